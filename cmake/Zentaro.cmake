@@ -1,0 +1,62 @@
+# Shared build helpers.
+
+# Warnings for our own targets.
+function(zentaro_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+    -Wno-unused-parameter -Wno-missing-field-initializers
+    # GCC 12 reports false overlaps inside std::string (a known compiler fault).
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+  if(ZENTARO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# zentaro_library(name [SHARED|STATIC] SOURCES ... [DEPS ...])
+function(zentaro_library name)
+  cmake_parse_arguments(Z "SHARED;STATIC" "" "SOURCES;DEPS" ${ARGN})
+  if(Z_SHARED)
+    add_library(${name} SHARED ${Z_SOURCES})
+  else()
+    add_library(${name} STATIC ${Z_SOURCES})
+  endif()
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  endif()
+  target_link_libraries(${name} PUBLIC ${Z_DEPS})
+  zentaro_warnings(${name})
+endfunction()
+
+# zentaro_program(name SOURCES ... [DEPS ...])
+function(zentaro_program name)
+  cmake_parse_arguments(Z "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${Z_SOURCES})
+  target_link_libraries(${name} PRIVATE ${Z_DEPS})
+  zentaro_warnings(${name})
+endfunction()
+
+# zentaro_test(name LABEL label SOURCES ... [DEPS ...])
+# One GoogleTest program per library or program. Every test case runs in its own
+# process with a fresh temporary ZENTARO_HOME (see testkit's main).
+function(zentaro_test name)
+  cmake_parse_arguments(Z "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT Z_TIMEOUT)
+    set(Z_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${Z_SOURCES})
+  target_link_libraries(${name} PRIVATE ${Z_DEPS} testkit_main GTest::gmock)
+  zentaro_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${Z_LABEL}" TIMEOUT ${Z_TIMEOUT})
+endfunction()
+
+# zentaro_benchmark(name SOURCES ... [DEPS ...]): built beside the tests, run by hand.
+function(zentaro_benchmark name)
+  if(NOT ZENTARO_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(Z "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${Z_SOURCES})
+  target_link_libraries(${name} PRIVATE ${Z_DEPS} testkit benchmark::benchmark_main)
+  zentaro_warnings(${name})
+endfunction()

@@ -1,0 +1,13 @@
+// Test main: every test program runs with its own temporary ZENTARO_HOME, so tests never
+// touch each other's state or the user's. Under CTest each test case is its own process
+// and so gets its own home. Child processes started by a test inherit it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "testkit/home.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleMock(&argc, argv);
+  testkit::TempHome home;
+  return RUN_ALL_TESTS();
+}
