@@ -1,0 +1,155 @@
+#include <atomic>
+#include <vector>
+
+#include "internal.h"
+#include "platform/clock.h"
+
+namespace platform::kernel::detail {
+
+namespace {
+
+struct HandleTable {
+  std::mutex mu;
+  std::vector<std::shared_ptr<Object>> slots;  // handle value = (index + 1) * 4
+  std::vector<size_t> free;
+};
+
+HandleTable& handles() {
+  static auto* t = new HandleTable;  // never destroyed: threads may outlive main
+  return *t;
+}
+
+struct WaitState {
+  std::mutex mu;
+  std::condition_variable cv;
+};
+
+WaitState& wait_state() {
+  static auto* s = new WaitState;
+  return *s;
+}
+
+}  // namespace
+
+std::mutex& wait_mutex() { return wait_state().mu; }
+std::condition_variable& wait_cv() { return wait_state().cv; }
+
+void notify_waiters() {
+  std::lock_guard g(wait_state().mu);
+  wait_state().cv.notify_all();
+}
+
+HANDLE add_handle(std::shared_ptr<Object> obj) {
+  HandleTable& t = handles();
+  std::lock_guard g(t.mu);
+  size_t index;
+  if (!t.free.empty()) {
+    index = t.free.back();
+    t.free.pop_back();
+    t.slots[index] = std::move(obj);
+  } else {
+    index = t.slots.size();
+    t.slots.push_back(std::move(obj));
+  }
+  return reinterpret_cast<HANDLE>(static_cast<uintptr_t>((index + 1) * 4));
+}
+
+static bool index_of(HANDLE h, size_t& index) {
+  auto v = reinterpret_cast<uintptr_t>(h);
+  if (v == 0 || v % 4 != 0) return false;
+  index = v / 4 - 1;
+  return true;
+}
+
+std::shared_ptr<Object> get_handle(HANDLE h) {
+  HandleTable& t = handles();
+  size_t index;
+  std::lock_guard g(t.mu);
+  if (!index_of(h, index) || index >= t.slots.size()) return nullptr;
+  return t.slots[index];
+}
+
+}  // namespace platform::kernel::detail
+
+using namespace platform::kernel::detail;
+
+BOOL CloseHandle(HANDLE h) {
+  HandleTable& t = handles();
+  std::shared_ptr<Object> gone;  // released outside the table's lock
+  {
+    size_t index;
+    std::lock_guard g(t.mu);
+    if (!index_of(h, index) || index >= t.slots.size() || !t.slots[index]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    gone = std::move(t.slots[index]);
+    t.free.push_back(index);
+  }
+  gone.reset();
+  return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE h, DWORD timeout_ms) { return WaitForMultipleObjects(1, &h, FALSE, timeout_ms); }
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* hs, BOOL wait_all, DWORD timeout_ms) {
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !hs) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::vector<std::shared_ptr<Object>> objs;
+  objs.reserve(count);
+  for (DWORD i = 0; i < count; ++i) {
+    auto o = get_handle(hs[i]);
+    if (!o || !o->waitable()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    objs.push_back(std::move(o));
+  }
+  DWORD result = WAIT_TIMEOUT;
+  // One look at every object; true when the wait is over (result set).
+  auto attempt = [&]() -> bool {
+    WaitPass pass;
+    if (wait_all) {
+      for (auto& o : objs) {
+        if (!o->ready(pass)) {
+          if (pass.failed()) {
+            result = WAIT_FAILED;
+            return true;
+          }
+          return false;
+        }
+      }
+      bool abandoned = false;
+      for (auto& o : objs) abandoned |= o->acquire(pass);
+      result = abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+      return true;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+      if (objs[i]->ready(pass)) {
+        result = (objs[i]->acquire(pass) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
+        return true;
+      }
+      if (pass.failed()) {
+        result = WAIT_FAILED;
+        return true;
+      }
+    }
+    return false;
+  };
+  std::unique_lock lk(wait_mutex());
+  if (attempt()) return result;
+  if (timeout_ms == 0) return WAIT_TIMEOUT;
+  waiter_enters();
+  bool done;
+  if (timeout_ms == INFINITE) {
+    wait_cv().wait(lk, attempt);
+    done = true;
+  } else {
+    platform::Clock& c = platform::clock();
+    done = c.wait_until(lk, wait_cv(), c.now_ms() + timeout_ms, attempt);
+  }
+  waiter_leaves();
+  return done ? result : WAIT_TIMEOUT;
+}
