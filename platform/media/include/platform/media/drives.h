@@ -1,0 +1,122 @@
+// Optical drives: a drive letter marked as a CD-ROM drive and served by a disc source.
+//
+// Today a disc is a fixture: a folder holding "disc.info" (the descriptor below) and
+// "root/" (the files the drive shows: a data disc, a Video CD or DVD tree, the data
+// session of a CD Extra; an audio CD's root may stay empty). Inserting a disc points the
+// drive letter at its root; ejecting it points the letter at an empty folder. The state
+// lives under $ZENTARO_HOME/optical, so every process of the user sees the same disc.
+// A real CD device can later serve the same DiscSource interface.
+//
+// Descriptor format ("disc.info"): UTF-8 text, one "keyword value" per line; blank lines
+// and lines starting with '#' are skipped.
+//   kind audio|data|videocd|cdextra|dvd
+//   track <number 1..99> <audio|data> <start address in frames, 75 a second>
+//   leadout <address in frames>
+//   cdtext <hex bytes>         (may repeat; the pieces are joined)
+//   mediakey <text>            (what the key library reports for this medium)
+//   vendor <text> / product <text> / revision <text>   (the drive's SCSI identity)
+//   quirk lengths-to-end       (the CD audio device reports every track's length as the
+//                               time from its start to the end of the disc, as some
+//                               drives do; the catalogue repairs such tables)
+// Addresses are absolute disc addresses (the first track of a pressed CD starts at 150,
+// 00:02:00). Tracks are numbered 1, 2, 3 ... in order and start at rising addresses
+// below the lead-out.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace platform::media {
+
+namespace fs = std::filesystem;
+
+// Drive types, as the drive-type query answers them.
+constexpr UINT DRIVE_UNKNOWN = 0;
+constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+constexpr UINT DRIVE_REMOVABLE = 2;
+constexpr UINT DRIVE_FIXED = 3;
+constexpr UINT DRIVE_REMOTE = 4;
+constexpr UINT DRIVE_CDROM = 5;
+constexpr UINT DRIVE_RAMDISK = 6;
+
+constexpr uint32_t kFramesPerSecond = 75;
+constexpr uint32_t kLeadInFrames = 150;
+
+enum class DiscKind { Audio, Data, VideoCd, CdExtra, Dvd };
+
+struct TocEntry {
+  int track = 0;
+  bool audio = true;
+  uint32_t start = 0;  // absolute address in frames
+};
+
+struct DiscDescriptor {
+  DiscKind kind = DiscKind::Audio;
+  std::vector<TocEntry> tracks;
+  uint32_t leadout = 0;
+  std::vector<uint8_t> cdtext;
+  std::string media_key;
+  std::string vendor, product, revision;
+  bool lengths_to_end = false;
+
+  int first_track() const { return tracks.empty() ? 0 : tracks.front().track; }
+  int last_track() const { return tracks.empty() ? 0 : tracks.back().track; }
+  // Start and length of a track in frames; nullopt for a track not on the disc.
+  std::optional<uint32_t> track_start(int track) const;
+  std::optional<uint32_t> track_length(int track) const;
+  // The track holding an absolute address (the last one for the lead-out).
+  int track_at(uint32_t address) const;
+};
+
+// Parses a descriptor; nullopt (and a reason in *error) when anything is malformed.
+std::optional<DiscDescriptor> parse_descriptor(std::string_view text, std::string* error = nullptr);
+std::string format_descriptor(const DiscDescriptor& d);
+const char* kind_name(DiscKind kind);
+
+// A fixture folder: reads "<folder>/disc.info"; its files are in "<folder>/root".
+std::optional<DiscDescriptor> read_fixture(const fs::path& folder, std::string* error = nullptr);
+bool write_fixture_descriptor(const fs::path& folder, const DiscDescriptor& d);
+
+// What a drive reads from the medium in it.
+class DiscSource {
+ public:
+  virtual ~DiscSource() = default;
+  virtual const DiscDescriptor& descriptor() const = 0;
+  // The folder holding the disc's files.
+  virtual fs::path root() const = 0;
+};
+
+// Makes `letter` a CD-ROM drive with no disc in it (the drive letter exists and is
+// empty). Idempotent; keeps a disc already inserted.
+bool add_optical_drive(char letter);
+// Forgets the drive (and its letter).
+bool remove_optical_drive(char letter);
+std::vector<char> optical_drives();
+bool is_optical_drive(char letter);
+
+// Test actions. Insert refuses a folder without a valid descriptor (and a drive that is
+// not optical). Both raise WM_DEVICECHANGE with the drive's unit mask; ejecting an empty
+// drive raises nothing.
+bool insert_disc(char letter, const fs::path& fixture);
+bool eject_disc(char letter);
+
+// The medium in an optical drive; null when the drive has none (or is not optical).
+std::unique_ptr<DiscSource> disc_in(char letter);
+// Whether the disc in the drive is still the one a reader opened (changes on every
+// insert and eject).
+uint64_t media_serial(char letter);
+
+// The drive-type query, for a root such as "D:\" or "D:" (0 / NULL: unknown).
+UINT drive_type(std::string_view root);
+
+// The drive letter a text such as "D:", "d:\", "D:\Track01.cda" names; 0 when none.
+char drive_letter_of(std::string_view text);
+
+}  // namespace platform::media

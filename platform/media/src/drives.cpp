@@ -1,0 +1,345 @@
+#include "platform/media/drives.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/home.h"
+#include "platform/media/notify.h"
+#include "platform/paths.h"
+
+namespace platform::media {
+namespace {
+
+constexpr size_t kMaxDescriptorBytes = 1 << 20;  // CD-Text fits many times over
+constexpr uint32_t kMaxAddress = 100u * 60u * kFramesPerSecond;  // beyond any disc
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool parse_u32(std::string_view s, uint32_t& out) {
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool fail(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return false;
+}
+
+fs::path state_dir(char letter) {
+  fs::path d = home_subdir("optical") / std::string(1, upper(letter));
+  std::error_code ec;
+  fs::create_directories(d / "empty", ec);
+  return d;
+}
+
+bool is_registered(char letter) {
+  if (!is_letter(letter)) return false;
+  std::error_code ec;
+  return fs::is_directory(home_dir() / "optical" / std::string(1, upper(letter)), ec);
+}
+
+std::optional<std::string> read_small_file(const fs::path& p, size_t limit) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string data(limit + 1, '\0');
+  in.read(data.data(), static_cast<std::streamsize>(data.size()));
+  const auto n = static_cast<size_t>(in.gcount());
+  if (n > limit) return std::nullopt;
+  data.resize(n);
+  return data;
+}
+
+bool write_file(const fs::path& p, std::string_view data) {
+  const fs::path tmp = p.string() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!out) return false;
+  }
+  std::error_code ec;
+  fs::rename(tmp, p, ec);  // atomic: another process never sees half a state
+  return !ec;
+}
+
+uint64_t read_serial(const fs::path& dir) {
+  auto s = read_small_file(dir / "serial", 32);
+  uint64_t v = 0;
+  if (s) std::from_chars(s->data(), s->data() + s->size(), v);
+  return v;
+}
+
+void bump_serial(const fs::path& dir) { write_file(dir / "serial", std::to_string(read_serial(dir) + 1)); }
+
+std::optional<fs::path> inserted_fixture(char letter) {
+  if (!is_registered(letter)) return std::nullopt;
+  auto s = read_small_file(home_dir() / "optical" / std::string(1, upper(letter)) / "disc", 4096);
+  if (!s || s->empty()) return std::nullopt;
+  return fs::path(*s);
+}
+
+class FixtureDisc final : public DiscSource {
+ public:
+  FixtureDisc(fs::path folder, DiscDescriptor d) : folder_(std::move(folder)), d_(std::move(d)) {}
+  const DiscDescriptor& descriptor() const override { return d_; }
+  fs::path root() const override { return folder_ / "root"; }
+
+ private:
+  fs::path folder_;
+  DiscDescriptor d_;
+};
+
+DWORD unit_mask(char letter) { return 1u << (upper(letter) - 'A'); }
+
+}  // namespace
+
+std::optional<uint32_t> DiscDescriptor::track_start(int track) const {
+  for (const TocEntry& t : tracks)
+    if (t.track == track) return t.start;
+  return std::nullopt;
+}
+
+std::optional<uint32_t> DiscDescriptor::track_length(int track) const {
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    if (tracks[i].track != track) continue;
+    const uint32_t end = i + 1 < tracks.size() ? tracks[i + 1].start : leadout;
+    return end - tracks[i].start;
+  }
+  return std::nullopt;
+}
+
+int DiscDescriptor::track_at(uint32_t address) const {
+  int found = first_track();
+  for (const TocEntry& t : tracks)
+    if (t.start <= address) found = t.track;
+  return found;
+}
+
+const char* kind_name(DiscKind kind) {
+  switch (kind) {
+    case DiscKind::Audio: return "audio";
+    case DiscKind::Data: return "data";
+    case DiscKind::VideoCd: return "videocd";
+    case DiscKind::CdExtra: return "cdextra";
+    case DiscKind::Dvd: return "dvd";
+  }
+  return "audio";
+}
+
+std::optional<DiscDescriptor> parse_descriptor(std::string_view text, std::string* error) {
+  if (text.size() > kMaxDescriptorBytes) {
+    fail(error, "descriptor too large");
+    return std::nullopt;
+  }
+  DiscDescriptor d;
+  bool have_kind = false, have_leadout = false;
+  size_t line_no = 0;
+  while (!text.empty()) {
+    ++line_no;
+    const size_t nl = text.find('\n');
+    std::string_view line = trim(text.substr(0, nl));
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    if (line.empty() || line.front() == '#') continue;
+    const size_t sp = line.find_first_of(" \t");
+    const std::string_view key = line.substr(0, sp);
+    const std::string_view value = sp == std::string_view::npos ? std::string_view() : trim(line.substr(sp + 1));
+    const std::string where = "line " + std::to_string(line_no) + ": ";
+    if (key == "kind") {
+      bool ok = false;
+      for (DiscKind k : {DiscKind::Audio, DiscKind::Data, DiscKind::VideoCd, DiscKind::CdExtra, DiscKind::Dvd})
+        if (value == kind_name(k)) d.kind = k, ok = true;
+      if (!ok) return fail(error, where + "unknown kind"), std::nullopt;
+      have_kind = true;
+    } else if (key == "track") {
+      std::istringstream in{std::string(value)};
+      std::string num, type, start, extra;
+      in >> num >> type >> start >> extra;
+      uint32_t n = 0, s = 0;
+      if (!parse_u32(num, n) || n < 1 || n > 99 || (type != "audio" && type != "data") || !parse_u32(start, s) ||
+          s > kMaxAddress || !extra.empty())
+        return fail(error, where + "malformed track"), std::nullopt;
+      const int expected = d.tracks.empty() ? static_cast<int>(n) : d.tracks.back().track + 1;
+      if (static_cast<int>(n) != expected || (!d.tracks.empty() && s <= d.tracks.back().start))
+        return fail(error, where + "tracks out of order"), std::nullopt;
+      d.tracks.push_back(TocEntry{static_cast<int>(n), type == "audio", s});
+    } else if (key == "leadout") {
+      if (!parse_u32(value, d.leadout) || d.leadout > kMaxAddress)
+        return fail(error, where + "malformed leadout"), std::nullopt;
+      have_leadout = true;
+    } else if (key == "cdtext") {
+      if (value.size() % 2 != 0) return fail(error, where + "odd hex"), std::nullopt;
+      for (size_t i = 0; i < value.size(); i += 2) {
+        const int hi = hex_digit(value[i]), lo = hex_digit(value[i + 1]);
+        if (hi < 0 || lo < 0) return fail(error, where + "bad hex"), std::nullopt;
+        d.cdtext.push_back(static_cast<uint8_t>(hi * 16 + lo));
+      }
+    } else if (key == "quirk") {
+      if (value != "lengths-to-end") return fail(error, where + "unknown quirk"), std::nullopt;
+      d.lengths_to_end = true;
+    } else if (key == "mediakey") {
+      d.media_key = std::string(value);
+    } else if (key == "vendor") {
+      d.vendor = std::string(value);
+    } else if (key == "product") {
+      d.product = std::string(value);
+    } else if (key == "revision") {
+      d.revision = std::string(value);
+    } else {
+      return fail(error, where + "unknown keyword"), std::nullopt;
+    }
+  }
+  if (!have_kind) return fail(error, "no kind"), std::nullopt;
+  if (!d.tracks.empty()) {
+    if (!have_leadout || d.leadout <= d.tracks.back().start)
+      return fail(error, "lead-out missing or before the last track"), std::nullopt;
+  } else if (d.kind != DiscKind::Dvd) {
+    return fail(error, "a CD needs tracks"), std::nullopt;
+  }
+  return d;
+}
+
+std::string format_descriptor(const DiscDescriptor& d) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "# disc fixture\nkind ";
+  out += kind_name(d.kind);
+  out += '\n';
+  for (const TocEntry& t : d.tracks)
+    out += "track " + std::to_string(t.track) + (t.audio ? " audio " : " data ") + std::to_string(t.start) + "\n";
+  if (!d.tracks.empty()) out += "leadout " + std::to_string(d.leadout) + "\n";
+  for (size_t i = 0; i < d.cdtext.size(); i += 36) {  // 18-byte packs, two a line
+    out += "cdtext ";
+    for (size_t j = i; j < std::min(d.cdtext.size(), i + 36); ++j) {
+      out += hex[d.cdtext[j] >> 4];
+      out += hex[d.cdtext[j] & 15];
+    }
+    out += '\n';
+  }
+  // Texts are single-line values: a line break would start a new keyword.
+  auto line = [&](const char* key, const std::string& v) {
+    if (v.empty()) return;
+    std::string clean = v;
+    std::replace(clean.begin(), clean.end(), '\n', ' ');
+    std::replace(clean.begin(), clean.end(), '\r', ' ');
+    out += std::string(key) + " " + clean + "\n";
+  };
+  line("mediakey", d.media_key);
+  line("vendor", d.vendor);
+  line("product", d.product);
+  line("revision", d.revision);
+  if (d.lengths_to_end) out += "quirk lengths-to-end\n";
+  return out;
+}
+
+std::optional<DiscDescriptor> read_fixture(const fs::path& folder, std::string* error) {
+  auto text = read_small_file(folder / "disc.info", kMaxDescriptorBytes);
+  if (!text) {
+    fail(error, "no readable disc.info");
+    return std::nullopt;
+  }
+  return parse_descriptor(*text, error);
+}
+
+bool write_fixture_descriptor(const fs::path& folder, const DiscDescriptor& d) {
+  std::error_code ec;
+  fs::create_directories(folder / "root", ec);
+  return !ec && write_file(folder / "disc.info", format_descriptor(d));
+}
+
+bool add_optical_drive(char letter) {
+  if (!is_letter(letter)) return false;
+  const bool had = is_registered(letter);
+  const fs::path dir = state_dir(letter);
+  if (had && inserted_fixture(letter)) return true;
+  return path::set_drive(letter, dir / "empty");
+}
+
+bool remove_optical_drive(char letter) {
+  if (!is_registered(letter)) return false;
+  std::error_code ec;
+  fs::remove_all(state_dir(letter), ec);
+  path::remove_drive(letter);
+  return !ec;
+}
+
+std::vector<char> optical_drives() {
+  std::vector<char> out;
+  for (char c = 'A'; c <= 'Z'; ++c)
+    if (is_registered(c)) out.push_back(c);
+  return out;
+}
+
+bool is_optical_drive(char letter) { return is_registered(letter); }
+
+bool insert_disc(char letter, const fs::path& fixture) {
+  if (!is_registered(letter)) return false;
+  std::error_code ec;
+  const fs::path folder = fs::absolute(fixture, ec);
+  if (ec || !read_fixture(folder)) return false;
+  const fs::path dir = state_dir(letter);
+  if (inserted_fixture(letter)) eject_disc(letter);
+  fs::create_directories(folder / "root", ec);
+  if (!path::set_drive(letter, folder / "root")) return false;
+  if (!write_file(dir / "disc", folder.string())) return false;
+  bump_serial(dir);
+  post_device_change(DeviceChange{DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
+  return true;
+}
+
+bool eject_disc(char letter) {
+  if (!is_registered(letter)) return false;
+  const fs::path dir = state_dir(letter);
+  if (!inserted_fixture(letter)) return true;
+  std::error_code ec;
+  fs::remove(dir / "disc", ec);
+  path::set_drive(letter, dir / "empty");
+  bump_serial(dir);
+  post_device_change(DeviceChange{DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
+  return true;
+}
+
+std::unique_ptr<DiscSource> disc_in(char letter) {
+  auto folder = inserted_fixture(letter);
+  if (!folder) return nullptr;
+  auto d = read_fixture(*folder);
+  if (!d) return nullptr;
+  return std::make_unique<FixtureDisc>(*folder, std::move(*d));
+}
+
+uint64_t media_serial(char letter) {
+  if (!is_registered(letter)) return 0;
+  return read_serial(home_dir() / "optical" / std::string(1, upper(letter)));
+}
+
+char drive_letter_of(std::string_view text) {
+  if (text.size() < 2 || !is_letter(text[0]) || text[1] != ':') return 0;
+  if (text.size() > 2 && text[2] != '\\' && text[2] != '/') return 0;
+  return upper(text[0]);
+}
+
+UINT drive_type(std::string_view root) {
+  const char letter = drive_letter_of(root);
+  if (!letter) return root.empty() ? DRIVE_UNKNOWN : DRIVE_NO_ROOT_DIR;
+  if (is_registered(letter)) return DRIVE_CDROM;
+  if (path::drive_root(letter)) return DRIVE_FIXED;
+  return DRIVE_NO_ROOT_DIR;
+}
+
+}  // namespace platform::media
