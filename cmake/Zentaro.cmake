@@ -2,8 +2,9 @@
 
 # Warnings for our own targets.
 function(zentaro_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
     -Wno-unused-parameter -Wno-missing-field-initializers
+    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
     # GCC 12 reports false overlaps inside std::string (a known compiler fault).
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
   if(ZENTARO_WERROR)
@@ -59,4 +60,24 @@ function(zentaro_benchmark name)
   add_executable(${name} ${Z_SOURCES})
   target_link_libraries(${name} PRIVATE ${Z_DEPS} testkit benchmark::benchmark_main)
   zentaro_warnings(${name})
+endfunction()
+
+# zentaro_fuzz_target(name LABEL label SOURCES ... CORPUS dir [DEPS ...])
+# A target's sources define LLVMFuzzerTestOneInput. In the normal build the target is
+# linked with testkit's corpus driver and CTest runs it over the committed corpus (a
+# regression run of seconds). With ZENTARO_FUZZ=ON (clang only) it is a libFuzzer
+# program instead: build/bin/<name> <corpus dir> -max_total_time=600.
+function(zentaro_fuzz_target name)
+  cmake_parse_arguments(Z "" "LABEL;CORPUS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${Z_SOURCES})
+  target_link_libraries(${name} PRIVATE ${Z_DEPS})
+  zentaro_warnings(${name})
+  if(ZENTARO_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  else()
+    target_link_libraries(${name} PRIVATE testkit_fuzz_driver)
+    add_test(NAME ${name}.corpus COMMAND ${name} ${Z_CORPUS})
+    set_tests_properties(${name}.corpus PROPERTIES LABELS "${Z_LABEL}" TIMEOUT 120)
+  endif()
 endfunction()
