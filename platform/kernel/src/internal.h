@@ -24,6 +24,7 @@ class WaitPass {
   // nullptr (and GetLastError set) when the table cannot be used.
   TableGuard* table();
   bool failed() const { return failed_; }
+  void fail() { failed_ = true; }
 
  private:
   std::unique_ptr<TableGuard> table_;

@@ -3,4 +3,5 @@
 
 #include "platform/kernel/handles.h"
 #include "platform/kernel/library.h"
+#include "platform/kernel/objects.h"
 #include "platform/kernel/process.h"

@@ -1,0 +1,150 @@
+// Kernel objects between real processes (the helper program).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <future>
+
+#include "platform/kernel.h"
+#include "testkit/home.h"
+
+namespace pk = platform::kernel;
+
+namespace {
+
+std::shared_ptr<pk::Process> run(std::vector<std::string> args) {
+  pk::LaunchRequest r;
+  r.program = (testkit::bin_dir() / "kernel_test_helper").string();
+  args.insert(args.begin(), r.program);
+  r.args = args;
+  auto p = pk::start_process(r);
+  EXPECT_NE(p, nullptr);
+  return p;
+}
+
+DWORD finish(const std::shared_ptr<pk::Process>& p) {
+  EXPECT_TRUE(p->wait(15000));
+  return p->exit_code();
+}
+
+void kill_and_reap(const std::shared_ptr<pk::Process>& p) {
+  kill(p->pid(), SIGKILL);
+  EXPECT_TRUE(p->wait(15000));
+}
+
+}  // namespace
+
+TEST(CrossProcess, SingleInstanceByNamedMutex) {
+  EXPECT_EQ(finish(run({"probe", "KovaHalvaneOrvexHogeHoge"})), 0u);  // nobody runs
+  HANDLE first = CreateMutexA(nullptr, TRUE, "KovaHalvaneOrvexHogeHoge");
+  ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(finish(run({"probe", "KovaHalvaneOrvexHogeHoge"})), 1u);  // second start sees the first
+  CloseHandle(first);
+  EXPECT_EQ(finish(run({"probe", "KovaHalvaneOrvexHogeHoge"})), 0u);
+}
+
+TEST(CrossProcess, KilledHolderAbandonsItsMutex) {
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "holder-ready");
+  auto holder = run({"hold", "__CD1_MUTEX__", "holder-ready"});
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "__CD1_MUTEX__");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_TIMEOUT);
+  auto waiter = std::async(std::launch::async, [&] {
+    DWORD r = WaitForSingleObject(m, 10000);
+    EXPECT_TRUE(ReleaseMutex(m));
+    return r;
+  });
+  EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  kill_and_reap(holder);
+  EXPECT_EQ(waiter.get(), WAIT_ABANDONED);
+  CloseHandle(m);
+  // Every holder gone (one killed, one closed): the name is free again.
+  HANDLE fresh = CreateMutexA(nullptr, FALSE, "__CD1_MUTEX__");
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  CloseHandle(fresh);
+  CloseHandle(ready);
+}
+
+TEST(CrossProcess, KilledSoleHolderLeavesNoObject) {
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "holder-ready");
+  auto holder = run({"hold", "__CD2_SEEKPLAY_MUTEX__", "holder-ready"});
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(finish(run({"probe", "__CD2_SEEKPLAY_MUTEX__"})), 1u);
+  kill_and_reap(holder);
+  HANDLE m = CreateMutexA(nullptr, FALSE, "__CD2_SEEKPLAY_MUTEX__");
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);  // new, not abandoned-and-kept
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+  CloseHandle(m);
+  CloseHandle(ready);
+}
+
+TEST(CrossProcess, ManualResetEventWakesTwoProcesses) {
+  HANDLE e = CreateEventA(nullptr, TRUE, FALSE, "__PORTHUB_SEND_SRV_EVENT_COM1__");
+  HANDLE ready = CreateSemaphoreA(nullptr, 0, 2, "waiters-ready");
+  auto a = run({"wait-event", "__PORTHUB_SEND_SRV_EVENT_COM1__", "waiters-ready"});
+  auto b = run({"wait-event", "__PORTHUB_SEND_SRV_EVENT_COM1__", "waiters-ready"});
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(SetEvent(e));
+  EXPECT_EQ(finish(a), 0u);
+  EXPECT_EQ(finish(b), 0u);
+  CloseHandle(e);
+  CloseHandle(ready);
+}
+
+TEST(CrossProcess, FortyByteBlockWrittenByOneIsReadByAnother) {
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "block-ready");
+  auto writer = run({"write-block", "__PORTHUB_SEND_MEMORY_COM2__", "block-ready"});
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "__PORTHUB_SEND_MEMORY_COM2__");
+  ASSERT_NE(m, nullptr);
+  auto* p = static_cast<unsigned char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(p[i], 0xA0 + i) << i;
+  kill_and_reap(writer);  // our handle keeps the block
+  HANDLE again = OpenFileMappingA(FILE_MAP_READ, FALSE, "__PORTHUB_SEND_MEMORY_COM2__");
+  ASSERT_NE(again, nullptr);
+  auto* q = static_cast<unsigned char*>(MapViewOfFile(again, FILE_MAP_READ, 0, 0, 0));
+  EXPECT_EQ(std::memcmp(p, q, 40), 0);
+  UnmapViewOfFile(p);
+  UnmapViewOfFile(q);
+  CloseHandle(again);
+  CloseHandle(m);
+  EXPECT_EQ(OpenFileMappingA(FILE_MAP_READ, FALSE, "__PORTHUB_SEND_MEMORY_COM2__"), nullptr);
+  CloseHandle(ready);
+}
+
+TEST(CrossProcess, WaitAnyOverAnEventAndAMutex) {
+  HANDLE e = CreateEventA(nullptr, TRUE, FALSE, "any-event");
+  HANDLE m = CreateMutexA(nullptr, TRUE, "any-mutex");
+  HANDLE ready = CreateSemaphoreA(nullptr, 0, 1, "any-ready");
+  // The event ends the wait.
+  auto p = run({"wait-any", "any-event", "any-mutex", "any-ready"});
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  SetEvent(e);
+  EXPECT_EQ(finish(p), 0u);
+  // The mutex, released here, ends it.
+  ResetEvent(e);
+  p = run({"wait-any", "any-event", "any-mutex", "any-ready"});
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_EQ(finish(p), 1u);
+  CloseHandle(e);
+  CloseHandle(m);
+  CloseHandle(ready);
+}
+
+TEST(CrossProcess, PeerDyingInAWaitLeavesTheTableUsable) {
+  HANDLE e = CreateEventA(nullptr, TRUE, FALSE, "never-set");
+  HANDLE ready = CreateSemaphoreA(nullptr, 0, 1, "dier-ready");
+  auto p = run({"wait-event", "never-set", "dier-ready"});
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  kill_and_reap(p);
+  CloseHandle(e);
+  HANDLE fresh = CreateEventA(nullptr, TRUE, FALSE, "never-set");  // its handle went with it
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_TRUE(SetEvent(fresh));
+  CloseHandle(fresh);
+  CloseHandle(ready);
+}
