@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +19,9 @@ namespace fs = std::filesystem;
 namespace platform::registry {
 namespace {
 
-// Ids of the three hive roots in the keys table.
+// Ids of the three hive roots in the keys table. Like the original system, a new store
+// has "Software" under both HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, and "System" under
+// HKEY_LOCAL_MACHINE.
 constexpr int64_t kClassesRoot = 1;
 constexpr int64_t kCurrentUser = 2;
 constexpr int64_t kLocalMachine = 3;
@@ -43,6 +47,10 @@ INSERT OR IGNORE INTO keys(id, parent, name, lname) VALUES
   (1, NULL, 'HKEY_CLASSES_ROOT', 'hkey_classes_root'),
   (2, NULL, 'HKEY_CURRENT_USER', 'hkey_current_user'),
   (3, NULL, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine');
+INSERT OR IGNORE INTO keys(id, parent, name, lname) VALUES
+  (4, 2, 'Software', 'software'),
+  (5, 3, 'Software', 'software'),
+  (6, 3, 'System', 'system');
 )sql";
 
 std::string fold(std::string_view s) { return platform::text::to_lower_ascii(s); }
@@ -129,19 +137,28 @@ class Store {
   template <typename F>
   LONG transaction(bool write, F&& body) {
     if (status_ != ERROR_SUCCESS) return status_;
-    int rc = sqlite3_exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, "starting a transaction");
+    int rc = run(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (rc != SQLITE_DONE) return status_ != ERROR_SUCCESS ? status_ : fail(rc, "starting a transaction");
     LONG result = body();
     if (result == ERROR_SUCCESS) {
-      rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-      if (rc != SQLITE_OK) {
+      rc = run("COMMIT");
+      if (rc != SQLITE_DONE) {
         result = fail(rc, "committing");
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        run("ROLLBACK");
       }
     } else {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      run("ROLLBACK");
     }
     return result;
+  }
+
+  // Runs one cached statement without parameters or results.
+  int run(const char* sql) {
+    sqlite3_stmt* s = stmt(sql);
+    if (!s) return SQLITE_ERROR;
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc;
   }
 
   sqlite3* db() { return db_; }
@@ -160,21 +177,37 @@ class Store {
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 30000);
+    // Several processes may open a new file at the same moment. Switching it to WAL and
+    // making the tables can meet a lock that SQLite does not wait for (to avoid a
+    // deadlock); such a step is retried after a short pause, for at most 30 s.
+    auto step = [&](const char* sql) -> int {
+      int c = SQLITE_BUSY;
+      for (int attempt = 0; attempt < 3000; ++attempt) {
+        c = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if ((c & 0xFF) != SQLITE_BUSY && (c & 0xFF) != SQLITE_LOCKED) break;
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        // A lock back-off inside the store, not a time-out of the program: real time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt % 10));
+      }
+      return c;
+    };
     const char* setup[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                            "PRAGMA foreign_keys=ON"};
     for (const char* sql : setup) {
-      rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+      rc = step(sql);
       if (rc != SQLITE_OK) {
         fail(rc, "opening");
-        status_ = status_ == ERROR_SUCCESS ? ERROR_BADDB : status_;
+        if (status_ == ERROR_SUCCESS) status_ = ERROR_BADDB;
         return;
       }
     }
-    LONG r = transaction(true, [&]() -> LONG {
-      int c = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
-      return c == SQLITE_OK ? ERROR_SUCCESS : fail(c, "creating the tables");
-    });
-    if (r != ERROR_SUCCESS && status_ == ERROR_SUCCESS) status_ = ERROR_BADDB;
+    std::string schema = std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
+    rc = step(schema.c_str());
+    if (rc != SQLITE_OK) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      fail(rc, "creating the tables");
+      if (status_ == ERROR_SUCCESS) status_ = ERROR_BADDB;
+    }
   }
 
   fs::path file_;
@@ -230,6 +263,11 @@ struct Handle {
   int64_t id = 0;
   int64_t hive = 0;
   REGSAM access = 0;
+  // The values as one enumeration pass sees them: taken when a pass starts (index 0) or
+  // after this process wrote anything, so that a pass is one consistent picture and costs
+  // one query instead of one per index. Guarded by the store's mutex.
+  std::vector<Value> pass;
+  int64_t pass_changes = -1;
 };
 
 std::mutex g_handles_mutex;
@@ -516,16 +554,28 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, DWORD* nameLength, DWORD*,
   auto& s = *h->store;
   std::lock_guard lock(s.mutex());
   if (s.status() != ERROR_SUCCESS) return s.status();
-  Use q(s.stmt("SELECT name, type, data FROM vals WHERE key=? ORDER BY id LIMIT 1 OFFSET ?"));
-  if (!q.s) return s.status();
-  q.bind(1, h->id);
-  q.bind(2, static_cast<int64_t>(index));
-  int rc = sqlite3_step(q.s);
-  if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
-  if (rc != SQLITE_ROW) return s.fail(rc, "enumerating values");
-  LONG e = copy_out(q.text(0), name, nameLength);
-  DWORD t = static_cast<DWORD>(sqlite3_column_int64(q.s, 1));
-  LONG d = copy_data(q.text(2), type, t, data, dataLength);
+  const int64_t changes = sqlite3_total_changes64(s.db());
+  if (index == 0 || h->pass_changes != changes) {
+    h->pass.clear();
+    h->pass_changes = -1;
+    Use q(s.stmt("SELECT name, type, data FROM vals WHERE key=? ORDER BY id"));
+    if (!q.s) return s.status();
+    q.bind(1, h->id);
+    int rc;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW)
+      h->pass.push_back(Value{std::string(q.text(0)),
+                              static_cast<DWORD>(sqlite3_column_int64(q.s, 1)),
+                              std::string(q.text(2))});
+    if (rc != SQLITE_DONE) {
+      h->pass.clear();
+      return s.fail(rc, "enumerating values");
+    }
+    h->pass_changes = changes;
+  }
+  if (index >= h->pass.size()) return ERROR_NO_MORE_ITEMS;
+  const Value& v = h->pass[index];
+  LONG e = copy_out(v.name, name, nameLength);
+  LONG d = copy_data(v.data, type, v.type, data, dataLength);
   return e != ERROR_SUCCESS ? e : d;
 }
 
