@@ -1,7 +1,10 @@
-// The kernel layer in one include: handles and waits, processes, dynamic libraries.
+// The kernel layer in one include: handles and waits, shared kernel objects, threads,
+// processes, dynamic libraries, power events.
 #pragma once
 
 #include "platform/kernel/handles.h"
 #include "platform/kernel/library.h"
 #include "platform/kernel/objects.h"
+#include "platform/kernel/power.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/thread.h"
