@@ -1,0 +1,141 @@
+// Inside state of the DAO layer, shared by its source files.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dao/dao.h"
+#include "platform/dao/value.h"
+
+namespace platform::dao {
+
+// Throws the CDaoException for an SQLite failure `rc` on `db`.
+[[noreturn]] void throw_sqlite(sqlite3* db, int rc, const std::string& what);
+
+// A prepared statement that finalizes itself.
+class Stmt {
+ public:
+  Stmt() = default;
+  // Prepares exactly one statement: anything after it (other than blanks) is refused
+  // with 3142.
+  Stmt(sqlite3* db, const std::string& sql);
+  ~Stmt();
+  Stmt(Stmt&& o) noexcept : db_(o.db_), s_(o.s_) { o.s_ = nullptr; }
+  Stmt& operator=(Stmt&& o) noexcept;
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  sqlite3_stmt* get() const { return s_; }
+  explicit operator bool() const { return s_ != nullptr; }
+  void bind(int index, const Value& v);
+  bool step();  // true for a row; throws on failure
+  void reset();
+  Value column(int index) const;
+  int column_count() const { return sqlite3_column_count(s_); }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* s_ = nullptr;
+};
+
+struct ColumnInfo {
+  std::string name;
+  std::string decl_type;
+  bool not_null = false;
+  bool primary = false;
+};
+
+struct TableInfo {
+  std::string name;
+  std::vector<ColumnInfo> columns;
+  std::string counter;       // the AutoNumber column (an INTEGER PRIMARY KEY), or ""
+  bool autoincrement = false;
+  std::vector<std::vector<std::string>> unique_keys;  // column sets that are unique
+};
+
+FieldType field_type_of(const std::string& decl_type);
+
+struct WorkspaceState {
+  std::vector<DatabaseState*> databases;
+  int depth = 0;
+  uint64_t rollback_epoch = 0;
+};
+
+struct DatabaseState {
+  sqlite3* db = nullptr;
+  std::string name;
+  bool read_only = false;
+  bool exclusive = false;
+  bool trusted = false;  // internal statements (savepoints) may pass the authorizer
+  int depth = 0;         // savepoints of the workspace applied to this connection
+  long records_affected = 0;
+  std::shared_ptr<WorkspaceState> workspace;
+  std::map<std::string, TableInfo> tables;  // by lower-case name
+  bool engine_held = false;
+
+  const TableInfo* table(const std::string& name);  // nullptr when not a table
+  std::optional<std::string> query_sql(const std::string& name);
+  void exec_internal(const std::string& sql);
+  uint64_t generation();
+};
+
+// Scope in which the connection's own statements (savepoints) are allowed.
+class Trusted {
+ public:
+  explicit Trusted(DatabaseState* d) : d_(d), old_(d->trusted) { d_->trusted = true; }
+  ~Trusted() { d_->trusted = old_; }
+
+ private:
+  DatabaseState* d_;
+  bool old_;
+};
+
+// The parts of a SELECT that the layer needs, from the translated (SQLite) text.
+struct SelectItem {
+  std::string expr;   // as written
+  std::string alias;  // AS name, or ""
+  std::string table;  // "t" of an item "t"."c", or ""
+  std::string column; // "c" of an item "t"."c" or "c", or ""
+  bool star = false;
+};
+
+struct TableRef {
+  std::string name;   // table or query name
+  std::string alias;  // the name it goes by in the statement
+  bool nullable = false;  // on the outer side of a LEFT/RIGHT join
+};
+
+struct JoinEquality {
+  std::string left_table, left_column, right_table, right_column;
+};
+
+struct ParsedSelect {
+  bool ok = false;       // the text is a SELECT this parser understands
+  bool simple = false;   // rows stand for base rows: no DISTINCT, GROUP BY, HAVING, UNION, LIMIT
+  bool distinct = false;
+  std::vector<SelectItem> items;
+  std::string from, where, group, having, order;
+  std::vector<TableRef> tables;
+  std::vector<JoinEquality> joins;
+
+  // Output name of item k (alias, else the column, else the expression); a column
+  // name that occurs twice is named "t.c".
+  std::string output_name(size_t k) const;
+};
+
+ParsedSelect parse_select(const std::string& sqlite_sql);
+
+// Translated SELECT of a stored query with every output column named as Jet names it.
+std::string view_sql(const ParsedSelect& p);
+
+bool name_equal(const std::string& a, const std::string& b);
+std::string lower(const std::string& s);
+
+}  // namespace platform::dao
