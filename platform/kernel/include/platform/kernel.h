@@ -7,4 +7,5 @@
 #include "platform/kernel/objects.h"
 #include "platform/kernel/power.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/serial.h"
 #include "platform/kernel/thread.h"
