@@ -8,6 +8,8 @@
 
 #include "platform/home.h"
 #include "platform/media/notify.h"
+#include "internal.h"
+#include <mutex>
 #include "platform/paths.h"
 
 namespace platform::media {
@@ -109,7 +111,27 @@ class FixtureDisc final : public DiscSource {
 
 DWORD unit_mask(char letter) { return 1u << (upper(letter) - 'A'); }
 
+std::mutex g_listeners_mu;
+std::vector<std::function<void(char)>>& listeners() {
+  static std::vector<std::function<void(char)>> v;
+  return v;
+}
+
 }  // namespace
+
+void detail::add_media_listener(std::function<void(char)> listener) {
+  std::lock_guard g(g_listeners_mu);
+  listeners().push_back(std::move(listener));
+}
+
+void detail::media_changed(char letter) {
+  std::vector<std::function<void(char)>> copy;
+  {
+    std::lock_guard g(g_listeners_mu);
+    copy = listeners();
+  }
+  for (auto& l : copy) l(letter);
+}
 
 std::optional<uint32_t> DiscDescriptor::track_start(int track) const {
   for (const TocEntry& t : tracks)
@@ -299,6 +321,7 @@ bool insert_disc(char letter, const fs::path& fixture) {
   if (!path::set_drive(letter, folder / "root")) return false;
   if (!write_file(dir / "disc", folder.string())) return false;
   bump_serial(dir);
+  detail::media_changed(upper(letter));
   post_device_change(DeviceChange{DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
   return true;
 }
@@ -311,6 +334,7 @@ bool eject_disc(char letter) {
   fs::remove(dir / "disc", ec);
   path::set_drive(letter, dir / "empty");
   bump_serial(dir);
+  detail::media_changed(upper(letter));
   post_device_change(DeviceChange{DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
   return true;
 }

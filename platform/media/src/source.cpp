@@ -1,0 +1,238 @@
+#include "platform/media/source.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+}
+
+#include "platform/paths.h"
+
+namespace platform::media {
+namespace {
+
+constexpr int64_t kMaxScannedPackets = 2'000'000;
+constexpr size_t kMaxMidiBytes = 16u << 20;
+
+void quiet_ffmpeg() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+double to_seconds(int64_t ts, AVRational tb) { return static_cast<double>(ts) * av_q2d(tb); }
+
+// End of the last packet, in seconds from the start of the file; -1 when unknown.
+double scan_data_end(AVFormatContext* ctx) {
+  double start = 0;
+  if (ctx->start_time != AV_NOPTS_VALUE) start = static_cast<double>(ctx->start_time) / AV_TIME_BASE;
+  double end = -1;
+  AVPacket* pkt = av_packet_alloc();
+  if (!pkt) return -1;
+  int64_t n = 0;
+  while (n++ < kMaxScannedPackets && av_read_frame(ctx, pkt) >= 0) {
+    if (pkt->stream_index >= 0 && static_cast<unsigned>(pkt->stream_index) < ctx->nb_streams) {
+      const AVStream* st = ctx->streams[pkt->stream_index];
+      int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      if (ts != AV_NOPTS_VALUE) {
+        const double e = to_seconds(ts, st->time_base) + to_seconds(std::max<int64_t>(pkt->duration, 0), st->time_base);
+        if (std::isfinite(e)) end = std::max(end, e - start);
+      }
+    }
+    av_packet_unref(pkt);
+  }
+  const bool complete = n <= kMaxScannedPackets;
+  av_packet_free(&pkt);
+  return complete ? end : -1;
+}
+
+uint32_t be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+
+}  // namespace
+
+bool MediaInfo::has_audio() const { return first(StreamInfo::Audio) != nullptr; }
+bool MediaInfo::has_video() const { return first(StreamInfo::Video) != nullptr; }
+const StreamInfo* MediaInfo::first(StreamInfo::Kind kind) const {
+  for (const StreamInfo& s : streams)
+    if (s.kind == kind) return &s;
+  return nullptr;
+}
+
+std::optional<std::filesystem::path> native_media_path(std::string_view path) {
+  return platform::path::to_native(path);
+}
+
+ProbeError probe_file(std::string_view path, MediaInfo* info) {
+  quiet_ffmpeg();
+  *info = MediaInfo{};
+  auto native = native_media_path(path);
+  std::error_code ec;
+  if (!native || !std::filesystem::is_regular_file(*native, ec)) return ProbeError::NotFound;
+
+  AVDictionary* opts = nullptr;
+  // Only the local file: no name may reach the network or another protocol.
+  av_dict_set(&opts, "protocol_whitelist", "file", 0);
+  AVFormatContext* ctx = nullptr;
+  const std::string url = "file:" + native->string();
+  int rc = avformat_open_input(&ctx, url.c_str(), nullptr, &opts);
+  av_dict_free(&opts);
+  if (rc < 0) return ProbeError::Unsupported;
+  if (avformat_find_stream_info(ctx, nullptr) < 0 || ctx->nb_streams == 0) {
+    avformat_close_input(&ctx);
+    return ProbeError::Unsupported;
+  }
+  info->format = ctx->iformat && ctx->iformat->name ? ctx->iformat->name : "";
+  for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+    const AVCodecParameters* par = ctx->streams[i]->codecpar;
+    StreamInfo s;
+    s.codec = avcodec_get_name(par->codec_id);
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+      s.kind = StreamInfo::Audio;
+      s.sample_rate = par->sample_rate;
+      s.channels = par->ch_layout.nb_channels;
+    } else if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+      s.kind = StreamInfo::Video;
+      s.width = par->width;
+      s.height = par->height;
+      const AVRational r = ctx->streams[i]->avg_frame_rate.num ? ctx->streams[i]->avg_frame_rate
+                                                               : ctx->streams[i]->r_frame_rate;
+      s.frame_rate = r.den ? av_q2d(r) : 0;
+    }
+    info->streams.push_back(std::move(s));
+  }
+  double header = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0
+                      ? static_cast<double>(ctx->duration) / AV_TIME_BASE
+                      : -1;
+  const double data = scan_data_end(ctx);
+  avformat_close_input(&ctx);
+  if (!info->has_audio() && !info->has_video()) return ProbeError::Unsupported;
+  if (header < 0 || !std::isfinite(header)) header = data;
+  // A header that claims clearly more than the packets hold is not believed.
+  if (data >= 0 && header > data + std::max(0.5, data * 0.02)) header = data;
+  if (header < 0) return ProbeError::Unsupported;
+  info->duration = header;
+  return ProbeError::None;
+}
+
+std::optional<uint32_t> midi_length_ms(std::string_view path) {
+  auto native = native_media_path(path);
+  if (!native) return std::nullopt;
+  std::ifstream in(*native, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string data(kMaxMidiBytes + 1, '\0');
+  in.read(data.data(), static_cast<std::streamsize>(data.size()));
+  const auto n = static_cast<size_t>(in.gcount());
+  if (n > kMaxMidiBytes) return std::nullopt;
+  data.resize(n);
+  return midi_length_ms_of(data);
+}
+
+std::optional<uint32_t> midi_length_ms_of(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t size = bytes.size();
+  if (size < 14 || bytes.substr(0, 4) != "MThd" || be32(p + 4) < 6) return std::nullopt;
+  const uint16_t ntracks = static_cast<uint16_t>((p[10] << 8) | p[11]);
+  const uint16_t division = static_cast<uint16_t>((p[12] << 8) | p[13]);
+  if (division == 0) return std::nullopt;
+  size_t pos = 8 + static_cast<size_t>(be32(p + 4));
+  if (pos > size) return std::nullopt;
+
+  struct Tempo {
+    uint64_t tick;
+    uint32_t us_per_quarter;
+  };
+  std::vector<Tempo> tempos;
+  uint64_t end_tick = 0;
+  int tracks_seen = 0;
+  while (pos + 8 <= size && tracks_seen < ntracks) {
+    const uint32_t len = be32(p + pos + 4);
+    const bool is_track = bytes.substr(pos, 4) == "MTrk";
+    pos += 8;
+    if (len > size - pos) return std::nullopt;
+    const size_t end = pos + len;
+    if (!is_track) {  // unknown chunks are skipped
+      pos = end;
+      continue;
+    }
+    ++tracks_seen;
+    uint64_t tick = 0;
+    uint8_t running = 0;
+    size_t q = pos;
+    auto vlq = [&](uint32_t& v) {
+      v = 0;
+      for (int i = 0; i < 4; ++i) {
+        if (q >= end) return false;
+        const uint8_t b = p[q++];
+        v = (v << 7) | (b & 0x7F);
+        if (!(b & 0x80)) return true;
+      }
+      return false;
+    };
+    while (q < end) {
+      uint32_t delta = 0;
+      if (!vlq(delta)) return std::nullopt;
+      tick += delta;
+      if (q >= end) return std::nullopt;
+      uint8_t status = p[q];
+      if (status & 0x80) {
+        ++q;
+      } else if (running) {
+        status = running;
+      } else {
+        return std::nullopt;
+      }
+      if (status == 0xFF) {
+        if (q >= end) return std::nullopt;
+        const uint8_t type = p[q++];
+        uint32_t l = 0;
+        if (!vlq(l) || l > end - q) return std::nullopt;
+        if (type == 0x51 && l == 3) tempos.push_back({tick, (uint32_t(p[q]) << 16) | (uint32_t(p[q + 1]) << 8) | p[q + 2]});
+        q += l;
+        if (type == 0x2F) break;  // end of track
+      } else if (status == 0xF0 || status == 0xF7) {
+        uint32_t l = 0;
+        if (!vlq(l) || l > end - q) return std::nullopt;
+        q += l;
+      } else if (status >= 0xF0) {
+        return std::nullopt;  // system common/real-time messages do not belong in a file
+      } else {
+        running = status;
+        const uint8_t kind = status & 0xF0;
+        const size_t data_bytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+        if (data_bytes > end - q) return std::nullopt;
+        q += data_bytes;
+      }
+    }
+    end_tick = std::max(end_tick, tick);
+    pos = end;
+  }
+  if (tracks_seen == 0) return std::nullopt;
+
+  double ms = 0;
+  if (division & 0x8000) {  // SMPTE: frames a second and ticks a frame
+    const int fps = -static_cast<int8_t>(division >> 8);
+    const int tpf = division & 0xFF;
+    if (fps <= 0 || tpf <= 0) return std::nullopt;
+    ms = static_cast<double>(end_tick) * 1000.0 / (fps * tpf);
+  } else {
+    std::stable_sort(tempos.begin(), tempos.end(), [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
+    uint64_t last_tick = 0;
+    uint32_t tempo = 500000;
+    for (const Tempo& t : tempos) {
+      if (t.tick >= end_tick) break;
+      ms += static_cast<double>(t.tick - last_tick) * tempo / 1000.0 / division;
+      last_tick = t.tick;
+      tempo = t.us_per_quarter;
+    }
+    ms += static_cast<double>(end_tick - last_tick) * tempo / 1000.0 / division;
+  }
+  if (!std::isfinite(ms) || ms > 4.0e9) return std::nullopt;
+  return static_cast<uint32_t>(ms);
+}
+
+}  // namespace platform::media

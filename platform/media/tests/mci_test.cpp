@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/media/drives.h"
+#include "platform/media/mci.h"
+#include "platform/media/source.h"
+#include "recorder.h"
+#include "testkit/discs.h"
+#include "testkit/home.h"
+
+namespace media = platform::media;
+namespace fs = std::filesystem;
+using mediatest::Message;
+
+namespace {
+
+constexpr media::WindowHandle kOwner = 0x1234;
+
+MCIERROR open_cd(MCIDEVICEID* id, const char* drive = "D:", bool shareable = false) {
+  MCI_OPEN_PARMSA op{};
+  op.lpstrElementName = drive;
+  DWORD flags = MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT;
+  if (shareable) {
+    op.lpstrDeviceType = "cdaudio";
+    flags |= MCI_OPEN_SHAREABLE;
+  } else {
+    op.lpstrDeviceType = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(MCI_DEVTYPE_CD_AUDIO));
+    flags |= MCI_OPEN_TYPE_ID;
+  }
+  const MCIERROR e = mciSendCommandA(0, MCI_OPEN, flags, reinterpret_cast<DWORD_PTR>(&op));
+  *id = op.wDeviceID;
+  return e;
+}
+
+MCIERROR set_format(MCIDEVICEID id, DWORD format) {
+  MCI_SET_PARMS sp{};
+  sp.dwTimeFormat = format;
+  return mciSendCommandA(id, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&sp));
+}
+
+DWORD status(MCIDEVICEID id, DWORD item, DWORD track = 0, MCIERROR* err = nullptr, DWORD extra = 0) {
+  MCI_STATUS_PARMS st{};
+  st.dwItem = item;
+  st.dwTrack = track;
+  const MCIERROR e = mciSendCommandA(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT | (track ? MCI_TRACK : 0) | extra,
+                                     reinterpret_cast<DWORD_PTR>(&st));
+  if (err) *err = e;
+  return e ? 0xDEADBEEF : static_cast<DWORD>(st.dwReturn);
+}
+
+MCIERROR play(MCIDEVICEID id, DWORD flags, DWORD from = 0, DWORD to = 0, DWORD_PTR window = kOwner) {
+  MCI_PLAY_PARMS pp{};
+  pp.dwCallback = window;
+  pp.dwFrom = from;
+  pp.dwTo = to;
+  return mciSendCommandA(id, MCI_PLAY, flags, reinterpret_cast<DWORD_PTR>(&pp));
+}
+
+class MciTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testkit::make_temp_dir();
+    ASSERT_TRUE(media::add_optical_drive('D'));
+    ASSERT_TRUE(media::insert_disc('D', testkit::audio_cd(dir_ / "cd", {60, 30, 45}, "KEY-3")));
+  }
+  void TearDown() override { media::close_all_mci_devices(); }
+
+  platform::ScopedVirtualClock clock_;
+  mediatest::Recorder rec_;
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(MciTest, CdAudioPlaysATrackOnTheClockAndNotifiesTheOwnerAtItsEnd) {
+  MCIDEVICEID id = 0;
+  ASSERT_EQ(open_cd(&id), 0u);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_TIME_FORMAT), MCI_FORMAT_MSF);  // the device's default
+  ASSERT_EQ(set_format(id, MCI_FORMAT_TMSF), 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 3u);
+  EXPECT_EQ(status(id, MCI_STATUS_LENGTH, 2), MCI_MAKE_MSF(0, 30, 0));  // a track length is MSF
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION, 3), MCI_MAKE_TMSF(3, 0, 0, 0));
+  EXPECT_EQ(status(id, MCI_STATUS_LENGTH), MCI_MAKE_MSF(2, 15, 0));
+  EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
+  EXPECT_EQ(status(id, MCI_STATUS_MEDIA_PRESENT), 1u);
+  EXPECT_EQ(status(id, MCI_CDA_STATUS_TYPE_TRACK, 1), MCI_CDA_TRACK_AUDIO);
+
+  // Track 2 to its end: TMSF (2, 0:30:00), the end of the track relative to its start.
+  ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(2, 0, 30, 0)), 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_PLAY);
+  clock_->advance(12'500);
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION), MCI_MAKE_TMSF(2, 0, 12, 37));  // 12.5 s = 937.5 frames
+  EXPECT_EQ(status(id, MCI_STATUS_CURRENT_TRACK), 2u);
+  clock_->advance(17'400);
+  EXPECT_TRUE(rec_.messages().empty());
+  clock_->advance(100);
+  // The alarm thread notifies without anyone asking the device.
+  auto msgs = rec_.wait_for(1);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0], (Message{kOwner, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id)}));
+  EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION), MCI_MAKE_TMSF(3, 0, 0, 0));
+  EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, 0, 0), 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_MODE, 0, nullptr), 0xDEADBEEF);
+}
+
+TEST_F(MciTest, CdAudioTimeFormats) {
+  MCIDEVICEID id = 0;
+  ASSERT_EQ(open_cd(&id), 0u);
+  ASSERT_EQ(set_format(id, MCI_FORMAT_TMSF), 0u);
+  MCI_SEEK_PARMS sk{};
+  sk.dwTo = MCI_MAKE_TMSF(2, 0, 10, 5);  // 150 + 4500 + 755 = 5405
+  ASSERT_EQ(mciSendCommandA(id, MCI_SEEK, MCI_TO | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&sk)), 0u);
+  struct Case {
+    DWORD format;
+    DWORD position;
+    DWORD track2_length;
+  } cases[] = {
+      {MCI_FORMAT_TMSF, MCI_MAKE_TMSF(2, 0, 10, 5), MCI_MAKE_MSF(0, 30, 0)},
+      {MCI_FORMAT_MSF, MCI_MAKE_MSF(1, 12, 5), MCI_MAKE_MSF(0, 30, 0)},
+      {MCI_FORMAT_MILLISECONDS, 5405u * 1000 / 75, 30000},
+      {MCI_FORMAT_FRAMES, 5405, 2250},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(set_format(id, c.format), 0u);
+    EXPECT_EQ(status(id, MCI_STATUS_POSITION), c.position) << c.format;
+    EXPECT_EQ(status(id, MCI_STATUS_LENGTH, 2), c.track2_length) << c.format;
+  }
+  EXPECT_EQ(set_format(id, MCI_FORMAT_HMS), MCIERR_BAD_TIME_FORMAT);
+}
+
+TEST_F(MciTest, CdAudioErrors) {
+  MCIDEVICEID id = 0;
+  ASSERT_EQ(open_cd(&id), 0u);
+  ASSERT_EQ(set_format(id, MCI_FORMAT_TMSF), 0u);
+  MCIERROR e = 0;
+  struct Case {
+    const char* what;
+    MCIERROR got, want;
+  } cases[] = {
+      {"to a track after the last", play(id, MCI_FROM | MCI_TO, MCI_MAKE_TMSF(3, 0, 0, 0), MCI_MAKE_TMSF(4, 0, 0, 0)),
+       MCIERR_OUTOFRANGE},
+      {"past the end of the last track", play(id, MCI_TO, 0, MCI_MAKE_TMSF(3, 0, 45, 1)), MCIERR_OUTOFRANGE},
+      {"backwards", play(id, MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(1, 0, 0, 0)),
+       MCIERR_OUTOFRANGE},
+      {"status of track 9", (status(id, MCI_STATUS_LENGTH, 9, &e), e), MCIERR_OUTOFRANGE},
+      {"status without an item", mciSendCommandA(id, MCI_STATUS, MCI_WAIT, 0), MCIERR_NULL_PARAMETER_BLOCK},
+      {"unknown device id", mciSendCommandA(id + 100, MCI_STOP, MCI_WAIT, 0), MCIERR_INVALID_DEVICE_ID},
+      {"unknown command", mciSendCommandA(id, 0x1002, 0x1300, 0), MCIERR_UNRECOGNIZED_COMMAND},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  // The end of the last track is the end of the disc, and in range.
+  EXPECT_EQ(play(id, MCI_FROM | MCI_TO, MCI_MAKE_TMSF(3, 0, 0, 0), MCI_MAKE_TMSF(3, 0, 45, 0)), 0u);
+
+  MCIDEVICEID other = 0;
+  EXPECT_EQ(open_cd(&other, "Q:"), MCIERR_INVALID_DEVICE_NAME);  // no such drive
+  EXPECT_EQ(other, 0u);
+  MCI_OPEN_PARMSA op{};
+  op.lpstrDeviceType = "vinyl";
+  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+            MCIERR_INVALID_DEVICE_NAME);
+  op.lpstrDeviceType = "sequencer";
+  op.lpstrElementName = "C:\\missing.mid";
+  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+            MCIERR_FILE_NOT_FOUND);
+  op.lpstrElementName = "Q:\\x.mid";
+  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+            MCIERR_FILE_NOT_FOUND);
+  op.lpstrDeviceType = nullptr;
+  op.lpstrElementName = "C:\\x.xyz";
+  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+            MCIERR_EXTENSION_NOT_FOUND);
+}
+
+TEST_F(MciTest, UnsharedCdDeviceHoldsTheDrive) {
+  MCIDEVICEID a = 0, b = 0, c = 0;
+  ASSERT_EQ(open_cd(&a, "D:", false), 0u);
+  EXPECT_EQ(open_cd(&b, "D:\\", true), MCIERR_DEVICE_OPEN);
+  EXPECT_EQ(open_cd(&b, "D:", false), MCIERR_DEVICE_OPEN);
+  EXPECT_EQ(b, 0u);
+  ASSERT_EQ(mciSendCommandA(a, MCI_CLOSE, 0, 0), 0u);
+  // Shared opens live together, and keep an unshared one out.
+  ASSERT_EQ(open_cd(&b, "D:", true), 0u);
+  ASSERT_EQ(open_cd(&c, "D:", true), 0u);
+  EXPECT_NE(b, c);
+  EXPECT_EQ(open_cd(&a, "D:", false), MCIERR_DEVICE_OPEN);
+}
+
+TEST_F(MciTest, NewPlaySupersedesAndStopAborts) {
+  MCIDEVICEID id = 0;
+  ASSERT_EQ(open_cd(&id), 0u);
+  ASSERT_EQ(play(id, MCI_NOTIFY, 0, 0, 0x11), 0u);
+  ASSERT_EQ(play(id, MCI_NOTIFY, 0, 0, 0x22), 0u);
+  MCI_GENERIC_PARMS gp{0x33};
+  ASSERT_EQ(mciSendCommandA(id, MCI_STOP, MCI_NOTIFY | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&gp)), 0u);
+  auto msgs = rec_.wait_for(3);
+  ASSERT_EQ(msgs.size(), 3u);
+  const auto lp = static_cast<LPARAM>(id);
+  EXPECT_EQ(msgs[0], (Message{0x11, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUPERSEDED, lp}));
+  EXPECT_EQ(msgs[1], (Message{0x22, media::MM_MCINOTIFY, media::MCI_NOTIFY_ABORTED, lp}));
+  EXPECT_EQ(msgs[2], (Message{0x33, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUCCESSFUL, lp}));
+}
+
+TEST_F(MciTest, EjectDuringPlayFailsThePlayAndRaisesTheDeviceChange) {
+  MCIDEVICEID id = 0;
+  ASSERT_EQ(open_cd(&id, "D:", true), 0u);
+  ASSERT_EQ(play(id, MCI_NOTIFY), 0u);
+  clock_->advance(5000);
+  ASSERT_TRUE(media::eject_disc('D'));
+  auto changes = rec_.changes();
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back().event, media::DBT_DEVICEREMOVECOMPLETE);
+  EXPECT_EQ(changes.back().unitmask, 1u << 3);
+  auto msgs = rec_.wait_for(1);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].wparam, media::MCI_NOTIFY_FAILURE);
+  EXPECT_EQ(status(id, MCI_STATUS_MEDIA_PRESENT), 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_OPEN);
+  EXPECT_EQ(play(id, 0), MCIERR_DEVICE_NOT_READY);
+  // The next disc is seen by the open device.
+  ASSERT_TRUE(media::insert_disc('D', testkit::audio_cd(dir_ / "cd2", {10, 10, 10, 10})));
+  EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 4u);
+}
+
+TEST_F(MciTest, DiscIdReadingSequenceAndLengthsToEndQuirk) {
+  // Track positions and the last length in MSF, as the disc id is computed from them.
+  ASSERT_TRUE(media::insert_disc(
+      'D', testkit::DiscFixture(dir_ / "q", media::DiscKind::Audio).audio_tracks({60, 30, 45}).lengths_to_end().write()));
+  MCIDEVICEID id = 0;
+  MCI_OPEN_PARMSA op{};
+  op.lpstrDeviceType = "cdaudio";
+  op.lpstrElementName = "D:";
+  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+            0u);
+  id = op.wDeviceID;
+  ASSERT_EQ(set_format(id, MCI_FORMAT_MSF), 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION, 1), MCI_MAKE_MSF(0, 2, 0));
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION, 2), MCI_MAKE_MSF(1, 2, 0));
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION, 3), MCI_MAKE_MSF(1, 32, 0));
+  // Every length runs to the end of the disc on such a drive.
+  EXPECT_EQ(status(id, MCI_STATUS_LENGTH, 1), MCI_MAKE_MSF(2, 15, 0));
+  EXPECT_EQ(status(id, MCI_STATUS_LENGTH, 2), MCI_MAKE_MSF(1, 15, 0));
+  EXPECT_EQ(status(id, MCI_STATUS_LENGTH, 3), MCI_MAKE_MSF(0, 45, 0));
+}
+
+TEST(MidiLength, TempoMapAndMalformedFiles) {
+  auto be16 = [](int v) { return std::string{char(v >> 8), char(v & 0xFF)}; };
+  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  auto smf = [&](const std::string& track, int division = 480) {
+    return "MThd" + be32(6) + be16(1) + be16(1) + be16(division) + "MTrk" + be32(track.size()) + track;
+  };
+  // Tempo 120 bpm, a note for 2 quarters (1 s), tempo 60 bpm, 1 quarter more (1 s).
+  const std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) + std::string("\x00\x90\x3C\x40", 4) +
+                            std::string("\x87\x40\x80\x3C\x00", 5) + std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7) +
+                            std::string("\x83\x60\xFF\x2F\x00", 5);
+  EXPECT_EQ(media::midi_length_ms_of(smf(track)), 2000u);
+  EXPECT_EQ(media::midi_length_ms_of(smf(track).substr(0, 30)), std::nullopt);  // cut inside the track
+  EXPECT_EQ(media::midi_length_ms_of("RIFF...."), std::nullopt);
+  EXPECT_EQ(media::midi_length_ms_of(smf(track, 0)), std::nullopt);
+  EXPECT_EQ(media::midi_length_ms_of(smf(std::string("\xFF\xFF\xFF\xFF\x7F", 5))), std::nullopt);  // long VLQ
+  EXPECT_EQ(media::midi_length_ms_of(smf(std::string("\x00\x3C\x40", 3))), std::nullopt);  // no running status
+  std::string lying = smf(track);
+  lying[21] = '\x7F';  // track length far beyond the file
+  EXPECT_EQ(media::midi_length_ms_of(lying), std::nullopt);
+}
+
+TEST_F(MciTest, SequencerPlaysAMidiFileToItsEnd) {
+  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  // 96 ticks a quarter at the default 120 bpm: 192 ticks = 1 s.
+  const std::string track = std::string("\x00\x90\x3C\x40\x81\x40\x80\x3C\x00\x00\xFF\x2F\x00", 13);
+  const std::string file = "MThd" + be32(6) + std::string("\x00\x00\x00\x01\x00\x60", 6) + "MTrk" +
+                           be32(track.size()) + track;
+  std::ofstream(dir_ / "a.mid", std::ios::binary) << file;
+  MCI_OPEN_PARMSA op{};
+  const std::string element = (dir_ / "a.mid").string();
+  op.lpstrElementName = element.c_str();
+  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)), 0u);
+  const MCIDEVICEID id = op.wDeviceID;
+  ASSERT_EQ(set_format(id, MCI_FORMAT_MILLISECONDS), 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_LENGTH), 1000u);
+  ASSERT_EQ(play(id, MCI_NOTIFY), 0u);
+  clock_->advance(400);
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION), 400u);
+  ASSERT_EQ(mciSendCommandA(id, MCI_PAUSE, MCI_WAIT, 0), 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_PAUSE);
+  clock_->advance(5000);
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION), 400u);
+  ASSERT_EQ(mciSendCommandA(id, MCI_RESUME, MCI_WAIT, 0), 0u);
+  clock_->advance(600);
+  auto msgs = rec_.wait_for(1);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].wparam, media::MCI_NOTIFY_SUCCESSFUL);
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION), 1000u);
+  EXPECT_EQ(set_format(id, MCI_FORMAT_TMSF), MCIERR_BAD_TIME_FORMAT);
+
+  // A damaged file does not open.
+  std::ofstream(dir_ / "bad.mid", std::ios::binary) << file.substr(0, 20);
+  const std::string bad = (dir_ / "bad.mid").string();
+  op.lpstrElementName = bad.c_str();
+  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+            MCIERR_INVALID_FILE);
+}
+
+TEST(MciErrorText, KnownCodesAndTruncation) {
+  char buf[256];
+  EXPECT_TRUE(mciGetErrorStringA(MCIERR_DEVICE_OPEN, buf, sizeof buf));
+  EXPECT_GT(std::strlen(buf), 10u);
+  char small[8];
+  EXPECT_TRUE(mciGetErrorStringA(MCIERR_OUTOFRANGE, small, sizeof small));
+  EXPECT_EQ(std::strlen(small), 7u);
+  EXPECT_FALSE(mciGetErrorStringA(12345, buf, sizeof buf));
+  EXPECT_STREQ(buf, "");
+}
