@@ -1,12 +1,14 @@
-// IUnknown: the base of every object interface. Methods are declared in slot order;
-// an interface is an abstract class without data, so its table of functions is the
-// same in every module.
+// IUnknown and IClassFactory: the base of every object interface and the factory an
+// in-process server hands out. Methods are declared in slot order; an interface is an
+// abstract class without data, so its table of functions is the same in every module.
+// Each interface names its identifier as the static member kIID.
 #pragma once
 
 #include "platform/com/guid.h"
 #include "platform/types.h"
 
 struct IUnknown {
+  static constexpr IID kIID = platform::com::guid("{00000000-0000-0000-C000-000000000046}");
   virtual HRESULT QueryInterface(REFIID riid, void** ppv) = 0;
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;
@@ -16,4 +18,16 @@ struct IUnknown {
 };
 using LPUNKNOWN = IUnknown*;
 
-inline constexpr IID IID_IUnknown = platform::com::guid("{00000000-0000-0000-C000-000000000046}");
+struct IClassFactory : IUnknown {
+  static constexpr IID kIID = platform::com::guid("{00000001-0000-0000-C000-000000000046}");
+  // A new object; with an outer object only IUnknown may be asked for (aggregation).
+  virtual HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) = 0;
+  // Keeps the server loaded while locked.
+  virtual HRESULT LockServer(BOOL lock) = 0;
+
+ protected:
+  ~IClassFactory() = default;
+};
+
+inline constexpr IID IID_IUnknown = IUnknown::kIID;
+inline constexpr IID IID_IClassFactory = IClassFactory::kIID;

@@ -1,0 +1,96 @@
+// The object runtime of a process: initialisation per thread, the class store in
+// HKEY_CLASSES_ROOT, and creation of objects from in-process servers.
+//
+// Class store (written by the servers' DllRegisterServer):
+//   HKCR\CLSID\{clsid}                    default = description
+//   HKCR\CLSID\{clsid}\ProgID             default = ProgID
+//   HKCR\CLSID\{clsid}\InprocServer32     default = path of the shared library
+//   HKCR\<ProgID>\CLSID                   default = "{clsid}"
+//
+// CoCreateInstance / CoGetClassObject results besides those of the server:
+//   CO_E_NOTINITIALIZED       the thread has not called CoInitialize(Ex)
+//   REGDB_E_CLASSNOTREG       no in-process server is registered for the class (or the
+//                             context asks for no in-process kind)
+//   CO_E_DLLNOTFOUND          the registered library is missing or cannot be loaded
+//   CO_E_ERRORINDLL           the library does not export DllGetClassObject
+//   CLASS_E_CLASSNOTAVAILABLE the library does not serve the class (from the server)
+//   E_NOINTERFACE             the object has no such interface (from the server)
+// A server library is loaded once per process and stays loaded until
+// CoFreeUnusedLibraries (or the last CoUninitialize) finds DllCanUnloadNow = S_OK.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/com/bstr.h"
+#include "platform/com/guid.h"
+#include "platform/com/taskmem.h"
+#include "platform/com/unknown.h"
+#include "platform/types.h"
+
+using CLSCTX = DWORD;
+constexpr CLSCTX CLSCTX_INPROC_SERVER = 0x1;
+constexpr CLSCTX CLSCTX_INPROC_HANDLER = 0x2;
+constexpr CLSCTX CLSCTX_LOCAL_SERVER = 0x4;
+constexpr CLSCTX CLSCTX_REMOTE_SERVER = 0x10;
+constexpr CLSCTX CLSCTX_INPROC = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
+constexpr CLSCTX CLSCTX_SERVER = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+constexpr CLSCTX CLSCTX_ALL = CLSCTX_INPROC | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+
+constexpr DWORD COINIT_MULTITHREADED = 0x0;
+constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
+
+// S_OK on the thread's first call, S_FALSE on later ones (each needs its
+// CoUninitialize); RPC_E_CHANGED_MODE when the thread chose the other model before.
+HRESULT CoInitialize(void* reserved);
+HRESULT CoInitializeEx(void* reserved, DWORD model);
+void CoUninitialize();
+
+HRESULT CoGetClassObject(REFCLSID clsid, CLSCTX context, void* server_info, REFIID iid, void** ppv);
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, CLSCTX context, REFIID iid, void** ppv);
+// Unloads the server libraries whose DllCanUnloadNow answers S_OK.
+void CoFreeUnusedLibraries();
+
+// ProgID -> CLSID through HKCR (CO_E_CLASSSTRING when unknown or malformed).
+HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* clsid);
+// A braced CLSID, or else a ProgID.
+HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid);
+// The class's ProgID in a task-allocated wide string the caller frees
+// (REGDB_E_CLASSNOTREG when it has none).
+HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progid);
+// Writes the braced text with its terminator; the characters written, 0 when `max`
+// is too small.
+int StringFromGUID2(REFGUID guid, LPOLESTR out, int max);
+
+// The entry points of an in-process server library.
+extern "C" {
+using DllGetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
+using DllCanUnloadNowFn = HRESULT (*)();
+using DllRegisterServerFn = HRESULT (*)();
+using DllUnregisterServerFn = HRESULT (*)();
+}
+
+namespace platform::com {
+// UTF-8 forms of the look-ups above.
+HRESULT clsid_from_progid(std::string_view progid, CLSID* clsid);
+HRESULT clsid_from_text(std::string_view text, CLSID* clsid);  // braced CLSID or ProgID
+// Registered library path of a class (empty when not registered).
+std::string inproc_server_path(REFCLSID clsid);
+
+// Calls DllRegisterServer (or DllUnregisterServer) of the library at `path`; what the
+// installation step and the zentaro-regsvr program use. CO_E_DLLNOTFOUND /
+// CO_E_ERRORINDLL when the library cannot be loaded or lacks the entry point.
+HRESULT register_server_library(const std::string& path, bool unregister = false);
+
+// Services of the host process handed to each server library it loads (through the
+// library's optional export ZentaroComAttachHost), so that a server can act on the
+// host's own kernel objects, e.g. set an event whose handle a client passed it.
+struct HostServices {
+  uint32_t size;
+  BOOL (*set_event)(void* handle);
+};
+using AttachHostFn = void (*)(const HostServices*);
+// In a server library: the services of the process that loaded it (nullptr when it
+// was loaded without them).
+const HostServices* host_services();
+}  // namespace platform::com
