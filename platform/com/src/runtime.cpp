@@ -6,6 +6,7 @@
 
 #include "platform/com/com.h"
 #include "platform/kernel/library.h"
+#include "platform/kernel/objects.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -206,5 +207,6 @@ HRESULT register_server_library(const std::string& path, bool unregister) {
 }  // namespace platform::com
 
 namespace {
-BOOL host_set_event(void*) { return FALSE; }
+// Sets an event of this process's handle table on behalf of a server library.
+BOOL host_set_event(void* handle) { return SetEvent(handle); }
 }  // namespace
