@@ -1,0 +1,113 @@
+// Frames exchanged on the window sockets. Every frame is a 32-bit little-endian body
+// length followed by the body; every field is read with a bounds check, and a body that
+// does not parse is dropped.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ui::wire {
+
+// Largest body accepted: a clipboard-sized block plus the fixed fields.
+constexpr uint32_t kMaxBody = 16u * 1024 * 1024 + 4096;
+
+enum Kind : uint8_t { kPost = 1, kSend = 2, kQuery = 3, kReply = 4 };
+
+enum Op : uint32_t {
+  kIsWindow = 1,
+  kGetText = 2,
+  kGetClass = 3,
+  kFind = 4,         // s1 = class or "", s2 = title or "", arg bit0 = class given, bit1 = title given
+  kTopLevel = 5,     // list of top-level windows
+  kThreadProcess = 6,
+  kIsVisible = 7,
+  kIsEnabled = 8,
+  kGetStyle = 9,
+  kEnable = 10,      // runs on the window's thread
+  kShow = 11,        // runs on the window's thread
+  kForeground = 12,  // runs on the window's thread
+  kSetText = 13,     // runs on the window's thread
+  kIsIconic = 14,
+  kGetParent = 15,
+};
+
+struct Frame {
+  Kind kind = kPost;
+  uint64_t id = 0;
+  uint32_t hwnd = 0;
+  uint32_t msg = 0;  // message, or Op for a query
+  uint64_t wparam = 0;
+  int64_t lparam = 0;  // or the query argument, or the reply value
+  uint32_t error = 0;
+  bool ok = false;
+  std::string s1, s2;          // query strings; reply text in s1
+  std::vector<uint8_t> blob;   // copied block of a send
+  std::vector<uint32_t> list;  // reply list
+};
+
+class Writer {
+ public:
+  void u8(uint8_t v) { b_.push_back(v); }
+  void u32(uint32_t v) { raw(&v, 4); }
+  void u64(uint64_t v) { raw(&v, 8); }
+  void i64(int64_t v) { raw(&v, 8); }
+  void bytes(const void* p, size_t n) {
+    u32(static_cast<uint32_t>(n));
+    raw(p, n);
+  }
+  void str(std::string_view s) { bytes(s.data(), s.size()); }
+  void raw(const void* p, size_t n) {
+    const auto* c = static_cast<const uint8_t*>(p);
+    b_.insert(b_.end(), c, c + n);
+  }
+  std::vector<uint8_t>& data() { return b_; }
+
+ private:
+  std::vector<uint8_t> b_;
+};
+
+class Reader {
+ public:
+  Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  bool u8(uint8_t& v) { return raw(&v, 1); }
+  bool u32(uint32_t& v) { return raw(&v, 4); }
+  bool u64(uint64_t& v) { return raw(&v, 8); }
+  bool i64(int64_t& v) { return raw(&v, 8); }
+  bool str(std::string& s) {
+    uint32_t n;
+    if (!u32(n) || n > n_ - pos_) return false;
+    s.assign(reinterpret_cast<const char*>(p_ + pos_), n);
+    pos_ += n;
+    return true;
+  }
+  bool blob(std::vector<uint8_t>& b) {
+    uint32_t n;
+    if (!u32(n) || n > n_ - pos_) return false;
+    b.assign(p_ + pos_, p_ + pos_ + n);
+    pos_ += n;
+    return true;
+  }
+  bool raw(void* out, size_t n) {
+    if (n > n_ - pos_) return false;
+    std::memcpy(out, p_ + pos_, n);
+    pos_ += n;
+    return true;
+  }
+  bool at_end() const { return pos_ == n_; }
+
+ private:
+  const uint8_t* p_;
+  size_t n_;
+  size_t pos_ = 0;
+};
+
+// The whole frame (length prefix included).
+std::vector<uint8_t> encode(const Frame& f);
+// The frame of a body (without its length prefix); nothing when malformed.
+std::optional<Frame> decode(const uint8_t* body, size_t n);
+
+}  // namespace platform::ui::wire

@@ -1,0 +1,128 @@
+// A small program the window tests start as another process.
+//   ui_test_peer serve NAME    makes a window titled NAME, publishes its handle and runs
+//                              its loop until WM_CLOSE
+//   ui_test_peer client NAME   finds NAME's window, posts and sends to it (see below)
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/home.h"
+#include "platform/ui.h"
+
+namespace {
+
+std::string g_name;
+UINT g_post, g_echo, g_callback, g_count, g_hang;
+long g_posts = 0;
+
+void publish(const std::string& name, HWND h) {
+  auto dir = platform::ensure_home();
+  std::string tmp = (dir / (name + ".hwnd.tmp")).string();
+  {
+    std::ofstream f(tmp);
+    f << HandleToDword(h) << "\n";
+  }
+  std::rename(tmp.c_str(), (dir / (name + ".hwnd")).c_str());
+}
+
+HWND lookup(const std::string& name) {
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream f(platform::home_dir() / (name + ".hwnd"));
+    DWORD v = 0;
+    if (f >> v && v) return DwordToHandle(v);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return nullptr;
+}
+
+void log_line(const std::string& line) {
+  std::ofstream f(platform::home_dir() / (g_name + ".log"), std::ios::app);
+  f << line << "\n";
+}
+
+LRESULT proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == g_post) {
+    ++g_posts;
+    if (w != 0xB0) log_line("post " + std::to_string(w) + " " + std::to_string(l));
+    return 0;
+  }
+  if (msg == g_count) return g_posts;
+  if (msg == g_echo) return static_cast<LRESULT>(w) + l;
+  if (msg == g_callback) {
+    // Sends back to the caller's window from inside this handler.
+    LRESULT back = SendMessage(reinterpret_cast<HWND>(static_cast<uintptr_t>(w)), g_echo, 1000, l);
+    return back + 1;
+  }
+  if (msg == g_hang) {
+    for (;;) pause();
+  }
+  switch (msg) {
+    case WM_COPYDATA: {
+      auto* cds = reinterpret_cast<COPYDATASTRUCT*>(l);
+      LRESULT sum = static_cast<LRESULT>(cds->dwData);
+      for (DWORD i = 0; i < cds->cbData; ++i) sum += static_cast<const uint8_t*>(cds->lpData)[i];
+      return sum;
+    }
+    case WM_DRAWCLIPBOARD:
+      log_line("drawclipboard");
+      return 0;
+    case WM_CLIPBOARDUPDATE:
+      log_line("clipboardupdate");
+      return 0;
+    case WM_POWERBROADCAST:
+      if (w == PBT_APMQUERYSUSPEND) return BROADCAST_QUERY_DENY;
+      return TRUE;
+    case WM_CLOSE:
+      DestroyWindow(h);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+HWND make_window(const std::string& title) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = "ZentaroPeer";
+  RegisterClass(&wc);
+  return CreateWindowEx(0, "ZentaroPeer", title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                        nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  std::string mode = argv[1];
+  g_name = argv[2];
+  g_post = RegisterWindowMessage("ZT_POST");
+  g_echo = RegisterWindowMessage("ZT_ECHO");
+  g_callback = RegisterWindowMessage("ZT_CALLBACK");
+  g_count = RegisterWindowMessage("ZT_COUNT");
+  g_hang = RegisterWindowMessage("ZT_HANG");
+  if (mode == "serve") {
+    HWND h = make_window(g_name);
+    if (!h) return 3;
+    publish(g_name, h);
+    return platform::ui::run_message_loop();
+  }
+  if (mode == "client") {
+    // Finds the server's window, posts (7, -9), then sends a callback request that the
+    // server answers by sending back to this process's window. Prints the result.
+    HWND target = lookup(g_name);
+    if (!target) return 4;
+    HWND mine = make_window(g_name + "-client");
+    if (!PostMessage(target, g_post, 7, -9)) return 5;
+    LRESULT r = SendMessage(target, g_callback, HandleToDword(mine), 5);
+    std::printf("%lld\n", static_cast<long long>(r));
+    return r == 1006 ? 0 : 6;
+  }
+  return 2;
+}
