@@ -99,12 +99,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* hs, BOOL wait_all, DWORD
   }
   std::vector<std::shared_ptr<Object>> objs;
   objs.reserve(count);
+  bool any_shared = false;
   for (DWORD i = 0; i < count; ++i) {
     auto o = get_handle(hs[i]);
     if (!o || !o->waitable()) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
+    any_shared |= o->shared();
     objs.push_back(std::move(o));
   }
   DWORD result = WAIT_TIMEOUT;
@@ -141,7 +143,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* hs, BOOL wait_all, DWORD
   std::unique_lock lk(wait_mutex());
   if (attempt()) return result;
   if (timeout_ms == 0) return WAIT_TIMEOUT;
-  waiter_enters();
+  if (any_shared) waiter_enters();
   bool done;
   if (timeout_ms == INFINITE) {
     wait_cv().wait(lk, attempt);
@@ -150,6 +152,6 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* hs, BOOL wait_all, DWORD
     platform::Clock& c = platform::clock();
     done = c.wait_until(lk, wait_cv(), c.now_ms() + timeout_ms, attempt);
   }
-  waiter_leaves();
+  if (any_shared) waiter_leaves();
   return done ? result : WAIT_TIMEOUT;
 }

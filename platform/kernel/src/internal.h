@@ -35,6 +35,8 @@ class Object {
  public:
   virtual ~Object() = default;
   virtual bool waitable() const { return false; }
+  // Kept in the shared object table (other processes may change it).
+  virtual bool shared() const { return false; }
   // Both are called with wait_mutex() held. `ready` tells whether a wait would be
   // satisfied now; `acquire` takes it (auto-reset, count, ownership) and returns true
   // when the object was an abandoned mutex.
@@ -56,8 +58,8 @@ std::shared_ptr<T> get_as(HANDLE h) {
   return std::dynamic_pointer_cast<T>(get_handle(h));
 }
 
-// Number of threads of this process now blocked in a wait (the shared-object watcher
-// runs only while there are some).
+// Count of threads of this process blocked in a wait on shared objects: the watcher
+// that wakes them on changes made by other processes runs only while there are some.
 void waiter_enters();
 void waiter_leaves();
 

@@ -473,6 +473,7 @@ class SharedObject final : public Object {
     if (g.total_refs(index) == 0) g.free_object(index);
   }
   bool waitable() const override { return kind != kMapping; }
+  bool shared() const override { return true; }
 
   // True when the slot is still this object (and sane).
   bool current(TableGuard& g) {

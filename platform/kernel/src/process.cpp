@@ -179,21 +179,14 @@ bool Process::wait(DWORD timeout_ms) {
   auto done = [&] { return ended_; };
   if (done()) return true;
   if (timeout_ms == 0) return false;
-  detail::waiter_enters();
-  bool r = platform::clock().wait_for(lk, detail::wait_cv(), timeout_ms, done);
-  detail::waiter_leaves();
-  return r;
+  return platform::clock().wait_for(lk, detail::wait_cv(), timeout_ms, done);
 }
 
 DWORD Process::wait_input_idle(DWORD timeout_ms) {
   std::unique_lock lk(wait_mutex());
   auto done = [&] { return idle_ || ended_; };
   bool r = done();
-  if (!r && timeout_ms != 0) {
-    detail::waiter_enters();
-    r = platform::clock().wait_for(lk, detail::wait_cv(), timeout_ms, done);
-    detail::waiter_leaves();
-  }
+  if (!r && timeout_ms != 0) r = platform::clock().wait_for(lk, detail::wait_cv(), timeout_ms, done);
   if (!r) return WAIT_TIMEOUT;
   if (idle_) return WAIT_OBJECT_0;
   SetLastError(ERROR_INVALID_PARAMETER);

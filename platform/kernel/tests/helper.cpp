@@ -14,6 +14,8 @@
 //   kernel_test_helper write-block <name> <ready-event>
 //                                        writes 40 bytes into the named block, sets the
 //                                        event, lingers
+//   kernel_test_helper contend <mutex> <ready-event>
+//                                        takes and releases the mutex without end
 //   kernel_test_helper ping <event-a> <event-b> <n>
 //                                        n times: waits for a, resets it, sets b
 #include <unistd.h>
@@ -89,6 +91,16 @@ int main(int argc, char** argv) {
     SetEvent(ready);
     linger();
     return 0;
+  }
+  if (cmd == "contend" && argc >= 4) {
+    HANDLE m = CreateMutexA(nullptr, FALSE, argv[2]);
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, argv[3]);
+    if (!m || !ready) return 100;
+    SetEvent(ready);
+    for (;;) {
+      if (WaitForSingleObject(m, INFINITE) != WAIT_OBJECT_0) return 2;
+      ReleaseMutex(m);
+    }
   }
   if (cmd == "ping" && argc >= 5) {
     HANDLE a = OpenEventA(EVENT_ALL_ACCESS, FALSE, argv[2]);

@@ -33,13 +33,32 @@ void NamedMutexContended(benchmark::State& state) {
 }
 BENCHMARK(NamedMutexContended)->Threads(2)->Threads(4)->UseRealTime();
 
+std::shared_ptr<pk::Process> helper(std::vector<std::string> args) {
+  pk::LaunchRequest r;
+  r.program = (testkit::bin_dir() / "kernel_test_helper").string();
+  args.insert(args.begin(), r.program);
+  r.args = args;
+  return pk::start_process(r);
+}
+
+void NamedMutexContendedByAnotherProcess(benchmark::State& state) {
+  pk::Handle m(CreateMutexA(nullptr, FALSE, "bench-mutex-across"));
+  pk::Handle ready(CreateEventA(nullptr, TRUE, FALSE, "bench-contender-ready"));
+  auto peer = helper({"contend", "bench-mutex-across", "bench-contender-ready"});
+  WaitForSingleObject(ready.get(), INFINITE);
+  for (auto _ : state) {
+    WaitForSingleObject(m.get(), INFINITE);
+    ReleaseMutex(m.get());
+  }
+  kill(peer->pid(), SIGKILL);
+  peer->wait(INFINITE);
+}
+BENCHMARK(NamedMutexContendedByAnotherProcess)->UseRealTime();
+
 void EventWakeAcrossProcesses(benchmark::State& state) {
   HANDLE a = CreateEventA(nullptr, TRUE, FALSE, "bench-ping");
   HANDLE b = CreateEventA(nullptr, TRUE, FALSE, "bench-pong");
-  pk::LaunchRequest r;
-  r.program = (testkit::bin_dir() / "kernel_test_helper").string();
-  r.args = {r.program, "ping", "bench-ping", "bench-pong", "100000000"};
-  auto peer = pk::start_process(r);
+  auto peer = helper({"ping", "bench-ping", "bench-pong", "100000000"});
   for (auto _ : state) {
     SetEvent(a);
     WaitForSingleObject(b, INFINITE);

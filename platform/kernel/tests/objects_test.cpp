@@ -85,6 +85,16 @@ TEST(Objects, ExistsExactlyWhileAHandleIsOpen) {
   CloseHandle(fresh);
   EXPECT_FALSE(CloseHandle(fresh));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  {
+    platform::kernel::Handle owned(CreateEventA(nullptr, TRUE, FALSE, "scoped"));
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    platform::kernel::Handle moved = std::move(owned);
+    EXPECT_FALSE(owned);
+    platform::kernel::Handle second(CreateEventA(nullptr, TRUE, FALSE, "scoped"));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  }
+  platform::kernel::Handle after(CreateEventA(nullptr, TRUE, FALSE, "scoped"));
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);  // both closed on leaving the scope
 }
 
 TEST(Objects, MutexIsOwnedRecursivelyByItsThread) {
