@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -78,11 +79,15 @@ class Store {
     open();
   }
   ~Store() {
+    // A store inherited through fork() belongs to the parent: closing it here could
+    // checkpoint or remove the parent's log files, so the child leaves it alone.
+    if (pid_ != getpid()) return;
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
     if (db_) sqlite3_close_v2(db_);
   }
 
   const fs::path& file() const { return file_; }
+  pid_t pid() const { return pid_; }
   std::mutex& mutex() { return mutex_; }
   std::atomic<bool>& machine_writable() { return machine_writable_; }
 
@@ -211,6 +216,7 @@ class Store {
   }
 
   fs::path file_;
+  pid_t pid_ = getpid();
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
@@ -248,12 +254,25 @@ struct Use {
 };
 
 std::mutex g_stores_mutex;
+std::unordered_map<std::string, std::weak_ptr<Store>> g_stores;  // this process's stores
 std::shared_ptr<Store> g_current;
+
+// The store of a file, opened by this process (a child made by fork() opens its own).
+std::shared_ptr<Store> store_for_locked(const fs::path& file) {
+  std::weak_ptr<Store>& slot = g_stores[file.string()];
+  std::shared_ptr<Store> store = slot.lock();
+  if (!store || store->pid() != getpid()) {
+    store = std::make_shared<Store>(file);
+    slot = store;
+  }
+  return store;
+}
 
 std::shared_ptr<Store> current_store() {
   fs::path file = default_file();
   std::lock_guard lock(g_stores_mutex);
-  if (!g_current || g_current->file() != file) g_current = std::make_shared<Store>(file);
+  if (!g_current || g_current->file() != file || g_current->pid() != getpid())
+    g_current = store_for_locked(file);
   return g_current;
 }
 
@@ -290,9 +309,28 @@ std::shared_ptr<Handle> resolve(HKEY key) {
     h->access = KEY_ALL_ACCESS;
     return h;
   }
-  std::lock_guard lock(g_handles_mutex);
-  auto it = g_handles.find(reinterpret_cast<uintptr_t>(key));
-  return it == g_handles.end() ? nullptr : it->second;
+  std::shared_ptr<Handle> h;
+  {
+    std::lock_guard lock(g_handles_mutex);
+    auto it = g_handles.find(reinterpret_cast<uintptr_t>(key));
+    if (it == g_handles.end()) return nullptr;
+    h = it->second;
+  }
+  if (h->store->pid() != getpid()) {
+    // A handle inherited through fork(): the same key through this process's own store.
+    auto copy = std::make_shared<Handle>();
+    copy->id = h->id;
+    copy->hive = h->hive;
+    copy->access = h->access;
+    {
+      std::lock_guard lock(g_stores_mutex);
+      copy->store = store_for_locked(h->store->file());
+    }
+    std::lock_guard lock(g_handles_mutex);
+    g_handles[reinterpret_cast<uintptr_t>(key)] = copy;
+    return copy;
+  }
+  return h;
 }
 
 HKEY add_handle(std::shared_ptr<Handle> h) {

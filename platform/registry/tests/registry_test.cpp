@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -287,6 +290,21 @@ TEST(Registry, ABadFileFailsEveryCallWithoutACrash) {
          io.seekp(0);
          io << "garbage garbage garbage garbage!";
        }},
+      {"damaged pages after an intact header", [](const fs::path& f) {
+         {
+           auto k = Key::create(HKEY_CURRENT_USER, kApp);
+           for (int i = 0; i < 300; ++i) k.set_string("value " + std::to_string(i), "text");
+           RegFlushKey(k.handle());
+         }
+         testkit::TempHome other;
+         Key::open(HKEY_CURRENT_USER, "Software");
+         fs::remove(fs::path(f).concat("-wal"));
+         fs::remove(fs::path(f).concat("-shm"));
+         const auto size = fs::file_size(f);
+         std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+         io.seekp(4096);
+         io << std::string(size - 4096, '\xA5');
+       }},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -333,4 +351,25 @@ TEST(Registry, ThreadsShareHandlesAndLoseNothing) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(key.values().size(), static_cast<size_t>(kThreads * kWrites));
+}
+
+// A child made by fork() (without exec) uses the registry through its own connection and
+// leaves the parent's alone.
+TEST(Registry, AForkedChildUsesItsOwnConnection) {
+  auto key = Key::create(HKEY_CURRENT_USER, kApp);
+  ASSERT_EQ(key.set_string("parent", "p"), ERROR_SUCCESS);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    bool ok = key.get_string("parent") == "p" && key.set_string("child", "c") == ERROR_SUCCESS &&
+              Key::create(HKEY_CURRENT_USER, kApp).set_dword("child2", 2) == ERROR_SUCCESS;
+    std::exit(ok ? 0 : 1);  // runs the static destructors, as a normal end would
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(key.get_string("child"), "c");
+  EXPECT_EQ(key.get_dword("child2"), 2u);
+  EXPECT_EQ(key.set_string("after", "a"), ERROR_SUCCESS);
+  EXPECT_TRUE(fs::exists(fs::path(platform::registry::default_file()).concat("-wal")));
 }
