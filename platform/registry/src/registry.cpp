@@ -81,7 +81,11 @@ class Store {
   ~Store() {
     // A store inherited through fork() belongs to the parent: closing it here could
     // checkpoint or remove the parent's log files, so the child leaves it alone.
-    if (pid_ != getpid()) return;
+    if (pid_ != getpid()) {
+      static auto* inherited = new std::vector<sqlite3*>;  // kept, never closed
+      inherited->push_back(db_);
+      return;
+    }
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
     if (db_) sqlite3_close_v2(db_);
   }
