@@ -1,0 +1,51 @@
+// The outside UI library's automation objects, as the suite creates them, and the call
+// log of their stand-ins ($ZENTARO_HOME/outside/uilibrary/calls.log, one line per call:
+// "<pid> <object> <dispid>(<arguments>) = <result>"; a text argument is quoted, an out
+// argument shows as & followed by the value written to it).
+//
+// Switches for tests (DWORD values under HKCU "Software\Zentaro\Outside\UILibrary"):
+//   "StartupResult"  the result of the UI library object's start-up call (default 0)
+//   "ColourResult"   the result of the colour scheme's calls (default 0; when not 0
+//                    the colour is not written)
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/com/guid.h"
+#include "platform/home.h"
+
+namespace outside::uilibrary {
+
+using platform::com::guid;
+// Start-up registration: dispid 1 (I4 instance, I4 application value, text product).
+inline constexpr CLSID CLSID_UILibrary = guid("{14A55B35-246A-11D3-B1D5-00105A1F4184}");
+// Start-up object of library modules: dispid 1 (I4, I4) or (I4, I4, text).
+inline constexpr CLSID CLSID_UIStartup = guid("{FB99C639-B3F9-11D2-B14C-00105A1F4184}");
+// Window-class object: dispid 1 (text class name).
+inline constexpr CLSID CLSID_UIWindowClass = guid("{D18913A6-C6D1-11D2-B163-00105A1F4184}");
+// Button skins: dispid 1 (five I4, PI4 cookie) registers a control; dispid 2 (I4 cookie,
+// I4 state) sets its state.
+inline constexpr CLSID CLSID_UIButtonSkin = guid("{6CDC22A2-B1E1-11D2-B14B-00105A1F4184}");
+inline constexpr const char* kProgIdButtonSkin = "KovaPlexora.TovanWindowsCustomControl.1";
+inline constexpr CLSID CLSID_UITextButton = guid("{73E8BB08-C099-11D2-B15B-00105A1F4184}");
+inline constexpr const char* kProgIdTextButton = "KovaPlexora.TovanDelegateText.1";
+inline constexpr CLSID CLSID_UIBitmapButton = guid("{2CA0FE74-C27C-11D2-B15D-00105A1F4184}");
+// Colour scheme: dispid 1 (I4 index, PI4 colour), dispid 2 (I4 code, I4 kind, I4 extra,
+// PI4 colour); 0 means the colour was written.
+inline constexpr CLSID CLSID_UIColourScheme = guid("{0F006B1C-C00B-11D2-B15A-00105A1F4184}");
+
+inline std::filesystem::path log_path() { return platform::home_dir() / "outside" / "uilibrary" / "calls.log"; }
+
+// The logged calls, without the process ids.
+inline std::vector<std::string> read_calls() {
+  std::vector<std::string> lines;
+  std::ifstream in(log_path());
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line.substr(line.find(' ') + 1));
+  return lines;
+}
+
+}  // namespace outside::uilibrary
