@@ -53,9 +53,6 @@ endfunction()
 
 # zentaro_benchmark(name SOURCES ... [DEPS ...]): built beside the tests, run by hand.
 function(zentaro_benchmark name)
-  if(NOT ZENTARO_BENCHMARKS)
-    return()
-  endif()
   cmake_parse_arguments(Z "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${Z_SOURCES})
   target_link_libraries(${name} PRIVATE ${Z_DEPS} testkit benchmark::benchmark_main)
