@@ -61,6 +61,6 @@ void BM_Probe1000MixedFiles(benchmark::State& state) {
   state.counters["files/s"] = benchmark::Counter(static_cast<double>(probed), benchmark::Counter::kIsRate);
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_Probe1000MixedFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Probe1000MixedFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
