@@ -1,6 +1,9 @@
 #include "identify/CDTextReader.h"
 
+#include <iconv.h>
+
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 
 #include "platform/locale.h"
@@ -162,8 +165,32 @@ void CCDTextReader::GetPerformer(int track, char* out, unsigned size) const {
   Copy(m_Performer, track, out, size);
 }
 
+namespace {
+
+// A Korean (KS C 5601) or Chinese (GB 2312) text in its EUC form; nullopt when the
+// bytes are not valid in it.
+std::optional<std::string> from_euc(const std::string& bytes, const char* charset) {
+  iconv_t cd = iconv_open("UTF-8", charset);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(bytes.size() * 4 + 4, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t in_left = bytes.size();
+  char* o = out.data();
+  size_t out_left = out.size();
+  size_t r = iconv(cd, &in, &in_left, &o, &out_left);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1) || in_left != 0) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+}  // namespace
+
 std::string cdtext_to_utf8(const std::string& bytes, WORD code) {
   if (code == 0x80) return platform::text::cp932_to_utf8(bytes);
+  if (code == 0x81 || code == 0x82) {
+    if (auto text = from_euc(bytes, code == 0x81 ? "EUC-KR" : "GB2312")) return *text;
+  }
   std::string out;
   for (unsigned char c : bytes) {
     if (c < 0x80) {

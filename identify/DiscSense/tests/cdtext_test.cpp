@@ -103,7 +103,10 @@ TEST(CDText, FoldingAndCutting) {
   EXPECT_EQ(Title(jr, 0, 4), "a\x83\x41");
   // ISO 8859-1 and unknown codes become UTF-8 safely.
   EXPECT_EQ(cdtext_to_utf8("caf\xe9", 0x00), "café");
-  EXPECT_EQ(cdtext_to_utf8("a\xb0", 0x81), "a?");
+  EXPECT_EQ(cdtext_to_utf8("\xc7\xd1", 0x81), "한");
+  EXPECT_EQ(cdtext_to_utf8("\xd6\xd0", 0x82), "中");
+  EXPECT_EQ(cdtext_to_utf8("a\xb0", 0x81), "a?");  // not a whole character
+  EXPECT_EQ(cdtext_to_utf8("a\xb0", 0x01), "a?");
 }
 
 TEST(CDText, HostilePacksStayInsideTheTables) {

@@ -110,7 +110,7 @@ class CCDTextReader {
   WORD m_wCharCode = 255;
 };
 
-// A text of a block with this character code as UTF-8: Shift JIS (0x80) is converted;
-// ISO 8859-1 (0x00) maps each byte to its character; any other code keeps ASCII and
-// shows other bytes as '?'.
+// A text of a block with this character code as UTF-8: Shift JIS (0x80), Korean (0x81,
+// KS C 5601) and Chinese (0x82, GB 2312) are converted; ISO 8859-1 (0x00) maps each byte
+// to its character; anything else keeps ASCII and shows other bytes as '?'.
 std::string cdtext_to_utf8(const std::string& bytes, WORD code);
