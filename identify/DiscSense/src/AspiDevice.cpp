@@ -1,12 +1,20 @@
-// The SCSI pass-through of disc identification. A drive is a host adapter of its own
-// (its place in the list of optical drives), target 0, unit 0. Simulated drives answer
-// INQUIRY from the identity and READ TOC/PMA/ATIP format 5 from the CD-Text bytes of
-// the disc descriptor.
+// The SCSI pass-through of disc identification. A drive is a host adapter of its own,
+// target 0, unit 0. Simulated drives (adapters 0 .. n-1, their place in the list of
+// optical drives) answer INQUIRY from the identity and READ TOC/PMA/ATIP format 5 from
+// the CD-Text bytes of the disc descriptor. A drive letter whose folder is where a real
+// optical drive (/dev/sr*) is mounted is adapter 32 + its letter's place in the
+// alphabet, and its commands go to the device through SG_IO; the identity the system
+// keeps for it is the one under /sys/block/<device>/device.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "identify/CDTextReader.h"
+#include "identify/scsi_device.h"
 #include "platform/media/drives.h"
+#include "platform/paths.h"
 
 namespace media = platform::media;
 
@@ -21,10 +29,34 @@ void pad_copy(BYTE* dst, const std::string& s, size_t n) {
   std::memcpy(dst, s.data(), std::min(n, s.size()));
 }
 
+constexpr BYTE kRealAdapterBase = 32;
+
 // The drive behind a host adapter number.
 char letter_of_adapter(BYTE adapter) {
+  if (adapter >= kRealAdapterBase && adapter < kRealAdapterBase + 26) {
+    return static_cast<char>('A' + (adapter - kRealAdapterBase));
+  }
   std::vector<char> drives = media::optical_drives();
   return adapter < drives.size() ? drives[adapter] : 0;
+}
+
+// The real device mounted where the drive letter points, if any.
+std::string real_device_of(char letter) {
+  std::optional<std::filesystem::path> root = platform::path::drive_root(letter);
+  if (!root) return {};
+  std::ifstream f("/proc/self/mountinfo");
+  std::stringstream text;
+  text << f.rdbuf();
+  return identify::scsi::optical_device_mounted_at(text.str(), *root);
+}
+
+std::string sysfs_value(const std::string& device, const char* name) {
+  std::string base = std::filesystem::path(device).filename().string();
+  std::ifstream f("/sys/block/" + base + "/device/" + name);
+  std::string v;
+  std::getline(f, v);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\n')) v.pop_back();
+  return v;
 }
 
 // Runs one command block against a simulated drive; false when the drive refuses it.
@@ -74,7 +106,15 @@ BOOL CAspiDevice::Execute(Request& request) {
   if (request.command != 2 || !request.buffer || request.cdbLength == 0 || request.cdbLength > 16) return FALSE;
   char letter = letter_of_adapter(request.hostAdapter);
   if (!letter || request.target != 0 || request.lun != 0) return FALSE;
-  if (!simulate(letter, request.cdb, request.buffer, request.dataLength)) return FALSE;
+  if (request.hostAdapter >= kRealAdapterBase) {
+    std::string device = real_device_of(letter);
+    if (device.empty() ||
+        !identify::scsi::execute(device, request.cdb, request.cdbLength, request.buffer, request.dataLength, 10000)) {
+      return FALSE;
+    }
+  } else if (!simulate(letter, request.cdb, request.buffer, request.dataLength)) {
+    return FALSE;
+  }
   request.status = kStatusCompleted;
   return TRUE;
 }
@@ -82,22 +122,36 @@ BOOL CAspiDevice::Execute(Request& request) {
 BOOL CAspiDevice::Open(char driveLetter) {
   Close();
   if (driveLetter >= 'a' && driveLetter <= 'z') driveLetter = static_cast<char>(driveLetter - 'a' + 'A');
-  if (!media::is_optical_drive(driveLetter)) return FALSE;
-  std::unique_ptr<media::DiscSource> disc = media::disc_in(driveLetter);
-  if (!disc) return FALSE;
-  // The identity the system keeps for the drive.
-  const media::DiscDescriptor& d = disc->descriptor();
+  if (driveLetter < 'A' || driveLetter > 'Z') return FALSE;
+  // The identity the system keeps for the drive, and its adapter.
+  std::string vendor, product, revision;
+  BYTE adapter = 0;
+  if (media::is_optical_drive(driveLetter)) {
+    std::unique_ptr<media::DiscSource> disc = media::disc_in(driveLetter);
+    if (!disc) return FALSE;
+    const media::DiscDescriptor& d = disc->descriptor();
+    vendor = d.vendor;
+    product = d.product;
+    revision = d.revision;
+    std::vector<char> drives = media::optical_drives();
+    auto it = std::find(drives.begin(), drives.end(), driveLetter);
+    if (it == drives.end()) return FALSE;
+    adapter = static_cast<BYTE>(it - drives.begin());
+  } else {
+    std::string device = real_device_of(driveLetter);
+    if (device.empty()) return FALSE;
+    vendor = sysfs_value(device, "vendor");
+    product = sysfs_value(device, "model");
+    revision = sysfs_value(device, "rev");
+    adapter = static_cast<BYTE>(kRealAdapterBase + (driveLetter - 'A'));
+  }
   std::memset(m_szManufacturer, 0, sizeof m_szManufacturer);
   std::memset(m_szProductID, 0, sizeof m_szProductID);
   std::memset(m_szRevision, 0, sizeof m_szRevision);
-  pad_copy(reinterpret_cast<BYTE*>(m_szManufacturer), d.vendor, 8);
-  pad_copy(reinterpret_cast<BYTE*>(m_szProductID), d.product, 16);
-  pad_copy(reinterpret_cast<BYTE*>(m_szRevision), d.revision, 4);
+  pad_copy(reinterpret_cast<BYTE*>(m_szManufacturer), vendor, 8);
+  pad_copy(reinterpret_cast<BYTE*>(m_szProductID), product, 16);
+  pad_copy(reinterpret_cast<BYTE*>(m_szRevision), revision, 4);
 
-  std::vector<char> drives = media::optical_drives();
-  auto it = std::find(drives.begin(), drives.end(), driveLetter);
-  if (it == drives.end()) return FALSE;
-  BYTE adapter = static_cast<BYTE>(it - drives.begin());
   // The drive must answer an INQUIRY with the identity the system keeps.
   for (int t = 0; t < kTries; ++t) {
     BYTE answer[64] = {};

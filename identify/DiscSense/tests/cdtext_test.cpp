@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "identify/CDTextReader.h"
+#include "identify/scsi_device.h"
 #include "platform/locale.h"
 #include "platform/media/drives.h"
 #include "testkit/cdtext.h"
@@ -186,6 +187,25 @@ TEST_F(CDTextDriveTest, NoPacksNoDiscNoDrive) {
   EXPECT_FALSE(r.Read("E:"));
   EXPECT_FALSE(r.Read("Q:"));
   EXPECT_FALSE(r.Read(""));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScsiDevice, OpticalDeviceMountedAtAFolder) {
+  const std::string mountinfo =
+      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "35 22 11:0 / /media/My\\040Disc ro,nosuid shared:20 - iso9660 /dev/sr0 ro\n"
+      "36 22 8:2 / /mnt/usb rw - vfat /dev/sdb1 rw\n";
+  EXPECT_EQ(identify::scsi::optical_device_mounted_at(mountinfo, "/media/My Disc"), "/dev/sr0");
+  EXPECT_EQ(identify::scsi::optical_device_mounted_at(mountinfo, "/mnt/usb"), "");
+  EXPECT_EQ(identify::scsi::optical_device_mounted_at(mountinfo, "/nowhere"), "");
+  EXPECT_EQ(identify::scsi::optical_device_mounted_at("garbage\n\n- -\n", "/"), "");
+  // No device: no command goes anywhere.
+  uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
+  uint8_t data[36];
+  EXPECT_FALSE(identify::scsi::execute("/nonexistent/sr9", cdb, 6, data, sizeof data, 100));
 }
 
 }  // namespace
