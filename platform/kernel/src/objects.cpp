@@ -352,6 +352,20 @@ bool TableGuard::holder_alive(int p) {
 }
 
 void TableGuard::sweep(int only_object) {
+  // Counts left for a process slot that is free (a holder cut off while it was being
+  // released) keep nothing alive.
+  for (int i = 0; i < kMaxObjects; ++i) {
+    if (only_object >= 0 && i != only_object) continue;
+    ObjSlot& o = t().objs[i];
+    if (o.kind == kFree) continue;
+    bool dropped = false;
+    for (int p = 0; p < kMaxProcs; ++p)
+      if (o.refs[p] && t().procs[p].pid == 0) {
+        o.refs[p] = 0;
+        dropped = true;
+      }
+    if (dropped && total_refs(i) == 0) free_object(i);
+  }
   for (int p = 0; p < kMaxProcs; ++p) {
     if (t().procs[p].pid == 0 || p == me()) continue;
     if (only_object >= 0 && !t().objs[only_object].refs[p] && t().objs[only_object].owner_proc != p) continue;

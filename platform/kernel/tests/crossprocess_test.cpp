@@ -3,7 +3,9 @@
 #include <signal.h>
 
 #include <cstring>
+#include <filesystem>
 #include <future>
+#include <thread>
 
 #include "platform/kernel.h"
 #include "testkit/home.h"
@@ -147,4 +149,22 @@ TEST(CrossProcess, PeerDyingInAWaitLeavesTheTableUsable) {
   EXPECT_TRUE(SetEvent(fresh));
   CloseHandle(fresh);
   CloseHandle(ready);
+}
+
+TEST(CrossProcess, PeerKilledWhileHoldingTheTableLock) {
+  auto marker = testkit::make_temp_dir() / "locked";
+  auto p = run({"lock-table", marker.string()});
+  for (int i = 0; i < 5000 && !std::filesystem::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(std::filesystem::exists(marker));
+  auto create = std::async(std::launch::async, [] {
+    HANDLE h = CreateMutexA(nullptr, FALSE, "after-the-crash");
+    DWORD e = GetLastError();
+    CloseHandle(h);
+    return h ? e : 999u;
+  });
+  EXPECT_EQ(create.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);  // it waits its turn
+  kill_and_reap(p);
+  ASSERT_EQ(create.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(create.get(), ERROR_SUCCESS);
 }

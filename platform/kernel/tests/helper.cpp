@@ -16,8 +16,13 @@
 //                                        event, lingers
 //   kernel_test_helper contend <mutex> <ready-event>
 //                                        takes and releases the mutex without end
+//   kernel_test_helper lock-table <marker>
+//                                        holds the object table's lock, makes the marker
+//                                        file, lingers (to be killed while holding it)
 //   kernel_test_helper ping <event-a> <event-b> <n>
 //                                        n times: waits for a, resets it, sets b
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -101,6 +106,15 @@ int main(int argc, char** argv) {
       if (WaitForSingleObject(m, INFINITE) != WAIT_OBJECT_0) return 2;
       ReleaseMutex(m);
     }
+  }
+  if (cmd == "lock-table" && argc >= 3) {
+    HANDLE any = CreateEventA(nullptr, TRUE, FALSE, nullptr);  // makes sure the table exists
+    if (!any) return 100;
+    int fd = open(platform::kernel::object_table_path().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) return 101;
+    std::ofstream(argv[2]) << "locked";
+    linger();
+    return 0;
   }
   if (cmd == "ping" && argc >= 5) {
     HANDLE a = OpenEventA(EVENT_ALL_ACCESS, FALSE, argv[2]);
