@@ -25,6 +25,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <random>
 #include <thread>
 
 #include "internal.h"
@@ -73,6 +74,7 @@ struct Table {
   std::atomic<uint32_t> seq;       // futex word: bumped on every change
   std::atomic<uint32_t> sleepers;  // watchers now asleep on seq
   uint32_t reserved;
+  uint64_t instance;  // random, set when the file is made: tells a handle's table apart
   ProcSlot procs[kMaxProcs];
   ObjSlot objs[kMaxObjects];
 };
@@ -120,6 +122,7 @@ struct State {
   pid_t pid = 0;  // the process that opened the table (a forked child opens anew)
   std::string path;
   int me = -1;  // our process slot
+  bool damaged = false;  // damage was seen: look whether the file has been replaced
   bool damaged_reported = false;
   // Watcher.
   std::mutex watch_mu;
@@ -138,6 +141,7 @@ State& state() {
 
 void report_damage(State& s, const char* what) {
   SetLastError(ERROR_INVALID_DATA);
+  s.damaged = true;
   if (s.damaged_reported) return;
   s.damaged_reported = true;
   std::fprintf(stderr,
@@ -211,6 +215,80 @@ std::string mapping_path(int index, uint32_t generation) {
 
 }  // namespace
 
+namespace {
+
+// Opens and maps the table file (making it when missing); false with GetLastError.
+bool map_table(State& s) {
+  std::string path;
+  try {
+    path = (platform::home_subdir("run") / "objects").string();
+  } catch (...) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  s.path = path;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  struct stat st {};
+  fstat(fd, &st);
+  bool fresh = st.st_size == 0;
+  if (fresh && ftruncate(fd, sizeof(Table)) != 0) {
+    flock(fd, LOCK_UN);
+    close(fd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  // A file of the wrong size is mapped all the same (the size is checked under the
+  // lock before any use), so that its replacement can be noticed.
+  void* m = mmap(nullptr, sizeof(Table), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (m == MAP_FAILED) {
+    flock(fd, LOCK_UN);
+    close(fd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  auto* t = static_cast<Table*>(m);
+  if (fresh) {
+    t->max_procs = kMaxProcs;
+    t->max_objects = kMaxObjects;
+    t->obj_size = sizeof(ObjSlot);
+    t->version = kVersion;
+    std::random_device rd;
+    t->instance = (static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(getpid());
+    t->magic = kMagic;
+  }
+  flock(fd, LOCK_UN);
+  s.fd = fd;
+  s.table = t;
+  s.pid = getpid();
+  s.me = -1;
+  return true;
+}
+
+void unmap_table(State& s) {
+  munmap(s.table, sizeof(Table));
+  close(s.fd);
+  s.table = nullptr;
+  s.fd = -1;
+  s.me = -1;
+}
+
+// True when the table's path no longer names the file we have open (deleted after
+// damage, or replaced).
+bool table_replaced(State& s) {
+  struct stat now {}, ours {};
+  if (fstat(s.fd, &ours) != 0) return true;
+  if (stat(s.path.c_str(), &now) != 0) return true;
+  return now.st_ino != ours.st_ino || now.st_dev != ours.st_dev;
+}
+
+}  // namespace
+
 bool TableGuard::open() {
   State& s = s_;
   if (s.table && s.pid != getpid()) {  // a forked child: start afresh
@@ -218,71 +296,34 @@ bool TableGuard::open() {
     s.fd = -1;
     s.me = -1;
   }
-  if (!s.table) {
-    std::string path;
-    try {
-      path = (platform::home_subdir("run") / "objects").string();
-    } catch (...) {
-      SetLastError(ERROR_PATH_NOT_FOUND);
-      return false;
+  for (int attempt = 0;; ++attempt) {
+    if (!s.table && !map_table(s)) return false;
+    while (flock(s.fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+      }
     }
-    s.path = path;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return false;
-    }
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    flocked_ = true;
     struct stat st {};
-    fstat(fd, &st);
-    bool fresh = st.st_size == 0;
-    if (fresh && ftruncate(fd, sizeof(Table)) != 0) {
-      flock(fd, LOCK_UN);
-      close(fd);
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return false;
+    const char* damage = nullptr;
+    if (fstat(s.fd, &st) != 0 || st.st_size != static_cast<off_t>(sizeof(Table)))
+      damage = "wrong size";
+    else if (!header_ok(s.table))
+      damage = "bad header";
+    if (!damage && !s.damaged) break;
+    if (attempt == 0 && table_replaced(s)) {
+      // The damaged file was deleted (or replaced): start on the new one. Handles into
+      // the old one are stale from now on.
+      flock(s.fd, LOCK_UN);
+      flocked_ = false;
+      unmap_table(s);
+      s.damaged = false;
+      s.damaged_reported = false;
+      continue;
     }
-    if (!fresh && st.st_size != static_cast<off_t>(sizeof(Table))) {
-      flock(fd, LOCK_UN);
-      close(fd);
-      report_damage(s, "wrong size");
-      return false;
-    }
-    void* m = mmap(nullptr, sizeof(Table), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (m == MAP_FAILED) {
-      flock(fd, LOCK_UN);
-      close(fd);
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return false;
-    }
-    auto* t = static_cast<Table*>(m);
-    if (fresh) {
-      t->max_procs = kMaxProcs;
-      t->max_objects = kMaxObjects;
-      t->obj_size = sizeof(ObjSlot);
-      t->version = kVersion;
-      t->magic = kMagic;
-    }
-    flock(fd, LOCK_UN);
-    s.fd = fd;
-    s.table = t;
-    s.pid = getpid();
-  }
-  while (flock(s.fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return false;
-    }
-  }
-  flocked_ = true;
-  struct stat st {};
-  if (fstat(s.fd, &st) != 0 || st.st_size != static_cast<off_t>(sizeof(Table))) {
-    report_damage(s, "wrong size");
-    return false;
-  }
-  if (!header_ok(s.table)) {
-    report_damage(s, "bad header");
+    if (!damage) break;  // a damaged entry was seen: the rest stays usable
+    report_damage(s, damage);
     return false;
   }
   // Our process slot: still ours when pid and start time match.
@@ -477,7 +518,8 @@ namespace {
 
 class SharedObject final : public Object {
  public:
-  SharedObject(int index, uint32_t generation, Kind kind) : index(index), generation(generation), kind(kind) {}
+  SharedObject(uint64_t instance, int index, uint32_t generation, Kind kind)
+      : instance(instance), index(index), generation(generation), kind(kind) {}
   ~SharedObject() override {
     if (mapping_fd >= 0) close(mapping_fd);
     TableGuard g;
@@ -492,7 +534,7 @@ class SharedObject final : public Object {
   // True when the slot is still this object (and sane).
   bool current(TableGuard& g) {
     const ObjSlot& o = g.t().objs[index];
-    if (o.generation != generation || o.kind != kind) {
+    if (g.t().instance != instance || o.generation != generation || o.kind != kind) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
     }
@@ -552,6 +594,7 @@ class SharedObject final : public Object {
     return abandoned;
   }
 
+  const uint64_t instance;
   const int index;
   const uint32_t generation;
   const Kind kind;
@@ -624,7 +667,7 @@ HANDLE create_or_open(Kind kind, LPCSTR name, bool create, const Params& params)
       }
       ++o.refs[g.me()];
       g.changed();
-      obj = std::make_shared<SharedObject>(found, o.generation, kind);
+      obj = std::make_shared<SharedObject>(t.instance, found, o.generation, kind);
       existed = true;
       if (kind == kMapping) {
         obj->mapping_fd = open_mapping_file(found, o.generation, 0, false);
@@ -680,7 +723,7 @@ HANDLE create_or_open(Kind kind, LPCSTR name, bool create, const Params& params)
       o.count = params.initial_count;
       o.maximum = params.maximum;
       g.changed();
-      obj = std::make_shared<SharedObject>(slot, gen, kind);
+      obj = std::make_shared<SharedObject>(t.instance, slot, gen, kind);
       obj->mapping_fd = fd;
     }
   }

@@ -261,6 +261,16 @@ TEST(Objects, DamagedTableGivesAClearError) {
   EXPECT_EQ(CreateEventA(nullptr, TRUE, FALSE, "x"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
   EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_FAILED);
+  // Deleting the damaged file, as the message says, lets even a running program go on;
+  // its handles into the old table are stale.
+  ASSERT_EQ(unlink(table.c_str()), 0);
+  HANDLE fresh = c.add(CreateMutexA(nullptr, FALSE, "before"));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(WaitForSingleObject(fresh, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(fresh));
 }
 
 TEST(Objects, DamagedEntryGivesAClearError) {
@@ -283,4 +293,8 @@ TEST(Objects, DamagedEntryGivesAClearError) {
   EXPECT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, "victim"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
   EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_FAILED);
+  ASSERT_EQ(unlink(table.c_str()), 0);  // the cure; the next call starts a new table
+  HANDLE again = c.add(CreateMutexA(nullptr, FALSE, "victim"));
+  EXPECT_NE(again, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
 }
