@@ -453,6 +453,33 @@ UINT WinExec(LPCSTR command_line, UINT) {
   return 33;
 }
 
+void* ShellExecuteA(void*, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT) {
+  auto result = [](INT v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); };
+  if (verb && *verb && strcasecmp(verb, "open") != 0) return result(SE_ERR_NOASSOC);
+  if (!file || !*file) return result(SE_ERR_FNF);
+  auto program = resolve_program(file);
+  if (!program) {
+    // A file that exists but cannot run is a document: no program is associated.
+    bool windows = std::strchr(file, '\\') || (file[0] && file[1] == ':');
+    auto native = windows ? platform::path::to_native(file) : std::optional<fs::path>(fs::path(file));
+    std::error_code ec;
+    return result(native && fs::exists(*native, ec) ? SE_ERR_NOASSOC : SE_ERR_FNF);
+  }
+  LaunchRequest req;
+  req.program = *program;
+  req.args.push_back(file);
+  if (parameters && *parameters) {
+    auto tail = split_command_line(std::string("x ") + parameters);
+    req.args.insert(req.args.end(), tail.begin() + 1, tail.end());
+  }
+  if (directory && *directory) {
+    auto dir = platform::path::to_native(directory);
+    if (!dir) return result(SE_ERR_PNF);
+    req.working_dir = dir->string();
+  }
+  return start_process(req) ? result(42) : result(SE_ERR_FNF);
+}
+
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code) {
   auto p = process_of(process);
   if (!p || !code) {

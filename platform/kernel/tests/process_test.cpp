@@ -186,6 +186,22 @@ TEST(Process, RecordingLauncherStartsNothing) {
   CloseHandle(pi.hThread);
 }
 
+TEST(Process, ShellExecuteRunsProgramsWithParameters) {
+  pk::ScopedRecordingLauncher rec;
+  auto big = [](void* r) { return reinterpret_cast<intptr_t>(r); };
+  EXPECT_GT(big(ShellExecuteA(nullptr, nullptr, helper().c_str(), "/hWnd 1234 \"a b\"", nullptr, 10)), 32);
+  EXPECT_GT(big(ShellExecuteA(nullptr, "open", (helper() + ".exe").c_str(), nullptr, nullptr, 10)), 32);
+  ASSERT_EQ(rec->requests().size(), 2u);
+  EXPECT_EQ(rec->requests()[0].args, (Args{helper(), "/hWnd", "1234", "a b"}));
+  EXPECT_EQ(rec->requests()[1].program, helper());
+  EXPECT_EQ(big(ShellExecuteA(nullptr, nullptr, "no-such-program", nullptr, nullptr, 10)), SE_ERR_FNF);
+  auto doc = testkit::make_temp_dir() / "notes.txt";
+  std::ofstream(doc) << "text";
+  EXPECT_EQ(big(ShellExecuteA(nullptr, nullptr, doc.c_str(), nullptr, nullptr, 10)), SE_ERR_NOASSOC);
+  EXPECT_EQ(big(ShellExecuteA(nullptr, "print", helper().c_str(), nullptr, nullptr, 10)), SE_ERR_NOASSOC);
+  EXPECT_EQ(rec->requests().size(), 2u);
+}
+
 TEST(Process, BadStarts) {
   std::string cmd = "no-such-program-here --x";
   PROCESS_INFORMATION pi{};

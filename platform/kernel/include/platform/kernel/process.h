@@ -137,6 +137,14 @@ BOOL CreateProcessA(LPCSTR application, LPSTR command_line, void* process_attrib
                     STARTUPINFOA* startup_info, PROCESS_INFORMATION* info);
 // Starts a command line; > 31 on success, else ERROR_FILE_NOT_FOUND (2).
 UINT WinExec(LPCSTR command_line, UINT show);
+// Runs a program with parameters (a command-line tail, split by the rule above) in
+// `directory` (null: the current one). Only programs are run, with the verb null, ""
+// or "open": a document or another verb gives SE_ERR_NOASSOC. Returns a value above
+// 32 on success, else SE_ERR_FNF, SE_ERR_PNF or SE_ERR_NOASSOC.
+constexpr INT SE_ERR_FNF = 2;
+constexpr INT SE_ERR_PNF = 3;
+constexpr INT SE_ERR_NOASSOC = 31;
+void* ShellExecuteA(void* window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code);
 DWORD WaitForInputIdle(HANDLE process, DWORD timeout_ms);
 DWORD GetCurrentProcessId();
