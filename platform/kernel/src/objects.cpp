@@ -197,6 +197,10 @@ class TableGuard {
   bool holder_alive(int p);
   // Releases the handles of dead processes (all of them, or those holding object i).
   void sweep(int only_object = -1);
+  // Abandons the mutexes whose owner thread or process has ended (and releases such a
+  // process's handles): what a wait on a mutex needs, cheap enough to run often.
+  void sweep_owners();
+  void check_owner(int object);
 
  private:
   State& s_;
@@ -427,6 +431,25 @@ void TableGuard::sweep(int only_object) {
   }
 }
 
+void TableGuard::check_owner(int i) {
+  ObjSlot& o = t().objs[i];
+  if (o.kind != kMutex || o.owner_proc < 0 || o.owner_proc >= kMaxProcs) return;
+  int p = o.owner_proc;
+  if (p != me() && !holder_alive(p)) {
+    release_process(p);
+  } else if (!thread_alive(t().procs[p].pid, o.owner_tid)) {
+    o.owner_proc = -1;
+    o.owner_tid = 0;
+    o.recursion = 0;
+    o.abandoned = 1;
+    changed();
+  }
+}
+
+void TableGuard::sweep_owners() {
+  for (int i = 0; i < kMaxObjects; ++i) check_owner(i);
+}
+
 namespace {
 // A program that ends normally lets go of its handles at once (a killed one is
 // cleaned up by the next process that looks).
@@ -488,7 +511,7 @@ void watcher() {
     t->sleepers.fetch_sub(1);
     if (r != 0 && err == ETIMEDOUT) {
       TableGuard g;
-      if (g.open()) g.sweep();
+      if (g.open()) g.sweep_owners();
     }
   }
 }
@@ -554,7 +577,7 @@ class SharedObject final : public Object {
     switch (kind) {
       case kMutex:
         if (mine()) return true;
-        g->sweep(index);  // an owner that ended has abandoned it
+        g->check_owner(index);  // an owner that ended has abandoned it
         return mine();
       case kEvent:
         return o.signalled != 0;
