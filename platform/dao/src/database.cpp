@@ -229,10 +229,9 @@ short dao_type_number(FieldType t) {
 
 void DatabaseState::exec_internal(const std::string& sql) {
   Trusted t(this);
-  char* err = nullptr;
-  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-  sqlite3_free(err);
-  if (rc != SQLITE_OK) throw_sqlite(db, rc, "");
+  Stmt st(db, sql);
+  while (st.step()) {
+  }
 }
 
 uint64_t DatabaseState::generation() {
@@ -386,6 +385,10 @@ void open_connection(DatabaseState& d, const std::string& file, bool create) {
   }
   d.db = db;
   sqlite3_extended_result_codes(db, 1);
+  // A double-quoted name is always a name: an unknown column must be an error, never
+  // a text literal.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_create_function(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sql_like, nullptr, nullptr);
   sqlite3_create_function(db, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sql_like, nullptr, nullptr);
   sqlite3_set_authorizer(db, authorize, &d);
@@ -402,7 +405,10 @@ void open_connection(DatabaseState& d, const std::string& file, bool create) {
       d.exec_internal("PRAGMA journal_mode = WAL");
       d.exec_internal("PRAGMA synchronous = NORMAL");
     }
-    if (d.exclusive) d.exec_internal("BEGIN EXCLUSIVE; COMMIT");
+    if (d.exclusive) {
+      d.exec_internal("BEGIN EXCLUSIVE");
+      d.exec_internal("COMMIT");
+    }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
   } catch (CDaoException& e) {
     sqlite3_close(db);
@@ -434,6 +440,13 @@ int AfxDaoEngineUsers() {
 }
 
 // ---------------------------------------------------------------- workspace
+
+namespace {
+void rollback_to(DatabaseState* d, int level) {
+  d->exec_internal("ROLLBACK TO zws" + std::to_string(level));
+  d->exec_internal("RELEASE zws" + std::to_string(level));
+}
+}  // namespace
 
 CDaoWorkspace::CDaoWorkspace() : state_(std::make_shared<WorkspaceState>()), name_("#Default Workspace#") {}
 CDaoWorkspace::~CDaoWorkspace() = default;
@@ -471,7 +484,7 @@ void CDaoWorkspace::BeginTrans() {
     }
   } catch (...) {
     for (DatabaseState* d : done) {
-      d->exec_internal("ROLLBACK TO zws" + std::to_string(level) + "; RELEASE zws" + std::to_string(level));
+      rollback_to(d, level);
       d->depth = level - 1;
     }
     throw;
@@ -503,7 +516,7 @@ void CDaoWorkspace::Rollback() {
   for (DatabaseState* d : state_->databases) {
     if (d->depth < level) continue;
     try {
-      d->exec_internal("ROLLBACK TO zws" + std::to_string(level) + "; RELEASE zws" + std::to_string(level));
+      rollback_to(d, level);
     } catch (CDaoException& e) {
       if (first_error.empty()) first_error = e.what();
     }
