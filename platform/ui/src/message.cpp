@@ -5,6 +5,7 @@
 
 #include "internal.h"
 #include "platform/clock.h"
+#include "platform/kernel/process.h"
 #include "platform/text.h"
 
 #include <unistd.h>
@@ -26,6 +27,7 @@ DWORD now_time() { return static_cast<DWORD>(platform::clock().now_ms()); }
 
 void raise_input_idle() {
   if (g_idle_reached.exchange(true)) return;
+  platform::kernel::signal_input_idle();
   std::function<void()> h;
   {
     std::lock_guard g(g_idle_mu);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +14,11 @@
 #include <vector>
 
 #include "platform/home.h"
+#include "platform/kernel/process.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 #include "testkit/home.h"
 
-extern char** environ;
 
 namespace uitest {
 
@@ -26,49 +26,52 @@ namespace uitest {
 class Peer {
  public:
   explicit Peer(std::vector<std::string> args) {
-    std::string exe = (testkit::bin_dir() / "ui_test_peer").string();
-    std::vector<char*> argv;
-    argv.push_back(exe.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    platform::kernel::LaunchRequest req;
+    req.program = (testkit::bin_dir() / "ui_test_peer").string();
+    req.args.push_back(req.program);
+    for (auto& a : args) req.args.push_back(a);
+    proc_ = platform::kernel::start_process(req);
   }
   ~Peer() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      wait();
-    }
+    if (proc_ && !proc_->wait(0)) kill();
   }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return proc_ ? proc_->pid() : -1; }
+  platform::kernel::Process& process() { return *proc_; }
   void kill() {
-    ::kill(pid_, SIGKILL);
+    ::kill(pid(), SIGKILL);
     wait();
   }
   // Exit status (or 128 + signal).
   int wait() {
-    if (reaped_) return status_;
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
-    reaped_ = true;
-    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    return status_;
+    proc_->wait(INFINITE);
+    return static_cast<int>(proc_->exit_code());
   }
 
  private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  int status_ = -1;
+  std::shared_ptr<platform::kernel::Process> proc_;
 };
 
-// Publication of window handles between the test and its peers.
+// Window handles are published as DWORD values under HKCU\Software\ZentaroTest\<name>
+// "hWnd", as the programs of the suite publish theirs.
 inline void publish(const std::string& name, HWND h) {
-  auto dir = platform::ensure_home();
-  std::string tmp = (dir / (name + ".hwnd.tmp")).string();
-  {
-    std::ofstream f(tmp);
-    f << HandleToDword(h) << "\n";
-  }
-  std::rename(tmp.c_str(), (dir / (name + ".hwnd")).c_str());
+  HKEY key = nullptr;
+  std::string path = "Software\\ZentaroTest\\" + name;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  DWORD v = HandleToDword(h);
+  RegSetValueExA(key, "hWnd", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  RegCloseKey(key);
+}
+
+inline HWND read_published(const std::string& name) {
+  HKEY key = nullptr;
+  std::string path = "Software\\ZentaroTest\\" + name;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
+  DWORD v = 0, type = 0, size = sizeof v;
+  LONG r = RegQueryValueExA(key, "hWnd", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS && type == REG_DWORD ? DwordToHandle(v) : nullptr;
 }
 
 // Polls (real time, at most ~5 s) until `done` is true.
@@ -82,12 +85,7 @@ inline bool eventually(const std::function<bool()>& done) {
 
 inline HWND lookup(const std::string& name) {
   HWND h = nullptr;
-  eventually([&] {
-    std::ifstream f(platform::home_dir() / (name + ".hwnd"));
-    DWORD v = 0;
-    if (f >> v && v) h = DwordToHandle(v);
-    return h != nullptr;
-  });
+  eventually([&] { return (h = read_published(name)) != nullptr; });
   return h;
 }
 

@@ -102,6 +102,14 @@ TEST_F(ProcessTest, SendToPeerRunsItsHandlerAndPeerCallsBackIntoUs) {
   DestroyWindow(mine);
 }
 
+TEST_F(ProcessTest, PeerIsInputIdleOnceItsLoopWaits) {
+  Peer b({"serve", "I"});
+  EXPECT_EQ(b.process().wait_input_idle(10000), WAIT_OBJECT_0);
+  HWND bh = read_published("I");  // published before its loop started
+  ASSERT_NE(bh, nullptr);
+  EXPECT_TRUE(IsWindow(bh));
+}
+
 TEST_F(ProcessTest, KilledPeerFailsPromptly) {
   Peer b({"serve", "K"});
   HWND bh = lookup("K");

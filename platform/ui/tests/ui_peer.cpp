@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/home.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 
 namespace {
@@ -21,20 +22,26 @@ UINT g_post, g_echo, g_callback, g_count, g_hang;
 long g_posts = 0;
 
 void publish(const std::string& name, HWND h) {
-  auto dir = platform::ensure_home();
-  std::string tmp = (dir / (name + ".hwnd.tmp")).string();
-  {
-    std::ofstream f(tmp);
-    f << HandleToDword(h) << "\n";
-  }
-  std::rename(tmp.c_str(), (dir / (name + ".hwnd")).c_str());
+  HKEY key = nullptr;
+  std::string path = "Software\\ZentaroTest\\" + name;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  DWORD v = HandleToDword(h);
+  RegSetValueExA(key, "hWnd", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  RegCloseKey(key);
 }
 
 HWND lookup(const std::string& name) {
   for (int i = 0; i < 1000; ++i) {
-    std::ifstream f(platform::home_dir() / (name + ".hwnd"));
-    DWORD v = 0;
-    if (f >> v && v) return DwordToHandle(v);
+    HKEY key = nullptr;
+    std::string path = "Software\\ZentaroTest\\" + name;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      DWORD v = 0, type = 0, size = sizeof v;
+      LONG r = RegQueryValueExA(key, "hWnd", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+      RegCloseKey(key);
+      if (r == ERROR_SUCCESS && v) return DwordToHandle(v);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return nullptr;

@@ -1,0 +1,452 @@
+// Dialogs built from templates: modal and modeless, the dialog manager's keys, CDialog.
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "internal.h"
+#include "platform/text.h"
+#include "platform/ui_dialog.h"
+
+namespace platform::ui::detail {
+
+struct DialogState {
+  DLGPROC proc = nullptr;
+  bool modal = false;
+  bool ended = false;
+  INT_PTR result = 0;
+  UINT def_id = 0;
+};
+
+std::shared_ptr<DialogState> dialog_state(HWND h) {
+  std::lock_guard g(state().mu);
+  auto w = find_window_locked(hval(h));
+  if (!w || w->class_name != "#32770" || !w->model) return nullptr;
+  return std::static_pointer_cast<DialogState>(w->model);
+}
+
+namespace {
+
+std::mutex g_modeless_mu;
+std::set<uint32_t> g_modeless;
+
+void base_units(int point_size, int* bx, int* by) {
+  int pt = point_size > 0 ? point_size : 8;
+  *bx = std::max(1, (pt * 6 + 4) / 8);
+  *by = std::max(1, (pt * 13 + 4) / 8);
+}
+
+void attach_model(HWND h, std::shared_ptr<DialogState> st) {
+  std::lock_guard g(state().mu);
+  if (auto w = find_window_locked(hval(h))) w->model = std::move(st);
+}
+
+HWND first_tab_item(HWND dlg) { return GetNextDlgTabItem(dlg, nullptr, FALSE); }
+
+HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
+  if (!tmpl) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  int bx, by;
+  base_units(tmpl->point_size, &bx, &by);
+  auto px = [bx](int v) { return v * bx / 4; };
+  auto py = [by](int v) { return v * by / 8; };
+  DWORD style = tmpl->style & ~WS_VISIBLE;
+  HWND dlg = CreateWindowEx(tmpl->ex_style, "#32770", tmpl->caption.c_str(), style, px(tmpl->x), py(tmpl->y),
+                            px(tmpl->cx), py(tmpl->cy), owner, nullptr, nullptr);
+  if (!dlg) return nullptr;
+  auto st = std::make_shared<DialogState>();
+  st->proc = proc;
+  st->modal = modal;
+  attach_model(dlg, st);
+  for (const DialogItem& it : tmpl->items) {
+    DWORD s = it.style | WS_CHILD | (it.hidden ? 0 : WS_VISIBLE);
+    HWND c = CreateWindowEx(it.ex_style, it.class_name.c_str(), it.text.c_str(), s, px(it.x), py(it.y), px(it.cx),
+                            py(it.cy), dlg, reinterpret_cast<HMENU>(static_cast<intptr_t>(it.id)), nullptr);
+    if (!c) {
+      DestroyWindow(dlg);
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+  }
+  HWND first = first_tab_item(dlg);
+  if (proc && proc(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first && IsWindow(first))
+    SetFocus(first);
+  if (!IsWindow(dlg)) return nullptr;
+  if (!modal) {
+    std::lock_guard g(g_modeless_mu);
+    g_modeless.insert(hval(dlg));
+  }
+  return dlg;
+}
+
+// Shows the dialog unless its procedure takes the show flag away while the position
+// changes (the "never shown" dialogs do).
+void show_dialog(HWND dlg) {
+  WINDOWPOS pos;
+  pos.hwnd = dlg;
+  pos.flags = SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
+  SendMessage(dlg, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  if (pos.flags & SWP_SHOWWINDOW) {
+    ShowWindow(dlg, SW_SHOW);
+    SetActiveWindow(dlg);
+  }
+}
+
+HWND root_owner(HWND owner) {
+  if (!owner) return nullptr;
+  HWND r = GetAncestor(owner, GA_ROOT);
+  return r ? r : owner;
+}
+
+}  // namespace
+}  // namespace platform::ui::detail
+
+using namespace platform::ui::detail;
+
+namespace platform::ui {
+BOOL is_dialog_message_any(MSG* msg) {
+  std::vector<uint32_t> dialogs;
+  {
+    std::lock_guard g(g_modeless_mu);
+    dialogs.assign(g_modeless.begin(), g_modeless.end());
+  }
+  for (uint32_t d : dialogs) {
+    if (!find_window(d)) {
+      std::lock_guard g(g_modeless_mu);
+      g_modeless.erase(d);
+      continue;
+    }
+    if (IsDialogMessage(hwnd_of(d), msg)) return TRUE;
+  }
+  return FALSE;
+}
+}  // namespace platform::ui
+
+INT_PTR DialogBoxIndirectParam(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param) {
+  HWND dlg = create_dialog(tmpl, owner, proc, param, true);
+  if (!dlg) return -1;
+  auto st = dialog_state(dlg);
+  HWND disabled = nullptr;
+  HWND root = root_owner(owner);
+  if (root && IsWindowEnabled(root)) {
+    EnableWindow(root, FALSE);
+    disabled = root;
+  }
+  if (!st->ended) show_dialog(dlg);
+  while (!st->ended) {
+    MSG m;
+    if (!GetMessage(&m, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      st->result = IDCANCEL;
+      break;
+    }
+    if (platform::ui::run_message_filters(&m)) continue;
+    if (IsDialogMessage(dlg, &m)) continue;
+    if (platform::ui::is_dialog_message_any(&m)) continue;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+    if (!IsWindow(dlg)) break;
+  }
+  if (disabled) EnableWindow(disabled, TRUE);
+  INT_PTR result = st->result;
+  if (IsWindow(dlg)) DestroyWindow(dlg);
+  if (disabled && IsWindow(disabled)) SetActiveWindow(disabled);
+  return result;
+}
+
+HWND CreateDialogIndirectParam(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param) {
+  HWND dlg = create_dialog(tmpl, owner, proc, param, false);
+  if (dlg && tmpl && (tmpl->style & WS_VISIBLE) && !dialog_state(dlg)->ended) show_dialog(dlg);
+  return dlg;
+}
+
+INT_PTR DialogBoxParam(const char* module, UINT id, HWND owner, DLGPROC proc, LPARAM param) {
+  auto t = platform::res::find_dialog(module ? module : platform::res::current_module(), id);
+  if (!t) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return -1;
+  }
+  return DialogBoxIndirectParam(&*t, owner, proc, param);
+}
+
+HWND CreateDialogParam(const char* module, UINT id, HWND owner, DLGPROC proc, LPARAM param) {
+  auto t = platform::res::find_dialog(module ? module : platform::res::current_module(), id);
+  if (!t) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return CreateDialogIndirectParam(&*t, owner, proc, param);
+}
+
+BOOL EndDialog(HWND dlg, INT_PTR result) {
+  auto st = dialog_state(dlg);
+  if (!st) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  st->ended = true;
+  st->result = result;
+  if (!st->modal) {
+    ShowWindow(dlg, SW_HIDE);
+    return TRUE;
+  }
+  PostMessage(dlg, WM_NULL, 0, 0);  // wakes the dialog's loop
+  return TRUE;
+}
+
+LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
+  auto st = dialog_state(dlg);
+  if (st && st->proc) {
+    SetWindowLongPtr(dlg, DWLP_MSGRESULT, 0);
+    INT_PTR r = st->proc(dlg, msg, wparam, lparam);
+    if (r) {
+      if (msg == WM_INITDIALOG) return r;
+      return GetWindowLongPtr(dlg, DWLP_MSGRESULT);
+    }
+  }
+  if (!st) return DefWindowProc(dlg, msg, wparam, lparam);
+  switch (msg) {
+    case WM_CLOSE: {
+      HWND cancel = GetDlgItem(dlg, IDCANCEL);
+      if (!cancel || IsWindowEnabled(cancel))
+        SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+      return 0;
+    }
+    case DM_GETDEFID: {
+      if (st->def_id) return MAKELONG(static_cast<WORD>(st->def_id), DC_HASDEFID);
+      for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[16];
+        GetClassName(c, cls, sizeof cls);
+        if (platform::text::equal_nocase(cls, "Button") &&
+            (static_cast<DWORD>(GetWindowLongPtr(c, GWL_STYLE)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+          return MAKELONG(static_cast<WORD>(GetDlgCtrlID(c)), DC_HASDEFID);
+      }
+      return 0;
+    }
+    case DM_SETDEFID:
+      st->def_id = static_cast<UINT>(wparam);
+      return TRUE;
+    case WM_NEXTDLGCTL: {
+      HWND target = LOWORD(static_cast<uint64_t>(lparam)) ? reinterpret_cast<HWND>(wparam)
+                                                           : GetNextDlgTabItem(dlg, GetFocus(), wparam ? TRUE : FALSE);
+      if (target) SetFocus(target);
+      return 0;
+    }
+    default:
+      return DefWindowProc(dlg, msg, wparam, lparam);
+  }
+}
+
+namespace {
+bool is_multiline_edit(HWND h) {
+  char cls[16];
+  if (!h || !GetClassName(h, cls, sizeof cls) || !platform::text::equal_nocase(cls, "Edit")) return false;
+  DWORD s = static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE));
+  return (s & ES_MULTILINE) && (s & ES_WANTRETURN);
+}
+}  // namespace
+
+BOOL IsDialogMessage(HWND dlg, MSG* msg) {
+  if (!dlg || !msg || !msg->hwnd) return FALSE;
+  if (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)) return FALSE;
+  if (msg->message == WM_KEYDOWN) {
+    switch (msg->wParam) {
+      case VK_RETURN: {
+        if (is_multiline_edit(msg->hwnd)) break;
+        LRESULT def = SendMessage(dlg, DM_GETDEFID, 0, 0);
+        int id = HIWORD(static_cast<uint64_t>(def)) == DC_HASDEFID ? LOWORD(static_cast<uint64_t>(def)) : IDOK;
+        HWND b = GetDlgItem(dlg, id);
+        if (!b || IsWindowEnabled(b))
+          SendMessage(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+        return TRUE;
+      }
+      case VK_ESCAPE: {
+        HWND b = GetDlgItem(dlg, IDCANCEL);
+        if (!b || IsWindowEnabled(b))
+          SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(b));
+        return TRUE;
+      }
+      case VK_TAB: {
+        HWND next = GetNextDlgTabItem(dlg, GetFocus(), FALSE);
+        if (next) SetFocus(next);
+        return TRUE;
+      }
+    }
+  }
+  TranslateMessage(msg);
+  DispatchMessage(msg);
+  return TRUE;
+}
+
+HWND GetDlgItem(HWND dlg, int id) {
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetDlgCtrlID(c) == id) return c;
+  SetLastError(ERROR_NOT_FOUND);
+  return nullptr;
+}
+
+LRESULT SendDlgItemMessage(HWND dlg, int id, UINT msg, WPARAM wparam, LPARAM lparam) {
+  HWND c = GetDlgItem(dlg, id);
+  return c ? SendMessage(c, msg, wparam, lparam) : 0;
+}
+
+UINT GetDlgItemText(HWND dlg, int id, char* buffer, int max_count) {
+  HWND c = GetDlgItem(dlg, id);
+  if (!c) {
+    if (buffer && max_count > 0) *buffer = 0;
+    return 0;
+  }
+  return static_cast<UINT>(GetWindowText(c, buffer, max_count));
+}
+
+BOOL SetDlgItemText(HWND dlg, int id, const char* text) {
+  HWND c = GetDlgItem(dlg, id);
+  return c ? SetWindowText(c, text) : FALSE;
+}
+
+UINT GetDlgItemInt(HWND dlg, int id, BOOL* translated, BOOL is_signed) {
+  if (translated) *translated = FALSE;
+  char buf[64];
+  if (!GetDlgItemText(dlg, id, buf, sizeof buf)) return 0;
+  std::string s = buf;
+  s.erase(0, s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  bool neg = false;
+  size_t i = 0;
+  if (is_signed && i < s.size() && s[i] == '-') {
+    neg = true;
+    ++i;
+  }
+  if (i >= s.size()) return 0;
+  uint64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return 0;
+    v = v * 10 + static_cast<uint64_t>(s[i] - '0');
+    if (v > (is_signed ? 0x80000000ull : 0xFFFFFFFFull)) return 0;
+  }
+  if (is_signed && !neg && v > 0x7FFFFFFFull) return 0;
+  if (translated) *translated = TRUE;
+  return neg ? static_cast<UINT>(-static_cast<int64_t>(v)) : static_cast<UINT>(v);
+}
+
+BOOL SetDlgItemInt(HWND dlg, int id, UINT value, BOOL is_signed) {
+  std::string s = is_signed ? std::to_string(static_cast<int32_t>(value)) : std::to_string(value);
+  return SetDlgItemText(dlg, id, s.c_str());
+}
+
+UINT IsDlgButtonChecked(HWND dlg, int id) { return static_cast<UINT>(SendDlgItemMessage(dlg, id, BM_GETCHECK, 0, 0)); }
+
+BOOL CheckDlgButton(HWND dlg, int id, UINT check) {
+  HWND c = GetDlgItem(dlg, id);
+  if (!c) return FALSE;
+  SendMessage(c, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+BOOL CheckRadioButton(HWND dlg, int first_id, int last_id, int check_id) {
+  for (int id = first_id; id <= last_id; ++id)
+    if (HWND c = GetDlgItem(dlg, id)) SendMessage(c, BM_SETCHECK, id == check_id ? BST_CHECKED : BST_UNCHECKED, 0);
+  return TRUE;
+}
+
+HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
+  std::vector<HWND> tabs;
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    DWORD s = static_cast<DWORD>(GetWindowLongPtr(c, GWL_STYLE));
+    if ((s & WS_TABSTOP) && (s & WS_VISIBLE) && !(s & WS_DISABLED)) tabs.push_back(c);
+  }
+  if (tabs.empty()) return nullptr;
+  auto it = std::find(tabs.begin(), tabs.end(), ctl);
+  if (it == tabs.end()) return previous ? tabs.back() : tabs.front();
+  size_t i = static_cast<size_t>(it - tabs.begin());
+  size_t n = tabs.size();
+  return tabs[previous ? (i + n - 1) % n : (i + 1) % n];
+}
+
+BOOL MapDialogRect(HWND dlg, RECT* rect) {
+  if (!rect) return FALSE;
+  int bx, by;
+  base_units(8, &bx, &by);
+  rect->left = rect->left * bx / 4;
+  rect->right = rect->right * bx / 4;
+  rect->top = rect->top * by / 8;
+  rect->bottom = rect->bottom * by / 8;
+  return TRUE;
+}
+
+// ---- CDialog ----
+CDialog::CDialog(const char* module, UINT template_id, HWND parent) : parent_(parent) {
+  auto t = platform::res::find_dialog(module ? module : platform::res::current_module(), template_id);
+  if (t) {
+    tmpl_ = std::move(*t);
+    have_tmpl_ = true;
+  }
+}
+
+CDialog::CDialog(DialogTemplate tmpl, HWND parent) : tmpl_(std::move(tmpl)), have_tmpl_(true), parent_(parent) {}
+
+CDialog::~CDialog() {
+  if (m_hWnd && IsWindow(m_hWnd)) {
+    SetWindowLongPtr(m_hWnd, DWLP_USER, 0);
+    ::DestroyWindow(m_hWnd);
+  }
+}
+
+INT_PTR CDialog::DoModal() {
+  if (!have_tmpl_) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return -1;
+  }
+  INT_PTR r = DialogBoxIndirectParam(&tmpl_, parent_, dialog_proc, reinterpret_cast<LPARAM>(this));
+  m_hWnd = nullptr;
+  return r;
+}
+
+BOOL CDialog::Create(HWND parent) {
+  if (!have_tmpl_) return FALSE;
+  if (parent) parent_ = parent;
+  return CreateDialogIndirectParam(&tmpl_, parent_, dialog_proc, reinterpret_cast<LPARAM>(this)) ? TRUE : FALSE;
+}
+
+void CDialog::EndDialog(int result) {
+  if (m_hWnd) ::EndDialog(m_hWnd, result);
+}
+
+BOOL CDialog::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
+
+BOOL CDialog::OnCommand(WPARAM wparam, LPARAM lparam) {
+  if (HIWORD(wparam) != BN_CLICKED) return FALSE;
+  if (LOWORD(wparam) == IDOK) {
+    OnOK();
+    return TRUE;
+  }
+  if (LOWORD(wparam) == IDCANCEL) {
+    OnCancel();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR CDialog::dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  auto* self = reinterpret_cast<CDialog*>(GetWindowLongPtr(h, DWLP_USER));
+  if (msg == WM_INITDIALOG) {
+    self = reinterpret_cast<CDialog*>(l);
+    SetWindowLongPtr(h, DWLP_USER, l);
+    self->m_hWnd = h;
+    return self->OnInitDialog();
+  }
+  if (!self) return FALSE;
+  if (msg == WM_COMMAND) return self->OnCommand(w, l);
+  if (msg == WM_NCDESTROY) {
+    self->m_hWnd = nullptr;
+    SetWindowLongPtr(h, DWLP_USER, 0);
+    self->PostNcDestroy();  // may delete the object
+    return FALSE;
+  }
+  bool handled = false;
+  LRESULT r = self->OnMessage(msg, w, l, &handled);
+  if (!handled) return FALSE;
+  SetWindowLongPtr(h, DWLP_MSGRESULT, r);
+  return TRUE;
+}

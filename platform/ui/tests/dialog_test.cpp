@@ -1,0 +1,331 @@
+// Dialogs from templates, the control models and their notifications, message boxes,
+// string tables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/resources.h"
+#include "platform/ui.h"
+#include "platform/ui_dialog.h"
+
+using platform::ui::user_click;
+using platform::ui::user_key;
+using platform::ui::user_select;
+using platform::ui::user_type;
+
+namespace {
+
+enum { kEdit = 100, kCheck = 101, kRadio1 = 102, kRadio2 = 103, kRadio3 = 104, kList = 105, kCombo = 106,
+       kLabel = 107, kHidden = 108 };
+
+DialogTemplate sample() {
+  DialogTemplate t;
+  t.caption = "Sample";
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.cx = 200;
+  t.cy = 100;
+  t.items = {
+      {kLabel, "Static", "Name:", SS_LEFT, 0, 5, 5, 40, 8},
+      {kEdit, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, 0, 50, 5, 100, 12},
+      {kCheck, "Button", "Check", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 5, 20, 60, 10},
+      {kRadio1, "Button", "One", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 5, 30, 60, 10},
+      {kRadio2, "Button", "Two", BS_AUTORADIOBUTTON, 0, 5, 40, 60, 10},
+      {kRadio3, "Button", "Three", BS_AUTORADIOBUTTON, 0, 5, 50, 60, 10},
+      {kList, "ListBox", "", LBS_NOTIFY | LBS_SORT | WS_GROUP | WS_TABSTOP, 0, 80, 20, 60, 40},
+      {kCombo, "ComboBox", "", CBS_DROPDOWN | WS_TABSTOP, 0, 150, 20, 40, 60},
+      {kHidden, "Static", "hidden", 0, 0, 0, 0, 10, 10, true},
+      {IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 100, 80, 40, 14},
+      {IDCANCEL, "Button", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, 150, 80, 40, 14},
+  };
+  return t;
+}
+
+// A dialog procedure that records the notifications and lets each test act once the
+// dialog is up.
+struct Script {
+  std::vector<std::pair<int, int>> commands;  // (id, code)
+  std::function<void(HWND)> on_init;
+  bool focus_set_by_init = false;
+  int owner_enabled_inside = -1;
+  HWND owner = nullptr;
+};
+Script* g_script;
+
+INT_PTR script_proc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      if (g_script->owner) g_script->owner_enabled_inside = IsWindowEnabled(g_script->owner);
+      if (g_script->on_init) g_script->on_init(dlg);
+      return g_script->focus_set_by_init ? FALSE : TRUE;
+    case WM_COMMAND:
+      g_script->commands.emplace_back(LOWORD(w), HIWORD(w));
+      if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) EndDialog(dlg, LOWORD(w));
+      return TRUE;
+  }
+  return FALSE;
+}
+
+class Dialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_script = &script;
+    platform::ui::clear_message_box_calls();
+  }
+  void TearDown() override {
+    g_script = nullptr;
+    platform::ui::set_message_box_hook(nullptr);
+  }
+  Script script;
+};
+
+TEST_F(Dialogs, ControlsKeepStateAndNotifyTheirDialog) {
+  DialogTemplate t = sample();
+  HWND seen = nullptr;
+  script.on_init = [&](HWND dlg) {
+    seen = dlg;
+    // the dialog manager already made every control; geometry is in dialog units
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg, kEdit), &r);
+    EXPECT_EQ(r.left - 0, 50 * 6 / 4);
+    EXPECT_EQ(r.bottom - r.top, 12 * 13 / 8);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dlg, kLabel)) || !IsWindowVisible(dlg));
+    EXPECT_FALSE(GetWindowLong(GetDlgItem(dlg, kHidden), GWL_STYLE) & WS_VISIBLE);
+    // check box and radio group
+    user_click(GetDlgItem(dlg, kCheck));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kCheck), BST_CHECKED);
+    user_click(GetDlgItem(dlg, kRadio2));
+    user_click(GetDlgItem(dlg, kRadio3));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kRadio2), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kRadio3), BST_CHECKED);
+    CheckRadioButton(dlg, kRadio1, kRadio3, kRadio1);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kRadio3), BST_UNCHECKED);
+    EnableWindow(GetDlgItem(dlg, kCheck), FALSE);
+    user_click(GetDlgItem(dlg, kCheck));  // a disabled button does nothing
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kCheck), BST_CHECKED);
+    // edit with a limit in multibyte bytes: "日本" takes 4 of 5
+    SendDlgItemMessage(dlg, kEdit, EM_LIMITTEXT, 5, 0);
+    user_type(GetDlgItem(dlg, kEdit), "日本語a");
+    char buf[32];
+    GetDlgItemText(dlg, kEdit, buf, sizeof buf);
+    EXPECT_STREQ(buf, "日本a");
+    SetDlgItemInt(dlg, kEdit, static_cast<UINT>(-42), TRUE);
+    BOOL ok = FALSE;
+    EXPECT_EQ(static_cast<int>(GetDlgItemInt(dlg, kEdit, &ok, TRUE)), -42);
+    EXPECT_TRUE(ok);
+    GetDlgItemInt(dlg, kEdit, &ok, FALSE);
+    EXPECT_FALSE(ok);
+    // sorted list box; a program's selection does not notify, the user's does
+    HWND list = GetDlgItem(dlg, kList);
+    for (const char* s : {"cherry", "Apple", "banana"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessage(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buf));
+    EXPECT_STREQ(buf, "Apple");
+    EXPECT_EQ(SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("BAN")), 1);
+    EXPECT_EQ(SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("ban")), LB_ERR);
+    SendMessage(list, LB_SETITEMDATA, 2, 77);
+    SendMessage(list, LB_SETCURSEL, 1, 0);
+    user_select(list, 2);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 2, 0), 77);
+    EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 9, 0), LB_ERR);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), -1);
+    SendMessage(list, LB_DELETESTRING, 0, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 2);
+    // combo box: selection sets the edit text; typing notifies an edit change
+    HWND combo = GetDlgItem(dlg, kCombo);
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Tokyo"));
+    SendMessage(combo, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("Osaka"));
+    user_select(combo, 1);
+    GetWindowText(combo, buf, sizeof buf);
+    EXPECT_STREQ(buf, "Tokyo");
+    EXPECT_EQ(SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("osaka")), 0);
+    SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    GetWindowText(combo, buf, sizeof buf);
+    EXPECT_STREQ(buf, "");
+    user_type(combo, "K");
+    SendMessage(combo, CB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 0);
+    // Enter goes to the default button
+    user_key(GetDlgItem(dlg, kEdit), VK_RETURN);
+  };
+  EXPECT_EQ(DialogBoxIndirectParam(&t, nullptr, script_proc, 0), IDOK);
+  EXPECT_FALSE(IsWindow(seen));
+  std::vector<std::pair<int, int>> want = {
+      {kCheck, BN_CLICKED}, {kRadio2, BN_CLICKED}, {kRadio3, BN_CLICKED}, {kEdit, EN_CHANGE}, {kEdit, EN_CHANGE},
+      {kEdit, EN_MAXTEXT},  {kEdit, EN_CHANGE},    {kEdit, EN_CHANGE},    {kList, LBN_SELCHANGE},
+      {kCombo, CBN_SELENDOK}, {kCombo, CBN_SELCHANGE}, {kCombo, CBN_EDITCHANGE},
+      {kEdit, EN_SETFOCUS},  // the first tab stop gets the focus after WM_INITDIALOG
+      {IDOK, BN_CLICKED}};
+  EXPECT_EQ(script.commands, want);
+}
+
+// A handler of a window runs a modal dialog; the dialog's loop serves the window's
+// messages and timers meanwhile, the owner is disabled, Escape cancels.
+TEST_F(Dialogs, ModalDialogInsideAHandlerPumpsMessages) {
+  static int posted_seen;
+  static HWND dialog;
+  posted_seen = 0;
+  WNDCLASS wc;
+  wc.lpszClassName = "ModalOwner";
+  wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg == WM_USER + 1) {
+      DialogTemplate t = sample();
+      return DialogBoxIndirectParam(&t, h, script_proc, 0);
+    }
+    if (msg == WM_USER + 2) {
+      ++posted_seen;  // arrives while the dialog runs
+      g_script->owner_enabled_inside = IsWindowEnabled(h);
+      if (posted_seen == 3) user_key(GetDlgItem(dialog, kList), VK_ESCAPE);
+      else PostMessage(h, WM_USER + 2, 0, 0);
+      return 0;
+    }
+    return DefWindowProc(h, msg, w, l);
+  };
+  RegisterClass(&wc);
+  HWND owner = CreateWindowEx(0, "ModalOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                              nullptr, nullptr);
+  script.owner = owner;
+  script.on_init = [&](HWND dlg) {
+    dialog = dlg;
+    PostMessage(owner, WM_USER + 2, 0, 0);
+  };
+  EXPECT_EQ(SendMessage(owner, WM_USER + 1, 0, 0), IDCANCEL);
+  EXPECT_EQ(posted_seen, 3);
+  EXPECT_EQ(script.owner_enabled_inside, FALSE);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(script.commands, (std::vector<std::pair<int, int>>{{kEdit, EN_SETFOCUS}, {IDCANCEL, BN_CLICKED}}));
+  DestroyWindow(owner);
+}
+
+TEST_F(Dialogs, EndedDuringInitNeverShowsAndQuitEndsTheLoop) {
+  DialogTemplate t = sample();
+  static bool shown;
+  shown = false;
+  script.on_init = [](HWND dlg) { EndDialog(dlg, 55); };
+  EXPECT_EQ(DialogBoxIndirectParam(&t, nullptr, script_proc, 0), 55);
+  // a dialog that removes the show flag while its position changes stays hidden
+  script.on_init = [](HWND dlg) { PostQuitMessage(9); };
+  EXPECT_EQ(DialogBoxIndirectParam(&t, nullptr,
+                                   [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
+                                     if (m == WM_WINDOWPOSCHANGING) {
+                                       reinterpret_cast<WINDOWPOS*>(l)->flags &= ~SWP_SHOWWINDOW;
+                                       return TRUE;
+                                     }
+                                     if (m == WM_SHOWWINDOW && w) shown = true;
+                                     return script_proc(d, m, w, l);
+                                   },
+                                   0),
+            IDCANCEL);
+  EXPECT_FALSE(shown);
+  MSG m;
+  EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0));  // WM_QUIT is left for the outer loop
+  EXPECT_EQ(m.wParam, 9u);
+}
+
+class NameDialog : public CDialog {
+ public:
+  NameDialog() : CDialog("TestModule", 300) {}
+  std::string name;
+  int inits = 0;
+
+ protected:
+  BOOL OnInitDialog() override {
+    ++inits;
+    SetDlgItemText(m_hWnd, kEdit, "preset");
+    user_type(GetDlgItem(kEdit), "!");
+    PostMessage(m_hWnd, WM_CLOSE, 0, 0);
+    return TRUE;
+  }
+  void OnCancel() override {
+    char buf[32];
+    GetDlgItemText(m_hWnd, kEdit, buf, sizeof buf);
+    name = buf;
+    EndDialog(IDCANCEL);
+  }
+};
+
+TEST_F(Dialogs, ClassDialogFromModuleResourcesClosesThroughCancel) {
+  platform::res::add_dialog("TestModule", LANGID_ENGLISH_US, 300, sample());
+  NameDialog d;
+  EXPECT_EQ(d.DoModal(), IDCANCEL);
+  EXPECT_EQ(d.inits, 1);
+  EXPECT_EQ(d.name, "!preset");  // typed at the caret, which a new text puts at the start
+  CDialog missing("TestModule", 999);
+  EXPECT_EQ(missing.DoModal(), -1);
+}
+
+TEST_F(Dialogs, ModelessDialogGetsItsKeysFromTheProgramLoop) {
+  DialogTemplate t = sample();
+  t.style |= WS_VISIBLE;
+  HWND dlg = CreateDialogIndirectParam(&t, nullptr,
+                                       [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
+                                         if (m == WM_COMMAND && LOWORD(w) == IDOK) {
+                                           DestroyWindow(d);
+                                           PostQuitMessage(0);
+                                           return TRUE;
+                                         }
+                                         return m == WM_INITDIALOG ? TRUE : FALSE;
+                                       },
+                                       0);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(IsWindowVisible(dlg));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, kEdit));  // the first tab stop
+  user_key(GetFocus(), VK_TAB);
+  user_key(GetDlgItem(dlg, kEdit), VK_RETURN);
+  EXPECT_EQ(platform::ui::run_message_loop(), 0);
+  EXPECT_FALSE(IsWindow(dlg));
+}
+
+TEST_F(Dialogs, MessageBoxesAreAnsweredByTheHookAndRecorded) {
+  std::vector<std::string> texts;
+  platform::ui::set_message_box_hook([&](const platform::ui::MessageBoxCall& c) {
+    texts.push_back(c.text);
+    return (c.type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+  });
+  EXPECT_EQ(MessageBox(nullptr, "Delete?", "Warning", MB_YESNO | MB_ICONEXCLAMATION), IDNO);
+  EXPECT_EQ(MessageBox(nullptr, "Done", nullptr, MB_OK), IDOK);
+  // an answer the box has no button for counts as its cancel button
+  EXPECT_EQ(MessageBox(nullptr, "Go on?", "Q", MB_RETRYCANCEL), IDCANCEL);
+  auto calls = platform::ui::message_box_calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].caption, "Warning");
+  EXPECT_EQ(calls[0].type, MB_YESNO | MB_ICONEXCLAMATION);
+  EXPECT_EQ(calls[1].caption, "Error");  // no caption given
+  EXPECT_EQ(texts, (std::vector<std::string>{"Delete?", "Done", "Go on?"}));
+  // without a hook: the default button
+  platform::ui::set_message_box_hook(nullptr);
+  EXPECT_EQ(MessageBox(nullptr, "x", "y", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
+  EXPECT_EQ(MessageBox(nullptr, "x", "y", MB_OKCANCEL), IDOK);
+}
+
+TEST(Resources, StringsByModuleAndLanguageWithEnglishFallback) {
+  static platform::res::StringTable en("ResTest", LANGID_ENGLISH_US, {{21101, "Port Server"}, {33, "Select Package"}, {5, "%1 not found"}});
+  static platform::res::StringTable ja("ResTest", LANGID_JAPANESE, {{21101, "ポートサーバー"}});
+  char buf[64];
+  EXPECT_EQ(LoadString("ResTest", 33, buf, sizeof buf), 14);
+  EXPECT_STREQ(buf, "Select Package");
+  SetLastError(0);
+  EXPECT_EQ(LoadString("ResTest", 34, buf, sizeof buf), 0);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  EXPECT_EQ(LoadString("OtherModule", 33, buf, sizeof buf), 0);
+  platform::res::set_language(LANGID_JAPANESE);
+  EXPECT_GT(LoadString("ResTest", 21101, buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "ポートサーバー");
+  EXPECT_EQ(LoadString("ResTest", 21101, buf, 8), 6);  // cut on a character boundary
+  EXPECT_GT(LoadString("ResTest", 33, buf, sizeof buf), 0);  // English where no Japanese is given
+  EXPECT_STREQ(buf, "Select Package");
+  platform::res::set_language(LANGID_ENGLISH_US);
+  // the current module: the program's, or the library's while it runs
+  platform::res::set_program_module("Program");
+  EXPECT_EQ(LoadString(nullptr, 33, buf, sizeof buf), 0);
+  {
+    platform::res::ModuleScope scope("ResTest");
+    EXPECT_GT(LoadString(nullptr, 33, buf, sizeof buf), 0);
+    CString s;
+    AfxFormatString1(s, 5, "Disc");
+    EXPECT_EQ(s, "Disc not found");
+  }
+  EXPECT_EQ(platform::res::current_module(), "Program");
+}
+
+}  // namespace
