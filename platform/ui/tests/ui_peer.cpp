@@ -10,8 +10,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/home.h"
+#include "platform/clipboard.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 
@@ -117,6 +119,11 @@ int main(int argc, char** argv) {
   if (mode == "serve") {
     HWND h = make_window(g_name);
     if (!h) return 3;
+    if (argc > 3 && std::string(argv[3]) == "view") {
+      // a clipboard viewer in both forms
+      AddClipboardFormatListener(h);
+      SetClipboardViewer(h);
+    }
     publish(g_name, h);
     return platform::ui::run_message_loop();
   }
@@ -130,6 +137,17 @@ int main(int argc, char** argv) {
     LRESULT r = SendMessage(target, g_callback, HandleToDword(mine), 5);
     std::printf("%lld\n", static_cast<long long>(r));
     return r == 1006 ? 0 : 6;
+  }
+  if (mode == "clip-write") {
+    // CF_TEXT = NAME, and a 56,848-byte block of the registered "CF_Orvex" format
+    UINT orvex = RegisterClipboardFormat("CF_Orvex");
+    std::vector<uint8_t> block(56848);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (int i = 0; i < 500 && !OpenClipboard(nullptr); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!EmptyClipboard()) return 7;
+    if (!SetClipboardBytes(CF_TEXT, g_name.c_str(), g_name.size() + 1)) return 8;
+    if (!SetClipboardBytes(orvex, block.data(), block.size())) return 9;
+    return CloseClipboard() ? 0 : 10;
   }
   return 2;
 }

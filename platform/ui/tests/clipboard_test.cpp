@@ -1,0 +1,86 @@
+// The clipboard between processes: written by one, read by another, a viewer in a third
+// told of the change; limits and opening rules.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "peer.h"
+#include "platform/clipboard.h"
+
+using namespace uitest;
+
+namespace {
+
+TEST(Clipboard, BlockWrittenByOneProcessIsReadByAnotherAndAViewerIsTold) {
+  Peer viewer({"serve", "V", "view"});
+  HWND vh = lookup("V");
+  ASSERT_NE(vh, nullptr);
+  // the chain form tells a new viewer of the contents at once
+  ASSERT_TRUE(eventually([] { return read_log("V") == std::vector<std::string>{"drawclipboard"}; }));
+  DWORD seq = GetClipboardSequenceNumber();
+  Peer writer({"clip-write", "hello クリップ"});
+  ASSERT_EQ(writer.wait(), 0);
+  EXPECT_GT(GetClipboardSequenceNumber(), seq);
+  UINT orvex = RegisterClipboardFormat("CF_Orvex");
+  EXPECT_GE(orvex, 0xC000u);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_TRUE(IsClipboardFormatAvailable(orvex));
+  EXPECT_EQ(CountClipboardFormats(), 2);
+  EXPECT_EQ(EnumClipboardFormats(0), CF_TEXT);
+  EXPECT_EQ(EnumClipboardFormats(CF_TEXT), orvex);
+  EXPECT_EQ(EnumClipboardFormats(orvex), 0u);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  auto text = GetClipboardBytes(CF_TEXT);
+  auto block = GetClipboardBytes(orvex);
+  EXPECT_FALSE(GetClipboardBytes(CF_DIB));
+  EXPECT_TRUE(CloseClipboard());
+  ASSERT_TRUE(text);
+  EXPECT_STREQ(reinterpret_cast<const char*>(text->data()), "hello クリップ");
+  ASSERT_TRUE(block);
+  ASSERT_EQ(block->size(), 56848u);
+  bool same = true;
+  for (size_t i = 0; i < block->size(); ++i) same = same && (*block)[i] == static_cast<uint8_t>(i * 7 + 3);
+  EXPECT_TRUE(same);
+  EXPECT_TRUE(eventually([] {
+    auto log = read_log("V");
+    return std::count(log.begin(), log.end(), "drawclipboard") == 2 &&
+           std::count(log.begin(), log.end(), "clipboardupdate") == 1;
+  }));
+  PostMessage(vh, WM_CLOSE, 0, 0);
+  EXPECT_EQ(viewer.wait(), 0);
+  // a listener that is gone is dropped quietly
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_EQ(CountClipboardFormats(), 0);
+}
+
+TEST(Clipboard, OversizedBlocksAndUseWithoutOpeningAreRefused) {
+  char c = 'x';
+  SetLastError(0);
+  EXPECT_FALSE(SetClipboardBytes(CF_TEXT, &c, 1));
+  EXPECT_EQ(GetLastError(), ERROR_CLIPBOARD_NOT_OPEN);
+  EXPECT_FALSE(EmptyClipboard());
+  EXPECT_FALSE(CloseClipboard());
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_TRUE(EmptyClipboard());
+  std::vector<uint8_t> big(kMaxClipboardBlock + 1);
+  EXPECT_FALSE(SetClipboardBytes(CF_DIB, big.data(), big.size()));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  big.resize(1 << 20);
+  EXPECT_TRUE(SetClipboardBytes(CF_DIB, big.data(), big.size()));
+  // open on another thread: refused while this one has it
+  bool other = true;
+  std::thread([&] { other = OpenClipboard(nullptr); }).join();
+  EXPECT_FALSE(other);
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  std::thread([&] {
+    other = OpenClipboard(nullptr);
+    CloseClipboard();
+  }).join();
+  EXPECT_TRUE(other);
+}
+
+}  // namespace
