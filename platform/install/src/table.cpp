@@ -1,7 +1,14 @@
 // What the installation step sets up. Each part of the suite adds its rows here.
 #include "platform/install.h"
 
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <system_error>
+
+#include "platform/com/com.h"
+#include "platform/dao/dao.h"
+#include "platform/paths.h"
 
 namespace platform::install {
 
@@ -10,6 +17,7 @@ namespace {
 constexpr Folder kFolders[] = {
     {"${INSTALL}"},
     {"${INSTALL}\\Thumb"},
+    {"${INSTALL}\\Database"},
 };
 
 #define ZENTARO_KEY "Software\\Kova Corporation\\Zentaro\\"
@@ -37,6 +45,9 @@ const RegistryRow kRegistry[] = {
      "${INSTALL}\\ShelfView.dll"},
     {HKEY_LOCAL_MACHINE, ZENTARO_KEY "CD Changer", "PortHub path", REG_SZ,
      "${INSTALL}\\PortHub.exe"},
+    // The peripheral database (units and the media in their positions).
+    {HKEY_LOCAL_MACHINE, ZENTARO_KEY "database", "DatabaseFile2", REG_SZ,
+     "${INSTALL}\\Database\\AVDBStock.mdb"},
 };
 
 #undef ZENTARO_KEY
@@ -53,6 +64,89 @@ constexpr Program kPrograms[] = {
     {"PortHub.exe", "${BIN}/PortHub"},
     {"ShelfView.dll", "${LIB}/libShelfView.so"},
 };
+
+// The peripheral database: a unit is one (type, subtype); a location one position of a
+// unit. Both keys are unique, so a second row for a unit or a position is refused
+// with the duplicate-key code instead of hiding behind the first.
+constexpr const char* kStockSchema[] = {
+    "CREATE TABLE [unit] ([type] SHORT NOT NULL, [subtype] TEXT(255) NOT NULL, [name] TEXT(255), "
+    "[max media] LONG DEFAULT 0)",
+    "CREATE UNIQUE INDEX [PrimaryKey] ON [unit] ([type], [subtype])",
+    "CREATE TABLE [physloc] ([type] SHORT NOT NULL, [subtype] TEXT(255) NOT NULL, [medium #] LONG NOT NULL, "
+    "[medium key] TEXT(255))",
+    "CREATE UNIQUE INDEX [PrimaryKey] ON [physloc] ([type], [subtype], [medium #])",
+    "CREATE INDEX [medium key] ON [physloc] ([medium key])",
+};
+
+constexpr DatabaseFile kDatabaseFiles[] = {
+    {"DatabaseFile2", kStockSchema},
+};
+
+constexpr ServerLibrary kServers[] = {
+    {"${LIB}/libDeviceCatalog.so"},
+};
+
+// Makes each catalogue database file that is missing, with its tables.
+bool CreateDatabases(const Context& c, std::string& detail) {
+  bool ok = true;
+  for (const DatabaseFile& f : database_files()) {
+    std::optional<std::string> where;
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+      where = platform::registry::Key::open(hive, "Software\\Kova Corporation\\Zentaro\\database")
+                  .get_string(f.value);
+      if (where) break;
+    }
+    if (!where || where->empty()) {
+      detail += std::string(f.value) + " is not set; ";
+      ok = false;
+      continue;
+    }
+    const auto native = platform::path::to_native(*where);
+    std::error_code ec;
+    if (native && fs::exists(*native, ec)) {
+      detail += *where + " kept; ";
+      continue;
+    }
+    try {
+      CDaoDatabase db;
+      db.Create(where->c_str());
+      for (const char* statement : f.schema) db.Execute(statement, dbFailOnError);
+      db.Close();
+      detail += *where + " made; ";
+    } catch (const CDaoException& e) {
+      if (native) fs::remove(*native, ec);  // no half-made file is left to be kept later
+      detail += *where + ": " + e.what() + "; ";
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// Records the built server libraries in the class store; libraries not built yet are
+// left out.
+bool RegisterServers(const Context& c, std::string& detail) {
+  bool ok = true;
+  int registered = 0, missing = 0;
+  for (const ServerLibrary& s : server_libraries()) {
+    const std::string path = c.expand(s.path);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+      ++missing;
+      continue;
+    }
+    const HRESULT hr = platform::com::register_server_library(path);
+    if (FAILED(hr)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+      detail += path + " refused (" + code + "); ";
+      ok = false;
+    } else {
+      ++registered;
+    }
+  }
+  detail += std::to_string(registered) + " registered, " + std::to_string(missing) + " not built yet";
+  return ok;
+}
 
 // Links every built program into the install folder under its Windows file name, so
 // that an "InstalledPath" leads to it. Programs not built yet are left out; a file
@@ -85,6 +179,8 @@ bool LinkPrograms(const Context& c, std::string& detail) {
 
 const Hook kHooks[] = {
     {"link the built programs into the install folder", LinkPrograms},
+    {"make the empty catalogue databases", CreateDatabases},
+    {"register the catalogue servers", RegisterServers},
 };
 
 }  // namespace
@@ -92,6 +188,8 @@ const Hook kHooks[] = {
 std::span<const Folder> folders() { return kFolders; }
 std::span<const RegistryRow> registry_rows() { return kRegistry; }
 std::span<const Program> programs() { return kPrograms; }
+std::span<const DatabaseFile> database_files() { return kDatabaseFiles; }
+std::span<const ServerLibrary> server_libraries() { return kServers; }
 std::span<const Hook> hooks() { return kHooks; }
 
 }  // namespace platform::install

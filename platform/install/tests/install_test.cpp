@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "common/RegistryKey.h"
+#include "platform/dao/dao.h"
 #include "platform/home.h"
 #include "platform/paths.h"
 #include "testkit/home.h"
@@ -180,4 +181,41 @@ TEST(Install, TheProgramPrintsWhatItSetUpAndRunsAgainQuietly) {
   EXPECT_THAT(second, Not(HasSubstr("\" = ")));
   EXPECT_EQ(RunProgram({program, "--bogus"}, &bad), 2);
   unsetenv("ZENTARO_REGISTRY_MACHINE");
+}
+
+TEST(Install, MakesTheEmptyPeripheralDatabaseWithUniqueKeys) {
+  std::ostringstream log;
+  ASSERT_TRUE(pi::install(&log)) << log.str();
+  CDatabaseSettings settings;
+  CString path;
+  ASSERT_TRUE(settings.ReadString("DatabaseFile2", path));
+  {
+    CDaoDatabase db;
+    db.Open(path);
+    for (const char* table : {"unit", "physloc"}) {
+      CDaoTableDefInfo info;
+      db.GetTableDefInfo(table, info, AFX_DAO_ALL_INFO);
+      EXPECT_EQ(info.m_lRecordCount, 0) << table;
+    }
+    // A unit is one (type, subtype), a location one position of a unit.
+    db.Execute("INSERT INTO unit (type, subtype) VALUES (1, 'E:');");
+    db.Execute("INSERT INTO unit (type, subtype) VALUES (2, 'E:');");
+    db.Execute("INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (2, 'E:', 1, 'K');");
+    for (const char* again : {"INSERT INTO unit (type, subtype) VALUES (1, 'E:');",
+                              "INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (2, 'E:', 1, 'L');"}) {
+      try {
+        db.Execute(again);
+        ADD_FAILURE() << again;
+      } catch (const CDaoException& e) {
+        EXPECT_EQ(e.m_scode, dao_scode(dao_error::kDuplicateKey)) << again;
+      }
+    }
+  }
+  // A second run keeps the file and what it holds.
+  ASSERT_TRUE(pi::install());
+  CDaoDatabase db;
+  db.Open(path);
+  CDaoTableDefInfo info;
+  db.GetTableDefInfo("unit", info, AFX_DAO_ALL_INFO);
+  EXPECT_EQ(info.m_lRecordCount, 2);
 }

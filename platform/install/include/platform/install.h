@@ -61,6 +61,19 @@ struct Program {
   const char* built;  // "Orvex"
 };
 
+// An empty database file of the catalogue: made where the registry value `value` of
+// section "database" points (current user first, then local machine), with its tables
+// and indexes from the Jet statements of `schema`. A file already there is kept.
+struct DatabaseFile {
+  const char* value;  // "DatabaseFile2"
+  std::span<const char* const> schema;
+};
+
+// An in-process server library to register in the class store (when it is built).
+struct ServerLibrary {
+  const char* path;  // "${LIB}/libDeviceCatalog.so"
+};
+
 // A further step. Returns false on failure; `detail` says what it did or why it failed.
 struct Hook {
   const char* what;
@@ -70,6 +83,8 @@ struct Hook {
 std::span<const Folder> folders();
 std::span<const RegistryRow> registry_rows();
 std::span<const Program> programs();
+std::span<const DatabaseFile> database_files();
+std::span<const ServerLibrary> server_libraries();
 std::span<const Hook> hooks();
 
 // The context for the current ZENTARO_HOME; `bin` defaults to the folder of the running
