@@ -26,7 +26,9 @@ struct Server {
   DllCanUnloadNowFn can_unload_now = nullptr;
 };
 
-std::mutex g_servers_mu;
+// Held while a library is loaded and asked for a factory, so that CoFreeUnusedLibraries
+// cannot unload it in between (recursive: a server may create objects itself).
+std::recursive_mutex g_servers_mu;
 std::map<std::string, std::unique_ptr<Server>>& servers() {
   static auto* m = new std::map<std::string, std::unique_ptr<Server>>();  // lives to the end
   return *m;
@@ -57,8 +59,8 @@ BOOL host_set_event(void* handle);
 const platform::com::HostServices kHost = {sizeof(platform::com::HostServices), &host_set_event};
 
 // Loads (once) the library at `path`.
+// Called with g_servers_mu held.
 HRESULT load_server(const std::string& path, Server** out) {
-  std::lock_guard lock(g_servers_mu);
   auto it = servers().find(path);
   if (it != servers().end()) {
     *out = it->second.get();
@@ -121,6 +123,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, CLSCTX context, void*, REFIID iid, void
   std::string path;
   if (!read_default(clsid_key(clsid) + "\\InprocServer32", &path)) return REGDB_E_CLASSNOTREG;
   if (path.empty()) return CO_E_DLLNOTFOUND;
+  std::lock_guard lock(g_servers_mu);
   Server* server = nullptr;
   HRESULT hr = load_server(path, &server);
   if (FAILED(hr)) return hr;

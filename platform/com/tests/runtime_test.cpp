@@ -3,7 +3,10 @@
 // store.
 #include <dlfcn.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "com_fixture.h"
 #include "platform/com/object.h"
@@ -293,4 +296,28 @@ TEST_F(ComTest, AggregatedObjectDelegatesToItsOuterObject) {
   EXPECT_EQ(CoCreateInstance(CLSID_TestWidget, some_outer, CLSCTX_INPROC_SERVER, ITestWidget::kIID, &p),
             CLASS_E_NOAGGREGATION);
   EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(ComTest, ThreadsCreateWhileUnusedLibrariesAreFreed) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      for (int i = 0; i < 200; ++i) {
+        ComPtr<ITestWidget> w;
+        if (CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()) != S_OK ||
+            w->SetValue(i) != S_OK)
+          ++failures;
+      }
+      CoUninitialize();
+    });
+  std::thread sweeper([&] {
+    while (!stop) CoFreeUnusedLibraries();
+  });
+  for (auto& t : threads) t.join();
+  stop = true;
+  sweeper.join();
+  EXPECT_EQ(failures, 0);
 }
