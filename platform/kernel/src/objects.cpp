@@ -10,6 +10,7 @@
 // process waits, and wakes the local waits. The watcher also looks for dead holders
 // every 50 ms, releases their handles and abandons the mutexes they owned.
 #include <fcntl.h>
+#include <pthread.h>
 #include <linux/futex.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -109,6 +110,37 @@ uint64_t start_time_of(pid_t pid) {
   return v;
 }
 
+// The process and thread ids, asked of the system once (again after a fork).
+std::atomic<uint32_t> g_fork_generation{1};
+std::atomic<pid_t> g_pid{0};
+
+void after_fork_in_child() {
+  g_pid = 0;
+  g_fork_generation.fetch_add(1);
+}
+
+pid_t current_pid() {
+  pid_t p = g_pid.load(std::memory_order_relaxed);
+  if (p == 0) {
+    static bool hooked = (pthread_atfork(nullptr, nullptr, after_fork_in_child), true);
+    (void)hooked;
+    p = getpid();
+    g_pid = p;
+  }
+  return p;
+}
+
+int32_t current_tid() {
+  thread_local uint32_t generation = 0;
+  thread_local int32_t tid = 0;
+  uint32_t now = g_fork_generation.load(std::memory_order_relaxed);
+  if (generation != now) {
+    tid = static_cast<int32_t>(gettid());
+    generation = now;
+  }
+  return tid;
+}
+
 bool thread_alive(pid_t pid, pid_t tid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/task/%d", static_cast<int>(pid), static_cast<int>(tid));
@@ -120,6 +152,7 @@ struct State {
   int fd = -1;
   Table* table = nullptr;
   pid_t pid = 0;  // the process that opened the table (a forked child opens anew)
+  uint64_t start_time = 0;  // and its start time
   std::string path;
   int me = -1;  // our process slot
   bool damaged = false;  // damage was seen: look whether the file has been replaced
@@ -269,7 +302,8 @@ bool map_table(State& s) {
   flock(fd, LOCK_UN);
   s.fd = fd;
   s.table = t;
-  s.pid = getpid();
+  s.pid = current_pid();
+  s.start_time = start_time_of(s.pid);
   s.me = -1;
   return true;
 }
@@ -295,7 +329,7 @@ bool table_replaced(State& s) {
 
 bool TableGuard::open() {
   State& s = s_;
-  if (s.table && s.pid != getpid()) {  // a forked child: start afresh
+  if (s.table && s.pid != current_pid()) {  // a forked child: start afresh
     s.table = nullptr;
     s.fd = -1;
     s.me = -1;
@@ -331,7 +365,7 @@ bool TableGuard::open() {
     return false;
   }
   // Our process slot: still ours when pid and start time match.
-  static uint64_t my_start = start_time_of(getpid());
+  const uint64_t my_start = s.start_time;
   if (s.me >= 0) {
     const ProcSlot& p = t().procs[s.me];
     if (p.pid != s.pid || p.start_time != my_start) s.me = -1;  // cleared by someone: register again
@@ -572,7 +606,7 @@ class SharedObject final : public Object {
     }
     ObjSlot& o = g->t().objs[index];
     auto mine = [&] {
-      return o.owner_proc < 0 || (o.owner_proc == g->me() && o.owner_tid == static_cast<int32_t>(gettid()));
+      return o.owner_proc < 0 || (o.owner_proc == g->me() && o.owner_tid == current_tid());
     };
     switch (kind) {
       case kMutex:
@@ -596,7 +630,7 @@ class SharedObject final : public Object {
       case kMutex:
         if (o.owner_proc < 0) {
           o.owner_proc = g->me();
-          o.owner_tid = static_cast<int32_t>(gettid());
+          o.owner_tid = current_tid();
           o.recursion = 1;
           abandoned = o.abandoned != 0;
           o.abandoned = 0;
@@ -738,7 +772,7 @@ HANDLE create_or_open(Kind kind, LPCSTR name, bool create, const Params& params)
       o.refs[g.me()] = 1;
       if (kind == kMutex && params.initial_owner) {
         o.owner_proc = g.me();
-        o.owner_tid = static_cast<int32_t>(gettid());
+        o.owner_tid = current_tid();
         o.recursion = 1;
       }
       o.manual_reset = params.manual_reset ? 1 : 0;
@@ -797,7 +831,7 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
 
 BOOL ReleaseMutex(HANDLE h) {
   return modify(h, kMutex, [](TableGuard& g, ObjSlot& o) -> BOOL {
-    if (o.owner_proc != g.me() || o.owner_tid != static_cast<int32_t>(gettid()) || o.recursion == 0) {
+    if (o.owner_proc != g.me() || o.owner_tid != current_tid() || o.recursion == 0) {
       SetLastError(ERROR_NOT_OWNER);
       return FALSE;
     }
