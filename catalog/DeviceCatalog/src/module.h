@@ -1,0 +1,132 @@
+// Shared pieces of the peripheral catalogue server: its string table, the record sets
+// over the two tables, and the helpers every object uses (engine errors as HRESULTs,
+// task-allocated copies, quoting of text values, making sibling objects).
+#pragma once
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include <catalog/avdbstock.h>
+#include <platform/com/object.h>
+#include <platform/com/taskmem.h>
+#include <platform/cstring.h>
+#include <platform/dao/dao.h>
+#include <platform/dao/recordset.h>
+
+namespace devicecatalog {
+
+using platform::com::ComObject;
+using platform::com::ComPtr;
+
+// The module's string table.
+enum : UINT {
+  IDS_DATABASE_VALUE = 101,  // registry value of the database path
+  IDS_INSERT_UNIT = 102,
+  IDS_INSERT_PHYSLOC = 103,
+  IDS_UNIT_WITH_MEDIA = 104,
+  IDS_COL_TYPE = 107,
+  IDS_COL_SUBTYPE = 108,
+  IDS_COL_MEDIUM_NUMBER = 111,
+  IDS_COL_MEDIUM_KEY = 112,
+};
+// False when the table has no such string.
+bool LoadModuleString(UINT id, CString& out);
+
+// Status codes of the engine the objects also give themselves.
+constexpr HRESULT kNoCurrentRecord = dao_scode(dao_error::kNoCurrentRecord);
+
+// Record-set options.
+constexpr int kExecuteOptions = dbFailOnError | dbConsistent;            // 160
+constexpr int kReadWriteOptions = dbSeeChanges | dbConsistent;           // 544
+constexpr int kReadOnlyOptions = dbSeeChanges | dbConsistent | dbReadOnly;  // 548
+constexpr int kLookupOptions = dbSeeChanges | dbReadOnly;                // 516
+
+// A text value ready to stand between single quotes in Jet SQL: each quote doubled, so
+// that the text is stored and found exactly as given and never ends the literal.
+// NULL is taken as the empty text.
+std::string Quoted(const char* text);
+
+// A task-allocated copy for an out-parameter; E_OUTOFMEMORY (and *out NULL) when memory
+// runs out.
+HRESULT CopyOut(const std::string& text, char** out);
+
+// Runs `body`, turning an engine exception into its status code and a memory
+// exception into E_OUTOFMEMORY; nothing leaves a method.
+template <typename F>
+HRESULT Guard(F&& body) {
+  try {
+    return body();
+  } catch (const CDaoException& e) {
+    return e.m_scode;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+// Closes a record set if it is open, dropping a pending edit; never throws.
+void CloseQuietly(CDaoRecordset* rs);
+// Cancels a pending edit or new row; never throws.
+void CancelQuietly(CDaoRecordset* rs);
+
+// The database of a root (through IAVDBStockRoot::GetDatabase); nullptr when the root
+// has none open.
+CDaoDatabase* DatabaseOf(IAVDBStockRoot* root);
+// The root of a unit (through IAVDBStockUnit::GetRoot); no reference added.
+IAVDBStockRoot* RootOf(IAVDBStockUnit* unit);
+
+// A new object of this module through its class factory.
+HRESULT CreateObject(REFCLSID clsid, REFIID iid, void** out);
+template <typename I>
+HRESULT Create(REFCLSID clsid, ComPtr<I>& out) {
+  return CreateObject(clsid, I::kIID, out.out());
+}
+
+// Table [unit].
+class CDaoUnitTable : public CDaoRecordset {
+ public:
+  explicit CDaoUnitTable(CDaoDatabase* database);
+  CString GetDefaultSQL() override { return "[unit]"; }
+  void DoFieldExchange(CDaoFieldExchange* pFX) override;
+
+  SHORT m_type = 0;
+  CString m_subtype;
+  CString m_name;
+  LONG m_maxMedia = 0;
+};
+
+// Table [physloc].
+class CDaoPhyslocTable : public CDaoRecordset {
+ public:
+  explicit CDaoPhyslocTable(CDaoDatabase* database);
+  CString GetDefaultSQL() override { return "[physloc]"; }
+  void DoFieldExchange(CDaoFieldExchange* pFX) override;
+
+  SHORT m_type = 0;
+  CString m_subtype;
+  LONG m_mediumNumber = 0;
+  CString m_mediumKey;
+};
+
+// The units that hold media (opened only with the unit-with-media statement).
+class CDaoPhyslocUnit : public CDaoRecordset {
+ public:
+  explicit CDaoPhyslocUnit(CDaoDatabase* database);
+  CString GetDefaultSQL() override { return "[physlocunit]"; }
+  void DoFieldExchange(CDaoFieldExchange* pFX) override;
+
+  SHORT m_type = 0;
+  CString m_subtype;
+  LONG m_maxMedia = 0;
+  CString m_name;
+};
+
+// Filter of one unit: "([type] = t) AND ([subtype] = 's')"; false when a column name
+// cannot be loaded.
+bool UnitCriteria(SHORT type, const char* subtype, CString& out);
+// Filter of one position of a unit.
+bool PositionCriteria(SHORT type, const char* subtype, LONG mediumNumber, CString& out);
+
+}  // namespace devicecatalog

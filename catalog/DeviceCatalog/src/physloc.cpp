@@ -1,0 +1,180 @@
+// A location object: one row of [physloc], a numbered position of its unit.
+#include "objects.h"
+
+namespace devicecatalog {
+
+StockPhysloc::~StockPhysloc() {
+  CloseQuietly(rs_.get());
+  rs_.reset();
+}
+
+HRESULT StockPhysloc::SetUnit(IAVDBStockUnit* unit) {
+  IAVDBStockRoot* root = RootOf(unit);
+  if (!root) return E_FAIL;
+  if (rs_) {
+    CloseQuietly(rs_.get());
+    rs_.reset();
+  }
+  CDaoDatabase* db = DatabaseOf(root);
+  if (!db) return E_FAIL;
+  return Guard([&] {
+    rs_ = std::make_unique<CDaoPhyslocTable>(db);
+    unit->AddRef();  // the new unit is held before the old one goes
+    unit_ = ComPtr<IAVDBStockUnit>(unit);
+    return S_OK;
+  });
+}
+
+HRESULT StockPhysloc::Open(LONG mediumNumber, LONG flags) {
+  if (!rs_ || !unit_) return E_FAIL;
+  SHORT type = 0;
+  HRESULT hr = unit_->GetType(&type);
+  if (FAILED(hr)) return hr;
+  char* subtype_copy = nullptr;
+  hr = unit_->GetSubtype(&subtype_copy);
+  if (FAILED(hr)) return hr;
+  const std::string subtype = subtype_copy ? subtype_copy : "";
+  CoTaskMemFree(subtype_copy);
+
+  return Guard([&]() -> HRESULT {
+    CString filter;
+    if (!PositionCriteria(type, subtype.c_str(), mediumNumber, filter)) return E_FAIL;
+    if (flags & AVDB_OPEN_INSERT) {
+      CString format;
+      if (!LoadModuleString(IDS_INSERT_PHYSLOC, format)) return E_FAIL;
+      CString sql;
+      sql.Format(format.c_str(), type, Quoted(subtype.c_str()).c_str(), static_cast<long>(mediumNumber), "0");
+      CDaoDatabase* db = DatabaseOf(RootOf(unit_.get()));
+      if (!db) return E_FAIL;
+      db->Execute(sql, kExecuteOptions);
+    }
+    CloseQuietly(rs_.get());
+    rs_->m_strFilter = filter;
+    rs_->m_strSort.Empty();
+    rs_->Open(dbOpenDynaset, nullptr, (flags & AVDB_OPEN_READONLY) ? kReadOnlyOptions : kReadWriteOptions);
+    if (rs_->IsBOF()) {
+      rs_->Close();
+      return kNoCurrentRecord;
+    }
+    return S_OK;
+  });
+}
+
+HRESULT StockPhysloc::Close() {
+  if (!rs_) return E_FAIL;
+  return Guard([&] {
+    if (rs_->IsOpen()) rs_->Close();
+    return S_OK;
+  });
+}
+
+HRESULT StockPhysloc::Delete() {
+  if (!rs_ || !rs_->IsOpen()) return E_FAIL;
+  return Guard([&] {
+    rs_->Delete();
+    return S_OK;
+  });
+}
+
+// One edit of the current row; on failure the edit is cancelled.
+template <typename F>
+HRESULT StockPhysloc::EditRow(F&& assign) {
+  if (!rs_ || !rs_->IsOpen()) return E_FAIL;
+  HRESULT hr = Guard([&] {
+    rs_->Edit();
+    assign(*rs_);
+    rs_->Update();
+    return S_OK;
+  });
+  if (FAILED(hr)) CancelQuietly(rs_.get());
+  return hr;
+}
+
+HRESULT StockPhysloc::GetMediumKey(char** mediumKey) {
+  if (!mediumKey) return E_POINTER;
+  *mediumKey = nullptr;
+  if (!rs_) return E_FAIL;
+  return CopyOut(rs_->m_mediumKey, mediumKey);
+}
+
+HRESULT StockPhysloc::SetMediumKey(const char* mediumKey) {
+  return EditRow([&](CDaoPhyslocTable& rs) { rs.m_mediumKey = mediumKey; });
+}
+
+HRESULT StockPhysloc::IsOpen(BOOL* open) {
+  if (!open) return E_POINTER;
+  *open = rs_ && rs_->IsOpen();
+  return S_OK;
+}
+
+HRESULT StockPhysloc::IsDeleted(BOOL* deleted) {
+  if (!deleted) return E_POINTER;
+  *deleted = rs_ && rs_->IsOpen() && rs_->IsDeleted();
+  return S_OK;
+}
+
+HRESULT StockPhysloc::GetMediumNumber(LONG* mediumNumber) {
+  if (!mediumNumber) return E_POINTER;
+  if (!rs_) return E_FAIL;
+  *mediumNumber = rs_->m_mediumNumber;
+  return S_OK;
+}
+
+HRESULT StockPhysloc::SetMediumNumber(LONG mediumNumber) {
+  return EditRow([&](CDaoPhyslocTable& rs) { rs.m_mediumNumber = mediumNumber; });
+}
+
+HRESULT StockPhysloc::GetType(SHORT* type) {
+  if (!type) return E_POINTER;
+  if (!rs_) return E_FAIL;
+  *type = rs_->m_type;
+  return S_OK;
+}
+
+HRESULT StockPhysloc::SetType(SHORT type) {
+  return EditRow([&](CDaoPhyslocTable& rs) { rs.m_type = type; });
+}
+
+HRESULT StockPhysloc::GetSubtype(char** subtype) {
+  if (!subtype) return E_POINTER;
+  *subtype = nullptr;
+  if (!rs_) return E_FAIL;
+  return CopyOut(rs_->m_subtype, subtype);
+}
+
+HRESULT StockPhysloc::SetSubtype(const char* subtype) {
+  return EditRow([&](CDaoPhyslocTable& rs) { rs.m_subtype = subtype; });
+}
+
+HRESULT StockPhysloc::GetFields(SHORT* type, char** subtype, LONG* mediumNumber, char** mediumKey, LONG mask) {
+  if (!rs_) return E_FAIL;
+  if (mask & AVDB_PHYSLOC_TYPE) {
+    if (!type) return E_POINTER;
+    *type = rs_->m_type;
+  }
+  if (mask & AVDB_PHYSLOC_SUBTYPE) {
+    if (!subtype) return E_POINTER;
+    if (HRESULT hr = CopyOut(rs_->m_subtype, subtype); FAILED(hr)) return hr;
+  }
+  if (mask & AVDB_PHYSLOC_MEDIUMNUMBER) {
+    if (!mediumNumber) return E_POINTER;
+    *mediumNumber = rs_->m_mediumNumber;
+  }
+  if (mask & AVDB_PHYSLOC_MEDIUMKEY) {
+    if (!mediumKey) return E_POINTER;
+    if (HRESULT hr = CopyOut(rs_->m_mediumKey, mediumKey); FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT StockPhysloc::SetFields(SHORT type, const char* subtype, LONG mediumNumber, const char* mediumKey,
+                                LONG mask) {
+  return EditRow([&](CDaoPhyslocTable& rs) {
+    if (mask & AVDB_PHYSLOC_TYPE) rs.m_type = type;
+    if (mask & AVDB_PHYSLOC_SUBTYPE) rs.m_subtype = subtype;
+    if (mask & AVDB_PHYSLOC_MEDIUMNUMBER) rs.m_mediumNumber = mediumNumber;
+    if (mask & AVDB_PHYSLOC_MEDIUMKEY) rs.m_mediumKey = mediumKey;
+  });
+}
+
+}  // namespace devicecatalog

@@ -1,0 +1,121 @@
+// The root: the database connection of one task, its transactions and the factories.
+#include <common/RegistryKey.h>
+
+#include "objects.h"
+
+namespace devicecatalog {
+
+namespace {
+
+// Creates an object, attaches it with `attach`; the object only on success.
+template <typename I, typename Attach>
+HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<I> object;
+  HRESULT hr = Create(clsid, object);
+  if (FAILED(hr)) return hr;
+  hr = attach(object.get());
+  if (FAILED(hr)) return hr;  // the new object goes with `object`
+  *out = object.detach();
+  return S_OK;
+}
+
+}  // namespace
+
+// Each root holds the engine for its life, so the engine's end at a root's release
+// never takes the database from another root of the process.
+StockRoot::StockRoot(IUnknown* outer) : ComObject(outer) { AfxDaoInit(); }
+
+StockRoot::~StockRoot() {
+  if (database_) {
+    try {
+      if (database_->IsOpen()) database_->Close();
+    } catch (...) {
+    }
+    database_.reset();
+  }
+  AfxDaoTerm();
+}
+
+HRESULT StockRoot::Open(const char* path, BOOL exclusive, BOOL readOnly) {
+  return Guard([&]() -> HRESULT {
+    if (database_) {
+      if (database_->IsOpen()) database_->Close();
+      database_.reset();
+    }
+    auto database = std::make_unique<CDaoDatabase>();  // the default workspace
+    CString file;
+    if (path) {
+      file = path;
+    } else {
+      CString value_name;
+      if (!LoadModuleString(IDS_DATABASE_VALUE, value_name)) return E_FAIL;
+      CDatabaseSettings settings;
+      if (!settings.ReadString(value_name, file)) return E_FAIL;
+    }
+    database_ = std::move(database);
+    database_->Open(file, exclusive, readOnly, "");
+    return S_OK;
+  });
+}
+
+HRESULT StockRoot::GetDatabase(VARIANT* out) {
+  if (!out) return E_POINTER;
+  VariantInit(out);
+  out->vt = VT_UI1 | VT_BYREF;
+  out->byref = OpenDatabase();
+  return out->byref ? S_OK : E_FAIL;
+}
+
+HRESULT StockRoot::CreateStockUnit(IAVDBStockUnit** out) {
+  return MakeAttached(CLSID_AVDBStockUnit, out, [&](IAVDBStockUnit* u) { return u->SetRoot(this); });
+}
+
+HRESULT StockRoot::EnumStockUnit(const char* filter, const char* sort, IAVDBEnumStockUnit** out) {
+  return MakeAttached(CLSID_AVDBEnumStockUnit, out,
+                      [&](IAVDBEnumStockUnit* e) { return e->Open(this, filter, sort); });
+}
+
+HRESULT StockRoot::EnumStockUnit2(const char* filter, const char* sort, IAVDBEnumStockUnit2** out) {
+  return MakeAttached(CLSID_AVDBEnumStockUnit2, out,
+                      [&](IAVDBEnumStockUnit2* e) { return e->Open(this, filter, sort); });
+}
+
+HRESULT StockRoot::EnumStockPhysloc2(const char* filter, const char* sort, IAVDBEnumStockPhysloc2** out) {
+  return MakeAttached(CLSID_AVDBEnumStockPhysloc2, out,
+                      [&](IAVDBEnumStockPhysloc2* e) { return e->Open(this, filter, sort); });
+}
+
+HRESULT StockRoot::CreateStockShortcut(IAVDBStockShortcut** out) {
+  return MakeAttached(CLSID_AVDBStockShortcut, out, [&](IAVDBStockShortcut* s) { return s->SetRoot(this); });
+}
+
+HRESULT StockRoot::BeginTrans() {
+  CDaoDatabase* db = OpenDatabase();
+  if (!db) return E_FAIL;
+  return Guard([&] {
+    db->m_pWorkspace->BeginTrans();
+    return S_OK;
+  });
+}
+
+HRESULT StockRoot::CommitTrans() {
+  CDaoDatabase* db = OpenDatabase();
+  if (!db) return E_FAIL;
+  return Guard([&] {
+    db->m_pWorkspace->CommitTrans();
+    return S_OK;
+  });
+}
+
+HRESULT StockRoot::Rollback() {
+  CDaoDatabase* db = OpenDatabase();
+  if (!db) return E_FAIL;
+  return Guard([&] {
+    db->m_pWorkspace->Rollback();
+    return S_OK;
+  });
+}
+
+}  // namespace devicecatalog

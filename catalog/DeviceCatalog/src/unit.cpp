@@ -1,0 +1,201 @@
+// A unit object: one row of [unit].
+#include "objects.h"
+
+namespace devicecatalog {
+
+StockUnit::~StockUnit() {
+  CloseQuietly(rs_.get());
+  rs_.reset();
+}
+
+HRESULT StockUnit::SetRoot(IAVDBStockRoot* root) {
+  if (rs_) {
+    CloseQuietly(rs_.get());
+    rs_.reset();
+  }
+  CDaoDatabase* db = DatabaseOf(root);
+  if (!db) return E_FAIL;
+  return Guard([&] {
+    rs_ = std::make_unique<CDaoUnitTable>(db);
+    root->AddRef();  // the new root is held before the old one goes
+    root_ = ComPtr<IAVDBStockRoot>(root);
+    return S_OK;
+  });
+}
+
+HRESULT StockUnit::Open(SHORT type, const char* subtype, LONG flags) {
+  if (!rs_) return E_FAIL;
+  return Guard([&]() -> HRESULT {
+    CString filter;
+    if (!UnitCriteria(type, subtype, filter)) return E_FAIL;
+    if (flags & AVDB_OPEN_INSERT) {
+      CString format;
+      if (!LoadModuleString(IDS_INSERT_UNIT, format)) return E_FAIL;
+      CString sql;
+      sql.Format(format.c_str(), type, Quoted(subtype).c_str());
+      CDaoDatabase* db = DatabaseOf(root_.get());
+      if (!db) return E_FAIL;
+      db->Execute(sql, kExecuteOptions);
+    }
+    CloseQuietly(rs_.get());
+    rs_->m_strFilter = filter;
+    rs_->m_strSort.Empty();
+    rs_->Open(dbOpenDynaset, nullptr, (flags & AVDB_OPEN_READONLY) ? kReadOnlyOptions : kReadWriteOptions);
+    if (rs_->IsBOF()) {
+      rs_->Close();
+      return kNoCurrentRecord;
+    }
+    return S_OK;
+  });
+}
+
+HRESULT StockUnit::Close() {
+  if (!rs_) return E_FAIL;
+  return Guard([&] {
+    if (rs_->IsOpen()) rs_->Close();
+    return S_OK;
+  });
+}
+
+HRESULT StockUnit::Delete() {
+  if (!rs_ || !rs_->IsOpen()) return E_FAIL;
+  return Guard([&] {
+    rs_->Delete();
+    return S_OK;
+  });
+}
+
+// One edit of the current row; on failure the edit is cancelled, so the object goes on
+// showing (and later saving) the row as stored.
+template <typename F>
+HRESULT StockUnit::EditRow(F&& assign) {
+  if (!rs_ || !rs_->IsOpen()) return E_FAIL;
+  HRESULT hr = Guard([&] {
+    rs_->Edit();
+    assign(*rs_);
+    rs_->Update();
+    return S_OK;
+  });
+  if (FAILED(hr)) CancelQuietly(rs_.get());
+  return hr;
+}
+
+HRESULT StockUnit::GetName(char** name) {
+  if (!name) return E_POINTER;
+  *name = nullptr;
+  if (!rs_) return E_FAIL;
+  return CopyOut(rs_->m_name, name);
+}
+
+HRESULT StockUnit::SetName(const char* name) {
+  return EditRow([&](CDaoUnitTable& rs) { rs.m_name = name; });
+}
+
+HRESULT StockUnit::GetMaxMedia(LONG* maxMedia) {
+  if (!maxMedia) return E_POINTER;
+  if (!rs_) return E_FAIL;
+  *maxMedia = rs_->m_maxMedia;
+  return S_OK;
+}
+
+HRESULT StockUnit::SetMaxMedia(LONG maxMedia) {
+  return EditRow([&](CDaoUnitTable& rs) { rs.m_maxMedia = maxMedia; });
+}
+
+HRESULT StockUnit::IsOpen(BOOL* open) {
+  if (!open) return E_POINTER;
+  *open = rs_ && rs_->IsOpen();
+  return S_OK;
+}
+
+HRESULT StockUnit::IsDeleted(BOOL* deleted) {
+  if (!deleted) return E_POINTER;
+  *deleted = rs_ && rs_->IsOpen() && rs_->IsDeleted();
+  return S_OK;
+}
+
+HRESULT StockUnit::GetType(SHORT* type) {
+  if (!type) return E_POINTER;
+  if (!rs_) return E_FAIL;
+  *type = rs_->m_type;
+  return S_OK;
+}
+
+HRESULT StockUnit::SetType(SHORT type) {
+  return EditRow([&](CDaoUnitTable& rs) { rs.m_type = type; });
+}
+
+HRESULT StockUnit::GetSubtype(char** subtype) {
+  if (!subtype) return E_POINTER;
+  *subtype = nullptr;
+  if (!rs_) return E_FAIL;
+  return CopyOut(rs_->m_subtype, subtype);
+}
+
+HRESULT StockUnit::SetSubtype(const char* subtype) {
+  return EditRow([&](CDaoUnitTable& rs) { rs.m_subtype = subtype; });
+}
+
+HRESULT StockUnit::GetRoot(VARIANT* root) {
+  if (!root) return E_POINTER;
+  VariantInit(root);
+  root->vt = VT_UI1 | VT_BYREF;
+  root->byref = static_cast<IAVDBStockRoot*>(root_.get());
+  return S_OK;
+}
+
+HRESULT StockUnit::CreateStockPhysloc(IAVDBStockPhysloc** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<IAVDBStockPhysloc> physloc;
+  HRESULT hr = Create(CLSID_AVDBStockPhysloc, physloc);
+  if (FAILED(hr)) return hr;
+  hr = physloc->SetUnit(this);
+  if (FAILED(hr)) return hr;
+  *out = physloc.detach();
+  return S_OK;
+}
+
+HRESULT StockUnit::EnumStockPhysloc(const char* filter, const char* sort, IAVDBEnumStockPhysloc** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<IAVDBEnumStockPhysloc> e;
+  HRESULT hr = Create(CLSID_AVDBEnumStockPhysloc, e);
+  if (FAILED(hr)) return hr;
+  hr = e->Open(this, filter, sort);
+  if (FAILED(hr)) return hr;
+  *out = e.detach();
+  return S_OK;
+}
+
+HRESULT StockUnit::GetFields(SHORT* type, char** subtype, char** name, LONG* maxMedia, LONG mask) {
+  if (!rs_) return E_FAIL;
+  if (mask & AVDB_UNIT_TYPE) {
+    if (!type) return E_POINTER;
+    *type = rs_->m_type;
+  }
+  if (mask & AVDB_UNIT_SUBTYPE) {
+    if (!subtype) return E_POINTER;
+    if (HRESULT hr = CopyOut(rs_->m_subtype, subtype); FAILED(hr)) return hr;
+  }
+  if (mask & AVDB_UNIT_MAXMEDIA) {
+    if (!maxMedia) return E_POINTER;
+    *maxMedia = rs_->m_maxMedia;
+  }
+  if (mask & AVDB_UNIT_NAME) {
+    if (!name) return E_POINTER;
+    if (HRESULT hr = CopyOut(rs_->m_name, name); FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT StockUnit::SetFields(SHORT type, const char* subtype, const char* name, LONG maxMedia, LONG mask) {
+  return EditRow([&](CDaoUnitTable& rs) {
+    if (mask & AVDB_UNIT_TYPE) rs.m_type = type;
+    if (mask & AVDB_UNIT_SUBTYPE) rs.m_subtype = subtype;
+    if (mask & AVDB_UNIT_MAXMEDIA) rs.m_maxMedia = maxMedia;
+    if (mask & AVDB_UNIT_NAME) rs.m_name = name;
+  });
+}
+
+}  // namespace devicecatalog
