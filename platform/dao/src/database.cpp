@@ -243,15 +243,44 @@ uint64_t DatabaseState::generation() {
   return g;
 }
 
+std::shared_ptr<Stmt> DatabaseState::cached(const std::string& sql) {
+  auto it = stmts.find(sql);
+  if (it != stmts.end()) {
+    it->second->reset();
+    return it->second;
+  }
+  if (stmts.size() > 200) stmts.clear();
+  auto st = std::make_shared<Stmt>(db, sql);
+  stmts.emplace(sql, st);
+  return st;
+}
+
+std::shared_ptr<DatabaseState::Query> DatabaseState::query(const std::string& name) {
+  const std::string key = lower(name);
+  auto it = queries.find(key);
+  if (it != queries.end()) return it->second;
+  auto sql = query_sql(name);
+  if (!sql) return nullptr;
+  auto q = std::make_shared<Query>();
+  q->translated = translate_jet(*sql, JetContext::kStatement);
+  q->parsed = parse_select(q->translated);
+  queries.emplace(key, q);
+  return q;
+}
+
 const TableInfo* DatabaseState::table(const std::string& name) {
   std::string key = lower(name);
   auto it = tables.find(key);
   if (it != tables.end()) return &it->second;
+  if (not_tables.count(key)) return nullptr;
   std::string create_sql;
   {
     Stmt s(db, "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
     s.bind(1, Value::text(name));
-    if (!s.step()) return nullptr;
+    if (!s.step()) {
+      not_tables.insert(key);
+      return nullptr;
+    }
     TableInfo info;
     info.name = s.column(0).as_text();
     create_sql = text::to_upper_ascii(s.column(1).as_text());
@@ -373,7 +402,8 @@ std::string native_path(const char* path) {
 constexpr int kBusyTimeoutMs = 5000;
 
 void open_connection(DatabaseState& d, const std::string& file, bool create) {
-  int flags = SQLITE_OPEN_FULLMUTEX | (d.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+  // One thread uses a connection at a time (see dao.h), so SQLite need not lock it.
+  int flags = SQLITE_OPEN_NOMUTEX | (d.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
   if (create) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
@@ -521,7 +551,7 @@ void CDaoWorkspace::Rollback() {
       if (first_error.empty()) first_error = e.what();
     }
     d->depth = level - 1;
-    d->tables.clear();
+    d->schema_changed();
   }
   state_->depth = level - 1;
   ++state_->rollback_epoch;
@@ -595,9 +625,10 @@ void CDaoDatabase::Close() {
     } catch (...) {
     }
   }
+  d.schema_changed();  // finalizes the kept statements
   sqlite3_close_v2(d.db);
   d.db = nullptr;
-  d.tables.clear();
+  d.schema_changed();
   if (d.engine_held) engine_release();
   d.engine_held = false;
 }
@@ -633,7 +664,8 @@ void CDaoDatabase::Execute(LPCSTR sql, int) {
   while (st.step()) {
   }
   d.records_affected = sqlite3_changes(d.db);
-  d.tables.clear();  // a statement may have changed the schema
+  const std::string first = platform::text::to_upper_ascii(s.substr(0, s.find_first_of(" \t\r\n(")));
+  if (first == "CREATE" || first == "DROP" || first == "ALTER") d.schema_changed();
 }
 
 // Table definitions, queries and relations ------------------------------------
@@ -716,7 +748,7 @@ void CDaoDatabase::DeleteTableDef(LPCSTR name) {
   if (!t) dao_throw(dao_error::kNoSuchTable, std::string("Cannot find table '") + (name ? name : "") + "'");
   std::string n = t->name;
   d.exec_internal("DROP TABLE " + quote_ident(n));
-  d.tables.clear();
+  d.schema_changed();
 }
 
 void CDaoDatabase::DeleteQueryDef(LPCSTR name) {
@@ -726,6 +758,7 @@ void CDaoDatabase::DeleteQueryDef(LPCSTR name) {
   del.bind(1, Value::text(name));
   del.step();
   d.exec_internal("DROP VIEW IF EXISTS " + quote_ident(name));
+  d.schema_changed();
 }
 
 void CDaoDatabase::CreateRelation(LPCSTR name, LPCSTR table, LPCSTR foreignTable, long attributes, LPCSTR field,
@@ -840,7 +873,7 @@ void CDaoTableDef::Append() {
   }
   sql += ")";
   d.exec_internal(sql);
-  d.tables.clear();
+  d.schema_changed();
   appended_ = true;
 }
 
@@ -856,7 +889,7 @@ void CDaoTableDef::CreateIndex(const CDaoIndexInfo& index) {
   }
   sql += ")";
   d.exec_internal(sql);
-  d.tables.clear();
+  d.schema_changed();
 }
 
 short CDaoTableDef::GetFieldCount() {
@@ -937,6 +970,7 @@ void CDaoQueryDef::Append() {
   ins.bind(1, Value::text(name_));
   ins.bind(2, Value::text(sql_));
   ins.step();
+  d.schema_changed();
   appended_ = true;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -62,41 +63,6 @@ struct TableInfo {
 
 FieldType field_type_of(const std::string& decl_type);
 
-struct WorkspaceState {
-  std::vector<DatabaseState*> databases;
-  int depth = 0;
-  uint64_t rollback_epoch = 0;
-};
-
-struct DatabaseState {
-  sqlite3* db = nullptr;
-  std::string name;
-  bool read_only = false;
-  bool exclusive = false;
-  bool trusted = false;  // internal statements (savepoints) may pass the authorizer
-  int depth = 0;         // savepoints of the workspace applied to this connection
-  long records_affected = 0;
-  std::shared_ptr<WorkspaceState> workspace;
-  std::map<std::string, TableInfo> tables;  // by lower-case name
-  bool engine_held = false;
-
-  const TableInfo* table(const std::string& name);  // nullptr when not a table
-  std::optional<std::string> query_sql(const std::string& name);
-  void exec_internal(const std::string& sql);
-  uint64_t generation();
-};
-
-// Scope in which the connection's own statements (savepoints) are allowed.
-class Trusted {
- public:
-  explicit Trusted(DatabaseState* d) : d_(d), old_(d->trusted) { d_->trusted = true; }
-  ~Trusted() { d_->trusted = old_; }
-
- private:
-  DatabaseState* d_;
-  bool old_;
-};
-
 // The parts of a SELECT that the layer needs, from the translated (SQLite) text.
 struct SelectItem {
   std::string expr;   // as written
@@ -128,6 +94,59 @@ struct ParsedSelect {
   // Output name of item k (alias, else the column, else the expression); a column
   // name that occurs twice is named "t.c".
   std::string output_name(size_t k) const;
+};
+
+struct WorkspaceState {
+  std::vector<DatabaseState*> databases;
+  int depth = 0;
+  uint64_t rollback_epoch = 0;
+};
+
+struct DatabaseState {
+  sqlite3* db = nullptr;
+  std::string name;
+  bool read_only = false;
+  bool exclusive = false;
+  bool trusted = false;  // internal statements (savepoints) may pass the authorizer
+  int depth = 0;         // savepoints of the workspace applied to this connection
+  long records_affected = 0;
+  std::shared_ptr<WorkspaceState> workspace;
+  std::map<std::string, TableInfo> tables;  // by lower-case name
+  std::set<std::string> not_tables;         // lower-case names known not to be tables
+  struct Query {
+    std::string translated;
+    ParsedSelect parsed;
+  };
+  std::map<std::string, std::shared_ptr<Query>> queries;      // stored queries by lower-case name
+  std::unordered_map<std::string, std::shared_ptr<Stmt>> stmts;  // prepared once, reused
+  bool engine_held = false;
+
+  const TableInfo* table(const std::string& name);  // nullptr when not a table
+  // A statement prepared once per connection; reset it after use.
+  std::shared_ptr<Stmt> cached(const std::string& sql);
+  // The stored query `name`, translated and parsed; nullptr when there is none.
+  std::shared_ptr<Query> query(const std::string& name);
+  // Forgets what was read about the schema (after DDL or a rollback).
+  void schema_changed() {
+    tables.clear();
+    not_tables.clear();
+    queries.clear();
+    stmts.clear();
+  }
+  std::optional<std::string> query_sql(const std::string& name);
+  void exec_internal(const std::string& sql);
+  uint64_t generation();
+};
+
+// Scope in which the connection's own statements (savepoints) are allowed.
+class Trusted {
+ public:
+  explicit Trusted(DatabaseState* d) : d_(d), old_(d->trusted) { d_->trusted = true; }
+  ~Trusted() { d_->trusted = old_; }
+
+ private:
+  DatabaseState* d_;
+  bool old_;
 };
 
 ParsedSelect parse_select(const std::string& sqlite_sql);

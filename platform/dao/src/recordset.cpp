@@ -132,7 +132,10 @@ struct CDaoRecordset::Impl {
   bool bof = true, eof = true;
   long visited = 0;
   bool counted_all = false;
-  Stmt fetch;
+  std::shared_ptr<Stmt> fetch;
+  std::string fetch_sql;
+  bool meta_done = false;
+  bool rowid_order = false;  // one table in rowid order: a find can stop at its first hit
   std::unordered_map<std::string, long> where_is;
   bool map_valid = false;
 
@@ -157,6 +160,7 @@ struct CDaoRecordset::Impl {
   }
   void build(const std::string& source, const std::string& filter, const std::string& sort);
   void load_rows();
+  void read_meta(sqlite3_stmt* st);
   bool refresh(long row);  // false when the row is gone
   void go(long target, int dir);
   int column_of(const std::string& name) const;
@@ -243,7 +247,11 @@ struct Exchanger {
         *static_cast<float*>(m) = n ? static_cast<float>(DAO_PSEUDO_NULL_DOUBLE) : static_cast<float>(v.as_real());
         break;
       case K::kDouble: *static_cast<double*>(m) = n ? DAO_PSEUDO_NULL_DOUBLE : v.as_real(); break;
-      case K::kText: *static_cast<CString*>(m) = n ? CString() : CString(v.as_text()); break;
+      case K::kText:
+        if (n) static_cast<CString*>(m)->clear();
+        else if (v.kind == Value::Kind::kText) static_cast<std::string&>(*static_cast<CString*>(m)) = v.s;
+        else *static_cast<CString*>(m) = CString(v.as_text());
+        break;
       case K::kDateTime: {
         auto* d = static_cast<COleDateTime*>(m);
         if (n) {
@@ -437,11 +445,11 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
     name = unquote_name(source);
     table = db->table(name);
     if (!table) {
-      auto q = db->query_sql(name);
+      auto q = db->query(name);
       if (!q) dao_throw(dao_error::kNoSuchTable, "Cannot find the input table or query '" + name + "'");
       query_name = name;
-      translated = translate_jet(*q, JetContext::kStatement);
-      p = parse_select(translated);
+      translated = q->translated;
+      p = q->parsed;
     }
   }
   if (type == dbOpenTable && !table) dao_throw(3219, "Invalid operation: a table-type record set opens a table");
@@ -455,6 +463,10 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
     from = quote_ident(table->name);
     where = filter;
     order = sort;
+    if (order.empty() && type != dbOpenTable) {
+      order = quote_ident(table->name) + ".rowid";
+      rowid_order = true;
+    }
     const std::string q = quote_ident(table->name) + ".";
     if (bindings.empty()) {
       for (const ColumnInfo& c : table->columns) cols.push_back({c.name, q + quote_ident(c.name)});
@@ -577,34 +589,34 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
     for (const auto& [c, desc] : index_cols) o += (o.empty() ? "" : ", ") + quote_ident(c) + (desc ? " DESC" : "");
     order = o.empty() ? quote_ident(tables[0].name) + ".rowid" : o;
   }
-  if (keyed) {
-    // Types and origins of the columns, from SQLite's own view of the statement.
-    Stmt st(db->db, "SELECT " + key_cols() + ", " + col_list() + " FROM " + from);
-    for (size_t i = 0; i < cols.size(); ++i) {
-      const int k = static_cast<int>(nk + i);
-      const char* decl = sqlite3_column_decltype(st.get(), k);
-      const char* ot = sqlite3_column_table_name(st.get(), k);
-      const char* oc = sqlite3_column_origin_name(st.get(), k);
-      cols[i].type = field_type_of(decl ? decl : "");
-      if (!ot || !oc) continue;
-      // The alias of a table that appears once; the first use otherwise.
-      for (size_t t = 0; t < tables.size(); ++t) {
-        if (name_equal(tables[t].name, ot)) {
-          NameParts np = split_name(cols[i].expr);
-          if (!np.table.empty() && !name_equal(np.table, tables[t].alias) && tables.size() > 1) {
-            bool other = false;
-            for (size_t u = t + 1; u < tables.size(); ++u)
-              if (name_equal(tables[u].alias, np.table)) other = true;
-            if (other) continue;
-          }
-          cols[i].table = static_cast<int>(t);
-          cols[i].origin = oc;
-          cols[i].otable = ot;
-          if (name_equal(oc, tables[t].counter)) cols[i].type = FieldType::kLong;
-          for (const ColumnInfo& c : tables[t].info->columns)
-            if (name_equal(c.name, oc)) cols[i].not_null = c.not_null;
-          break;
+}
+
+void CDaoRecordset::Impl::read_meta(sqlite3_stmt* stp) {
+  // Types and origins of the columns, from SQLite's own view of the statement.
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const int k = static_cast<int>(nk + i);
+    const char* decl = sqlite3_column_decltype(stp, k);
+    const char* ot = sqlite3_column_table_name(stp, k);
+    const char* oc = sqlite3_column_origin_name(stp, k);
+    cols[i].type = field_type_of(decl ? decl : "");
+    if (!ot || !oc) continue;
+    // The alias of a table that appears once; the first use otherwise.
+    for (size_t t = 0; t < tables.size(); ++t) {
+      if (name_equal(tables[t].name, ot)) {
+        NameParts np = split_name(cols[i].expr);
+        if (!np.table.empty() && !name_equal(np.table, tables[t].alias) && tables.size() > 1) {
+          bool other = false;
+          for (size_t u = t + 1; u < tables.size(); ++u)
+            if (name_equal(tables[u].alias, np.table)) other = true;
+          if (other) continue;
         }
+        cols[i].table = static_cast<int>(t);
+        cols[i].origin = oc;
+        cols[i].otable = ot;
+        if (name_equal(oc, tables[t].counter)) cols[i].type = FieldType::kLong;
+        for (const ColumnInfo& c : tables[t].info->columns)
+          if (name_equal(c.name, oc)) cols[i].not_null = c.not_null;
+        break;
       }
     }
   }
@@ -623,6 +635,8 @@ void CDaoRecordset::Impl::load_rows() {
     if (!order.empty()) sql += " ORDER BY " + order;
     Stmt st(db->db, sql);
     sqlite3_stmt* s = st.get();
+    if (!meta_done) read_meta(s);
+    meta_done = true;
     const int nc = static_cast<int>(cols.size());
     while (st.step()) {
       for (size_t t = 0; t < nk; ++t) {
@@ -634,7 +648,8 @@ void CDaoRecordset::Impl::load_rows() {
       for (int i = 0; i < nc; ++i) row.push_back(st.column(static_cast<int>(nk) + i));
       vals.push_back(std::move(row));
     }
-    fetch = Stmt(db->db, "SELECT " + col_list() + " FROM " + from + " WHERE " + key_match(1));
+    fetch_sql = "SELECT " + col_list() + " FROM " + from + " WHERE " + key_match(1);
+    fetch.reset();
   } else {
     Stmt st(db->db, static_sql);
     const int nc = st.column_count();
@@ -663,16 +678,18 @@ bool CDaoRecordset::Impl::refresh(long row) {
   if (static_rows()) return true;
   const uint64_t g = db->generation();
   if (stamp[static_cast<size_t>(row)] == g) return true;
-  fetch.reset();
-  bind_key(fetch, row, 1);
-  if (fetch.step()) {
+  if (!fetch) fetch = db->cached(fetch_sql);
+  Stmt& f = *fetch;
+  f.reset();
+  bind_key(f, row, 1);
+  if (f.step()) {
     auto& r = vals[static_cast<size_t>(row)];
-    for (size_t i = 0; i < cols.size(); ++i) r[i] = fetch.column(static_cast<int>(i));
+    for (size_t i = 0; i < cols.size(); ++i) r[i] = f.column(static_cast<int>(i));
     stamp[static_cast<size_t>(row)] = g;
-    fetch.reset();
+    f.reset();
     return true;
   }
-  fetch.reset();
+  f.reset();
   deleted[static_cast<size_t>(row)] = 2;
   return false;
 }
@@ -742,12 +759,14 @@ int64_t CDaoRecordset::Impl::reserve_counter(int t) {
   int64_t id = 0;
   if (tb.info->autoincrement) {
     // One statement each, so two processes never get the same number.
-    Stmt up(db->db, "UPDATE sqlite_sequence SET seq = max(seq, " + max_rowid + ") + 1 WHERE name = ?1 RETURNING seq");
+    auto upp = db->cached("UPDATE sqlite_sequence SET seq = max(seq, " + max_rowid + ") + 1 WHERE name = ?1 RETURNING seq");
+    Stmt& up = *upp;
     up.bind(1, Value::text(tb.name));
     if (up.step()) {
       id = up.column(0).as_integer();
       while (up.step()) {
       }
+      up.reset();
     } else {
       Stmt ins(db->db, "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, " + max_rowid + " + 1 RETURNING seq");
       ins.bind(1, Value::text(tb.name));
@@ -863,13 +882,21 @@ void CDaoRecordset::Impl::update_add() {
       }
       sql += " (" + names + ") VALUES (" + params + ")";
     }
-    Stmt ins(db->db, sql);
+    auto insp = db->cached(sql);
+    Stmt& ins = *insp;
     for (size_t i = 0; i < fields.size(); ++i) ins.bind(static_cast<int>(i + 1), fields[i].second);
     ins.step();
+    ins.reset();
     const int64_t rowid = sqlite3_last_insert_rowid(db->db);
     new_rowid[t] = rowid;
     for (const auto& f : fields) written[{t, lower(f.first)}] = f.second;
     if (!tb.counter.empty()) written[{t, lower(tb.counter)}] = Value::integer(rowid);
+  }
+  if (nk == 1) {
+    std::vector<int64_t> key{new_rowid.begin()->second};
+    append_row(key);
+    last_modified = bookmark_of(size() - 1);
+    return;
   }
   // Where the new row stands in the join.
   std::string sql = "SELECT " + key_cols() + " FROM " + from + " WHERE ";
@@ -908,10 +935,12 @@ void CDaoRecordset::Impl::update_edit() {
       for (size_t i = 0; i < fields.size(); ++i)
         sql += (i ? ", " : "") + quote_ident(fields[i].first) + " = ?" + std::to_string(i + 1);
       sql += " WHERE rowid = ?" + std::to_string(fields.size() + 1);
-      Stmt up(db->db, sql);
+      auto upp = db->cached(sql);
+      Stmt& up = *upp;
       for (size_t i = 0; i < fields.size(); ++i) up.bind(static_cast<int>(i + 1), fields[i].second);
       up.bind(static_cast<int>(fields.size() + 1), Value::integer(key));
       up.step();
+      up.reset();
       continue;
     }
     // The outer-joined row is missing: make it, joined to this row's partners.
@@ -956,9 +985,11 @@ void CDaoRecordset::Impl::remove() {
   for (int t : targets) {
     const int64_t key = keys[static_cast<size_t>(pos) * nk + static_cast<size_t>(t)];
     if (key == kNoRow) continue;
-    Stmt del(db->db, "DELETE FROM " + quote_ident(tables[static_cast<size_t>(t)].name) + " WHERE rowid = ?1");
+    auto delp = db->cached("DELETE FROM " + quote_ident(tables[static_cast<size_t>(t)].name) + " WHERE rowid = ?1");
+    Stmt& del = *delp;
     del.bind(1, Value::integer(key));
     del.step();
+    del.reset();
   }
   deleted[static_cast<size_t>(pos)] = 1;
 }
@@ -969,6 +1000,36 @@ long CDaoRecordset::Impl::find(long kind, const std::string& criteria) {
   const std::string crit = translate_jet(criteria, JetContext::kExpression);
   if (trim(crit).empty()) dao_throw(dao_error::kInvalidArgument, "Invalid argument: empty criteria");
   std::vector<long> hits;
+  if (keyed && rowid_order && nk == 1) {
+    // Rows stand in rowid order: ask for the next hit in the direction of the find.
+    const bool down = kind == AFX_DAO_LAST || kind == AFX_DAO_PREV;
+    if (kind != AFX_DAO_FIRST && kind != AFX_DAO_LAST && kind != AFX_DAO_NEXT && kind != AFX_DAO_PREV)
+      dao_throw(dao_error::kInvalidArgument, "Invalid argument: find kind");
+    const bool from_current = (kind == AFX_DAO_NEXT && !bof) || (kind == AFX_DAO_PREV && !eof);
+    if ((kind == AFX_DAO_NEXT && eof) || (kind == AFX_DAO_PREV && bof)) return -1;
+    int64_t bound = from_current && pos >= 0 && pos < size() ? keys[static_cast<size_t>(pos)] : 0;
+    bool bounded = from_current && pos >= 0 && pos < size();
+    const std::string rid = quote_ident(tables[0].alias) + ".rowid";
+    const std::string base = "SELECT " + rid + " FROM " + from + " WHERE " + (where.empty() ? "" : "(" + where + ") AND ") +
+                             "(" + crit + ")";
+    Stmt st(db->db, base + " AND " + rid + (down ? " < ?1" : " > ?1") + " ORDER BY " + rid + (down ? " DESC" : "") +
+                        " LIMIT 1");
+    build_map();
+    for (int guard = 0; guard < 1000000; ++guard) {
+      st.reset();
+      st.bind(1, Value::integer(bounded ? bound : (down ? INT64_MAX : INT64_MIN)));
+      if (!st.step()) return -1;
+      bound = st.column(0).as_integer();
+      bounded = true;
+      auto it = where_is.find(key_bytes(&bound, 1));
+      if (it == where_is.end() || !refresh(it->second)) continue;
+      pos = it->second;
+      bof = eof = false;
+      visited = std::max(visited, pos + 1);
+      return pos;
+    }
+    return -1;
+  }
   if (keyed) {
     std::string sql = "SELECT " + key_cols() + " FROM " + from + " WHERE " +
                       (where.empty() ? "" : "(" + where + ") AND ") + "(" + crit + ")";
