@@ -2,6 +2,7 @@
 // installation step (the real program) makes the database file and registers the
 // server; each test creates "AVDBStockRoot" and works through the interfaces.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -401,6 +402,35 @@ TEST_F(Stock, RegisterMediumMovesAKeyFromAChangerSlotToADriveInOneTransaction) {
   EXPECT_EQ(Shortcut(reader.get())->RegisterMedium(1, "E:", "CD-ROM Drive", 1, 1, "KEY3"),
             static_cast<HRESULT>(0x800A0BD3u));
   EXPECT_EQ(Locations(root.get()), (Strings{"2|Changer 1|1|KEY1", "2|Changer 1|3|KEY3"}));
+}
+
+// A step that fails after others have written undoes them all: the unit made and the
+// key taken from its old place come back as they were.
+TEST_F(Stock, ARegistrationThatFailsHalfwayChangesNothing) {
+  {
+    auto root = OpenRoot();
+    ASSERT_EQ(Shortcut(root.get())->RegisterMedium(2, "Changer 1", "CD Changer", 3, 1, "KEY1"), S_OK);
+  }
+  {
+    // The file refuses one position (as a full disk or a damaged page would refuse it).
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(platform::path::to_native(DatabasePath()).value().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON physloc WHEN NEW.subtype = 'Z:' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  auto root = OpenRoot();
+  auto shortcut = Shortcut(root.get());
+  EXPECT_TRUE(FAILED(shortcut->RegisterMedium(1, "Z:", "CD-ROM Drive", 1, 1, "KEY1")));
+  EXPECT_EQ(Units(root.get()), (Strings{"2|Changer 1|CD Changer|3"}));
+  EXPECT_EQ(Locations(root.get()), (Strings{"2|Changer 1|1|KEY1"}));
+  // The root's transaction is over: the next registration works on its own.
+  EXPECT_EQ(shortcut->RegisterMedium(1, "E:", "CD-ROM Drive", 1, 1, "KEY1"), S_OK);
+  EXPECT_EQ(Locations(root.get()), (Strings{"1|E:|1|KEY1"}));
+  EXPECT_EQ(root->CommitTrans(), static_cast<HRESULT>(0x800A0BDAu));
 }
 
 TEST_F(Stock, EnumeratorsNextSkipAndResetAsSpecified) {

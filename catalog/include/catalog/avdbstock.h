@@ -120,8 +120,9 @@ struct IAVDBStockUnit : IUnknown {
   virtual HRESULT GetRoot(VARIANT* root) = 0;
   // A location object of this unit, not yet positioned (IAVDBStockPhysloc::Open).
   virtual HRESULT CreateStockPhysloc(IAVDBStockPhysloc** out) = 0;
-  // An enumerator over the [physloc] rows the filter selects (the unit's own type and
-  // subtype are not added; write them into the filter to list this unit's media).
+  // An enumerator over this unit's [physloc] rows that the filter selects: the unit's
+  // own type and subtype always restrict it, so each location handed out stands on its
+  // own row of this unit (a filter naming the unit again does no harm).
   virtual HRESULT EnumStockPhysloc(const char* filter, const char* sort, IAVDBEnumStockPhysloc** out) = 0;
   // Columns selected by mask (AVDB_UNIT_*); the others are not touched and may be NULL.
   virtual HRESULT GetFields(SHORT* type, char** subtype, char** name, LONG* maxMedia, LONG mask) = 0;
