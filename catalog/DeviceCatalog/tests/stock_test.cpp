@@ -596,6 +596,10 @@ TEST(StockWithoutSettings, OpenWithoutAPathNeedsDatabaseFile2) {
     IAVDBEnumStockPhysloc2* e = reinterpret_cast<IAVDBEnumStockPhysloc2*>(1);
     EXPECT_EQ(root->EnumStockPhysloc2(nullptr, nullptr, &e), E_FAIL);
     EXPECT_EQ(e, nullptr);
+    // The current user's setting is read (here it names a file that is not there).
+    ASSERT_TRUE(CDatabaseSettings().WriteString("DatabaseFile2", "C:\\gone\\stock.mdb"));
+    EXPECT_EQ(root->Open(nullptr, FALSE, FALSE), static_cast<HRESULT>(0x800A0BD0u));
+    EXPECT_EQ(root->GetDatabase(&v), E_FAIL);
   }
   CoUninitialize();
 }
