@@ -27,7 +27,11 @@ void post_notify(WindowHandle window, UINT message, WPARAM wparam, LPARAM lparam
     std::lock_guard g(g_mu);
     sink = g_notify;
   }
-  if (sink) sink(window, message, wparam, lparam);
+  if (sink) {
+    sink(window, message, wparam, lparam);
+  } else if (window) {
+    PostMessage(DwordToHandle(window), message, wparam, lparam);
+  }
 }
 
 void post_device_change(const DeviceChange& change) {
@@ -36,7 +40,15 @@ void post_device_change(const DeviceChange& change) {
     std::lock_guard g(g_mu);
     sink = g_change;
   }
-  if (sink) sink(change);
+  if (sink) {
+    sink(change);
+    return;
+  }
+  DEV_BROADCAST_VOLUME v;
+  v.dbcv_devicetype = change.devicetype;
+  v.dbcv_unitmask = change.unitmask;
+  v.dbcv_flags = change.flags;
+  platform::ui::inject_device_change(change.event, &v, sizeof v);
 }
 
 }  // namespace platform::media

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "media_files.h"
+#include "testkit/generated_media.h"
 #include "platform/clock.h"
 #include "platform/com/bstr.h"
 #include "platform/kernel/handles.h"
@@ -74,9 +74,9 @@ class GraphTest : public testing::Test {
 }  // namespace
 
 TEST_F(GraphTest, FilesOfEachKindRenderReportTheirLengthAndRunToCompletion) {
-  for (const auto& f : mediatest::media_files()) {
+  for (const auto& f : testkit::media_files()) {
     SCOPED_TRACE(f.name);
-    ASSERT_TRUE(mediatest::make_media_file(dir_, f)) << "ffmpeg could not make the file (run scripts/setup)";
+    ASSERT_TRUE(testkit::make_media_file(dir_, f)) << "ffmpeg could not make the file (run scripts/setup)";
     media::MediaInfo info;
     ASSERT_EQ(media::probe_file((dir_ / f.name).string(), &info), media::ProbeError::None);
     EXPECT_NEAR(info.duration, f.seconds, 0.1);
@@ -126,7 +126,7 @@ TEST_F(GraphTest, FilesOfEachKindRenderReportTheirLengthAndRunToCompletion) {
 }
 
 TEST_F(GraphTest, WaitingOnTheEventHandleSeesTheEndWithoutPolling) {
-  ASSERT_TRUE(mediatest::make_media_file(dir_, {"tone.wav", 2.0, false}));
+  ASSERT_TRUE(testkit::make_media_file(dir_, {"tone.wav", 2.0, false}));
   Graph g;
   ASSERT_EQ(g.render(dir_ / "tone.wav"), S_OK);
   OAEVENT handle = 0;
@@ -141,7 +141,7 @@ TEST_F(GraphTest, WaitingOnTheEventHandleSeesTheEndWithoutPolling) {
 }
 
 TEST_F(GraphTest, PositionStateStopTimeAndRate) {
-  ASSERT_TRUE(mediatest::make_media_file(dir_, {"clip.mpg", 2.0, true}));
+  ASSERT_TRUE(testkit::make_media_file(dir_, {"clip.mpg", 2.0, true}));
   Graph g;
   ASSERT_EQ(g.render(dir_ / "clip.mpg"), S_OK);
   OAFilterState st = -1;
@@ -175,7 +175,7 @@ TEST_F(GraphTest, PositionStateStopTimeAndRate) {
 }
 
 TEST_F(GraphTest, VideoWindowAndAudioProperties) {
-  ASSERT_TRUE(mediatest::make_media_file(dir_, {"clip.avi", 1.5, true}));
+  ASSERT_TRUE(testkit::make_media_file(dir_, {"clip.avi", 1.5, true}));
   Graph g;
   ASSERT_EQ(g.render(dir_ / "clip.avi"), S_OK);
   LONG v = 0;
@@ -207,8 +207,8 @@ TEST_F(GraphTest, VideoWindowAndAudioProperties) {
 }
 
 TEST_F(GraphTest, BadInputNeverCrashesAndGivesClearErrors) {
-  ASSERT_TRUE(mediatest::make_media_file(dir_, {"clip.mpg", 2.0, true}));
-  ASSERT_TRUE(mediatest::make_media_file(dir_, {"tone.mp3", 3.0, false}));
+  ASSERT_TRUE(testkit::make_media_file(dir_, {"clip.mpg", 2.0, true}));
+  ASSERT_TRUE(testkit::make_media_file(dir_, {"tone.mp3", 3.0, false}));
   auto cut = [&](const char* from, const char* to, double fraction) {
     std::ifstream in(dir_ / from, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), {});
@@ -348,7 +348,7 @@ constexpr CLSID kRecordingFilter = platform::com::guid("{0B7D6C2E-5C1E-4C9B-8E0F
 }  // namespace
 
 TEST_F(GraphTest, RendererFailureAbortsAndOwnersRaiseEvents) {
-  ASSERT_TRUE(mediatest::make_media_file(dir_, {"tone.wav", 2.0, false}));
+  ASSERT_TRUE(testkit::make_media_file(dir_, {"tone.wav", 2.0, false}));
   media::set_renderer_factory([](const media::MediaInfo&) { return std::make_unique<FailingRenderer>(); });
   {
     Graph g;

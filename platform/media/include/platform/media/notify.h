@@ -1,36 +1,34 @@
 // Notices the media layer sends to windows: MM_MCINOTIFY to an MCI device's callback
 // window and WM_DEVICECHANGE when a disc arrives or leaves.
 //
-// The media layer does not own windows. It hands each notice to a sink that the window
-// layer installs (its PostMessage for MM_MCINOTIFY, its broadcast to top-level windows
-// for WM_DEVICECHANGE). With no sink installed the notice is dropped.
+// By default MM_MCINOTIFY is posted to the window (PostMessage) and WM_DEVICECHANGE goes
+// to every top-level window of every process, through the window layer. A test or tool
+// may install a sink of its own in place of either.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
 #include "platform/types.h"
+#include "platform/ui.h"
 
 namespace platform::media {
 
-// A window handle as the media layer carries it (the low 32 bits of the owner's handle;
-// MCI callbacks keep only its low 16 bits, as the callers pass them).
+// A window handle as the media layer carries it: the window's 32-bit handle value
+// (HandleToDword of the window layer's HWND).
 using WindowHandle = uint32_t;
 
-constexpr UINT MM_MCINOTIFY = 0x3B9;
-constexpr UINT WM_DEVICECHANGE = 0x219;
-
-// wParam of MM_MCINOTIFY; lParam is the MCI device id.
-constexpr WPARAM MCI_NOTIFY_SUCCESSFUL = 1;
-constexpr WPARAM MCI_NOTIFY_SUPERSEDED = 2;
-constexpr WPARAM MCI_NOTIFY_ABORTED = 4;
-constexpr WPARAM MCI_NOTIFY_FAILURE = 8;
-
-// wParam of WM_DEVICECHANGE.
-constexpr WPARAM DBT_DEVICEARRIVAL = 0x8000;
-constexpr WPARAM DBT_DEVICEREMOVECOMPLETE = 0x8004;
-constexpr DWORD DBT_DEVTYP_VOLUME = 2;
-constexpr WORD DBTF_MEDIA = 1;
+// The numbers are the window layer's own.
+using ::DBT_DEVICEARRIVAL;
+using ::DBT_DEVICEREMOVECOMPLETE;
+using ::DBT_DEVTYP_VOLUME;
+using ::DBTF_MEDIA;
+using ::MCI_NOTIFY_ABORTED;
+using ::MCI_NOTIFY_FAILURE;
+using ::MCI_NOTIFY_SUCCESSFUL;
+using ::MCI_NOTIFY_SUPERSEDED;
+using ::MM_MCINOTIFY;
+using ::WM_DEVICECHANGE;
 
 // What a WM_DEVICECHANGE for a volume carries (its broadcast volume record).
 struct DeviceChange {
@@ -43,12 +41,12 @@ struct DeviceChange {
 using NotifySink = std::function<void(WindowHandle window, UINT message, WPARAM wparam, LPARAM lparam)>;
 using DeviceChangeSink = std::function<void(const DeviceChange& change)>;
 
-// Installs the sinks (an empty function removes one). Thread-safe; notices may be sent
+// Installs the sinks (an empty function restores the window layer's delivery). Thread-safe; notices may be sent
 // from the media layer's own threads.
 void set_notify_sink(NotifySink sink);
 void set_device_change_sink(DeviceChangeSink sink);
 
-// Sends a notice to the installed sink, if any. Never called with media locks held.
+// Sends a notice. Never called with media locks held.
 void post_notify(WindowHandle window, UINT message, WPARAM wparam, LPARAM lparam);
 void post_device_change(const DeviceChange& change);
 

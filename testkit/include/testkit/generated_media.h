@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace mediatest {
+namespace testkit {
 
 // Runs ffmpeg with the arguments (quiet, overwriting); true when it succeeded and wrote
 // the output file (the last argument).
@@ -58,4 +58,4 @@ inline bool make_media_file(const std::filesystem::path& dir, const MediaFile& f
   return false;
 }
 
-}  // namespace mediatest
+}  // namespace testkit
