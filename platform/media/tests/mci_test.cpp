@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/media/drives.h"
@@ -10,7 +14,10 @@
 #include "platform/media/source.h"
 #include "recorder.h"
 #include "testkit/discs.h"
+#include "testkit/generated_media.h"
 #include "testkit/home.h"
+
+extern char** environ;
 
 namespace media = platform::media;
 namespace fs = std::filesystem;
@@ -315,4 +322,164 @@ TEST(MciErrorText, KnownCodesAndTruncation) {
   EXPECT_EQ(std::strlen(small), 7u);
   EXPECT_FALSE(mciGetErrorStringA(12345, buf, sizeof buf));
   EXPECT_STREQ(buf, "");
+}
+
+namespace {
+
+// Runs the helper program holding the drive; its stdin is a pipe kept open until
+// the object goes.
+class Holder {
+ public:
+  Holder(const char* drive, const char* mode) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    const std::string prog = (testkit::bin_dir() / "media_test_helper").string();
+    std::vector<std::string> args = {prog, "hold", drive, mode};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, prog.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    stdin_ = in[1];
+    FILE* f = fdopen(out[0], "r");
+    char line[64] = {};
+    if (f && fgets(line, sizeof line, f)) reply_ = line;
+    if (f) fclose(f);
+  }
+  ~Holder() { release(); }
+  void release() {
+    if (stdin_ >= 0) close(stdin_);
+    stdin_ = -1;
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+  const std::string& reply() const { return reply_; }
+
+ private:
+  pid_t pid_ = 0;
+  int stdin_ = -1;
+  std::string reply_;
+};
+
+}  // namespace
+
+TEST_F(MciTest, AnotherProcessHoldingTheDriveKeepsUnsharedOpensOut) {
+  MCIDEVICEID id = 0;
+  {
+    Holder other("D:", "alone");
+    ASSERT_EQ(other.reply(), "open 0\n");
+    EXPECT_EQ(open_cd(&id, "D:", true), MCIERR_DEVICE_OPEN);
+    EXPECT_EQ(open_cd(&id, "D:", false), MCIERR_DEVICE_OPEN);
+  }  // the other program closed the device and ended
+  {
+    Holder other("D:", "shared");
+    ASSERT_EQ(other.reply(), "open 0\n");
+    EXPECT_EQ(open_cd(&id, "D:", false), MCIERR_DEVICE_OPEN);
+    ASSERT_EQ(open_cd(&id, "D:", true), 0u);
+    ASSERT_EQ(mciSendCommandA(id, MCI_CLOSE, 0, 0), 0u);
+  }
+  ASSERT_EQ(open_cd(&id, "D:", false), 0u);
+  // While this process holds it, the other program is refused.
+  Holder other("D:", "shared");
+  EXPECT_EQ(other.reply(), "open 265\n");
+}
+
+TEST_F(MciTest, MpegVideoDeviceCommands) {
+  ASSERT_TRUE(testkit::make_media_file(dir_, {"clip.mpg", 2.0, true}));
+  MCI_OPEN_PARMSA op{};
+  const std::string element = (dir_ / "clip.mpg").string();
+  op.lpstrDeviceType = "MPEGVideo";
+  op.lpstrElementName = element.c_str();
+  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT,
+                            reinterpret_cast<DWORD_PTR>(&op)),
+            0u);
+  const MCIDEVICEID id = op.wDeviceID;
+  auto send = [&](UINT msg, DWORD flags, auto* block) {
+    return mciSendCommandA(id, msg, flags, reinterpret_cast<DWORD_PTR>(block));
+  };
+  const DWORD length = status(id, MCI_STATUS_LENGTH);
+  EXPECT_NEAR(length, 2000.0, 100.0);
+
+  MCI_SET_PARMS set{};
+  EXPECT_EQ(send(MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, &set), 0u);
+  EXPECT_EQ(send(MCI_SET, MCI_SET_VIDEO | MCI_SET_OFF | MCI_WAIT, &set), 0u);
+  EXPECT_EQ(send(MCI_SET, MCI_SET_VIDEO | MCI_SET_ON | MCI_WAIT, &set), 0u);
+  MCI_DGV_WINDOW_PARMSA win{};
+  win.hWnd = 0x5555;
+  EXPECT_EQ(send(MCI_WINDOW, MCI_DGV_WINDOW_HWND | MCI_WAIT, &win), 0u);
+  MCI_DGV_PUT_PARMS put{};
+  put.rc = {0, 0, 320, 240};
+  EXPECT_EQ(send(MCI_PUT, MCI_DGV_PUT_DESTINATION | MCI_DGV_RECT | MCI_WAIT, &put), 0u);
+  MCI_DGV_PUT_PARMS where{};
+  EXPECT_EQ(send(MCI_WHERE, MCI_DGV_WHERE_DESTINATION | MCI_WAIT, &where), 0u);
+  EXPECT_EQ(where.rc.right, 320);
+  MCI_DGV_UPDATE_PARMS update{};
+  EXPECT_EQ(send(MCI_UPDATE, MCI_DGV_UPDATE_HDC | MCI_DGV_UPDATE_PAINT | MCI_DGV_RECT | MCI_WAIT, &update), 0u);
+  // The MPEG driver's private commands are refused; the players take that quietly.
+  char block[64] = {};
+  EXPECT_EQ(send(0x1000, 0x10002, &block), MCIERR_UNRECOGNIZED_COMMAND);
+  EXPECT_EQ(send(0x1002, 0x1300, &block), MCIERR_UNRECOGNIZED_COMMAND);
+
+  MCI_SEEK_PARMS seek{};
+  seek.dwTo = length + 1;
+  EXPECT_EQ(send(MCI_SEEK, MCI_TO | MCI_WAIT, &seek), MCIERR_OUTOFRANGE);
+  EXPECT_EQ(send(MCI_SEEK, MCI_SEEK_TO_END | MCI_WAIT, &seek), 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION), length);
+  EXPECT_EQ(send(MCI_SEEK, MCI_SEEK_TO_START | MCI_WAIT, &seek), 0u);
+  MCI_DGV_STEP_PARMS step{};
+  step.dwFrames = 2;
+  EXPECT_EQ(send(MCI_STEP, MCI_DGV_STEP_FRAMES | MCI_WAIT, &step), 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION), 80u);  // 25 frames a second
+  EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_PAUSE);
+
+  // A play paused and resumed with a notification of its own: the first is superseded.
+  ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, 0, 500, 0x41), 0u);
+  clock_->advance(200);
+  EXPECT_EQ(mciSendCommandA(id, MCI_PAUSE, MCI_WAIT, 0), 0u);
+  MCI_GENERIC_PARMS resume{0x42};
+  EXPECT_EQ(send(MCI_RESUME, MCI_NOTIFY, &resume), 0u);
+  clock_->advance(300);
+  auto msgs = rec_.wait_for(2);
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[0], (Message{0x41, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUPERSEDED, static_cast<LPARAM>(id)}));
+  EXPECT_EQ(msgs[1], (Message{0x42, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id)}));
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION), 500u);
+
+  // A wave device has no window and no frames.
+  ASSERT_TRUE(testkit::make_media_file(dir_, {"tone.wav", 2.0, false}));
+  const std::string wav = (dir_ / "tone.wav").string();
+  op.lpstrDeviceType = "waveaudio";
+  op.lpstrElementName = wav.c_str();
+  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+            0u);
+  EXPECT_EQ(mciSendCommandA(op.wDeviceID, MCI_WINDOW, MCI_DGV_WINDOW_HWND, reinterpret_cast<DWORD_PTR>(&win)),
+            MCIERR_UNRECOGNIZED_COMMAND);
+  EXPECT_EQ(mciSendCommandA(op.wDeviceID, MCI_STEP, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&step)),
+            MCIERR_UNSUPPORTED_FUNCTION);
+  // A video file is no wave file.
+  op.lpstrElementName = element.c_str();
+  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+            MCIERR_INVALID_FILE);
+}
+
+TEST_F(MciTest, PlayWithWaitReturnsAtTheEnd) {
+  MCIDEVICEID id = 0;
+  ASSERT_EQ(open_cd(&id), 0u);
+  ASSERT_EQ(set_format(id, MCI_FORMAT_TMSF), 0u);
+  std::thread player([&] {
+    EXPECT_EQ(play(id, MCI_WAIT | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(2, 0, 10, 0)), 0u);
+  });
+  ASSERT_TRUE(clock_->await_waiters(1));
+  clock_->advance(10'000);
+  player.join();
+  EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION), MCI_MAKE_TMSF(2, 0, 10, 0));
 }
