@@ -108,7 +108,25 @@ ProbeError probe_file(std::string_view path, MediaInfo* info) {
   double header = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0
                       ? static_cast<double>(ctx->duration) / AV_TIME_BASE
                       : -1;
-  const double data = scan_data_end(ctx);
+  // The packets are read through only when the header's length is missing or more than
+  // the file's size can hold at its bit rate (a header that lies); a sound file is not
+  // read twice.
+  bool doubtful = header < 0 || !std::isfinite(header);
+  // The container's bit rate may come from the same header; a sound file's frames carry
+  // their own.
+  double rate = static_cast<double>(std::max<int64_t>(ctx->bit_rate, 0));
+  if (!info->has_video()) {
+    double audio = 0;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+      if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        audio += static_cast<double>(std::max<int64_t>(ctx->streams[i]->codecpar->bit_rate, 0));
+    rate = std::max(rate, audio);
+  }
+  if (!doubtful && rate > 0) {
+    const double can_hold = static_cast<double>(std::filesystem::file_size(*native, ec)) * 8.0 / rate;
+    doubtful = !ec && header > can_hold * 1.2 + 0.5;
+  }
+  const double data = doubtful ? scan_data_end(ctx) : -1;
   avformat_close_input(&ctx);
   if (!info->has_audio() && !info->has_video()) return ProbeError::Unsupported;
   if (header < 0 || !std::isfinite(header)) header = data;

@@ -35,8 +35,8 @@ struct MediaInfo {
 enum class ProbeError { None, NotFound, Unsupported };
 
 // Reads a file's container, streams and duration. A path is a Windows path ("D:\a.mpg")
-// or a native one. The duration is the container's, unless the packets end clearly
-// earlier (a header that claims more than the file holds): then the end of the data.
+// or a native one. The duration is the container's, unless it is missing or claims more
+// than the file can hold: then the packets are read and the end of the data counts.
 // Never throws; a damaged file gives Unsupported.
 ProbeError probe_file(std::string_view path, MediaInfo* info);
 
