@@ -6,6 +6,13 @@
 #include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace testkit::media {
 namespace {
 
@@ -400,6 +407,40 @@ Bytes quicktime(uint32_t time_scale, uint32_t duration, uint16_t width, uint16_t
   put_be32(b, trak, static_cast<uint32_t>(b.size() - trak));
   put_be32(b, moov, static_cast<uint32_t>(b.size() - moov));
   return b;
+}
+
+bool encode(std::vector<std::string> args, const std::filesystem::path& stdout_file) {
+  args.insert(args.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int pipe_fds[2] = {-1, -1};
+  if (!stdout_file.empty()) {
+    // Through a pipe, so the encoder cannot seek back to fill in sizes.
+    if (pipe(pipe_fds) != 0) return false;
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  }
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!stdout_file.empty()) {
+    close(pipe_fds[1]);
+    if (rc == 0) {
+      FILE* out = fopen(stdout_file.c_str(), "wb");
+      char buf[65536];
+      ssize_t n;
+      while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0) fwrite(buf, 1, static_cast<size_t>(n), out);
+      fclose(out);
+    }
+    close(pipe_fds[0]);
+  }
+  if (rc != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace testkit::media

@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c::ProbeResult r;
     parse(src, r);
   }
-  c::midi_length_ms(src);
   int table[4][16];
   c::fill_bitrate_table(table);
   c::mpeg_audio_sync_marker(table, data, size, 3);

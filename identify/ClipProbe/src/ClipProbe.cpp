@@ -6,6 +6,9 @@
 #include <optional>
 
 #include "identify/clip_parsers.h"
+#include "platform/media/graph.h"
+#include "platform/media/mci.h"
+#include "platform/media/source.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -150,16 +153,42 @@ int CClipProbe::SetAVIInfo() { return ZENTARO_RUN(identify::clip::parse_avi); }
 int CClipProbe::SetCDDAInfo() { return ZENTARO_RUN(identify::clip::parse_cdda); }
 int CClipProbe::SetWAVEInfo() { return ZENTARO_RUN(identify::clip::parse_wave); }
 
-// The movie library is not present on this system; the movie is measured from its
-// "mvhd" and "tkhd" atoms.
-int CClipProbe::SetQTInfo() { return ZENTARO_RUN(identify::clip::parse_qt_atoms); }
+// The movie library's answer: the file as a movie with at least one track (its box is
+// the first video track's, 0x0 without one); otherwise the "mvhd" and "tkhd" atoms.
+int CClipProbe::SetQTInfo() {
+  platform::media::MediaInfo movie;
+  if (platform::media::probe_file(std::string_view(m_strPath), &movie) == platform::media::ProbeError::None &&
+      movie.format.find("mov") != std::string::npos && !movie.streams.empty()) {
+    const platform::media::StreamInfo* video = movie.first(platform::media::StreamInfo::Video);
+    m_strResolution = CString::Formatted("%dx%d,0,0", video ? video->width : 0, video ? video->height : 0);
+    m_bResolution = 1;
+    m_dLength = movie.duration;
+    m_bLength = 1;
+    return 1;
+  }
+  return ZENTARO_RUN(identify::clip::parse_qt_atoms);
+}
 
 int CClipProbe::SetMIDIInfo() {
-  // The sequencer's measure of the song; then the title from the first meta events.
-  return ZENTARO_RUN([](const identify::clip::ByteSource& src, ProbeResult& r) {
-    double ms = identify::clip::midi_length_ms(src);
-    if (ms < 0) return 0;
-    r.length = ms * 0.001;
+  // The sequencer's measure of the song, in milliseconds.
+  MCI_OPEN_PARMSA open{};
+  open.lpstrDeviceType = "sequencer";
+  open.lpstrElementName = m_strPath.c_str();
+  if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&open))) {
+    return 0;
+  }
+  MCI_SET_PARMS set{};
+  set.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
+  MCI_STATUS_PARMS status{};
+  status.dwItem = MCI_STATUS_LENGTH;
+  bool ok = mciSendCommandA(open.wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&set)) == 0 &&
+            mciSendCommandA(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&status)) == 0;
+  mciSendCommandA(open.wDeviceID, MCI_CLOSE, 0, 0);
+  if (!ok) return 0;
+  double seconds = static_cast<double>(status.dwReturn) * 0.001;
+  // Then the title from the first meta events.
+  return ZENTARO_RUN([seconds](const identify::clip::ByteSource& src, ProbeResult& r) {
+    r.length = seconds;
     r.has_length = true;
     r.resolution = "0x0,0,0";
     r.has_resolution = true;
@@ -169,13 +198,13 @@ int CClipProbe::SetMIDIInfo() {
 
 int CClipProbe::SetMPEGInfo() {
   int r = ZENTARO_RUN(identify::clip::parse_mpeg);
-  if (r && m_bLength && (m_Kind == KIND_MPEG || m_Kind == KIND_MPEG_AUDIO || m_Kind == KIND_MPEG2 ||
-                         m_Kind == KIND_VCD_MPEG)) {
-    // The graph's duration, when it can render the file, is better than the byte-rate
-    // estimate; its failure leaves the estimate.
+  if (r && m_bLength) {
+    // The graph's duration, when it can render the file, replaces the estimate from the
+    // header's bit rate (a pack's mux rate is often far from the stream's real rate); its
+    // failure leaves the estimate.
     double seconds = m_dLength;
     CString path = m_strPath;
-    if (SUCCEEDED(GetLengthByDShow(&seconds, path))) m_dLength = seconds;
+    if (SUCCEEDED(GetLengthByDShow(&seconds, path)) && seconds > 0) m_dLength = seconds;
   }
   return r;
 }
@@ -183,8 +212,22 @@ int CClipProbe::SetMPEGInfo() {
 #undef ZENTARO_RUN
 
 HRESULT CClipProbe::GetLengthByDShow(double* seconds, CString& path) {
-  // The media graph is not part of this build yet: no graph can render the file.
-  (void)seconds;
-  (void)path;
-  return REGDB_E_CLASSNOTREG;
+  IGraphBuilder* graph = nullptr;
+  HRESULT hr = platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&graph));
+  if (FAILED(hr)) return hr;
+  std::u16string wide = platform::text::utf8_to_utf16(std::string_view(path));
+  if (wide.size() > 259) wide.resize(259);
+  hr = graph->RenderFile(wide.c_str(), nullptr);
+  if (FAILED(hr)) {
+    graph->Release();
+    return hr;
+  }
+  IMediaPosition* position = nullptr;
+  hr = graph->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position));
+  if (SUCCEEDED(hr)) {
+    hr = position->get_Duration(seconds);
+    position->Release();
+  }
+  graph->Release();
+  return hr;
 }

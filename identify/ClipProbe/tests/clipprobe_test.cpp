@@ -125,6 +125,8 @@ TEST_F(ClipProbeTest, MidiLengthAndTitle) {
   EXPECT_FALSE(lyric.has_title);
   // A Japanese track name (CP932 in the file) becomes UTF-8.
   EXPECT_EQ(Probe(Write("d.mid", m::midi({{0x03, "\x93\xfa\x96\x7b"}}, 500000, 480))).title, "日本");
+  // A file the sequencer cannot play gives nothing.
+  EXPECT_EQ(Probe(Write("f.mid", {'M', 'T', 'h', 'd', 0, 0})).init, 0);
   // A name of 200 bytes: its length is a variable-length number.
   std::string long_name(200, 'x');
   EXPECT_EQ(Probe(Write("e.mid", m::midi({{0x03, long_name}}, 500000, 480))).title, long_name);

@@ -66,7 +66,6 @@ TEST(ClipParsers, EmptyAndTruncatedHeadersAreNotAvailable) {
   EXPECT_EQ(c::parse_avi(empty, r), 0);
   EXPECT_EQ(c::parse_cdda(empty, r), 0);
   EXPECT_EQ(c::parse_qt_atoms(empty, r), 0);
-  EXPECT_LT(c::midi_length_ms(empty), 0);
   // A "COMM" whose rate would lie past the end.
   m::Bytes aiff = m::aiff(44100, 16, 44100.0, 2, 0);
   aiff.resize(30);
@@ -117,21 +116,12 @@ TEST(ClipParsers, LyingSizesAndCounts) {
                      'L', 'I', 'S', 'T', 0xFF, 0xFF, 0xFF, 0x7F};
   c::MemorySource nsrc(no_fmt.data(), no_fmt.size());
   EXPECT_EQ(c::parse_wave(nsrc, r), 0);
-  // MIDI with a huge track count and a meta length past the end.
-  m::Bytes mid = m::midi({{3, "Name"}}, 500000, 480);
-  mid[10] = mid[11] = 0xFF;
-  c::MemorySource msrc(mid.data(), mid.size());
-  EXPECT_GE(c::midi_length_ms(msrc), 0);
+  // MIDI with a meta length past the end.
   m::Bytes meta = {'M', 'T', 'h', 'd', 0xFF, 0x03, 0x8F, 0xFF, 0xFF, 0x7F, 'a'};
   c::MemorySource tsrc(meta.data(), meta.size());
   c::ProbeResult title;
   EXPECT_EQ(c::parse_midi_title(tsrc, title), 1);
   EXPECT_FALSE(title.has_title);
-  // MIDI with a division of 0.
-  m::Bytes div0 = m::midi({}, 500000, 480);
-  div0[12] = div0[13] = 0;
-  c::MemorySource dsrc(div0.data(), div0.size());
-  EXPECT_LT(c::midi_length_ms(dsrc), 0);
   // QuickTime whose first atom claims to end far past the file.
   m::Bytes qt = m::quicktime(600, 600, 320, 240, true, 16);
   qt[0] = qt[1] = qt[2] = qt[3] = 0xFF;

@@ -1,68 +1,45 @@
-// The CD audio device's answers for a simulated drive, read from the disc descriptor:
-// the number of tracks, the disc's length (lead-out less the first track's start) and
-// each track's length; a drive with the lengths-to-end fault reports every track's time
-// to the end of the disc instead.
+// The track table of an audio disc through the MCI CD audio device ("cdaudio", opened
+// shareable on the drive, tracks-minutes-seconds-frames time format).
 #include "cdaudio.h"
 
-#include "platform/media/drives.h"
+#include "platform/media/mci.h"
 
 namespace identify::cdaudio {
 
-namespace media = platform::media;
-
-namespace {
-
-constexpr DWORD kInvalidDeviceName = 263;
-constexpr DWORD kDeviceNotReady = 276;
-constexpr DWORD kOutOfRange = 282;
-
-DWORD msf(uint32_t frames) {
-  return (frames / 4500 & 0xFF) | ((frames / 75 % 60) << 8) | ((frames % 75) << 16);
-}
-
-}  // namespace
-
-Device::~Device() = default;
-
 DWORD Device::Open(const std::string& drive) {
-  char letter = media::drive_letter_of(drive);
-  if (!letter || !media::is_optical_drive(letter)) return kInvalidDeviceName;
-  id_ = static_cast<UINT>(letter);
+  MCI_OPEN_PARMSA open{};
+  open.lpstrDeviceType = "cdaudio";
+  open.lpstrElementName = drive.c_str();
+  DWORD e = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT,
+                            reinterpret_cast<DWORD_PTR>(&open));
+  if (e) return e;
+  id_ = open.wDeviceID;
   open_ = true;
-  return 0;
+  MCI_SET_PARMS set{};
+  set.dwTimeFormat = MCI_FORMAT_TMSF;
+  return mciSendCommandA(id_, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&set));
+}
+
+Device::~Device() {
+  if (open_) mciSendCommandA(id_, MCI_CLOSE, 0, 0);
 }
 
 namespace {
 
-std::unique_ptr<media::DiscSource> disc_of(UINT id) { return media::disc_in(static_cast<char>(id)); }
+DWORD status(UINT id, DWORD item, int track, DWORD& out) {
+  MCI_STATUS_PARMS p{};
+  p.dwItem = item;
+  p.dwTrack = static_cast<DWORD>(track);
+  DWORD flags = MCI_STATUS_ITEM | MCI_WAIT | (track > 0 ? MCI_TRACK : 0);
+  DWORD e = mciSendCommandA(id, MCI_STATUS, flags, reinterpret_cast<DWORD_PTR>(&p));
+  if (!e) out = static_cast<DWORD>(p.dwReturn);
+  return e;
+}
 
 }  // namespace
 
-DWORD Device::Tracks(DWORD& count) {
-  auto disc = open_ ? disc_of(id_) : nullptr;
-  if (!disc) return kDeviceNotReady;
-  count = static_cast<DWORD>(disc->descriptor().tracks.size());
-  return 0;
-}
-
-DWORD Device::DiscLength(DWORD& out) {
-  auto disc = open_ ? disc_of(id_) : nullptr;
-  if (!disc || disc->descriptor().tracks.empty()) return kDeviceNotReady;
-  const media::DiscDescriptor& d = disc->descriptor();
-  uint32_t start = d.tracks.front().start;
-  out = msf(d.leadout > start ? d.leadout - start : 0);
-  return 0;
-}
-
-DWORD Device::TrackLength(int track, DWORD& out) {
-  auto disc = open_ ? disc_of(id_) : nullptr;
-  if (!disc) return kDeviceNotReady;
-  const media::DiscDescriptor& d = disc->descriptor();
-  auto start = d.track_start(track);
-  auto length = d.track_length(track);
-  if (!start || !length) return kOutOfRange;
-  out = msf(d.lengths_to_end ? d.leadout - *start : *length);
-  return 0;
-}
+DWORD Device::Tracks(DWORD& count) { return status(id_, MCI_STATUS_NUMBER_OF_TRACKS, 0, count); }
+DWORD Device::DiscLength(DWORD& msf) { return status(id_, MCI_STATUS_LENGTH, 0, msf); }
+DWORD Device::TrackLength(int track, DWORD& msf) { return status(id_, MCI_STATUS_LENGTH, track, msf); }
 
 }  // namespace identify::cdaudio

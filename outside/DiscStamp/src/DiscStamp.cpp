@@ -9,6 +9,7 @@
 
 #include "outside/disc_key.h"
 #include "platform/media/drives.h"
+#include "platform/media/mci.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -76,24 +77,54 @@ KindOfCD kind_of(const media::DiscSource& disc) {
   return KIND_CD_UNKNOWN;
 }
 
-// The audio session as a CD player sees it: the audio tracks from the first one, ending
-// where the gap before a following data session begins.
-discstamp::Toc audio_toc(const media::DiscDescriptor& d) {
-  discstamp::Toc toc;
-  toc.leadout = d.leadout;
-  for (const media::TocEntry& t : d.tracks) {
-    if (!t.audio) {
+// The audio session of the disc through the drive's CD audio device (opened shareable,
+// minutes-seconds-frames): the audio tracks from the first one, ending where the gap
+// before a following data track begins. 0 or the MCI error.
+unsigned long read_audio_toc(const CString& drive, discstamp::Toc& toc) {
+  MCI_OPEN_PARMSA open{};
+  open.lpstrDeviceType = "cdaudio";
+  open.lpstrElementName = drive.c_str();
+  MCIERROR e = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT,
+                               reinterpret_cast<DWORD_PTR>(&open));
+  if (e) return e;
+  const MCIDEVICEID id = open.wDeviceID;
+  auto status = [id](DWORD item, DWORD track, DWORD extra, DWORD& out) {
+    MCI_STATUS_PARMS p{};
+    p.dwItem = item;
+    p.dwTrack = track;
+    MCIERROR r = mciSendCommandA(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT | extra, reinterpret_cast<DWORD_PTR>(&p));
+    if (!r) out = static_cast<DWORD>(p.dwReturn);
+    return r;
+  };
+  auto frames = [](DWORD msf) { return MCI_MSF_MINUTE(msf) * 4500u + MCI_MSF_SECOND(msf) * 75u + MCI_MSF_FRAME(msf); };
+  MCI_SET_PARMS set{};
+  set.dwTimeFormat = MCI_FORMAT_MSF;
+  e = mciSendCommandA(id, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&set));
+  DWORD count = 0, length = 0, start = 0;
+  if (!e) e = status(MCI_STATUS_NUMBER_OF_TRACKS, 0, 0, count);
+  if (!e) e = status(MCI_STATUS_LENGTH, 0, 0, length);
+  if (!e) e = status(MCI_STATUS_POSITION, 0, MCI_STATUS_START, start);
+  toc = discstamp::Toc{};
+  if (!e) toc.leadout = frames(start) + frames(length);
+  for (DWORD t = 1; !e && t <= count && t <= 99; ++t) {
+    DWORD type = 0, position = 0;
+    e = status(MCI_CDA_STATUS_TYPE_TRACK, t, MCI_TRACK, type);
+    if (!e) e = status(MCI_STATUS_POSITION, t, MCI_TRACK, position);
+    if (e) break;
+    if (type != MCI_CDA_TRACK_AUDIO) {
       if (!toc.starts.empty()) {
         constexpr uint32_t kSessionGap = 11400;
-        toc.leadout = t.start > toc.starts.back() + kSessionGap ? t.start - kSessionGap : t.start;
+        uint32_t at = frames(position);
+        toc.leadout = at > toc.starts.back() + kSessionGap ? at - kSessionGap : at;
         break;
       }
       continue;
     }
-    if (toc.starts.empty()) toc.first_track = t.track;
-    toc.starts.push_back(t.start);
+    if (toc.starts.empty()) toc.first_track = static_cast<int>(t);
+    toc.starts.push_back(frames(position));
   }
-  return toc;
+  mciSendCommandA(id, MCI_CLOSE, 0, 0);
+  return e;
 }
 
 std::string content_key(const media::DiscSource& disc) {
@@ -182,7 +213,13 @@ int CDiscStamp::GetMediaKeyStr(CString& key) const {
       return 0;
     }
     if (m_kind == KIND_CD_AUDIO || m_kind == KIND_CD_EXTRA) {
-      discstamp::Toc toc = audio_toc(disc->descriptor());
+      // The table of contents comes from the drive's CD audio device, which another
+      // program may hold (MCI error 265).
+      discstamp::Toc toc;
+      if (unsigned long e = read_audio_toc(m_drive, toc)) {
+        m_mciError = e;
+        return 0;
+      }
       if (toc.starts.empty()) {
         m_mciError = kDeviceNotReady;
         return 0;

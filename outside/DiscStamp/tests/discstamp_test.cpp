@@ -8,6 +8,7 @@
 #include "outside/DiscStamp.h"
 #include "outside/disc_key.h"
 #include "platform/media/drives.h"
+#include "platform/media/mci.h"
 #include "platform/paths.h"
 #include "testkit/discs.h"
 #include "testkit/home.h"
@@ -193,6 +194,25 @@ TEST_F(DiscStampTest, EmptyDriveFixedDiskAndBadPaths) {
   CString got;
   EXPECT_EQ(s.GetMediaKeyStr(got), 1);
   EXPECT_EQ(got, "abc");
+}
+
+TEST_F(DiscStampTest, AudioDeviceHeldByAnotherUserGivesError265) {
+  Insert(testkit::audio_cd(Dir("held"), {200, 180}));
+  // Another program holds the drive's CD audio device for itself.
+  MCI_OPEN_PARMSA open{};
+  open.lpstrDeviceType = "cdaudio";
+  open.lpstrElementName = "D:";
+  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&open)),
+            0u);
+  CDiscStamp stamp;
+  ASSERT_EQ(stamp.SetDrive("D:"), 1);
+  EXPECT_EQ(stamp.WhatIs(), KIND_CD_AUDIO);
+  CString key;
+  EXPECT_EQ(stamp.GetMediaKeyStr(key), 0);
+  EXPECT_EQ(stamp.GetMCIError(), 265u);
+  mciSendCommandA(open.wDeviceID, MCI_CLOSE, 0, 0);
+  EXPECT_EQ(stamp.GetMediaKeyStr(key), 1);
+  EXPECT_EQ(key, ChangerKey({200, 180}));
 }
 
 TEST_F(DiscStampTest, AKeyIsNotGivenForADiscChangedSinceSetDrive) {

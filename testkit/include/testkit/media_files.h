@@ -68,4 +68,9 @@ Bytes vcd_dat(const Bytes& stream, int lead_in = 0);
 Bytes quicktime(uint32_t time_scale, uint32_t duration, uint16_t width, uint16_t height,
                 bool mdat_first = false, size_t mdat_bytes = 0);
 
+// Runs the encoder (ffmpeg, installed by scripts/setup) from an argument vector, no
+// shell, quietly; with `stdout_file` its standard output goes there through a pipe (an
+// unseekable output, which leaves sizes unknown). True when it exited with 0.
+bool encode(std::vector<std::string> args, const std::filesystem::path& stdout_file = {});
+
 }  // namespace testkit::media

@@ -91,15 +91,11 @@ int parse_au(const ByteSource& src, ProbeResult& out);
 int parse_wave(const ByteSource& src, ProbeResult& out);
 int parse_avi(const ByteSource& src, ProbeResult& out);
 int parse_cdda(const ByteSource& src, ProbeResult& out);
-// Title scan of a MIDI file; the length comes from the sequencer (midi_length_ms).
+// Title scan of a MIDI file (the length comes from the sequencer device).
 int parse_midi_title(const ByteSource& src, ProbeResult& out);
 int parse_qt_atoms(const ByteSource& src, ProbeResult& out);
 // MPEG system, video and audio streams, also inside a Video CD track file. The graph
 // duration is not consulted here (the class does that).
 int parse_mpeg(const ByteSource& src, ProbeResult& out);
-
-// Length of a Standard MIDI File in milliseconds, as a sequencer plays it (tempo map,
-// longest track); -1 when the file is not a well-formed SMF.
-double midi_length_ms(const ByteSource& src);
 
 }  // namespace identify::clip
