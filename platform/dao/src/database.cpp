@@ -652,6 +652,10 @@ BOOL CDaoDatabase::CanTransact() const {
 BOOL CDaoDatabase::CanUpdate() const { return !open_state(this).read_only; }
 long CDaoDatabase::GetRecordsAffected() const { return state_->records_affected; }
 
+void CDaoDatabase::SetLockWait(int milliseconds) {
+  sqlite3_busy_timeout(open_state(this).db, milliseconds < 0 ? 0 : milliseconds);
+}
+
 void CDaoDatabase::Execute(LPCSTR sql, int) {
   DatabaseState& d = open_state(this);
   if (!sql) dao_throw(dao_error::kInvalidArgument, "Invalid argument: no statement");

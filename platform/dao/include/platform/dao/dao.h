@@ -195,6 +195,10 @@ class CDaoDatabase {
   BOOL CanTransact() const;
   BOOL CanUpdate() const;
 
+  // How long an operation waits for a lock that another connection holds before it
+  // fails with 3218 (default 5000 ms; SQLite waits by itself, in real time).
+  void SetLockWait(int milliseconds);
+
   // Runs one statement of Jet SQL; GetRecordsAffected gives the rows it changed.
   void Execute(LPCSTR sql, int options = dbFailOnError);
   long GetRecordsAffected() const;
