@@ -236,7 +236,7 @@ void DatabaseState::exec_internal(const std::string& sql) {
 
 uint64_t DatabaseState::generation() {
   unsigned int version = 0;
-  sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+  sqlite3_file_control(db, nullptr, SQLITE_FCNTL_DATA_VERSION, &version);
   uint64_t g = static_cast<uint64_t>(sqlite3_total_changes64(db));
   g = g * 1000003u + version;
   g = g * 1000003u + (workspace ? workspace->rollback_epoch : 0);

@@ -429,8 +429,9 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
   const std::string filter = trim(filter_jet).empty() ? "" : translate_jet(filter_jet, JetContext::kExpression);
   const std::string sort = trim(sort_jet).empty() ? "" : translate_jet(sort_jet, JetContext::kOrderBy);
   const bool is_sql = starts_with_word(source, "SELECT");
-  const bool is_name = source.front() == '[' || source.find(' ') == std::string::npos;
-  if (!is_sql && !is_name) dao_throw(3219, "Invalid operation: a record set opens a table, a query or a SELECT");
+  for (const char* action : {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "TRANSFORM", "PARAMETERS"})
+    if (starts_with_word(source, action))
+      dao_throw(3219, "Invalid operation: a record set opens a table, a query or a SELECT");
 
   ParsedSelect p;
   std::string query_name;

@@ -217,6 +217,19 @@ TEST_F(RecordsetTest, FavouriteContentsStatement) {
   EXPECT_EQ(text(rs, "[contents.name]"), "Song A");
   EXPECT_EQ(text(rs, "[package].[name]"), "Mix");
   EXPECT_EQ(text(rs, "[user.name]"), "alice");
+  // Find on a read-only result names its output columns.
+  EXPECT_TRUE(rs.FindFirst("[count] = 7"));
+  EXPECT_EQ(text(rs, "[contents.name]"), "Song C");
+  EXPECT_FALSE(rs.FindNext("[count] > 6"));
+  EXPECT_TRUE(rs.FindLast("[count] > 2"));
+  EXPECT_TRUE(rs.FindPrev("[count] > 2"));
+  EXPECT_EQ(text(rs, "[count]"), "5");
+  EXPECT_FALSE(rs.CanUpdate());
+  EXPECT_EQ(dao_error_of([&] { rs.Delete(); }), 3027);
+  CDaoRecordset unbracketed(&db_);
+  unbracketed.Open(dbOpenDynaset, "Package query");
+  EXPECT_EQ(unbracketed.GetRecordCount(), 1);
+  EXPECT_EQ(dao_error_of([&] { unbracketed.Open(dbOpenDynaset, "DELETE FROM unit"); }), 3219);
 }
 
 TEST_F(RecordsetTest, FilterFormats) {
