@@ -13,12 +13,15 @@ function(zentaro_warnings target)
 endfunction()
 
 # zentaro_library(name [SHARED|STATIC] SOURCES ... [DEPS ...])
+# Shared unless STATIC is given: the platform keeps process-wide state (the COM runtime,
+# the clock, database engine, registry connections, kernel object table), and a static
+# copy inside each deliverable library would give every library its own private copy.
 function(zentaro_library name)
   cmake_parse_arguments(Z "SHARED;STATIC" "" "SOURCES;DEPS" ${ARGN})
-  if(Z_SHARED)
-    add_library(${name} SHARED ${Z_SOURCES})
-  else()
+  if(Z_STATIC)
     add_library(${name} STATIC ${Z_SOURCES})
+  else()
+    add_library(${name} SHARED ${Z_SOURCES})
   endif()
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)

@@ -145,8 +145,9 @@ bool install(const Context& c, std::ostream* log) {
     }
   }
 
-  // Registry values. The installer may write the machine's hive even where the store
-  // keeps it read-only for the programs.
+  // Registry values, and the steps after them (server registration writes the class
+  // store). The installer may write the machine's hive even where the store keeps it
+  // read-only for the programs.
   const bool machine_was_writable = platform::registry::machine_writable();
   platform::registry::set_machine_writable(true);
   for (const RegistryRow& row : registry_rows()) {
@@ -177,7 +178,6 @@ bool install(const Context& c, std::ostream* log) {
       Say(log, where + " = " + text);
     }
   }
-  platform::registry::set_machine_writable(machine_was_writable);
 
   // Further steps.
   for (const Hook& hook : hooks()) {
@@ -186,6 +186,7 @@ bool install(const Context& c, std::ostream* log) {
     Say(log, std::string(hook.what) + ": " + (done ? "" : "FAILED: ") + detail);
     ok = ok && done;
   }
+  platform::registry::set_machine_writable(machine_was_writable);
   return ok;
 }
 

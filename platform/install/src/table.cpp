@@ -123,35 +123,9 @@ bool CreateDatabases(const Context& c, std::string& detail) {
   return ok;
 }
 
-// Lets the server libraries loaded while it lives write the class store. The installer
-// may write the machine's hives (HKCR lives beside HKLM) even where the programs may
-// not; a server library keeps its own registry connection, which takes that permission
-// from the environment when it opens.
-class MachineWritableForServers {
- public:
-  MachineWritableForServers() {
-    if (const char* v = std::getenv(kVariable)) {
-      saved_ = v;
-      had_ = true;
-      unsetenv(kVariable);
-    }
-  }
-  ~MachineWritableForServers() {
-    if (had_) setenv(kVariable, saved_.c_str(), 1);
-  }
-  MachineWritableForServers(const MachineWritableForServers&) = delete;
-  MachineWritableForServers& operator=(const MachineWritableForServers&) = delete;
-
- private:
-  static constexpr const char* kVariable = "ZENTARO_REGISTRY_MACHINE";
-  std::string saved_;
-  bool had_ = false;
-};
-
 // Records the built server libraries in the class store; libraries not built yet are
 // left out.
 bool RegisterServers(const Context& c, std::string& detail) {
-  MachineWritableForServers writable;
   bool ok = true;
   int registered = 0, missing = 0;
   for (const ServerLibrary& s : server_libraries()) {
