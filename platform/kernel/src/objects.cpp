@@ -843,6 +843,26 @@ BOOL ReleaseMutex(HANDLE h) {
   });
 }
 
+BOOL GetMutexOwner(HANDLE h, DWORD* process_id, DWORD* thread_id) {
+  auto obj = get_as<SharedObject>(h);
+  if (!obj || obj->kind != kMutex) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  TableGuard g;
+  if (!g.open() || !obj->current(g)) return FALSE;
+  g.sweep(obj->index);  // an owner that ended no longer owns it
+  const ObjSlot& o = g.t().objs[obj->index];
+  DWORD pid = 0, tid = 0;
+  if (o.owner_proc >= 0 && o.owner_proc < kMaxProcs) {
+    pid = static_cast<DWORD>(g.t().procs[o.owner_proc].pid);
+    tid = static_cast<DWORD>(o.owner_tid);
+  }
+  if (process_id) *process_id = pid;
+  if (thread_id) *thread_id = tid;
+  return TRUE;
+}
+
 HANDLE CreateEventA(void*, BOOL manual_reset, BOOL initial_state, LPCSTR name) {
   Params p;
   p.manual_reset = manual_reset;

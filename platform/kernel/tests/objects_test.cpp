@@ -298,3 +298,23 @@ TEST(Objects, DamagedEntryGivesAClearError) {
   EXPECT_NE(again, nullptr);
   EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
 }
+
+TEST(Objects, MutexOwnerNamesTheHoldingProcessAndThread) {
+  Closer c;
+  HANDLE m = c.add(CreateMutexA(nullptr, FALSE, "owner-query"));
+  DWORD pid = 1, tid = 1;
+  ASSERT_TRUE(GetMutexOwner(m, &pid, &tid));
+  EXPECT_EQ(pid, 0u);
+  EXPECT_EQ(tid, 0u);
+  ASSERT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+  ASSERT_TRUE(GetMutexOwner(m, &pid, &tid));
+  EXPECT_EQ(pid, GetCurrentProcessId());
+  EXPECT_EQ(tid, GetCurrentThreadId());
+  EXPECT_TRUE(ReleaseMutex(m));
+  // An owner thread that ended owns nothing.
+  std::thread([&] { EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0); }).join();
+  ASSERT_TRUE(GetMutexOwner(m, &pid, &tid));
+  EXPECT_EQ(pid, 0u);
+  HANDLE e = c.add(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  EXPECT_FALSE(GetMutexOwner(e, &pid, &tid));
+}

@@ -42,6 +42,10 @@ HANDLE CreateMutexA(void* security, BOOL initial_owner, LPCSTR name);
 HANDLE OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
 // ERROR_NOT_OWNER when the calling thread does not own it.
 BOOL ReleaseMutex(HANDLE mutex);
+// The process and thread that own the mutex now (both 0 when it is free; an owner that
+// ended does not count). Lets a server check which process holds a lock it shares with
+// its clients. FALSE with ERROR_INVALID_HANDLE for anything but a mutex.
+BOOL GetMutexOwner(HANDLE mutex, DWORD* process_id, DWORD* thread_id);
 
 HANDLE CreateEventA(void* security, BOOL manual_reset, BOOL initial_state, LPCSTR name);
 HANDLE OpenEventA(DWORD access, BOOL inherit, LPCSTR name);
