@@ -1,0 +1,312 @@
+// The server transport: the client end of the connection protocol with PortHub.
+#include <cstring>
+
+#include "common/RegistryKey.h"
+#include "devicelink/BusFrames.h"
+#include "devicelink/Comm.h"
+#include "platform/ui.h"
+
+using namespace devicelink;
+
+namespace {
+
+constexpr DWORD kRequestMutexWait = 2000;
+constexpr DWORD kDisconnectMutexWait = 500;
+constexpr DWORD kAnswerWait = 2000;
+constexpr DWORD kServerStartWait = 2000;
+constexpr DWORD kReceiveMutexWait = 2000;
+constexpr DWORD kClosePause = 100;
+
+bool got(DWORD w) { return w == WAIT_OBJECT_0 || w == WAIT_ABANDONED; }
+
+HANDLE make_event(const CString& name) {
+  HANDLE h = CreateEventA(nullptr, TRUE, FALSE, name);
+  if (h) ResetEvent(h);
+  return h;
+}
+
+void close(HANDLE& h) {
+  if (h) CloseHandle(h);
+  h = nullptr;
+}
+
+DWORD server_window() {
+  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
+  DWORD hwnd = 0;
+  if (!key.ReadDword(kValueHwnd, hwnd)) return 0;
+  return hwnd;
+}
+
+}  // namespace
+
+CServerComm::CServerComm() { InitializeCriticalSection(&m_closeLock); }
+
+CServerComm::~CServerComm() {
+  Close(0);
+  DeleteCriticalSection(&m_closeLock);
+}
+
+int CServerComm::Fail(int code) {
+  m_threadId = 0;  // not connected: nothing to tell the server
+  Close(0);
+  return code;
+}
+
+int CServerComm::Open(CString port, CCommCtrl* owner) {
+  if (m_openMarker.load()) {
+    if (port == m_portName) return 0;
+    Close(0);
+  }
+  // What is left of a connection that the server ended or that broke.
+  if (m_threadId.load() || m_thread) Close(0);
+  const int n = port_number(port);
+  if (n < 0) return -1001;
+  m_owner = owner;
+  m_portNumber = n;
+  const DWORD tid = GetCurrentThreadId();
+  m_threadId = tid;
+
+  // The client's own objects.
+  if (m_recvBlock.Create(recv_memory_name(n, tid)) != 0) return Fail(-1022);
+  m_recvBlock.WriteHead(0);
+  m_recvReady = make_event(recv_com_event_name(n, tid));
+  m_recvConsumed = make_event(recv_cli_event_name(n, tid));
+  m_recvMutex = CreateMutexA(nullptr, FALSE, recv_mutex_name(n, tid));
+  if (!m_recvReady || !m_recvConsumed || !m_recvMutex) return Fail(-1022);
+
+  m_running = 1;
+  m_thread = CreateThread(nullptr, 0, &CServerComm::ReceiveThread, this, 0, nullptr);
+  if (!m_thread) {
+    m_running = 0;
+    return Fail(-1101);
+  }
+  SetThreadPriority(m_thread, THREAD_PRIORITY_BELOW_NORMAL);
+
+  // The port's objects.
+  m_requestMutex = CreateMutexA(nullptr, FALSE, send_mutex_name(n));
+  if (!m_requestMutex || m_sendBlock.Create(send_memory_name(n)) != 0) return Fail(-1022);
+  m_answerEvent = make_event(send_com_event_name(n));
+  m_requestEvent = make_event(send_srv_event_name(n));
+  if (!m_answerEvent || !m_requestEvent) return Fail(-1022);
+
+  if (!got(WaitForSingleObject(m_requestMutex, kRequestMutexWait))) return Fail(-1023);
+  m_holdingRequest = true;
+
+  // Start the server when it does not run.
+  HANDLE running = CreateMutexA(nullptr, FALSE, kServerMutexName);
+  const bool existed = running && GetLastError() == ERROR_ALREADY_EXISTS;
+  if (running) CloseHandle(running);
+  if (!existed) {
+    CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionCdChanger);
+    CString path;
+    if (!key.ReadString(kValuePortHubPath, path) || path.IsEmpty()) return Fail(-1023);
+    auto program = platform::kernel::resolve_program(path.c_str());
+    if (!program) return Fail(-1023);
+    auto proc = platform::kernel::start_process({*program, {path.c_str()}, {}});
+    if (!proc) return Fail(-1023);
+    // Ready once its window waits for messages (or after the time-out).
+    proc->wait_input_idle(kServerStartWait);
+  }
+
+  uint8_t zeros[36] = {};
+  m_sendBlock.Write(zeros, 36);
+  const DWORD hwnd = server_window();
+  if (!hwnd) return Fail(-1023);
+  SendMessage(DwordToHandle(hwnd), RegisterWindowMessage(kConnectionMessage), tid, static_cast<LPARAM>(n - 1));
+
+  uint8_t answer[36] = {};
+  m_sendBlock.Read(answer, 36);
+  m_sendBlock.WriteHead(0);
+  if (get_u32(answer) == tid) {
+    ReleaseMutex(m_requestMutex);
+    m_holdingRequest = false;
+    m_portName = port;
+    m_openMarker = n;
+    return 0;
+  }
+  int code = -1023;
+  if (answer[4] == kKindServer && answer[5] == 0x05 && answer[6] == 0x01) {
+    if (answer[7] == 0xF7) code = -1021;
+    else if (answer[7] == 0xFF) code = -1001;
+  }
+  return Fail(code);
+}
+
+int CServerComm::Write(unsigned char* frame, unsigned char* reply) {
+  // Writes and closes of one connection never overlap; the receive thread takes no part.
+  EnterCriticalSection(&m_closeLock);
+  const DWORD tid = m_threadId.load();
+  if (!tid || !m_openMarker.load() || m_broken.load()) {
+    LeaveCriticalSection(&m_closeLock);
+    return -1023;
+  }
+  if (!frame || frame[1] > kMaxFrame) {
+    LeaveCriticalSection(&m_closeLock);
+    return -2110;
+  }
+  if (!got(WaitForSingleObject(m_requestMutex, kRequestMutexWait))) {
+    LeaveCriticalSection(&m_closeLock);
+    return -1003;
+  }
+  m_holdingRequest = true;
+  uint8_t record[36] = {};
+  put_u32(record, tid);
+  std::memcpy(record + 4, frame, frame[1]);
+  ResetEvent(m_requestEvent);
+  m_sendBlock.Write(record, 36);
+  SetEvent(m_requestEvent);
+  if (!got(WaitForSingleObject(m_answerEvent, kAnswerWait))) {
+    LeaveCriticalSection(&m_closeLock);
+    Close(0);
+    return -1003;
+  }
+  ResetEvent(m_answerEvent);
+  uint8_t answer[12] = {};
+  m_sendBlock.Read(answer, 12);
+  int result;
+  bool closing = false;
+  if (get_u32(answer) != kAnswerMarker) {
+    result = -1003;
+  } else {
+    if (reply) *reply = answer[5];
+    switch (answer[4]) {
+      case kStatusOk: result = 0; break;
+      case kStatusLocked: result = -1025; break;
+      case kStatusClosing: result = 0; closing = true; break;
+      default: result = -1003;
+    }
+  }
+  m_sendBlock.WriteHead(0);
+  m_holdingRequest = false;
+  ReleaseMutex(m_requestMutex);
+  LeaveCriticalSection(&m_closeLock);
+  if (closing) Close(0);
+  return result;
+}
+
+int CServerComm::StartMonitor(CCommCtrl*) {
+  m_deliver = 1;
+  return 0;
+}
+
+int CServerComm::LockDev(unsigned char address, int lock) {
+  unsigned char frame[5] = {kKindRequest, 0x05, static_cast<unsigned char>(lock ? 0x10 : 0x11), address, 0xFF};
+  return Write(frame, nullptr);
+}
+
+int CServerComm::RemoteOn(unsigned char address, int on) {
+  unsigned char frame[7] = {kKindCommand, 0x07, 0x05, address, 0x10, static_cast<unsigned char>(on ? 0x01 : 0x02), 0xFF};
+  return Write(frame, nullptr);
+}
+
+DWORD CServerComm::ReceiveThread(LPVOID self) { return static_cast<CServerComm*>(self)->ReceiveLoop(); }
+
+DWORD CServerComm::ReceiveLoop() {
+  m_receiveThreadId = GetCurrentThreadId();
+  if (!CCommCtrl::GetConnection(m_owner)) return static_cast<DWORD>(-1101);
+  while (m_running.load()) {
+    WaitForSingleObject(m_recvReady, INFINITE);
+    ResetEvent(m_recvReady);
+    if (!m_running.load()) break;
+    if (!got(WaitForSingleObject(m_recvMutex, kReceiveMutexWait))) {
+      // The connection is broken: the next write closes it (telling the server) and
+      // connects again.
+      m_broken = 2;
+      m_openMarker = 0;
+      return static_cast<DWORD>(-1002);
+    }
+    uint8_t record[kBlockSize] = {};
+    const bool something = m_recvBlock.Read(record, kBlockSize) > 0 && get_u32(record) != 0;
+    if (something) m_recvBlock.WriteHead(0);
+    if (something && record[32] == kStatusClosing) {
+      // The server ended this connection: tell the owner, and leave the objects for the
+      // next write (or the owner's close) to close without a disconnect request.
+      ReleaseMutex(m_recvMutex);
+      m_broken = 1;
+      m_openMarker = 0;
+      if (m_deliver.load()) {
+        uint8_t closing[kBlockSize] = {kKindServer, 0x04, 0x01, 0xFF};
+        closing[32] = kStatusClosing;
+        portcaller::deliver(m_owner, closing);
+      }
+      return 0;
+    }
+    ReleaseMutex(m_recvMutex);
+    SetEvent(m_recvConsumed);
+    if (something && m_deliver.load()) portcaller::deliver(m_owner, record);
+  }
+  return 0;
+}
+
+void CServerComm::CloseReceiveObjects() {
+  close(m_recvReady);
+  if (m_recvConsumed) SetEvent(m_recvConsumed);
+  close(m_recvConsumed);
+  if (m_recvMutex) ReleaseMutex(m_recvMutex);
+  close(m_recvMutex);
+  m_recvBlock.Close();
+}
+
+void CServerComm::CloseRequestObjects() {
+  close(m_answerEvent);
+  close(m_requestEvent);
+  if (m_requestMutex && m_holdingRequest) ReleaseMutex(m_requestMutex);
+  m_holdingRequest = false;
+  close(m_requestMutex);
+  m_sendBlock.Close();
+}
+
+void CServerComm::Close(int force) {
+  (void)force;  // the receive thread never closes, so every close may wait for it
+  m_deliver = 0;
+  m_running = 0;
+  if (m_receiveThreadId.load() != GetCurrentThreadId()) {
+    HANDLE th;
+    EnterCriticalSection(&m_closeLock);
+    th = m_thread;
+    m_thread = nullptr;
+    if (m_recvReady) SetEvent(m_recvReady);  // wakes the receive thread to see the flag
+    LeaveCriticalSection(&m_closeLock);
+    if (th) {
+      WaitForSingleObject(th, INFINITE);
+      CloseHandle(th);
+    }
+    m_receiveThreadId = 0;
+  }
+  EnterCriticalSection(&m_closeLock);
+  const DWORD tid = m_threadId.load();
+  if (tid && m_requestMutex && m_broken.load() != 1) {
+    uint8_t record[36] = {};
+    put_u32(record, tid);
+    const uint8_t bye[4] = {kKindRequest, 0x04, 0x01, 0xFF};
+    std::memcpy(record + 4, bye, 4);
+    if (m_holdingRequest || got(WaitForSingleObject(m_requestMutex, kDisconnectMutexWait))) {
+      m_holdingRequest = true;
+      ResetEvent(m_requestEvent);
+      m_sendBlock.Write(record, 36);
+      SetEvent(m_requestEvent);
+      if (got(WaitForSingleObject(m_answerEvent, kAnswerWait))) ResetEvent(m_answerEvent);
+      m_sendBlock.WriteHead(0);
+      m_holdingRequest = false;
+      ReleaseMutex(m_requestMutex);
+    } else {
+      // The port is busy: the window message carries the disconnect. The server believes
+      // it only while this process owns the client's receive mutex.
+      const bool owning = m_recvMutex && got(WaitForSingleObject(m_recvMutex, 100));
+      const UINT msg = RegisterWindowMessage(kConnectionMessage);
+      const LPARAM lp = static_cast<LPARAM>((m_portNumber - 1) | 0x100);
+      if (DWORD hwnd = server_window()) SendMessage(DwordToHandle(hwnd), msg, tid, lp);
+      else PostMessage(HWND_BROADCAST, msg, tid, lp);
+      if (owning) ReleaseMutex(m_recvMutex);
+    }
+  }
+  m_threadId = 0;
+  m_broken = 0;
+  CloseReceiveObjects();
+  CloseRequestObjects();
+  m_portNumber = 0;
+  m_openMarker = 0;
+  m_portName.Empty();
+  LeaveCriticalSection(&m_closeLock);
+  if (tid) Sleep(kClosePause);
+}
