@@ -240,7 +240,7 @@ uint64_t DatabaseState::generation() {
   uint64_t g = static_cast<uint64_t>(sqlite3_total_changes64(db));
   g = g * 1000003u + version;
   g = g * 1000003u + (workspace ? workspace->rollback_epoch : 0);
-  return g;
+  return g == UINT64_MAX ? 0 : g;  // UINT64_MAX marks values never read
 }
 
 std::shared_ptr<Stmt> DatabaseState::cached(const std::string& sql) {

@@ -14,6 +14,7 @@ using namespace platform::dao;
 namespace {
 
 constexpr int64_t kNoRow = INT64_MIN;  // a key part for an outer-joined row that is missing
+constexpr uint64_t kStale = UINT64_MAX;  // the stamp of values never read or known old
 
 struct RsColumn {
   std::string name;  // the name the caller uses
@@ -125,7 +126,10 @@ struct CDaoRecordset::Impl {
   size_t nk = 0;
 
   std::vector<int64_t> keys;
-  std::vector<std::vector<Value>> vals;
+  std::vector<Value> vals;  // the rows' values, `width` per row
+  size_t width = 0;
+  long nrows = 0;
+  Value* row_ptr(long r) { return vals.data() + static_cast<size_t>(r) * width; }
   std::vector<uint64_t> stamp;
   std::vector<uint8_t> deleted;
   long pos = -1;
@@ -175,7 +179,7 @@ struct CDaoRecordset::Impl {
   bool seek(const std::string& op, const std::vector<Value>& keys);
   void set_index(const std::string& name);
 
-  long size() const { return static_cast<long>(vals.size()); }
+  long size() const { return nrows; }
   bool current() const { return !bof && !eof && pos >= 0 && pos < size(); }
   bool static_rows() const { return !keyed || type == dbOpenSnapshot; }
 
@@ -626,6 +630,8 @@ void CDaoRecordset::Impl::read_meta(sqlite3_stmt* stp) {
 void CDaoRecordset::Impl::load_rows() {
   keys.clear();
   vals.clear();
+  nrows = 0;
+  width = cols.size();
   stamp.clear();
   deleted.clear();
   map_valid = false;
@@ -644,10 +650,8 @@ void CDaoRecordset::Impl::load_rows() {
         const int k = static_cast<int>(t);
         keys.push_back(sqlite3_column_type(s, k) == SQLITE_NULL ? kNoRow : sqlite3_column_int64(s, k));
       }
-      std::vector<Value> row;
-      row.reserve(static_cast<size_t>(nc));
-      for (int i = 0; i < nc; ++i) row.push_back(st.column(static_cast<int>(nk) + i));
-      vals.push_back(std::move(row));
+      for (int i = 0; i < nc; ++i) vals.push_back(st.column(static_cast<int>(nk) + i));
+      ++nrows;
     }
     fetch_sql = "SELECT " + col_list() + " FROM " + from + " WHERE " + key_match(1);
     fetch.reset();
@@ -655,15 +659,14 @@ void CDaoRecordset::Impl::load_rows() {
     Stmt st(db->db, static_sql);
     const int nc = st.column_count();
     while (st.step()) {
-      std::vector<Value> row;
-      for (int i = 0; i < nc; ++i) row.push_back(st.column(i));
-      vals.push_back(std::move(row));
+      for (int i = 0; i < nc; ++i) vals.push_back(st.column(i));
+      ++nrows;
     }
   }
-  stamp.assign(vals.size(), g);
-  deleted.assign(vals.size(), 0);
+  stamp.assign(static_cast<size_t>(nrows), g);
+  deleted.assign(static_cast<size_t>(nrows), 0);
   counted_all = false;
-  if (vals.empty()) {
+  if (nrows == 0) {
     pos = -1;
     bof = eof = true;
     visited = 0;
@@ -684,7 +687,7 @@ bool CDaoRecordset::Impl::refresh(long row) {
   f.reset();
   bind_key(f, row, 1);
   if (f.step()) {
-    auto& r = vals[static_cast<size_t>(row)];
+    Value* r = row_ptr(row);
     for (size_t i = 0; i < cols.size(); ++i) r[i] = f.column(static_cast<int>(i));
     stamp[static_cast<size_t>(row)] = g;
     f.reset();
@@ -749,7 +752,7 @@ Value CDaoRecordset::Impl::value(int col) {
   }
   need_current();
   if (!refresh(pos)) dao_throw(dao_error::kRecordDeleted, "Record is deleted");
-  return vals[static_cast<size_t>(pos)][static_cast<size_t>(col)];
+  return row_ptr(pos)[col];
 }
 
 int64_t CDaoRecordset::Impl::reserve_counter(int t) {
@@ -821,11 +824,12 @@ std::vector<int> CDaoRecordset::Impl::one_sided() const {
 
 void CDaoRecordset::Impl::append_row(const std::vector<int64_t>& key) {
   keys.insert(keys.end(), key.begin(), key.end());
-  vals.emplace_back(cols.size());
-  stamp.push_back(0);
+  vals.resize(vals.size() + width);
+  ++nrows;
+  stamp.push_back(kStale);
   deleted.push_back(0);
   if (map_valid) where_is.emplace(bookmark_of(size() - 1), size() - 1);
-  if (!refresh(size() - 1)) deleted.back() = 2;
+  // Its values are read when the set first comes to it (kStale is never current).
 }
 
 void CDaoRecordset::Impl::update_add() {
@@ -968,7 +972,7 @@ void CDaoRecordset::Impl::update_edit() {
     key = sqlite3_last_insert_rowid(db->db);
     map_valid = false;
   }
-  stamp[static_cast<size_t>(pos)] = 0;
+  stamp[static_cast<size_t>(pos)] = kStale;
   last_modified = bookmark_of(pos);
 }
 
@@ -1201,7 +1205,7 @@ BOOL CDaoRecordset::IsDeleted() const {
 void CDaoRecordset::load_members() {
   Impl& m = *impl_;
   if (!m.current() || m.deleted[static_cast<size_t>(m.pos)]) return;
-  const auto& row = m.vals[static_cast<size_t>(m.pos)];
+  const Value* row = m.row_ptr(m.pos);
   for (Binding& b : m.bindings) {
     const Value& v = row[static_cast<size_t>(b.col)];
     Exchanger::load(b.kind, b.member, v);
@@ -1278,7 +1282,7 @@ void CDaoRecordset::Move(long lRows) {
   end_edit(m);
   if (lRows == 0) {
     if (!m.refresh(m.pos)) dao_throw(dao_error::kRecordDeleted, "Record is deleted");
-    m.stamp[static_cast<size_t>(m.pos)] = m.static_rows() ? m.stamp[static_cast<size_t>(m.pos)] : 0;
+    m.stamp[static_cast<size_t>(m.pos)] = m.static_rows() ? m.stamp[static_cast<size_t>(m.pos)] : kStale;
     m.refresh(m.pos);
   } else {
     m.go(m.pos + lRows, lRows > 0 ? 1 : -1);
@@ -1429,7 +1433,7 @@ void CDaoRecordset::Edit() {
   if (!m.refresh(m.pos)) dao_throw(dao_error::kRecordDeleted, "Record is deleted");
   end_edit(m);
   m.edit_mode = dbEditInProgress;
-  m.buf = m.vals[static_cast<size_t>(m.pos)];
+  m.buf.assign(m.row_ptr(m.pos), m.row_ptr(m.pos) + m.width);
   m.buf_dirty.assign(m.cols.size(), 0);
   load_members();
   snapshot_members();
