@@ -17,7 +17,6 @@ struct ThreadState {
   DWORD model = 0;
 };
 thread_local ThreadState t_init;
-std::atomic<int> g_initialised_threads{0};
 
 // A loaded server library and its entry points.
 struct Server {
@@ -91,17 +90,17 @@ HRESULT CoInitializeEx(void*, DWORD model) {
   }
   t_init.count = 1;
   t_init.model = model;
-  ++g_initialised_threads;
   return S_OK;
 }
 
 HRESULT CoInitialize(void* reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
 
+// Libraries stay loaded after the last CoUninitialize: a server library carries its own
+// copy of the platform code, whose process-wide state would be lost (and leaked) by
+// unloading it. CoFreeUnusedLibraries unloads on request.
 void CoUninitialize() {
   if (t_init.count == 0) return;
-  if (--t_init.count == 0) {
-    if (--g_initialised_threads == 0) CoFreeUnusedLibraries();
-  }
+  --t_init.count;
 }
 
 void CoFreeUnusedLibraries() {

@@ -16,7 +16,7 @@
 //   CLASS_E_CLASSNOTAVAILABLE the library does not serve the class (from the server)
 //   E_NOINTERFACE             the object has no such interface (from the server)
 // A server library is loaded once per process and stays loaded until
-// CoFreeUnusedLibraries (or the last CoUninitialize) finds DllCanUnloadNow = S_OK.
+// CoFreeUnusedLibraries finds DllCanUnloadNow = S_OK (CoUninitialize unloads nothing).
 #pragma once
 
 #include <string>
