@@ -32,8 +32,6 @@ HRESULT server_get_class_object(std::span<const ClassEntry> classes, REFCLSID cl
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT server_can_unload() { return module_lock_count() == 0 ? S_OK : S_FALSE; }
-
 std::string module_path(const void* address) {
   Dl_info info{};
   if (!dladdr(address, &info) || !info.dli_fname) return {};

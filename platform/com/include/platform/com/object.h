@@ -14,11 +14,16 @@
 
 namespace platform::com {
 
-// Lock count of the module (the shared library or program) this code is linked into.
-// Every object holds one lock for its life; IClassFactory::LockServer adds more.
-void module_lock();
-void module_unlock();
-LONG module_lock_count();
+// Lock count of the module (the server library or program) whose code makes the
+// object. Every object holds one lock for its life; IClassFactory::LockServer adds more.
+// The count is a hidden inline variable, so each shared library and program has its
+// own even though the platform code itself is shared.
+namespace detail {
+inline __attribute__((visibility("hidden"))) std::atomic<LONG> module_locks{0};
+}
+inline void module_lock() { ++detail::module_locks; }
+inline void module_unlock() { --detail::module_locks; }
+inline LONG module_lock_count() { return detail::module_locks.load(); }
 
 template <typename... Interfaces>
 class ComObject : public Interfaces... {

@@ -7,7 +7,7 @@
 //   ZENTARO_COM_SERVER_EXPORTS(kClasses)
 //
 // Build the library with zentaro_com_server() (cmake) so that only the entry points
-// are exported and the platform code linked into it stays private to it.
+// are exported.
 #pragma once
 
 #include <span>
@@ -37,8 +37,9 @@ HRESULT make_factory(REFIID iid, void** ppv) {
 // DllGetClassObject: the factory of a listed class, CLASS_E_CLASSNOTAVAILABLE (out
 // pointer null) for any other.
 HRESULT server_get_class_object(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid, void** ppv);
-// DllCanUnloadNow: S_OK while no object or server lock lives, else S_FALSE.
-HRESULT server_can_unload();
+// DllCanUnloadNow: S_OK while no object or server lock of this module lives, else
+// S_FALSE (inline: it must count the calling module's locks).
+inline HRESULT server_can_unload() { return module_lock_count() == 0 ? S_OK : S_FALSE; }
 // DllRegisterServer / DllUnregisterServer: writes or removes the class store entries of
 // every listed class, InprocServer32 naming the library that contains `address`.
 // SELFREG_E_CLASS when the registry refuses.
