@@ -13,6 +13,7 @@
 #include "common/DeviceStatusClient.h"
 #include "devicestatus/store.h"
 #include "platform/com/com.h"
+#include "platform/install.h"
 #include "platform/kernel/objects.h"
 #include "platform/kernel/process.h"
 #include "testkit/home.h"
@@ -229,4 +230,14 @@ TEST_F(DeviceStatusTest, StateCallsNeedARegistration) {
   EXPECT_EQ(client.Call9(5), 0);
   EXPECT_EQ(client.Call12(), 0);
   EXPECT_EQ(client.Call16(6), 0);
+}
+
+TEST(DeviceStatusInstalled, TheInstallationStepRegistersTheObject) {
+  platform::install::install();
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  {
+    CDeviceStatusClient client;
+    EXPECT_EQ(client.Create(), 0);
+  }
+  CoUninitialize();
 }

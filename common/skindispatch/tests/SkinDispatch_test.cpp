@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/SkinDispatch.h"
+#include "platform/install.h"
 #include "platform/registry.h"
 #include "testkit/home.h"
 #include "uilibrary/uilibrary.h"
@@ -125,4 +126,15 @@ TEST_F(SkinDispatchTest, RefusalsAndFailuresReturnMinusOneNeverThrow) {
   EXPECT_EQ(none.Invoke1Five(1, 2, 3, 4, 5, &cookie), -1);
   EXPECT_EQ(cookie, 3);
   EXPECT_EQ(none.Invoke2One(1, 2), -1);
+}
+
+TEST(SkinDispatchInstalled, TheInstallationStepRegistersTheObjects) {
+  platform::install::install();
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  {
+    CSkinDispatch ui, skin;
+    EXPECT_TRUE(ui.CreateDispatch(CLSID_UILibrary));
+    EXPECT_TRUE(skin.CreateDispatch(kProgIdButtonSkin));
+  }
+  CoUninitialize();
 }

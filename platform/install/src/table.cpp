@@ -85,6 +85,9 @@ constexpr DatabaseFile kDatabaseFiles[] = {
 
 constexpr ServerLibrary kServers[] = {
     {"${LIB}/libDeviceCatalog.so"},
+    // Stand-ins for the outside objects.
+    {"${LIB}/libDeviceStatus.so"},
+    {"${LIB}/libUILibrary.so"},
 };
 
 // Makes each catalogue database file that is missing, with its tables.
