@@ -64,9 +64,25 @@ struct Program {
 // An empty database file of the catalogue: made where the registry value `value` of
 // section "database" points (current user first, then local machine), with its tables
 // and indexes from the Jet statements of `schema`. A file already there is kept.
+// `queries` are then stored as the file's named queries (Jet SELECT text) and
+// `relations` kept by the file (cascades of a key to the rows that name it).
+struct StoredQuery {
+  const char* name;  // "Contents query"
+  const char* sql;
+};
+struct Relation {
+  const char* name;
+  const char* table;          // the "one" side
+  const char* foreign_table;  // the rows that follow it
+  long attributes;            // dbRelationUpdateCascade | dbRelationDeleteCascade
+  const char* fields;         // "package ID,order" (names without brackets, comma-separated)
+  const char* foreign_fields;
+};
 struct DatabaseFile {
   const char* value;  // "DatabaseFile2"
   std::span<const char* const> schema;
+  std::span<const StoredQuery> queries = {};
+  std::span<const Relation> relations = {};
 };
 
 // An in-process server library to register in the class store (when it is built).
