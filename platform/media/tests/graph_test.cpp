@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <fstream>
 #include <string>
 
@@ -404,4 +406,49 @@ TEST_F(GraphTest, MidiFilesRenderThroughTheGraph) {
   double d = 0;
   ASSERT_EQ(g.mp->get_Duration(&d), S_OK);
   EXPECT_DOUBLE_EQ(d, 2.0);
+}
+
+TEST_F(GraphTest, DamagedFilesNeverCrashTheGraphOrTheDevices) {
+  std::mt19937 random(20261216);  // fixed: the same damage every run
+  int rendered = 0, refused = 0;
+  for (const auto& f : testkit::media_files()) {
+    ASSERT_TRUE(testkit::make_media_file(dir_, f));
+    std::ifstream in(dir_ / f.name, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), {});
+    for (int variant = 0; variant < 12; ++variant) {
+      std::string bad = good;
+      const size_t head = std::min<size_t>(bad.size(), 4096);
+      for (int i = 0; i < 8; ++i) bad[random() % head] = static_cast<char>(random());
+      bad.resize(random() % (bad.size() + 1));
+      const fs::path path = dir_ / ("damaged" + std::to_string(variant) + fs::path(f.name).extension().string());
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+      SCOPED_TRACE(path.filename().string() + " from " + f.name);
+
+      Graph g;
+      const HRESULT hr = g.render(path);
+      if (FAILED(hr)) {
+        EXPECT_TRUE(hr == VFW_E_UNKNOWN_FILE_TYPE || hr == VFW_E_INVALID_FILE_FORMAT) << std::hex << hr;
+        ++refused;
+      } else {
+        double d = -1;
+        ASSERT_EQ(g.mp->get_Duration(&d), S_OK);
+        ASSERT_TRUE(std::isfinite(d) && d >= 0) << d;
+        ASSERT_EQ(g.mc->Run(), S_OK);
+        clock_->advance(static_cast<uint64_t>(std::min(d, 1.0e6) * 1000) + 1000);
+        EXPECT_EQ(g.next_event(), EC_COMPLETE);
+        ++rendered;
+      }
+      MCI_OPEN_PARMSA op{};
+      const std::string element = path.string();
+      op.lpstrDeviceType = "MPEGVideo";
+      op.lpstrElementName = element.c_str();
+      const MCIERROR e =
+          mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op));
+      EXPECT_TRUE(e == 0 || e == MCIERR_INVALID_FILE) << e;
+      if (e == 0) mciSendCommandA(op.wDeviceID, MCI_CLOSE, 0, 0);
+    }
+  }
+  // Both outcomes occur, so the damage reaches past the checks in front.
+  EXPECT_GT(rendered, 0);
+  EXPECT_GT(refused, 0);
 }
