@@ -1,4 +1,4 @@
-// Every header parser of the media file probe over the same bytes.
+// One header parser family of the media file probe (CLIP_FAMILY names it) over any bytes.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,16 +7,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace c = identify::clip;
   c::MemorySource src(data, size);
-  using Parse = int (*)(const c::ByteSource&, c::ProbeResult&);
-  static const Parse kParsers[] = {c::parse_aiff, c::parse_au,         c::parse_wave,
-                                   c::parse_avi,  c::parse_cdda,       c::parse_midi_title,
-                                   c::parse_qt_atoms, c::parse_mpeg};
-  for (Parse parse : kParsers) {
-    c::ProbeResult r;
-    parse(src, r);
-  }
+  c::ProbeResult r;
+  c::CLIP_FAMILY(src, r);
+#ifdef CLIP_MPEG
   int table[4][16];
   c::fill_bitrate_table(table);
   c::mpeg_audio_sync_marker(table, data, size, 3);
+#endif
   return 0;
 }
