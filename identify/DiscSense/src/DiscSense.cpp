@@ -12,6 +12,7 @@
 #include "common/RegistryKey.h"
 #include "identify/CDTextReader.h"
 #include "identify/ClipProbe.h"
+#include "identify/disc_files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -173,39 +174,12 @@ int CDiscSense::AnalizeAutorun() {
   CString inf = drive + "\\AUTORUN.INF";
   if (!IsExist(inf)) return 1;
   m_nKind = m_nKind2 = 1;
-  auto p = native(inf);
-  FILE* f = p ? std::fopen(p->c_str(), "r") : nullptr;
-  if (!f) return 0;
-  char line[256];
-  bool in_section = false;
-  while (std::fgets(line, sizeof line, f)) {
-    CString text(line);
-    if (text.Left(9).CompareNoCase("[autorun]") == 0) {
-      in_section = true;
-      continue;
-    }
-    if (!text.empty() && text[0] == '[') {
-      in_section = false;
-      continue;
-    }
-    if (!in_section) continue;
-    text.Trim();
-    CString key = text.Left(4);
-    if (key.CompareNoCase("open") != 0 && key.CompareNoCase("icon") != 0) continue;
-    CString rest = text.Mid(4);
-    rest.TrimLeft();
-    if (rest.empty() || rest[0] != '=') continue;
-    rest = rest.Mid(1);
-    rest.TrimLeft();
-    // The file's bytes are the disc's (Shift JIS on Japanese discs).
-    std::string value = platform::text::cp932_to_utf8(rest);
-    if (key.CompareNoCase("open") == 0) {
-      m_strAutoRun = CString(value);
-    } else {
-      m_strJacket = inside_drive(drive, value);
-    }
-  }
-  std::fclose(f);
+  std::optional<std::string> text = read_small_file(inf);
+  if (!text) return 0;
+  // The file's bytes are the disc's (Shift JIS on Japanese discs).
+  identify::disc_files::Autorun autorun = identify::disc_files::parse_autorun(*text);
+  m_strAutoRun = CString(platform::text::cp932_to_utf8(autorun.open));
+  if (!autorun.icon.empty()) m_strJacket = inside_drive(drive, platform::text::cp932_to_utf8(autorun.icon));
   return 1;
 }
 
@@ -305,103 +279,33 @@ int CDiscSense::AnalizeCDExtra(int language) {
   if (r < 1) return r;
   int n = r;
   std::optional<std::string> info = read_small_file(info_path);
-  if (!info || info->size() < 33) return 0;
-  bool english = false, japanese = false;
-  int entries = static_cast<unsigned char>((*info)[32]);
-  for (int i = 0; i < entries; ++i) {
-    size_t at = 48 + static_cast<size_t>(i) * 10;
-    if (at + 2 > info->size()) return 0;
-    std::string code = info->substr(at, 2);
-    if (code == "en") english = true;
-    if (code == "ja") japanese = true;
-  }
-  bool use_japanese;
-  if (language == 1) {
-    if (!english) return 0;
-    use_japanese = false;
-  } else if (language == 2) {
-    if (!japanese) return 0;
-    use_japanese = true;
-  } else if (japanese || english) {
-    use_japanese = japanese;
-  } else {
-    return 0;
-  }
-
+  if (!info) return 0;
+  std::optional<bool> japanese = identify::disc_files::cd_extra_language(*info, language);
+  if (!japanese) return 0;
   std::optional<std::string> sub = read_small_file(
-      CString::Formatted("%s\\CDPLUS\\SUB_INFO.%s", drive.c_str(), use_japanese ? "JA" : "EN"));
-  if (!sub || sub->size() < 46) return 0;
-  const std::string& s = *sub;
-  int count = (static_cast<unsigned char>(s[44]) << 8) | static_cast<unsigned char>(s[45]);
-  size_t pos = 46;
-  int d = -1;
-  // Exactly `count` items (a file that ends after its last item is whole).
-  for (int i = 0; i < count && d <= n; ++i) {
-    if (pos + 2 > s.size()) return 0;
-    int type = static_cast<unsigned char>(s[pos]);
-    size_t len = static_cast<unsigned char>(s[pos + 1]);
-    if (len & 1) ++len;
-    pos += 2;
-    if (pos + len > s.size()) return 0;
-    unsigned char item[257];
-    std::memcpy(item, s.data() + pos, len);
-    item[len] = 0;
-    pos += len;
-    if (type == 1) {
-      d = (len >= 2 && item[0] >= '0' && item[0] <= '9' && item[1] >= '0' && item[1] <= '9')
-              ? (item[0] - '0') * 10 + (item[1] - '0')
-              : -1;
-      continue;
-    }
-    if (type != 2 && type != 6 && type != 8) continue;
-    CorrectString(item, use_japanese ? 2 : 1);
-    CString text(extra_text(reinterpret_cast<const char*>(item), use_japanese));
+      CString::Formatted("%s\\CDPLUS\\SUB_INFO.%s", drive.c_str(), *japanese ? "JA" : "EN"));
+  if (!sub) return 0;
+  bool whole = identify::disc_files::cd_extra_items(*sub, n, [&](int type, int d, std::string& bytes) {
+    CorrectString(reinterpret_cast<unsigned char*>(bytes.data()), *japanese ? 2 : 1);
+    CString text(extra_text(bytes, *japanese));
+    CString* target = nullptr;
     if (type == 2) {
-      m_strTitle = text;
+      target = &m_strTitle;
     } else if (type == 6) {
-      if (d > 0 && d <= n) m_Titles[static_cast<size_t>(d - 1)] = text;
-      else if (d == 0) m_strTitle = text;
+      target = d > 0 && d <= n ? &m_Titles[static_cast<size_t>(d - 1)] : d == 0 ? &m_strTitle : nullptr;
     } else {
-      if (d > 0 && d <= n) m_Artists[static_cast<size_t>(d - 1)] = text;
-      else if (d == 0) m_strArtist = text;
+      target = d > 0 && d <= n ? &m_Artists[static_cast<size_t>(d - 1)] : d == 0 ? &m_strArtist : nullptr;
     }
-  }
+    if (target) *target = text;
+  });
+  if (!whole) return 0;
   m_strJacket = drive + "\\PICTURES\\JACKET01.00J";
   m_nKind = m_nKind2 = 33;
   return 1;
 }
 
 void CDiscSense::CorrectString(unsigned char* text, int mode) const {
-  if (!text) return;
-  if (mode == 1) {
-    for (unsigned char* p = text; *p; ++p) {
-      if ((*p >= 0x01 && *p <= 0x1F) || (*p >= 0x80 && *p <= 0x9F)) *p = m_cReplace1;
-    }
-    return;
-  }
-  if (mode != 2) return;
-  for (size_t i = 0; text[i];) {
-    unsigned char b = text[i];
-    unsigned char next = text[i + 1];
-    if ((b >= 0x21 && b <= 0x7F) || (b >= 0xA1 && b <= 0xDF)) {
-      ++i;
-    } else if (b <= 0x20 || b == 0xA0) {
-      text[i++] = m_cReplace1;
-    } else if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF)) && next >= 0x40 && next <= 0xFC &&
-               next != 0x7F) {
-      if ((b >= 0x85 && b <= 0x87) || (b == 0x88 && next <= 0x9E) || b >= 0xEB) {
-        text[i] = m_cReplace2[0];
-        text[i + 1] = m_cReplace2[1];
-      }
-      i += 2;
-    } else if (next) {
-      text[i] = m_cReplace2[0];
-      text[i + 1] = m_cReplace2[1];
-      i += 2;
-    } else {
-      text[i++] = m_cReplace1;
-    }
-  }
+  identify::disc_files::correct_string(text, mode, m_cReplace1, m_cReplace2);
 }
 
 int CDiscSense::AnalizeDVDVideo() {
