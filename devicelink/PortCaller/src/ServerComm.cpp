@@ -275,7 +275,14 @@ void CServerComm::Close(int force) {
   }
   EnterCriticalSection(&m_closeLock);
   const DWORD tid = m_threadId.load();
+  // Nobody to tell when the server is gone (its single-instance mutex went with it).
+  bool serverRuns = false;
   if (tid && m_requestMutex && m_broken.load() != 1) {
+    HANDLE running = OpenMutexA(SYNCHRONIZE, FALSE, kServerMutexName);
+    serverRuns = running != nullptr;
+    if (running) CloseHandle(running);
+  }
+  if (serverRuns) {
     uint8_t record[36] = {};
     put_u32(record, tid);
     const uint8_t bye[4] = {kKindRequest, 0x04, 0x01, 0xFF};

@@ -51,9 +51,36 @@ class PortHubE2E : public ::testing::Test {
     if (DWORD h = ServerWindow()) PostMessage(DwordToHandle(h), WM_CLOSE, 0, 0);
     for (int i = 0; i < 500 && ServerRuns(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // Writes one request record into port 2's block as a client does; the answer status.
+  static uint8_t RawRequest(DWORD tid, const std::string& frame) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, send_mutex_name(2));
+    HANDLE request = CreateEventA(nullptr, TRUE, FALSE, send_srv_event_name(2));
+    HANDLE answer = CreateEventA(nullptr, TRUE, FALSE, send_com_event_name(2));
+    CSharedBlock block;
+    EXPECT_EQ(block.Create(send_memory_name(2)), 0);
+    EXPECT_EQ(WaitForSingleObject(mutex, 2000), WAIT_OBJECT_0);
+    uint8_t rec[36] = {};
+    put_u32(rec, tid);
+    auto f = testkit::hex_bytes(frame);
+    std::memcpy(rec + 4, f.data(), std::min<size_t>(f.size(), 32));
+    ResetEvent(request);
+    block.Write(rec, 36);
+    SetEvent(request);
+    EXPECT_EQ(WaitForSingleObject(answer, 2000), WAIT_OBJECT_0);
+    ResetEvent(answer);
+    uint8_t a[12] = {};
+    block.Read(a, 12);
+    block.WriteHead(0);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    CloseHandle(request);
+    CloseHandle(answer);
+    return a[4];
+  }
   Child Client() { return Child({(testkit::bin_dir() / "portcaller_client").string()}); }
   // Frames the simulator received, as hex, without the port's opening frame.
-  std::vector<std::string> Commands() {
+  std::vector<std::string> Commands(size_t at_least = 0) {
+    sim_->wait_received(at_least + 1, 2000);
     std::vector<std::string> out;
     for (auto& f : sim_->received())
       if (testkit::to_hex(f.bytes) != "81050708FF") out.push_back(testkit::to_hex(f.bytes));
@@ -87,7 +114,165 @@ TEST_F(PortHubE2E, ClientStartsTheServerAndGetsTheChangersAnswer) {
   EXPECT_EQ(c.ask("expect 900705420201FF 3000"), "got 900705420201FF/00");
   ASSERT_TRUE(sim_->wait_received(3));
   EXPECT_EQ(testkit::to_hex(sim_->received()[0].bytes), "81050708FF");  // the port's opening frame
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"810705422020FF", "810705420201FF"}));
+  EXPECT_EQ(Commands(2), (std::vector<std::string>{"810705422020FF", "810705420201FF"}));
   c.end_input();
   EXPECT_EQ(c.wait_exit(), 0);
+}
+
+TEST_F(PortHubE2E, TwoClientsShareAChangerThroughItsLock) {
+  Child x = Client(), y = Client();
+  ASSERT_EQ(x.ask("open COM2"), "open 0");
+  ASSERT_EQ(y.ask("open COM2"), "open 0");
+  ASSERT_EQ(x.ask("monitor"), "monitor 0");
+  ASSERT_EQ(y.ask("monitor"), "monitor 0");
+  const std::string xtid = x.ask("tid").substr(4);
+
+  EXPECT_EQ(x.ask("lock B 1"), "lock 0");
+  EXPECT_EQ(y.ask("expect 2E06104201FF 3000"), "got 2E06104201FF/00");
+  EXPECT_EQ(y.ask("write 810705420201FF"), "write -1025 1");  // refused, nothing written
+  EXPECT_EQ(y.ask("check B"), "check 0 1");
+  EXPECT_EQ(y.ask("write 810705412020FF"), "write 0 0");      // another changer passes
+  EXPECT_EQ(x.ask("write 810705420201FF"), "write 0 1");
+  // A frame from the locked changer reaches its owner only.
+  EXPECT_EQ(x.ask("expect 900705420201FF 3000"), "got 900705420201FF/00");
+  EXPECT_EQ(y.ask("expect 900705420201FF 500"), "timeout");
+
+  // The owner leaves: the lock goes, everyone hears it, the other client passes.
+  EXPECT_EQ(x.ask("close"), "close 0");
+  EXPECT_EQ(y.ask("write 810705420202FF"), "write 0 0");
+  EXPECT_EQ(y.ask("expect 2E06104200FF 3000"), "got 2E06104200FF/00");
+  EXPECT_EQ(Commands(3), (std::vector<std::string>{"810705412020FF", "810705420201FF", "810705420202FF"}));
+  (void)xtid;
+}
+
+TEST_F(PortHubE2E, KilledClientIsRemovedAndItsLockReleased) {
+  Child x = Client(), y = Client();
+  ASSERT_EQ(x.ask("open COM2"), "open 0");
+  ASSERT_EQ(y.ask("open COM2"), "open 0");
+  ASSERT_EQ(y.ask("monitor"), "monitor 0");
+  ASSERT_EQ(x.ask("lock B 1"), "lock 0");
+  ASSERT_EQ(x.ask("remote A 1"), "remote 0");  // and holds changer A in remote mode
+  ASSERT_EQ(y.ask("write 810705420201FF"), "write -1025 1");
+  x.kill_hard();
+  // The next request that meets the dead owner's lock clears it.
+  EXPECT_EQ(y.ask("write 810705420201FF"), "write 0 0");
+  EXPECT_EQ(y.ask("expect 2E06104200FF 3000"), "got 2E06104200FF/00");
+  EXPECT_EQ(y.ask("check B"), "check 0 0");
+  // The dead client's remote hold on A went with it (the port sent remote off).
+  EXPECT_EQ(y.ask("write 810705410201FF"), "write 0 0");
+  EXPECT_EQ(y.ask("expect 2E06104100FF 3000"), "got 2E06104100FF/00");
+}
+
+TEST_F(PortHubE2E, RecordModeStartsTheBarWithItsCommandLines) {
+  CRegistryKey orvex(kZentaroMaker, kZentaroFamily, "Orvex");
+  ASSERT_TRUE(orvex.WriteString("InstalledPath", (testkit::bin_dir() / "stub_bar").string().c_str()));
+  const std::string log = std::string(getenv("ZENTARO_HOME")) + "/stub_bar.log";
+  auto lines = [&](size_t n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < 300; ++i) {
+      std::stringstream ss(read_file(log));
+      out.clear();
+      for (std::string l; std::getline(ss, l);) out.push_back(l.substr(l.find(' ') + 1));
+      if (out.size() >= n) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return out;
+  };
+  Child md = Client(), bar = Client();
+  ASSERT_EQ(md.ask("open COM2"), "open 0");
+  ASSERT_EQ(md.ask("monitor"), "monitor 0");
+  ASSERT_EQ(bar.ask("open COM2"), "open 0");
+  ASSERT_EQ(bar.ask("monitor"), "monitor 0");
+  // Before the MD player registers, a bar frame has nowhere to go (the bar still sees 0).
+  EXPECT_EQ(bar.ask("write B00450FF"), "write 0 0");
+  EXPECT_EQ(md.ask("write A10705410201FF"), "write -1003 0");  // no play request yet: refused
+
+  EXPECT_EQ(md.ask("lockorvex 1 B"), "lockorvex 0");
+  EXPECT_EQ(lines(1), (std::vector<std::string>{"/RecMode:0 /Order:2"}));
+  EXPECT_EQ(md.ask("playpause 42 3"), "playpause 0");
+  EXPECT_EQ(lines(2).back(), "/RecMode:1 /Package:42 /Order:3");
+  EXPECT_EQ(md.ask("write A10705410201FF"), "write 0 0");
+  EXPECT_EQ(lines(3).back(), "/RecMode:2");
+  EXPECT_EQ(md.ask("write A10705410201FF"), "write -1003 0");  // only once after a play request
+  // The bar's frames reach the MD player, and the MD player's answers reach the bar.
+  EXPECT_EQ(bar.ask("write B00450FF"), "write 0 0");
+  EXPECT_EQ(md.ask("expect B00450FF 3000"), "got B00450FF/00");
+  EXPECT_EQ(md.ask("write A10705410202FF"), "write 0 0");
+  EXPECT_EQ(bar.ask("expect A10705410202FF 3000"), "got A10705410202FF/00");
+  // Only the registered MD player may give record mode back.
+  EXPECT_EQ(bar.ask("write A106100102FF"), "write -1003 0");
+  EXPECT_EQ(md.ask("lockorvex 0 B"), "lockorvex 0");
+  auto all = lines(4);
+  EXPECT_EQ(all, (std::vector<std::string>{"/RecMode:0 /Order:2", "/RecMode:1 /Package:42 /Order:3", "/RecMode:2", "/RecMode:3"}));
+  // Every start named the program "orvex.exe".
+  std::stringstream ss(read_file(log));
+  for (std::string l; std::getline(ss, l);) EXPECT_EQ(l.rfind("orvex.exe ", 0), 0u) << l;
+  EXPECT_TRUE(Commands().empty());  // none of it went to the bus
+}
+
+TEST_F(PortHubE2E, ClientsNoticeTheServerClosingAndReconnect) {
+  Child c = Client();
+  ASSERT_EQ(c.ask("open COM2"), "open 0");
+  ASSERT_EQ(c.ask("monitor"), "monitor 0");
+  StopServer();
+  ASSERT_FALSE(ServerRuns());
+  EXPECT_EQ(c.ask("expect 2E0401FF 3000"), "got 2E0401FF/10");
+  // The next write starts a server again and goes through.
+  EXPECT_EQ(c.ask("write 810705430201FF"), "write 0 0");
+  EXPECT_TRUE(ServerRuns());
+  // A server that dies without a word: the client's write fails within its time-out and
+  // the one after reconnects.
+  Child dummy = Client();
+  DWORD hwnd = ServerWindow();
+  DWORD pid = 0;
+  GetWindowThreadProcessId(DwordToHandle(hwnd), &pid);
+  ASSERT_NE(pid, 0u);
+  kill(static_cast<pid_t>(pid), SIGKILL);
+  for (int i = 0; i < 500 && ServerRuns(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto start = std::chrono::steady_clock::now();
+  std::string r = c.ask("write 810705430202FF");
+  EXPECT_TRUE(r == "write -1003 0" || r == "write -1023 0" || r == "write 0 0") << r;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(c.ask("write 810705430202FF"), "write 0 0");
+}
+
+TEST_F(PortHubE2E, RequestsInAnotherClientsNameAreRefused) {
+  Child x = Client();
+  ASSERT_EQ(x.ask("open COM2"), "open 0");
+  ASSERT_EQ(x.ask("lock B 1"), "lock 0");
+  const DWORD xtid = static_cast<DWORD>(std::stoul(x.ask("tid").substr(4)));
+  // This process plays the impostor: it takes the request block as a client would and
+  // names X's thread, to unlock X's changer and then to disconnect X.
+  auto ask = [&](const std::string& frame) { return RawRequest(xtid, frame); };
+  EXPECT_EQ(ask("6E051142FF"), kStatusNotClient);
+  EXPECT_EQ(ask("6E0401FF"), kStatusNotClient);
+  EXPECT_EQ(ask("810705420201FF"), kStatusNotClient);
+  // A disconnect message in X's name is not believed either.
+  SendMessage(DwordToHandle(ServerWindow()), RegisterWindowMessage(kConnectionMessage), xtid, 1 | 0x100);
+  // X is still connected and still holds its lock.
+  EXPECT_EQ(x.ask("check B"), "check 0 1");
+  EXPECT_EQ(x.ask("write 810705420201FF"), "write 0 1");
+  EXPECT_EQ(Commands(1), (std::vector<std::string>{"810705420201FF"}));
+}
+
+TEST_F(PortHubE2E, FramesLongerThan32BytesAreRefused) {
+  Child c = Client();
+  ASSERT_EQ(c.ask("open COM2"), "open 0");
+  // The client library refuses it before it leaves.
+  EXPECT_EQ(c.ask("write 8121054202" + std::string(56, '0') + "FF"), "write -2110 0");
+  // The server refuses a record that claims more, whoever wrote it.
+  const DWORD tid = static_cast<DWORD>(std::stoul(c.ask("tid").substr(4)));
+  EXPECT_EQ(RawRequest(tid, "8121054202" + std::string(56, '0') + "FF"), kStatusBadFrame);
+  EXPECT_EQ(c.ask("write 810705420201FF"), "write 0 0");
+  EXPECT_EQ(Commands(1), (std::vector<std::string>{"810705420201FF"}));
+}
+
+TEST_F(PortHubE2E, AClientWithoutAServerPathGetsNoConnection) {
+  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionCdChanger);
+  ASSERT_TRUE(key.WriteString(kValuePortHubPath, ""));
+  Child c = Client();
+  EXPECT_EQ(c.ask("open COM2"), "open -1023");
+  EXPECT_EQ(c.ask("open COM7"), "open -1001");
+  EXPECT_EQ(c.ask("write 810705420201FF"), "write -1001 0");  // the stored name is tried again
+  EXPECT_FALSE(ServerRuns());
 }
