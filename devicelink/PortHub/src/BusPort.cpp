@@ -382,7 +382,8 @@ void FrameAssembler::rescan(int from, std::vector<std::array<uint8_t, 32>>& out)
 }
 
 void FrameAssembler::gap(std::vector<std::array<uint8_t, 32>>& out) {
-  if (held_ > 0) rescan(1, out);
+  // What follows the dropped start is as incomplete as it was.
+  while (held_ > 0) rescan(1, out);
 }
 
 }  // namespace porthub

@@ -1,0 +1,281 @@
+// The port server run inside the test process (its window on a thread of its own), for
+// what needs the clock, many frames or a look inside: a burst from four clients, the
+// spacing of frames on the wire, damaged input from the bus, the changers' published
+// states, the idle and quit rules, the log panes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "common/RegistryKey.h"
+#include "devicelink/BusFrames.h"
+#include "devicelink/PortCaller.h"
+#include "devicelink/porthub/PortHub.h"
+#include "devicelink/porthub/Window.h"
+#include "devicestatus/store.h"
+#include "platform/clock.h"
+#include "platform/com/com.h"
+#include "platform/kernel.h"
+#include "platform/ui.h"
+#include "testkit/bus_sim.h"
+#include "testkit/home.h"
+#include "testkit/pty.h"
+
+using namespace devicelink;
+
+namespace {
+
+struct Received {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> frames;
+  std::atomic<int> count{0};
+  static void on(unsigned char* record, void* self) {
+    auto* r = static_cast<Received*>(self);
+    std::lock_guard lk(r->mu);
+    r->frames.push_back(frame_hex(record));
+    ++r->count;
+    r->cv.notify_all();
+  }
+  bool wait_count(int n, int ms = 10000) {
+    std::unique_lock lk(mu);
+    return cv.wait_for(lk, std::chrono::milliseconds(ms), [&] { return count.load() >= n; });
+  }
+  bool wait_for(const std::string& f, int ms = 3000) {
+    std::unique_lock lk(mu);
+    return cv.wait_for(lk, std::chrono::milliseconds(ms), [&] { return std::find(frames.begin(), frames.end(), f) != frames.end(); });
+  }
+};
+
+std::vector<uint8_t> bytes(const std::string& h) {
+  auto b = testkit::hex_bytes(h);
+  b.resize(64, 0);
+  return b;
+}
+
+class PortHubInProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::kernel::set_serial_device_path("COM2", pty_.slave_path()));
+    sim_ = std::make_unique<testkit::BusSimulator>(pty_.master());
+  }
+  void StartServer() {
+    std::atomic<bool> ready{false};
+    server_ = std::thread([&] {
+      window_ = std::make_unique<CPortHubWindow>();
+      bool ok = window_->Create();
+      ready = true;
+      if (ok) platform::ui::run_message_loop();
+    });
+    while (!ready) std::this_thread::yield();
+  }
+  void TearDown() override {
+    if (server_.joinable()) {
+      if (window_ && window_->Hwnd()) PostMessage(window_->Hwnd(), WM_CLOSE, 0, 0);
+      server_.join();
+    }
+    window_.reset();
+    sim_.reset();
+    CBusPort::SetPacing(150);
+  }
+
+  testkit::PtyPair pty_;
+  std::unique_ptr<testkit::BusSimulator> sim_;
+  std::unique_ptr<CPortHubWindow> window_;
+  std::thread server_;
+};
+
+}  // namespace
+
+TEST_F(PortHubInProcess, BurstOfAThousandFramesFromFourClientsLosesNone) {
+  CBusPort::SetPacing(0);  // the spacing itself is checked on the clock below
+  StartServer();
+  constexpr int kClients = 4, kEach = 250;
+  Received got[kClients];
+  std::atomic<int> ok{0};
+  std::vector<std::thread> clients;
+  std::atomic<int> connected{0};
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([&, i] {
+      CCommCtrl ctrl(&Received::on, &got[i], 1);
+      ASSERT_EQ(ctrl.OpenCom("COM2"), 0);
+      ASSERT_EQ(ctrl.StartMonitor(), 0);
+      ++connected;
+      while (connected < kClients) std::this_thread::yield();
+      const uint8_t address = static_cast<uint8_t>('A' + i % 3);
+      for (int n = 0; n < kEach; ++n) {
+        unsigned char f[7] = {0x81, 0x07, 0x05, address, 0x02, 0x01, 0xFF};
+        ok += ctrl.WriteCom(f, nullptr) == 0;
+      }
+      // Every answer to every client's frame reaches every client.
+      EXPECT_TRUE(got[i].wait_count(kClients * kEach, 30000)) << got[i].count;
+      while (connected.load() > 0 && got[0].count + got[1].count + got[2].count + got[3].count < kClients * kClients * kEach)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+  }
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(ok.load(), kClients * kEach);
+  ASSERT_TRUE(sim_->wait_received(1 + kClients * kEach, 10000));
+  EXPECT_EQ(sim_->received().size(), 1u + kClients * kEach);
+  for (auto& g : got) EXPECT_EQ(g.count.load(), kClients * kEach);
+}
+
+TEST_F(PortHubInProcess, FramesLeaveThePortAtLeast150msApartOnTheClock) {
+  CPortManager manager;
+  CBusPort port(&manager, 1, false);
+  ASSERT_EQ(port.Open(), 0);  // writes the opening frame (real clock)
+  ASSERT_TRUE(sim_->wait_received(1));
+  {
+    platform::ScopedVirtualClock clock;
+    const uint8_t f[7] = {0x81, 0x07, 0x05, 0x41, 0x02, 0x01, 0xFF};
+    std::atomic<uint64_t> written[3] = {};
+    std::thread writer([&] {
+      for (auto& w : written) {
+        EXPECT_EQ(port.Write(f), 0);
+        w = platform::clock().now_ms();
+      }
+    });
+    // The first write may wait for the opening frame's spacing (at most 150 ms).
+    while (written[0] == 0) {
+      if (clock->waiters() > 0) {
+        clock->advance(150);
+        while (written[0] == 0) std::this_thread::yield();
+      }
+      std::this_thread::yield();
+    }
+    for (int i = 1; i < 3; ++i) {
+      ASSERT_TRUE(clock->await_waiters(1));
+      const size_t before = 1 + static_cast<size_t>(i);  // the opening frame and the earlier ones
+      ASSERT_TRUE(sim_->wait_received(before));
+      clock->advance(149);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_EQ(sim_->received().size(), before);  // not yet
+      ASSERT_TRUE(clock->await_waiters(1));
+      clock->advance(1);
+      ASSERT_TRUE(sim_->wait_received(before + 1));
+      while (written[i] == 0) std::this_thread::yield();
+      EXPECT_GE(written[i] - written[i - 1], 150u);
+    }
+    writer.join();
+  }
+  port.Close(0);
+}
+
+TEST_F(PortHubInProcess, DamagedInputFromTheBusIsDroppedAndTheReaderResynchronises) {
+  StartServer();
+  Received got;
+  CCommCtrl ctrl(&Received::on, &got, 1);
+  ASSERT_EQ(ctrl.OpenCom("COM2"), 0);
+  ASSERT_EQ(ctrl.StartMonitor(), 0);
+  sim_->send_raw(testkit::hex_bytes("1337 00 FF"));                  // line noise
+  sim_->send_raw(testkit::hex_bytes("90 28 05 42 02 01 FF"));        // length 40
+  sim_->send_raw(testkit::hex_bytes("90 07 05 42 02 01 00"));        // no end byte
+  sim_->send_raw(testkit::hex_bytes("90 09 05 42 02"));              // cut short, then a frame
+  sim_->send_raw(testkit::hex_bytes("90 07 05 42 02 06 FF"));
+  sim_->send_raw(testkit::hex_bytes("90 0A 05 42"));                 // cut short, then silence
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  sim_->send_raw(testkit::hex_bytes("90 07 05 43 02 01 FF"));
+  ASSERT_TRUE(got.wait_for("900705430201FF"));
+  {
+    std::lock_guard lk(got.mu);
+    EXPECT_EQ(got.frames, (std::vector<std::string>{"900705420206FF", "900705430201FF"}));
+  }
+  // The port still serves requests and answers.
+  EXPECT_EQ(ctrl.WriteCom(bytes("810705412020FF").data(), nullptr), 0);
+  EXPECT_TRUE(got.wait_for("900C054120200100000101FF"));
+}
+
+TEST(FrameAssembler, RandomBytesNeverGiveABadFrameAndFramesAfterDamageAreFound) {
+  std::mt19937 rng(7);
+  porthub::FrameAssembler a;
+  std::vector<std::array<uint8_t, 32>> out;
+  int planted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<uint8_t> noise(rng() % 12);
+    for (auto& b : noise) b = static_cast<uint8_t>(rng() % 3 == 0 ? 0x90 : rng());
+    a.feed(noise.data(), noise.size(), out);
+    a.gap(out);  // the line goes quiet: whatever was begun is dropped
+    const uint8_t good[7] = {0x90, 0x07, 0x05, 0x41, 0x02, static_cast<uint8_t>(round), 0xFF};
+    a.feed(good, 7, out);
+    ++planted;
+  }
+  int found = 0;
+  for (auto& f : out) {
+    ASSERT_EQ(f[0], 0x90);
+    ASSERT_GE(f[1], 2);
+    ASSERT_LE(f[1], 32);
+    ASSERT_EQ(f[f[1] - 1], 0xFF);
+    found += f[1] == 7 && f[3] == 0x41 && f[4] == 0x02;
+  }
+  EXPECT_GE(found, planted);
+}
+
+TEST_F(PortHubInProcess, ChangerStatesArePublishedWhenAskedFor) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  ASSERT_EQ(platform::com::register_server_library((testkit::bin_dir().parent_path() / "lib" / "libDeviceStatus.so").string()), S_OK);
+  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
+  ASSERT_TRUE(key.WriteString("CD_STAT_NOTIFY", "On"));
+  StartServer();
+  Received got;
+  CCommCtrl ctrl(&Received::on, &got, 1);
+  ASSERT_EQ(ctrl.OpenCom("COM2"), 0);
+  ASSERT_EQ(ctrl.StartMonitor(), 0);
+  auto state = [](const char* name) {
+    DeviceStateRecord r{};
+    outside::devicestatus::read_state(name, &r);
+    return r;
+  };
+  sim_->send_frame('B', {0x02, 0x01});
+  ASSERT_TRUE(got.wait_for("900705420201FF"));
+  EXPECT_EQ(state("Tesslink_CD2").code, 0x102);
+  sim_->send_frame('A', {0x02, 0x02});  // 0x101
+  sim_->send_frame('A', {0x01, 0x02});  // already 0x100 or more: unchanged
+  sim_->send_frame('A', {0x20, 0x80});  // aux 2, code unchanged
+  ASSERT_TRUE(got.wait_for("900705412080FF"));
+  EXPECT_EQ(state("Tesslink_CD1").code, 0x101);
+  EXPECT_EQ(state("Tesslink_CD1").flag, 2);
+  sim_->send_frame('C', {0x20, 0x20, 0x13, 0, 0, 0});  // bit 0x10: 0x001
+  ASSERT_TRUE(got.wait_for("900B0543202013000000FF"));
+}
+
+TEST_F(PortHubInProcess, QuitRequestsIdleTimeAndSuspendFollowTheClients) {
+  StartServer();
+  const HWND hwnd = window_->Hwnd();
+  const UINT msg = RegisterWindowMessage(kConnectionMessage);
+  {
+    CCommCtrl ctrl(nullptr, 1);
+    ASSERT_EQ(ctrl.OpenCom("COM2"), 0);
+    EXPECT_EQ(window_->Label(1, false), "open");
+    EXPECT_EQ(window_->Label(1, true), "1");
+    SendMessage(hwnd, msg, 0, -1);  // a quit request while a client is connected
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(platform::ui::inject_power_broadcast(PBT_APMQUERYSUSPEND), BROADCAST_QUERY_DENY);
+    // A resume closes every port: the client sees its connection end and reconnects.
+    platform::ui::inject_power_broadcast(PBT_APMRESUMESUSPEND);
+    EXPECT_EQ(window_->Label(1, false), "close");
+    EXPECT_EQ(ctrl.WriteCom(bytes("810705410201FF").data(), nullptr), 0);
+    EXPECT_EQ(window_->Label(1, true), "1");
+  }
+  for (int i = 0; i < 300 && window_->Label(1, false) != "close"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(window_->Label(1, false), "close");
+  EXPECT_NE(platform::ui::inject_power_broadcast(PBT_APMQUERYSUSPEND), BROADCAST_QUERY_DENY);
+  SendMessage(hwnd, msg, 0, -1);  // now idle: the server ends
+  server_.join();
+  EXPECT_FALSE(IsWindow(hwnd));
+  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
+  DWORD h = 1;
+  EXPECT_TRUE(key.ReadDword(kValueHwnd, h));
+  EXPECT_EQ(h, 0u);
+}
+
+TEST(PortHubWindow, LogPanesKeepTheirLimit) {
+  CString pane;
+  append_to_pane(pane, "COM1(1f):" + CString('a', 9000));
+  EXPECT_EQ(pane, "COM1(1f)!!! Too Big Data !!!\r\n");
+  pane = CString('x', 8000);
+  append_to_pane(pane, CString('y', 200));  // would reach 8192: the pane starts again
+  EXPECT_EQ(pane, CString('y', 200) + "\r\n");
+}
