@@ -12,6 +12,7 @@
 
 #include "common/RegistryKey.h"
 #include "devicelink/BusFrames.h"
+#include "devicelink/Comm.h"
 #include "devicelink/PortCaller.h"
 #include "devicelink/porthub/PortHub.h"
 #include "devicelink/porthub/Window.h"
@@ -256,6 +257,8 @@ TEST_F(PortHubInProcess, QuitRequestsIdleTimeAndSuspendFollowTheClients) {
     // A resume closes every port: the client sees its connection end and reconnects.
     platform::ui::inject_power_broadcast(PBT_APMRESUMESUSPEND);
     EXPECT_EQ(window_->Label(1, false), "close");
+    for (int i = 0; i < 300 && ctrl.GetCComm()->IsOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(ctrl.GetCComm()->IsOpen());  // its receive thread took the closing record
     EXPECT_EQ(ctrl.WriteCom(bytes("810705410201FF").data(), nullptr), 0);
     EXPECT_EQ(window_->Label(1, true), "1");
   }
