@@ -187,6 +187,7 @@ TEST_F(PortHubE2E, RecordModeStartsTheBarWithItsCommandLines) {
   EXPECT_EQ(bar.ask("write B00450FF"), "write 0 0");
   EXPECT_EQ(md.ask("write A10705410201FF"), "write -1003 0");  // no play request yet: refused
 
+  EXPECT_EQ(md.ask("lockorvex 1 14"), "lockorvex -12");  // device 20: neither a changer nor 0-16
   EXPECT_EQ(md.ask("lockorvex 1 B"), "lockorvex 0");
   EXPECT_EQ(lines(1), (std::vector<std::string>{"/RecMode:0 /Order:2"}));
   EXPECT_EQ(md.ask("playpause 42 3"), "playpause 0");

@@ -282,3 +282,79 @@ TEST(PortHubWindow, LogPanesKeepTheirLimit) {
   append_to_pane(pane, CString('y', 200));  // would reach 8192: the pane starts again
   EXPECT_EQ(pane, CString('y', 200) + "\r\n");
 }
+
+TEST_F(PortHubInProcess, DeckPortGoesThroughTheDeckDriver) {
+  testkit::PtyPair deck_pty;
+  ASSERT_TRUE(platform::kernel::set_serial_device_path("COM4", deck_pty.slave_path()));
+  testkit::BusSimulator deck(deck_pty.master());
+  StartServer();
+  Received got;
+  CCommCtrl ctrl(&Received::on, &got, 1);
+  EXPECT_EQ(ctrl.OpenCom("TUVO_MD"), -1001);  // no "DeckGate.dll" value
+
+  CRegistryKey dlls(kZentaroMaker, "NerithZQ", "Shared DLLs");
+  ASSERT_TRUE(dlls.WriteString("DeckGate.dll", (testkit::bin_dir().parent_path() / "lib" / "libDeckGate.so").string().c_str()));
+  CRegistryKey gate(kZentaroMaker, "NerithZQ", "DeckGate");
+  ASSERT_TRUE(gate.WriteString("port", "COM4"));
+  ASSERT_EQ(ctrl.OpenCom("TUVO_MD"), 0);
+  ASSERT_EQ(ctrl.StartMonitor(), 0);
+  EXPECT_EQ(ctrl.WriteCom(bytes("810705470201FF").data(), nullptr), 0);
+  EXPECT_TRUE(got.wait_for("900705470201FF"));
+
+  // While the driver holds the deck, commands to it are refused; others pass.
+  HANDLE flag = CreateEventA(nullptr, TRUE, FALSE, "_MCSVR_TesslinkAPI_LOCK_FLAG_EVENT");
+  SetEvent(flag);
+  unsigned char reply = 0;
+  EXPECT_EQ(ctrl.WriteCom(bytes("810705470202FF").data(), &reply), -1025);
+  EXPECT_EQ(reply, 3);
+  unsigned char state = 0;
+  EXPECT_EQ(ctrl.CheckLock('G', state), 0);
+  EXPECT_EQ(state, 3);
+  EXPECT_EQ(ctrl.WriteCom(bytes("810705410201FF").data(), nullptr), 0);
+  ResetEvent(flag);
+  EXPECT_EQ(ctrl.WriteCom(bytes("810705470202FF").data(), nullptr), 0);
+  CloseHandle(flag);
+
+  // A frame from the deck without its end byte is dropped.
+  deck.send_raw(testkit::hex_bytes("90 07 05 47 20 80 00"));
+  deck.send_raw(testkit::hex_bytes("90 07 05 47 20 82 FF"));
+  EXPECT_TRUE(got.wait_for("900705472082FF"));
+  std::lock_guard lk(got.mu);
+  EXPECT_EQ(std::count(got.frames.begin(), got.frames.end(), "900705472080FF"), 0);
+  // Nothing went over COM2.
+  EXPECT_TRUE(sim_->received().empty());
+}
+
+TEST_F(PortHubInProcess, TheServerEndsAMinuteAfterTheLastClientLeft) {
+  platform::ScopedVirtualClock clock;
+  StartServer();
+  const HWND hwnd = window_->Hwnd();
+  ASSERT_TRUE(IsWindow(hwnd));
+  ASSERT_TRUE(clock->await_waiters(1));
+  clock->advance(59000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(IsWindow(hwnd));
+  clock->advance(1000);
+  server_.join();
+  EXPECT_FALSE(IsWindow(hwnd));
+  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
+  DWORD h = 1;
+  EXPECT_TRUE(key.ReadDword(kValueHwnd, h));
+  EXPECT_EQ(h, 0u);
+}
+
+TEST_F(PortHubInProcess, DirectTransportUsesThePortItself) {
+  Received got;
+  CCommCtrl ctrl(&Received::on, &got, 0);
+  ASSERT_EQ(ctrl.OpenCom("COM2"), 0);
+  ASSERT_EQ(ctrl.StartMonitor(), 0);
+  EXPECT_NE(ctrl.GetComHandle(), nullptr);
+  EXPECT_EQ(ctrl.WriteCom(bytes("810705420201FF").data(), nullptr), 0);
+  EXPECT_TRUE(got.wait_for("900705420201FF"));
+  EXPECT_EQ(ctrl.LockDev('B', 1), -2102);
+  EXPECT_EQ(ctrl.LockComm(1), -2102);
+  ASSERT_TRUE(sim_->wait_received(1));
+  EXPECT_EQ(testkit::to_hex(sim_->received()[0].bytes), "810705420201FF");
+  ctrl.CloseCom();
+  EXPECT_EQ(ctrl.GetComHandle(), nullptr);
+}
