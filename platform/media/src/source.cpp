@@ -140,13 +140,16 @@ ProbeError probe_file(std::string_view path, MediaInfo* info) {
 std::optional<uint32_t> midi_length_ms(std::string_view path) {
   auto native = native_media_path(path);
   if (!native) return std::nullopt;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(*native, ec);
+  if (ec || size > kMaxMidiBytes) return std::nullopt;
   std::ifstream in(*native, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string data(kMaxMidiBytes + 1, '\0');
+  // Read what the file holds (it may have changed since the size was taken).
+  std::string data(static_cast<size_t>(size), '\0');
   in.read(data.data(), static_cast<std::streamsize>(data.size()));
-  const auto n = static_cast<size_t>(in.gcount());
-  if (n > kMaxMidiBytes) return std::nullopt;
-  data.resize(n);
+  data.resize(static_cast<size_t>(in.gcount()));
+  if (in.peek() != std::char_traits<char>::eof()) return std::nullopt;
   return midi_length_ms_of(data);
 }
 
