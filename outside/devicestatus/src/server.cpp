@@ -161,11 +161,7 @@ class DeviceStatus final : public platform::com::DispatchObject<IDeviceStatus> {
     thread_ = std::thread([this, target] {
       HANDLE waits[2] = {stop_, notify_};
       while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-        const platform::com::HostServices* host = platform::com::host_services();
-        if (host && host->set_event)
-          host->set_event(target);
-        else
-          SetEvent(target);
+        SetEvent(target);  // the caller's event: one handle table per process
       }
     });
     return true;

@@ -121,7 +121,10 @@ bool write_state(std::string_view device, const DeviceStateRecord& record) {
   }
   for (const std::string& name : watchers) {
     HANDLE e = OpenEventA(EVENT_MODIFY_STATE, FALSE, name.c_str());
-    if (!e) continue;  // its process has gone
+    if (!e) {
+      remove_watcher(device, name);  // its process has gone
+      continue;
+    }
     SetEvent(e);
     CloseHandle(e);
   }

@@ -6,7 +6,6 @@
 
 #include "platform/com/com.h"
 #include "platform/kernel/library.h"
-#include "platform/kernel/objects.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -53,10 +52,6 @@ bool read_default(const std::string& path, std::string* out) {
   return ok;
 }
 
-BOOL host_set_event(void* handle);
-
-const platform::com::HostServices kHost = {sizeof(platform::com::HostServices), &host_set_event};
-
 // Loads (once) the library at `path`.
 // Called with g_servers_mu held.
 HRESULT load_server(const std::string& path, Server** out) {
@@ -71,8 +66,6 @@ HRESULT load_server(const std::string& path, Server** out) {
   server->get_class_object = reinterpret_cast<DllGetClassObjectFn>(server->library.symbol("DllGetClassObject"));
   server->can_unload_now = reinterpret_cast<DllCanUnloadNowFn>(server->library.symbol("DllCanUnloadNow"));
   if (!server->get_class_object) return CO_E_ERRORINDLL;
-  if (auto attach = reinterpret_cast<platform::com::AttachHostFn>(server->library.symbol("ZentaroComAttachHost")))
-    attach(&kHost);
   *out = server.get();
   servers().emplace(path, std::move(server));
   return S_OK;
@@ -207,8 +200,3 @@ HRESULT register_server_library(const std::string& path, bool unregister) {
 }
 
 }  // namespace platform::com
-
-namespace {
-// Sets an event of this process's handle table on behalf of a server library.
-BOOL host_set_event(void* handle) { return SetEvent(handle); }
-}  // namespace

@@ -9,8 +9,6 @@
 namespace platform::com {
 namespace {
 
-std::atomic<const HostServices*> g_host{nullptr};
-
 bool set_default(const std::string& path, const std::string& value) {
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
@@ -73,8 +71,5 @@ HRESULT server_unregister(std::span<const ClassEntry> classes) {
   }
   return hr;
 }
-
-void server_attach_host(const HostServices* services) { g_host = services; }
-const HostServices* host_services() { return g_host.load(); }
 
 }  // namespace platform::com

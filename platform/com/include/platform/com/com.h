@@ -82,15 +82,4 @@ std::string inproc_server_path(REFCLSID clsid);
 // CO_E_ERRORINDLL when the library cannot be loaded or lacks the entry point.
 HRESULT register_server_library(const std::string& path, bool unregister = false);
 
-// Services of the host process handed to each server library it loads (through the
-// library's optional export ZentaroComAttachHost), so that a server can act on the
-// host's own kernel objects, e.g. set an event whose handle a client passed it.
-struct HostServices {
-  uint32_t size;
-  BOOL (*set_event)(void* handle);
-};
-using AttachHostFn = void (*)(const HostServices*);
-// In a server library: the services of the process that loaded it (nullptr when it
-// was loaded without them).
-const HostServices* host_services();
 }  // namespace platform::com

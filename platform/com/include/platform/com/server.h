@@ -47,8 +47,6 @@ HRESULT server_register(std::span<const ClassEntry> classes, const void* address
 HRESULT server_unregister(std::span<const ClassEntry> classes);
 // File of the shared library (or program) containing `address`.
 std::string module_path(const void* address);
-// Keeps the host's services (see com.h).
-void server_attach_host(const HostServices* services);
 
 }  // namespace platform::com
 
@@ -65,8 +63,4 @@ void server_attach_host(const HostServices* services);
   }                                                                                                \
   extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {                \
     return platform::com::server_unregister(table);                                                \
-  }                                                                                                \
-  extern "C" __attribute__((visibility("default"))) void ZentaroComAttachHost(                      \
-      const platform::com::HostServices* services) {                                               \
-    platform::com::server_attach_host(services);                                                   \
   }
