@@ -571,8 +571,8 @@ CDaoDatabase::~CDaoDatabase() {
 }
 
 static void join_workspace(CDaoDatabase* self, DatabaseState* d) {
-  auto ws = self->m_pWorkspace->state();
-  d->workspace = std::shared_ptr<WorkspaceState>(ws, [](WorkspaceState*) {});
+  auto ws = self->m_pWorkspace->shared_state();
+  d->workspace = ws;
   // A database opened inside a transaction joins it at the current level.
   for (int level = 1; level <= ws->depth; ++level) {
     d->exec_internal("SAVEPOINT zws" + std::to_string(level));

@@ -113,6 +113,7 @@ struct CDaoRecordset::Binding {
 
 struct CDaoRecordset::Impl {
   DatabaseState* db = nullptr;
+  std::shared_ptr<DatabaseState> hold;  // a closed or destroyed database gives 3420, not a crash
   int type = dbOpenDynaset;
   int options = 0;
   bool read_only = false;
@@ -1170,6 +1171,7 @@ void CDaoRecordset::Open(int nOpenType, LPCSTR lpszSQL, int nOptions) {
     fx.op = CDaoFieldExchange::Op::kCollect;
     DoFieldExchange(&fx);
     impl_->db = d;
+    impl_->hold = m_pDatabase->shared_state();
     impl_->type = type;
     impl_->options = nOptions;
     impl_->read_only = (nOptions & dbReadOnly) != 0;

@@ -327,6 +327,17 @@ TEST_F(RecordsetTest, CursorPositionsCountsAndBookmarks) {
   EXPECT_EQ(dao_error_of([&] { rs.SetAbsolutePosition(3); }), 3001);
 }
 
+TEST_F(RecordsetTest, ASetOutlivingItsDatabaseReportsItClosed) {
+  auto db = std::make_unique<CDaoDatabase>();
+  db->Open(file_.c_str());
+  CDaoRecordset rs(db.get());
+  rs.Open(dbOpenDynaset, "[unit]");
+  db.reset();
+  EXPECT_EQ(dao_error_of([&] { rs.MoveNext(); }), 3420);
+  EXPECT_EQ(dao_error_of([&] { rs.GetFieldValue("[type]"); }), 3420);
+  rs.Close();
+}
+
 TEST_F(RecordsetTest, FindKinds) {
   CDaoRecordset rs(&db_);
   rs.m_strSort = "[package ID], [order]";

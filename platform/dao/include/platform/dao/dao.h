@@ -119,6 +119,7 @@ class CDaoWorkspace {
   short GetDatabaseCount() const;
 
   platform::dao::WorkspaceState* state() const { return state_.get(); }
+  std::shared_ptr<platform::dao::WorkspaceState> shared_state() const { return state_; }
 
  private:
   std::shared_ptr<platform::dao::WorkspaceState> state_;
@@ -220,6 +221,7 @@ class CDaoDatabase {
   CDaoWorkspace* m_pWorkspace;
 
   platform::dao::DatabaseState* state() const { return state_.get(); }
+  std::shared_ptr<platform::dao::DatabaseState> shared_state() const { return state_; }
 
  private:
   std::shared_ptr<platform::dao::DatabaseState> state_;
