@@ -1,0 +1,106 @@
+// The package enumerators.
+#include "objects.h"
+
+namespace catalogfacade {
+
+template <typename I, bool BySql>
+EnumPackages<I, BySql>::~EnumPackages() {
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  if (root_) root_->Release();
+}
+
+template <typename I, bool BySql>
+HRESULT EnumPackages<I, BySql>::Open(IAVDBRoot* root, const char* filter, const char* sort) {
+  if (!root || !root->GetDatabase()) return E_INVALIDARG;
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  const HRESULT hr = Guard([&] {
+    if constexpr (BySql) {
+      // The packages whose rows of the joined tables meet the conditions, once each.
+      CString sql = Str(IDS_PACKAGE2_SQL);
+      if (filter && *filter) sql += CString(" WHERE (") + filter + ")";
+      if (sort && *sort) sql += CString(" ORDER BY ") + sort;
+      sql += ";";
+      auto rs = std::make_unique<CDaoPackage2>(root->GetDatabase());
+      rs->Open(dbOpenDynaset, sql, 0x224);
+      rs_ = std::move(rs);
+    } else {
+      auto rs = std::make_unique<CDaoPackage>(root->GetDatabase());
+      rs->m_strFilter = filter ? filter : "";
+      rs->m_strSort = sort ? sort : "";
+      rs->Open(dbOpenDynaset, nullptr, 0x224);
+      rs_ = std::move(rs);
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  root->AddRef();
+  if (root_) root_->Release();
+  root_ = root;
+  return S_OK;
+}
+
+template <typename I, bool BySql>
+HRESULT EnumPackages<I, BySql>::Next(ULONG count, IAVDBPackage** items, LONG* fetched) {
+  if (!items || !fetched) return E_POINTER;
+  *fetched = 0;
+  if (!rs_) return E_FAIL;
+  ULONG n = 0;
+  const HRESULT hr = Guard([&] {
+    for (ULONG k = 0; k < count;) {
+      items[k] = nullptr;
+      if (rs_->IsBOF() || rs_->IsEOF()) break;
+      if (rs_->IsDeleted()) {
+        rs_->MoveNext();
+        continue;
+      }
+      const LONG id = BySql ? static_cast<CDaoPackage2*>(rs_.get())->m_packageID
+                            : static_cast<CDaoPackage*>(rs_.get())->m_packageID;
+      ComPtr<IAVDBPackage> object;
+      Check(Create(CLSID_AVDBPackage, object));
+      Check(object->Attach(root_));
+      Check(object->SelectById(id, AVDB_SELECT_ENUM));
+      items[k++] = object.detach();
+      ++n;
+      rs_->MoveNext();
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) {
+    // Nothing of a failed batch is handed out.
+    for (ULONG k = 0; k < n; ++k) {
+      items[k]->Reserved8();
+      items[k]->Release();
+      items[k] = nullptr;
+    }
+    return hr;
+  }
+  *fetched = static_cast<LONG>(n);
+  return S_OK;
+}
+
+template <typename I, bool BySql>
+HRESULT EnumPackages<I, BySql>::Skip(LONG rows) {
+  if (!rs_) return E_FAIL;
+  return Guard([&] {
+    if (rs_->IsBOF() || rs_->IsEOF()) return kNoCurrentRecord;
+    rs_->Move(rows);
+    return S_OK;
+  });
+}
+
+template <typename I, bool BySql>
+HRESULT EnumPackages<I, BySql>::Reset() {
+  if (!rs_) return E_FAIL;
+  return Guard([&] {
+    rs_->Requery();
+    if (!(rs_->IsBOF() && rs_->IsEOF())) rs_->MoveFirst();
+    return S_OK;
+  });
+}
+
+template class EnumPackages<IAVDBEnumPackage, false>;
+template class EnumPackages<IAVDBEnumPackage2, true>;
+
+}  // namespace catalogfacade

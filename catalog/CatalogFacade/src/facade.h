@@ -1,0 +1,269 @@
+// Shared pieces of the content catalogue server: its string table, the record sets over
+// the content database, the row operations on packages, positions and contents, and
+// the helpers every object uses.
+#pragma once
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include <catalog/avdb.h>
+#include <platform/com/com.h>
+#include <platform/com/object.h>
+#include <platform/com/taskmem.h>
+#include <platform/cstring.h>
+#include <platform/dao/dao.h>
+#include <platform/dao/recordset.h>
+
+namespace catalogfacade {
+
+using platform::com::ComObject;
+using platform::com::ComPtr;
+
+// The module's string table.
+enum : UINT {
+  IDS_NAME = 21,
+  IDS_PACKAGE_ID = 22,
+  IDS_PACKAGE_KIND_ID = 23,
+  IDS_LENGTH_SEC = 24,
+  IDS_LENGTH_FMT = 25,
+  IDS_KIND = 29,
+  IDS_ORDER = 30,
+  IDS_CONTENTS_ID = 31,
+  IDS_FORMAT_ID = 34,
+  IDS_FORMAT = 35,
+  IDS_RESOLUTION = 36,
+  IDS_DEFAULT_PACKAGE = 55,
+  IDS_DEFAULT_CONTENT = 56,
+  IDS_MY_SELECT = 59,
+  IDS_DATABASE_VALUE = 60,
+  IDS_THUMB_FOLDER = 64,
+  IDS_BELONG_SQL = 75,
+  IDS_PACKAGE2_SQL = 83,
+  IDS_URL_ORDER = 90,
+};
+// False when the table has no such string.
+bool LoadModuleString(UINT id, CString& out);
+// The string, or throws E_FAIL (caught by Guard).
+CString Str(UINT id);
+
+// Status codes besides the engine's own.
+constexpr HRESULT kNoCurrentRecord = dao_scode(dao_error::kNoCurrentRecord);
+
+// Record-set options.
+constexpr int kUpdate = dbSeeChanges | dbConsistent;                // 544
+constexpr int kReadOnly = dbSeeChanges | dbConsistent | dbReadOnly;  // 548
+constexpr int kReadOnlyPlain = dbSeeChanges | dbReadOnly;           // 516
+
+// A failure carried out of nested row operations to the method's Guard.
+struct Failure {
+  HRESULT hr;
+};
+inline void Check(HRESULT hr) {
+  if (FAILED(hr)) throw Failure{hr};
+}
+
+// Runs `body`, turning an engine exception into its status code, a memory exception
+// into E_OUTOFMEMORY and a Failure into its code; nothing leaves a method.
+template <typename F>
+HRESULT Guard(F&& body) {
+  try {
+    return body();
+  } catch (const CDaoException& e) {
+    return e.m_scode;
+  } catch (const Failure& f) {
+    return f.hr;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+// A text ready to stand between single quotes in Jet SQL: every quote byte doubled, so
+// that no text can end the literal (also after a double-byte lead byte).
+std::string Quoted(const char* text);
+inline std::string Quoted(const CString& text) { return Quoted(text.c_str()); }
+
+// Closes a record set if it is open, dropping a pending edit; never throws.
+void CloseQuietly(CDaoRecordset* rs);
+
+// The current local date and time.
+COleDateTime Now();
+
+// A transaction of the root's workspace that rolls back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(IAVDBRoot* root);
+  ~Transaction();
+  void Commit();
+
+ private:
+  IAVDBRoot* root_;
+  bool open_ = false;
+};
+
+// ---------------------------------------------------------------- record sets
+
+#define AVDB_RECORDSET(Class, source, fields)                   \
+  class Class : public CDaoRecordset {                          \
+   public:                                                      \
+    explicit Class(CDaoDatabase* db) : CDaoRecordset(db) {      \
+      m_nFields = fields;                                       \
+      m_nDefaultType = dbOpenDynaset;                           \
+    }                                                           \
+    CString GetDefaultSQL() override { return source; }         \
+    void DoFieldExchange(CDaoFieldExchange* pFX) override;
+
+// [Package query].
+AVDB_RECORDSET(CDaoPackage, "[Package query]", 13)
+  CString m_name, m_code;
+  COleDateTime m_creationDate;
+  CString m_creator, m_kind;
+  LONG m_lengthFmt = 0;
+  double m_lengthSec = 0;
+  CString m_memo;
+  COleDateTime m_modificationDate;
+  LONG m_packageID = 0, m_packageKindID = 0;
+  CString m_reftitle, m_refurl;
+};
+
+// [package].
+AVDB_RECORDSET(CDaoPackageTable, "[package]", 12)
+  CString m_code;
+  COleDateTime m_creationDate;
+  CString m_creator;
+  LONG m_lengthFmt = 0;
+  double m_lengthSec = 0;
+  CString m_memo;
+  COleDateTime m_modificationDate;
+  CString m_name;
+  LONG m_packageID = 0, m_packageKindID = 0;
+  CString m_reftitle, m_refurl;
+};
+
+// [pkgkind].
+AVDB_RECORDSET(CDaoPkgkindTable, "[pkgkind]", 2)
+  CString m_kind;
+  LONG m_packageKindID = 0;
+};
+
+// [order].
+AVDB_RECORDSET(CDaoOrderTable, "[order]", 7)
+  LONG m_contentsID = 0, m_lengthFmt = 0;
+  double m_lengthSec = 0;
+  SHORT m_order = 0;
+  LONG m_packageID = 0, m_startFmt = 0;
+  double m_startSec = 0;
+};
+
+// [Contents query].
+AVDB_RECORDSET(CDaoContents, "[Contents query]", 21)
+  CString m_memo;
+  LONG m_contentsID = 0, m_lengthRFmt = 0;
+  double m_lengthRSec = 0;
+  COleDateTime m_creationDate;
+  LONG m_formatID = 0;
+  CString m_format;
+  SHORT m_locprefix = 0;
+  CString m_location, m_mediumKey;
+  COleDateTime m_modificationDate;
+  CString m_name;
+  LONG m_lengthPFmt = 0;
+  double m_lengthPSec = 0;
+  SHORT m_order = 0;
+  LONG m_packageID = 0;
+  CString m_resolution;
+  LONG m_startFmt = 0;
+  double m_startSec = 0;
+  CString m_reftitle, m_refurl;
+};
+
+// [contents].
+AVDB_RECORDSET(CDaoContentsTable, "[contents]", 13)
+  LONG m_contentsID = 0;
+  COleDateTime m_creationDate;
+  LONG m_formatID = 0, m_lengthFmt = 0;
+  double m_lengthSec = 0;
+  SHORT m_locprefix = 0;
+  CString m_location, m_mediumKey, m_memo;
+  COleDateTime m_modificationDate;
+  CString m_name, m_reftitle, m_refurl;
+};
+
+// [pkgurl].
+AVDB_RECORDSET(CDaoPkgURL, "[pkgurl]", 4)
+  LONG m_packageID = 0, m_order = 0;
+  CString m_title, m_url;
+};
+
+// [dbname].
+AVDB_RECORDSET(CDaoDbnameTable, "[dbname]", 2)
+  CString m_name;
+  LONG m_version = 0;
+};
+
+// [Package2 query] (opened with the package search statement).
+AVDB_RECORDSET(CDaoPackage2, "[Package2 query]", 2)
+  LONG m_packageID = 0;
+  CString m_name;
+};
+
+#undef AVDB_RECORDSET
+
+// ---------------------------------------------------------------- row operations
+// Each works on the root's database and leaves transactions to its caller; a failure
+// is thrown (Failure or the engine's exception) and leaves the rows already written.
+
+// Sum of what the package's positions play; -1.0 / -1 when it has none.
+void SumLengths(CDaoDatabase* db, LONG packageID, double& seconds, LONG& units);
+// Writes the sums (NULL for none) and stamps the modification time.
+void RecomputePackageLength(CDaoDatabase* db, LONG packageID);
+// Renumbers the package's positions to 1..n.
+void Renumber(CDaoDatabase* db, LONG packageID);
+// Highest position + 1 (1 for none); E_FAIL when the range is full.
+SHORT GetNextPosition(CDaoDatabase* db, LONG packageID);
+// The content at a position; E_FAIL when there is none.
+LONG FindContentAt(CDaoDatabase* db, LONG packageID, SHORT position);
+// Moves a position to another place (of the same or another package).
+void MoveContent(CDaoDatabase* db, LONG fromPackage, SHORT fromPosition, LONG toPackage, SHORT toPosition);
+// Copies the content at a position (a new content row with its dependent rows) to
+// position `toPosition` of a package.
+void CopyContentTo(CDaoDatabase* db, LONG fromPackage, SHORT fromPosition, LONG toPackage, SHORT toPosition);
+// Removes a position, and its content when no other position uses it.
+void RemovePosition(CDaoDatabase* db, LONG packageID, SHORT position);
+// Deletes the bare package row.
+void DeletePackageRow(CDaoDatabase* db, LONG packageID);
+// The id of a package kind, added when missing (mode 1).
+LONG FindOrAddPkgkind(CDaoDatabase* db, const char* kind, int mode);
+// The id of the package of that name; mode 1 adds a "My Select" package when missing.
+LONG FindOrAddPackage(CDaoDatabase* db, const char* name, int mode);
+// "New Playlist n" with the lowest n no package uses.
+CString MakeDefaultPackageName(CDaoDatabase* db);
+// Copies the package row under a new default name; its new id.
+LONG DuplicatePackage(CDaoDatabase* db, LONG packageID);
+void SetPackageKind(CDaoDatabase* db, LONG packageID, const char* kind);
+// Copies the package's thumbnail rows and URL list to another package.
+void CopyPackageThumbnails(CDaoDatabase* db, LONG fromPackage, LONG toPackage);
+void CopyURLs(CDaoDatabase* db, LONG fromPackage, LONG toPackage);
+// URL list: next free position, delete one (closing the gap) or all.
+LONG GetNextURLPosition(CDaoDatabase* db, LONG packageID);
+void DeleteURLAt(CDaoDatabase* db, LONG packageID, LONG position);
+void DeleteAllURLs(CDaoDatabase* db, LONG packageID);
+
+// ---------------------------------------------------------------- records
+
+// Fills a record from the current row (see avdb.h for the NULL rules); on failure
+// nothing stays allocated in the record.
+HRESULT CopyPackageRecord(AVDBRecordOfPackage* record, LONG mask, CDaoPackage& rs, IAVDBRoot* root);
+HRESULT CopyContentsRecord(AVDBRecordOfContents* record, LONG mask, CDaoContents& rs, IAVDBPackage* package);
+void FreePackageTexts(AVDBRecordOfPackage* record);
+void FreeContentsTexts(AVDBRecordOfContents* record);
+
+// A new object of a catalogue class, through the object runtime.
+template <typename I>
+HRESULT Create(REFCLSID clsid, ComPtr<I>& out) {
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, I::kIID, out.out());
+}
+
+}  // namespace catalogfacade

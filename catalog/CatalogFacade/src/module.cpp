@@ -1,0 +1,81 @@
+// The server's class table and entry points, its string table, and the classes whose
+// methods come with the contents part of the catalogue.
+#include <platform/com/server.h>
+
+#include "objects.h"
+
+namespace catalogfacade {
+
+namespace {
+
+// Classes registered now whose methods come with the contents part: made, they answer
+// nothing but IUnknown, so every factory method that would use them fails.
+template <typename I>
+class Pending final : public ComObject<I> {
+ public:
+  explicit Pending(IUnknown* outer) : ComObject<I>(outer) {}
+};
+
+template <typename I, typename Parent, typename Item>
+class PendingEnum final : public ComObject<I> {
+ public:
+  explicit PendingEnum(IUnknown* outer) : ComObject<I>(outer) {}
+  HRESULT Open(Parent*, const char*, const char*) override { return E_NOTIMPL; }
+  HRESULT Next(ULONG, Item** items, LONG* fetched) override {
+    if (fetched) *fetched = 0;
+    return E_NOTIMPL;
+  }
+  HRESULT Skip(LONG) override { return E_NOTIMPL; }
+  HRESULT Reset() override { return E_NOTIMPL; }
+  HRESULT Clone() override { return E_NOTIMPL; }
+};
+
+class PendingEnumHistory final : public ComObject<IAVDBEnumHistory> {
+ public:
+  explicit PendingEnumHistory(IUnknown* outer) : ComObject(outer) {}
+  HRESULT Open(IAVDBPackage*, IAVDBContents*, const char*, const char*) override { return E_NOTIMPL; }
+  HRESULT Next(ULONG, IAVDBHistory**, LONG* fetched) override {
+    if (fetched) *fetched = 0;
+    return E_NOTIMPL;
+  }
+  HRESULT Skip(LONG) override { return E_NOTIMPL; }
+  HRESULT Reset() override { return E_NOTIMPL; }
+  HRESULT Clone() override { return E_NOTIMPL; }
+};
+
+using platform::com::make_factory;
+
+const platform::com::ClassEntry kClasses[] = {
+    {CLSID_AVDBRoot, "AVDBRoot", "AVDBRoot", &make_factory<Root>},
+    {CLSID_AVDBPackage, "AVDBPackage", "AVDBPackage", &make_factory<Package>},
+    {CLSID_AVDBPkgURL, "AVDBPkgURL", "AVDBPkgURL", &make_factory<PkgURL>},
+    {CLSID_AVDBContents, "AVDBContents", "AVDBContents", &make_factory<Pending<IAVDBContents>>},
+    {CLSID_AVDBArtist, "AVDBArtist", "AVDBArtist", &make_factory<Pending<IAVDBArtist>>},
+    {CLSID_AVDBArtkind, "AVDBArtkind", "AVDBArtkind", &make_factory<Pending<IAVDBArtkind>>},
+    {CLSID_AVDBArtname, "AVDBArtname", "AVDBArtname", &make_factory<Pending<IAVDBArtname>>},
+    {CLSID_AVDBHistory, "AVDBHistory", "AVDBHistory", &make_factory<Pending<IAVDBHistory>>},
+    {CLSID_AVDBContthumb, "AVDBContthumb", "AVDBContthumb", &make_factory<Pending<IAVDBContthumb>>},
+    {CLSID_AVDBPkgthumb, "AVDBPkgthumb", "AVDBPkgthumb", &make_factory<Pending<IAVDBPkgthumb>>},
+    {CLSID_AVDBShortcut, "AVDBShortcut", "AVDBShortcut", &make_factory<Pending<IAVDBShortcut>>},
+    {CLSID_AVDBEnumPackage, "AVDBEnumPackage", "AVDBEnumPackage", &make_factory<EnumPackage>},
+    {CLSID_AVDBEnumPackage2, "AVDBEnumPackage2", "AVDBEnumPackage2", &make_factory<EnumPackage2>},
+    {CLSID_AVDBEnumContents, "AVDBEnumContents", "AVDBEnumContents",
+     &make_factory<PendingEnum<IAVDBEnumContents, IAVDBPackage, IAVDBContents>>},
+    {CLSID_AVDBEnumArtist, "AVDBEnumArtist", "AVDBEnumArtist",
+     &make_factory<PendingEnum<IAVDBEnumArtist, IAVDBContents, IAVDBArtist>>},
+    {CLSID_AVDBEnumArtkind, "AVDBEnumArtkind", "AVDBEnumArtkind",
+     &make_factory<PendingEnum<IAVDBEnumArtkind, IAVDBRoot, IAVDBArtkind>>},
+    {CLSID_AVDBEnumArtname, "AVDBEnumArtname", "AVDBEnumArtname",
+     &make_factory<PendingEnum<IAVDBEnumArtname, IAVDBRoot, IAVDBArtname>>},
+    {CLSID_AVDBEnumHistory, "AVDBEnumHistory", "AVDBEnumHistory", &make_factory<PendingEnumHistory>},
+    {CLSID_AVDBEnumContthumb, "AVDBEnumContthumb", "AVDBEnumContthumb",
+     &make_factory<PendingEnum<IAVDBEnumContthumb, IAVDBContents, IAVDBContthumb>>},
+    {CLSID_AVDBEnumPkgthumb, "AVDBEnumPkgthumb", "AVDBEnumPkgthumb",
+     &make_factory<PendingEnum<IAVDBEnumPkgthumb, IAVDBPackage, IAVDBPkgthumb>>},
+};
+
+}  // namespace
+
+}  // namespace catalogfacade
+
+ZENTARO_COM_SERVER_EXPORTS(catalogfacade::kClasses)

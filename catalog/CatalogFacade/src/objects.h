@@ -1,0 +1,135 @@
+// The object classes of the content catalogue server.
+#pragma once
+
+#include <memory>
+
+#include "facade.h"
+
+namespace catalogfacade {
+
+class Root final : public ComObject<IAVDBRoot> {
+ public:
+  explicit Root(IUnknown* outer);
+  ~Root() override;
+
+  CDaoDatabase* GetDatabase() override { return database_ && database_->IsOpen() ? database_.get() : nullptr; }
+  void* GetImagingHost() override { return nullptr; }
+  HRESULT Open(const char* path, BOOL exclusive, BOOL readOnly) override;
+  HRESULT GetDbInfo(AVDBRecordOfDbname** out, LONG mask) override;
+  HRESULT FreeDbInfo(AVDBRecordOfDbname** record) override;
+  HRESULT BeginTrans() override;
+  HRESULT CommitTrans() override;
+  HRESULT Rollback() override;
+  HRESULT CreatePackage(IAVDBPackage** out) override;
+  HRESULT CreateEnumPackage(const char* filter, const char* sort, IAVDBEnumPackage** out) override;
+  HRESULT CreateEnumPackage2(const char* where, const char* orderBy, IAVDBEnumPackage2** out) override;
+  HRESULT CreateArtkind(IAVDBArtkind** out) override;
+  HRESULT CreateEnumArtkind(const char* filter, const char* sort, IAVDBEnumArtkind** out) override;
+  HRESULT CreateArtname(IAVDBArtname** out) override;
+  HRESULT CreateEnumArtname(const char* filter, const char* sort, IAVDBEnumArtname** out) override;
+  HRESULT CreateShortcut(IAVDBShortcut** out) override;
+  HRESULT QueryPackages(const char* filter, const char* sort, AVDBRecordOfPackage** out, LONG mask,
+                        LONG* count) override;
+  HRESULT FreePackages(AVDBRecordOfPackage** array, LONG count) override;
+
+ private:
+  std::unique_ptr<CDaoDatabase> database_;
+};
+
+class Package final : public ComObject<IAVDBPackage> {
+ public:
+  explicit Package(IUnknown* outer) : ComObject(outer) {}
+  ~Package() override;
+
+  HRESULT Attach(IAVDBRoot* root) override;
+  IAVDBRoot* GetRoot() override { return root_; }
+  HRESULT GetPackageId(LONG* id) override;
+  HRESULT SelectByName(const char* name, LONG flags) override;
+  HRESULT SelectById(LONG packageID, LONG flags) override;
+  HRESULT Reserved8() override { return S_OK; }
+  HRESULT Delete() override;
+  HRESULT Duplicate(IAVDBPackage** copy) override;
+  HRESULT CopyRows(LONG* newPackageID) override;
+  HRESULT SetRecord(const AVDBRecordOfPackage* record, LONG mask) override;
+  HRESULT GetLocation(AVDBRecordOfPackage** record, LONG mask, IAVDBStockRoot* stock) override;
+  HRESULT GetRecord(AVDBRecordOfPackage** record, LONG mask) override;
+  HRESULT FreeRecord(AVDBRecordOfPackage** record) override;
+  HRESULT IsSelected(BOOL* selected) override;
+  HRESULT IsDeleted(BOOL* deleted) override;
+  HRESULT CreateContents(IAVDBContents** out) override;
+  HRESULT CreatePkgURL(IAVDBPkgURL** out) override;
+  HRESULT CreateEnumContents(const char* filter, const char* sort, IAVDBEnumContents** out) override;
+  HRESULT CreateHistory(IAVDBHistory** out) override;
+  HRESULT CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) override;
+  HRESULT CreatePkgthumb(IAVDBPkgthumb** out) override;
+  HRESULT CreateEnumPkgthumb(const char* filter, const char* sort, IAVDBEnumPkgthumb** out) override;
+  HRESULT MakeThumbnail(const char* imageFile, BOOL replicate) override;
+  HRESULT AddContentsFromNamedPackage(const char* sourcePackageName, SHORT sourceOrder, SHORT position,
+                                      IAVDBContents** out) override;
+  HRESULT AddContentsFrom(LONG sourcePackageID, SHORT sourceOrder, SHORT position, IAVDBContents** out) override;
+  HRESULT AddContentsById(LONG contentsID, SHORT position, IAVDBContents** out) override;
+  HRESULT QueryContents(const char* filter, const char* sort, AVDBRecordOfContents** out, LONG mask,
+                        LONG* count) override;
+  HRESULT FreeContents(AVDBRecordOfContents** array, LONG count) override;
+
+ private:
+  CDaoDatabase* Db() const { return root_ ? root_->GetDatabase() : nullptr; }
+  // Opens the selection on its (first) row; 0x800A0BCD when there is none.
+  void OpenSelection();
+  LONG SelectedId();
+  LONG CreatePackageRow(const char* name);
+
+  std::unique_ptr<CDaoPackage> rs_;
+  IAVDBRoot* root_ = nullptr;
+  CString filter_, sort_;
+  LONG flags_ = 0;
+};
+
+class PkgURL final : public ComObject<IAVDBPkgURL> {
+ public:
+  explicit PkgURL(IUnknown* outer) : ComObject(outer) {}
+  ~PkgURL() override;
+
+  HRESULT Attach(IAVDBPackage* package) override;
+  HRESULT SelectByOrder(LONG order, LONG flags) override;
+  HRESULT Reserved5() override { return S_OK; }
+  HRESULT IsSelected(BOOL* selected) override;
+  HRESULT IsDeleted(BOOL* deleted) override;
+  HRESULT SetRecord(const AVDBRecordOfPkgURL* record, LONG mask) override;
+  HRESULT GetRecord(AVDBRecordOfPkgURL** record, LONG mask) override;
+  HRESULT FreeRecord(AVDBRecordOfPkgURL** record) override;
+  HRESULT Delete() override;
+
+ private:
+  void OpenSelection();
+  CDaoDatabase* Db() const { return package_ && package_->GetRoot() ? package_->GetRoot()->GetDatabase() : nullptr; }
+
+  std::unique_ptr<CDaoPkgURL> rs_;
+  IAVDBPackage* package_ = nullptr;
+  CString filter_, sort_;
+  LONG flags_ = 0;
+};
+
+// The package enumerators: over the package query (a filter) or over a search
+// statement (free conditions); each row gives a package object selecting it.
+template <typename I, bool BySql>
+class EnumPackages final : public ComObject<I> {
+ public:
+  explicit EnumPackages(IUnknown* outer) : ComObject<I>(outer) {}
+  ~EnumPackages() override;
+
+  HRESULT Open(IAVDBRoot* root, const char* filter, const char* sort) override;
+  HRESULT Next(ULONG count, IAVDBPackage** items, LONG* fetched) override;
+  HRESULT Skip(LONG rows) override;
+  HRESULT Reset() override;
+  HRESULT Clone() override { return E_NOTIMPL; }
+
+ private:
+  std::unique_ptr<CDaoRecordset> rs_;
+  IAVDBRoot* root_ = nullptr;
+};
+
+using EnumPackage = EnumPackages<IAVDBEnumPackage, false>;
+using EnumPackage2 = EnumPackages<IAVDBEnumPackage2, true>;
+
+}  // namespace catalogfacade

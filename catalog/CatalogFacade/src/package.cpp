@@ -1,0 +1,574 @@
+// The package object and the package URL object.
+#include "objects.h"
+
+namespace catalogfacade {
+
+namespace {
+
+template <typename I, typename Attach>
+HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<I> object;
+  HRESULT hr = Create(clsid, object);
+  if (FAILED(hr)) return hr;
+  hr = attach(object.get());
+  if (FAILED(hr)) return hr;
+  *out = object.detach();
+  return S_OK;
+}
+
+bool Empty(const char* text) { return !text || !*text; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- package
+
+Package::~Package() {
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  if (root_) root_->Release();
+}
+
+HRESULT Package::Attach(IAVDBRoot* root) {
+  if (!root) return E_INVALIDARG;
+  if (rs_) CloseQuietly(rs_.get());
+  auto rs = std::unique_ptr<CDaoPackage>(new (std::nothrow) CDaoPackage(root->GetDatabase()));
+  if (!rs) return E_OUTOFMEMORY;
+  rs_ = std::move(rs);
+  root->AddRef();
+  if (root_) root_->Release();
+  root_ = root;
+  return S_OK;
+}
+
+void Package::OpenSelection() {
+  if (!rs_ || !Db()) throw Failure{E_FAIL};
+  CloseQuietly(rs_.get());
+  rs_->m_pDatabase = Db();
+  rs_->m_strFilter = filter_;
+  rs_->m_strSort = sort_;
+  rs_->Open(dbOpenDynaset, nullptr, (flags_ & AVDB_SELECT_READONLY) ? 0x224 : 0x220);
+  if (rs_->IsBOF()) {
+    rs_->Close();
+    throw Failure{kNoCurrentRecord};
+  }
+}
+
+LONG Package::SelectedId() {
+  OpenSelection();
+  const LONG id = rs_->m_packageID;
+  rs_->Close();
+  return id;
+}
+
+HRESULT Package::GetPackageId(LONG* id) {
+  if (!id) return E_POINTER;
+  *id = 0;
+  return Guard([&] {
+    *id = SelectedId();
+    return S_OK;
+  });
+}
+
+// A new "My Select" package with this name (or the next free default name).
+LONG Package::CreatePackageRow(const char* name) {
+  CDaoDatabase* db = Db();
+  if (!db) throw Failure{E_FAIL};
+  CString chosen;
+  if (!Empty(name)) {
+    bool exists = true;
+    try {
+      FindOrAddPackage(db, name, 0);
+    } catch (const Failure&) {
+      exists = false;
+    }
+    if (exists) throw Failure{E_FAIL};
+    chosen = name;
+  } else {
+    chosen = MakeDefaultPackageName(db);
+    if (chosen.empty()) throw Failure{E_FAIL};
+  }
+  Transaction t(root_);
+  const LONG id = FindOrAddPackage(db, chosen, 1);
+  t.Commit();
+  return id;
+}
+
+HRESULT Package::SelectById(LONG packageID, LONG flags) {
+  if (!filter_.empty()) return E_FAIL;
+  return Guard([&] {
+    const CString column = Str(IDS_PACKAGE_ID);
+    if (flags & AVDB_SELECT_CREATE) packageID = CreatePackageRow(nullptr);
+    filter_.Format("%s = %ld", column.c_str(), static_cast<long>(packageID));
+    sort_.clear();
+    flags_ = flags;
+    return S_OK;
+  });
+}
+
+HRESULT Package::SelectByName(const char* name, LONG flags) {
+  if (!filter_.empty()) return E_FAIL;
+  return Guard([&] {
+    const CString idColumn = Str(IDS_PACKAGE_ID), nameColumn = Str(IDS_NAME);
+    if (flags & AVDB_SELECT_CREATE) {
+      filter_.Format("%s = %ld", idColumn.c_str(), static_cast<long>(CreatePackageRow(Empty(name) ? nullptr : name)));
+    } else {
+      filter_.Format("%s = '%s'", nameColumn.c_str(), Quoted(name).c_str());
+    }
+    sort_.clear();
+    flags_ = flags;
+    return S_OK;
+  });
+}
+
+HRESULT Package::Delete() {
+  return Guard([&] {
+    CDaoDatabase* db = Db();
+    const LONG id = SelectedId();
+    // Everything goes in one transaction: a failure leaves the package with its
+    // positions, links and pictures.
+    Transaction t(root_);
+    // Contents no other package uses go with their positions (and the positions'
+    // counts, reference numbers and plays); then the positions of shared contents.
+    db->Execute(CString::Formatted("DELETE FROM [contents] WHERE [contents ID] IN (SELECT [contents ID] FROM [order] "
+                                   "WHERE [package ID] = %ld) AND [contents ID] NOT IN (SELECT [contents ID] FROM "
+                                   "[order] WHERE [package ID] <> %ld AND [contents ID] IS NOT NULL)",
+                                   static_cast<long>(id), static_cast<long>(id)),
+                dbFailOnError);
+    db->Execute(CString::Formatted("DELETE FROM [order] WHERE [package ID] = %ld", static_cast<long>(id)),
+                dbFailOnError);
+    DeleteAllURLs(db, id);
+    db->Execute(CString::Formatted("DELETE FROM [pkgthumb] WHERE [package ID] = %ld", static_cast<long>(id)),
+                dbFailOnError);
+    DeletePackageRow(db, id);
+    t.Commit();
+    return S_OK;
+  });
+}
+
+HRESULT Package::CopyRows(LONG* newPackageID) {
+  if (!newPackageID) return E_POINTER;
+  *newPackageID = -1;
+  return Guard([&] {
+    CDaoDatabase* db = Db();
+    const LONG id = SelectedId();
+    Transaction t(root_);
+    const LONG copy = DuplicatePackage(db, id);
+    CopyPackageThumbnails(db, id, copy);
+    CopyURLs(db, id, copy);
+    const SHORT next = GetNextPosition(db, id);
+    for (SHORT i = 1; i < next; ++i) CopyContentTo(db, id, i, copy, i);
+    t.Commit();
+    *newPackageID = copy;
+    return S_OK;
+  });
+}
+
+HRESULT Package::Duplicate(IAVDBPackage** copy) {
+  if (!copy) return E_POINTER;
+  *copy = nullptr;
+  if (!root_) return E_FAIL;
+  // One transaction over the copy and the new object: a failure leaves no copy behind.
+  return Guard([&] {
+    Transaction t(root_);
+    LONG id = -1;
+    Check(CopyRows(&id));
+    ComPtr<IAVDBPackage> object;
+    Check(root_->CreatePackage(reinterpret_cast<IAVDBPackage**>(object.out())));
+    Check(object->SelectById(id, AVDB_SELECT_ENUM));
+    t.Commit();
+    *copy = object.detach();
+    return S_OK;
+  });
+}
+
+HRESULT Package::SetRecord(const AVDBRecordOfPackage* record, LONG mask) {
+  if (mask & AVDB_PKG_READONLY_FIELDS) return E_INVALIDARG;
+  if (!record) return E_POINTER;
+  return Guard([&] {
+    LONG kindID = -1;
+    if (mask & AVDB_PKG_KIND) kindID = FindOrAddPkgkind(Db(), record->kind ? record->kind : "", 1);
+    OpenSelection();
+    CDaoPackage& rs = *rs_;
+    rs.Edit();
+    bool changed = false;
+    auto text = [&](CString& column, const char* value) {
+      const CString v = value ? value : "";
+      if (rs.IsFieldNull(&column) || column != v) changed = true;
+      column = v;
+    };
+    // A null or empty text stores NULL.
+    auto nullable = [&](CString& column, const char* value) {
+      if (Empty(value)) {
+        if (!rs.IsFieldNull(&column)) changed = true;
+        rs.SetFieldNull(&column);
+      } else {
+        text(column, value);
+      }
+    };
+    if (mask & AVDB_PKG_NAME) text(rs.m_name, record->name);
+    if (mask & AVDB_PKG_KIND) {
+      if (rs.m_packageKindID != kindID) changed = true;
+      rs.m_packageKindID = kindID;
+    }
+    if (mask & AVDB_PKG_CODE) text(rs.m_code, record->code);
+    if (mask & AVDB_PKG_CREATOR) text(rs.m_creator, record->creator);
+    if (mask & AVDB_PKG_MEMO) nullable(rs.m_memo, record->memo);
+    if (mask & AVDB_PKG_REFTITLE) nullable(rs.m_reftitle, record->reftitle);
+    if (mask & AVDB_PKG_REFURL) nullable(rs.m_refurl, record->refurl);
+    if (changed) rs.m_modificationDate = Now();
+    rs.Update();
+    rs.Close();
+    return S_OK;
+  });
+}
+
+HRESULT Package::GetRecord(AVDBRecordOfPackage** record, LONG mask) {
+  if (!record) return E_POINTER;
+  return Guard([&] {
+    OpenSelection();
+    auto* r = static_cast<AVDBRecordOfPackage*>(CoTaskMemAlloc(sizeof(AVDBRecordOfPackage)));
+    if (!r) {
+      *record = nullptr;
+      rs_->Close();
+      return E_OUTOFMEMORY;
+    }
+    new (r) AVDBRecordOfPackage{};
+    const HRESULT hr = CopyPackageRecord(r, mask & ~AVDB_PKG_OBJECT, *rs_, root_);
+    rs_->Close();
+    if (FAILED(hr)) {
+      CoTaskMemFree(r);
+      *record = nullptr;
+      return hr;
+    }
+    *record = r;
+    return S_OK;
+  });
+}
+
+HRESULT Package::GetLocation(AVDBRecordOfPackage** record, LONG mask, IAVDBStockRoot* stock) {
+  // Where a package's medium stands comes with the catalogue's location lookup.
+  if (mask & AVDB_PKG_LOCATION) {
+    if (record) *record = nullptr;
+    return E_NOTIMPL;
+  }
+  return GetRecord(record, mask);
+}
+
+HRESULT Package::FreeRecord(AVDBRecordOfPackage** record) {
+  if (record && *record) {
+    FreePackageTexts(*record);
+    CoTaskMemFree(*record);
+  }
+  return S_OK;
+}
+
+HRESULT Package::IsSelected(BOOL* selected) {
+  if (!selected) return E_POINTER;
+  *selected = !filter_.empty();
+  return S_OK;
+}
+
+HRESULT Package::IsDeleted(BOOL* deleted) {
+  if (!deleted) return E_POINTER;
+  *deleted = FALSE;
+  return Guard([&] {
+    *deleted = rs_ && rs_->IsOpen() && rs_->IsDeleted();
+    return S_OK;
+  });
+}
+
+HRESULT Package::CreateContents(IAVDBContents** out) {
+  return MakeAttached(CLSID_AVDBContents, out, [](IAVDBContents*) { return E_NOTIMPL; });
+}
+HRESULT Package::CreatePkgURL(IAVDBPkgURL** out) {
+  return MakeAttached(CLSID_AVDBPkgURL, out, [&](IAVDBPkgURL* u) { return u->Attach(this); });
+}
+HRESULT Package::CreateEnumContents(const char* filter, const char* sort, IAVDBEnumContents** out) {
+  return MakeAttached(CLSID_AVDBEnumContents, out, [&](IAVDBEnumContents* e) { return e->Open(this, filter, sort); });
+}
+HRESULT Package::CreateHistory(IAVDBHistory** out) {
+  return MakeAttached(CLSID_AVDBHistory, out, [](IAVDBHistory*) { return E_NOTIMPL; });
+}
+HRESULT Package::CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) {
+  return MakeAttached(CLSID_AVDBEnumHistory, out,
+                      [&](IAVDBEnumHistory* e) { return e->Open(this, nullptr, filter, sort); });
+}
+HRESULT Package::CreatePkgthumb(IAVDBPkgthumb** out) {
+  return MakeAttached(CLSID_AVDBPkgthumb, out, [](IAVDBPkgthumb*) { return E_NOTIMPL; });
+}
+HRESULT Package::CreateEnumPkgthumb(const char* filter, const char* sort, IAVDBEnumPkgthumb** out) {
+  return MakeAttached(CLSID_AVDBEnumPkgthumb, out, [&](IAVDBEnumPkgthumb* e) { return e->Open(this, filter, sort); });
+}
+HRESULT Package::MakeThumbnail(const char*, BOOL) { return E_NOTIMPL; }
+
+HRESULT Package::AddContentsFrom(LONG sourcePackageID, SHORT sourceOrder, SHORT position, IAVDBContents** out) {
+  if (out) *out = nullptr;
+  return Guard([&] {
+    CDaoDatabase* db = Db();
+    const CString mySelect = Str(IDS_MY_SELECT);
+    const LONG id = SelectedId();
+    const SHORT n = GetNextPosition(db, id);
+    if (position == 0) position = n;
+    if (position < 1 || position > n) return E_FAIL;
+    FindContentAt(db, sourcePackageID, sourceOrder);
+    Transaction t(root_);
+    CopyContentTo(db, sourcePackageID, sourceOrder, id, position);
+    SetPackageKind(db, id, mySelect);
+    // The object of the new position comes with the contents part; until then asking
+    // for it changes nothing.
+    if (out) return E_NOTIMPL;
+    t.Commit();
+    return S_OK;
+  });
+}
+
+HRESULT Package::AddContentsFromNamedPackage(const char* sourcePackageName, SHORT sourceOrder, SHORT position,
+                                             IAVDBContents** out) {
+  if (out) *out = nullptr;
+  LONG source = -1;
+  const HRESULT hr = Guard([&] {
+    if (!Db()) return E_FAIL;
+    source = FindOrAddPackage(Db(), sourcePackageName, 0);
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  return AddContentsFrom(source, sourceOrder, position, out);
+}
+
+HRESULT Package::AddContentsById(LONG contentsID, SHORT position, IAVDBContents** out) {
+  if (out) *out = nullptr;
+  return Guard([&] {
+    CDaoDatabase* db = Db();
+    if (!db) return E_FAIL;
+    LONG sourcePackage = -1;
+    SHORT sourceOrder = 0;
+    {
+      CDaoRecordset rs(db);
+      rs.m_strFilter = CString::Formatted("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID));
+      rs.m_strSort = Str(IDS_PACKAGE_ID) + ", " + Str(IDS_ORDER);
+      rs.Open(dbOpenDynaset, Str(IDS_BELONG_SQL), kReadOnly);
+      if (rs.IsBOF()) return E_FAIL;
+      sourcePackage = static_cast<LONG>(rs.GetValue(rs.FieldIndex("[package ID]")).as_integer());
+      sourceOrder = static_cast<SHORT>(rs.GetValue(rs.FieldIndex("[order]")).as_integer());
+      rs.Close();
+    }
+    const LONG id = SelectedId();
+    const SHORT n = GetNextPosition(db, id);
+    if (position == 0) position = n;
+    if (position < 1 || position > n) return E_FAIL;
+    Transaction t(root_);
+    CopyContentTo(db, sourcePackage, sourceOrder, id, position);
+    SetPackageKind(db, id, Str(IDS_MY_SELECT));
+    // The new position plays the whole content.
+    db->Execute(CString::Formatted("UPDATE [order] SET [start (sec)] = NULL, [start (fmt-unit)] = NULL, "
+                                   "[length (sec)] = NULL, [length (fmt-unit)] = NULL WHERE [package ID] = %ld AND "
+                                   "[order] = %hd",
+                                   static_cast<long>(id), position),
+                dbFailOnError);
+    RecomputePackageLength(db, id);
+    if (out) return E_NOTIMPL;
+    t.Commit();
+    return S_OK;
+  });
+}
+
+HRESULT Package::QueryContents(const char* filter, const char* sort, AVDBRecordOfContents** out, LONG mask,
+                               LONG* count) {
+  if (!out || !count) return E_POINTER;
+  *out = nullptr;
+  *count = 0;
+  AVDBRecordOfContents* block = nullptr;
+  LONG filled = 0;
+  const HRESULT hr = Guard([&] {
+    const CString column = Str(IDS_PACKAGE_ID);
+    const LONG id = SelectedId();
+    CDaoContents rs(Db());
+    if (Empty(filter)) rs.m_strFilter.Format("%s = %ld", column.c_str(), static_cast<long>(id));
+    else rs.m_strFilter.Format("(%s = %ld) AND (%s)", column.c_str(), static_cast<long>(id), filter);
+    rs.m_strSort = sort ? sort : "";
+    rs.Open(dbOpenSnapshot, nullptr, kReadOnly);
+    if (rs.IsBOF()) return S_OK;
+    rs.MoveLast();
+    const LONG n = rs.GetRecordCount();
+    rs.MoveFirst();
+    block = static_cast<AVDBRecordOfContents*>(CoTaskMemAlloc(sizeof(AVDBRecordOfContents) * static_cast<size_t>(n)));
+    if (!block) return E_OUTOFMEMORY;
+    for (; filled < n && !rs.IsEOF(); rs.MoveNext()) {
+      new (&block[filled]) AVDBRecordOfContents{};
+      const HRESULT copied = CopyContentsRecord(&block[filled], mask, rs, this);
+      if (FAILED(copied)) return copied;
+      ++filled;
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) {
+    if (block) {
+      for (LONG i = 0; i < filled; ++i) FreeContentsTexts(&block[i]);
+      CoTaskMemFree(block);
+    }
+    return hr;
+  }
+  *out = block;
+  *count = block ? filled : 0;
+  return S_OK;
+}
+
+HRESULT Package::FreeContents(AVDBRecordOfContents** array, LONG count) {
+  if (!array || !*array) return S_OK;
+  for (LONG i = 0; i < count; ++i) FreeContentsTexts(&(*array)[i]);
+  CoTaskMemFree(*array);
+  return S_OK;
+}
+
+// ---------------------------------------------------------------- package URL
+
+PkgURL::~PkgURL() {
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  if (package_) package_->Release();
+}
+
+HRESULT PkgURL::Attach(IAVDBPackage* package) {
+  if (!package || !package->GetRoot()) return E_INVALIDARG;
+  if (rs_) CloseQuietly(rs_.get());
+  auto rs = std::unique_ptr<CDaoPkgURL>(new (std::nothrow) CDaoPkgURL(package->GetRoot()->GetDatabase()));
+  if (!rs) return E_OUTOFMEMORY;
+  rs_ = std::move(rs);
+  package->AddRef();
+  if (package_) package_->Release();
+  package_ = package;
+  return S_OK;
+}
+
+void PkgURL::OpenSelection() {
+  if (!rs_ || !Db()) throw Failure{E_FAIL};
+  CloseQuietly(rs_.get());
+  rs_->m_strFilter = filter_;
+  rs_->m_strSort = sort_;
+  rs_->Open(dbOpenDynaset, nullptr, (flags_ & AVDB_SELECT_READONLY) ? 0x224 : 0x220);
+  if (rs_->IsBOF()) {
+    rs_->Close();
+    throw Failure{kNoCurrentRecord};
+  }
+}
+
+HRESULT PkgURL::SelectByOrder(LONG order, LONG flags) {
+  if (!filter_.empty() || !package_) return E_FAIL;
+  return Guard([&] {
+    const CString idColumn = Str(IDS_PACKAGE_ID), orderColumn = Str(IDS_URL_ORDER);
+    LONG id = -1;
+    Check(package_->GetPackageId(&id));
+    Transaction outer(package_->GetRoot());
+    if ((flags & AVDB_SELECT_CREATE) && order == 0) {
+      const LONG position = GetNextURLPosition(Db(), id);
+      Transaction inner(package_->GetRoot());
+      rs_->m_strFilter = CString::Formatted("%s = -1", idColumn.c_str());
+      rs_->m_strSort.clear();
+      rs_->Open(dbOpenDynaset, nullptr, 0x220);
+      try {
+        rs_->AddNew();
+        rs_->m_packageID = id;
+        rs_->m_order = position;
+        rs_->SetFieldNull(&rs_->m_url);
+        rs_->Update();
+        rs_->Close();
+      } catch (...) {
+        CloseQuietly(rs_.get());
+        throw;
+      }
+      inner.Commit();
+      order = position;
+    }
+    CString filter;
+    filter.Format("%s = %ld AND %s = %ld", idColumn.c_str(), static_cast<long>(id), orderColumn.c_str(),
+                  static_cast<long>(order));
+    outer.Commit();
+    filter_ = filter;
+    sort_.clear();
+    flags_ = flags;
+    return S_OK;
+  });
+}
+
+HRESULT PkgURL::IsSelected(BOOL* selected) {
+  if (!selected) return E_POINTER;
+  *selected = !filter_.empty();
+  return S_OK;
+}
+
+HRESULT PkgURL::IsDeleted(BOOL* deleted) {
+  if (!deleted) return E_POINTER;
+  *deleted = FALSE;
+  return Guard([&] {
+    *deleted = rs_ && rs_->IsOpen() && rs_->IsDeleted();
+    return S_OK;
+  });
+}
+
+HRESULT PkgURL::SetRecord(const AVDBRecordOfPkgURL* record, LONG mask) {
+  if (!record) return E_POINTER;
+  return Guard([&] {
+    OpenSelection();
+    rs_->Edit();
+    if (mask & 0x1) rs_->m_packageID = record->packageID;
+    if (mask & 0x2) rs_->m_order = record->order;
+    if (mask & 0x4) rs_->m_title = record->title ? record->title : "";
+    if (mask & 0x8) rs_->m_url = record->url ? record->url : "";
+    rs_->Update();
+    rs_->Close();
+    return S_OK;
+  });
+}
+
+HRESULT PkgURL::GetRecord(AVDBRecordOfPkgURL** record, LONG mask) {
+  if (!record) return E_POINTER;
+  return Guard([&] {
+    OpenSelection();
+    auto* r = static_cast<AVDBRecordOfPkgURL*>(CoTaskMemAlloc(sizeof(AVDBRecordOfPkgURL)));
+    if (!r) {
+      *record = nullptr;
+      rs_->Close();
+      return E_OUTOFMEMORY;
+    }
+    *r = AVDBRecordOfPkgURL{-1, -1, nullptr, nullptr};
+    bool ok = true;
+    if (mask & 0x1) r->packageID = rs_->m_packageID;
+    if (mask & 0x2) r->order = rs_->m_order;
+    if (mask & 0x4) ok = (r->title = platform::com::task_strdup(rs_->m_title)) != nullptr;
+    if ((mask & 0x8) && ok) ok = (r->url = platform::com::task_strdup(rs_->m_url)) != nullptr;
+    rs_->Close();
+    if (!ok) {
+      FreeRecord(&r);
+      *record = nullptr;
+      return E_OUTOFMEMORY;
+    }
+    *record = r;
+    return S_OK;
+  });
+}
+
+HRESULT PkgURL::FreeRecord(AVDBRecordOfPkgURL** record) {
+  if (record && *record) {
+    if ((*record)->title) CoTaskMemFree((*record)->title);
+    if ((*record)->url) CoTaskMemFree((*record)->url);
+    CoTaskMemFree(*record);
+  }
+  return S_OK;
+}
+
+HRESULT PkgURL::Delete() {
+  return Guard([&] {
+    OpenSelection();
+    const LONG id = rs_->m_packageID, order = rs_->m_order;
+    rs_->Close();
+    // The later entries move up in the same transaction as the deletion.
+    Transaction t(package_->GetRoot());
+    DeleteURLAt(Db(), id, order);
+    t.Commit();
+    return S_OK;
+  });
+}
+
+}  // namespace catalogfacade

@@ -1,0 +1,199 @@
+// The root: the content database, its transactions, the top-level objects and the
+// one-call package list.
+#include <common/RegistryKey.h>
+
+#include "objects.h"
+
+namespace catalogfacade {
+
+namespace {
+
+// Creates an object and hands it out only when `attach` succeeds.
+template <typename I, typename Attach>
+HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<I> object;
+  HRESULT hr = Create(clsid, object);
+  if (FAILED(hr)) return hr;
+  hr = attach(object.get());
+  if (FAILED(hr)) return hr;
+  *out = object.detach();
+  return S_OK;
+}
+
+// Objects whose methods come with the contents part: created (so registration shows),
+// then refused.
+template <typename I>
+HRESULT MakePending(REFCLSID clsid, I** out) {
+  return MakeAttached(clsid, out, [](I*) { return E_NOTIMPL; });
+}
+
+}  // namespace
+
+// Each root holds the engine for its life, so the end of one root never takes the
+// database from another.
+Root::Root(IUnknown* outer) : ComObject(outer) { AfxDaoInit(); }
+
+Root::~Root() {
+  if (database_) {
+    try {
+      if (database_->IsOpen()) database_->Close();
+    } catch (...) {
+    }
+    database_.reset();
+  }
+  AfxDaoTerm();
+}
+
+HRESULT Root::Open(const char* path, BOOL exclusive, BOOL readOnly) {
+  database_.reset();
+  auto database = std::make_unique<CDaoDatabase>();
+  CString file;
+  if (path) {
+    file = path;
+  } else {
+    CString value;
+    if (!LoadModuleString(IDS_DATABASE_VALUE, value)) return E_FAIL;
+    CDatabaseSettings settings;
+    if (!settings.ReadString(value, file)) return E_FAIL;
+  }
+  database_ = std::move(database);
+  return Guard([&] {
+    database_->Open(file, exclusive, readOnly, "");
+    return S_OK;
+  });
+}
+
+HRESULT Root::GetDbInfo(AVDBRecordOfDbname** out, LONG mask) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  auto* record = static_cast<AVDBRecordOfDbname*>(CoTaskMemAlloc(sizeof(AVDBRecordOfDbname)));
+  if (!record) return E_OUTOFMEMORY;
+  record->name = nullptr;
+  record->version = -1;
+  const HRESULT hr = Guard([&] {
+    CDaoDbnameTable rs(GetDatabase());
+    rs.Open(dbOpenDynaset, nullptr, dbReadOnly);
+    HRESULT result = S_OK;
+    if (rs.IsBOF()) result = kNoCurrentRecord;
+    else {
+      if (mask & 0x1) record->version = rs.m_version;
+      if ((mask & 0x2) && !(record->name = platform::com::task_strdup(rs.m_name))) result = E_OUTOFMEMORY;
+    }
+    rs.Close();
+    return result;
+  });
+  if (FAILED(hr)) {
+    FreeDbInfo(&record);
+    return hr;
+  }
+  *out = record;
+  return S_OK;
+}
+
+HRESULT Root::FreeDbInfo(AVDBRecordOfDbname** record) {
+  if (record && *record) {
+    if ((*record)->name) CoTaskMemFree((*record)->name);
+    CoTaskMemFree(*record);
+  }
+  return S_OK;
+}
+
+HRESULT Root::BeginTrans() {
+  return Guard([&] {
+    if (!GetDatabase()) return E_FAIL;
+    database_->m_pWorkspace->BeginTrans();
+    return S_OK;
+  });
+}
+
+HRESULT Root::CommitTrans() {
+  return Guard([&] {
+    if (!GetDatabase()) return E_FAIL;
+    database_->m_pWorkspace->CommitTrans();
+    return S_OK;
+  });
+}
+
+HRESULT Root::Rollback() {
+  return Guard([&] {
+    if (!GetDatabase()) return E_FAIL;
+    database_->m_pWorkspace->Rollback();
+    return S_OK;
+  });
+}
+
+HRESULT Root::CreatePackage(IAVDBPackage** out) {
+  return MakeAttached(CLSID_AVDBPackage, out, [&](IAVDBPackage* p) { return p->Attach(this); });
+}
+
+HRESULT Root::CreateEnumPackage(const char* filter, const char* sort, IAVDBEnumPackage** out) {
+  return MakeAttached(CLSID_AVDBEnumPackage, out, [&](IAVDBEnumPackage* e) { return e->Open(this, filter, sort); });
+}
+
+HRESULT Root::CreateEnumPackage2(const char* where, const char* orderBy, IAVDBEnumPackage2** out) {
+  return MakeAttached(CLSID_AVDBEnumPackage2, out,
+                      [&](IAVDBEnumPackage2* e) { return e->Open(this, where, orderBy); });
+}
+
+HRESULT Root::CreateArtkind(IAVDBArtkind** out) { return MakePending(CLSID_AVDBArtkind, out); }
+HRESULT Root::CreateEnumArtkind(const char* filter, const char* sort, IAVDBEnumArtkind** out) {
+  return MakeAttached(CLSID_AVDBEnumArtkind, out, [&](IAVDBEnumArtkind* e) { return e->Open(this, filter, sort); });
+}
+HRESULT Root::CreateArtname(IAVDBArtname** out) { return MakePending(CLSID_AVDBArtname, out); }
+HRESULT Root::CreateEnumArtname(const char* filter, const char* sort, IAVDBEnumArtname** out) {
+  return MakeAttached(CLSID_AVDBEnumArtname, out, [&](IAVDBEnumArtname* e) { return e->Open(this, filter, sort); });
+}
+HRESULT Root::CreateShortcut(IAVDBShortcut** out) { return MakePending(CLSID_AVDBShortcut, out); }
+
+HRESULT Root::QueryPackages(const char* filter, const char* sort, AVDBRecordOfPackage** out, LONG mask,
+                            LONG* count) {
+  if (!out || !count) return E_POINTER;
+  *out = nullptr;
+  *count = 0;
+  AVDBRecordOfPackage* block = nullptr;
+  LONG filled = 0;
+  const HRESULT hr = Guard([&] {
+    if (!GetDatabase()) return E_FAIL;
+    CDaoPackage rs(GetDatabase());
+    rs.m_strFilter = filter ? filter : "";
+    rs.m_strSort = sort ? sort : "";
+    rs.Open(dbOpenSnapshot, nullptr, kReadOnly);
+    if (rs.IsBOF()) return S_OK;
+    rs.MoveLast();
+    const LONG n = rs.GetRecordCount();
+    rs.MoveFirst();
+    block = static_cast<AVDBRecordOfPackage*>(CoTaskMemAlloc(sizeof(AVDBRecordOfPackage) * static_cast<size_t>(n)));
+    if (!block) return E_OUTOFMEMORY;
+    for (; filled < n && !rs.IsEOF(); rs.MoveNext()) {
+      new (&block[filled]) AVDBRecordOfPackage{};
+      const HRESULT copied = CopyPackageRecord(&block[filled], mask, rs, this);
+      if (FAILED(copied)) return copied;
+      ++filled;
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) {
+    if (block) {
+      for (LONG i = 0; i < filled; ++i) {
+        if (block[i].package) block[i].package->Release();
+        FreePackageTexts(&block[i]);
+      }
+      CoTaskMemFree(block);
+    }
+    return hr;
+  }
+  *out = block;
+  *count = block ? filled : 0;
+  return S_OK;
+}
+
+HRESULT Root::FreePackages(AVDBRecordOfPackage** array, LONG count) {
+  if (!array || !*array) return S_OK;
+  for (LONG i = 0; i < count; ++i) FreePackageTexts(&(*array)[i]);
+  CoTaskMemFree(*array);
+  return S_OK;
+}
+
+}  // namespace catalogfacade
