@@ -1,1 +1,458 @@
+// The content catalogue through the object runtime, as its clients use it: the
+// installation step (the real program) makes the database file and registers the
+// server; each test creates "AVDBRoot", opens it on "DatabaseFile" and works through
+// the interfaces. Rows the interfaces of this part cannot make yet (contents) are
+// written into the same file directly.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include <catalog/avdb.h>
+#include <common/RegistryKey.h>
+#include <platform/com/com.h>
+#include <platform/com/object.h>
+#include <platform/dao/dao.h>
+#include <platform/dao/recordset.h>
+#include <platform/kernel/process.h>
+#include <platform/paths.h>
+#include <platform/resources.h>
+#include <testkit/home.h>
+
+namespace {
+
+using platform::com::ComPtr;
+
+constexpr HRESULT kNoCurrentRecord = static_cast<HRESULT>(0x800A0BCDu);
+
+template <typename I>
+I** Out(ComPtr<I>& holder) {
+  return reinterpret_cast<I**>(holder.out());
+}
+
+DWORD RunProgram(const char* name) {
+  platform::kernel::LaunchRequest request;
+  request.program = (testkit::bin_dir() / name).string();
+  request.args = {name};
+  auto process = platform::kernel::start_process(request);
+  if (!process || !process->wait(20000)) return 0xFFFFFFFF;
+  return process->exit_code();
+}
+
+class Facade : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RunProgram("zentaro-install"), 0u);
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_AVDBRoot, nullptr, CLSCTX_INPROC_SERVER, IAVDBRoot::kIID,
+                               reinterpret_cast<void**>(root_.out())),
+              S_OK);
+    ASSERT_EQ(root_->Open(nullptr, FALSE, FALSE), S_OK);
+    CDatabaseSettings settings;
+    ASSERT_TRUE(settings.ReadString("DatabaseFile", path_));
+    db_.Open(path_);
+  }
+  void TearDown() override {
+    db_.Close();
+    root_.reset();
+    CoUninitialize();
+  }
+
+  ComPtr<IAVDBPackage> NewPackage(const char* name = nullptr) {
+    ComPtr<IAVDBPackage> p;
+    EXPECT_EQ(root_->CreatePackage(Out(p)), S_OK);
+    if (p) {
+      EXPECT_EQ(name ? p->SelectByName(name, AVDB_SELECT_CREATE) : p->SelectById(0, AVDB_SELECT_CREATE), S_OK);
+    }
+    return p;
+  }
+  LONG Id(IAVDBPackage* p) {
+    LONG id = -1;
+    EXPECT_EQ(p->GetPackageId(&id), S_OK);
+    return id;
+  }
+  std::string Name(IAVDBPackage* p) {
+    AVDBRecordOfPackage* r = nullptr;
+    if (p->GetRecord(&r, AVDB_PKG_NAME) != S_OK) return "(none)";
+    std::string out = r->name;
+    p->FreeRecord(&r);
+    return out;
+  }
+  // Positions of a package playing new contents of these names.
+  void Fill(IAVDBPackage* p, const std::vector<std::string>& names, double seconds = 60.0) {
+    const LONG id = Id(p);
+    SHORT order = 1;
+    for (const std::string& n : names) {
+      db_.Execute(CString::Formatted("INSERT INTO [contents] ([name], [length (sec)], [length (fmt-unit)]) VALUES "
+                                     "('%s', %f, %ld)",
+                                     n.c_str(), seconds, static_cast<long>(seconds * 75)));
+      db_.Execute(CString::Formatted("INSERT INTO [order] ([package ID], [order], [contents ID]) SELECT %ld, %hd, "
+                                     "max([contents ID]) FROM [contents]",
+                                     static_cast<long>(id), order++));
+    }
+  }
+  // The names of the package's contents, through QueryContents.
+  std::string Contents(IAVDBPackage* p) {
+    AVDBRecordOfContents* records = nullptr;
+    LONG count = -1;
+    EXPECT_EQ(p->QueryContents(nullptr, "[order]", &records, AVDB_CONT_ORDER | AVDB_CONT_NAME, &count), S_OK);
+    std::string out;
+    for (LONG i = 0; i < count; ++i) {
+      EXPECT_EQ(records[i].order, i + 1);
+      out += records[i].name ? records[i].name : "?";
+    }
+    p->FreeContents(&records, count);
+    return out;
+  }
+  // A statement straight to the file (a trigger that refuses a step, to fail an
+  // operation halfway).
+  void Raw(const char* sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(platform::path::to_native(path_.c_str())->c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+  }
+  long Count(const char* sql) {
+    CDaoRecordset rs(&db_);
+    rs.Open(dbOpenSnapshot, sql, dbReadOnly);
+    return static_cast<long>(rs.GetValue(0).as_integer());
+  }
+  // Every row of the tables a package change touches, as one text.
+  std::string Everything() {
+    std::string out;
+    for (const char* t : {"package", "order", "contents", "pkgurl", "pkgthumb", "playcount", "reforder", "pkgkind"}) {
+      CDaoRecordset rs(&db_);
+      rs.Open(dbOpenSnapshot, CString::Formatted("SELECT * FROM [%s]", t), dbReadOnly);
+      out += std::string(t) + ":";
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        for (short i = 0; i < rs.GetFieldCount(); ++i) out += rs.GetValue(i).as_text() + ",";
+        out += ";";
+      }
+    }
+    return out;
+  }
+
+  ComPtr<IAVDBRoot> root_;
+  CString path_;
+  CDaoDatabase db_;
+};
+
+TEST_F(Facade, RootOpensTheInstalledDatabaseAndEveryClassIsRegistered) {
+  AVDBRecordOfDbname* info = nullptr;
+  ASSERT_EQ(root_->GetDbInfo(&info, 3), S_OK);
+  EXPECT_EQ(info->version, 1);
+  EXPECT_STREQ(info->name, "Zentaro Catalog");
+  root_->FreeDbInfo(&info);
+  ASSERT_EQ(root_->GetDbInfo(&info, 0), S_OK);
+  EXPECT_EQ(info->name, nullptr);
+  root_->FreeDbInfo(&info);
+  EXPECT_NE(root_->GetDatabase(), nullptr);
+
+  // A missing file gives the engine's code, not E_FAIL.
+  ComPtr<IAVDBRoot> other;
+  ASSERT_EQ(CoCreateInstance(CLSID_AVDBRoot, nullptr, CLSCTX_INPROC_SERVER, IAVDBRoot::kIID,
+                             reinterpret_cast<void**>(other.out())),
+            S_OK);
+  const HRESULT missing = other->Open("C:\\nowhere\\none.mdb", FALSE, FALSE);
+  EXPECT_NE(missing, E_FAIL);
+  EXPECT_EQ(static_cast<unsigned>(missing) & 0xFFFF0000u, 0x800A0000u);
+  EXPECT_EQ(other->GetDatabase(), nullptr);
+
+  for (const CLSID& clsid :
+       {CLSID_AVDBRoot, CLSID_AVDBPackage, CLSID_AVDBPkgURL, CLSID_AVDBContents, CLSID_AVDBArtist, CLSID_AVDBArtkind,
+        CLSID_AVDBArtname, CLSID_AVDBHistory, CLSID_AVDBContthumb, CLSID_AVDBPkgthumb, CLSID_AVDBShortcut,
+        CLSID_AVDBEnumPackage, CLSID_AVDBEnumPackage2, CLSID_AVDBEnumContents, CLSID_AVDBEnumArtist,
+        CLSID_AVDBEnumArtkind, CLSID_AVDBEnumArtname, CLSID_AVDBEnumHistory, CLSID_AVDBEnumContthumb,
+        CLSID_AVDBEnumPkgthumb}) {
+    ComPtr<IUnknown> object;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(object.out())),
+              S_OK);
+  }
+  // The package-by-SQL enumerator answers only its own interface id ("11D1").
+  ComPtr<IUnknown> wrong;
+  EXPECT_EQ(CoCreateInstance(CLSID_AVDBEnumPackage2, nullptr, CLSCTX_INPROC_SERVER, CLSID_AVDBEnumPackage2,
+                             reinterpret_cast<void**>(wrong.out())),
+            E_NOINTERFACE);
+  // Objects of the contents part refuse for now.
+  ComPtr<IAVDBArtkind> kind;
+  EXPECT_EQ(root_->CreateArtkind(Out(kind)), E_NOTIMPL);
+  EXPECT_FALSE(kind);
+}
+
+TEST_F(Facade, NewPackagesGetTheLowestFreeDefaultName) {
+  auto first = NewPackage();
+  auto second = NewPackage();
+  EXPECT_EQ(Name(first.get()), "New Playlist 1");
+  EXPECT_EQ(Name(second.get()), "New Playlist 2");
+  AVDBRecordOfPackage* r = nullptr;
+  ASSERT_EQ(second->GetRecord(&r, AVDB_PKG_KIND | AVDB_PKG_LENGTHSEC | AVDB_PKG_CODE), S_OK);
+  EXPECT_STREQ(r->kind, "My Select");
+  EXPECT_EQ(r->lengthSec, -1.0);
+  EXPECT_EQ(r->code, nullptr);
+  second->FreeRecord(&r);
+  // The gap left by a deleted package is used again.
+  ASSERT_EQ(first->Delete(), S_OK);
+  EXPECT_EQ(first->GetRecord(&r, AVDB_PKG_NAME), kNoCurrentRecord);
+  EXPECT_EQ(Name(NewPackage().get()), "New Playlist 1");
+  EXPECT_EQ(Name(NewPackage().get()), "New Playlist 3");
+  // A selection is made once.
+  EXPECT_EQ(second->SelectById(1, 0), E_FAIL);
+  // A name that exists cannot be made again, but can be selected.
+  ComPtr<IAVDBPackage> same;
+  ASSERT_EQ(root_->CreatePackage(Out(same)), S_OK);
+  EXPECT_EQ(same->SelectByName("New Playlist 2", AVDB_SELECT_CREATE), E_FAIL);
+  EXPECT_EQ(same->SelectByName("New Playlist 2", 0), S_OK);
+  EXPECT_EQ(Id(same.get()), Id(second.get()));
+}
+
+TEST_F(Facade, JapaneseDefaultNames) {
+  platform::res::set_language(LANGID_JAPANESE);
+  auto p = NewPackage();
+  platform::res::set_language(LANGID_ENGLISH_US);
+  EXPECT_EQ(Name(p.get()), "新規パッケージ 1");
+}
+
+TEST_F(Facade, RecordsRoundTripQuotesAndJapaneseWithTheirNullRules) {
+  const char* awkward = "It's \"quoted\" 'twice' -- ; 日本語のアルバム";
+  auto p = NewPackage(awkward);
+  EXPECT_EQ(Name(p.get()), awkward);
+  ComPtr<IAVDBPackage> byName;
+  ASSERT_EQ(root_->CreatePackage(Out(byName)), S_OK);
+  ASSERT_EQ(byName->SelectByName(awkward, 0), S_OK);
+  EXPECT_EQ(Id(byName.get()), Id(p.get()));
+
+  AVDBRecordOfPackage in{};
+  in.name = const_cast<char*>("Ｏ'Brien の歌");
+  in.code = const_cast<char*>("C-1'");
+  in.memo = const_cast<char*>("");
+  in.refurl = const_cast<char*>("http://example.org/a'b");
+  in.kind = const_cast<char*>("CD Audio");
+  EXPECT_EQ(p->SetRecord(&in, AVDB_PKG_PACKAGEID), E_INVALIDARG);
+  EXPECT_EQ(p->SetRecord(&in, AVDB_PKG_LENGTHSEC | AVDB_PKG_NAME), E_INVALIDARG);
+  ASSERT_EQ(p->SetRecord(&in, AVDB_PKG_NAME | AVDB_PKG_CODE | AVDB_PKG_MEMO | AVDB_PKG_REFURL | AVDB_PKG_KIND), S_OK);
+  AVDBRecordOfPackage* r = nullptr;
+  ASSERT_EQ(p->GetRecord(&r, 0x3FFF), S_OK);
+  EXPECT_STREQ(r->name, "Ｏ'Brien の歌");
+  EXPECT_STREQ(r->code, "C-1'");
+  EXPECT_EQ(r->memo, nullptr);  // an empty memo is stored as NULL
+  EXPECT_STREQ(r->refurl, "http://example.org/a'b");
+  EXPECT_STREQ(r->kind, "CD Audio");
+  EXPECT_EQ(r->reftitle, nullptr);
+  EXPECT_EQ(r->creator, nullptr);
+  EXPECT_EQ(r->package, nullptr);  // a single record never carries an object
+  EXPECT_EQ(r->unitType, -1);
+  EXPECT_EQ(r->mediumNumber, -1);
+  EXPECT_EQ(r->creationDate.GetStatus(), COleDateTime::null);
+  EXPECT_EQ(r->modificationDate.GetStatus(), COleDateTime::valid);
+  p->FreeRecord(&r);
+  ASSERT_EQ(p->GetRecord(&r, 0), S_OK);  // mask 0: only the block
+  EXPECT_EQ(r->name, nullptr);
+  p->FreeRecord(&r);
+}
+
+TEST_F(Facade, QueryPackagesHandsOutRecordsAndObjectsThatKeepTheRootAlive) {
+  for (const char* n : {"B side", "A side", "C side"}) NewPackage(n);
+  AVDBRecordOfPackage* records = nullptr;
+  LONG count = -1;
+  ASSERT_EQ(root_->QueryPackages("[name] LIKE '* side'", "[name]", &records,
+                                 AVDB_PKG_PACKAGEID | AVDB_PKG_NAME | AVDB_PKG_OBJECT, &count),
+            S_OK);
+  ASSERT_EQ(count, 3);
+  EXPECT_STREQ(records[0].name, "A side");
+  EXPECT_STREQ(records[2].name, "C side");
+  std::vector<ComPtr<IAVDBPackage>> objects;
+  for (LONG i = 0; i < count; ++i) objects.emplace_back(records[i].package);
+  EXPECT_EQ(root_->FreePackages(&records, count), S_OK);
+  root_.reset();  // the objects hold the root
+  EXPECT_EQ(Name(objects[1].get()), "B side");
+  ComPtr<IAVDBRoot> held(objects[1]->GetRoot());
+  held->AddRef();
+  ASSERT_EQ(held->QueryPackages("[name] = 'none'", nullptr, &records, 0x3FFF, &count), S_OK);
+  EXPECT_EQ(records, nullptr);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(Facade, ContentsAreAddedReadCopiedAndDeletedWithThePackage) {
+  auto album = NewPackage("Album");
+  Fill(album.get(), {"A", "B", "C"});
+  const LONG albumId = Id(album.get());
+  auto list = NewPackage("List");
+  // 0 and n + 1 append, n + 2 is refused.
+  EXPECT_EQ(list->AddContentsFrom(Id(album.get()), 2, 0, nullptr), S_OK);
+  EXPECT_EQ(list->AddContentsFrom(Id(album.get()), 3, 2, nullptr), S_OK);
+  EXPECT_EQ(list->AddContentsFrom(Id(album.get()), 1, 1, nullptr), S_OK);
+  EXPECT_EQ(list->AddContentsFrom(Id(album.get()), 1, 5, nullptr), E_FAIL);
+  EXPECT_EQ(list->AddContentsFromNamedPackage("Album", 3, 4, nullptr), S_OK);
+  EXPECT_EQ(Contents(list.get()), "ABCC");
+  AVDBRecordOfPackage* r = nullptr;
+  ASSERT_EQ(list->GetRecord(&r, AVDB_PKG_LENGTHSEC | AVDB_PKG_LENGTHFMTUNIT), S_OK);
+  EXPECT_DOUBLE_EQ(r->lengthSec, 240.0);
+  EXPECT_EQ(r->lengthFmtUnit, 18000);
+  list->FreeRecord(&r);
+
+  // The contents records and their NULL rules.
+  AVDBRecordOfContents* rows = nullptr;
+  LONG count = 0;
+  ASSERT_EQ(list->QueryContents("[name] = 'B'", nullptr, &rows, 0x3BFFFF, &count), S_OK);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(rows[0].order, 2);
+  EXPECT_EQ(rows[0].startSec, -1.0);
+  EXPECT_EQ(rows[0].lengthPFmtUnit, -1);
+  EXPECT_DOUBLE_EQ(rows[0].lengthRSec, 60.0);
+  EXPECT_EQ(rows[0].format, nullptr);
+  EXPECT_STREQ(rows[0].location, "");
+  EXPECT_EQ(rows[0].creationDate.m_dt, 0.0);
+  EXPECT_EQ(list->FreeContents(&rows, count), S_OK);
+
+  // A copy: new package, new content rows, the same names.
+  ComPtr<IAVDBPackage> copy;
+  ASSERT_EQ(list->Duplicate(Out(copy)), S_OK);
+  EXPECT_EQ(Contents(copy.get()), "ABCC");
+  EXPECT_EQ(Name(copy.get()), "New Playlist 1");
+  EXPECT_EQ(Count("SELECT count(*) FROM [contents]"), 3 + 4 + 4);
+
+  // Deleting the album removes its own contents; the copies elsewhere stay.
+  ASSERT_EQ(album->Delete(), S_OK);
+  EXPECT_EQ(Count("SELECT count(*) FROM [contents]"), 8);
+  EXPECT_EQ(Contents(list.get()), "ABCC");
+  EXPECT_EQ(list->AddContentsFrom(albumId, 1, 0, nullptr), E_FAIL);  // no such source
+  ASSERT_EQ(list->Delete(), S_OK);
+  ASSERT_EQ(copy->Delete(), S_OK);
+  EXPECT_EQ(Count("SELECT count(*) FROM [contents]") + Count("SELECT count(*) FROM [order]") +
+                Count("SELECT count(*) FROM [reforder]"),
+            0);
+}
+
+TEST_F(Facade, AFailureHalfwayLeavesTheDatabaseAsItWas) {
+  auto p = NewPackage("Guarded");
+  Fill(p.get(), {"A", "B", "C"});
+  ComPtr<IAVDBPkgURL> url;
+  ASSERT_EQ(p->CreatePkgURL(Out(url)), S_OK);
+  ASSERT_EQ(url->SelectByOrder(0, AVDB_SELECT_CREATE), S_OK);
+  const std::string before = Everything();
+
+  // The last step of a delete is refused: positions, contents and links all stay.
+  Raw("CREATE TRIGGER stuck BEFORE DELETE ON [package] BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_NE(p->Delete(), S_OK);
+  EXPECT_EQ(Everything(), before);
+  Raw("DROP TRIGGER stuck");
+
+  // A copy of a package with a gap in its positions fails and leaves nothing behind.
+  db_.Execute(CString::Formatted("UPDATE [order] SET [order] = 4 WHERE [package ID] = %ld AND [order] = 3",
+                                 static_cast<long>(Id(p.get()))));
+  const std::string gapped = Everything();
+  LONG id = 0;
+  EXPECT_EQ(p->CopyRows(&id), kNoCurrentRecord);
+  EXPECT_EQ(id, -1);
+  ComPtr<IAVDBPackage> copy;
+  EXPECT_EQ(p->Duplicate(Out(copy)), kNoCurrentRecord);
+  EXPECT_FALSE(copy);
+  EXPECT_EQ(Everything(), gapped);
+
+  // An insertion whose last step is refused.
+  db_.Execute(CString::Formatted("UPDATE [order] SET [order] = 3 WHERE [package ID] = %ld AND [order] = 4",
+                                 static_cast<long>(Id(p.get()))));
+  const std::string whole = Everything();
+  Raw("CREATE TRIGGER stuck BEFORE UPDATE ON [package] WHEN NEW.[name] = 'Other' BEGIN SELECT RAISE(ABORT, 'no'); "
+      "END");
+  auto other = NewPackage("Other");
+  const std::string withOther = Everything();
+  EXPECT_NE(other->AddContentsFrom(Id(p.get()), 1, 0, nullptr), S_OK);
+  EXPECT_EQ(Everything(), withOther);
+  Raw("DROP TRIGGER stuck");
+  (void)whole;
+}
+
+TEST_F(Facade, URLsAreAppendedDeletedAndRenumbered) {
+  auto p = NewPackage("Links");
+  std::vector<ComPtr<IAVDBPkgURL>> urls;
+  for (int i = 1; i <= 4; ++i) {
+    ComPtr<IAVDBPkgURL> u;
+    ASSERT_EQ(p->CreatePkgURL(Out(u)), S_OK);
+    ASSERT_EQ(u->SelectByOrder(0, AVDB_SELECT_CREATE), S_OK);
+    AVDBRecordOfPkgURL* r = nullptr;
+    ASSERT_EQ(u->GetRecord(&r, 0xF), S_OK);
+    EXPECT_EQ(r->order, i);
+    EXPECT_STREQ(r->url, "");  // appended without a URL
+    u->FreeRecord(&r);
+    const std::string title = "Title " + std::to_string(i) + " 'q'";
+    AVDBRecordOfPkgURL w{0, 0, const_cast<char*>(title.c_str()), const_cast<char*>("http://x/")};
+    ASSERT_EQ(u->SetRecord(&w, 0xC), S_OK);
+    urls.push_back(u);
+  }
+  EXPECT_EQ(urls[0]->SelectByOrder(2, 0), E_FAIL);  // selected once
+  ASSERT_EQ(urls[1]->Delete(), S_OK);                // position 2
+  // The former 3 and 4 moved up.
+  for (int i = 1; i <= 3; ++i) {
+    ComPtr<IAVDBPkgURL> u;
+    ASSERT_EQ(p->CreatePkgURL(Out(u)), S_OK);
+    ASSERT_EQ(u->SelectByOrder(i, AVDB_SELECT_CREATE), S_OK);  // an existing position: no append
+    AVDBRecordOfPkgURL* r = nullptr;
+    ASSERT_EQ(u->GetRecord(&r, 0xF), S_OK);
+    EXPECT_EQ(r->title, "Title " + std::to_string(i == 1 ? 1 : i + 1) + " 'q'");
+    u->FreeRecord(&r);
+  }
+  AVDBRecordOfPkgURL* r = nullptr;
+  EXPECT_EQ(urls[3]->GetRecord(&r, 0xF), kNoCurrentRecord);  // position 4 is gone
+  EXPECT_EQ(Count("SELECT count(*) FROM [pkgurl]"), 3);
+  // They go with their package.
+  ASSERT_EQ(p->Delete(), S_OK);
+  EXPECT_EQ(Count("SELECT count(*) FROM [pkgurl]"), 0);
+}
+
+TEST_F(Facade, EnumeratorsFetchInBatchesSkipAndReset) {
+  for (const char* n : {"E1", "E2", "E3", "E4", "E5"}) NewPackage(n);
+  ComPtr<IAVDBEnumPackage> e;
+  ASSERT_EQ(root_->CreateEnumPackage("[name] LIKE 'E#'", "[name] DESC", Out(e)), S_OK);
+  IAVDBPackage* items[3] = {};
+  LONG fetched = -1;
+  ASSERT_EQ(e->Next(3, items, &fetched), S_OK);
+  ASSERT_EQ(fetched, 3);
+  std::string names;
+  for (auto* item : items) names += Name(item), item->Release();
+  EXPECT_EQ(names, "E5E4E3");
+  ASSERT_EQ(e->Skip(1), S_OK);
+  ASSERT_EQ(e->Next(3, items, &fetched), S_OK);
+  ASSERT_EQ(fetched, 1);
+  EXPECT_EQ(Name(items[0]), "E1");
+  EXPECT_EQ(items[1], nullptr);
+  items[0]->Release();
+  ASSERT_EQ(e->Next(3, items, &fetched), S_OK);
+  EXPECT_EQ(fetched, 0);
+  EXPECT_EQ(items[0], nullptr);
+  EXPECT_EQ(e->Skip(1), kNoCurrentRecord);
+  EXPECT_EQ(e->Clone(), E_NOTIMPL);
+  // Reset reads the rows again, with those added meanwhile.
+  NewPackage("E6");
+  ASSERT_EQ(e->Reset(), S_OK);
+  ASSERT_EQ(e->Next(1, items, &fetched), S_OK);
+  ASSERT_EQ(fetched, 1);
+  EXPECT_EQ(Name(items[0]), "E6");
+  items[0]->Release();
+
+  // Packages by conditions on their contents, each once.
+  auto album = NewPackage("Album");
+  Fill(album.get(), {"Song", "Song", "Other"});
+  ComPtr<IAVDBEnumPackage2> e2;
+  ASSERT_EQ(root_->CreateEnumPackage2("contents.name = 'Song'", nullptr, Out(e2)), S_OK);
+  ASSERT_EQ(e2->Next(3, items, &fetched), S_OK);
+  ASSERT_EQ(fetched, 1);
+  EXPECT_EQ(Name(items[0]), "Album");
+  items[0]->Release();
+  // An enumerator of an empty result ends at once.
+  ComPtr<IAVDBEnumPackage> none;
+  ASSERT_EQ(root_->CreateEnumPackage("[name] = 'nothing'", nullptr, Out(none)), S_OK);
+  ASSERT_EQ(none->Next(2, items, &fetched), S_OK);
+  EXPECT_EQ(fetched, 0);
+}
+
+TEST_F(Facade, TransactionsOfTheRootCoverItsObjects) {
+  ASSERT_EQ(root_->BeginTrans(), S_OK);
+  auto p = NewPackage("Undone");
+  ASSERT_EQ(root_->Rollback(), S_OK);
+  EXPECT_EQ(Count("SELECT count(*) FROM [package]"), 0);
+  EXPECT_NE(root_->CommitTrans(), S_OK);  // nothing to commit
+}
+
+}  // namespace

@@ -120,6 +120,10 @@ struct CDaoRecordset::Impl {
   bool keyed = false;
   std::string name, sql_text;
   std::string from, where, order;  // keyed sets
+  // Output names of a query over several tables and the expressions they stand for:
+  // a filter, sort or find names the query's columns, as Jet reads them.
+  std::vector<std::pair<std::string, std::string>> outputs;
+  std::string to_outputs(const std::string& text) const;
   std::string static_sql;          // sets without keys
   std::vector<RsColumn> cols;
   std::vector<RsTable> tables;
@@ -420,6 +424,84 @@ BOOL CDaoRecordset::IsOpen() const { return impl_->db != nullptr; }
 
 namespace {
 
+// Replaces each unqualified name in a translated filter or sort that is an output
+// column of the query with that column's expression, so that a name two joined tables
+// share ("package ID") or an alias ("LengthPSec") means the query's column.
+std::string replace_output_names(const std::string& text,
+                                 const std::vector<std::pair<std::string, std::string>>& outputs) {
+  if (outputs.empty()) return text;
+  std::string out;
+  size_t i = 0;
+  auto lookup = [&](const std::string& n) -> const std::string* {
+    for (const auto& [name, expr] : outputs)
+      if (name_equal(name, n)) return &expr;
+    return nullptr;
+  };
+  auto beside_dot = [&](size_t begin, size_t end) {
+    size_t a = begin;
+    while (a > 0 && text[a - 1] == ' ') --a;
+    size_t b = end;
+    while (b < text.size() && text[b] == ' ') ++b;
+    return (a > 0 && text[a - 1] == '.') || (b < text.size() && text[b] == '.') ||
+           (b < text.size() && text[b] == '(');
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\'') {
+      size_t j = i + 1;
+      while (j < text.size()) {
+        if (text[j] == '\'') {
+          if (j + 1 < text.size() && text[j + 1] == '\'') {
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        ++j;
+      }
+      out.append(text, i, j - i);
+      i = j;
+    } else if (c == '"') {
+      size_t j = i + 1;
+      std::string n;
+      while (j < text.size()) {
+        if (text[j] == '"') {
+          if (j + 1 < text.size() && text[j + 1] == '"') {
+            n += '"';
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        n += text[j++];
+      }
+      const std::string* expr = beside_dot(i, j) ? nullptr : lookup(n);
+      if (expr) out += *expr;
+      else out.append(text, i, j - i);
+      i = j;
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      size_t j = i;
+      while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
+      const std::string w = text.substr(i, j - i);
+      const std::string* expr = beside_dot(i, j) ? nullptr : lookup(w);
+      if (expr) out += *expr;
+      else out += w;
+      i = j;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      size_t j = i;
+      while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
+      out.append(text, i, j - i);
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
 std::string combine_where(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
@@ -427,6 +509,10 @@ std::string combine_where(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+std::string CDaoRecordset::Impl::to_outputs(const std::string& text) const {
+  return replace_output_names(text, outputs);
+}
 
 void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string& filter_jet,
                                 const std::string& sort_jet) {
@@ -461,6 +547,7 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
   if (type == dbOpenTable && !table) dao_throw(3219, "Invalid operation: a table-type record set opens a table");
 
   cols.clear();
+  outputs.clear();
   tables.clear();
   joins.clear();
   if (table) {
@@ -503,8 +590,13 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
       }
       joins = p.joins;
       from = p.from;
-      where = combine_where(p.where, filter);
-      order = sort.empty() ? p.order : sort;
+      outputs.clear();
+      if (tables.size() > 1)
+        for (size_t k = 0; k < p.items.size(); ++k)
+          if (!p.items[k].star && (!p.items[k].alias.empty() || !p.items[k].table.empty()))
+            outputs.emplace_back(p.output_name(k), "(" + p.items[k].expr + ")");
+      where = combine_where(p.where, replace_output_names(filter, outputs));
+      order = sort.empty() ? p.order : replace_output_names(sort, outputs);
       if (bindings.empty()) {
         for (size_t k = 0; k < p.items.size(); ++k) {
           const SelectItem& it = p.items[k];
@@ -1003,7 +1095,7 @@ void CDaoRecordset::Impl::remove() {
 long CDaoRecordset::Impl::find(long kind, const std::string& criteria) {
   check_open();
   if (type == dbOpenTable) dao_throw(dao_error::kNotSupported, "Operation is not supported for this type of object");
-  const std::string crit = translate_jet(criteria, JetContext::kExpression);
+  const std::string crit = to_outputs(translate_jet(criteria, JetContext::kExpression));
   if (trim(crit).empty()) dao_throw(dao_error::kInvalidArgument, "Invalid argument: empty criteria");
   std::vector<long> hits;
   if (keyed && rowid_order && nk == 1) {
