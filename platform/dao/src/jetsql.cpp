@@ -295,7 +295,24 @@ std::string translate_jet(std::string_view jet, JetContext context) {
         rewrite_create_table(t);
       } else {
         long idx = is_word(t, second, "UNIQUE") ? next_solid(t, static_cast<size_t>(second)) : second;
-        if (is_word(t, idx, "INDEX")) rewrite_index(t, next_solid(t, static_cast<size_t>(idx)), false);
+        if (is_word(t, idx, "INDEX")) {
+          rewrite_index(t, next_solid(t, static_cast<size_t>(idx)), false);
+          // Jet's "WITH PRIMARY | DISALLOW NULL | IGNORE NULL": a primary index is unique;
+          // the rest has no SQLite form.
+          int d = 0;
+          for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i].kind == Kind::kPunct && t[i].text == "(") ++d;
+            if (t[i].kind == Kind::kPunct && t[i].text == ")") --d;
+            if (d != 0 || !is_word(t, static_cast<long>(i), "WITH")) continue;
+            bool primary = false;
+            for (size_t j = i; j < t.size(); ++j) {
+              primary = primary || is_word(t, static_cast<long>(j), "PRIMARY");
+              t[j] = {Kind::kSpace, ""};
+            }
+            if (primary && !is_word(t, second, "UNIQUE")) t[static_cast<size_t>(first)].text = "CREATE UNIQUE";
+            break;
+          }
+        }
       }
     } else if (is_word(t, first, "DROP") || is_word(t, first, "ALTER")) {
       ddl = true;

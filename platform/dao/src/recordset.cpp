@@ -1178,11 +1178,7 @@ void CDaoRecordset::Impl::set_index(const std::string& index) {
   if (type != dbOpenTable) dao_throw(dao_error::kNotSupported, "Operation is not supported for this type of object");
   const RsTable& tb = tables[0];
   std::vector<std::pair<std::string, bool>> columns;
-  if (index.empty()) {
-  } else if (name_equal(index, "PrimaryKey")) {
-    for (const ColumnInfo& c : tb.info->columns)
-      if (c.primary) columns.emplace_back(c.name, false);
-  } else {
+  if (!index.empty()) {
     std::string found;
     Stmt list(db->db, "SELECT name FROM pragma_index_list(?1)");
     list.bind(1, Value::text(tb.name));
@@ -1190,10 +1186,15 @@ void CDaoRecordset::Impl::set_index(const std::string& index) {
       std::string n = list.column(0).as_text();
       if (name_equal(n, sqlite_index_name(tb.name, index)) || (found.empty() && name_equal(n, index))) found = n;
     }
-    if (found.empty()) dao_throw(3015, "'" + index + "' isn't an index in this table");
-    Stmt info(db->db, "SELECT name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno");
-    info.bind(1, Value::text(found));
-    while (info.step()) columns.emplace_back(info.column(0).as_text(), info.column(1).as_integer() != 0);
+    if (!found.empty()) {
+      Stmt info(db->db, "SELECT name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno");
+      info.bind(1, Value::text(found));
+      while (info.step()) columns.emplace_back(info.column(0).as_text(), info.column(1).as_integer() != 0);
+    } else if (name_equal(index, "PrimaryKey")) {
+      // The table's declared primary key (its counter, when that is the key).
+      for (const ColumnInfo& c : tb.info->columns)
+        if (c.primary) columns.emplace_back(c.name, false);
+    }
   }
   if (!index.empty() && columns.empty()) dao_throw(3015, "'" + index + "' isn't an index in this table");
   index_cols = columns;

@@ -50,6 +50,10 @@ TEST(JetSql, TranslatesTheDialect) {
       {"CREATE UNIQUE INDEX [package ID] ON package ([package ID])", JetContext::kStatement,
        "CREATE UNIQUE INDEX \"package.package ID\" ON package (\"package ID\")"},
       {"DROP INDEX [package ID] ON package", JetContext::kStatement, "DROP INDEX \"package.package ID\" "},
+      {"CREATE INDEX PrimaryKey ON t (id) WITH PRIMARY", JetContext::kStatement,
+       "CREATE UNIQUE INDEX \"t.PrimaryKey\" ON t (id) "},
+      {"CREATE INDEX k ON t ([a], b DESC) WITH IGNORE NULL", JetContext::kStatement,
+       "CREATE INDEX \"t.k\" ON t (\"a\", b DESC) "},
   };
   for (const Case& c : cases) EXPECT_EQ(translate_jet(c.jet, c.ctx), c.sqlite) << c.jet;
 }

@@ -400,6 +400,10 @@ TEST_F(RecordsetTest, TableTypeSeekOnANamedIndex) {
   COleVariant zed("zed");
   EXPECT_TRUE(rs.Seek("=", &zed));
   EXPECT_EQ(dao_error_of([&] { rs.SetCurrentIndex("no such index"); }), 3015);
+  rs.SetCurrentIndex("PrimaryKey");  // the counter
+  COleVariant one(LONG{1});
+  ASSERT_TRUE(rs.Seek("=", &one));
+  EXPECT_EQ(text(rs, "[name]"), "Blue Album");
 
   CDaoRecordset filtered(&db_);
   filtered.m_strFilter = "";
