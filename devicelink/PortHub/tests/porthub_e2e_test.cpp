@@ -248,8 +248,9 @@ TEST_F(PortHubE2E, RequestsInAnotherClientsNameAreRefused) {
   EXPECT_EQ(ask("6E051142FF"), kStatusNotClient);
   EXPECT_EQ(ask("6E0401FF"), kStatusNotClient);
   EXPECT_EQ(ask("810705420201FF"), kStatusNotClient);
-  // A disconnect message in X's name is not believed either.
+  // Disconnect and connect messages in X's name are not believed either.
   SendMessage(DwordToHandle(ServerWindow()), RegisterWindowMessage(kConnectionMessage), xtid, 1 | 0x100);
+  SendMessage(DwordToHandle(ServerWindow()), RegisterWindowMessage(kConnectionMessage), xtid, 1);
   // X is still connected and still holds its lock.
   EXPECT_EQ(x.ask("check B"), "check 0 1");
   EXPECT_EQ(x.ask("write 810705420201FF"), "write 0 1");

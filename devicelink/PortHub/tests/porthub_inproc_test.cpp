@@ -358,3 +358,37 @@ TEST_F(PortHubInProcess, DirectTransportUsesThePortItself) {
   ctrl.CloseCom();
   EXPECT_EQ(ctrl.GetComHandle(), nullptr);
 }
+
+TEST_F(PortHubInProcess, AClientThatStopsTakingRecordsIsDropped) {
+  StartServer();
+  // X takes its first record and then hangs in its callback.
+  struct Stuck {
+    std::atomic<int> calls{0};
+    std::atomic<bool> release{false};
+    static void on(unsigned char*, void* self) {
+      auto* s = static_cast<Stuck*>(self);
+      if (++s->calls == 1)
+        while (!s->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  } stuck;
+  CCommCtrl x(&Stuck::on, &stuck, 1);
+  Received got;
+  CCommCtrl y(&Received::on, &got, 1);
+  ASSERT_EQ(x.OpenCom("COM2"), 0);
+  ASSERT_EQ(x.StartMonitor(), 0);
+  // A client is named by the thread that connects it: Y connects from another thread.
+  std::thread([&] {
+    ASSERT_EQ(y.OpenCom("COM2"), 0);
+    ASSERT_EQ(y.StartMonitor(), 0);
+  }).join();
+  EXPECT_EQ(window_->Label(1, true), "2");
+  for (int i = 1; i <= 6; ++i) sim_->send_frame('A', {0x02, static_cast<uint8_t>(i)});
+  ASSERT_TRUE(got.wait_count(6));
+  // One record taken, then four failed deliveries: X is no client any more.
+  for (int i = 0; i < 300 && window_->Label(1, true) != "1"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(window_->Label(1, true), "1");
+  stuck.release = true;
+  // Y goes on being served.
+  EXPECT_EQ(y.WriteCom(bytes("810705410201FF").data(), nullptr), 0);
+  EXPECT_TRUE(got.wait_for("900705410201FF"));
+}
