@@ -392,3 +392,26 @@ TEST_F(PortHubInProcess, AClientThatStopsTakingRecordsIsDropped) {
   EXPECT_EQ(y.WriteCom(bytes("810705410201FF").data(), nullptr), 0);
   EXPECT_TRUE(got.wait_for("900705410201FF"));
 }
+
+TEST_F(PortHubInProcess, DiagnosticWindowLogsWhatPassesThePort) {
+  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
+  ASSERT_TRUE(key.WriteString("debug", "ON"));
+  StartServer();
+  Received got;
+  CCommCtrl ctrl(&Received::on, &got, 1);
+  ASSERT_EQ(ctrl.OpenCom("COM2"), 0);
+  ASSERT_EQ(ctrl.StartMonitor(), 0);
+  ASSERT_EQ(ctrl.WriteCom(bytes("810705420201FF").data(), nullptr), 0);
+  ASSERT_TRUE(got.wait_for("900705420201FF"));
+  auto has = [&](int pane, const std::string& text) {
+    for (int i = 0; i < 300; ++i) {
+      PostMessage(window_->Hwnd(), WM_PAINT, 0, 0);
+      if (window_->Pane(pane).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  EXPECT_TRUE(has(1020, "[serial] COM2:810705420201ff\r\n"));
+  EXPECT_TRUE(has(1019, "[serial] COM2:900705420201ff"));
+  EXPECT_TRUE(has(1012, " <- [serial] COM2:900705420201ff"));
+}
