@@ -401,7 +401,10 @@ std::string native_path(const char* path) {
 // Waits for a lock held by another connection: SQLite retries by itself for this long.
 constexpr int kBusyTimeoutMs = 5000;
 
+std::atomic<uint64_t> g_open_ids{0};
+
 void open_connection(DatabaseState& d, const std::string& file, bool create) {
+  d.open_id = ++g_open_ids;
   // One thread uses a connection at a time (see dao.h), so SQLite need not lock it.
   int flags = SQLITE_OPEN_NOMUTEX | (d.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
   if (create) flags |= SQLITE_OPEN_CREATE;

@@ -120,6 +120,7 @@ struct DatabaseState {
   std::map<std::string, std::shared_ptr<Query>> queries;      // stored queries by lower-case name
   std::unordered_map<std::string, std::shared_ptr<Stmt>> stmts;  // prepared once, reused
   bool engine_held = false;
+  uint64_t open_id = 0;  // changes with every open, so sets of an earlier open are closed
 
   const TableInfo* table(const std::string& name);  // nullptr when not a table
   // A statement prepared once per connection; reset it after use.

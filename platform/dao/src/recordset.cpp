@@ -159,8 +159,9 @@ struct CDaoRecordset::Impl {
   bool pessimistic = true;
   std::vector<Binding> bindings;
 
+  uint64_t open_id = 0;
   void check_open() const {
-    if (!db || !db->db) dao_throw(dao_error::kObjectClosed, "Object invalid or no longer set: the record set is closed");
+    if (!db || !db->db || db->open_id != open_id) dao_throw(dao_error::kObjectClosed, "Object invalid or no longer set: the record set is closed");
   }
   void need_current() const {
     check_open();
@@ -418,7 +419,9 @@ CDaoRecordset::~CDaoRecordset() {
 CString CDaoRecordset::GetDefaultSQL() { return ""; }
 void CDaoRecordset::DoFieldExchange(CDaoFieldExchange*) {}
 
-BOOL CDaoRecordset::IsOpen() const { return impl_->db != nullptr; }
+BOOL CDaoRecordset::IsOpen() const {
+  return impl_->db != nullptr && impl_->db->db != nullptr && impl_->db->open_id == impl_->open_id;
+}
 
 // ---------------------------------------------------------------- building the set
 
@@ -1265,6 +1268,7 @@ void CDaoRecordset::Open(int nOpenType, LPCSTR lpszSQL, int nOptions) {
     DoFieldExchange(&fx);
     impl_->db = d;
     impl_->hold = m_pDatabase->shared_state();
+    impl_->open_id = d->open_id;
     impl_->type = type;
     impl_->options = nOptions;
     impl_->read_only = (nOptions & dbReadOnly) != 0;
@@ -1596,13 +1600,13 @@ short CDaoRecordset::GetEditMode() {
 
 BOOL CDaoRecordset::CanUpdate() const {
   const Impl& m = *impl_;
-  return m.db && m.db->db && m.keyed && m.type != dbOpenSnapshot && !m.read_only && !m.db->read_only;
+  return IsOpen() && m.keyed && m.type != dbOpenSnapshot && !m.read_only && !m.db->read_only;
 }
 BOOL CDaoRecordset::CanAppend() const { return CanUpdate(); }
-BOOL CDaoRecordset::CanBookmark() const { return impl_->db != nullptr; }
-BOOL CDaoRecordset::CanRestart() const { return impl_->db != nullptr; }
-BOOL CDaoRecordset::CanScroll() const { return impl_->db != nullptr; }
-BOOL CDaoRecordset::CanTransact() const { return impl_->db != nullptr; }
+BOOL CDaoRecordset::CanBookmark() const { return IsOpen(); }
+BOOL CDaoRecordset::CanRestart() const { return IsOpen(); }
+BOOL CDaoRecordset::CanScroll() const { return IsOpen(); }
+BOOL CDaoRecordset::CanTransact() const { return IsOpen(); }
 
 short CDaoRecordset::GetType() const {
   impl_->check_open();

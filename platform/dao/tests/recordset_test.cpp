@@ -332,6 +332,12 @@ TEST_F(RecordsetTest, ASetOutlivingItsDatabaseReportsItClosed) {
   db->Open(file_.c_str());
   CDaoRecordset rs(db.get());
   rs.Open(dbOpenDynaset, "[unit]");
+  CDaoRecordset second(db.get());
+  second.Open(dbOpenDynaset, "[unit]");
+  db->Close();
+  db->Open(file_.c_str());  // a set of the earlier open stays closed
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_EQ(dao_error_of([&] { second.MoveNext(); }), 3420);
   db.reset();
   EXPECT_EQ(dao_error_of([&] { rs.MoveNext(); }), 3420);
   EXPECT_EQ(dao_error_of([&] { rs.GetFieldValue("[type]"); }), 3420);
