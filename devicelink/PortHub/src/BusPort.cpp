@@ -432,8 +432,11 @@ DWORD CBusPort::RequestLoop(uint32_t gen) {
   HANDLE answerEvent = m_answerEvent, requestEvent = m_requestEvent;
   m_requestState = 1;
   while (m_requestRunning.load() && m_generation.load() == gen) {
-    WaitForSingleObject(requestEvent, INFINITE);
+    // A close sets the event; the time-out covers a close that came before the event
+    // existed.
+    const DWORD woke = WaitForSingleObject(requestEvent, 500);
     if (!m_requestRunning.load() || m_generation.load() != gen) break;
+    if (woke == WAIT_TIMEOUT) continue;
     ResetEvent(requestEvent);
     ResetEvent(answerEvent);
     uint8_t raw[kBlockSize] = {};
