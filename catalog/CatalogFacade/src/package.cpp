@@ -132,8 +132,8 @@ HRESULT Package::Delete() {
     // Contents no other package uses go with their positions (and the positions'
     // counts, reference numbers and plays); then the positions of shared contents.
     db->Execute(CString::Formatted("DELETE FROM [contents] WHERE [contents ID] IN (SELECT [contents ID] FROM [order] "
-                                   "WHERE [package ID] = %ld) AND [contents ID] NOT IN (SELECT [contents ID] FROM "
-                                   "[order] WHERE [package ID] <> %ld AND [contents ID] IS NOT NULL)",
+                                   "WHERE [package ID] = %ld) AND NOT EXISTS (SELECT 1 FROM [order] AS o WHERE "
+                                   "o.[contents ID] = [contents].[contents ID] AND o.[package ID] <> %ld)",
                                    static_cast<long>(id), static_cast<long>(id)),
                 dbFailOnError);
     db->Execute(CString::Formatted("DELETE FROM [order] WHERE [package ID] = %ld", static_cast<long>(id)),
