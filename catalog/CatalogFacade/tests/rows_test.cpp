@@ -259,3 +259,28 @@ TEST_F(Rows, PositionRangeAndDefaultNames) {
 
 }  // namespace
 }  // namespace catalogfacade
+
+namespace catalogfacade {
+namespace {
+
+TEST_F(Rows, DeletingAURLPositionNoEntryHoldsChangesNothing) {
+  const LONG p = FindOrAddPackage(&db_, "Links", 1);
+  for (int i = 1; i <= 3; ++i)
+    db_.Execute(CString::Formatted("INSERT INTO [pkgurl] ([package ID], [order], [title]) VALUES (%ld, %d, 'T%d')",
+                                   static_cast<long>(p), i == 3 ? 4 : i, i));
+  try {
+    DeleteURLAt(&db_, p, 3);  // 1, 2, 4: nothing at 3
+    ADD_FAILURE();
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.hr, kNoCurrentRecord);
+  }
+  EXPECT_EQ(Count("SELECT count(*) FROM [pkgurl] WHERE [order] IN (1, 2, 4)"), 3);
+  DeleteURLAt(&db_, p, 1);
+  // The later entries moved down one each.
+  EXPECT_EQ(Count("SELECT count(*) FROM [pkgurl] WHERE ([order] = 1 AND [title] = 'T2') OR ([order] = 3 AND [title] = 'T3')"),
+            2);
+  EXPECT_EQ(Count("SELECT count(*) FROM [pkgurl]"), 2);
+}
+
+}  // namespace
+}  // namespace catalogfacade
