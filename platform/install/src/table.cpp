@@ -223,7 +223,7 @@ constexpr StoredQuery kContentQueries[] = {
      "SELECT order.[package ID], package.name, order.[order], order.[contents ID], contents.name, format.format, "
      "contents.[length (sec)], contents.memo, contents.locprefix, contents.location, contents.[medium key], "
      "contents.reftitle, contents.refurl "
-     "FROM ((([order] INNER JOIN contents ON contents.[contents ID] = order.[contents ID]) "
+     "FROM ((([order] LEFT JOIN contents ON contents.[contents ID] = order.[contents ID]) "
      "INNER JOIN package ON package.[package ID] = order.[package ID]) "
      "LEFT JOIN format ON format.[format ID] = contents.[format ID])"},
     {"ContthumbSet query",
@@ -286,6 +286,7 @@ constexpr DatabaseFile kDatabaseFiles[] = {
 constexpr ServerLibrary kServers[] = {
     {"${LIB}/libDeviceCatalog.so"},
     {"${LIB}/libCatalogFacade.so"},
+    {"${LIB}/libCatalogCore.so"},
     // Stand-ins for the outside objects.
     {"${LIB}/libDeviceStatus.so"},
     {"${LIB}/libUILibrary.so"},
