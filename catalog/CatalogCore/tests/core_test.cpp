@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <catalog/avdb.h>  // both catalogue headers in one client
 #include <catalog/avdbcore.h>
 #include <common/RegistryKey.h>
 #include <platform/com/com.h>

@@ -25,6 +25,7 @@
 // Methods are declared in slot order; clients call by slot, so the order is binding.
 #pragma once
 
+#include <catalog/avdb.h>
 #include <platform/com/datetime.h>
 #include <platform/com/unknown.h>
 #include <platform/com/variant.h>
@@ -82,14 +83,7 @@ constexpr LONG AVDB_DBINFO_NAME = 0x2;
 // those fields. Other fields carry the engine's value for NULL (0, "", a date with the
 // null status).
 
-#ifndef AVDB_RECORD_OF_DBNAME_DEFINED
-#define AVDB_RECORD_OF_DBNAME_DEFINED
-// The database's identification: version (mask 0x1), name (mask 0x2).
-struct AVDBRecordOfDbname {
-  LONG version;
-  char* name;
-};
-#endif
+// AVDBRecordOfDbname (GetDbInfo) is the content catalogue's record, from avdb.h.
 
 struct AVDBRecordOfArtistSet {
   LONG artistID;
