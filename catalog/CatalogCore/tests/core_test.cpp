@@ -498,34 +498,36 @@ TEST_F(Core, LastReleaseClosesTheConnection) {
   EXPECT_EQ(AfxDaoEngineUsers(), before);
 }
 
-// One process writes packages (each with its two positions in one transaction) while
-// this one reads them through the server: every package read has both positions.
+// The content catalogue in another process adds packages, each with its two positions
+// in one transaction, while this one reads them through the server: every package read
+// has both positions, and at the end every package is there.
 TEST_F(Core, ReaderSeesOnlyCommittedWholePackages) {
-  Fill({"INSERT INTO contents ([contents ID], name) VALUES (1, 'shared')"});
-  constexpr long kCount = 150;
+  Fill({"INSERT INTO package ([package ID], name) VALUES (1, 'source')",
+        "INSERT INTO contents ([contents ID], name) VALUES (1, 'shared')",
+        "INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (1, 1, 1)"});
+  constexpr size_t kCount = 60;
   std::shared_ptr<platform::kernel::Process> writer;
-  ASSERT_EQ(RunProgram("catalogcore-writer", {"1000", std::to_string(kCount)}, &writer), 0u);
+  ASSERT_EQ(RunProgram("catalogcore-writer", {std::to_string(kCount)}, &writer), 0u);
   auto read = [&] {
     auto db = Connect();
-    auto rs = OpenSet(db.get(), "AVDBContentsSet", "order.[package ID] >= 1000");
+    auto rs = OpenSet(db.get(), "AVDBContentsSet", "package.[name] LIKE 'written*'");
     std::map<LONG, int> positions;
     Walk<AVDBRecordOfContentsSet>(rs.get(), [&](const AVDBRecordOfContentsSet& r) {
       ++positions[r.packageID];
+      EXPECT_EQ(Text(r.contentsName), "shared");
       return std::string();
     });
     for (const auto& [id, n] : positions) EXPECT_EQ(n, 2) << "package " << id;
     return positions.size();
   };
   size_t seen = 0;
-  int reads = 0;
   while (!writer->wait(0)) {
     const size_t now = read();
     EXPECT_GE(now, seen);
     seen = now;
-    ++reads;
   }
   EXPECT_EQ(writer->exit_code(), 0u);
-  EXPECT_EQ(read(), static_cast<size_t>(kCount));
+  EXPECT_EQ(read(), kCount);
 }
 
 }  // namespace
