@@ -191,6 +191,10 @@ void BusSimulator::handle(const Bytes& frame) {
         break;
       case BusFault::Garbled: garble = true; [[fallthrough]];
       case BusFault::None: {
+        if (d.handler) {
+          out = d.handler(body);
+          break;
+        }
         bool found = false;
         for (const BusRule& r : d.rules) {
           if (body.size() >= r.match.size() && std::equal(r.match.begin(), r.match.end(), body.begin())) {

@@ -44,6 +44,8 @@ struct DeviceModel {
   std::vector<BusRule> rules;  // first matching rule wins
   Bytes unknown_answer = {0x40, 0x03};  // refusal for a command no rule knows (empty: none)
   BusFault fault = BusFault::None;
+  // When set, answers every command in place of the rules (a stateful device model).
+  std::function<std::vector<Bytes>(const Bytes& body)> handler;
 };
 
 // The default models: a CD changer ('A'..'C') and the MD deck ('G').
