@@ -1,8 +1,10 @@
 // The table server through the object runtime, as the search window uses it: the
 // installation step (the real program) makes the content database and registers the
 // server; each test fills the file and works through the interfaces only.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include <platform/com/object.h>
 #include <platform/dao/dao.h>
 #include <platform/kernel/process.h>
+#include <platform/paths.h>
 #include <testkit/home.h>
 
 namespace {
@@ -347,8 +350,8 @@ TEST_F(Core, EditModeFollowsAddNewEditUpdateAndCancel) {
   // On a read-only connection the engine refuses.
   auto ro = Connect(TRUE);
   auto rorows = OpenSet(ro.get(), "AVDBUserTable");
-  EXPECT_EQ(rorows->AddNew(), rorows->AddNew());
-  EXPECT_NE(rorows->Edit(), S_OK);
+  EXPECT_EQ(rorows->AddNew(), static_cast<HRESULT>(0x800A0BD3u));  // 3027: read-only
+  EXPECT_EQ(rorows->Edit(), static_cast<HRESULT>(0x800A0BD3u));
 }
 
 TEST_F(Core, FindKindsBookmarksAndPresets) {
@@ -496,6 +499,49 @@ TEST_F(Core, LastReleaseClosesTheConnection) {
   still.reset();
   other.reset();
   EXPECT_EQ(AfxDaoEngineUsers(), before);
+}
+
+// The server stays loaded while any of its objects lives, also one never attached.
+TEST_F(Core, ServerCannotUnloadWhileAnObjectLives) {
+  auto rs = NewSet("AVDBPackageTable");
+  const std::string path = platform::com::inproc_server_path(CLSID_AVDBPackageTable);
+  EXPECT_EQ(platform::com::inproc_server_path(CLSID_AVDBDatabase), path);
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr) << path;
+  auto can_unload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(library, "DllCanUnloadNow"));
+  ASSERT_NE(can_unload, nullptr);
+  EXPECT_EQ(can_unload(), S_FALSE);
+  rs.reset();
+  EXPECT_EQ(can_unload(), S_OK);
+  dlclose(library);
+}
+
+// A second SetDatabase gives up the first record set and database: rows then come from
+// the second file.
+TEST_F(Core, SecondSetDatabaseReadsTheOtherFile) {
+  FillCatalogue();
+  const std::string other = DatabasePath() + ".other.mdb";
+  std::filesystem::copy_file(*platform::path::to_native(DatabasePath()), *platform::path::to_native(other));
+  {
+    CDaoDatabase db;
+    db.Open(other.c_str(), FALSE, FALSE, "");
+    db.Execute("UPDATE [user] SET name = 'Other' WHERE [user ID] = 1");
+    db.Close();
+  }
+  auto first = Connect();
+  ComPtr<IAVDBDatabase> second;
+  ASSERT_EQ(CoCreateInstance(CLSID_AVDBDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBDatabase, second.out()),
+            S_OK);
+  ASSERT_EQ(second->Create(nullptr), S_OK);
+  ASSERT_EQ(second->Open(other.c_str(), FALSE, TRUE), S_OK);
+  auto rs = OpenSet(first.get(), "AVDBUserTable");
+  ASSERT_EQ(rs->SetDatabase(second.get()), S_OK);
+  BOOL open = TRUE;
+  EXPECT_EQ(rs->IsOpen(&open), S_OK);
+  EXPECT_FALSE(open);  // a new, closed record set
+  ASSERT_EQ(rs->Open(nullptr, nullptr), S_OK);
+  auto rows = Walk<AVDBRecordOfUserTable>(rs.get(), [](const AVDBRecordOfUserTable& r) { return Text(r.name); });
+  EXPECT_EQ(rows, (std::vector<std::string>{"Other", "(null)"}));
 }
 
 // The content catalogue in another process adds packages, each with its two positions
