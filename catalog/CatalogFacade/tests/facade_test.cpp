@@ -362,6 +362,13 @@ TEST_F(Facade, AFailureHalfwayLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(Everything(), withOther);
   Raw("DROP TRIGGER stuck");
   (void)whole;
+
+  // Asking for the object of the new position (not available yet) takes the insertion
+  // back with it rather than leaving a position nobody asked for.
+  ComPtr<IAVDBContents> added;
+  EXPECT_EQ(other->AddContentsFrom(Id(p.get()), 1, 0, Out(added)), E_NOTIMPL);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(Everything(), withOther);
 }
 
 TEST_F(Facade, URLsAreAppendedDeletedAndRenumbered) {
