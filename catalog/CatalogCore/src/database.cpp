@@ -18,21 +18,30 @@ HRESULT CopyText(const CString& text, char** out) {
 // the process is left, so releasing this object never closes another's connection.
 DatabaseObject::DatabaseObject(IUnknown* outer) : ComObject(outer) { AfxDaoInit(); }
 
-DatabaseObject::~DatabaseObject() {
-  if (database_) {
-    try {
-      if (database_->IsOpen()) database_->Close();
-    } catch (...) {
-    }
-    database_.reset();
+namespace {
+void CloseQuietly(CDaoDatabase& db) {
+  try {
+    if (db.IsOpen()) db.Close();
+  } catch (...) {
   }
+}
+}  // namespace
+
+DatabaseObject::~DatabaseObject() {
+  if (database_) CloseQuietly(*database_);
+  database_.reset();
+  retired_.clear();
   AfxDaoTerm();
 }
 
 HRESULT DatabaseObject::Create(CDaoWorkspace* workspace) {
   return Guard([&] {
-    database_.reset();  // closes it when open
-    database_ = std::make_unique<CDaoDatabase>(workspace);
+    auto fresh = std::make_unique<CDaoDatabase>(workspace);
+    if (database_) {
+      CloseQuietly(*database_);
+      retired_.push_back(std::move(database_));
+    }
+    database_ = std::move(fresh);
     return S_OK;
   });
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <catalog/avdbcore.h>
 #include <platform/com/object.h>
@@ -161,6 +162,10 @@ class DatabaseObject final : public platform::com::ComObject<IAVDBDatabase> {
  private:
   CString name_;
   std::unique_ptr<CDaoDatabase> database_;
+  // Connections replaced by a later Create, closed but kept until the object goes: a
+  // record set still attached to one then reports it closed instead of using freed
+  // memory.
+  std::vector<std::unique_ptr<CDaoDatabase>> retired_;
 };
 
 }  // namespace catalogcore

@@ -501,6 +501,26 @@ TEST_F(Core, LastReleaseClosesTheConnection) {
   EXPECT_EQ(AfxDaoEngineUsers(), before);
 }
 
+// Create again while a record set is attached: the old connection is closed, and the
+// record set built on it reports that instead of reaching freed memory.
+TEST_F(Core, CreateAgainLeavesAttachedRecordSetsClosed) {
+  FillCatalogue();
+  auto db = Connect();
+  auto rs = OpenSet(db.get(), "AVDBUserTable");
+  ASSERT_EQ(db->Create(nullptr), S_OK);
+  EXPECT_TRUE(FAILED(rs->MoveNext()));
+  void* record = nullptr;
+  EXPECT_TRUE(FAILED(rs->GetRecord(&record)));
+  EXPECT_EQ(record, nullptr);
+  EXPECT_TRUE(FAILED(rs->Open(nullptr, nullptr)));
+  // The new connection serves record sets attached afterwards.
+  ASSERT_EQ(db->Open(nullptr, FALSE, TRUE), S_OK);
+  ASSERT_EQ(rs->SetDatabase(db.get()), S_OK);
+  ASSERT_EQ(rs->Open(nullptr, nullptr), S_OK);
+  EXPECT_EQ(Walk<AVDBRecordOfUserTable>(rs.get(), [](const AVDBRecordOfUserTable& r) { return Text(r.name); }).size(),
+            2u);
+}
+
 // The server stays loaded while any of its objects lives, also one never attached.
 TEST_F(Core, ServerCannotUnloadWhileAnObjectLives) {
   auto rs = NewSet("AVDBPackageTable");
