@@ -26,7 +26,7 @@ struct ChangerSim::State {
     Bytes bytes(text.begin(), text.end());
     bytes.push_back(0);
     size_t pos = 0;
-    Bytes first = {hi, lo, index, 0x00, 0x00};
+    Bytes first = {hi, lo, index, 0x01, 0x00};  // character set 1: Latin letters folded
     while (pos < bytes.size() && first.size() < 2 + 18) first.push_back(bytes[pos++]);
     out.push_back(first);
     uint8_t seq = 2;

@@ -885,8 +885,16 @@ void CChangerDevice::LongAnswer(unsigned code, const unsigned char* frame, bool 
         for (int i = 0; i < 5; ++i) r->bytes[i] = at(i + 1);
         Complete(code, rec);
       } else if (step == 1 && m_mediaKey && m_mediaKey->empty()) {
+        // The record (payload bytes 1..5) counts up to its first zero byte, as the key
+        // of the same disc in a drive does, so both name the disc alike.
+        uint8_t rec5[5];
+        bool ended = false;
+        for (int i = 0; i < 5; ++i) {
+          ended = ended || at(i + 1) == 0;
+          rec5[i] = ended ? 0 : at(i + 1);
+        }
         CString k;
-        k.Format("%02x%02x%02x%02x", at(2), at(3), at(4), at(5));
+        k.Format("%02x%02x%02x%02x", rec5[1], rec5[2], rec5[3], rec5[4]);
         *m_mediaKey = k;
         CancelTimeout();
         StartTimeout(0x2060, 5000);

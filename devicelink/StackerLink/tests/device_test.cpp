@@ -322,7 +322,7 @@ TEST_F(DeviceTest, MediaKeyFromTocAndTrackTimes) {
       }
     };
     wait_frames(1);
-    Long("2060 0C 01 03 00 2A 10");
+    Long("2060 0C 01 03 2A 10 05");
     wait_frames(2);
     dev_->OnNormalAnswer(0x2062, 0x0C020330, false);
     wait_frames(3);
@@ -334,7 +334,7 @@ TEST_F(DeviceTest, MediaKeyFromTocAndTrackTimes) {
   });
   EXPECT_EQ(dev_->GetMediaKey(&key, 0), 0);
   answers.join();
-  EXPECT_EQ(key, "03002a100405031e060c000000000000");
+  EXPECT_EQ(key, "032a10050405031e060c000000000000");
   EXPECT_EQ(bus_.Take(), (std::vector<std::string>{"8108054120440CFF", "8109054120450C01FF", "8109054120450C01FF",
                                                    "8109054120450C02FF", "8109054120450C03FF"}));
   EXPECT_FALSE(dev_->RequestPending());
