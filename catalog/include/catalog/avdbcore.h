@@ -80,8 +80,9 @@ constexpr LONG AVDB_DBINFO_NAME = 0x2;
 // Each record and each of its texts is a block from the task allocator; a record is
 // given back through FreeRecord of an object of the class that made it. A column NULL
 // under a rule gives -1 (whole numbers), -1.0 (seconds) or a NULL text; "(rule)" marks
-// those fields. Other fields carry the engine's value for NULL (0, "", a date with the
-// null status).
+// those fields. A field without a rule whose column is NULL carries the database
+// layer's stand-in for NULL: INT32_MIN (LONG), INT16_MIN (SHORT), -9.123e19 (double),
+// 2 (BOOL), "" (text), a date with the null status.
 
 // AVDBRecordOfDbname (GetDbInfo) is the content catalogue's record, from avdb.h.
 
