@@ -389,6 +389,12 @@ uint32_t take(std::string_view s, size_t& pos) { return static_cast<uint32_t>(te
 // Returns -1 when the set is not closed.
 int match_set(std::string_view pat, size_t& p, uint32_t c) {
   bool negate = false;
+  // "[!]" is the literal exclamation mark (how search text brackets it), not an empty
+  // negated set.
+  if (p + 1 < pat.size() && pat[p] == '!' && pat[p + 1] == ']') {
+    p += 2;
+    return c == '!' ? 1 : 0;
+  }
   if (p < pat.size() && pat[p] == '!') {
     negate = true;
     ++p;

@@ -91,6 +91,7 @@ TEST(JetSql, LikeUsesJetPatterns) {
       {"a[*]b", "a*b", 1},      {"a[*]b", "axb", 0},     {"a%b", "a%b", 1},       {"a%b", "axb", 0},
       {"a_b", "axb", 0},        {"*", "", 1},            {"?", "", 0},            {"*[", "x", -1},
       {"日本*", "日本語", 1},   {"?本語", "日本語", 1},  {"*'*", "it's", 1},      {"**a", "bba", 1},
+      {"[#]1[!]", "#1!", 1},    {"[!]", "x", 0},         {"*[[]a]*", "[a]", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(jet_like(c.pattern, c.text), c.result) << c.pattern << " ~ " << c.text;
 }
