@@ -160,6 +160,7 @@ TEST_F(StackerE2E, LongTextOverFramesAndSwitchingDiscs) {
   ASSERT_EQ(link_->Play(2, 2, 21), 0);  // another disc: the changer changes first
   EXPECT_TRUE(WaitState(2, "play"));
   EXPECT_EQ(link_->Device(2)->CurrentDisc(), 21);
+  for (int i = 0; i < 1000 && changers_[1].track() != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(changers_[1].disc(), 21);
   EXPECT_EQ(changers_[1].track(), 2);
   EXPECT_TRUE(log_.Wait(Ev(2, 0x2082), nullptr, 5000, before));
@@ -196,6 +197,9 @@ TEST_F(StackerE2E, PlayPositionSeekAndStop) {
   ASSERT_EQ(link_->Stop(1, 0), 0);
   ASSERT_TRUE(log_.Wait(Ev(1, 0x0202)));
   EXPECT_TRUE(WaitState(1, "stop"));
+  // The stop frame reaches the changer through the port server a moment later.
+  for (int i = 0; i < 1000 && changers_[0].mode() != testkit::ChangerSim::Mode::Stop; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(changers_[0].mode(), testkit::ChangerSim::Mode::Stop);
   const size_t mark = log_.Count();
   ASSERT_EQ(link_->StatusReq(1), 0);
