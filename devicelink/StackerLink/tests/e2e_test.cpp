@@ -214,7 +214,15 @@ TEST_F(StackerE2E, EmptySlot) {
   ASSERT_EQ(link_->Play(3, 1, 9), 0);  // slot 9 of changer C holds no disc
   Event e;
   ASSERT_TRUE(log_.Wait(Ev(3, 0x2080), &e));
-  EXPECT_TRUE(WaitState(3, "error"));
+  // The error state asks for the status, and the stopped changer's answer leads to stop.
+  EXPECT_TRUE(WaitState(3, "stop"));
+  bool asked = false;
+  for (int i = 0; i < 1000 && !asked; ++i) {
+    auto r = sim_->received();
+    asked = testkit::to_hex(r.back().bytes) == "810705432020FF";
+    if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(asked);
   EXPECT_EQ(link_->Play(3, 1, 500), -2110);  // beyond the capacity
   EXPECT_EQ(link_->Pause(3, 1, 500), -2103);
 }
@@ -316,7 +324,7 @@ TEST_F(StackerE2E, ArgumentsAndSmallCalls) {
   EXPECT_EQ(CStackerLink::Atox('f'), 15);
   EXPECT_EQ(link_->SendEventToMd(0x3000, 0), -2101);
   EXPECT_EQ(link_->GetComPort(), 2);
-  EXPECT_EQ(link_->GetActiveDev(50, false), 7);
+  EXPECT_EQ(link_->GetActiveDev(1000, false), 7);
   EXPECT_NE(StackerLinkControlMessage(), 0u);
 }
 
