@@ -326,6 +326,9 @@ TEST_F(StackerE2E, ArgumentsAndSmallCalls) {
   EXPECT_EQ(link_->GetComPort(), 2);
   EXPECT_EQ(link_->GetActiveDev(1000, false), 7);
   EXPECT_NE(StackerLinkControlMessage(), 0u);
+  // The changer acknowledges a language with its text-language answer.
+  EXPECT_EQ(link_->SetTextLang(1, 9, 3000), 0);
+  EXPECT_FALSE(link_->Device(1)->RequestPending());
 }
 
 }  // namespace
