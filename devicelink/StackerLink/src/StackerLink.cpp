@@ -466,21 +466,19 @@ void CStackerLink::RiDezareCommand(const unsigned char* f) {
   ExecCallback((static_cast<unsigned>(0xF0 + f[3] - 0x40) << 16) | code, f + 6);
 }
 
-int CStackerLink::SendEventToMd(unsigned event, long value) {
-  Guard g(m_locks->command);
-  unsigned char f[32] = {};
+int BuildMdEventFrame(unsigned event, long value, unsigned char f[32]) {
+  std::memset(f, 0, 32);
   const uint32_t v = static_cast<uint32_t>(value);
-  int len;
   if (event == 0x5000) {
     const unsigned char x[4] = {0xB0, 0x04, 0x50, 0xFF};
     std::memcpy(f, x, 4);
-    return m_comm->WriteCom(f, nullptr);
+    return 4;
   }
   if (event == 0x8202) {
     const unsigned char a = value >= 1 && value <= 3 ? static_cast<unsigned char>(0x40 + value) : 0;
     const unsigned char x[7] = {0xB0, 0x07, 0x05, a, 0x82, 0x02, 0xFF};
     std::memcpy(f, x, 7);
-    return m_comm->WriteCom(f, nullptr);
+    return 7;
   }
   const unsigned hiBits = (event >> 16) & 0xFF;
   const unsigned char hi = (event >> 8) & 0xFF, lo = event & 0xFF;
@@ -502,6 +500,7 @@ int CStackerLink::SendEventToMd(unsigned event, long value) {
   } else if (hi == 0x20 && (lo == 0x50 || lo == 0x51 || lo == 0x62)) {
     put(0x20), put(lo), put(v >> 24), put(v >> 16), put(v >> 8), put(v);
   } else if (hi == 0x20 && lo == 0x60) {
+    // The value holds the address of six bytes (a long holds a pointer here).
     put(0x20), put(0x60);
     const unsigned char* src = reinterpret_cast<const unsigned char*>(static_cast<intptr_t>(value));
     for (int k = 0; k < 6; ++k) put(src ? src[k] : 0);
@@ -509,8 +508,15 @@ int CStackerLink::SendEventToMd(unsigned event, long value) {
     return -2101;
   }
   put(0xFF);
-  len = i;
-  f[1] = static_cast<unsigned char>(len);
+  f[1] = static_cast<unsigned char>(i);
+  return i;
+}
+
+int CStackerLink::SendEventToMd(unsigned event, long value) {
+  Guard g(m_locks->command);
+  unsigned char f[32];
+  const int n = BuildMdEventFrame(event, value, f);
+  if (n < 0) return n;
   return m_comm->WriteCom(f, nullptr);
 }
 

@@ -166,3 +166,44 @@ TEST(TranslatorTables, PayloadsAndCodecs) {
 }
 
 }  // namespace
+
+#include "devicelink/ChangerDevice.h"
+
+namespace {
+
+TEST(MdEventFrames, EachEventForm) {
+  const unsigned char six[6] = {1, 2, 3, 4, 5, 6};
+  struct Case {
+    unsigned event;
+    long value;
+    const char* frame;  // "" for -2101
+  } cases[] = {
+      {0x5000, 0, "B00450FF"},
+      {0x8202, 2, "B00705428202FF"},
+      {0x8202, 9, "B00705008202FF"},
+      {(1u << 16) | 0x0102, 0, "B00705410102FF"},
+      {0x0055, 0, "B006050000FF"},
+      {(1u << 16) | 0x2010, 0x1234, "B0090541201012 34FF"},
+      {(2u << 16) | 0x2020, 0x01020304, "B00C054220200102000304FF"},
+      {(3u << 16) | 0x2050, 0x01000000, "B00B054320500100 0000FF"},
+      {0x2083, 0x01000000, "B0070500 2083FF"},
+      {(1u << 16) | 0x2060, static_cast<long>(reinterpret_cast<intptr_t>(six)), "B00D054120600102030405 06FF"},
+      {0x3000, 0, ""},
+      {0x2093, 0, ""},
+  };
+  for (const Case& c : cases) {
+    unsigned char f[32];
+    const int n = BuildMdEventFrame(c.event, c.value, f);
+    std::string want;
+    for (const char* p = c.frame; *p; ++p)
+      if (*p != ' ') want += *p;
+    if (want.empty()) {
+      EXPECT_EQ(n, -2101) << std::hex << c.event;
+    } else {
+      ASSERT_GT(n, 0) << std::hex << c.event;
+      EXPECT_EQ(testkit::to_hex(testkit::Bytes(f, f + n)), want) << std::hex << c.event;
+    }
+  }
+}
+
+}  // namespace

@@ -30,6 +30,10 @@ class ChangerBus {
 
 class CChangerDevice;
 
+// The frame (kind 0xB0) that forwards a changer event to the MD player; its length, or
+// -2101 for an event without a frame form. Used by CStackerLink::SendEventToMd.
+int BuildMdEventFrame(unsigned event, long value, unsigned char out[32]);
+
 // One state of a changer's state machine; the base holds the behaviour every state has
 // unless it overrides it.
 class CChangerState {
