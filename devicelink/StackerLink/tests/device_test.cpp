@@ -431,3 +431,41 @@ TEST_F(DeviceTest, DelayedWriteRepeatsAndRefusesASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// A slow changer: each answer of the key sequence comes 4 s after the request, 16 s in
+// all; each step has its own time-out, so the key is still built.
+TEST_F(DeviceTest, MediaKeyOfASlowChanger) {
+  Ready();
+  CString key;
+  std::atomic<bool> stop{false};
+  std::thread answers([&] {
+    const char* steps[] = {"toc", "1", "2", "3"};
+    size_t seen = 0;
+    for (const char* s : steps) {
+      for (int i = 0; i < 5000 && !stop; ++i) {
+        {
+          std::lock_guard lk(bus_.mu);
+          if (bus_.frames.size() > seen) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ++seen;
+      for (int i = 0; i < 40; ++i) {
+        clock_->advance(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (s[0] == 't') Long("2060 0C 01 03 2A 10 05");
+      else if (s[0] == '1') dev_->OnNormalAnswer(0x2062, 0x0C010405, false);
+      else if (s[0] == '2') dev_->OnNormalAnswer(0x2062, 0x0C02031E, false);
+      else dev_->OnNormalAnswer(0x2062, 0x0C03060C, false);
+    }
+  });
+  EXPECT_EQ(dev_->GetMediaKey(&key, 0), 0);
+  stop = true;
+  answers.join();
+  EXPECT_EQ(key, "032a10050405031e060c000000000000");
+}
+
+}  // namespace
