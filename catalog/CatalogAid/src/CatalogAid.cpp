@@ -1,0 +1,285 @@
+// The catalogue utility class: locations of packages and contents, the packages of a
+// unit, and the favourites list.
+#include "catalog/CatalogAid.h"
+
+#include <cstring>
+#include <string>
+
+#include "catalog/avdbstock.h"
+#include "common/RegistryKey.h"
+#include "platform/com/taskmem.h"
+#include "platform/com/variant.h"
+#include "platform/dao/dao.h"
+#include "platform/dao/recordset.h"
+
+namespace {
+
+// Every text placed between apostrophes in a filter has its apostrophes doubled.
+std::string quoted(const char* text) {
+  std::string out;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    out += *p;
+    if (*p == '\'') out += '\'';
+  }
+  return out;
+}
+
+char* task_copy(const std::string& s) {
+  auto* p = static_cast<char*>(CoTaskMemAlloc(s.size() + 1));
+  if (p) std::memcpy(p, s.c_str(), s.size() + 1);
+  return p;
+}
+
+std::string text_of(CDaoRecordset& rs, int index) {
+  COleVariant v = rs.GetFieldValue(index);
+  if (v.vt == VT_NULL || v.vt == VT_EMPTY) return {};
+  return platform::com::variant_to_utf8(v);
+}
+
+LONG long_of(CDaoRecordset& rs, int index) {
+  COleVariant v = rs.GetFieldValue(index);
+  switch (v.vt) {
+    case VT_I4: return v.lVal;
+    case VT_I2: return v.iVal;
+    case VT_UI1: return v.bVal;
+    default: return 0;
+  }
+}
+
+void free_texts(AVDBFavoriteContInfo& e) {
+  CoTaskMemFree(e.packageName);
+  CoTaskMemFree(e.contentsName);
+  CoTaskMemFree(e.userName);
+  CoTaskMemFree(e.mediumKey);
+  e.packageName = e.contentsName = e.userName = e.mediumKey = nullptr;
+}
+
+}  // namespace
+
+CCatalogAid::~CCatalogAid() { RemoveMediumList(); }
+
+// The location and package helpers below need the content catalogue's shortcut object
+// (the medium key of a package or content) and its package enumerator; until that
+// object exists they answer E_NOTIMPL with the outputs set to "unknown".
+HRESULT CCatalogAid::GetLocOfPkg(IAVDBRoot*, IAVDBStockRoot*, LONG, SHORT* unitType, char** unitSubtype,
+                                 LONG* mediumNumber) {
+  if (unitType) *unitType = -1;
+  if (unitSubtype) *unitSubtype = nullptr;
+  if (mediumNumber) *mediumNumber = -1;
+  return E_NOTIMPL;
+}
+
+HRESULT CCatalogAid::GetLocOfCont(IAVDBRoot*, IAVDBStockRoot*, LONG, SHORT, SHORT* unitType,
+                                  char** unitSubtype, LONG* mediumNumber) {
+  if (unitType) *unitType = -1;
+  if (unitSubtype) *unitSubtype = nullptr;
+  if (mediumNumber) *mediumNumber = -1;
+  return E_NOTIMPL;
+}
+
+HRESULT CCatalogAid::GetLocOfCont(IAVDBRoot* root, IAVDBStockRoot* stockRoot, LONG packageID, SHORT order,
+                                  SHORT* unitType, char** unitSubtype, LONG* mediumNumber, LONG* maxMedia) {
+  if (maxMedia) *maxMedia = -1;
+  HRESULT hr = GetLocOfCont(root, stockRoot, packageID, order, unitType, unitSubtype, mediumNumber);
+  if (FAILED(hr)) return hr;
+  IAVDBStockUnit* unit = nullptr;
+  hr = stockRoot->CreateStockUnit(&unit);
+  if (SUCCEEDED(hr)) hr = unit->Open(*unitType, *unitSubtype, AVDB_OPEN_READONLY);
+  if (SUCCEEDED(hr)) hr = unit->GetMaxMedia(maxMedia);
+  if (SUCCEEDED(hr)) hr = unit->Close();
+  if (FAILED(hr)) {
+    BOOL open = FALSE;
+    if (unit && SUCCEEDED(unit->IsOpen(&open)) && open) unit->Close();
+    CoTaskMemFree(*unitSubtype);
+    *unitSubtype = nullptr;
+  }
+  if (unit) unit->Release();
+  return hr;
+}
+
+HRESULT CCatalogAid::GetPkgOfUnit(IAVDBRoot* root, IAVDBStockRoot* stockRoot, SHORT unitType,
+                                  const char* unitSubtype, AVDBPkgOfUnitInfo** out, ULONG* count) {
+  RemoveMediumList();
+  HRESULT hr = GetMediumKeyList(stockRoot, unitType, unitSubtype);
+  if (FAILED(hr)) return hr;
+  return GetPkgInfoList(root, out, count);
+}
+
+HRESULT CCatalogAid::GetPkgInfoList(IAVDBRoot*, AVDBPkgOfUnitInfo** out, ULONG* count) {
+  *out = nullptr;
+  *count = 0;
+  if (media_.empty()) return S_OK;
+  return E_NOTIMPL;  // needs the content catalogue's package enumerator (see above)
+}
+
+void CCatalogAid::FreePkgOfUnit(AVDBPkgOfUnitInfo** array, ULONG count) {
+  if (!array || !*array) return;
+  for (ULONG i = 0; i < count; ++i) CoTaskMemFree((*array)[i].packageName);
+  CoTaskMemFree(*array);
+  *array = nullptr;
+}
+
+HRESULT CCatalogAid::GetRecordValue(IAVDBRoot*, IAVDBStockRoot*, IAVDBRecordSet*, AVDBRecordOfPackageTable** out) {
+  if (out) *out = nullptr;
+  return E_NOTIMPL;  // the location comes from GetLocOfPkg (see above)
+}
+
+HRESULT CCatalogAid::GetRecordValue(IAVDBRoot*, IAVDBStockRoot*, IAVDBRecordSet*, AVDBRecordOfContentsSet** out) {
+  if (out) *out = nullptr;
+  return E_NOTIMPL;  // the location comes from GetLocOfCont (see above)
+}
+
+HRESULT CCatalogAid::GetLocForMediumKey(const char* mediumKey, IAVDBStockRoot* stockRoot, SHORT* unitType,
+                                        char** unitSubtype, LONG* mediumNumber) {
+  *unitType = -1;
+  *unitSubtype = nullptr;
+  *mediumNumber = -1;
+  const std::string filter = "[medium key] = '" + quoted(mediumKey) + "'";
+  IAVDBEnumStockPhysloc2* places = nullptr;
+  HRESULT hr = stockRoot->EnumStockPhysloc2(filter.c_str(), "[type],[subtype],[medium #]", &places);
+  if (FAILED(hr)) return hr;
+  IAVDBStockPhysloc* place = nullptr;
+  ULONG fetched = 0;
+  hr = places->Next(1, &place, &fetched);
+  places->Release();
+  if (FAILED(hr)) return hr;
+  if (fetched == 1 && place) {
+    hr = place->GetFields(unitType, unitSubtype, mediumNumber, nullptr,
+                          AVDB_PHYSLOC_TYPE | AVDB_PHYSLOC_SUBTYPE | AVDB_PHYSLOC_MEDIUMNUMBER);
+    place->Release();
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CCatalogAid::GetMediumKeyList(IAVDBStockRoot* stockRoot, SHORT unitType, const char* unitSubtype) {
+  const std::string filter = "([type] = " + std::to_string(unitType) + ") AND ([subtype] = '" +
+                             quoted(unitSubtype) + "')";
+  IAVDBEnumStockPhysloc2* places = nullptr;
+  HRESULT hr = stockRoot->EnumStockPhysloc2(filter.c_str(), "[medium #]", &places);
+  if (FAILED(hr)) return hr;
+  for (;;) {
+    IAVDBStockPhysloc* batch[5] = {};
+    ULONG fetched = 0;
+    hr = places->Next(5, batch, &fetched);
+    if (FAILED(hr) || fetched == 0) break;
+    for (ULONG i = 0; i < fetched; ++i) {
+      if (SUCCEEDED(hr)) {
+        LONG number = 0;
+        char* key = nullptr;
+        hr = batch[i]->GetFields(nullptr, nullptr, &number, &key,
+                                 AVDB_PHYSLOC_MEDIUMNUMBER | AVDB_PHYSLOC_MEDIUMKEY);
+        if (SUCCEEDED(hr)) media_.push_back({number, CString(key)});
+        CoTaskMemFree(key);
+      }
+      batch[i]->Close();
+      batch[i]->Release();
+    }
+    if (FAILED(hr)) break;
+  }
+  places->Release();
+  return FAILED(hr) ? hr : S_OK;
+}
+
+void CCatalogAid::RemoveMediumList() { media_.clear(); }
+
+void CCatalogAid::RemoveInfoList(std::list<AVDBFavoriteContInfo>& list) {
+  for (auto& e : list) free_texts(e);
+  list.clear();
+}
+
+void CCatalogAid::PrintMediumList() {}
+
+HRESULT CCatalogAid::GetFavoriteCont(const char*, SHORT unitType, const char* unitSubtype, LONG count,
+                                     AVDBFavoriteContInfo** out, ULONG* n) {
+  *out = nullptr;
+  *n = 0;
+  std::string sql =
+      "SELECT DISTINCTROW package.[package ID], package.name, [order].[order], contents.[contents ID], "
+      "contents.name, user.name, playcount.count, contents.[medium key] FROM user INNER JOIN (package "
+      "INNER JOIN ((contents INNER JOIN [order] ON contents.[contents ID] = [order].[contents ID]) "
+      "INNER JOIN playcount ON ([order].[order] = playcount.[order]) AND ([order].[package ID] = "
+      "playcount.[package ID])) ON package.[package ID] = playcount.[package ID]) ON user.[user ID] = "
+      "playcount.[user ID] ORDER BY playcount.count ";
+  if (count > 0) {
+    sql += " DESC;";
+  } else {
+    sql += ";";
+    count = -count;
+  }
+  CDatabaseSettings settings;
+  CString contentPath, stockPath;
+  if (!settings.ReadString("DatabaseFile", contentPath) || !settings.ReadString("DatabaseFile2", stockPath))
+    return E_FAIL;
+
+  std::list<AVDBFavoriteContInfo> taken;
+  HRESULT result = S_OK;
+  // The engine is held for this call only: the holders of the rest of the process keep it.
+  AfxDaoInit();
+  try {
+    CDaoDatabase content, stock;
+    content.Open(contentPath, FALSE, TRUE, "");
+    stock.Open(stockPath, FALSE, TRUE, "");
+    CDaoRecordset rows(&content), places(&stock);
+    rows.Open(dbOpenDynaset, sql.c_str(), dbReadOnly | dbSeeChanges);
+    places.Open(dbOpenDynaset, "SELECT * FROM physloc", dbReadOnly | dbSeeChanges);
+    const bool byUnit = unitType > 0 && unitSubtype;
+    LONG i = 1, threshold = 0;
+    for (; !rows.IsEOF(); rows.MoveNext()) {
+      const std::string key = text_of(rows, 7);
+      if (byUnit) {
+        const std::string find = "([type] = " + std::to_string(unitType) + ") AND ([subtype] = '" +
+                                 quoted(unitSubtype) + "') AND ([medium key] = '" + quoted(key.c_str()) + "')";
+        if (places.IsEOF() && places.IsBOF()) continue;
+        if (!places.FindFirst(find.c_str())) continue;
+      }
+      const LONG plays = long_of(rows, 6);
+      if (i == count) threshold = plays;
+      if (i > count && plays != threshold) break;
+      AVDBFavoriteContInfo e{};
+      e.packageID = long_of(rows, 0);
+      e.order = SHORT(long_of(rows, 2));
+      e.contentsID = long_of(rows, 3);
+      e.playCount = plays;
+      const std::string user = text_of(rows, 5);
+      e.packageName = task_copy(text_of(rows, 1));
+      e.contentsName = task_copy(text_of(rows, 4));
+      e.userName = user.empty() ? nullptr : task_copy(user);
+      e.mediumKey = task_copy(key);
+      if (!e.packageName || !e.contentsName || !e.mediumKey || (!user.empty() && !e.userName))
+        result = E_OUTOFMEMORY;
+      taken.push_back(e);
+      ++i;
+    }
+    rows.Close();
+    places.Close();
+    content.Close();
+    stock.Close();
+  } catch (const CDaoException& e) {
+    result = e.m_scode ? e.m_scode : E_FAIL;
+  }
+  AfxDaoTerm();
+  if (FAILED(result)) {
+    RemoveInfoList(taken);
+    return result;
+  }
+  if (taken.empty()) return S_OK;
+  auto* array = static_cast<AVDBFavoriteContInfo*>(CoTaskMemAlloc(sizeof(AVDBFavoriteContInfo) * taken.size()));
+  if (!array) {
+    RemoveInfoList(taken);
+    return E_OUTOFMEMORY;
+  }
+  ULONG k = 0;
+  for (const auto& e : taken) array[k++] = e;
+  *out = array;
+  *n = k;
+  return S_OK;
+}
+
+HRESULT CCatalogAid::FreeFavoriteCont(AVDBFavoriteContInfo** array, ULONG count) {
+  if (!array || !*array) return S_OK;
+  for (ULONG i = 0; i < count; ++i) free_texts((*array)[i]);
+  CoTaskMemFree(*array);
+  *array = nullptr;
+  return S_OK;
+}
