@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <catalog/avdb.h>
 #include <platform/com/com.h>
@@ -33,6 +34,7 @@ enum : UINT {
   IDS_FORMAT_ID = 34,
   IDS_FORMAT = 35,
   IDS_RESOLUTION = 36,
+  IDS_REFERENCE_ORDER = 48,
   IDS_DEFAULT_PACKAGE = 55,
   IDS_DEFAULT_CONTENT = 56,
   IDS_MY_SELECT = 59,
@@ -209,6 +211,19 @@ AVDB_RECORDSET(CDaoPackage2, "[Package2 query]", 2)
   CString m_name;
 };
 
+// [reforder].
+AVDB_RECORDSET(CDaoReforderTable, "[reforder]", 3)
+  SHORT m_order = 0;
+  LONG m_packageID = 0, m_referenceOrder = 0;
+};
+
+// [format].
+AVDB_RECORDSET(CDaoFormatTable, "[format]", 3)
+  CString m_format;
+  LONG m_formatID = 0;
+  CString m_resolution;
+};
+
 #undef AVDB_RECORDSET
 
 // ---------------------------------------------------------------- row operations
@@ -250,6 +265,18 @@ void CopyURLs(CDaoDatabase* db, LONG fromPackage, LONG toPackage);
 LONG GetNextURLPosition(CDaoDatabase* db, LONG packageID);
 void DeleteURLAt(CDaoDatabase* db, LONG packageID, LONG position);
 void DeleteAllURLs(CDaoDatabase* db, LONG packageID);
+// "<pattern n>" with the lowest n no row of the table carries as [name] ("" when none).
+CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table);
+// Stamps the package's modification time.
+void TouchPackage(CDaoDatabase* db, LONG packageID);
+// The reference number of a package's position, added when missing.
+LONG FindOrAddReference(CDaoDatabase* db, LONG packageID, SHORT position);
+// The id of the format row of that format and resolution (NULL: none), added when missing.
+LONG FindOrAddFormat(CDaoDatabase* db, const char* format, const char* resolution);
+// Appends a new "New Content n" of format "(Unknown)" to the package; its position.
+SHORT AppendContent(CDaoDatabase* db, LONG packageID);
+// The packages whose positions hold the content, one entry per position, by package ID.
+std::vector<LONG> GetPackagesOfContent(CDaoDatabase* db, LONG contentsID);
 
 // ---------------------------------------------------------------- records
 
@@ -264,6 +291,20 @@ void FreeContentsTexts(AVDBRecordOfContents* record);
 template <typename I>
 HRESULT Create(REFCLSID clsid, ComPtr<I>& out) {
   return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, I::kIID, out.out());
+}
+
+// A new object attached or opened by `attach`; released again when that fails.
+template <typename I, typename Attach>
+HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<I> object;
+  HRESULT hr = Create(clsid, object);
+  if (FAILED(hr)) return hr;
+  hr = attach(object.get());
+  if (FAILED(hr)) return hr;
+  *out = object.detach();
+  return S_OK;
 }
 
 }  // namespace catalogfacade

@@ -110,6 +110,68 @@ class PkgURL final : public ComObject<IAVDBPkgURL> {
   LONG flags_ = 0;
 };
 
+class Contents final : public ComObject<IAVDBContents> {
+ public:
+  explicit Contents(IUnknown* outer) : ComObject(outer) {}
+  ~Contents() override;
+
+  HRESULT Attach(IAVDBPackage* package) override;
+  IAVDBPackage* GetPackage() override { return package_; }
+  HRESULT GetContentsId(LONG* id) override;
+  HRESULT GetOrder(SHORT* order) override;
+  HRESULT SelectByOrder(SHORT order, LONG flags) override;
+  HRESULT Reserved8() override { return S_OK; }
+  HRESULT Remove() override;
+  HRESULT MoveToNamedPackage(const char* packageName, SHORT position) override;
+  HRESULT MoveToPackage(LONG packageID, SHORT position) override;
+  HRESULT CopyToNamedPackage(const char* packageName, SHORT position) override;
+  HRESULT CopyToPackage(LONG packageID, SHORT position) override;
+  HRESULT SetRecord(const AVDBRecordOfContents* record, LONG mask) override;
+  HRESULT GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask, IAVDBStockRoot* stock) override;
+  HRESULT GetRecord(AVDBRecordOfContents** record, LONG mask) override;
+  HRESULT FreeRecord(AVDBRecordOfContents** record) override;
+  HRESULT IsSelected(BOOL* selected) override;
+  HRESULT IsDeleted(BOOL* deleted) override;
+  HRESULT CreateArtist(IAVDBArtist** out) override;
+  HRESULT CreateEnumArtist(const char* filter, const char* sort, IAVDBEnumArtist** out) override;
+  HRESULT CreateHistory(IAVDBHistory** out) override;
+  HRESULT CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) override;
+  HRESULT CreateContthumb(IAVDBContthumb** out) override;
+  HRESULT CreateEnumContthumb(const char* filter, const char* sort, IAVDBEnumContthumb** out) override;
+  HRESULT GetBelongingPackages(LONG** packageIDs, LONG* count) override;
+  HRESULT FreeBelongingPackages(LONG** packageIDs) override;
+
+ private:
+  IAVDBRoot* Root() const { return package_ ? package_->GetRoot() : nullptr; }
+  CDaoDatabase* Db() const { return Root() ? Root()->GetDatabase() : nullptr; }
+  // Opens the selection on its row; 0x800A0BCD when there is none.
+  void OpenSelection();
+  // The selected row's package and position (the record set closed again).
+  void Position(LONG& packageID, SHORT& order);
+
+  std::unique_ptr<CDaoContents> rs_;
+  IAVDBPackage* package_ = nullptr;
+  CString filter_, sort_;
+  LONG flags_ = 0;
+};
+
+// The contents enumerator: the package's positions, each as a contents object.
+class EnumContents final : public ComObject<IAVDBEnumContents> {
+ public:
+  explicit EnumContents(IUnknown* outer) : ComObject(outer) {}
+  ~EnumContents() override;
+
+  HRESULT Open(IAVDBPackage* package, const char* filter, const char* sort) override;
+  HRESULT Next(ULONG count, IAVDBContents** items, LONG* fetched) override;
+  HRESULT Skip(LONG rows) override;
+  HRESULT Reset() override;
+  HRESULT Clone() override { return E_NOTIMPL; }
+
+ private:
+  std::unique_ptr<CDaoContents> rs_;
+  IAVDBPackage* package_ = nullptr;
+};
+
 // The package enumerators: over the package query (a filter) or over a search
 // statement (free conditions); each row gives a package object selecting it.
 template <typename I, bool BySql>

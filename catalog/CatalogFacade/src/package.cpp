@@ -5,19 +5,6 @@ namespace catalogfacade {
 
 namespace {
 
-template <typename I, typename Attach>
-HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  ComPtr<I> object;
-  HRESULT hr = Create(clsid, object);
-  if (FAILED(hr)) return hr;
-  hr = attach(object.get());
-  if (FAILED(hr)) return hr;
-  *out = object.detach();
-  return S_OK;
-}
-
 bool Empty(const char* text) { return !text || !*text; }
 
 }  // namespace
@@ -280,7 +267,7 @@ HRESULT Package::IsDeleted(BOOL* deleted) {
 }
 
 HRESULT Package::CreateContents(IAVDBContents** out) {
-  return MakeAttached(CLSID_AVDBContents, out, [](IAVDBContents*) { return E_NOTIMPL; });
+  return MakeAttached(CLSID_AVDBContents, out, [&](IAVDBContents* c) { return c->Attach(this); });
 }
 HRESULT Package::CreatePkgURL(IAVDBPkgURL** out) {
   return MakeAttached(CLSID_AVDBPkgURL, out, [&](IAVDBPkgURL* u) { return u->Attach(this); });
@@ -316,10 +303,13 @@ HRESULT Package::AddContentsFrom(LONG sourcePackageID, SHORT sourceOrder, SHORT 
     Transaction t(root_);
     CopyContentTo(db, sourcePackageID, sourceOrder, id, position);
     SetPackageKind(db, id, mySelect);
-    // The object of the new position comes with the contents part; until then asking
-    // for it changes nothing.
-    if (out) return E_NOTIMPL;
+    ComPtr<IAVDBContents> object;
+    if (out) {
+      Check(CreateContents(reinterpret_cast<IAVDBContents**>(object.out())));
+      Check(object->SelectByOrder(position, 0));
+    }
     t.Commit();
+    if (out) *out = object.detach();
     return S_OK;
   });
 }
@@ -368,8 +358,13 @@ HRESULT Package::AddContentsById(LONG contentsID, SHORT position, IAVDBContents*
                                    static_cast<long>(id), position),
                 dbFailOnError);
     RecomputePackageLength(db, id);
-    if (out) return E_NOTIMPL;
+    ComPtr<IAVDBContents> object;
+    if (out) {
+      Check(CreateContents(reinterpret_cast<IAVDBContents**>(object.out())));
+      Check(object->SelectByOrder(position, 0));
+    }
     t.Commit();
+    if (out) *out = object.detach();
     return S_OK;
   });
 }
@@ -405,7 +400,10 @@ HRESULT Package::QueryContents(const char* filter, const char* sort, AVDBRecordO
   });
   if (FAILED(hr)) {
     if (block) {
-      for (LONG i = 0; i < filled; ++i) FreeContentsTexts(&block[i]);
+      for (LONG i = 0; i < filled; ++i) {
+        FreeContentsTexts(&block[i]);
+        if (block[i].contents) block[i].contents->Release();
+      }
       CoTaskMemFree(block);
     }
     return hr;

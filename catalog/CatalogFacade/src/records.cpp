@@ -104,13 +104,21 @@ HRESULT CopyContentsRecord(AVDBRecordOfContents* r, LONG mask, CDaoContents& rs,
   if (mask & AVDB_CONT_MEMO) nullable(r->memo, rs.m_memo);
   HRESULT hr = ok ? S_OK : E_OUTOFMEMORY;
   if (SUCCEEDED(hr) && (mask & AVDB_CONT_OBJECT)) {
-    // Contents objects come with the contents part of the catalogue.
-    hr = E_NOTIMPL;
+    // An object selecting this position of the package.
+    ComPtr<IAVDBContents> object;
+    hr = package ? Create(CLSID_AVDBContents, object) : E_FAIL;
+    if (SUCCEEDED(hr)) hr = object->Attach(package);
+    if (SUCCEEDED(hr)) hr = object->SelectByOrder(rs.m_order, AVDB_SELECT_ENUM);
+    if (SUCCEEDED(hr)) r->contents = object.detach();
   }
   if (mask & AVDB_CONT_REFTITLE) nullable(r->reftitle, rs.m_reftitle);
   if (mask & AVDB_CONT_REFURL) nullable(r->refurl, rs.m_refurl);
   if (SUCCEEDED(hr) && !ok) hr = E_OUTOFMEMORY;
-  if (FAILED(hr)) FreeContentsTexts(r);
+  if (FAILED(hr)) {
+    FreeContentsTexts(r);
+    if (r->contents) r->contents->Release();
+    r->contents = nullptr;
+  }
   return hr;
 }
 

@@ -8,20 +8,6 @@ namespace catalogfacade {
 
 namespace {
 
-// Creates an object and hands it out only when `attach` succeeds.
-template <typename I, typename Attach>
-HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  ComPtr<I> object;
-  HRESULT hr = Create(clsid, object);
-  if (FAILED(hr)) return hr;
-  hr = attach(object.get());
-  if (FAILED(hr)) return hr;
-  *out = object.detach();
-  return S_OK;
-}
-
 // Objects whose methods come with the contents part: created (so registration shows),
 // then refused.
 template <typename I>

@@ -119,6 +119,20 @@ void CDaoDbnameTable::DoFieldExchange(CDaoFieldExchange* pFX) {
   DFX_Long(pFX, "[version]", m_version);
 }
 
+void CDaoReforderTable::DoFieldExchange(CDaoFieldExchange* pFX) {
+  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
+  DFX_Short(pFX, "[order]", m_order);
+  DFX_Long(pFX, "[package ID]", m_packageID);
+  DFX_Long(pFX, "[reference order]", m_referenceOrder);
+}
+
+void CDaoFormatTable::DoFieldExchange(CDaoFieldExchange* pFX) {
+  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
+  DFX_Text(pFX, "[format]", m_format);
+  DFX_Long(pFX, "[format ID]", m_formatID);
+  DFX_Text(pFX, "[resolution]", m_resolution);
+}
+
 void CDaoPackage2::DoFieldExchange(CDaoFieldExchange* pFX) {
   pFX->SetFieldType(CDaoFieldExchange::outputColumn);
   DFX_Long(pFX, "[package ID]", m_packageID);
@@ -237,9 +251,11 @@ LONG FindOrAddPackage(CDaoDatabase* db, const char* name, int mode) {
   return id;
 }
 
-CString MakeDefaultPackageName(CDaoDatabase* db) {
+CString MakeDefaultPackageName(CDaoDatabase* db) { return MakeDefaultName(db, IDS_DEFAULT_PACKAGE, "package"); }
+
+CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table) {
   CString pattern;
-  if (!LoadModuleString(IDS_DEFAULT_PACKAGE, pattern)) return "";
+  if (!LoadModuleString(patternID, pattern)) return "";
   // Names of the pattern's form, read once: the lowest number no package uses.
   const std::string p = pattern;
   const size_t at = p.find("%ld");
@@ -251,7 +267,7 @@ CString MakeDefaultPackageName(CDaoDatabase* db) {
     Closer c{rs};
     const std::string like = Quoted(prefix.c_str());
     Open(rs, "", "", kReadOnly, dbOpenSnapshot,
-         ("SELECT [name] FROM [package] WHERE [name] >= '" + like + "' AND [name] < '" + like + "~~~~'").c_str());
+         ("SELECT [name] FROM [" + std::string(table) + "] WHERE [name] >= '" + like + "' AND [name] < '" + like + "~~~~'").c_str());
     for (; !rs.IsEOF(); rs.MoveNext()) {
       const std::string n = rs.GetValue(0).as_text();
       if (n.size() <= prefix.size() + suffix.size() || !platform::text::equal_nocase(n.substr(0, prefix.size()), prefix))
@@ -637,6 +653,105 @@ void DeleteAllURLs(CDaoDatabase* db, LONG packageID) {
   Closer c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), Str(IDS_URL_ORDER) + " DESC", kUpdate);
   for (; !rs.IsEOF(); rs.MoveNext()) rs.Delete();
+}
+
+}  // namespace catalogfacade
+
+namespace catalogfacade {
+
+// ---------------------------------------------------------------- contents
+
+void TouchPackage(CDaoDatabase* db, LONG packageID) {
+  EditPackage(db, packageID, [](CDaoPackageTable& rs) { rs.m_modificationDate = Now(); });
+}
+
+LONG FindOrAddReference(CDaoDatabase* db, LONG packageID, SHORT position) {
+  CDaoReforderTable rs(db);
+  Closer c{rs};
+  Open(rs, AtPosition(packageID, position), "", kUpdate);
+  if (!rs.IsBOF()) return rs.m_referenceOrder;
+  rs.AddNew();
+  rs.m_order = position;
+  rs.m_packageID = packageID;
+  const LONG id = CounterOf(rs, "[reference order]");
+  rs.Update();
+  return id;
+}
+
+LONG FindOrAddFormat(CDaoDatabase* db, const char* format, const char* resolution) {
+  const CString formatColumn = Str(IDS_FORMAT), resolutionColumn = Str(IDS_RESOLUTION);
+  CString filter;
+  if (resolution)
+    filter.Format("(%s = '%s') AND (%s = '%s')", formatColumn.c_str(), Quoted(format).c_str(),
+                  resolutionColumn.c_str(), Quoted(resolution).c_str());
+  else
+    filter.Format("(%s = '%s') AND (%s IS NULL)", formatColumn.c_str(), Quoted(format).c_str(),
+                  resolutionColumn.c_str());
+  CDaoFormatTable rs(db);
+  Closer c{rs};
+  Open(rs, filter, "", kUpdate);
+  if (!rs.IsBOF()) return rs.m_formatID;
+  rs.AddNew();
+  rs.m_format = format ? format : "";
+  if (resolution) rs.m_resolution = resolution;
+  else rs.SetFieldNull(&rs.m_resolution);
+  const LONG id = CounterOf(rs, "[format ID]");
+  rs.Update();
+  return id;
+}
+
+SHORT AppendContent(CDaoDatabase* db, LONG packageID) {
+  const SHORT position = GetNextPosition(db, packageID);
+  const CString name = MakeDefaultName(db, IDS_DEFAULT_CONTENT, "contents");
+  if (name.empty()) throw Failure{E_FAIL};
+  const LONG format = FindOrAddFormat(db, "(Unknown)", nullptr);
+  const COleDateTime now = Now();
+  LONG contentsID = -1;
+  {
+    CDaoContentsTable rs(db);
+    Closer c{rs};
+    Open(rs, Eq(IDS_CONTENTS_ID, -1), "", kUpdate);
+    rs.AddNew();
+    rs.m_name = name;
+    rs.m_formatID = format;
+    rs.m_lengthSec = 0.0;
+    rs.m_lengthFmt = 0;
+    rs.m_creationDate = now;
+    rs.m_modificationDate = now;
+    rs.SetFieldNull(&rs.m_location);
+    rs.SetFieldNull(&rs.m_mediumKey);
+    rs.SetFieldNull(&rs.m_memo);
+    rs.SetFieldNull(&rs.m_reftitle);
+    rs.SetFieldNull(&rs.m_refurl);
+    rs.SetFieldNull(&rs.m_locprefix);
+    contentsID = CounterOf(rs, "[contents ID]");
+    rs.Update();
+  }
+  {
+    CDaoOrderTable rs(db);
+    Closer c{rs};
+    Open(rs, Eq(IDS_PACKAGE_ID, -1), "", kUpdate);
+    rs.AddNew();
+    rs.m_packageID = packageID;
+    rs.m_order = position;
+    rs.m_contentsID = contentsID;
+    rs.SetFieldNull(&rs.m_startSec);
+    rs.SetFieldNull(&rs.m_startFmt);
+    rs.SetFieldNull(&rs.m_lengthSec);
+    rs.SetFieldNull(&rs.m_lengthFmt);
+    rs.Update();
+  }
+  TouchPackage(db, packageID);
+  return position;
+}
+
+std::vector<LONG> GetPackagesOfContent(CDaoDatabase* db, LONG contentsID) {
+  std::vector<LONG> ids;
+  CDaoRecordset rs(db);
+  Closer c{rs};
+  Open(rs, Eq(IDS_CONTENTS_ID, contentsID), Str(IDS_PACKAGE_ID), kReadOnly, dbOpenSnapshot, Str(IDS_BELONG_SQL));
+  for (; !rs.IsEOF(); rs.MoveNext()) ids.push_back(static_cast<LONG>(rs.GetValue(rs.FieldIndex("[package ID]")).as_integer()));
+  return ids;
 }
 
 }  // namespace catalogfacade

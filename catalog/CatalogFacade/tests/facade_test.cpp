@@ -363,12 +363,14 @@ TEST_F(Facade, AFailureHalfwayLeavesTheDatabaseAsItWas) {
   Raw("DROP TRIGGER stuck");
   (void)whole;
 
-  // Asking for the object of the new position (not available yet) takes the insertion
-  // back with it rather than leaving a position nobody asked for.
+  // The object of the new position is handed out selecting it.
   ComPtr<IAVDBContents> added;
-  EXPECT_EQ(other->AddContentsFrom(Id(p.get()), 1, 0, Out(added)), E_NOTIMPL);
-  EXPECT_FALSE(added);
-  EXPECT_EQ(Everything(), withOther);
+  ASSERT_EQ(other->AddContentsFrom(Id(p.get()), 2, 0, Out(added)), S_OK);
+  ASSERT_TRUE(added);
+  SHORT order = 0;
+  EXPECT_EQ(added->GetOrder(&order), S_OK);
+  EXPECT_EQ(order, 1);
+  EXPECT_EQ(Contents(other.get()), "B");
 }
 
 TEST_F(Facade, URLsAreAppendedDeletedAndRenumbered) {
@@ -463,3 +465,281 @@ TEST_F(Facade, TransactionsOfTheRootCoverItsObjects) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- contents objects
+
+class ContentsObject : public Facade {
+ protected:
+  ComPtr<IAVDBContents> At(IAVDBPackage* p, SHORT order, LONG flags = 0) {
+    ComPtr<IAVDBContents> c;
+    EXPECT_EQ(p->CreateContents(Out(c)), S_OK);
+    if (c) {
+      EXPECT_EQ(c->SelectByOrder(order, flags), S_OK);
+    }
+    return c;
+  }
+  std::string NameOf(IAVDBContents* c) {
+    AVDBRecordOfContents* r = nullptr;
+    const HRESULT hr = c->GetRecord(&r, AVDB_CONT_NAME);
+    if (hr != S_OK) return CString::Formatted("%08X", static_cast<unsigned>(hr)).c_str();
+    std::string out = r->name ? r->name : "(null)";
+    c->FreeRecord(&r);
+    return out;
+  }
+  std::string Kind(IAVDBPackage* p) {
+    AVDBRecordOfPackage* r = nullptr;
+    if (p->GetRecord(&r, AVDB_PKG_KIND) != S_OK) return "(none)";
+    std::string out = r->kind;
+    p->FreeRecord(&r);
+    return out;
+  }
+};
+
+TEST_F(ContentsObject, SelectionNamesTheEntryAndASecondSelectIsRefused) {
+  auto p = NewPackage("Album");
+  Fill(p.get(), {"A", "B", "C"});
+  auto b = At(p.get(), 2);
+  EXPECT_EQ(NameOf(b.get()), "B");
+  EXPECT_EQ(b->SelectByOrder(3, 0), E_FAIL);
+  EXPECT_EQ(NameOf(b.get()), "B");
+  BOOL selected = FALSE;
+  EXPECT_EQ(b->IsSelected(&selected), S_OK);
+  EXPECT_TRUE(selected);
+  EXPECT_EQ(b->GetPackage(), p.get());
+
+  // A position without a content: selecting works, reading does not.
+  auto none = At(p.get(), 9);
+  SHORT order = -1;
+  LONG id = -1;
+  EXPECT_EQ(none->GetOrder(&order), kNoCurrentRecord);
+  EXPECT_EQ(order, 0);
+  EXPECT_EQ(none->GetContentsId(&id), kNoCurrentRecord);
+  EXPECT_EQ(id, 0);
+  AVDBRecordOfContents* r = reinterpret_cast<AVDBRecordOfContents*>(1);
+  EXPECT_EQ(none->GetRecord(&r, AVDB_CONT_NAME), kNoCurrentRecord);
+  AVDBRecordOfContents rec{};
+  EXPECT_EQ(none->SetRecord(&rec, AVDB_CONT_MEMO), kNoCurrentRecord);
+
+  // Removing A renumbers; the object still names B, now at position 1.
+  auto a = At(p.get(), 1);
+  ASSERT_EQ(a->Remove(), S_OK);
+  EXPECT_EQ(Contents(p.get()), "BC");
+  EXPECT_EQ(b->GetOrder(&order), S_OK);
+  EXPECT_EQ(order, 1);
+  EXPECT_EQ(NameOf(b.get()), "B");
+  EXPECT_EQ(Kind(p.get()), "My Select");
+  EXPECT_EQ(Count("SELECT count(*) FROM [contents] WHERE [name] = 'A'"), 0);
+}
+
+TEST_F(ContentsObject, AppendingMakesANewContentAtTheEnd) {
+  auto p = NewPackage("Empty");
+  auto first = At(p.get(), 0, AVDB_SELECT_CREATE);
+  auto second = At(p.get(), 0, AVDB_SELECT_CREATE);
+  EXPECT_EQ(NameOf(first.get()), "New Content 1");
+  EXPECT_EQ(NameOf(second.get()), "New Content 2");
+  EXPECT_EQ(Contents(p.get()), "New Content 1New Content 2");
+  AVDBRecordOfContents* r = nullptr;
+  ASSERT_EQ(second->GetRecord(&r, AVDB_CONT_ORDER | AVDB_CONT_FORMAT | AVDB_CONT_RESOLUTION | AVDB_CONT_LENGTHRSEC |
+                                      AVDB_CONT_STARTSEC | AVDB_CONT_OBJECT),
+            S_OK);
+  EXPECT_EQ(r->order, 2);
+  EXPECT_STREQ(r->format, "(Unknown)");
+  EXPECT_EQ(r->resolution, nullptr);
+  EXPECT_EQ(r->lengthRSec, 0.0);
+  EXPECT_EQ(r->startSec, -1.0);
+  EXPECT_EQ(r->contents, nullptr);  // a record of the object never carries an object
+  second->FreeRecord(&r);
+  EXPECT_EQ(Count("SELECT count(*) FROM [format] WHERE [format] = '(Unknown)'"), 1);
+
+  // A full package refuses and changes nothing.
+  db_.Execute(CString::Formatted("UPDATE [order] SET [order] = 32767 WHERE [package ID] = %ld AND [order] = 2",
+                                 static_cast<long>(Id(p.get()))));
+  const std::string before = Everything();
+  ComPtr<IAVDBContents> c;
+  ASSERT_EQ(p->CreateContents(Out(c)), S_OK);
+  EXPECT_EQ(c->SelectByOrder(0, AVDB_SELECT_CREATE), E_FAIL);
+  EXPECT_EQ(Everything(), before);
+}
+
+TEST_F(ContentsObject, RecordsAreWrittenWithTheirNullRules) {
+  auto p = NewPackage("Album");
+  Fill(p.get(), {"A", "B"}, 200.0);
+  auto a = At(p.get(), 1);
+  AVDBRecordOfContents in{};
+  for (LONG refused : {AVDB_CONT_PACKAGEID, AVDB_CONT_ORDER, AVDB_CONT_CONTENTSID, AVDB_CONT_CREATIONDATE,
+                       AVDB_CONT_MODIFICATIONDATE, AVDB_CONT_OBJECT, AVDB_CONT_LOCATIONINFO})
+    EXPECT_EQ(a->SetRecord(&in, refused | AVDB_CONT_NAME), E_INVALIDARG);
+  in.startSec = 30.0;
+  in.startFmtUnit = -5;
+  in.name = const_cast<char*>("It's \"A\" 曲");
+  in.format = const_cast<char*>("WAVE");
+  in.resolution = const_cast<char*>("44100,16,2");
+  in.lengthRSec = -3.0;
+  in.memo = const_cast<char*>("");
+  in.location = const_cast<char*>("D:\\Track01.cda");
+  ASSERT_EQ(a->SetRecord(&in, AVDB_CONT_STARTSEC | AVDB_CONT_STARTFMTUNIT | AVDB_CONT_NAME | AVDB_CONT_FORMAT |
+                                  AVDB_CONT_RESOLUTION | AVDB_CONT_LENGTHRSEC | AVDB_CONT_MEMO | AVDB_CONT_LOCATION),
+            S_OK);
+  AVDBRecordOfContents* r = nullptr;
+  ASSERT_EQ(a->GetRecord(&r, 0x3BFFFF), S_OK);
+  EXPECT_EQ(r->startSec, 30.0);
+  EXPECT_EQ(r->startFmtUnit, -1);  // negative: NULL
+  EXPECT_STREQ(r->name, "It's \"A\" 曲");
+  EXPECT_STREQ(r->format, "WAVE");
+  EXPECT_STREQ(r->resolution, "44100,16,2");
+  EXPECT_EQ(r->lengthRSec, -3.0);  // kept as given
+  EXPECT_EQ(r->memo, nullptr);
+  EXPECT_STREQ(r->location, "D:\\Track01.cda");
+  EXPECT_GT(r->modificationDate.m_dt, 0.0);
+  a->FreeRecord(&r);
+  // The same format again is found, not added; the package's length follows.
+  auto b = At(p.get(), 2);
+  ASSERT_EQ(b->SetRecord(&in, AVDB_CONT_FORMAT | AVDB_CONT_RESOLUTION), S_OK);
+  EXPECT_EQ(Count("SELECT count(*) FROM [format] WHERE [format] = 'WAVE'"), 1);
+  AVDBRecordOfPackage* pr = nullptr;
+  ASSERT_EQ(p->GetRecord(&pr, AVDB_PKG_LENGTHSEC), S_OK);
+  EXPECT_DOUBLE_EQ(pr->lengthSec, 200.0);  // a 30 s start into -3 s plays nothing
+  p->FreeRecord(&pr);
+
+  // A read-only selection refuses writes with the engine's read-only code.
+  ComPtr<IAVDBContents> ro;
+  ASSERT_EQ(p->CreateContents(Out(ro)), S_OK);
+  ASSERT_EQ(ro->SelectByOrder(1, AVDB_SELECT_READONLY), S_OK);
+  EXPECT_EQ(ro->SetRecord(&in, AVDB_CONT_NAME), static_cast<HRESULT>(0x800A0BD3u));
+  EXPECT_EQ(NameOf(ro.get()), "It's \"A\" 曲");
+}
+
+TEST_F(ContentsObject, MovesPutTheContentBeforeTheTargetAndTheObjectFollows) {
+  struct Case {
+    SHORT from, to;
+    const char* after;
+  };
+  for (const Case& c : {Case{2, 5, "ACDBEF"}, Case{5, 2, "AEBCDF"}, Case{2, 9, "ACDEFB"}, Case{3, 3, "ABCDEF"}}) {
+    auto p = NewPackage();
+    Fill(p.get(), {"A", "B", "C", "D", "E", "F"});
+    const std::string kind = Kind(p.get());
+    auto moved = At(p.get(), c.from);
+    ASSERT_EQ(moved->MoveToPackage(Id(p.get()), c.to), S_OK);
+    EXPECT_EQ(Contents(p.get()), c.after) << c.from << "->" << c.to;
+    EXPECT_EQ(NameOf(moved.get()), std::string(1, static_cast<char>('A' + c.from - 1)));
+    if (c.from == c.to) {
+      EXPECT_EQ(Kind(p.get()), kind);  // nothing changes, not even the kind
+    }
+  }
+
+  // To another package, also an empty one: the object's package becomes the target.
+  auto from = NewPackage("From");
+  Fill(from.get(), {"X", "Y"});
+  auto empty = NewPackage("Empty");
+  auto y = At(from.get(), 2);
+  ASSERT_EQ(y->MoveToNamedPackage("Empty", 1), S_OK);
+  EXPECT_EQ(Contents(from.get()), "X");
+  EXPECT_EQ(Contents(empty.get()), "Y");
+  EXPECT_EQ(Id(y->GetPackage()), Id(empty.get()));
+  EXPECT_EQ(NameOf(y.get()), "Y");
+  EXPECT_EQ(y->MoveToNamedPackage("Nowhere", 1), E_FAIL);
+  EXPECT_EQ(y->CopyToNamedPackage("Nowhere", 1), E_FAIL);
+}
+
+TEST_F(ContentsObject, CopiesAndBelongingPackages) {
+  auto p = NewPackage("Album");
+  Fill(p.get(), {"A", "B"});
+  auto a = At(p.get(), 1);
+  ASSERT_EQ(a->CopyToPackage(Id(p.get()), 3), S_OK);
+  EXPECT_EQ(Contents(p.get()), "ABA");
+  auto copy = At(p.get(), 3);
+  LONG original = 0, copied = 0;
+  EXPECT_EQ(a->GetContentsId(&original), S_OK);
+  EXPECT_EQ(copy->GetContentsId(&copied), S_OK);
+  EXPECT_NE(original, copied);
+
+  // One content at positions of packages 7, 3 and 3 (by id order: 3, 3, 7).
+  auto other = NewPackage("Other");
+  db_.Execute(CString::Formatted("INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (%ld, 1, %ld), "
+                                 "(%ld, 4, %ld)",
+                                 static_cast<long>(Id(other.get())), static_cast<long>(original),
+                                 static_cast<long>(Id(p.get())), static_cast<long>(original)));
+  LONG* ids = nullptr;
+  LONG count = 0;
+  ASSERT_EQ(a->GetBelongingPackages(&ids, &count), S_OK);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(ids[0], Id(p.get()));
+  EXPECT_EQ(ids[1], Id(p.get()));
+  EXPECT_EQ(ids[2], Id(other.get()));
+  EXPECT_EQ(a->FreeBelongingPackages(&ids), S_OK);
+
+  // Removing a shared position keeps the content.
+  ASSERT_EQ(a->Remove(), S_OK);
+  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [contents] WHERE [contents ID] = %ld",
+                                     static_cast<long>(original))),
+            1);
+  EXPECT_EQ(Contents(p.get()), "BAA");
+}
+
+TEST_F(ContentsObject, AFailureInTheMiddleOfAChangeLeavesTheDatabaseAsItWas) {
+  auto p = NewPackage("Album");
+  Fill(p.get(), {"A", "B", "C"});
+  auto q = NewPackage("Q");
+  Fill(q.get(), {"Z"});
+  auto b = At(p.get(), 2);
+  auto z = At(q.get(), 1);
+  const std::string before = Everything();
+  // The package's new length, written after the positions changed, is refused.
+  Raw("CREATE TRIGGER stuck BEFORE UPDATE ON [package] BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_NE(b->Remove(), S_OK);
+  EXPECT_EQ(Everything(), before);
+  EXPECT_NE(b->MoveToPackage(Id(q.get()), 1), S_OK);
+  EXPECT_EQ(Everything(), before);
+  EXPECT_EQ(Id(b->GetPackage()), Id(p.get()));
+  EXPECT_NE(b->CopyToPackage(Id(p.get()), 1), S_OK);
+  EXPECT_EQ(Everything(), before);
+  Raw("DROP TRIGGER stuck");
+  // Appending whose reference row is refused adds no content.
+  Raw("CREATE TRIGGER stuck BEFORE INSERT ON [reforder] BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  ComPtr<IAVDBContents> c;
+  ASSERT_EQ(q->CreateContents(Out(c)), S_OK);
+  EXPECT_NE(c->SelectByOrder(0, AVDB_SELECT_CREATE), S_OK);
+  EXPECT_EQ(Everything(), before);
+  BOOL selected = TRUE;
+  EXPECT_EQ(c->IsSelected(&selected), S_OK);
+  EXPECT_FALSE(selected);
+  Raw("DROP TRIGGER stuck");
+  (void)z;
+}
+
+TEST_F(ContentsObject, EnumeratorHandsOutObjectsOfThePackagesPositions) {
+  auto p = NewPackage("Album");
+  Fill(p.get(), {"A", "B", "C"});
+  ComPtr<IAVDBEnumContents> e;
+  ASSERT_EQ(p->CreateEnumContents("[name] <> 'B'", "[order] DESC", Out(e)), S_OK);
+  IAVDBContents* items[4] = {};
+  LONG fetched = -1;
+  ASSERT_EQ(e->Next(4, items, &fetched), S_OK);
+  ASSERT_EQ(fetched, 2);
+  EXPECT_EQ(NameOf(items[0]), "C");
+  EXPECT_EQ(NameOf(items[1]), "A");
+  EXPECT_EQ(items[0]->SelectByOrder(1, 0), E_FAIL);
+  for (LONG i = 0; i < fetched; ++i) items[i]->Release();
+  EXPECT_EQ(e->Next(1, items, &fetched), S_OK);
+  EXPECT_EQ(fetched, 0);
+  EXPECT_EQ(e->Skip(1), kNoCurrentRecord);
+  // Reset sees a content appended meanwhile.
+  auto added = At(p.get(), 0, AVDB_SELECT_CREATE);
+  ASSERT_EQ(e->Reset(), S_OK);
+  ASSERT_EQ(e->Skip(1), S_OK);
+  ASSERT_EQ(e->Next(4, items, &fetched), S_OK);
+  ASSERT_EQ(fetched, 2);
+  EXPECT_EQ(NameOf(items[0]), "C");
+  for (LONG i = 0; i < fetched; ++i) items[i]->Release();
+  EXPECT_EQ(e->Clone(), E_NOTIMPL);
+
+  // Records of QueryContents carry objects on request (released by the caller).
+  AVDBRecordOfContents* rows = nullptr;
+  LONG count = 0;
+  ASSERT_EQ(p->QueryContents(nullptr, "[order]", &rows, AVDB_CONT_OBJECT, &count), S_OK);
+  ASSERT_EQ(count, 4);
+  ASSERT_NE(rows[3].contents, nullptr);
+  EXPECT_EQ(NameOf(rows[3].contents), "New Content 1");
+  for (LONG i = 0; i < count; ++i) rows[i].contents->Release();
+  p->FreeContents(&rows, count);
+}

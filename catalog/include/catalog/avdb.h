@@ -310,11 +310,47 @@ struct IAVDBEnumHistory : IUnknown {
   virtual HRESULT Clone() = 0;
 };
 
-// The objects below contents, artists, history, thumbnails and the shortcut. Their
-// classes are registered; their methods come with the contents part of the catalogue.
+// One content at one position of a package. The selection names the package's entry
+// (not its number): after a renumbering or a move the object names the same content.
 struct IAVDBContents : IUnknown {
   static constexpr IID kIID = platform::com::guid("{F294CB83-8DE7-11D0-B39C-00C04FD69F0C}");
+  virtual HRESULT Attach(IAVDBPackage* package) = 0;
+  virtual IAVDBPackage* GetPackage() = 0;  // no reference
+  virtual HRESULT GetContentsId(LONG* id) = 0;
+  virtual HRESULT GetOrder(SHORT* order) = 0;
+  // With flag 0x4 a new content "New Content n" is appended to the package and selected.
+  virtual HRESULT SelectByOrder(SHORT order, LONG flags) = 0;
+  virtual HRESULT Reserved8() = 0;
+  // Takes the position out of its package (the content too when no other position uses
+  // it); the package becomes a "My Select" package with positions 1..n.
+  virtual HRESULT Remove() = 0;
+  virtual HRESULT MoveToNamedPackage(const char* packageName, SHORT position) = 0;
+  // Moves the position before the content at `position` of that package (an empty
+  // package takes it as position 1); the object follows it.
+  virtual HRESULT MoveToPackage(LONG packageID, SHORT position) = 0;
+  virtual HRESULT CopyToNamedPackage(const char* packageName, SHORT position) = 0;
+  // Puts a copy of the content (a new content row) at `position` of that package.
+  virtual HRESULT CopyToPackage(LONG packageID, SHORT position) = 0;
+  // Masks 0x1, 0x2, 0x4, 0x8000, 0x10000, 0x40000 and 0x80000 are refused (E_INVALIDARG).
+  virtual HRESULT SetRecord(const AVDBRecordOfContents* record, LONG mask) = 0;
+  virtual HRESULT GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask, IAVDBStockRoot* stock) = 0;
+  virtual HRESULT GetRecord(AVDBRecordOfContents** record, LONG mask) = 0;
+  virtual HRESULT FreeRecord(AVDBRecordOfContents** record) = 0;
+  virtual HRESULT IsSelected(BOOL* selected) = 0;
+  virtual HRESULT IsDeleted(BOOL* deleted) = 0;
+  virtual HRESULT CreateArtist(IAVDBArtist** out) = 0;
+  virtual HRESULT CreateEnumArtist(const char* filter, const char* sort, IAVDBEnumArtist** out) = 0;
+  virtual HRESULT CreateHistory(IAVDBHistory** out) = 0;
+  virtual HRESULT CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) = 0;
+  virtual HRESULT CreateContthumb(IAVDBContthumb** out) = 0;
+  virtual HRESULT CreateEnumContthumb(const char* filter, const char* sort, IAVDBEnumContthumb** out) = 0;
+  // The packages holding this content, one entry per position, by package ID.
+  virtual HRESULT GetBelongingPackages(LONG** packageIDs, LONG* count) = 0;
+  virtual HRESULT FreeBelongingPackages(LONG** packageIDs) = 0;
 };
+
+// The objects below artists, history, thumbnails and the shortcut. Their classes are
+// registered; their methods come with later parts of the catalogue.
 struct IAVDBArtist : IUnknown {
   static constexpr IID kIID = platform::com::guid("{3E5B3389-8EB0-11D0-B39D-00C04FD69F0C}");
 };

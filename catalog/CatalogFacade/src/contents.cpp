@@ -1,0 +1,481 @@
+// The contents object and the contents enumerator.
+#include <cstring>
+
+#include "objects.h"
+
+namespace catalogfacade {
+
+namespace {
+
+bool Empty(const char* text) { return !text || !*text; }
+
+// Fields of the contents record that SetRecord never writes.
+constexpr LONG kContentsReadOnlyFields = AVDB_CONT_PACKAGEID | AVDB_CONT_ORDER | AVDB_CONT_CONTENTSID |
+                                         AVDB_CONT_CREATIONDATE | AVDB_CONT_MODIFICATIONDATE | AVDB_CONT_OBJECT |
+                                         AVDB_CONT_LOCATIONINFO;
+
+}  // namespace
+
+Contents::~Contents() {
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  if (package_) package_->Release();
+}
+
+HRESULT Contents::Attach(IAVDBPackage* package) {
+  if (!package || !package->GetRoot()) return E_INVALIDARG;
+  if (rs_) CloseQuietly(rs_.get());
+  auto rs = std::unique_ptr<CDaoContents>(new (std::nothrow) CDaoContents(package->GetRoot()->GetDatabase()));
+  if (!rs) return E_OUTOFMEMORY;
+  rs_ = std::move(rs);
+  package->AddRef();
+  if (package_) package_->Release();
+  package_ = package;
+  return S_OK;
+}
+
+void Contents::OpenSelection() {
+  if (!rs_ || !Db()) throw Failure{E_FAIL};
+  CloseQuietly(rs_.get());
+  rs_->m_pDatabase = Db();
+  rs_->m_strFilter = filter_;
+  rs_->m_strSort = sort_;
+  rs_->Open(dbOpenDynaset, nullptr, (flags_ & AVDB_SELECT_READONLY) ? kReadOnly : kUpdate);
+  if (rs_->IsBOF()) {
+    rs_->Close();
+    throw Failure{kNoCurrentRecord};
+  }
+}
+
+void Contents::Position(LONG& packageID, SHORT& order) {
+  OpenSelection();
+  packageID = rs_->m_packageID;
+  order = rs_->m_order;
+  rs_->Close();
+}
+
+HRESULT Contents::GetContentsId(LONG* id) {
+  if (!id) return E_POINTER;
+  *id = 0;
+  return Guard([&] {
+    OpenSelection();
+    *id = rs_->m_contentsID;
+    rs_->Close();
+    return S_OK;
+  });
+}
+
+HRESULT Contents::GetOrder(SHORT* order) {
+  if (!order) return E_POINTER;
+  *order = 0;
+  return Guard([&] {
+    OpenSelection();
+    *order = rs_->m_order;
+    rs_->Close();
+    return S_OK;
+  });
+}
+
+HRESULT Contents::SelectByOrder(SHORT order, LONG flags) {
+  if (!filter_.empty()) return E_FAIL;
+  if (!package_ || !Db()) return E_FAIL;
+  return Guard([&] {
+    const CString column = Str(IDS_REFERENCE_ORDER);
+    LONG id = -1;
+    Check(package_->GetPackageId(&id));
+    Transaction t(Root());
+    if (flags & AVDB_SELECT_CREATE) {
+      Transaction inner(Root());
+      order = AppendContent(Db(), id);
+      inner.Commit();
+    }
+    // The selection names the position's entry, which follows it through renumbering
+    // and moves.
+    const LONG reference = FindOrAddReference(Db(), id, order);
+    t.Commit();
+    filter_.Format("%s = %ld", column.c_str(), static_cast<long>(reference));
+    sort_.clear();
+    flags_ = flags;
+    return S_OK;
+  });
+}
+
+HRESULT Contents::Remove() {
+  return Guard([&] {
+    LONG p = -1;
+    SHORT o = 0;
+    Position(p, o);
+    Transaction t(Root());
+    RemovePosition(Db(), p, o);
+    TouchPackage(Db(), p);
+    SetPackageKind(Db(), p, Str(IDS_MY_SELECT));
+    t.Commit();
+    return S_OK;
+  });
+}
+
+HRESULT Contents::MoveToNamedPackage(const char* packageName, SHORT position) {
+  LONG target = -1;
+  const HRESULT hr = Guard([&] {
+    if (!Db()) return E_FAIL;
+    target = FindOrAddPackage(Db(), packageName ? packageName : "", 0);
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  return MoveToPackage(target, position);
+}
+
+HRESULT Contents::MoveToPackage(LONG packageID, SHORT position) {
+  return Guard([&] {
+    LONG s = -1;
+    SHORT o = 0;
+    Position(s, o);
+    if (packageID == s && position == o) return S_OK;
+    Transaction t(Root());
+    MoveContent(Db(), s, o, packageID, position);
+    TouchPackage(Db(), s);
+    SetPackageKind(Db(), s, Str(IDS_MY_SELECT));
+    ComPtr<IAVDBPackage> target;
+    if (packageID != s) {
+      // The object now belongs to the package it was moved into.
+      Check(Root()->CreatePackage(reinterpret_cast<IAVDBPackage**>(target.out())));
+      Check(target->SelectById(packageID, AVDB_SELECT_ENUM));
+      AVDBRecordOfPackage kind{};
+      const CString mySelect = Str(IDS_MY_SELECT);
+      kind.kind = const_cast<char*>(mySelect.c_str());
+      Check(target->SetRecord(&kind, AVDB_PKG_KIND));
+    }
+    t.Commit();
+    if (target) {
+      package_->Release();
+      package_ = target.detach();
+    }
+    return S_OK;
+  });
+}
+
+HRESULT Contents::CopyToNamedPackage(const char* packageName, SHORT position) {
+  LONG target = -1;
+  const HRESULT hr = Guard([&] {
+    if (!Db()) return E_FAIL;
+    target = FindOrAddPackage(Db(), packageName ? packageName : "", 0);
+    return S_OK;
+  });
+  if (FAILED(hr)) return E_FAIL;
+  return CopyToPackage(target, position);
+}
+
+HRESULT Contents::CopyToPackage(LONG packageID, SHORT position) {
+  return Guard([&] {
+    LONG s = -1;
+    SHORT o = 0;
+    Position(s, o);
+    Transaction t(Root());
+    CopyContentTo(Db(), s, o, packageID, position);
+    TouchPackage(Db(), packageID);
+    SetPackageKind(Db(), packageID, Str(IDS_MY_SELECT));
+    t.Commit();
+    return S_OK;
+  });
+}
+
+HRESULT Contents::SetRecord(const AVDBRecordOfContents* record, LONG mask) {
+  if (mask & kContentsReadOnlyFields) return E_INVALIDARG;
+  if (!record) return E_POINTER;
+  return Guard([&] {
+    CDaoDatabase* db = Db();
+    OpenSelection();
+    const LONG contentsID = rs_->m_contentsID, packageID = rs_->m_packageID;
+    const SHORT order = rs_->m_order;
+    // The format row of the (new or kept) format and resolution.
+    const CString format = (mask & AVDB_CONT_FORMAT) ? CString(record->format ? record->format : "") : rs_->m_format;
+    const bool nullResolution =
+        (mask & AVDB_CONT_RESOLUTION) ? record->resolution == nullptr : rs_->IsFieldNull(&rs_->m_resolution);
+    const CString resolution = (mask & AVDB_CONT_RESOLUTION) ? CString(record->resolution ? record->resolution : "")
+                                                             : rs_->m_resolution;
+    rs_->Close();
+    if (flags_ & AVDB_SELECT_READONLY) throw Failure{dao_scode(dao_error::kReadOnly)};
+    const LONG formatID = FindOrAddFormat(db, format, nullResolution ? nullptr : resolution.c_str());
+
+    bool changed = false, lengths = false;
+    // The position's own columns.
+    {
+      CDaoOrderTable rs(db);
+      rs.m_strFilter.Format("(%s = %ld) AND (%s = %hd)", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID),
+                            Str(IDS_ORDER).c_str(), order);
+      rs.Open(dbOpenDynaset, nullptr, kUpdate);
+      try {
+        if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+        rs.Edit();
+        auto seconds = [&](double& column, double value) {
+          const bool wasNull = rs.IsFieldNull(&column);
+          if (value < 0) {
+            if (!wasNull) changed = lengths = true;
+            rs.SetFieldNull(&column);
+          } else {
+            if (wasNull || column != value) changed = lengths = true;
+            column = value;
+          }
+        };
+        auto whole = [&](LONG& column, LONG value) {
+          const bool wasNull = rs.IsFieldNull(&column);
+          if (value < 0) {
+            if (!wasNull) changed = lengths = true;
+            rs.SetFieldNull(&column);
+          } else {
+            if (wasNull || column != value) changed = lengths = true;
+            column = value;
+          }
+        };
+        if (mask & AVDB_CONT_STARTSEC) seconds(rs.m_startSec, record->startSec);
+        if (mask & AVDB_CONT_STARTFMTUNIT) whole(rs.m_startFmt, record->startFmtUnit);
+        if (mask & AVDB_CONT_LENGTHPSEC) seconds(rs.m_lengthSec, record->lengthPSec);
+        if (mask & AVDB_CONT_LENGTHPFMTUNIT) whole(rs.m_lengthFmt, record->lengthPFmtUnit);
+        rs.Update();
+        rs.Close();
+      } catch (...) {
+        CloseQuietly(&rs);
+        throw;
+      }
+    }
+    // The content's columns.
+    {
+      CDaoContentsTable rs(db);
+      rs.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID));
+      rs.Open(dbOpenDynaset, nullptr, kUpdate);
+      try {
+        if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+        rs.Edit();
+        auto text = [&](CString& column, const char* value) {
+          const CString v = value ? value : "";
+          if (rs.IsFieldNull(&column) || column != v) changed = true;
+          column = v;
+        };
+        auto nullable = [&](CString& column, const char* value) {
+          if (Empty(value)) {
+            if (!rs.IsFieldNull(&column)) changed = true;
+            rs.SetFieldNull(&column);
+          } else {
+            text(column, value);
+          }
+        };
+        if (mask & AVDB_CONT_NAME) text(rs.m_name, record->name);
+        if (rs.IsFieldNull(&rs.m_formatID) || rs.m_formatID != formatID) changed = true;
+        rs.m_formatID = formatID;
+        if (mask & AVDB_CONT_LENGTHRSEC) {
+          if (rs.IsFieldNull(&rs.m_lengthSec) || rs.m_lengthSec != record->lengthRSec) changed = lengths = true;
+          rs.m_lengthSec = record->lengthRSec;
+        }
+        if (mask & AVDB_CONT_LENGTHRFMTUNIT) {
+          if (rs.IsFieldNull(&rs.m_lengthFmt) || rs.m_lengthFmt != record->lengthRFmtUnit) changed = lengths = true;
+          rs.m_lengthFmt = record->lengthRFmtUnit;
+        }
+        if (mask & AVDB_CONT_MEDIUMKEY) text(rs.m_mediumKey, record->mediumKey);
+        if (mask & AVDB_CONT_LOCPREFIX) {
+          if (rs.IsFieldNull(&rs.m_locprefix) || rs.m_locprefix != record->locprefix) changed = true;
+          rs.m_locprefix = record->locprefix;
+        }
+        if (mask & AVDB_CONT_LOCATION) text(rs.m_location, record->location);
+        if (mask & AVDB_CONT_MEMO) nullable(rs.m_memo, record->memo);
+        if (mask & AVDB_CONT_REFTITLE) nullable(rs.m_reftitle, record->reftitle);
+        if (mask & AVDB_CONT_REFURL) nullable(rs.m_refurl, record->refurl);
+        if (changed) rs.m_modificationDate = Now();
+        rs.Update();
+        rs.Close();
+      } catch (...) {
+        CloseQuietly(&rs);
+        throw;
+      }
+    }
+    if (lengths) RecomputePackageLength(db, packageID);
+    return S_OK;
+  });
+}
+
+HRESULT Contents::GetRecord(AVDBRecordOfContents** record, LONG mask) {
+  if (!record) return E_POINTER;
+  return Guard([&] {
+    OpenSelection();
+    auto* r = static_cast<AVDBRecordOfContents*>(CoTaskMemAlloc(sizeof(AVDBRecordOfContents)));
+    if (!r) {
+      *record = nullptr;
+      rs_->Close();
+      return E_OUTOFMEMORY;
+    }
+    new (r) AVDBRecordOfContents{};
+    const HRESULT hr = CopyContentsRecord(r, mask & ~AVDB_CONT_OBJECT, *rs_, package_);
+    rs_->Close();
+    if (FAILED(hr)) {
+      CoTaskMemFree(r);
+      *record = nullptr;
+      return hr;
+    }
+    *record = r;
+    return S_OK;
+  });
+}
+
+HRESULT Contents::GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask, IAVDBStockRoot* stock) {
+  // Where a content's medium stands comes with the catalogue's location lookup.
+  if (mask & AVDB_CONT_LOCATIONINFO) {
+    if (record) *record = nullptr;
+    return E_NOTIMPL;
+  }
+  (void)stock;
+  return GetRecord(record, mask);
+}
+
+HRESULT Contents::FreeRecord(AVDBRecordOfContents** record) {
+  if (record && *record) {
+    FreeContentsTexts(*record);
+    CoTaskMemFree(*record);
+  }
+  return S_OK;
+}
+
+HRESULT Contents::IsSelected(BOOL* selected) {
+  if (!selected) return E_POINTER;
+  *selected = !filter_.empty();
+  return S_OK;
+}
+
+HRESULT Contents::IsDeleted(BOOL* deleted) {
+  if (!deleted) return E_POINTER;
+  *deleted = FALSE;
+  return Guard([&] {
+    *deleted = rs_ && rs_->IsOpen() && rs_->IsDeleted();
+    return S_OK;
+  });
+}
+
+// The objects below a content come with later parts of the catalogue.
+HRESULT Contents::CreateArtist(IAVDBArtist** out) {
+  return MakeAttached(CLSID_AVDBArtist, out, [](IAVDBArtist*) { return E_NOTIMPL; });
+}
+HRESULT Contents::CreateEnumArtist(const char* filter, const char* sort, IAVDBEnumArtist** out) {
+  return MakeAttached(CLSID_AVDBEnumArtist, out, [&](IAVDBEnumArtist* e) { return e->Open(this, filter, sort); });
+}
+HRESULT Contents::CreateHistory(IAVDBHistory** out) {
+  return MakeAttached(CLSID_AVDBHistory, out, [](IAVDBHistory*) { return E_NOTIMPL; });
+}
+HRESULT Contents::CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) {
+  return MakeAttached(CLSID_AVDBEnumHistory, out,
+                      [&](IAVDBEnumHistory* e) { return e->Open(nullptr, this, filter, sort); });
+}
+HRESULT Contents::CreateContthumb(IAVDBContthumb** out) {
+  return MakeAttached(CLSID_AVDBContthumb, out, [](IAVDBContthumb*) { return E_NOTIMPL; });
+}
+HRESULT Contents::CreateEnumContthumb(const char* filter, const char* sort, IAVDBEnumContthumb** out) {
+  return MakeAttached(CLSID_AVDBEnumContthumb, out, [&](IAVDBEnumContthumb* e) { return e->Open(this, filter, sort); });
+}
+
+HRESULT Contents::GetBelongingPackages(LONG** packageIDs, LONG* count) {
+  if (!packageIDs || !count) return E_POINTER;
+  *packageIDs = nullptr;
+  *count = 0;
+  LONG contentsID = -1;
+  const HRESULT hr = GetContentsId(&contentsID);
+  if (FAILED(hr)) return hr;
+  return Guard([&] {
+    const std::vector<LONG> ids = GetPackagesOfContent(Db(), contentsID);
+    if (ids.empty()) return S_OK;
+    auto* block = static_cast<LONG*>(CoTaskMemAlloc(sizeof(LONG) * ids.size()));
+    if (!block) return E_OUTOFMEMORY;
+    std::memcpy(block, ids.data(), sizeof(LONG) * ids.size());
+    *packageIDs = block;
+    *count = static_cast<LONG>(ids.size());
+    return S_OK;
+  });
+}
+
+HRESULT Contents::FreeBelongingPackages(LONG** packageIDs) {
+  if (packageIDs && *packageIDs) CoTaskMemFree(*packageIDs);
+  return S_OK;
+}
+
+// ---------------------------------------------------------------- enumerator
+
+EnumContents::~EnumContents() {
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  if (package_) package_->Release();
+}
+
+HRESULT EnumContents::Open(IAVDBPackage* package, const char* filter, const char* sort) {
+  if (!package || !package->GetRoot() || !package->GetRoot()->GetDatabase()) return E_INVALIDARG;
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  const HRESULT hr = Guard([&] {
+    const CString column = Str(IDS_PACKAGE_ID);
+    LONG id = -1;
+    Check(package->GetPackageId(&id));
+    auto rs = std::make_unique<CDaoContents>(package->GetRoot()->GetDatabase());
+    if (Empty(filter)) rs->m_strFilter.Format("%s = %ld", column.c_str(), static_cast<long>(id));
+    else rs->m_strFilter.Format("(%s = %ld) AND (%s)", column.c_str(), static_cast<long>(id), filter);
+    rs->m_strSort = sort ? sort : "";
+    rs->Open(dbOpenDynaset, nullptr, kReadOnly);
+    rs_ = std::move(rs);
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  package->AddRef();
+  if (package_) package_->Release();
+  package_ = package;
+  return S_OK;
+}
+
+HRESULT EnumContents::Next(ULONG count, IAVDBContents** items, LONG* fetched) {
+  if (!items || !fetched) return E_POINTER;
+  *fetched = 0;
+  if (!rs_) return E_FAIL;
+  ULONG n = 0;
+  const HRESULT hr = Guard([&] {
+    for (ULONG k = 0; k < count;) {
+      items[k] = nullptr;
+      if (rs_->IsBOF() || rs_->IsEOF()) break;
+      if (rs_->IsDeleted()) {
+        rs_->MoveNext();
+        continue;
+      }
+      const SHORT order = rs_->m_order;
+      ComPtr<IAVDBContents> object;
+      Check(Create(CLSID_AVDBContents, object));
+      Check(object->Attach(package_));
+      Check(object->SelectByOrder(order, AVDB_SELECT_ENUM));
+      items[k++] = object.detach();
+      ++n;
+      rs_->MoveNext();
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) {
+    // Nothing of a failed batch is handed out.
+    for (ULONG k = 0; k < n; ++k) {
+      items[k]->Release();
+      items[k] = nullptr;
+    }
+    return hr;
+  }
+  *fetched = static_cast<LONG>(n);
+  return S_OK;
+}
+
+HRESULT EnumContents::Skip(LONG rows) {
+  if (!rs_) return E_FAIL;
+  return Guard([&] {
+    if (rs_->IsBOF() || rs_->IsEOF()) return kNoCurrentRecord;
+    rs_->Move(rows);
+    return S_OK;
+  });
+}
+
+HRESULT EnumContents::Reset() {
+  if (!rs_) return E_FAIL;
+  return Guard([&] {
+    rs_->Requery();
+    if (!(rs_->IsBOF() && rs_->IsEOF())) rs_->MoveFirst();
+    return S_OK;
+  });
+}
+
+}  // namespace catalogfacade
