@@ -476,6 +476,13 @@ int AfxDaoEngineUsers() {
 
 namespace {
 void rollback_to(DatabaseState* d, int level) {
+  // The outermost level ends the engine's transaction with a plain rollback: rolling back
+  // to the savepoint and releasing it would commit an empty transaction, which still
+  // rewrites the file's header (its change counter).
+  if (level == 1 && !sqlite3_get_autocommit(d->db)) {
+    d->exec_internal("ROLLBACK");
+    return;
+  }
   d->exec_internal("ROLLBACK TO zws" + std::to_string(level));
   d->exec_internal("RELEASE zws" + std::to_string(level));
 }
