@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "fixture.h"
 #include "platform/dao/dao.h"
@@ -176,6 +177,32 @@ TEST_F(DatabaseTest, OneTransactionSpansTwoDatabases) {
   ws.CommitTrans();
   EXPECT_EQ(scalar(file_, "SELECT count(*) FROM physloc"), 1);
   EXPECT_EQ(scalar(second, "SELECT count(*) FROM unit"), 1);
+}
+
+TEST_F(DatabaseTest, ARolledBackTransactionLeavesTheFileByteForByte) {
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (BOOL exclusive : {FALSE, TRUE}) {
+    {
+      CDaoDatabase db;  // the first opening may set the journal mode in the header
+      db.Open(file_.c_str(), exclusive);
+      db.Close();
+    }
+    const std::string before = bytes(file_);
+    {
+      CDaoWorkspace ws;
+      CDaoDatabase db(&ws);
+      db.Open(file_.c_str(), exclusive);
+      ws.BeginTrans();
+      db.Execute("INSERT INTO unit (type, subtype, name, [max media]) VALUES (1, 'E:', 'x', 1)");
+      db.Execute("DELETE FROM physloc");
+      ws.Rollback();
+      db.Close();
+    }
+    EXPECT_TRUE(bytes(file_) == before) << "exclusive " << exclusive;
+  }
 }
 
 TEST_F(DatabaseTest, RelationsCascadeAsTriggers) {
