@@ -163,3 +163,20 @@ TEST_F(PathMigratorTest, ADatabaseThatCannotBeOpenedIsReportedAsAFailure) {
   EXPECT_NE(run_migrator(), 0);
   EXPECT_NE(result(), 0u);
 }
+
+TEST_F(PathMigratorTest, AnExistingUnitOrMediumIsLeftAsItIs) {
+  {
+    CDaoDatabase db;
+    db.Open(stock_);
+    db.Execute("INSERT INTO unit (type, subtype, name, [max media]) VALUES (2, 'E:', 'Changer', 5)");
+    db.Execute(("INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (2, 'E:', 3, '" + key_ +
+                "')").c_str());
+    db.Close();
+  }
+  EXPECT_EQ(run_migrator(), 0);
+  EXPECT_EQ(result(), 0u);
+  EXPECT_EQ(column(stock_, "SELECT type, subtype, name, [max media] FROM unit"),
+            (std::vector<std::string>{"2|E:|Changer|5"}));
+  EXPECT_EQ(column(stock_, "SELECT type, subtype, [medium #], [medium key] FROM physloc"),
+            (std::vector<std::string>{"2|E:|3|" + key_}));
+}
