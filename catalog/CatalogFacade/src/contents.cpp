@@ -348,9 +348,9 @@ HRESULT Contents::IsDeleted(BOOL* deleted) {
   });
 }
 
-// The objects below a content come with later parts of the catalogue.
+// The objects below a content (history and thumbnails come with later parts).
 HRESULT Contents::CreateArtist(IAVDBArtist** out) {
-  return MakeAttached(CLSID_AVDBArtist, out, [](IAVDBArtist*) { return E_NOTIMPL; });
+  return MakeAttached(CLSID_AVDBArtist, out, [&](IAVDBArtist* a) { return a->Attach(this); });
 }
 HRESULT Contents::CreateEnumArtist(const char* filter, const char* sort, IAVDBEnumArtist** out) {
   return MakeAttached(CLSID_AVDBEnumArtist, out, [&](IAVDBEnumArtist* e) { return e->Open(this, filter, sort); });

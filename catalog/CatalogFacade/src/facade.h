@@ -34,11 +34,13 @@ enum : UINT {
   IDS_FORMAT_ID = 34,
   IDS_FORMAT = 35,
   IDS_RESOLUTION = 36,
+  IDS_ARTIST_NAME_ID = 41,
   IDS_REFERENCE_ORDER = 48,
   IDS_DEFAULT_PACKAGE = 55,
   IDS_DEFAULT_CONTENT = 56,
   IDS_MY_SELECT = 59,
   IDS_DATABASE_VALUE = 60,
+  IDS_ARTIST_ID = 61,
   IDS_THUMB_FOLDER = 64,
   IDS_BELONG_SQL = 75,
   IDS_PACKAGE2_SQL = 83,
@@ -265,8 +267,8 @@ void CopyURLs(CDaoDatabase* db, LONG fromPackage, LONG toPackage);
 LONG GetNextURLPosition(CDaoDatabase* db, LONG packageID);
 void DeleteURLAt(CDaoDatabase* db, LONG packageID, LONG position);
 void DeleteAllURLs(CDaoDatabase* db, LONG packageID);
-// "<pattern n>" with the lowest n no row of the table carries as [name] ("" when none).
-CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table);
+// "<pattern n>" with the lowest n no row of the table carries in `column` ("" when none).
+CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, const char* column);
 // Stamps the package's modification time.
 void TouchPackage(CDaoDatabase* db, LONG packageID);
 // The reference number of a package's position, added when missing.

@@ -2,6 +2,7 @@
 // methods come with the contents part of the catalogue.
 #include <platform/com/server.h>
 
+#include "artists.h"
 #include "objects.h"
 
 namespace catalogfacade {
@@ -50,9 +51,9 @@ const platform::com::ClassEntry kClasses[] = {
     {CLSID_AVDBPackage, "AVDBPackage", "AVDBPackage", &make_factory<Package>},
     {CLSID_AVDBPkgURL, "AVDBPkgURL", "AVDBPkgURL", &make_factory<PkgURL>},
     {CLSID_AVDBContents, "AVDBContents", "AVDBContents", &make_factory<Contents>},
-    {CLSID_AVDBArtist, "AVDBArtist", "AVDBArtist", &make_factory<Pending<IAVDBArtist>>},
-    {CLSID_AVDBArtkind, "AVDBArtkind", "AVDBArtkind", &make_factory<Pending<IAVDBArtkind>>},
-    {CLSID_AVDBArtname, "AVDBArtname", "AVDBArtname", &make_factory<Pending<IAVDBArtname>>},
+    {CLSID_AVDBArtist, "AVDBArtist", "AVDBArtist", &make_factory<Artist>},
+    {CLSID_AVDBArtkind, "AVDBArtkind", "AVDBArtkind", &make_factory<Artkind>},
+    {CLSID_AVDBArtname, "AVDBArtname", "AVDBArtname", &make_factory<Artname>},
     {CLSID_AVDBHistory, "AVDBHistory", "AVDBHistory", &make_factory<Pending<IAVDBHistory>>},
     {CLSID_AVDBContthumb, "AVDBContthumb", "AVDBContthumb", &make_factory<Pending<IAVDBContthumb>>},
     {CLSID_AVDBPkgthumb, "AVDBPkgthumb", "AVDBPkgthumb", &make_factory<Pending<IAVDBPkgthumb>>},

@@ -123,11 +123,15 @@ HRESULT Root::CreateEnumPackage2(const char* where, const char* orderBy, IAVDBEn
                       [&](IAVDBEnumPackage2* e) { return e->Open(this, where, orderBy); });
 }
 
-HRESULT Root::CreateArtkind(IAVDBArtkind** out) { return MakePending(CLSID_AVDBArtkind, out); }
+HRESULT Root::CreateArtkind(IAVDBArtkind** out) {
+  return MakeAttached(CLSID_AVDBArtkind, out, [&](IAVDBArtkind* k) { return k->Attach(this); });
+}
 HRESULT Root::CreateEnumArtkind(const char* filter, const char* sort, IAVDBEnumArtkind** out) {
   return MakeAttached(CLSID_AVDBEnumArtkind, out, [&](IAVDBEnumArtkind* e) { return e->Open(this, filter, sort); });
 }
-HRESULT Root::CreateArtname(IAVDBArtname** out) { return MakePending(CLSID_AVDBArtname, out); }
+HRESULT Root::CreateArtname(IAVDBArtname** out) {
+  return MakeAttached(CLSID_AVDBArtname, out, [&](IAVDBArtname* n) { return n->Attach(this); });
+}
 HRESULT Root::CreateEnumArtname(const char* filter, const char* sort, IAVDBEnumArtname** out) {
   return MakeAttached(CLSID_AVDBEnumArtname, out, [&](IAVDBEnumArtname* e) { return e->Open(this, filter, sort); });
 }

@@ -251,9 +251,9 @@ LONG FindOrAddPackage(CDaoDatabase* db, const char* name, int mode) {
   return id;
 }
 
-CString MakeDefaultPackageName(CDaoDatabase* db) { return MakeDefaultName(db, IDS_DEFAULT_PACKAGE, "package"); }
+CString MakeDefaultPackageName(CDaoDatabase* db) { return MakeDefaultName(db, IDS_DEFAULT_PACKAGE, "package", "[name]"); }
 
-CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table) {
+CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, const char* column) {
   CString pattern;
   if (!LoadModuleString(patternID, pattern)) return "";
   // Names of the pattern's form, read once: the lowest number no package uses.
@@ -267,7 +267,9 @@ CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table) {
     Closer c{rs};
     const std::string like = Quoted(prefix.c_str());
     Open(rs, "", "", kReadOnly, dbOpenSnapshot,
-         ("SELECT [name] FROM [" + std::string(table) + "] WHERE [name] >= '" + like + "' AND [name] < '" + like + "~~~~'").c_str());
+         ("SELECT " + std::string(column) + " FROM [" + std::string(table) + "] WHERE " + column + " >= '" + like +
+          "' AND " + column + " < '" + like + "~~~~'")
+             .c_str());
     for (; !rs.IsEOF(); rs.MoveNext()) {
       const std::string n = rs.GetValue(0).as_text();
       if (n.size() <= prefix.size() + suffix.size() || !platform::text::equal_nocase(n.substr(0, prefix.size()), prefix))
@@ -702,7 +704,7 @@ LONG FindOrAddFormat(CDaoDatabase* db, const char* format, const char* resolutio
 
 SHORT AppendContent(CDaoDatabase* db, LONG packageID) {
   const SHORT position = GetNextPosition(db, packageID);
-  const CString name = MakeDefaultName(db, IDS_DEFAULT_CONTENT, "contents");
+  const CString name = MakeDefaultName(db, IDS_DEFAULT_CONTENT, "contents", "[name]");
   if (name.empty()) throw Failure{E_FAIL};
   const LONG format = FindOrAddFormat(db, "(Unknown)", nullptr);
   const COleDateTime now = Now();

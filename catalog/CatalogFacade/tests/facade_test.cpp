@@ -175,9 +175,9 @@ TEST_F(Facade, RootOpensTheInstalledDatabaseAndEveryClassIsRegistered) {
                              reinterpret_cast<void**>(wrong.out())),
             E_NOINTERFACE);
   // Objects of the contents part refuse for now.
-  ComPtr<IAVDBArtkind> kind;
-  EXPECT_EQ(root_->CreateArtkind(Out(kind)), E_NOTIMPL);
-  EXPECT_FALSE(kind);
+  ComPtr<IAVDBShortcut> shortcut;
+  EXPECT_EQ(root_->CreateShortcut(Out(shortcut)), E_NOTIMPL);
+  EXPECT_FALSE(shortcut);
 }
 
 TEST_F(Facade, NewPackagesGetTheLowestFreeDefaultName) {
@@ -742,4 +742,142 @@ TEST_F(ContentsObject, EnumeratorHandsOutObjectsOfThePackagesPositions) {
   EXPECT_EQ(NameOf(rows[3].contents), "New Content 1");
   for (LONG i = 0; i < count; ++i) rows[i].contents->Release();
   p->FreeContents(&rows, count);
+}
+
+// ---------------------------------------------------------------- artists
+
+TEST_F(ContentsObject, ArtistLinksAreAddedOnceWithKindsAndNamesFoundOrMade) {
+  auto p = NewPackage("Album");
+  Fill(p.get(), {"A", "B"});
+  auto a = At(p.get(), 1);
+  ComPtr<IAVDBArtist> link;
+  ASSERT_EQ(a->CreateArtist(Out(link)), S_OK);
+  ASSERT_EQ(link->SelectByNames("Principal Artist", "O'Brien", AVDB_SELECT_CREATE), S_OK);
+  EXPECT_EQ(link->SelectByNames("Principal Artist", "O'Brien", 0), E_FAIL);  // selected already
+
+  // The same link again is a duplicate and adds nothing.
+  const std::string before = Everything() + std::to_string(Count("SELECT count(*) FROM [artist]")) +
+                             std::to_string(Count("SELECT count(*) FROM [artkind]"));
+  ComPtr<IAVDBArtist> again;
+  ASSERT_EQ(a->CreateArtist(Out(again)), S_OK);
+  EXPECT_EQ(again->SelectByNames("Principal Artist", "O'Brien", AVDB_SELECT_CREATE), static_cast<HRESULT>(0x800A0BCEu));
+  EXPECT_EQ(Everything() + std::to_string(Count("SELECT count(*) FROM [artist]")) +
+                std::to_string(Count("SELECT count(*) FROM [artkind]")),
+            before);
+  // A new kind with the same name: one new kind, the name reused, one new link.
+  ComPtr<IAVDBArtist> composer;
+  ASSERT_EQ(a->CreateArtist(Out(composer)), S_OK);
+  ASSERT_EQ(composer->SelectByNames("Composer", "O'Brien", AVDB_SELECT_CREATE), S_OK);
+  EXPECT_EQ(Count("SELECT count(*) FROM [artkind]"), 2);
+  EXPECT_EQ(Count("SELECT count(*) FROM [artname]"), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM [artist]"), 2);
+  // Default kinds and names whatever ids are given.
+  ComPtr<IAVDBArtist> fresh;
+  ASSERT_EQ(a->CreateArtist(Out(fresh)), S_OK);
+  ASSERT_EQ(fresh->SelectByIds(1, 1, AVDB_SELECT_CREATE), S_OK);
+  AVDBRecordOfArtist* r = nullptr;
+  ASSERT_EQ(fresh->GetRecord(&r, 0x1F), S_OK);
+  EXPECT_STREQ(r->kind, "New Artist Category 1");
+  EXPECT_STREQ(r->name, "New Artist Name 1");
+  EXPECT_STREQ(r->reftitle, "");  // NULL column: an empty text
+  fresh->FreeRecord(&r);
+
+  // Found again by ids and by texts (quotes unchanged); records by mask.
+  ComPtr<IAVDBArtist> found;
+  ASSERT_EQ(a->CreateArtist(Out(found)), S_OK);
+  ASSERT_EQ(found->SelectByNames("Principal Artist", "O'Brien", 0), S_OK);
+  AVDBRecordOfArtist in{};
+  EXPECT_EQ(found->SetRecord(&in, 0x1), E_INVALIDARG);
+  in.name = const_cast<char*>("Ōtake");
+  in.reftitle = const_cast<char*>("Home page");
+  ASSERT_EQ(found->SetRecord(&in, 0x4 | 0x8), S_OK);
+  ASSERT_EQ(found->GetRecord(&r, 0x4 | 0x8), S_OK);
+  EXPECT_EQ(r->kind, nullptr);
+  EXPECT_STREQ(r->name, "Ōtake");
+  EXPECT_STREQ(r->reftitle, "Home page");
+  found->FreeRecord(&r);
+  ComPtr<IAVDBArtist> none;
+  ASSERT_EQ(a->CreateArtist(Out(none)), S_OK);
+  EXPECT_EQ(none->SelectByIds(999, 999, 0), E_FAIL);
+
+  // Delete takes the link only.
+  ASSERT_EQ(found->Delete(), S_OK);
+  BOOL deleted = FALSE;
+  EXPECT_EQ(found->IsDeleted(&deleted), S_OK);
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(found->GetRecord(&r, 0x2), kNoCurrentRecord);
+  EXPECT_EQ(Count("SELECT count(*) FROM [artname] WHERE [name] = 'Ōtake'"), 1);
+
+  // Copies of a content carry their links; removing the content takes them.
+  ASSERT_EQ(a->CopyToPackage(Id(p.get()), 0), S_OK);
+  EXPECT_EQ(Count("SELECT count(*) FROM [artist]"), 4);
+  ASSERT_EQ(a->Remove(), S_OK);
+  EXPECT_EQ(Count("SELECT count(*) FROM [artist]"), 2);
+}
+
+TEST_F(ContentsObject, KindsAndNamesAnswerWhetherALinkUsesThem) {
+  auto p = NewPackage("Album");
+  Fill(p.get(), {"A"});
+  auto a = At(p.get(), 1);
+  ComPtr<IAVDBArtist> link;
+  ASSERT_EQ(a->CreateArtist(Out(link)), S_OK);
+  ASSERT_EQ(link->SelectByNames("Guitar", "Ann", AVDB_SELECT_CREATE), S_OK);
+
+  ComPtr<IAVDBArtkind> kind;
+  ASSERT_EQ(root_->CreateArtkind(Out(kind)), S_OK);
+  ASSERT_EQ(kind->SelectByName("Guitar", 0), S_OK);
+  AVDBRecordOfArtkind* kr = nullptr;
+  ASSERT_EQ(kind->GetRecord(&kr, 0x3), S_OK);
+  const LONG kindID = kr->artistKindID;
+  EXPECT_STREQ(kr->kind, "Guitar");
+  kind->FreeRecord(&kr);
+
+  // Asked right after selecting by id, before any read: the row's own id is tested,
+  // so a kind in use is never reported unused.
+  ComPtr<IAVDBArtkind> byId;
+  ASSERT_EQ(root_->CreateArtkind(Out(byId)), S_OK);
+  ASSERT_EQ(byId->SelectById(kindID, 0), S_OK);
+  BOOL used = FALSE;
+  EXPECT_EQ(byId->IsReferenced(&used), S_OK);
+  EXPECT_TRUE(used);
+
+  // Adding by a text that exists is refused; NULL gives a default text.
+  ComPtr<IAVDBArtname> name;
+  ASSERT_EQ(root_->CreateArtname(Out(name)), S_OK);
+  EXPECT_EQ(name->SelectByName("Ann", AVDB_SELECT_CREATE), E_FAIL);
+  ComPtr<IAVDBArtname> unnamed;
+  ASSERT_EQ(root_->CreateArtname(Out(unnamed)), S_OK);
+  ASSERT_EQ(unnamed->SelectByName(nullptr, AVDB_SELECT_CREATE), S_OK);
+  AVDBRecordOfArtname* nr = nullptr;
+  ASSERT_EQ(unnamed->GetRecord(&nr, 0xF), S_OK);
+  EXPECT_STREQ(nr->name, "New Artist Name 1");
+  EXPECT_STREQ(nr->reftitle, "");
+  unnamed->FreeRecord(&nr);
+  used = TRUE;
+  EXPECT_EQ(unnamed->IsReferenced(&used), S_OK);
+  EXPECT_FALSE(used);
+  AVDBRecordOfArtname in{};
+  EXPECT_EQ(unnamed->SetRecord(&in, 0x1), E_INVALIDARG);
+  in.name = const_cast<char*>("It's | me");
+  in.refurl = const_cast<char*>("http://example.invalid/");
+  ASSERT_EQ(unnamed->SetRecord(&in, 0x2 | 0x8), S_OK);
+  ComPtr<IAVDBArtname> quoted;
+  ASSERT_EQ(root_->CreateArtname(Out(quoted)), S_OK);
+  ASSERT_EQ(quoted->SelectByName("It's | me", 0), S_OK);
+  ASSERT_EQ(quoted->GetRecord(&nr, 0x8), S_OK);
+  EXPECT_STREQ(nr->refurl, "http://example.invalid/");
+  quoted->FreeRecord(&nr);
+  ASSERT_EQ(quoted->Delete(), S_OK);
+  EXPECT_EQ(quoted->GetRecord(&nr, 0x2), kNoCurrentRecord);
+  EXPECT_EQ(quoted->SelectById(1, 0), E_FAIL);  // selected already
+
+  // A failure inside an addition leaves no kind or name behind.
+  Raw("CREATE TRIGGER stuck BEFORE INSERT ON [artist] BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const long kinds = Count("SELECT count(*) FROM [artkind]"), names = Count("SELECT count(*) FROM [artname]");
+  ComPtr<IAVDBArtist> refused;
+  ASSERT_EQ(a->CreateArtist(Out(refused)), S_OK);
+  EXPECT_NE(refused->SelectByNames("Drums", "Bob", AVDB_SELECT_CREATE), S_OK);
+  EXPECT_EQ(Count("SELECT count(*) FROM [artkind]"), kinds);
+  EXPECT_EQ(Count("SELECT count(*) FROM [artname]"), names);
+  Raw("DROP TRIGGER stuck");
 }

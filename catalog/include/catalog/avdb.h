@@ -351,15 +351,67 @@ struct IAVDBContents : IUnknown {
 
 // The objects below artists, history, thumbnails and the shortcut. Their classes are
 // registered; their methods come with later parts of the catalogue.
+// Who made a content: a link (one [artist] row) ties the content to a kind (a role) and a
+// name. Texts from GetRecord are NULL when not asked, else a copy (empty for NULL).
+struct AVDBRecordOfArtist {
+  LONG contentsID;  // 0x1
+  char* kind;       // 0x2
+  char* name;       // 0x4
+  char* reftitle;   // 0x8
+  char* refurl;     // 0x10
+};
+struct AVDBRecordOfArtkind {
+  LONG artistKindID;  // 0x1
+  char* kind;         // 0x2
+};
+struct AVDBRecordOfArtname {
+  LONG artistNameID;  // 0x1
+  char* name;         // 0x2
+  char* reftitle;     // 0x4
+  char* refurl;       // 0x8
+};
+
+// One artist link of a content.
 struct IAVDBArtist : IUnknown {
   static constexpr IID kIID = platform::com::guid("{3E5B3389-8EB0-11D0-B39D-00C04FD69F0C}");
+  virtual HRESULT Attach(IAVDBContents* contents) = 0;
+  // With flag 0x4 a link with a new default kind and name is added (the ids are not used).
+  virtual HRESULT SelectByIds(LONG artistKindID, LONG artistNameID, LONG flags) = 0;
+  // With flag 0x4 the link is added (kind and name found or added; NULL: a default
+  // text); 0x800A0BCE when the content has that link already.
+  virtual HRESULT SelectByNames(const char* kind, const char* name, LONG flags) = 0;
+  virtual HRESULT Reserved6() = 0;
+  // Deletes the link; its kind and name stay.
+  virtual HRESULT Delete() = 0;
+  // Mask 0x1 is refused (E_INVALIDARG).
+  virtual HRESULT SetRecord(const AVDBRecordOfArtist* record, LONG mask) = 0;
+  virtual HRESULT GetRecord(AVDBRecordOfArtist** record, LONG mask) = 0;
+  virtual HRESULT FreeRecord(AVDBRecordOfArtist** record) = 0;
+  virtual HRESULT IsSelected(BOOL* selected) = 0;
+  virtual HRESULT IsDeleted(BOOL* deleted) = 0;
 };
-struct IAVDBArtkind : IUnknown {
-  static constexpr IID kIID = platform::com::guid("{3E5B3381-8EB0-11D0-B39D-00C04FD69F0C}");
-};
-struct IAVDBArtname : IUnknown {
-  static constexpr IID kIID = platform::com::guid("{3E5B3385-8EB0-11D0-B39D-00C04FD69F0C}");
-};
+
+// An artist kind ([artkind]) and an artist name ([artname]). SelectById and SelectByName
+// with flag 0x4 add a row (a default text for NULL or empty; E_FAIL when the text exists).
+#define AVDB_ARTIST_TABLE(Name, iid, Record)                                     \
+  struct Name : IUnknown {                                                       \
+    static constexpr IID kIID = platform::com::guid(iid);                        \
+    virtual HRESULT Attach(IAVDBRoot* root) = 0;                                 \
+    virtual HRESULT SelectByName(const char* text, LONG flags) = 0;              \
+    virtual HRESULT SelectById(LONG id, LONG flags) = 0;                         \
+    virtual HRESULT Reserved6() = 0;                                             \
+    virtual HRESULT Delete() = 0;                                                \
+    virtual HRESULT SetRecord(const Record* record, LONG mask) = 0;              \
+    virtual HRESULT GetRecord(Record** record, LONG mask) = 0;                   \
+    virtual HRESULT FreeRecord(Record** record) = 0;                             \
+    virtual HRESULT IsSelected(BOOL* selected) = 0;                              \
+    virtual HRESULT IsDeleted(BOOL* deleted) = 0;                                \
+    /* TRUE when a link uses the selected row. */                                \
+    virtual HRESULT IsReferenced(BOOL* referenced) = 0;                          \
+  }
+AVDB_ARTIST_TABLE(IAVDBArtkind, "{3E5B3381-8EB0-11D0-B39D-00C04FD69F0C}", AVDBRecordOfArtkind);
+AVDB_ARTIST_TABLE(IAVDBArtname, "{3E5B3385-8EB0-11D0-B39D-00C04FD69F0C}", AVDBRecordOfArtname);
+#undef AVDB_ARTIST_TABLE
 struct IAVDBHistory : IUnknown {
   static constexpr IID kIID = platform::com::guid("{371789C1-8F90-11D0-B39E-00C04FD69F0C}");
 };

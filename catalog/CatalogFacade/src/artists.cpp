@@ -1,0 +1,467 @@
+// The artist link, artist kind and artist name objects.
+#include "artists.h"
+
+namespace catalogfacade {
+
+namespace {
+
+bool Empty(const char* text) { return !text || !*text; }
+
+// Opens `rs` on `filter`; 0x800A0BCD (closed again) when it has no row.
+void OpenOn(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter, LONG flags) {
+  if (!db) throw Failure{E_FAIL};
+  CloseQuietly(&rs);
+  rs.m_pDatabase = db;
+  rs.m_strFilter = filter;
+  rs.m_strSort.clear();
+  rs.Open(dbOpenDynaset, nullptr, (flags & AVDB_SELECT_READONLY) ? kReadOnly : kUpdate);
+  if (rs.IsBOF()) {
+    rs.Close();
+    throw Failure{kNoCurrentRecord};
+  }
+}
+
+bool Copy(char*& field, const CString& column, bool isNull) {
+  field = platform::com::task_strdup(isNull ? CString() : column);
+  return field != nullptr;
+}
+
+void FreeText(char*& text) {
+  if (text) CoTaskMemFree(text);
+  text = nullptr;
+}
+
+}  // namespace
+
+void CDaoArtist::DoFieldExchange(CDaoFieldExchange* pFX) {
+  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
+  DFX_Long(pFX, "[artist ID]", m_artistID);
+  DFX_Long(pFX, "[artist kind ID]", m_artistKindID);
+  DFX_Long(pFX, "[artist name ID]", m_artistNameID);
+  DFX_Long(pFX, "[contents ID]", m_contentsID);
+  DFX_Text(pFX, "[kind]", m_kind);
+  DFX_Text(pFX, "[name]", m_name);
+  DFX_Text(pFX, "[reftitle]", m_reftitle);
+  DFX_Text(pFX, "[refurl]", m_refurl);
+}
+
+void CDaoArtkindTable::DoFieldExchange(CDaoFieldExchange* pFX) {
+  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
+  DFX_Long(pFX, "[artist kind ID]", m_id);
+  DFX_Text(pFX, "[kind]", m_text);
+}
+
+void CDaoArtnameTable::DoFieldExchange(CDaoFieldExchange* pFX) {
+  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
+  DFX_Long(pFX, "[artist name ID]", m_id);
+  DFX_Text(pFX, "[name]", m_text);
+  DFX_Text(pFX, "[reftitle]", m_reftitle);
+  DFX_Text(pFX, "[refurl]", m_refurl);
+}
+
+// The id of the kind or name row with that text (NULL or empty: the lowest free default
+// text), added when missing.
+template <typename Table>
+LONG FindOrAddArtRow(CDaoDatabase* db, const char* text) {
+  CString chosen = Empty(text) ? MakeDefaultName(db, Table::kDefault, Table::kTable, Table::kTextColumn) : CString(text);
+  if (chosen.empty()) throw Failure{E_FAIL};
+  Table rs(db);
+  rs.m_strFilter.Format("%s = '%s'", Table::kTextColumn, Quoted(chosen).c_str());
+  rs.Open(dbOpenDynaset, nullptr, kUpdate);
+  try {
+    LONG id = 0;
+    if (!rs.IsBOF()) {
+      id = rs.m_id;
+    } else {
+      rs.AddNew();
+      rs.m_text = chosen;
+      id = static_cast<LONG>(rs.GetFieldValue(Table::kIdColumn).lVal);
+      rs.Update();
+    }
+    rs.Close();
+    return id;
+  } catch (...) {
+    CloseQuietly(&rs);
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------- artist link
+
+Artist::~Artist() {
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  if (contents_) contents_->Release();
+}
+
+HRESULT Artist::Attach(IAVDBContents* contents) {
+  if (!contents || !contents->GetPackage() || !contents->GetPackage()->GetRoot()) return E_INVALIDARG;
+  if (rs_) CloseQuietly(rs_.get());
+  auto rs = std::unique_ptr<CDaoArtist>(
+      new (std::nothrow) CDaoArtist(contents->GetPackage()->GetRoot()->GetDatabase()));
+  if (!rs) return E_OUTOFMEMORY;
+  rs_ = std::move(rs);
+  contents->AddRef();
+  if (contents_) contents_->Release();
+  contents_ = contents;
+  return S_OK;
+}
+
+IAVDBRoot* Artist::Root() const {
+  return contents_ && contents_->GetPackage() ? contents_->GetPackage()->GetRoot() : nullptr;
+}
+
+LONG Artist::AddLink(LONG contentsID, const char* kind, const char* name) {
+  CDaoDatabase* db = Db();
+  if (kind && name) {
+    CDaoArtist rs(db);
+    rs.m_strFilter.Format("(%s = %ld) AND (%s = '%s') AND (%s = '%s')", Str(IDS_CONTENTS_ID).c_str(),
+                          static_cast<long>(contentsID), Str(IDS_KIND).c_str(), Quoted(kind).c_str(),
+                          Str(IDS_NAME).c_str(), Quoted(name).c_str());
+    rs.Open(dbOpenDynaset, nullptr, kReadOnly);
+    const bool exists = !rs.IsBOF();
+    rs.Close();
+    if (exists) throw Failure{dao_scode(dao_error::kDuplicateKey)};
+  }
+  Transaction t(Root());
+  const LONG kindID = FindOrAddArtRow<CDaoArtkindTable>(db, kind);
+  const LONG nameID = FindOrAddArtRow<CDaoArtnameTable>(db, name);
+  db->Execute(CString::Formatted("INSERT INTO [artist] ([contents ID], [artist kind ID], [artist name ID]) VALUES "
+                                 "(%ld, %ld, %ld)",
+                                 static_cast<long>(contentsID), static_cast<long>(kindID), static_cast<long>(nameID)),
+              dbFailOnError);
+  CDaoRecordset last(db);
+  last.Open(dbOpenSnapshot, "SELECT max([artist ID]) FROM [artist]", dbReadOnly);
+  const LONG id = static_cast<LONG>(last.GetValue(0).as_integer());
+  last.Close();
+  t.Commit();
+  return id;
+}
+
+HRESULT Artist::SelectByIds(LONG artistKindID, LONG artistNameID, LONG flags) {
+  if (!filter_.empty() || !contents_) return E_FAIL;
+  return Guard([&] {
+    LONG contentsID = -1;
+    Check(contents_->GetContentsId(&contentsID));
+    LONG id = -1;
+    if (flags & AVDB_SELECT_CREATE) {
+      id = AddLink(contentsID, nullptr, nullptr);
+    } else {
+      CDaoRecordset rs(Db());
+      rs.Open(dbOpenSnapshot,
+              CString::Formatted("SELECT [artist ID] FROM [artist] WHERE ([contents ID] = %ld) AND ([artist kind ID] = "
+                                 "%ld) AND ([artist name ID] = %ld)",
+                                 static_cast<long>(contentsID), static_cast<long>(artistKindID),
+                                 static_cast<long>(artistNameID)),
+              dbReadOnly);
+      if (rs.IsEOF()) return E_FAIL;
+      id = static_cast<LONG>(rs.GetValue(0).as_integer());
+    }
+    filter_.Format("%s = %ld", Str(IDS_ARTIST_ID).c_str(), static_cast<long>(id));
+    flags_ = flags;
+    return S_OK;
+  });
+}
+
+HRESULT Artist::SelectByNames(const char* kind, const char* name, LONG flags) {
+  if (!filter_.empty() || !contents_) return E_FAIL;
+  return Guard([&] {
+    LONG contentsID = -1;
+    Check(contents_->GetContentsId(&contentsID));
+    LONG id = -1;
+    if (flags & AVDB_SELECT_CREATE) {
+      id = AddLink(contentsID, kind, name);
+    } else {
+      CDaoArtist rs(Db());
+      rs.m_strFilter.Format("(%s = %ld) AND (%s = '%s') AND (%s = '%s')", Str(IDS_CONTENTS_ID).c_str(),
+                            static_cast<long>(contentsID), Str(IDS_KIND).c_str(), Quoted(kind).c_str(),
+                            Str(IDS_NAME).c_str(), Quoted(name).c_str());
+      rs.Open(dbOpenDynaset, nullptr, kReadOnly);
+      if (rs.IsBOF()) {
+        rs.Close();
+        return E_FAIL;
+      }
+      id = rs.m_artistID;
+      rs.Close();
+    }
+    filter_.Format("%s = %ld", Str(IDS_ARTIST_ID).c_str(), static_cast<long>(id));
+    flags_ = flags;
+    return S_OK;
+  });
+}
+
+HRESULT Artist::Delete() {
+  return Guard([&] {
+    OpenOn(*rs_, Db(), filter_, flags_);
+    const LONG id = rs_->m_artistID;
+    rs_->Close();
+    if (flags_ & AVDB_SELECT_READONLY) return dao_scode(dao_error::kReadOnly);
+    Db()->Execute(CString::Formatted("DELETE FROM [artist] WHERE [artist ID] = %ld", static_cast<long>(id)),
+                  dbFailOnError);
+    deleted_ = true;
+    return S_OK;
+  });
+}
+
+HRESULT Artist::SetRecord(const AVDBRecordOfArtist* record, LONG mask) {
+  if (mask & 0x1) return E_INVALIDARG;
+  if (!record) return E_POINTER;
+  return Guard([&] {
+    CDaoDatabase* db = Db();
+    OpenOn(*rs_, db, filter_, flags_);
+    const LONG id = rs_->m_artistID;
+    LONG kindID = rs_->m_artistKindID, nameID = rs_->m_artistNameID;
+    rs_->Close();
+    if (flags_ & AVDB_SELECT_READONLY) return dao_scode(dao_error::kReadOnly);
+    // A kind and a name by text (an empty text stands as it is).
+    if (mask & 0x2) kindID = FindOrAddArtRow<CDaoArtkindTable>(db, record->kind ? record->kind : "");
+    if (mask & 0x4) nameID = FindOrAddArtRow<CDaoArtnameTable>(db, record->name ? record->name : "");
+    if (mask & (0x8 | 0x10)) {
+      CDaoArtnameTable rs(db);
+      OpenOn(rs, db, CString::Formatted("%s = %ld", Str(IDS_ARTIST_NAME_ID).c_str(), static_cast<long>(nameID)), 0);
+      try {
+        rs.Edit();
+        if (mask & 0x8) {
+          if (record->reftitle) rs.m_reftitle = record->reftitle;
+          else rs.SetFieldNull(&rs.m_reftitle);
+        }
+        if (mask & 0x10) {
+          if (record->refurl) rs.m_refurl = record->refurl;
+          else rs.SetFieldNull(&rs.m_refurl);
+        }
+        rs.Update();
+        rs.Close();
+      } catch (...) {
+        CloseQuietly(&rs);
+        throw;
+      }
+    }
+    CDaoRecordset check(db);
+    check.Open(dbOpenSnapshot,
+               CString::Formatted("SELECT count(*) FROM [artist] WHERE [artist ID] = %ld", static_cast<long>(id)),
+               dbReadOnly);
+    const bool exists = check.GetValue(0).as_integer() > 0;
+    check.Close();
+    if (!exists) return E_FAIL;
+    db->Execute(CString::Formatted("UPDATE [artist] SET [artist kind ID] = %ld, [artist name ID] = %ld WHERE [artist "
+                                   "ID] = %ld",
+                                   static_cast<long>(kindID), static_cast<long>(nameID), static_cast<long>(id)),
+                dbFailOnError);
+    return S_OK;
+  });
+}
+
+HRESULT Artist::GetRecord(AVDBRecordOfArtist** record, LONG mask) {
+  if (!record) return E_POINTER;
+  return Guard([&] {
+    OpenOn(*rs_, Db(), filter_, flags_);
+    auto* r = static_cast<AVDBRecordOfArtist*>(CoTaskMemAlloc(sizeof(AVDBRecordOfArtist)));
+    if (!r) {
+      *record = nullptr;
+      rs_->Close();
+      return E_OUTOFMEMORY;
+    }
+    *r = AVDBRecordOfArtist{};
+    CDaoArtist& rs = *rs_;
+    bool ok = true;
+    if (mask & 0x1) r->contentsID = rs.m_contentsID;
+    if (mask & 0x2) ok = Copy(r->kind, rs.m_kind, rs.IsFieldNull(&rs.m_kind)) && ok;
+    if (mask & 0x4) ok = Copy(r->name, rs.m_name, rs.IsFieldNull(&rs.m_name)) && ok;
+    if (mask & 0x8) ok = Copy(r->reftitle, rs.m_reftitle, rs.IsFieldNull(&rs.m_reftitle)) && ok;
+    if (mask & 0x10) ok = Copy(r->refurl, rs.m_refurl, rs.IsFieldNull(&rs.m_refurl)) && ok;
+    rs.Close();
+    if (!ok) {
+      FreeRecord(&r);
+      *record = nullptr;
+      return E_OUTOFMEMORY;
+    }
+    *record = r;
+    return S_OK;
+  });
+}
+
+HRESULT Artist::FreeRecord(AVDBRecordOfArtist** record) {
+  if (record && *record) {
+    FreeText((*record)->kind);
+    FreeText((*record)->name);
+    FreeText((*record)->reftitle);
+    FreeText((*record)->refurl);
+    CoTaskMemFree(*record);
+  }
+  return S_OK;
+}
+
+HRESULT Artist::IsSelected(BOOL* selected) {
+  if (!selected) return E_POINTER;
+  *selected = !filter_.empty();
+  return S_OK;
+}
+
+HRESULT Artist::IsDeleted(BOOL* deleted) {
+  if (!deleted) return E_POINTER;
+  *deleted = deleted_;
+  return S_OK;
+}
+
+// ---------------------------------------------------------------- kinds and names
+
+template <typename I, typename R, typename Table>
+ArtRow<I, R, Table>::~ArtRow() {
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  if (root_) root_->Release();
+}
+
+template <typename I, typename R, typename Table>
+HRESULT ArtRow<I, R, Table>::Attach(IAVDBRoot* root) {
+  if (!root) return E_INVALIDARG;
+  if (rs_) CloseQuietly(rs_.get());
+  auto rs = std::unique_ptr<Table>(new (std::nothrow) Table(root->GetDatabase()));
+  if (!rs) return E_OUTOFMEMORY;
+  rs_ = std::move(rs);
+  root->AddRef();
+  if (root_) root_->Release();
+  root_ = root;
+  return S_OK;
+}
+
+template <typename I, typename R, typename Table>
+HRESULT ArtRow<I, R, Table>::SelectById(LONG id, LONG flags) {
+  if (!filter_.empty() || !Db()) return E_FAIL;
+  return Guard([&] {
+    if (flags & AVDB_SELECT_CREATE) {
+      Transaction t(root_);
+      id = FindOrAddArtRow<Table>(Db(), nullptr);
+      t.Commit();
+    }
+    filter_.Format("%s = %ld", Table::kIdColumn, static_cast<long>(id));
+    flags_ = flags;
+    return S_OK;
+  });
+}
+
+template <typename I, typename R, typename Table>
+HRESULT ArtRow<I, R, Table>::SelectByName(const char* text, LONG flags) {
+  if (!filter_.empty() || !Db()) return E_FAIL;
+  return Guard([&] {
+    if (flags & AVDB_SELECT_CREATE) {
+      if (!Empty(text)) {
+        Table rs(Db());
+        rs.m_strFilter.Format("%s = '%s'", Table::kTextColumn, Quoted(text).c_str());
+        rs.Open(dbOpenDynaset, nullptr, kReadOnly);
+        const bool exists = !rs.IsBOF();
+        rs.Close();
+        if (exists) return E_FAIL;
+      }
+      Transaction t(root_);
+      const LONG id = FindOrAddArtRow<Table>(Db(), text);
+      t.Commit();
+      filter_.Format("%s = %ld", Table::kIdColumn, static_cast<long>(id));
+    } else {
+      filter_.Format("%s = '%s'", Table::kTextColumn, Quoted(text).c_str());
+    }
+    flags_ = flags;
+    return S_OK;
+  });
+}
+
+template <typename I, typename R, typename Table>
+HRESULT ArtRow<I, R, Table>::Delete() {
+  return Guard([&] {
+    OpenOn(*rs_, Db(), filter_, flags_);
+    rs_->Delete();
+    rs_->Close();
+    deleted_ = true;
+    return S_OK;
+  });
+}
+
+template <typename I, typename R, typename Table>
+HRESULT ArtRow<I, R, Table>::SetRecord(const R* record, LONG mask) {
+  if (mask & 0x1) return E_INVALIDARG;
+  if (!record) return E_POINTER;
+  return Guard([&] {
+    OpenOn(*rs_, Db(), filter_, flags_);
+    try {
+      rs_->Edit();
+      Table::Write(*rs_, *record, mask);
+      rs_->Update();
+      rs_->Close();
+    } catch (...) {
+      CloseQuietly(rs_.get());
+      throw;
+    }
+    return S_OK;
+  });
+}
+
+template <typename I, typename R, typename Table>
+HRESULT ArtRow<I, R, Table>::GetRecord(R** record, LONG mask) {
+  if (!record) return E_POINTER;
+  return Guard([&] {
+    OpenOn(*rs_, Db(), filter_, flags_);
+    auto* r = static_cast<R*>(CoTaskMemAlloc(sizeof(R)));
+    if (!r) {
+      *record = nullptr;
+      rs_->Close();
+      return E_OUTOFMEMORY;
+    }
+    *r = R{};
+    const bool ok = Table::Read(*rs_, *r, mask, Copy);
+    rs_->Close();
+    if (!ok) {
+      FreeRecord(&r);
+      *record = nullptr;
+      return E_OUTOFMEMORY;
+    }
+    *record = r;
+    return S_OK;
+  });
+}
+
+template <typename I, typename R, typename Table>
+HRESULT ArtRow<I, R, Table>::FreeRecord(R** record) {
+  if (record && *record) {
+    Table::Free(**record, FreeText);
+    CoTaskMemFree(*record);
+  }
+  return S_OK;
+}
+
+template <typename I, typename R, typename Table>
+HRESULT ArtRow<I, R, Table>::IsSelected(BOOL* selected) {
+  if (!selected) return E_POINTER;
+  *selected = !filter_.empty();
+  return S_OK;
+}
+
+template <typename I, typename R, typename Table>
+HRESULT ArtRow<I, R, Table>::IsDeleted(BOOL* deleted) {
+  if (!deleted) return E_POINTER;
+  *deleted = deleted_;
+  return S_OK;
+}
+
+template <typename I, typename R, typename Table>
+HRESULT ArtRow<I, R, Table>::IsReferenced(BOOL* referenced) {
+  if (!referenced) return E_POINTER;
+  *referenced = FALSE;
+  return Guard([&] {
+    // The selected row's own id, read now: a kind or name is never reported unused
+    // merely because nothing was read from it yet.
+    OpenOn(*rs_, Db(), filter_, flags_ | AVDB_SELECT_READONLY);
+    const LONG id = rs_->m_id;
+    rs_->Close();
+    CDaoRecordset rs(Db());
+    rs.Open(dbOpenSnapshot,
+            CString::Formatted("SELECT count(*) FROM [artist] WHERE %s = %ld", Table::kIdColumn, static_cast<long>(id)),
+            dbReadOnly);
+    *referenced = rs.GetValue(0).as_integer() > 0;
+    return S_OK;
+  });
+}
+
+template class ArtRow<IAVDBArtkind, AVDBRecordOfArtkind, CDaoArtkindTable>;
+template class ArtRow<IAVDBArtname, AVDBRecordOfArtname, CDaoArtnameTable>;
+
+}  // namespace catalogfacade

@@ -1,0 +1,145 @@
+// The artist link, artist kind and artist name objects, with their record sets.
+#pragma once
+
+#include "objects.h"
+
+namespace catalogfacade {
+
+// [Artist query]: a link with its kind's and name's texts.
+class CDaoArtist : public CDaoRecordset {
+ public:
+  explicit CDaoArtist(CDaoDatabase* db) : CDaoRecordset(db) {
+    m_nFields = 8;
+    m_nDefaultType = dbOpenDynaset;
+  }
+  CString GetDefaultSQL() override { return "[Artist query]"; }
+  void DoFieldExchange(CDaoFieldExchange* pFX) override;
+  LONG m_artistID = 0, m_artistKindID = 0, m_artistNameID = 0, m_contentsID = 0;
+  CString m_kind, m_name, m_reftitle, m_refurl;
+};
+
+using CopyFn = bool (*)(char*&, const CString&, bool);
+using FreeFn = void (*)(char*&);
+
+// [artkind].
+class CDaoArtkindTable : public CDaoRecordset {
+ public:
+  static constexpr const char* kTable = "artkind";
+  static constexpr const char* kIdColumn = "[artist kind ID]";
+  static constexpr const char* kTextColumn = "[kind]";
+  static constexpr UINT kDefault = 57;
+  explicit CDaoArtkindTable(CDaoDatabase* db) : CDaoRecordset(db) {
+    m_nFields = 2;
+    m_nDefaultType = dbOpenDynaset;
+  }
+  CString GetDefaultSQL() override { return "[artkind]"; }
+  void DoFieldExchange(CDaoFieldExchange* pFX) override;
+  static void Write(CDaoArtkindTable& rs, const AVDBRecordOfArtkind& r, LONG mask) {
+    if (mask & 0x2) rs.m_text = r.kind ? r.kind : "";
+  }
+  static bool Read(CDaoArtkindTable& rs, AVDBRecordOfArtkind& r, LONG mask, CopyFn copy) {
+    if (mask & 0x1) r.artistKindID = rs.m_id;
+    return !(mask & 0x2) || copy(r.kind, rs.m_text, rs.IsFieldNull(&rs.m_text));
+  }
+  static void Free(AVDBRecordOfArtkind& r, FreeFn free) { free(r.kind); }
+  LONG m_id = 0;
+  CString m_text;
+};
+
+// [artname].
+class CDaoArtnameTable : public CDaoRecordset {
+ public:
+  static constexpr const char* kTable = "artname";
+  static constexpr const char* kIdColumn = "[artist name ID]";
+  static constexpr const char* kTextColumn = "[name]";
+  static constexpr UINT kDefault = 58;
+  explicit CDaoArtnameTable(CDaoDatabase* db) : CDaoRecordset(db) {
+    m_nFields = 4;
+    m_nDefaultType = dbOpenDynaset;
+  }
+  CString GetDefaultSQL() override { return "[artname]"; }
+  void DoFieldExchange(CDaoFieldExchange* pFX) override;
+  static void Write(CDaoArtnameTable& rs, const AVDBRecordOfArtname& r, LONG mask) {
+    if (mask & 0x2) rs.m_text = r.name ? r.name : "";
+    if (mask & 0x4) rs.m_reftitle = r.reftitle ? r.reftitle : "";
+    if (mask & 0x8) rs.m_refurl = r.refurl ? r.refurl : "";
+  }
+  static bool Read(CDaoArtnameTable& rs, AVDBRecordOfArtname& r, LONG mask, CopyFn copy) {
+    bool ok = true;
+    if (mask & 0x1) r.artistNameID = rs.m_id;
+    if (mask & 0x2) ok = copy(r.name, rs.m_text, rs.IsFieldNull(&rs.m_text)) && ok;
+    if (mask & 0x4) ok = copy(r.reftitle, rs.m_reftitle, rs.IsFieldNull(&rs.m_reftitle)) && ok;
+    if (mask & 0x8) ok = copy(r.refurl, rs.m_refurl, rs.IsFieldNull(&rs.m_refurl)) && ok;
+    return ok;
+  }
+  static void Free(AVDBRecordOfArtname& r, FreeFn free) {
+    free(r.name);
+    free(r.reftitle);
+    free(r.refurl);
+  }
+  LONG m_id = 0;
+  CString m_text, m_reftitle, m_refurl;
+};
+
+class Artist final : public ComObject<IAVDBArtist> {
+ public:
+  explicit Artist(IUnknown* outer) : ComObject(outer) {}
+  ~Artist() override;
+
+  HRESULT Attach(IAVDBContents* contents) override;
+  HRESULT SelectByIds(LONG artistKindID, LONG artistNameID, LONG flags) override;
+  HRESULT SelectByNames(const char* kind, const char* name, LONG flags) override;
+  HRESULT Reserved6() override { return S_OK; }
+  HRESULT Delete() override;
+  HRESULT SetRecord(const AVDBRecordOfArtist* record, LONG mask) override;
+  HRESULT GetRecord(AVDBRecordOfArtist** record, LONG mask) override;
+  HRESULT FreeRecord(AVDBRecordOfArtist** record) override;
+  HRESULT IsSelected(BOOL* selected) override;
+  HRESULT IsDeleted(BOOL* deleted) override;
+
+ private:
+  IAVDBRoot* Root() const;
+  CDaoDatabase* Db() const { return Root() ? Root()->GetDatabase() : nullptr; }
+  // Adds the content's link to that kind and name (found or added); its id.
+  LONG AddLink(LONG contentsID, const char* kind, const char* name);
+
+  std::unique_ptr<CDaoArtist> rs_;
+  IAVDBContents* contents_ = nullptr;
+  CString filter_;
+  LONG flags_ = 0;
+  bool deleted_ = false;
+};
+
+// The kind and the name objects.
+template <typename I, typename R, typename Table>
+class ArtRow final : public ComObject<I> {
+ public:
+  explicit ArtRow(IUnknown* outer) : ComObject<I>(outer) {}
+  ~ArtRow() override;
+
+  HRESULT Attach(IAVDBRoot* root) override;
+  HRESULT SelectByName(const char* text, LONG flags) override;
+  HRESULT SelectById(LONG id, LONG flags) override;
+  HRESULT Reserved6() override { return S_OK; }
+  HRESULT Delete() override;
+  HRESULT SetRecord(const R* record, LONG mask) override;
+  HRESULT GetRecord(R** record, LONG mask) override;
+  HRESULT FreeRecord(R** record) override;
+  HRESULT IsSelected(BOOL* selected) override;
+  HRESULT IsDeleted(BOOL* deleted) override;
+  HRESULT IsReferenced(BOOL* referenced) override;
+
+ private:
+  CDaoDatabase* Db() const { return root_ ? root_->GetDatabase() : nullptr; }
+
+  std::unique_ptr<Table> rs_;
+  IAVDBRoot* root_ = nullptr;
+  CString filter_;
+  LONG flags_ = 0;
+  bool deleted_ = false;
+};
+
+using Artkind = ArtRow<IAVDBArtkind, AVDBRecordOfArtkind, CDaoArtkindTable>;
+using Artname = ArtRow<IAVDBArtname, AVDBRecordOfArtname, CDaoArtnameTable>;
+
+}  // namespace catalogfacade
