@@ -20,6 +20,7 @@
 
 #include "internal.h"
 #include "platform/home.h"
+#include "platform/kernel/power.h"
 #include "platform/text.h"
 
 namespace platform::ui {
@@ -422,6 +423,14 @@ uint32_t ensure_slot() {
   g_listen_fd = lfd;
   std::thread(accept_loop, lfd).detach();
   g_slot.store(chosen, std::memory_order_release);
+  // The system's suspend and resume reach the windows as power broadcasts.
+  platform::kernel::subscribe_power([](platform::kernel::PowerEvent e) {
+    WPARAM event = e == platform::kernel::PowerEvent::Suspend ? PBT_APMSUSPEND : PBT_APMRESUMESUSPEND;
+    for (uint32_t h : local_top_level()) {
+      ULONG_PTR r;
+      SendMessageTimeout(hwnd_of(h), WM_POWERBROADCAST, event, 0, SMTO_NORMAL, 5000, &r);
+    }
+  });
   return chosen;
 }
 

@@ -6,6 +6,7 @@
 
 #include "peer.h"
 #include "platform/clock.h"
+#include "platform/kernel/power.h"
 #include "platform/ui.h"
 
 using namespace uitest;
@@ -295,6 +296,38 @@ TEST(Messages, BroadcastPostReachesEveryTopLevelWindow) {
   DestroyWindow(a);
   EXPECT_FALSE(IsWindow(child));
   DestroyWindow(b);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Messages, SystemSuspendAndResumeArriveAsPowerBroadcasts) {
+  static std::vector<WPARAM> events;
+  WNDCLASS wc;
+  wc.lpszClassName = "PowerWatch";
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_POWERBROADCAST) events.push_back(w);
+    return DefWindowProc(h, m, w, l);
+  };
+  RegisterClass(&wc);
+  HWND h = CreateWindowEx(0, "PowerWatch", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr);
+  platform::kernel::inject_power_event(platform::kernel::PowerEvent::Suspend);
+  platform::kernel::inject_power_event(platform::kernel::PowerEvent::Resume);
+  EXPECT_EQ(events, (std::vector<WPARAM>{PBT_APMSUSPEND, PBT_APMRESUMESUSPEND}));
+  // a device change is delivered with its block
+  static DWORD mask;
+  SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM a, LPARAM b) -> LRESULT {
+                     if (m == WM_DEVICECHANGE && a == DBT_DEVICEREMOVECOMPLETE)
+                       mask = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(b)->dbcv_unitmask;
+                     return DefWindowProc(w, m, a, b);
+                   }));
+  DEV_BROADCAST_VOLUME v;
+  v.dbcv_unitmask = 1u << ('Q' - 'A');
+  v.dbcv_flags = DBTF_MEDIA;
+  platform::ui::inject_device_change(DBT_DEVICEREMOVECOMPLETE, &v, sizeof v);
+  EXPECT_EQ(mask, 1u << 16);
+  DestroyWindow(h);
 }
 
 }  // namespace

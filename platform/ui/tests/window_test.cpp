@@ -199,7 +199,7 @@ TEST_F(Windows, SubclassingThroughTheProcedureSlot) {
                      return CallWindowProc(old, w, m, a, b);
                    }));
   EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 77);
-  EXPECT_EQ(SendMessage(h, WM_GETTEXTLENGTH, 0, 0), 3);
+  EXPECT_EQ(SendMessageA(h, WM_GETTEXTLENGTH, 0, 0), 3);
   DestroyWindow(h);
 }
 

@@ -35,3 +35,6 @@ HWND SetClipboardViewer(HWND viewer);  // answers the next viewer in the chain
 BOOL ChangeClipboardChain(HWND remove, HWND next);
 BOOL AddClipboardFormatListener(HWND hwnd);
 BOOL RemoveClipboardFormatListener(HWND hwnd);
+
+// The same calls under the names of their multibyte forms.
+inline constexpr auto& RegisterClipboardFormatA = RegisterClipboardFormat;

@@ -82,3 +82,6 @@ class ModuleScope {
 // max_count - 1 bytes on a character boundary; returns its length, or 0 with
 // ERROR_RESOURCE_NAME_NOT_FOUND when the module has no such string.
 int LoadString(const char* module, UINT id, char* buffer, int max_count);
+
+// The same calls under the names of their multibyte forms.
+inline constexpr auto& LoadStringA = LoadString;

@@ -312,6 +312,39 @@ UINT RegisterWindowMessage(const char* name);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
+
+// The same calls under the names of their multibyte forms.
+inline constexpr auto& RegisterClassA = RegisterClass;
+inline constexpr auto& UnregisterClassA = UnregisterClass;
+inline constexpr auto& CreateWindowExA = CreateWindowEx;
+inline constexpr auto& CreateWindowA = CreateWindow;
+inline constexpr auto& DefWindowProcA = DefWindowProc;
+inline constexpr auto& CallWindowProcA = CallWindowProc;
+inline constexpr auto& GetWindowTextA = GetWindowText;
+inline constexpr auto& GetWindowTextLengthA = GetWindowTextLength;
+inline constexpr auto& SetWindowTextA = SetWindowText;
+inline constexpr auto& GetClassNameA = GetClassName;
+inline constexpr auto& GetWindowLongPtrA = GetWindowLongPtr;
+inline constexpr auto& SetWindowLongPtrA = SetWindowLongPtr;
+inline constexpr auto& GetWindowLongA = GetWindowLong;
+inline constexpr auto& SetWindowLongA = SetWindowLong;
+inline constexpr auto& FindWindowA = FindWindow;
+inline constexpr auto& SetPropA = SetProp;
+inline constexpr auto& GetPropA = GetProp;
+inline constexpr auto& RemovePropA = RemoveProp;
+inline constexpr auto& PostMessageA = PostMessage;
+inline constexpr auto& PostThreadMessageA = PostThreadMessage;
+inline constexpr auto& SendMessageA = SendMessage;
+inline constexpr auto& SendMessageTimeoutA = SendMessageTimeout;
+inline constexpr auto& SendNotifyMessageA = SendNotifyMessage;
+inline constexpr auto& GetMessageA = GetMessage;
+inline constexpr auto& PeekMessageA = PeekMessage;
+inline constexpr auto& DispatchMessageA = DispatchMessage;
+inline constexpr auto& RegisterWindowMessageA = RegisterWindowMessage;
+
+using WNDCLASSA = WNDCLASS;
+using CREATESTRUCTA = CREATESTRUCT;
+
 namespace platform::ui {
 
 // The id of the calling thread as window functions report it (the Linux thread id).

@@ -142,6 +142,21 @@ int AfxMessageBox(UINT string_id, UINT type = MB_OK, UINT help_id = UINT(-1));
 // "%1" in string `id` replaced by `s1`.
 void AfxFormatString1(CString& out, UINT id, const char* s1);
 
+
+// The same calls under the names of their multibyte forms.
+inline constexpr auto& DialogBoxIndirectParamA = DialogBoxIndirectParam;
+inline constexpr auto& CreateDialogIndirectParamA = CreateDialogIndirectParam;
+inline constexpr auto& DialogBoxParamA = DialogBoxParam;
+inline constexpr auto& CreateDialogParamA = CreateDialogParam;
+inline constexpr auto& DefDlgProcA = DefDlgProc;
+inline constexpr auto& IsDialogMessageA = IsDialogMessage;
+inline constexpr auto& SendDlgItemMessageA = SendDlgItemMessage;
+inline constexpr auto& GetDlgItemTextA = GetDlgItemText;
+inline constexpr auto& SetDlgItemTextA = SetDlgItemText;
+inline constexpr auto& GetDlgItemIntA = GetDlgItemInt;
+inline constexpr auto& SetDlgItemIntA = SetDlgItemInt;
+inline constexpr auto& MessageBoxA = MessageBox;
+
 namespace platform::ui {
 
 struct MessageBoxCall {
