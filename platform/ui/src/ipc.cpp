@@ -252,8 +252,15 @@ struct PeerConn {
   bool dead = false;
 };
 
-std::mutex g_peer_mu;
-std::map<uint32_t, std::shared_ptr<PeerConn>> g_peers;
+// Reader threads of connections outlive main: what they touch is never destroyed.
+struct Peers {
+  std::mutex mu;
+  std::map<uint32_t, std::shared_ptr<PeerConn>> map;
+};
+Peers& peers() {
+  static Peers* p = new Peers;
+  return *p;
+}
 std::atomic<uint64_t> g_next_id{1};
 
 void fail_all(const std::shared_ptr<PeerConn>& p) {
@@ -293,9 +300,9 @@ void peer_reader(std::shared_ptr<PeerConn> p) {
     done(r);
   }
   {
-    std::lock_guard g(g_peer_mu);
-    auto it = g_peers.find(p->slot);
-    if (it != g_peers.end() && it->second == p) g_peers.erase(it);
+    std::lock_guard g(peers().mu);
+    auto it = peers().map.find(p->slot);
+    if (it != peers().map.end() && it->second == p) peers().map.erase(it);
   }
   fail_all(p);
   std::lock_guard g(p->wmu);
@@ -307,9 +314,9 @@ void peer_reader(std::shared_ptr<PeerConn> p) {
 std::shared_ptr<PeerConn> connect_peer(uint32_t slot) {
   if (slot == 0 || slot > kMaxSlot) return nullptr;
   {
-    std::lock_guard g(g_peer_mu);
-    auto it = g_peers.find(slot);
-    if (it != g_peers.end()) return it->second;
+    std::lock_guard g(peers().mu);
+    auto it = peers().map.find(slot);
+    if (it != peers().map.end()) return it->second;
   }
   std::string dir = platform::ui::runtime_dir();
   sockaddr_un a;
@@ -331,13 +338,13 @@ std::shared_ptr<PeerConn> connect_peer(uint32_t slot) {
   p->fd = fd;
   p->slot = slot;
   {
-    std::lock_guard g(g_peer_mu);
-    auto it = g_peers.find(slot);
-    if (it != g_peers.end()) {  // another thread connected meanwhile
+    std::lock_guard g(peers().mu);
+    auto it = peers().map.find(slot);
+    if (it != peers().map.end()) {  // another thread connected meanwhile
       ::close(fd);
       return it->second;
     }
-    g_peers[slot] = p;
+    peers().map[slot] = p;
   }
   std::thread(peer_reader, p).detach();
   return p;
@@ -503,9 +510,9 @@ uint64_t remote_request(uint32_t slot, wire::Frame f, std::function<void(const R
 void remote_cancel(uint32_t slot, uint64_t id) {
   std::shared_ptr<PeerConn> p;
   {
-    std::lock_guard g(g_peer_mu);
-    auto it = g_peers.find(slot);
-    if (it == g_peers.end()) return;
+    std::lock_guard g(peers().mu);
+    auto it = peers().map.find(slot);
+    if (it == peers().map.end()) return;
     p = it->second;
   }
   std::lock_guard g(p->pmu);
