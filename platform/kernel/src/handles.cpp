@@ -109,6 +109,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* hs, BOOL wait_all, DWORD
     any_shared |= o->shared();
     objs.push_back(std::move(o));
   }
+  // Waiting for all of them at once needs distinct objects.
+  if (wait_all)
+    for (DWORD i = 0; i < count; ++i)
+      for (DWORD j = i + 1; j < count; ++j)
+        if (objs[i]->identity() == objs[j]->identity()) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return WAIT_FAILED;
+        }
   DWORD result = WAIT_TIMEOUT;
   // One look at every object; true when the wait is over (result set).
   auto attempt = [&]() -> bool {

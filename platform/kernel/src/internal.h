@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/kernel/handles.h"
 
@@ -37,6 +38,8 @@ class Object {
   virtual bool waitable() const { return false; }
   // Kept in the shared object table (other processes may change it).
   virtual bool shared() const { return false; }
+  // Equal for two handles to one object.
+  virtual std::pair<const void*, uint64_t> identity() const { return {this, 0}; }
   // Both are called with wait_mutex() held. `ready` tells whether a wait would be
   // satisfied now; `acquire` takes it (auto-reset, count, ownership) and returns true
   // when the object was an abandoned mutex.

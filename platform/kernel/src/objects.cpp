@@ -587,6 +587,9 @@ class SharedObject final : public Object {
   }
   bool waitable() const override { return kind != kMapping; }
   bool shared() const override { return true; }
+  std::pair<const void*, uint64_t> identity() const override {
+    return {nullptr, (static_cast<uint64_t>(index) << 32) | generation};
+  }
 
   // True when the slot is still this object (and sane).
   bool current(TableGuard& g) {

@@ -224,6 +224,13 @@ TEST(Objects, WaitOnSeveral) {
   EXPECT_TRUE(ReleaseMutex(m));
   EXPECT_EQ(WaitForMultipleObjects(0, hs, FALSE, 0), WAIT_FAILED);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  // One semaphore twice (through two handles) in a wait for all would take it twice.
+  HANDLE s1 = c.add(CreateSemaphoreA(nullptr, 1, 1, "once"));
+  HANDLE twice[2] = {s1, c.add(OpenSemaphoreA(SYNCHRONIZE, FALSE, "once"))};
+  EXPECT_EQ(WaitForMultipleObjects(2, twice, TRUE, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(WaitForMultipleObjects(2, twice, FALSE, 0), WAIT_OBJECT_0);  // any: fine
+  EXPECT_EQ(WaitForMultipleObjects(2, twice, FALSE, 0), WAIT_TIMEOUT);
 }
 
 TEST(Objects, TimeOutsRunOnTheVirtualClock) {

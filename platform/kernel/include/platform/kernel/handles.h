@@ -28,7 +28,8 @@ DWORD WaitForSingleObject(HANDLE h, DWORD timeout_ms);
 
 // Waits on up to 64 objects: any (the lowest index that is signalled, WAIT_OBJECT_0+i
 // or WAIT_ABANDONED_0+i) or all (every object at once; WAIT_ABANDONED_0 when one of
-// the mutexes was abandoned).
+// the mutexes was abandoned; one object twice, even through two handles, is
+// ERROR_INVALID_PARAMETER).
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms);
 constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 
