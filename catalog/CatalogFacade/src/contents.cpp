@@ -348,7 +348,7 @@ HRESULT Contents::IsDeleted(BOOL* deleted) {
   });
 }
 
-// The objects below a content (history and thumbnails come with later parts).
+// The objects below a content (thumbnails come with a later part).
 HRESULT Contents::CreateArtist(IAVDBArtist** out) {
   return MakeAttached(CLSID_AVDBArtist, out, [&](IAVDBArtist* a) { return a->Attach(this); });
 }
@@ -356,7 +356,7 @@ HRESULT Contents::CreateEnumArtist(const char* filter, const char* sort, IAVDBEn
   return MakeAttached(CLSID_AVDBEnumArtist, out, [&](IAVDBEnumArtist* e) { return e->Open(this, filter, sort); });
 }
 HRESULT Contents::CreateHistory(IAVDBHistory** out) {
-  return MakeAttached(CLSID_AVDBHistory, out, [](IAVDBHistory*) { return E_NOTIMPL; });
+  return MakeAttached(CLSID_AVDBHistory, out, [&](IAVDBHistory* h) { return h->Attach(nullptr, this); });
 }
 HRESULT Contents::CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) {
   return MakeAttached(CLSID_AVDBEnumHistory, out,

@@ -3,6 +3,7 @@
 #include <platform/com/server.h>
 
 #include "artists.h"
+#include "history.h"
 #include "objects.h"
 
 namespace catalogfacade {
@@ -31,18 +32,6 @@ class PendingEnum final : public ComObject<I> {
   HRESULT Clone() override { return E_NOTIMPL; }
 };
 
-class PendingEnumHistory final : public ComObject<IAVDBEnumHistory> {
- public:
-  explicit PendingEnumHistory(IUnknown* outer) : ComObject(outer) {}
-  HRESULT Open(IAVDBPackage*, IAVDBContents*, const char*, const char*) override { return E_NOTIMPL; }
-  HRESULT Next(ULONG, IAVDBHistory**, LONG* fetched) override {
-    if (fetched) *fetched = 0;
-    return E_NOTIMPL;
-  }
-  HRESULT Skip(LONG) override { return E_NOTIMPL; }
-  HRESULT Reset() override { return E_NOTIMPL; }
-  HRESULT Clone() override { return E_NOTIMPL; }
-};
 
 using platform::com::make_factory;
 
@@ -54,7 +43,7 @@ const platform::com::ClassEntry kClasses[] = {
     {CLSID_AVDBArtist, "AVDBArtist", "AVDBArtist", &make_factory<Artist>},
     {CLSID_AVDBArtkind, "AVDBArtkind", "AVDBArtkind", &make_factory<Artkind>},
     {CLSID_AVDBArtname, "AVDBArtname", "AVDBArtname", &make_factory<Artname>},
-    {CLSID_AVDBHistory, "AVDBHistory", "AVDBHistory", &make_factory<Pending<IAVDBHistory>>},
+    {CLSID_AVDBHistory, "AVDBHistory", "AVDBHistory", &make_factory<History>},
     {CLSID_AVDBContthumb, "AVDBContthumb", "AVDBContthumb", &make_factory<Pending<IAVDBContthumb>>},
     {CLSID_AVDBPkgthumb, "AVDBPkgthumb", "AVDBPkgthumb", &make_factory<Pending<IAVDBPkgthumb>>},
     {CLSID_AVDBShortcut, "AVDBShortcut", "AVDBShortcut", &make_factory<Pending<IAVDBShortcut>>},
@@ -68,7 +57,7 @@ const platform::com::ClassEntry kClasses[] = {
      &make_factory<PendingEnum<IAVDBEnumArtkind, IAVDBRoot, IAVDBArtkind>>},
     {CLSID_AVDBEnumArtname, "AVDBEnumArtname", "AVDBEnumArtname",
      &make_factory<PendingEnum<IAVDBEnumArtname, IAVDBRoot, IAVDBArtname>>},
-    {CLSID_AVDBEnumHistory, "AVDBEnumHistory", "AVDBEnumHistory", &make_factory<PendingEnumHistory>},
+    {CLSID_AVDBEnumHistory, "AVDBEnumHistory", "AVDBEnumHistory", &make_factory<EnumHistory>},
     {CLSID_AVDBEnumContthumb, "AVDBEnumContthumb", "AVDBEnumContthumb",
      &make_factory<PendingEnum<IAVDBEnumContthumb, IAVDBContents, IAVDBContthumb>>},
     {CLSID_AVDBEnumPkgthumb, "AVDBEnumPkgthumb", "AVDBEnumPkgthumb",

@@ -276,7 +276,7 @@ HRESULT Package::CreateEnumContents(const char* filter, const char* sort, IAVDBE
   return MakeAttached(CLSID_AVDBEnumContents, out, [&](IAVDBEnumContents* e) { return e->Open(this, filter, sort); });
 }
 HRESULT Package::CreateHistory(IAVDBHistory** out) {
-  return MakeAttached(CLSID_AVDBHistory, out, [](IAVDBHistory*) { return E_NOTIMPL; });
+  return MakeAttached(CLSID_AVDBHistory, out, [&](IAVDBHistory* h) { return h->Attach(this, nullptr); });
 }
 HRESULT Package::CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) {
   return MakeAttached(CLSID_AVDBEnumHistory, out,

@@ -881,3 +881,103 @@ TEST_F(ContentsObject, KindsAndNamesAnswerWhetherALinkUsesThem) {
   EXPECT_EQ(Count("SELECT count(*) FROM [artname]"), names);
   Raw("DROP TRIGGER stuck");
 }
+
+// ---------------------------------------------------------------- history
+
+TEST_F(ContentsObject, HistoryIsAddedThroughAContentAndOnlyReadThroughAPackage) {
+  auto p = NewPackage("Album");
+  Fill(p.get(), {"A", "B", "C"});
+  auto c = At(p.get(), 3);
+  EXPECT_EQ(Count("SELECT count(*) FROM [user] WHERE [name] = '(Unknown)'"), 0);
+  ComPtr<IAVDBHistory> h;
+  ASSERT_EQ(c->CreateHistory(Out(h)), S_OK);
+  ASSERT_EQ(h->Select(0, AVDB_SELECT_CREATE), S_OK);
+  EXPECT_EQ(h->Select(0, 0), E_FAIL);  // selected already
+  EXPECT_EQ(Count("SELECT count(*) FROM [user] WHERE [name] = '(Unknown)'"), 1);
+  AVDBRecordOfHistory* r = nullptr;
+  ASSERT_EQ(h->GetRecord(&r, 0xFF), S_OK);
+  EXPECT_EQ(r->packageID, Id(p.get()));
+  EXPECT_EQ(r->order, 3);
+  EXPECT_STREQ(r->userName, "(Unknown)");
+  EXPECT_EQ(r->startSec, -1.0);
+  EXPECT_EQ(r->lengthFmtUnit, -1);
+  h->FreeRecord(&r);
+
+  AVDBRecordOfHistory in{};
+  EXPECT_EQ(h->SetRecord(&in, 0x1), E_INVALIDARG);
+  EXPECT_EQ(h->SetRecord(&in, 0x2), E_INVALIDARG);
+  in.userName = const_cast<char*>("Ann's");
+  in.playDate = COleDateTime(45000.5);
+  in.startSec = -2.0;
+  in.startFmtUnit = 150;
+  in.lengthSec = 30.0;
+  in.lengthFmtUnit = -1;
+  ASSERT_EQ(h->SetRecord(&in, 0xFC), S_OK);
+  ASSERT_EQ(h->GetRecord(&r, 0xFC), S_OK);
+  EXPECT_STREQ(r->userName, "Ann's");
+  EXPECT_DOUBLE_EQ(r->playDate.m_dt, 45000.5);
+  EXPECT_EQ(r->startSec, -1.0);  // negative: NULL
+  EXPECT_EQ(r->startFmtUnit, 150);
+  EXPECT_EQ(r->lengthSec, 30.0);
+  EXPECT_EQ(r->lengthFmtUnit, -1);
+  h->FreeRecord(&r);
+  // A NULL user name is the user without a name, read as an empty text.
+  in.userName = nullptr;
+  ASSERT_EQ(h->SetRecord(&in, 0x4), S_OK);
+  ASSERT_EQ(h->GetRecord(&r, 0x4), S_OK);
+  EXPECT_STREQ(r->userName, "");
+  h->FreeRecord(&r);
+
+  // An id that a play already has is refused when adding.
+  LONG existing = static_cast<LONG>(Count("SELECT max([history ID]) FROM [history]"));
+  ComPtr<IAVDBHistory> dup;
+  ASSERT_EQ(c->CreateHistory(Out(dup)), S_OK);
+  EXPECT_EQ(dup->Select(existing, AVDB_SELECT_CREATE), E_FAIL);
+  EXPECT_EQ(Count("SELECT count(*) FROM [history]"), 1);
+
+  // Through the package: read-only.
+  ComPtr<IAVDBHistory> ro;
+  ASSERT_EQ(p->CreateHistory(Out(ro)), S_OK);
+  EXPECT_EQ(ro->Select(0, AVDB_SELECT_CREATE), E_INVALIDARG);
+  ComPtr<IAVDBHistory> ro2;
+  ASSERT_EQ(p->CreateHistory(Out(ro2)), S_OK);
+  ASSERT_EQ(ro2->Select(existing, 0), S_OK);
+  ASSERT_EQ(ro2->GetRecord(&r, 0x2), S_OK);
+  EXPECT_EQ(r->order, 3);
+  ro2->FreeRecord(&r);
+  EXPECT_EQ(ro2->SetRecord(&in, 0x10), static_cast<HRESULT>(0x800A0BD3u));
+  EXPECT_EQ(ro2->Delete(), static_cast<HRESULT>(0x800A0BD3u));
+
+  // Another position's object does not reach this play.
+  auto a = At(p.get(), 1);
+  ComPtr<IAVDBHistory> other;
+  ASSERT_EQ(a->CreateHistory(Out(other)), S_OK);
+  ASSERT_EQ(other->Select(existing, 0), S_OK);
+  EXPECT_EQ(other->GetRecord(&r, 0x2), kNoCurrentRecord);
+
+  // Enumerators: of the package (read-only objects) and of the content's position.
+  ComPtr<IAVDBHistory> second;
+  ASSERT_EQ(a->CreateHistory(Out(second)), S_OK);
+  ASSERT_EQ(second->Select(0, AVDB_SELECT_CREATE), S_OK);
+  ComPtr<IAVDBEnumHistory> all;
+  ASSERT_EQ(p->CreateEnumHistory(nullptr, "[order]", Out(all)), S_OK);
+  IAVDBHistory* items[4] = {};
+  LONG fetched = 0;
+  ASSERT_EQ(all->Next(4, items, &fetched), S_OK);
+  ASSERT_EQ(fetched, 2);
+  ASSERT_EQ(items[0]->GetRecord(&r, 0x2), S_OK);
+  EXPECT_EQ(r->order, 1);
+  items[0]->FreeRecord(&r);
+  EXPECT_EQ(items[0]->Delete(), static_cast<HRESULT>(0x800A0BD3u));
+  for (LONG i = 0; i < fetched; ++i) items[i]->Release();
+  ComPtr<IAVDBEnumHistory> mine;
+  ASSERT_EQ(c->CreateEnumHistory(nullptr, nullptr, Out(mine)), S_OK);
+  ASSERT_EQ(mine->Next(4, items, &fetched), S_OK);
+  ASSERT_EQ(fetched, 1);
+  ASSERT_EQ(items[0]->Delete(), S_OK);
+  BOOL deleted = FALSE;
+  EXPECT_EQ(items[0]->IsDeleted(&deleted), S_OK);
+  EXPECT_TRUE(deleted);
+  items[0]->Release();
+  EXPECT_EQ(Count("SELECT count(*) FROM [history]"), 1);
+}

@@ -412,8 +412,33 @@ struct IAVDBArtist : IUnknown {
 AVDB_ARTIST_TABLE(IAVDBArtkind, "{3E5B3381-8EB0-11D0-B39D-00C04FD69F0C}", AVDBRecordOfArtkind);
 AVDB_ARTIST_TABLE(IAVDBArtname, "{3E5B3385-8EB0-11D0-B39D-00C04FD69F0C}", AVDBRecordOfArtname);
 #undef AVDB_ARTIST_TABLE
+// One play of a position. NULL columns: user name an empty text, starts and lengths
+// -1.0 / -1, the date as read. The record carries no history id.
+struct AVDBRecordOfHistory {
+  LONG packageID;         // 0x1
+  SHORT order;            // 0x2
+  char* userName;         // 0x4
+  COleDateTime playDate;  // 0x8
+  double startSec;        // 0x10
+  LONG startFmtUnit;      // 0x20
+  double lengthSec;       // 0x40
+  LONG lengthFmtUnit;     // 0x80
+};
+
+// One row of the play history. Attached to a package it only reads; attached to a
+// content it adds (Select with flag 0x4, user "(Unknown)", no date yet), edits and deletes.
 struct IAVDBHistory : IUnknown {
   static constexpr IID kIID = platform::com::guid("{371789C1-8F90-11D0-B39E-00C04FD69F0C}");
+  virtual HRESULT Attach(IAVDBPackage* package, IAVDBContents* contents) = 0;
+  virtual HRESULT Select(LONG historyID, LONG flags) = 0;
+  virtual HRESULT Reserved5() = 0;
+  virtual HRESULT Delete() = 0;
+  // Masks 0x1 and 0x2 are refused (E_INVALIDARG); a negative start or length writes NULL.
+  virtual HRESULT SetRecord(const AVDBRecordOfHistory* record, LONG mask) = 0;
+  virtual HRESULT GetRecord(AVDBRecordOfHistory** record, LONG mask) = 0;
+  virtual HRESULT FreeRecord(AVDBRecordOfHistory** record) = 0;
+  virtual HRESULT IsSelected(BOOL* selected) = 0;
+  virtual HRESULT IsDeleted(BOOL* deleted) = 0;
 };
 struct IAVDBContthumb : IUnknown {
   static constexpr IID kIID = platform::com::guid("{F91E4051-94F6-11D0-B3AA-00C04FD69F0C}");

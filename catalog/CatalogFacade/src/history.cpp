@@ -1,0 +1,340 @@
+// The history object and the history enumerator.
+#include "history.h"
+
+namespace catalogfacade {
+
+void CDaoHistory::DoFieldExchange(CDaoFieldExchange* pFX) {
+  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
+  DFX_Long(pFX, "[history ID]", m_historyID);
+  DFX_Long(pFX, "[length (fmt-unit)]", m_lengthFmt);
+  DFX_Double(pFX, "[length (sec)]", m_lengthSec);
+  DFX_Text(pFX, "[name]", m_name);
+  DFX_Short(pFX, "[order]", m_order);
+  DFX_Long(pFX, "[package ID]", m_packageID);
+  DFX_DateTime(pFX, "[play date&time]", m_playDate);
+  DFX_Long(pFX, "[start (fmt-unit)]", m_startFmt);
+  DFX_Double(pFX, "[start (sec)]", m_startSec);
+  DFX_Long(pFX, "[user ID]", m_userID);
+}
+
+namespace {
+
+// The id of the user of that name ("[name] IS NULL" for none), added when missing.
+LONG FindOrAddUser(CDaoDatabase* db, const char* name) {
+  CDaoRecordset rs(db);
+  const CString filter =
+      name ? CString::Formatted("[name] = '%s'", Quoted(name).c_str()) : CString("[name] IS NULL");
+  rs.Open(dbOpenSnapshot, "SELECT [user ID] FROM [user] WHERE " + filter + " ORDER BY [user ID]", dbReadOnly);
+  if (!rs.IsEOF()) return static_cast<LONG>(rs.GetValue(0).as_integer());
+  rs.Close();
+  if (name) db->Execute(CString::Formatted("INSERT INTO [user] ([name]) VALUES ('%s')", Quoted(name).c_str()), dbFailOnError);
+  else db->Execute("INSERT INTO [user] ([name]) VALUES (NULL)", dbFailOnError);
+  rs.Open(dbOpenSnapshot, "SELECT max([user ID]) FROM [user]", dbReadOnly);
+  return static_cast<LONG>(rs.GetValue(0).as_integer());
+}
+
+}  // namespace
+
+History::~History() {
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  if (package_) package_->Release();
+  if (contents_) contents_->Release();
+}
+
+HRESULT History::Attach(IAVDBPackage* package, IAVDBContents* contents) {
+  IAVDBPackage* through = package ? package : contents ? contents->GetPackage() : nullptr;
+  if (!through || !through->GetRoot()) return E_INVALIDARG;
+  if (rs_) CloseQuietly(rs_.get());
+  auto rs = std::unique_ptr<CDaoHistory>(new (std::nothrow) CDaoHistory(through->GetRoot()->GetDatabase()));
+  if (!rs) return E_OUTOFMEMORY;
+  rs_ = std::move(rs);
+  if (package) {
+    package->AddRef();
+    if (package_) package_->Release();
+    package_ = package;
+  } else {
+    contents->AddRef();
+    if (contents_) contents_->Release();
+    contents_ = contents;
+  }
+  return S_OK;
+}
+
+HRESULT History::Select(LONG historyID, LONG flags) {
+  if (!filter_.empty() || (!package_ && !contents_)) return E_FAIL;
+  return Guard([&] {
+    const CString idColumn = Str(IDS_HISTORY_ID), packageColumn = Str(IDS_PACKAGE_ID), orderColumn = Str(IDS_ORDER);
+    if (flags & AVDB_SELECT_CREATE) {
+      // Plays are added for a content's position only.
+      if (package_) return E_INVALIDARG;
+      CDaoDatabase* db = Db();
+      LONG packageID = -1;
+      SHORT order = 0;
+      Check(contents_->GetPackage()->GetPackageId(&packageID));
+      Check(contents_->GetOrder(&order));
+      // The user and the play go in together.
+      Transaction t(Package()->GetRoot());
+      LONG user = -1;
+      try {
+        user = FindOrAddUser(db, "(Unknown)");
+      } catch (const CDaoException&) {
+        return E_FAIL;
+      }
+      {
+        CDaoRecordset rs(db);
+        rs.Open(dbOpenSnapshot,
+                CString::Formatted("SELECT count(*) FROM [history] WHERE %s = %ld", idColumn.c_str(),
+                                   static_cast<long>(historyID)),
+                dbReadOnly);
+        if (rs.GetValue(0).as_integer() > 0) return E_FAIL;
+      }
+      db->Execute(CString::Formatted("INSERT INTO [history] ([package ID], [order], [user ID]) VALUES (%ld, %hd, %ld)",
+                                     static_cast<long>(packageID), order, static_cast<long>(user)),
+                  dbFailOnError);
+      CDaoRecordset rs(db);
+      rs.Open(dbOpenSnapshot, "SELECT max([history ID]) FROM [history]", dbReadOnly);
+      const LONG added = static_cast<LONG>(rs.GetValue(0).as_integer());
+      rs.Close();
+      t.Commit();
+      filter_.Format("%s = %ld", idColumn.c_str(), static_cast<long>(added));
+    } else if (package_) {
+      LONG packageID = -1;
+      Check(package_->GetPackageId(&packageID));
+      filter_.Format("(%s = %ld) AND (%s = %ld)", idColumn.c_str(), static_cast<long>(historyID), packageColumn.c_str(),
+                     static_cast<long>(packageID));
+      flags |= AVDB_SELECT_READONLY;
+    } else {
+      LONG packageID = -1;
+      SHORT order = 0;
+      Check(contents_->GetPackage()->GetPackageId(&packageID));
+      Check(contents_->GetOrder(&order));
+      filter_.Format("(%s = %ld) AND (%s = %ld) AND (%s = %hd)", idColumn.c_str(), static_cast<long>(historyID),
+                     packageColumn.c_str(), static_cast<long>(packageID), orderColumn.c_str(), order);
+    }
+    flags_ = flags;
+    return S_OK;
+  });
+}
+
+LONG History::SelectedId() {
+  if (!rs_ || !Db()) throw Failure{E_FAIL};
+  CloseQuietly(rs_.get());
+  rs_->m_pDatabase = Db();
+  rs_->m_strFilter = filter_;
+  rs_->m_strSort.clear();
+  rs_->Open(dbOpenDynaset, nullptr, kReadOnly);
+  if (rs_->IsBOF()) {
+    rs_->Close();
+    throw Failure{kNoCurrentRecord};
+  }
+  return rs_->m_historyID;
+}
+
+HRESULT History::Delete() {
+  return Guard([&] {
+    const LONG id = SelectedId();
+    rs_->Close();
+    // Through a package the history is only read.
+    if (flags_ & AVDB_SELECT_READONLY) return dao_scode(dao_error::kReadOnly);
+    Db()->Execute(CString::Formatted("DELETE FROM [history] WHERE [history ID] = %ld", static_cast<long>(id)),
+                  dbFailOnError);
+    deleted_ = true;
+    return S_OK;
+  });
+}
+
+HRESULT History::SetRecord(const AVDBRecordOfHistory* record, LONG mask) {
+  if (mask & (0x1 | 0x2)) return E_INVALIDARG;
+  if (!record) return E_POINTER;
+  return Guard([&] {
+    CDaoDatabase* db = Db();
+    const LONG id = SelectedId();
+    rs_->Close();
+    if (flags_ & AVDB_SELECT_READONLY) return dao_scode(dao_error::kReadOnly);
+    std::string sets;
+    auto add = [&](const CString& part) { sets += (sets.empty() ? "" : ", ") + std::string(part.c_str()); };
+    if (mask & 0x4) {
+      LONG user = -1;
+      try {
+        user = FindOrAddUser(db, record->userName);
+      } catch (const CDaoException&) {
+        user = -1;  // the user stays as it was
+      }
+      if (user >= 0) add(CString::Formatted("[user ID] = %ld", static_cast<long>(user)));
+    }
+    if (mask & 0x8) {
+      if (record->playDate.GetStatus() == COleDateTime::valid)
+        add(CString::Formatted("[play date&time] = %.17g", record->playDate.m_dt));
+      else
+        add("[play date&time] = NULL");
+    }
+    auto real = [&](const char* column, double value) {
+      add(value < 0 ? CString::Formatted("%s = NULL", column) : CString::Formatted("%s = %.17g", column, value));
+    };
+    auto whole = [&](const char* column, LONG value) {
+      add(value < 0 ? CString::Formatted("%s = NULL", column)
+                    : CString::Formatted("%s = %ld", column, static_cast<long>(value)));
+    };
+    if (mask & 0x10) real("[start (sec)]", record->startSec);
+    if (mask & 0x20) whole("[start (fmt-unit)]", record->startFmtUnit);
+    if (mask & 0x40) real("[length (sec)]", record->lengthSec);
+    if (mask & 0x80) whole("[length (fmt-unit)]", record->lengthFmtUnit);
+    if (!sets.empty())
+      db->Execute(CString::Formatted("UPDATE [history] SET %s WHERE [history ID] = %ld", sets.c_str(),
+                                     static_cast<long>(id)),
+                  dbFailOnError);
+    return S_OK;
+  });
+}
+
+HRESULT History::GetRecord(AVDBRecordOfHistory** record, LONG mask) {
+  if (!record) return E_POINTER;
+  return Guard([&] {
+    SelectedId();
+    auto* r = static_cast<AVDBRecordOfHistory*>(CoTaskMemAlloc(sizeof(AVDBRecordOfHistory)));
+    if (!r) {
+      *record = nullptr;
+      rs_->Close();
+      return E_OUTOFMEMORY;
+    }
+    new (r) AVDBRecordOfHistory{};
+    CDaoHistory& rs = *rs_;
+    bool ok = true;
+    if (mask & 0x1) r->packageID = rs.m_packageID;
+    if (mask & 0x2) r->order = rs.m_order;
+    if (mask & 0x4)
+      ok = (r->userName = platform::com::task_strdup(rs.IsFieldNull(&rs.m_name) ? CString() : rs.m_name)) != nullptr;
+    if (mask & 0x8) r->playDate = rs.m_playDate;
+    if (mask & 0x10) r->startSec = rs.IsFieldNull(&rs.m_startSec) ? -1.0 : rs.m_startSec;
+    if (mask & 0x20) r->startFmtUnit = rs.IsFieldNull(&rs.m_startFmt) ? -1 : rs.m_startFmt;
+    if (mask & 0x40) r->lengthSec = rs.IsFieldNull(&rs.m_lengthSec) ? -1.0 : rs.m_lengthSec;
+    if (mask & 0x80) r->lengthFmtUnit = rs.IsFieldNull(&rs.m_lengthFmt) ? -1 : rs.m_lengthFmt;
+    rs.Close();
+    if (!ok) {
+      FreeRecord(&r);
+      *record = nullptr;
+      return E_OUTOFMEMORY;
+    }
+    *record = r;
+    return S_OK;
+  });
+}
+
+HRESULT History::FreeRecord(AVDBRecordOfHistory** record) {
+  if (record && *record) {
+    if ((*record)->userName) CoTaskMemFree((*record)->userName);
+    CoTaskMemFree(*record);
+  }
+  return S_OK;
+}
+
+HRESULT History::IsSelected(BOOL* selected) {
+  if (!selected) return E_POINTER;
+  *selected = !filter_.empty();
+  return S_OK;
+}
+
+HRESULT History::IsDeleted(BOOL* deleted) {
+  if (!deleted) return E_POINTER;
+  *deleted = deleted_;
+  return S_OK;
+}
+
+// ---------------------------------------------------------------- enumerator
+
+EnumHistory::~EnumHistory() {
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  if (package_) package_->Release();
+  if (contents_) contents_->Release();
+}
+
+HRESULT EnumHistory::Open(IAVDBPackage* package, IAVDBContents* contents, const char* filter, const char* sort) {
+  IAVDBPackage* through = package ? package : contents ? contents->GetPackage() : nullptr;
+  if (!through || !through->GetRoot() || !through->GetRoot()->GetDatabase()) return E_INVALIDARG;
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  const HRESULT hr = Guard([&] {
+    const CString packageColumn = Str(IDS_PACKAGE_ID), orderColumn = Str(IDS_ORDER);
+    LONG packageID = -1;
+    Check(through->GetPackageId(&packageID));
+    CString built;
+    if (package) {
+      built.Format("%s = %ld", packageColumn.c_str(), static_cast<long>(packageID));
+    } else {
+      SHORT order = 0;
+      Check(contents->GetOrder(&order));
+      built.Format("(%s = %ld) AND (%s = %hd)", packageColumn.c_str(), static_cast<long>(packageID),
+                   orderColumn.c_str(), order);
+    }
+    auto rs = std::make_unique<CDaoRecordset>(through->GetRoot()->GetDatabase());
+    rs->m_strFilter = (filter && *filter) ? CString::Formatted("(%s) AND (%s)", built.c_str(), filter) : built;
+    rs->m_strSort = sort ? sort : "";
+    rs->Open(dbOpenDynaset, "[history]", kReadOnly);
+    rs_ = std::move(rs);
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  if (package) {
+    package->AddRef();
+    if (package_) package_->Release();
+    package_ = package;
+  } else {
+    contents->AddRef();
+    if (contents_) contents_->Release();
+    contents_ = contents;
+  }
+  return S_OK;
+}
+
+HRESULT EnumHistory::Next(ULONG count, IAVDBHistory** items, LONG* fetched) {
+  if (!items || !fetched) return E_POINTER;
+  *fetched = 0;
+  if (!rs_) return E_FAIL;
+  ULONG n = 0;
+  const HRESULT hr = Guard([&] {
+    for (ULONG k = 0; k < count;) {
+      items[k] = nullptr;
+      if (rs_->IsBOF() || rs_->IsEOF()) break;
+      const LONG id = static_cast<LONG>(rs_->GetValue(rs_->FieldIndex("[history ID]")).as_integer());
+      ComPtr<IAVDBHistory> object;
+      Check(Create(CLSID_AVDBHistory, object));
+      Check(object->Attach(package_, package_ ? nullptr : contents_));
+      Check(object->Select(id, package_ ? AVDB_SELECT_READONLY : AVDB_SELECT_ENUM));
+      items[k++] = object.detach();
+      ++n;
+      rs_->MoveNext();
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) {
+    for (ULONG k = 0; k < n; ++k) {
+      items[k]->Release();
+      items[k] = nullptr;
+    }
+    return hr;
+  }
+  *fetched = static_cast<LONG>(n);
+  return S_OK;
+}
+
+HRESULT EnumHistory::Skip(LONG rows) {
+  if (!rs_) return E_FAIL;
+  return Guard([&] {
+    if (rs_->IsBOF() || rs_->IsEOF()) return kNoCurrentRecord;
+    rs_->Move(rows);
+    return S_OK;
+  });
+}
+
+HRESULT EnumHistory::Reset() {
+  if (!rs_) return E_FAIL;
+  return Guard([&] {
+    rs_->Requery();
+    if (!(rs_->IsBOF() && rs_->IsEOF())) rs_->MoveFirst();
+    return S_OK;
+  });
+}
+
+}  // namespace catalogfacade

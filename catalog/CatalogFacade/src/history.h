@@ -1,0 +1,77 @@
+// The history object and the history enumerator, with their record set.
+#pragma once
+
+#include "objects.h"
+
+namespace catalogfacade {
+
+// [History query]: a play with its user's name.
+class CDaoHistory : public CDaoRecordset {
+ public:
+  explicit CDaoHistory(CDaoDatabase* db) : CDaoRecordset(db) {
+    m_nFields = 10;
+    m_nDefaultType = dbOpenDynaset;
+  }
+  CString GetDefaultSQL() override { return "[History query]"; }
+  void DoFieldExchange(CDaoFieldExchange* pFX) override;
+  LONG m_historyID = 0, m_lengthFmt = 0;
+  double m_lengthSec = 0;
+  CString m_name;
+  SHORT m_order = 0;
+  LONG m_packageID = 0;
+  COleDateTime m_playDate;
+  LONG m_startFmt = 0;
+  double m_startSec = 0;
+  LONG m_userID = 0;
+};
+
+class History final : public ComObject<IAVDBHistory> {
+ public:
+  explicit History(IUnknown* outer) : ComObject(outer) {}
+  ~History() override;
+
+  HRESULT Attach(IAVDBPackage* package, IAVDBContents* contents) override;
+  HRESULT Select(LONG historyID, LONG flags) override;
+  HRESULT Reserved5() override { return S_OK; }
+  HRESULT Delete() override;
+  HRESULT SetRecord(const AVDBRecordOfHistory* record, LONG mask) override;
+  HRESULT GetRecord(AVDBRecordOfHistory** record, LONG mask) override;
+  HRESULT FreeRecord(AVDBRecordOfHistory** record) override;
+  HRESULT IsSelected(BOOL* selected) override;
+  HRESULT IsDeleted(BOOL* deleted) override;
+
+ private:
+  IAVDBPackage* Package() const { return package_ ? package_ : contents_ ? contents_->GetPackage() : nullptr; }
+  CDaoDatabase* Db() const {
+    return Package() && Package()->GetRoot() ? Package()->GetRoot()->GetDatabase() : nullptr;
+  }
+  // Opens the selection on its row and returns its history id (closed again).
+  LONG SelectedId();
+
+  std::unique_ptr<CDaoHistory> rs_;
+  IAVDBPackage* package_ = nullptr;
+  IAVDBContents* contents_ = nullptr;
+  CString filter_;
+  LONG flags_ = 0;
+  bool deleted_ = false;
+};
+
+// The plays of a package, or of one content's position.
+class EnumHistory final : public ComObject<IAVDBEnumHistory> {
+ public:
+  explicit EnumHistory(IUnknown* outer) : ComObject(outer) {}
+  ~EnumHistory() override;
+
+  HRESULT Open(IAVDBPackage* package, IAVDBContents* contents, const char* filter, const char* sort) override;
+  HRESULT Next(ULONG count, IAVDBHistory** items, LONG* fetched) override;
+  HRESULT Skip(LONG rows) override;
+  HRESULT Reset() override;
+  HRESULT Clone() override { return E_NOTIMPL; }
+
+ private:
+  std::unique_ptr<CDaoRecordset> rs_;
+  IAVDBPackage* package_ = nullptr;
+  IAVDBContents* contents_ = nullptr;
+};
+
+}  // namespace catalogfacade
