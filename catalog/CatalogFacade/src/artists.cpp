@@ -1,6 +1,8 @@
 // The artist link, artist kind and artist name objects.
 #include "artists.h"
 
+#include <type_traits>
+
 namespace catalogfacade {
 
 namespace {
@@ -463,5 +465,127 @@ HRESULT ArtRow<I, R, Table>::IsReferenced(BOOL* referenced) {
 
 template class ArtRow<IAVDBArtkind, AVDBRecordOfArtkind, CDaoArtkindTable>;
 template class ArtRow<IAVDBArtname, AVDBRecordOfArtname, CDaoArtnameTable>;
+
+}  // namespace catalogfacade
+
+namespace catalogfacade {
+
+namespace {
+
+CDaoDatabase* DatabaseOf(IAVDBRoot* root) { return root ? root->GetDatabase() : nullptr; }
+CDaoDatabase* DatabaseOf(IAVDBContents* contents) {
+  return contents && contents->GetPackage() && contents->GetPackage()->GetRoot()
+             ? contents->GetPackage()->GetRoot()->GetDatabase()
+             : nullptr;
+}
+
+}  // namespace
+
+template <typename I, typename Parent, typename Item>
+EnumArtRows<I, Parent, Item>::~EnumArtRows() {
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  if (parent_) parent_->Release();
+}
+
+template <typename I, typename Parent, typename Item>
+HRESULT EnumArtRows<I, Parent, Item>::Open(Parent* parent, const char* filter, const char* sort) {
+  CDaoDatabase* db = DatabaseOf(parent);
+  if (!db) return E_INVALIDARG;
+  if (rs_) CloseQuietly(rs_.get());
+  rs_.reset();
+  const HRESULT hr = Guard([&] {
+    CString built, table;
+    if constexpr (std::is_same_v<Parent, IAVDBContents>) {
+      LONG contentsID = -1;
+      Check(parent->GetContentsId(&contentsID));
+      built.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID));
+      if (filter && *filter) built = CString::Formatted("(%s) AND (%s)", built.c_str(), filter);
+      table = "[artist]";
+    } else {
+      built = filter ? filter : "";
+      table = std::is_same_v<Item, IAVDBArtkind> ? "[artkind]" : "[artname]";
+    }
+    auto rs = std::make_unique<CDaoRecordset>(db);
+    rs->m_strFilter = built;
+    rs->m_strSort = sort ? sort : "";
+    rs->Open(dbOpenDynaset, table, kReadOnly);
+    rs_ = std::move(rs);
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  parent->AddRef();
+  if (parent_) parent_->Release();
+  parent_ = parent;
+  return S_OK;
+}
+
+template <typename I, typename Parent, typename Item>
+HRESULT EnumArtRows<I, Parent, Item>::Next(ULONG count, Item** items, LONG* fetched) {
+  if (!items || !fetched) return E_POINTER;
+  *fetched = 0;
+  if (!rs_) return E_FAIL;
+  ULONG n = 0;
+  const HRESULT hr = Guard([&] {
+    for (ULONG k = 0; k < count;) {
+      items[k] = nullptr;
+      if (rs_->IsBOF() || rs_->IsEOF()) break;
+      auto value = [&](const char* column) {
+        return static_cast<LONG>(rs_->GetValue(rs_->FieldIndex(column)).as_integer());
+      };
+      ComPtr<Item> object;
+      if constexpr (std::is_same_v<Item, IAVDBArtist>) {
+        Check(Create(CLSID_AVDBArtist, object));
+        Check(object->Attach(parent_));
+        Check(object->SelectByIds(value("[artist kind ID]"), value("[artist name ID]"), AVDB_SELECT_ENUM));
+      } else if constexpr (std::is_same_v<Item, IAVDBArtkind>) {
+        Check(Create(CLSID_AVDBArtkind, object));
+        Check(object->Attach(parent_));
+        Check(object->SelectById(value("[artist kind ID]"), AVDB_SELECT_ENUM));
+      } else {
+        Check(Create(CLSID_AVDBArtname, object));
+        Check(object->Attach(parent_));
+        Check(object->SelectById(value("[artist name ID]"), AVDB_SELECT_ENUM));
+      }
+      items[k++] = object.detach();
+      ++n;
+      rs_->MoveNext();
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) {
+    for (ULONG k = 0; k < n; ++k) {
+      items[k]->Release();
+      items[k] = nullptr;
+    }
+    return hr;
+  }
+  *fetched = static_cast<LONG>(n);
+  return S_OK;
+}
+
+template <typename I, typename Parent, typename Item>
+HRESULT EnumArtRows<I, Parent, Item>::Skip(LONG rows) {
+  if (!rs_) return E_FAIL;
+  return Guard([&] {
+    if (rs_->IsBOF() || rs_->IsEOF()) return kNoCurrentRecord;
+    rs_->Move(rows);
+    return S_OK;
+  });
+}
+
+template <typename I, typename Parent, typename Item>
+HRESULT EnumArtRows<I, Parent, Item>::Reset() {
+  if (!rs_) return E_FAIL;
+  return Guard([&] {
+    rs_->Requery();
+    if (!(rs_->IsBOF() && rs_->IsEOF())) rs_->MoveFirst();
+    return S_OK;
+  });
+}
+
+template class EnumArtRows<IAVDBEnumArtist, IAVDBContents, IAVDBArtist>;
+template class EnumArtRows<IAVDBEnumArtkind, IAVDBRoot, IAVDBArtkind>;
+template class EnumArtRows<IAVDBEnumArtname, IAVDBRoot, IAVDBArtname>;
 
 }  // namespace catalogfacade

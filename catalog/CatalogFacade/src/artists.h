@@ -143,3 +143,30 @@ using Artkind = ArtRow<IAVDBArtkind, AVDBRecordOfArtkind, CDaoArtkindTable>;
 using Artname = ArtRow<IAVDBArtname, AVDBRecordOfArtname, CDaoArtnameTable>;
 
 }  // namespace catalogfacade
+
+namespace catalogfacade {
+
+// The links of a content, and all kinds or names of the root (a filter narrows them);
+// each row as an object selecting it.
+template <typename I, typename Parent, typename Item>
+class EnumArtRows final : public ComObject<I> {
+ public:
+  explicit EnumArtRows(IUnknown* outer) : ComObject<I>(outer) {}
+  ~EnumArtRows() override;
+
+  HRESULT Open(Parent* parent, const char* filter, const char* sort) override;
+  HRESULT Next(ULONG count, Item** items, LONG* fetched) override;
+  HRESULT Skip(LONG rows) override;
+  HRESULT Reset() override;
+  HRESULT Clone() override { return E_NOTIMPL; }
+
+ private:
+  std::unique_ptr<CDaoRecordset> rs_;
+  Parent* parent_ = nullptr;
+};
+
+using EnumArtist = EnumArtRows<IAVDBEnumArtist, IAVDBContents, IAVDBArtist>;
+using EnumArtkind = EnumArtRows<IAVDBEnumArtkind, IAVDBRoot, IAVDBArtkind>;
+using EnumArtname = EnumArtRows<IAVDBEnumArtname, IAVDBRoot, IAVDBArtname>;
+
+}  // namespace catalogfacade

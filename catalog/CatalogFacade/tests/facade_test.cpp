@@ -981,3 +981,50 @@ TEST_F(ContentsObject, HistoryIsAddedThroughAContentAndOnlyReadThroughAPackage) 
   items[0]->Release();
   EXPECT_EQ(Count("SELECT count(*) FROM [history]"), 1);
 }
+
+TEST_F(ContentsObject, ArtistEnumeratorsHandOutSelectedObjects) {
+  auto p = NewPackage("Album");
+  Fill(p.get(), {"A", "B"});
+  auto a = At(p.get(), 1);
+  auto b = At(p.get(), 2);
+  for (const char* name : {"Ann", "Bob"}) {
+    ComPtr<IAVDBArtist> link;
+    ASSERT_EQ(a->CreateArtist(Out(link)), S_OK);
+    ASSERT_EQ(link->SelectByNames("Vocal", name, AVDB_SELECT_CREATE), S_OK);
+  }
+  ComPtr<IAVDBArtist> other;
+  ASSERT_EQ(b->CreateArtist(Out(other)), S_OK);
+  ASSERT_EQ(other->SelectByNames("Drums", "Cy", AVDB_SELECT_CREATE), S_OK);
+
+  ComPtr<IAVDBEnumArtist> links;
+  ASSERT_EQ(a->CreateEnumArtist(nullptr, "[artist ID] DESC", Out(links)), S_OK);
+  IAVDBArtist* items[4] = {};
+  LONG fetched = 0;
+  ASSERT_EQ(links->Next(4, items, &fetched), S_OK);
+  ASSERT_EQ(fetched, 2);
+  AVDBRecordOfArtist* r = nullptr;
+  ASSERT_EQ(items[0]->GetRecord(&r, 0x4), S_OK);
+  EXPECT_STREQ(r->name, "Bob");
+  items[0]->FreeRecord(&r);
+  for (LONG i = 0; i < fetched; ++i) items[i]->Release();
+
+  ComPtr<IAVDBEnumArtkind> kinds;
+  ASSERT_EQ(root_->CreateEnumArtkind("[kind] <> 'Vocal'", nullptr, Out(kinds)), S_OK);
+  IAVDBArtkind* k[4] = {};
+  ASSERT_EQ(kinds->Next(4, k, &fetched), S_OK);
+  ASSERT_EQ(fetched, 1);
+  AVDBRecordOfArtkind* kr = nullptr;
+  ASSERT_EQ(k[0]->GetRecord(&kr, 0x2), S_OK);
+  EXPECT_STREQ(kr->kind, "Drums");
+  k[0]->FreeRecord(&kr);
+  k[0]->Release();
+  EXPECT_EQ(kinds->Skip(1), kNoCurrentRecord);
+
+  ComPtr<IAVDBEnumArtname> names;
+  ASSERT_EQ(root_->CreateEnumArtname(nullptr, "[name]", Out(names)), S_OK);
+  IAVDBArtname* n[4] = {};
+  ASSERT_EQ(names->Next(4, n, &fetched), S_OK);
+  EXPECT_EQ(fetched, 3);
+  for (LONG i = 0; i < fetched; ++i) n[i]->Release();
+  EXPECT_EQ(names->Clone(), E_NOTIMPL);
+}
