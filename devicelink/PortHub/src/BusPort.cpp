@@ -60,8 +60,7 @@ CBusPort::CBusPort(CPortManager* manager, int index, bool debug) : m_manager(man
 
 CBusPort::~CBusPort() {
   Close(0);
-  // Threads that closed the port themselves are still unwinding.
-  while (m_liveThreads.load() > 0) std::this_thread::yield();
+  AwaitThreadsEnded();
   close_handle(m_queueEvent);
   close_handle(m_sendMutex);
   m_requestBlock.Close();
@@ -600,6 +599,11 @@ void CBusPort::Close(int caller) {
     m_open = false;
   }
   FinishClose();
+}
+
+void CBusPort::AwaitThreadsEnded() {
+  // Threads that closed the port themselves are still unwinding.
+  while (m_liveThreads.load() > 0) std::this_thread::yield();
 }
 
 void CBusPort::FinishClose() {

@@ -15,6 +15,9 @@ CDeckPort::CDeckPort(CPortManager* manager, bool debug) : CBusPort(manager, 4, d
 
 CDeckPort::~CDeckPort() {
   Close(0);
+  // A port thread may still be inside its own close, about to call the driver: the
+  // driver library stays loaded until that thread is gone.
+  AwaitThreadsEnded();
   if (m_module) {
     if (m_close_) m_close_();
     FreeLibrary(m_module);

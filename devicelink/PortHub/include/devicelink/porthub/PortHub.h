@@ -146,6 +146,9 @@ class CBusPort {
   bool Running(uint32_t generation) const { return m_running.load() && m_generation.load() == generation; }
   void StopThreads(int caller);
   void FinishClose();
+  // Waits until every thread of the port has left its loop, also one that is itself in
+  // the middle of closing the port.
+  void AwaitThreadsEnded();
 
   CPortManager* m_manager;
   int m_index;
