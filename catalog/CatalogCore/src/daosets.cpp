@@ -3,9 +3,9 @@
 
 namespace catalogcore {
 
-CDaoBoundSet::CDaoBoundSet(CDaoDatabase* database, const SetSpec& spec)
-    : CDaoRecordset(database), spec_(spec), members_(spec.columns.size()) {
-  m_nFields = static_cast<int>(spec.columns.size());
+CDaoBoundSet::CDaoBoundSet(CDaoDatabase* database, const SetSpec& layout)
+    : CDaoRecordset(database), spec_(layout), members_(layout.columns.size()) {
+  m_nFields = static_cast<int>(layout.columns.size());
   m_nDefaultType = dbOpenDynaset;
 }
 
@@ -99,30 +99,30 @@ constexpr Column kSamplingTable[] = {{"[contents ID]", L},    {"[format ID]", L}
 constexpr Column kUserTable[] = {{"[name]", T}, {"[user ID]", L}};
 }  // namespace
 
-const SetSpec kArtistSetSpec{"[ArtistSet query]", kArtistSet};
-const SetSpec kArtistTableSpec{"[artist]", kArtistTable};
-const SetSpec kArtkindTableSpec{"[artkind]", kArtkindTable};
-const SetSpec kArtnameTableSpec{"[artname]", kArtnameTable};
-const SetSpec kConditionTableSpec{"[condition]", kConditionTable};
-const SetSpec kContentsSetSpec{"[ContentsSet query]", kContentsSet};
-const SetSpec kContentsTableSpec{"[contents]", kContentsTable};
-const SetSpec kContthumbSetSpec{"[ContthumbSet query]", kContthumbSet};
-const SetSpec kContthumbTableSpec{"[contthumb]", kContthumbTable};
-const SetSpec kDbnameTableSpec{"[dbname]", kDbnameTable};
-const SetSpec kFormatTableSpec{"[format]", kFormatTable};
-const SetSpec kHistorySetSpec{"[HistorySet query]", kHistorySet};
-const SetSpec kHistoryTableSpec{"[history]", kHistoryTable};
-const SetSpec kOrderSetSpec{"[OrderSet query]", kOrderSet};
-const SetSpec kOrderTableSpec{"[order]", kOrderTable};
-const SetSpec kPackageSetSpec{"[PackageSet query]", kPackageSet};
-const SetSpec kPackageTableSpec{"[package]", kPackageTable};
-const SetSpec kPkgkindTableSpec{"[pkgkind]", kPkgkindTable};
-const SetSpec kPkgthumbSetSpec{"[PkgthumbSet query]", kPkgthumbSet};
-const SetSpec kPkgthumbTableSpec{"[pkgthumb]", kPkgthumbTable};
-const SetSpec kPlaycountSetSpec{"[PlaycountSet query]", kPlaycountSet};
-const SetSpec kPlaycountTableSpec{"[playcount]", kPlaycountTable};
-const SetSpec kSamplingSetSpec{"[SamplingSet query]", kSamplingSet};
-const SetSpec kSamplingTableSpec{"[sampling]", kSamplingTable};
-const SetSpec kUserTableSpec{"[user]", kUserTable};
+const SetSpec kArtistSetLayout{"[ArtistSet query]", kArtistSet};
+const SetSpec kArtistTableLayout{"[artist]", kArtistTable};
+const SetSpec kArtkindTableLayout{"[artkind]", kArtkindTable};
+const SetSpec kArtnameTableLayout{"[artname]", kArtnameTable};
+const SetSpec kConditionTableLayout{"[condition]", kConditionTable};
+const SetSpec kContentsSetLayout{"[ContentsSet query]", kContentsSet};
+const SetSpec kContentsTableLayout{"[contents]", kContentsTable};
+const SetSpec kContthumbSetLayout{"[ContthumbSet query]", kContthumbSet};
+const SetSpec kContthumbTableLayout{"[contthumb]", kContthumbTable};
+const SetSpec kDbnameTableLayout{"[dbname]", kDbnameTable};
+const SetSpec kFormatTableLayout{"[format]", kFormatTable};
+const SetSpec kHistorySetLayout{"[HistorySet query]", kHistorySet};
+const SetSpec kHistoryTableLayout{"[history]", kHistoryTable};
+const SetSpec kOrderSetLayout{"[OrderSet query]", kOrderSet};
+const SetSpec kOrderTableLayout{"[order]", kOrderTable};
+const SetSpec kPackageSetLayout{"[PackageSet query]", kPackageSet};
+const SetSpec kPackageTableLayout{"[package]", kPackageTable};
+const SetSpec kPkgkindTableLayout{"[pkgkind]", kPkgkindTable};
+const SetSpec kPkgthumbSetLayout{"[PkgthumbSet query]", kPkgthumbSet};
+const SetSpec kPkgthumbTableLayout{"[pkgthumb]", kPkgthumbTable};
+const SetSpec kPlaycountSetLayout{"[PlaycountSet query]", kPlaycountSet};
+const SetSpec kPlaycountTableLayout{"[playcount]", kPlaycountTable};
+const SetSpec kSamplingSetLayout{"[SamplingSet query]", kSamplingSet};
+const SetSpec kSamplingTableLayout{"[sampling]", kSamplingTable};
+const SetSpec kUserTableLayout{"[user]", kUserTable};
 
 }  // namespace catalogcore

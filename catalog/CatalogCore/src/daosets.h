@@ -30,7 +30,7 @@ struct SetSpec {
 // NULL status of its column.
 class CDaoBoundSet : public CDaoRecordset {
  public:
-  CDaoBoundSet(CDaoDatabase* database, const SetSpec& spec);
+  CDaoBoundSet(CDaoDatabase* database, const SetSpec& layout);
   CString GetDefaultSQL() override { return spec_.sql; }
   void DoFieldExchange(CDaoFieldExchange* pFX) override;
 
@@ -78,11 +78,11 @@ class CDaoBoundSet : public CDaoRecordset {
   X(UserTable)
 
 #define CATALOGCORE_DECLARE_DAO(stem)                  \
-  extern const SetSpec k##stem##Spec;                  \
+  extern const SetSpec k##stem##Layout;                  \
   class CDao##stem final : public CDaoBoundSet {       \
    public:                                             \
     explicit CDao##stem(CDaoDatabase* database)        \
-        : CDaoBoundSet(database, k##stem##Spec) {}     \
+        : CDaoBoundSet(database, k##stem##Layout) {}     \
   };
 CATALOGCORE_DAO_CLASSES(CATALOGCORE_DECLARE_DAO)
 CATALOGCORE_DECLARE_DAO(DbnameTable)

@@ -44,7 +44,7 @@ struct ClassSpec {
 
 class RecordSetObject : public platform::com::ComObject<IAVDBRecordSet> {
  public:
-  RecordSetObject(IUnknown* outer, const ClassSpec& spec) : ComObject(outer), spec_(spec) {}
+  RecordSetObject(IUnknown* outer, const ClassSpec& layout) : ComObject(outer), spec_(layout) {}
   ~RecordSetObject() override;
 
   HRESULT SetDatabase(IAVDBDatabase* database) override;

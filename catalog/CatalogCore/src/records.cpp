@@ -150,9 +150,9 @@ constexpr FieldSpec kUserTable[] = {COL(UserTable, userID, kL, 1), RULE(UserTabl
 CATALOGCORE_DAO_CLASSES(CATALOGCORE_DEFINE_RECORD)
 #undef CATALOGCORE_DEFINE_RECORD
 
-void FreeRecordBlock(const RecordSpec& spec, void* record) {
+void FreeRecordBlock(const RecordSpec& layout, void* record) {
   if (!record) return;
-  for (const FieldSpec& f : spec.fields) {
+  for (const FieldSpec& f : layout.fields) {
     if (f.kind != FieldKind::kText || !f.freed) continue;
     char*& text = At<char*>(record, f.offset);
     CoTaskMemFree(text);
@@ -161,27 +161,27 @@ void FreeRecordBlock(const RecordSpec& spec, void* record) {
   CoTaskMemFree(record);
 }
 
-HRESULT MakeRecord(CDaoBoundSet& rs, const RecordSpec& spec, void** out) {
+HRESULT MakeRecord(CDaoBoundSet& rs, const RecordSpec& layout, void** out) {
   *out = nullptr;
   // Only a current row is handed out: before the first row, past the last or on a row
   // deleted through the set the members hold a stale row.
   if (!rs.IsOpen() || rs.IsBOF() || rs.IsEOF() || rs.IsDeleted()) return dao_scode(dao_error::kNoCurrentRecord);
 
-  void* record = CoTaskMemAlloc(spec.size);
+  void* record = CoTaskMemAlloc(layout.size);
   if (!record) return E_OUTOFMEMORY;
-  std::memset(record, 0, spec.size);  // unfilled fields are zero, texts NULL
+  std::memset(record, 0, layout.size);  // unfilled fields are zero, texts NULL
 
   // Every text first (all or nothing), then the other fields.
-  for (const FieldSpec& f : spec.fields) {
+  for (const FieldSpec& f : layout.fields) {
     if (f.kind != FieldKind::kText || f.column < 0) continue;
     char* copy = platform::com::task_strdup(rs.member(f.column).t);
     if (!copy) {
-      FreeRecordBlock(spec, record);
+      FreeRecordBlock(layout, record);
       return E_OUTOFMEMORY;
     }
     At<char*>(record, f.offset) = copy;
   }
-  for (const FieldSpec& f : spec.fields) {
+  for (const FieldSpec& f : layout.fields) {
     if (f.column < 0) continue;
     const CDaoBoundSet::Member& m = rs.member(f.column);
     switch (f.kind) {
@@ -195,7 +195,7 @@ HRESULT MakeRecord(CDaoBoundSet& rs, const RecordSpec& spec, void** out) {
   }
 
   try {
-    for (const FieldSpec& f : spec.fields) {
+    for (const FieldSpec& f : layout.fields) {
       if (!f.rule || !rs.IsFieldNull(rs.address(f.column))) continue;
       switch (f.kind) {
         case FieldKind::kLong: At<LONG>(record, f.offset) = -1; break;
@@ -212,11 +212,11 @@ HRESULT MakeRecord(CDaoBoundSet& rs, const RecordSpec& spec, void** out) {
       }
     }
   } catch (const CDaoException& e) {
-    FreeRecordBlock(spec, record);
+    FreeRecordBlock(layout, record);
     return e.m_scode;
   }
 
-  for (const FieldSpec& f : spec.fields) {
+  for (const FieldSpec& f : layout.fields) {
     if (f.column >= 0) continue;
     switch (f.kind) {
       case FieldKind::kLong: At<LONG>(record, f.offset) = f.fixed; break;

@@ -30,9 +30,9 @@ struct RecordSpec {
 // The current row of `rs` as a new record: 0x800A0BCD when there is no current row,
 // E_OUTOFMEMORY (nothing kept) when a block cannot be had, the engine's code when a
 // NULL test fails. *out is NULL unless S_OK.
-HRESULT MakeRecord(CDaoBoundSet& rs, const RecordSpec& spec, void** out);
+HRESULT MakeRecord(CDaoBoundSet& rs, const RecordSpec& layout, void** out);
 // Frees the record's texts, then the record.
-void FreeRecordBlock(const RecordSpec& spec, void* record);
+void FreeRecordBlock(const RecordSpec& layout, void* record);
 
 #define CATALOGCORE_DECLARE_RECORD(stem) extern const RecordSpec k##stem##Record;
 CATALOGCORE_DAO_CLASSES(CATALOGCORE_DECLARE_RECORD)

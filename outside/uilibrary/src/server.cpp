@@ -48,11 +48,11 @@ void log_line(const std::string& line) {
 // Kinds of the objects.
 enum Kind { kLibrary, kStartup, kWindowClass, kButton, kColours };
 
-struct Spec {
+struct KindEntry {
   const char* name;
   Kind kind;
 };
-const Spec kSpecs[] = {{"UILibrary", kLibrary},  {"UIStartup", kStartup},       {"UIWindowClass", kWindowClass},
+const KindEntry kSpecs[] = {{"UILibrary", kLibrary},  {"UIStartup", kStartup},       {"UIWindowClass", kWindowClass},
                        {"UIButtonSkin", kButton}, {"UITextButton", kButton}, {"UIBitmapButton", kButton},
                        {"UIColourScheme", kColours}};
 
@@ -85,7 +85,7 @@ LONG system_colour(LONG index) {
 
 class UiObjectBase : public platform::com::DispatchObject<IDispatch> {
  public:
-  UiObjectBase(IUnknown* outer, const Spec& spec) : DispatchObject(outer), spec_(spec) {}
+  UiObjectBase(IUnknown* outer, const KindEntry& kind_entry) : DispatchObject(outer), spec_(kind_entry) {}
 
  protected:
   HRESULT InvokeMember(DISPID id, WORD flags, const DispArgs& args, VARIANT* result, EXCEPINFO*) override {
@@ -158,7 +158,7 @@ class UiObjectBase : public platform::com::DispatchObject<IDispatch> {
   }
 
  private:
-  const Spec& spec_;
+  const KindEntry& spec_;
   std::mutex mu_;
   std::set<LONG> cookies_;
 };
