@@ -5,6 +5,7 @@
 #include "artists.h"
 #include "history.h"
 #include "objects.h"
+#include "shortcut.h"
 
 namespace catalogfacade {
 
@@ -46,7 +47,7 @@ const platform::com::ClassEntry kClasses[] = {
     {CLSID_AVDBHistory, "AVDBHistory", "AVDBHistory", &make_factory<History>},
     {CLSID_AVDBContthumb, "AVDBContthumb", "AVDBContthumb", &make_factory<Pending<IAVDBContthumb>>},
     {CLSID_AVDBPkgthumb, "AVDBPkgthumb", "AVDBPkgthumb", &make_factory<Pending<IAVDBPkgthumb>>},
-    {CLSID_AVDBShortcut, "AVDBShortcut", "AVDBShortcut", &make_factory<Pending<IAVDBShortcut>>},
+    {CLSID_AVDBShortcut, "AVDBShortcut", "AVDBShortcut", &make_factory<Shortcut>},
     {CLSID_AVDBEnumPackage, "AVDBEnumPackage", "AVDBEnumPackage", &make_factory<EnumPackage>},
     {CLSID_AVDBEnumPackage2, "AVDBEnumPackage2", "AVDBEnumPackage2", &make_factory<EnumPackage2>},
     {CLSID_AVDBEnumContents, "AVDBEnumContents", "AVDBEnumContents",

@@ -135,7 +135,9 @@ HRESULT Root::CreateArtname(IAVDBArtname** out) {
 HRESULT Root::CreateEnumArtname(const char* filter, const char* sort, IAVDBEnumArtname** out) {
   return MakeAttached(CLSID_AVDBEnumArtname, out, [&](IAVDBEnumArtname* e) { return e->Open(this, filter, sort); });
 }
-HRESULT Root::CreateShortcut(IAVDBShortcut** out) { return MakePending(CLSID_AVDBShortcut, out); }
+HRESULT Root::CreateShortcut(IAVDBShortcut** out) {
+  return MakeAttached(CLSID_AVDBShortcut, out, [&](IAVDBShortcut* s) { return s->Attach(this); });
+}
 
 HRESULT Root::QueryPackages(const char* filter, const char* sort, AVDBRecordOfPackage** out, LONG mask,
                             LONG* count) {

@@ -25,6 +25,7 @@ const platform::res::StringTable kStrings(
         {34, "[format ID]"},
         {35, "[format]"},
         {36, "[resolution]"},
+        {38, "[medium key]"},
         {40, "[artist kind ID]"},
         {41, "[artist name ID]"},
         {42, "[history ID]"},

@@ -11,6 +11,7 @@
 
 #include <catalog/avdb.h>
 #include <common/RegistryKey.h>
+#include <outside/DiscStamp.h>
 #include <platform/com/com.h>
 #include <platform/com/object.h>
 #include <platform/dao/dao.h>
@@ -1027,4 +1028,122 @@ TEST_F(ContentsObject, ArtistEnumeratorsHandOutSelectedObjects) {
   EXPECT_EQ(fetched, 3);
   for (LONG i = 0; i < fetched; ++i) n[i]->Release();
   EXPECT_EQ(names->Clone(), E_NOTIMPL);
+}
+
+// ---------------------------------------------------------------- the shortcut object
+
+class ShortcutObject : public Facade {
+ protected:
+  ComPtr<IAVDBShortcut> Shortcut() {
+    ComPtr<IAVDBShortcut> s;
+    EXPECT_EQ(root_->CreateShortcut(Out(s)), S_OK);
+    return s;
+  }
+  // A kind not in the table yet, given to the package.
+  void SetKind(IAVDBPackage* p, const char* kind) {
+    db_.Execute(CString::Formatted("INSERT INTO [pkgkind] ([kind]) VALUES ('%s')", kind));
+    db_.Execute(CString::Formatted("UPDATE [package] SET [package kind ID] = (SELECT [package kind ID] FROM "
+                                   "[pkgkind] WHERE [kind] = '%s') WHERE [package ID] = %ld",
+                                   kind, static_cast<long>(Id(p))));
+  }
+  // Medium keys are stored with the quote doubled by the caller of this helper.
+  void SetKey(const char* contentName, const char* quotedKey) {
+    db_.Execute(CString::Formatted("UPDATE [contents] SET [medium key] = %s WHERE [name] = '%s'", quotedKey,
+                                   contentName));
+  }
+};
+
+TEST_F(ShortcutObject, MediumKeysFindTheirDiscPackageButNeverAMySelectOne) {
+  auto disc = NewPackage("Disc");
+  Fill(disc.get(), {"T1", "T2", "T3"});
+  SetKind(disc.get(), "CD Audio");
+  SetKey("T1", "'KEY''1'");
+  SetKey("T2", "'KEY''1'");
+  auto mine = NewPackage("Mine");
+  Fill(mine.get(), {"M1"});
+  SetKey("M1", "'MINE'");
+  auto empty = NewPackage("Empty");
+  auto s = Shortcut();
+  ASSERT_TRUE(s);
+
+  // A key with a quote is looked up as that text; hostile texts find nothing.
+  const struct {
+    const char* key;
+    LONG expected;
+  } finds[] = {
+      {"KEY'1", Id(disc.get())},
+      {"MINE", -1},  // held only by a "My Select" package
+      {"nothing", -1},
+      {"' OR ''='", -1},
+      {"x' OR 1=1 OR [medium key] = '", -1},
+      {"", -1},
+  };
+  for (const auto& f : finds) {
+    LONG id = 12345;
+    EXPECT_EQ(s->FindPackageByMediumKey(f.key, &id), S_OK) << f.key;
+    EXPECT_EQ(id, f.expected) << f.key;
+  }
+
+  // Every position's key in play order, a NULL key as "".
+  char** keys = reinterpret_cast<char**>(1);
+  LONG count = -1;
+  ASSERT_EQ(s->GetContentsMediumKeys(Id(disc.get()), &keys, &count), S_OK);
+  ASSERT_EQ(count, 3);
+  EXPECT_STREQ(keys[0], "KEY'1");
+  EXPECT_STREQ(keys[1], "KEY'1");
+  EXPECT_STREQ(keys[2], "");
+  EXPECT_EQ(s->FreeMediumKeys(&keys, count), S_OK);
+  EXPECT_EQ(keys, nullptr);
+  EXPECT_EQ(s->FreeMediumKeys(&keys, 3), S_OK);  // a null array is accepted
+  keys = reinterpret_cast<char**>(1);
+  EXPECT_EQ(s->GetContentsMediumKeys(Id(empty.get()), &keys, &count), S_OK);
+  EXPECT_EQ(keys, nullptr);
+  EXPECT_EQ(count, 0);
+
+  // Single keys: of a position (none for a NULL key or a missing position) and of a package.
+  const struct {
+    LONG package;
+    SHORT order;
+    const char* expected;
+  } singles[] = {
+      {Id(disc.get()), 2, "KEY'1"}, {Id(disc.get()), 3, nullptr}, {Id(disc.get()), 9, nullptr},
+      {Id(mine.get()), 1, "MINE"},  {9999, 1, nullptr},
+  };
+  for (const auto& c : singles) {
+    char* key = reinterpret_cast<char*>(1);
+    EXPECT_EQ(s->GetContentsMediumKey(c.package, c.order, &key), S_OK);
+    if (c.expected) {
+      ASSERT_NE(key, nullptr);
+      EXPECT_STREQ(key, c.expected);
+    } else {
+      EXPECT_EQ(key, nullptr) << c.package << "/" << c.order;
+    }
+    CoTaskMemFree(key);
+  }
+  const struct {
+    LONG package;
+    const char* expected;
+  } packageKeys[] = {{Id(disc.get()), "KEY'1"}, {Id(mine.get()), nullptr}, {Id(empty.get()), nullptr}};
+  for (const auto& c : packageKeys) {
+    char* key = reinterpret_cast<char*>(1);
+    EXPECT_EQ(s->GetPackageMediumKey(c.package, &key), S_OK);
+    if (c.expected) {
+      ASSERT_NE(key, nullptr);
+      EXPECT_STREQ(key, c.expected);
+    } else {
+      EXPECT_EQ(key, nullptr);
+    }
+    CoTaskMemFree(key);
+  }
+  EXPECT_EQ(s->Reserved17(0, 0), E_NOTIMPL);
+
+  // Through a media-key object: its key, or E_FAIL (the ID untouched) when it has none.
+  CDiscStamp stamp;
+  LONG id = 777;
+  EXPECT_EQ(s->FindPackageByDrive(&stamp, &id), E_FAIL);
+  EXPECT_EQ(id, 777);
+  unsigned char text[] = "KEY'1";
+  stamp.SetMediaKey(text);
+  EXPECT_EQ(s->FindPackageByDrive(&stamp, &id), S_OK);
+  EXPECT_EQ(id, Id(disc.get()));
 }

@@ -446,6 +446,45 @@ struct IAVDBContthumb : IUnknown {
 struct IAVDBPkgthumb : IUnknown {
   static constexpr IID kIID = platform::com::guid("{3BF7EF31-9482-11D0-B3A7-00C04FD69F0C}");
 };
+// The shortcut: one call each for catalogue work spanning several tables. Made by
+// IAVDBRoot::CreateShortcut; keeps nothing between calls. Medium keys are looked up
+// only in packages whose kind is not "My Select".
+struct AVDBPkgDetailInfo;
+struct AVDBOrderInfo;
+struct AVDBHistoryInfo;
+struct AVDBFavoritePkgInfo;
+class CDiscStamp;
+class CDiscSense;
+class CPackageModel;
+class CAlbumData;
 struct IAVDBShortcut : IUnknown {
   static constexpr IID kIID = platform::com::guid("{CC9DE281-98E1-11D0-B3B2-00C04FD69F0C}");
+  virtual HRESULT Attach(IAVDBRoot* root) = 0;
+  virtual HRESULT GetPackageDetailByName(const char* name, AVDBPkgDetailInfo** out) = 0;
+  virtual HRESULT GetPackageDetail(LONG packageID, AVDBPkgDetailInfo** out) = 0;
+  virtual HRESULT FreePackageDetail(AVDBPkgDetailInfo** detail) = 0;
+  virtual HRESULT GetOrderListByName(const char* name, LONG* count, AVDBOrderInfo** list) = 0;
+  virtual HRESULT GetOrderList(LONG packageID, LONG* count, AVDBOrderInfo** list) = 0;
+  virtual HRESULT FreeOrderList(LONG count, AVDBOrderInfo** list) = 0;
+  virtual HRESULT AddHistory(AVDBHistoryInfo* play) = 0;
+  virtual HRESULT QueryHistoryByName(const char* packageName, const char* userName, const char* mediumKey,
+                                     AVDBHistoryInfo** out) = 0;
+  virtual HRESULT QueryHistory(LONG packageID, LONG userID, const char* mediumKey, AVDBHistoryInfo** out) = 0;
+  virtual HRESULT FreeHistory(AVDBHistoryInfo** record) = 0;
+  virtual HRESULT FindPackageByDrive(CDiscStamp* stamp, LONG* packageID) = 0;
+  // The package holding a content of that medium key; -1 (and S_OK) when none does.
+  virtual HRESULT FindPackageByMediumKey(const char* mediumKey, LONG* packageID) = 0;
+  virtual HRESULT MakeThumbnail(LONG packageID, const char* imageFile, BOOL replicate) = 0;
+  virtual HRESULT Reserved17(LONG, LONG) = 0;
+  virtual HRESULT RegisterDisc(CDiscSense* disc, LONG* packageID) = 0;
+  virtual HRESULT RegisterPackage(CPackageModel* model, LONG* packageID) = 0;
+  // The medium key of every position in play order (a NULL key: ""); freed by FreeMediumKeys.
+  virtual HRESULT GetContentsMediumKeys(LONG packageID, char*** keys, LONG* count) = 0;
+  // One key (NULL when there is none), freed by the caller with CoTaskMemFree.
+  virtual HRESULT GetContentsMediumKey(LONG packageID, SHORT order, char** key) = 0;
+  virtual HRESULT GetPackageMediumKey(LONG packageID, char** key) = 0;
+  virtual HRESULT FreeMediumKeys(char*** keys, LONG count) = 0;
+  virtual HRESULT QueryFavoritePackages(const char* userName, LONG top, AVDBFavoritePkgInfo** out, LONG* count) = 0;
+  virtual HRESULT FreeFavoritePackages(AVDBFavoritePkgInfo** array, LONG count) = 0;
+  virtual HRESULT RegisterDiscWithAlbum(CAlbumData* album, CDiscSense* disc, LONG* packageID) = 0;
 };

@@ -1,0 +1,46 @@
+// The shortcut object: catalogue work spanning several tables in one call each. It
+// keeps no record set between calls: each method opens what it needs on the attached
+// root's database and closes it before it returns.
+#pragma once
+
+#include "facade.h"
+
+namespace catalogfacade {
+
+class Shortcut final : public ComObject<IAVDBShortcut> {
+ public:
+  explicit Shortcut(IUnknown* outer) : ComObject(outer) {}
+  ~Shortcut() override;
+
+  HRESULT Attach(IAVDBRoot* root) override;
+  HRESULT GetPackageDetailByName(const char*, AVDBPkgDetailInfo** out) override;
+  HRESULT GetPackageDetail(LONG, AVDBPkgDetailInfo** out) override;
+  HRESULT FreePackageDetail(AVDBPkgDetailInfo**) override { return E_NOTIMPL; }
+  HRESULT GetOrderListByName(const char*, LONG* count, AVDBOrderInfo** list) override;
+  HRESULT GetOrderList(LONG, LONG* count, AVDBOrderInfo** list) override;
+  HRESULT FreeOrderList(LONG, AVDBOrderInfo**) override { return E_NOTIMPL; }
+  HRESULT AddHistory(AVDBHistoryInfo*) override { return E_NOTIMPL; }
+  HRESULT QueryHistoryByName(const char*, const char*, const char*, AVDBHistoryInfo** out) override;
+  HRESULT QueryHistory(LONG, LONG, const char*, AVDBHistoryInfo** out) override;
+  HRESULT FreeHistory(AVDBHistoryInfo**) override { return E_NOTIMPL; }
+  HRESULT FindPackageByDrive(CDiscStamp* stamp, LONG* packageID) override;
+  HRESULT FindPackageByMediumKey(const char* mediumKey, LONG* packageID) override;
+  HRESULT MakeThumbnail(LONG, const char*, BOOL) override { return E_NOTIMPL; }
+  HRESULT Reserved17(LONG, LONG) override { return E_NOTIMPL; }
+  HRESULT RegisterDisc(CDiscSense*, LONG*) override { return E_NOTIMPL; }
+  HRESULT RegisterPackage(CPackageModel*, LONG*) override { return E_NOTIMPL; }
+  HRESULT GetContentsMediumKeys(LONG packageID, char*** keys, LONG* count) override;
+  HRESULT GetContentsMediumKey(LONG packageID, SHORT order, char** key) override;
+  HRESULT GetPackageMediumKey(LONG packageID, char** key) override;
+  HRESULT FreeMediumKeys(char*** keys, LONG count) override;
+  HRESULT QueryFavoritePackages(const char*, LONG, AVDBFavoritePkgInfo** out, LONG* count) override;
+  HRESULT FreeFavoritePackages(AVDBFavoritePkgInfo**, LONG) override { return E_NOTIMPL; }
+  HRESULT RegisterDiscWithAlbum(CAlbumData*, CDiscSense*, LONG*) override { return E_NOTIMPL; }
+
+ private:
+  CDaoDatabase* Db() const { return root_ ? root_->GetDatabase() : nullptr; }
+
+  IAVDBRoot* root_ = nullptr;
+};
+
+}  // namespace catalogfacade
