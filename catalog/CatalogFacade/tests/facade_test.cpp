@@ -175,10 +175,6 @@ TEST_F(Facade, RootOpensTheInstalledDatabaseAndEveryClassIsRegistered) {
   EXPECT_EQ(CoCreateInstance(CLSID_AVDBEnumPackage2, nullptr, CLSCTX_INPROC_SERVER, CLSID_AVDBEnumPackage2,
                              reinterpret_cast<void**>(wrong.out())),
             E_NOINTERFACE);
-  // Objects of the contents part refuse for now.
-  ComPtr<IAVDBShortcut> shortcut;
-  EXPECT_EQ(root_->CreateShortcut(Out(shortcut)), E_NOTIMPL);
-  EXPECT_FALSE(shortcut);
 }
 
 TEST_F(Facade, NewPackagesGetTheLowestFreeDefaultName) {
