@@ -363,7 +363,7 @@ HRESULT Contents::CreateEnumHistory(const char* filter, const char* sort, IAVDBE
                       [&](IAVDBEnumHistory* e) { return e->Open(nullptr, this, filter, sort); });
 }
 HRESULT Contents::CreateContthumb(IAVDBContthumb** out) {
-  return MakeAttached(CLSID_AVDBContthumb, out, [](IAVDBContthumb*) { return E_NOTIMPL; });
+  return MakeAttached(CLSID_AVDBContthumb, out, [&](IAVDBContthumb* t) { return t->Attach(this); });
 }
 HRESULT Contents::CreateEnumContthumb(const char* filter, const char* sort, IAVDBEnumContthumb** out) {
   return MakeAttached(CLSID_AVDBEnumContthumb, out, [&](IAVDBEnumContthumb* e) { return e->Open(this, filter, sort); });

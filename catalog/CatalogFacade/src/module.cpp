@@ -4,6 +4,7 @@
 
 #include "artists.h"
 #include "history.h"
+#include "thumbs.h"
 #include "objects.h"
 #include "shortcut.h"
 
@@ -45,8 +46,8 @@ const platform::com::ClassEntry kClasses[] = {
     {CLSID_AVDBArtkind, "AVDBArtkind", "AVDBArtkind", &make_factory<Artkind>},
     {CLSID_AVDBArtname, "AVDBArtname", "AVDBArtname", &make_factory<Artname>},
     {CLSID_AVDBHistory, "AVDBHistory", "AVDBHistory", &make_factory<History>},
-    {CLSID_AVDBContthumb, "AVDBContthumb", "AVDBContthumb", &make_factory<Pending<IAVDBContthumb>>},
-    {CLSID_AVDBPkgthumb, "AVDBPkgthumb", "AVDBPkgthumb", &make_factory<Pending<IAVDBPkgthumb>>},
+    {CLSID_AVDBContthumb, "AVDBContthumb", "AVDBContthumb", &make_factory<Contthumb>},
+    {CLSID_AVDBPkgthumb, "AVDBPkgthumb", "AVDBPkgthumb", &make_factory<Pkgthumb>},
     {CLSID_AVDBShortcut, "AVDBShortcut", "AVDBShortcut", &make_factory<Shortcut>},
     {CLSID_AVDBEnumPackage, "AVDBEnumPackage", "AVDBEnumPackage", &make_factory<EnumPackage>},
     {CLSID_AVDBEnumPackage2, "AVDBEnumPackage2", "AVDBEnumPackage2", &make_factory<EnumPackage2>},
@@ -60,9 +61,9 @@ const platform::com::ClassEntry kClasses[] = {
      &make_factory<EnumArtname>},
     {CLSID_AVDBEnumHistory, "AVDBEnumHistory", "AVDBEnumHistory", &make_factory<EnumHistory>},
     {CLSID_AVDBEnumContthumb, "AVDBEnumContthumb", "AVDBEnumContthumb",
-     &make_factory<PendingEnum<IAVDBEnumContthumb, IAVDBContents, IAVDBContthumb>>},
+     &make_factory<EnumContthumb>},
     {CLSID_AVDBEnumPkgthumb, "AVDBEnumPkgthumb", "AVDBEnumPkgthumb",
-     &make_factory<PendingEnum<IAVDBEnumPkgthumb, IAVDBPackage, IAVDBPkgthumb>>},
+     &make_factory<EnumPkgthumb>},
 };
 
 }  // namespace

@@ -283,7 +283,7 @@ HRESULT Package::CreateEnumHistory(const char* filter, const char* sort, IAVDBEn
                       [&](IAVDBEnumHistory* e) { return e->Open(this, nullptr, filter, sort); });
 }
 HRESULT Package::CreatePkgthumb(IAVDBPkgthumb** out) {
-  return MakeAttached(CLSID_AVDBPkgthumb, out, [](IAVDBPkgthumb*) { return E_NOTIMPL; });
+  return MakeAttached(CLSID_AVDBPkgthumb, out, [&](IAVDBPkgthumb* t) { return t->Attach(this); });
 }
 HRESULT Package::CreateEnumPkgthumb(const char* filter, const char* sort, IAVDBEnumPkgthumb** out) {
   return MakeAttached(CLSID_AVDBEnumPkgthumb, out, [&](IAVDBEnumPkgthumb* e) { return e->Open(this, filter, sort); });

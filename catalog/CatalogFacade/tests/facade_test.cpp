@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -1142,4 +1144,198 @@ TEST_F(ShortcutObject, MediumKeysFindTheirDiscPackageButNeverAMySelectOne) {
   stamp.SetMediaKey(text);
   EXPECT_EQ(s->FindPackageByDrive(&stamp, &id), S_OK);
   EXPECT_EQ(id, Id(disc.get()));
+}
+
+// ---------------------------------------------------------------- thumbnail rows
+
+class Thumbnails : public ContentsObject {
+ protected:
+  void SetUp() override {
+    ContentsObject::SetUp();
+    folder_ = testkit::make_temp_dir("thumbs") / "Thumb";
+    std::filesystem::create_directories(folder_);
+    CDatabaseSettings settings;
+    ASSERT_TRUE(settings.WriteString("ThumbFolder", folder_.string()));
+  }
+  std::string MakeFile(const std::filesystem::path& file) {
+    std::ofstream(file) << "BM";
+    return file.string();
+  }
+  long Rows(const char* table) { return Count(CString::Formatted("SELECT count(*) FROM [%s]", table).c_str()); }
+  std::filesystem::path folder_;
+};
+
+TEST_F(Thumbnails, ARowIsAddedSelectedChangedAndRead) {
+  auto p = NewPackage("Album");
+  Fill(p.get(), {"A"});
+  auto c = At(p.get(), 1);
+  LONG contentsID = -1;
+  ASSERT_EQ(c->GetContentsId(&contentsID), S_OK);
+
+  ComPtr<IAVDBContthumb> t;
+  ASSERT_EQ(c->CreateContthumb(Out(t)), S_OK);
+  BOOL selected = TRUE;
+  ASSERT_EQ(t->IsSelected(&selected), S_OK);
+  EXPECT_FALSE(selected);
+  ASSERT_EQ(t->Select(77, TRUE, AVDB_SELECT_CREATE), S_OK);
+  EXPECT_EQ(t->Select(0, FALSE, 0), E_FAIL);
+  ASSERT_EQ(t->IsSelected(&selected), S_OK);
+  EXPECT_TRUE(selected);
+
+  AVDBRecordOfContthumb* r = nullptr;
+  ASSERT_EQ(t->GetRecord(&r, 0x7F), S_OK);
+  EXPECT_STREQ(r->format, "(Unknown)");
+  EXPECT_EQ(r->resolution, nullptr);
+  EXPECT_STREQ(r->filename, "(Somewhere)");
+  EXPECT_FALSE(r->derived);
+  EXPECT_EQ(r->contentsID, contentsID);
+  const LONG unknown = r->formatID;
+  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [format] WHERE [format ID] = %ld AND [format] = "
+                                     "'(Unknown)'", static_cast<long>(unknown)).c_str()),
+            1);
+  t->FreeRecord(&r);
+  EXPECT_EQ(r, nullptr);
+  // Only the owner and format asked: no texts.
+  ASSERT_EQ(t->GetRecord(&r, 0x30), S_OK);
+  EXPECT_EQ(r->format, nullptr);
+  EXPECT_EQ(r->filename, nullptr);
+  EXPECT_EQ(r->contentsID, contentsID);
+  EXPECT_EQ(r->formatID, unknown);
+  t->FreeRecord(&r);
+
+  AVDBRecordOfContthumb change{};
+  change.filename = const_cast<char*>("C:\\it's.bmp");
+  for (LONG refused : {0x8, 0x10, 0x20, 0x40}) EXPECT_EQ(t->SetRecord(&change, refused | 0x4), E_INVALIDARG);
+  ASSERT_EQ(t->GetRecord(&r, 0x4), S_OK);
+  EXPECT_STREQ(r->filename, "(Somewhere)");
+  t->FreeRecord(&r);
+  ASSERT_EQ(t->SetRecord(&change, 0x4), S_OK);
+  ASSERT_EQ(t->GetRecord(&r, 0x4), S_OK);
+  EXPECT_STREQ(r->filename, "C:\\it's.bmp");
+  t->FreeRecord(&r);
+
+  // A new format moves the row to another format row: the object loses it.
+  change.format = const_cast<char*>("BMP");
+  change.resolution = const_cast<char*>("120x90");
+  ASSERT_EQ(t->SetRecord(&change, 0x3), S_OK);
+  EXPECT_EQ(Count("SELECT count(*) FROM [contthumb] INNER JOIN [format] ON [format].[format ID] = "
+                  "[contthumb].[format ID] WHERE [format].[format] = 'BMP' AND [format].[resolution] = '120x90'"),
+            1);
+  EXPECT_EQ(t->GetRecord(&r, 0x7F), kNoCurrentRecord);
+  EXPECT_EQ(r, nullptr);
+
+  // Derived rows are found with any non-zero flag.
+  db_.Execute(CString::Formatted("INSERT INTO [contthumb] ([contents ID], [format ID], [derived], [filename], "
+                                 "[replicated]) VALUES (%ld, %ld, True, 'x.bmp', False)",
+                                 static_cast<long>(contentsID), static_cast<long>(unknown)));
+  for (BOOL derived : {TRUE, 2}) {
+    ComPtr<IAVDBContthumb> d;
+    ASSERT_EQ(c->CreateContthumb(Out(d)), S_OK);
+    ASSERT_EQ(d->Select(unknown, derived, 0), S_OK);
+    ASSERT_EQ(d->GetRecord(&r, 0x8 | 0x4), S_OK);
+    EXPECT_TRUE(r->derived);
+    EXPECT_STREQ(r->filename, "x.bmp");
+    d->FreeRecord(&r);
+  }
+}
+
+TEST_F(Thumbnails, DeleteRemovesOnlyTheCataloguesOwnCopyInsideTheThumbnailFolder) {
+  auto p = NewPackage("Album");
+  const LONG id = Id(p.get());
+  const std::string own = MakeFile(folder_ / "PA1-120x90,8.bmp");
+  const std::string users = MakeFile(folder_ / "mine.bmp");
+  const std::filesystem::path outside = folder_.parent_path() / "precious.bmp";
+  MakeFile(outside);
+  const std::string escaping = (folder_ / ".." / "precious.bmp").string();
+  struct Case {
+    LONG format;
+    std::string file;
+    bool replicated;
+    std::filesystem::path watched;
+    bool fileStays;
+  } cases[] = {
+      {1, own, true, own, false},
+      {2, users, false, users, true},
+      {3, escaping, true, outside, true},
+      {4, outside.string(), true, outside, true},
+  };
+  for (const Case& k : cases)
+    db_.Execute(CString::Formatted("INSERT INTO [pkgthumb] ([package ID], [format ID], [derived], [filename], "
+                                   "[replicated]) VALUES (%ld, %ld, False, '%s', %s)",
+                                   static_cast<long>(id), static_cast<long>(k.format), k.file.c_str(),
+                                   k.replicated ? "True" : "False"));
+  for (const Case& k : cases) {
+    ComPtr<IAVDBPkgthumb> t;
+    ASSERT_EQ(p->CreatePkgthumb(Out(t)), S_OK);
+    ASSERT_EQ(t->Select(k.format, FALSE, 0), S_OK);
+    ASSERT_EQ(t->Delete(), S_OK) << k.file;
+    EXPECT_EQ(std::filesystem::exists(k.watched), k.fileStays) << k.file;
+    BOOL deleted = FALSE;
+    ASSERT_EQ(t->IsDeleted(&deleted), S_OK);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [format ID] = %ld",
+                                       static_cast<long>(k.format)).c_str()),
+              0);
+  }
+  // A row gone already.
+  ComPtr<IAVDBPkgthumb> gone;
+  ASSERT_EQ(p->CreatePkgthumb(Out(gone)), S_OK);
+  ASSERT_EQ(gone->Select(1, FALSE, 0), S_OK);
+  EXPECT_EQ(gone->Delete(), kNoCurrentRecord);
+}
+
+TEST_F(Thumbnails, EnumeratorsHandOutObjectsSelectingTheOwnersRows) {
+  auto p = NewPackage("Album");
+  auto q = NewPackage("Other");
+  Fill(p.get(), {"A", "B"});
+  auto a = At(p.get(), 1);
+  auto b = At(p.get(), 2);
+  for (IAVDBContents* c : {a.get(), a.get(), b.get()}) {
+    ComPtr<IAVDBContthumb> t;
+    ASSERT_EQ(c->CreateContthumb(Out(t)), S_OK);
+    ASSERT_EQ(t->Select(0, FALSE, AVDB_SELECT_CREATE), S_OK);
+  }
+  for (IAVDBPackage* owner : {p.get(), q.get()}) {
+    ComPtr<IAVDBPkgthumb> t;
+    ASSERT_EQ(owner->CreatePkgthumb(Out(t)), S_OK);
+    ASSERT_EQ(t->Select(0, FALSE, AVDB_SELECT_CREATE), S_OK);
+    AVDBRecordOfPkgthumb change{};
+    change.filename = const_cast<char*>(owner == p.get() ? "p.bmp" : "q.bmp");
+    ASSERT_EQ(t->SetRecord(&change, 0x4), S_OK);
+  }
+
+  ComPtr<IAVDBEnumContthumb> e;
+  ASSERT_EQ(a->CreateEnumContthumb(nullptr, nullptr, Out(e)), S_OK);
+  IAVDBContthumb* items[4] = {};
+  LONG fetched = 0;
+  ASSERT_EQ(e->Next(4, items, &fetched), S_OK);
+  EXPECT_EQ(fetched, 2);
+  for (LONG i = 0; i < fetched; ++i) {
+    BOOL selected = FALSE;
+    EXPECT_EQ(items[i]->IsSelected(&selected), S_OK);
+    EXPECT_TRUE(selected);
+    EXPECT_EQ(items[i]->Select(0, FALSE, 0), E_FAIL);
+    items[i]->Release();
+  }
+  ASSERT_EQ(e->Next(4, items, &fetched), S_OK);
+  EXPECT_EQ(fetched, 0);
+  EXPECT_EQ(e->Skip(1), kNoCurrentRecord);
+  ASSERT_EQ(e->Reset(), S_OK);
+  ASSERT_EQ(e->Skip(1), S_OK);
+  ASSERT_EQ(e->Next(4, items, &fetched), S_OK);
+  EXPECT_EQ(fetched, 1);
+  items[0]->Release();
+  EXPECT_EQ(e->Clone(), E_NOTIMPL);
+
+  ComPtr<IAVDBEnumPkgthumb> pe;
+  ASSERT_EQ(q->CreateEnumPkgthumb("[filename] = 'q.bmp'", nullptr, Out(pe)), S_OK);
+  IAVDBPkgthumb* pt[2] = {};
+  ASSERT_EQ(pe->Next(2, pt, &fetched), S_OK);
+  ASSERT_EQ(fetched, 1);
+  AVDBRecordOfPkgthumb* r = nullptr;
+  ASSERT_EQ(pt[0]->GetRecord(&r, 0x24), S_OK);
+  EXPECT_STREQ(r->filename, "q.bmp");
+  EXPECT_EQ(r->packageID, Id(q.get()));
+  pt[0]->FreeRecord(&r);
+  pt[0]->Release();
 }

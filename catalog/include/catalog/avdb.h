@@ -440,12 +440,44 @@ struct IAVDBHistory : IUnknown {
   virtual HRESULT IsSelected(BOOL* selected) = 0;
   virtual HRESULT IsDeleted(BOOL* deleted) = 0;
 };
-struct IAVDBContthumb : IUnknown {
-  static constexpr IID kIID = platform::com::guid("{F91E4051-94F6-11D0-B3AA-00C04FD69F0C}");
-};
-struct IAVDBPkgthumb : IUnknown {
-  static constexpr IID kIID = platform::com::guid("{3BF7EF31-9482-11D0-B3A7-00C04FD69F0C}");
-};
+// One thumbnail row of a content or a package. Texts are NULL when not asked; a NULL
+// file name is handed out as an empty text. The owner (0x20) and format (0x10) bits run
+// opposite to the fields.
+#define AVDB_THUMB_RECORD(Name, owner) \
+  struct Name {                        \
+    char* format;      /* 0x1 */       \
+    char* resolution;  /* 0x2 */       \
+    char* filename;    /* 0x4 */       \
+    BOOL derived;      /* 0x8 */       \
+    LONG owner;        /* 0x20 */      \
+    LONG formatID;     /* 0x10 */      \
+    BOOL replicated;   /* 0x40 */      \
+  }
+AVDB_THUMB_RECORD(AVDBRecordOfContthumb, contentsID);
+AVDB_THUMB_RECORD(AVDBRecordOfPkgthumb, packageID);
+#undef AVDB_THUMB_RECORD
+
+// One thumbnail row, named by owner, format and derived flag. Select with flag 0x4 adds
+// a row of format "(Unknown)" and file "(Somewhere)" first. Delete removes the row, and
+// the picture file with it when the file is the catalogue's own copy in the thumbnail
+// folder. SetRecord refuses the masks 0x8, 0x10, 0x20 and 0x40 (E_INVALIDARG); a new
+// format or resolution moves the row to another format, and the object no longer finds it.
+#define AVDB_THUMB(Name, iid, Parent, Record)                                 \
+  struct Name : IUnknown {                                                    \
+    static constexpr IID kIID = platform::com::guid(iid);                     \
+    virtual HRESULT Attach(Parent* parent) = 0;                               \
+    virtual HRESULT Select(LONG formatID, BOOL derived, LONG flags) = 0;      \
+    virtual HRESULT Reserved5() = 0;                                          \
+    virtual HRESULT Delete() = 0;                                             \
+    virtual HRESULT SetRecord(const Record* record, LONG mask) = 0;           \
+    virtual HRESULT GetRecord(Record** record, LONG mask) = 0;                \
+    virtual HRESULT FreeRecord(Record** record) = 0;                          \
+    virtual HRESULT IsSelected(BOOL* selected) = 0;                           \
+    virtual HRESULT IsDeleted(BOOL* deleted) = 0;                             \
+  }
+AVDB_THUMB(IAVDBContthumb, "{F91E4051-94F6-11D0-B3AA-00C04FD69F0C}", IAVDBContents, AVDBRecordOfContthumb);
+AVDB_THUMB(IAVDBPkgthumb, "{3BF7EF31-9482-11D0-B3A7-00C04FD69F0C}", IAVDBPackage, AVDBRecordOfPkgthumb);
+#undef AVDB_THUMB
 // The shortcut: one call each for catalogue work spanning several tables. Made by
 // IAVDBRoot::CreateShortcut; keeps nothing between calls. Medium keys are looked up
 // only in packages whose kind is not "My Select".
