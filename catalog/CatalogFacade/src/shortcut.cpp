@@ -42,6 +42,89 @@ char* Copy(const CString& text) {
   return out;
 }
 
+// [SCOrder query]: the positions of packages with their contents' names and formats.
+class CDaoSCOrder : public CDaoRecordset {
+ public:
+  explicit CDaoSCOrder(CDaoDatabase* db) : CDaoRecordset(db) {
+    m_nFields = 7;
+    m_nDefaultType = dbOpenDynaset;
+  }
+  CString GetDefaultSQL() override { return "[SCOrder query]"; }
+  void DoFieldExchange(CDaoFieldExchange* pFX) override {
+    pFX->SetFieldType(CDaoFieldExchange::outputColumn);
+    DFX_Long(pFX, "[contents ID]", m_contentsID);
+    DFX_Text(pFX, "[format]", m_format);
+    DFX_Double(pFX, "[length (sec)]", m_lengthSec);
+    DFX_Text(pFX, "[name]", m_name);
+    DFX_Short(pFX, "[order]", m_order);
+    DFX_Long(pFX, "[package ID]", m_packageID);
+    DFX_Double(pFX, "[start (sec)]", m_startSec);
+  }
+
+  LONG m_contentsID = 0;
+  CString m_format;
+  double m_lengthSec = 0;
+  CString m_name;
+  SHORT m_order = 0;
+  LONG m_packageID = 0;
+  double m_startSec = 0;
+};
+
+// [SCHistory query]: plays with the position's content, its medium key and the
+// package's kind.
+class CDaoSCHistory : public CDaoRecordset {
+ public:
+  explicit CDaoSCHistory(CDaoDatabase* db) : CDaoRecordset(db) {
+    m_nFields = 12;
+    m_nDefaultType = dbOpenDynaset;
+  }
+  CString GetDefaultSQL() override { return "[SCHistory query]"; }
+  void DoFieldExchange(CDaoFieldExchange* pFX) override {
+    pFX->SetFieldType(CDaoFieldExchange::outputColumn);
+    DFX_Long(pFX, "[history ID]", m_historyID);
+    DFX_Long(pFX, "[package ID]", m_packageID);
+    DFX_Short(pFX, "[order]", m_order);
+    DFX_Long(pFX, "[contents ID]", m_contentsID);
+    DFX_Long(pFX, "[user ID]", m_userID);
+    DFX_DateTime(pFX, "[play date&time]", m_playDate);
+    DFX_Double(pFX, "[start (sec)]", m_startSec);
+    DFX_Long(pFX, "[start (fmt-unit)]", m_startFmt);
+    DFX_Double(pFX, "[length (sec)]", m_lengthSec);
+    DFX_Long(pFX, "[length (fmt-unit)]", m_lengthFmt);
+    DFX_Text(pFX, "[kind]", m_kind);
+    DFX_Text(pFX, "[medium key]", m_mediumKey);
+  }
+
+  LONG m_historyID = 0, m_packageID = 0;
+  SHORT m_order = 0;
+  LONG m_contentsID = 0, m_userID = 0;
+  COleDateTime m_playDate;
+  double m_startSec = 0;
+  LONG m_startFmt = 0;
+  double m_lengthSec = 0;
+  LONG m_lengthFmt = 0;
+  CString m_kind, m_mediumKey;
+};
+
+// The ID of the user of that name (NULL: the user without a name); -1 when none.
+LONG FindUser(CDaoDatabase* db, const char* name) {
+  const CString filter =
+      name ? CString::Formatted("[name] = '%s'", Quoted(name).c_str()) : CString("[name] IS NULL");
+  CDaoRecordset rs(db);
+  rs.Open(dbOpenSnapshot, "SELECT [user ID] FROM [user] WHERE " + filter + " ORDER BY [user ID]", dbReadOnly);
+  const LONG id = rs.IsEOF() ? -1 : static_cast<LONG>(rs.GetValue(0).as_integer());
+  rs.Close();
+  return id;
+}
+
+// A copy of a text column, null when the column is NULL.
+char* CopyNullable(CDaoRecordset& rs, CString& column) { return rs.IsFieldNull(&column) ? nullptr : Copy(column); }
+
+void FreeText(char*& text) {
+  if (text) CoTaskMemFree(text);
+  text = nullptr;
+}
+
 }  // namespace
 
 Shortcut::~Shortcut() {
@@ -64,24 +147,145 @@ HRESULT Shortcut::GetPackageDetail(LONG, AVDBPkgDetailInfo** out) {
   if (out) *out = nullptr;
   return E_NOTIMPL;
 }
-HRESULT Shortcut::GetOrderListByName(const char*, LONG* count, AVDBOrderInfo** list) {
-  if (count) *count = 0;
-  if (list) *list = nullptr;
-  return E_NOTIMPL;
+HRESULT Shortcut::GetOrderListByName(const char* name, LONG* count, AVDBOrderInfo** list) {
+  if (!count || !list) return E_POINTER;
+  *count = 0;
+  *list = nullptr;
+  LONG packageID = 0;
+  const HRESULT hr = Guard([&] {
+    if (!Db()) return E_FAIL;
+    packageID = FindOrAddPackage(Db(), name ? name : "", 0);
+    return S_OK;
+  });
+  return FAILED(hr) ? hr : GetOrderList(packageID, count, list);
 }
-HRESULT Shortcut::GetOrderList(LONG, LONG* count, AVDBOrderInfo** list) {
-  if (count) *count = 0;
-  if (list) *list = nullptr;
-  return E_NOTIMPL;
+
+// The rows counted so far stay handed out when a copy fails, for FreeOrderList.
+HRESULT Shortcut::GetOrderList(LONG packageID, LONG* count, AVDBOrderInfo** list) {
+  if (!count || !list) return E_POINTER;
+  *count = 0;
+  *list = nullptr;
+  return Guard([&] {
+    if (!Db()) return E_FAIL;
+    CDaoSCOrder rs(Db());
+    rs.m_strFilter = CString::Formatted("%s = %ld", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID));
+    rs.m_strSort = Str(IDS_ORDER);
+    rs.Open(dbOpenDynaset, nullptr, kReadOnlyPlain);
+    std::vector<AVDBOrderInfo> rows;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      AVDBOrderInfo r{};
+      r.packageID = rs.m_packageID;
+      r.order = rs.m_order;
+      r.contentsID = rs.IsFieldNull(&rs.m_contentsID) ? -1 : rs.m_contentsID;
+      r.startSec = rs.IsFieldNull(&rs.m_startSec) ? -1.0 : rs.m_startSec;
+      r.lengthSec = rs.IsFieldNull(&rs.m_lengthSec) ? -1.0 : rs.m_lengthSec;
+      r.name = rs.IsFieldNull(&rs.m_name) ? nullptr : platform::com::task_strdup(rs.m_name.c_str());
+      r.format = rs.IsFieldNull(&rs.m_format) ? nullptr : platform::com::task_strdup(rs.m_format.c_str());
+      const bool ok = (r.name || rs.IsFieldNull(&rs.m_name)) && (r.format || rs.IsFieldNull(&rs.m_format));
+      if (!ok) {
+        FreeText(r.name);
+        FreeText(r.format);
+        break;
+      }
+      rows.push_back(r);
+    }
+    const bool complete = rs.IsEOF();
+    rs.Close();
+    if (rows.empty()) return complete ? S_OK : E_OUTOFMEMORY;
+    auto* array = static_cast<AVDBOrderInfo*>(CoTaskMemAlloc(sizeof(AVDBOrderInfo) * rows.size()));
+    if (!array) {
+      for (AVDBOrderInfo& r : rows) {
+        FreeText(r.name);
+        FreeText(r.format);
+      }
+      return E_OUTOFMEMORY;
+    }
+    std::copy(rows.begin(), rows.end(), array);
+    *list = array;
+    *count = static_cast<LONG>(rows.size());
+    return complete ? S_OK : E_OUTOFMEMORY;
+  });
 }
-HRESULT Shortcut::QueryHistoryByName(const char*, const char*, const char*, AVDBHistoryInfo** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
+
+HRESULT Shortcut::FreeOrderList(LONG count, AVDBOrderInfo** list) {
+  if (!list || !*list) return S_OK;
+  for (LONG i = 0; i < count; ++i) {
+    FreeText((*list)[i].name);
+    FreeText((*list)[i].format);
+  }
+  CoTaskMemFree(*list);
+  *list = nullptr;
+  return S_OK;
 }
-HRESULT Shortcut::QueryHistory(LONG, LONG, const char*, AVDBHistoryInfo** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
+
+HRESULT Shortcut::QueryHistoryByName(const char* packageName, const char* userName, const char* mediumKey,
+                                     AVDBHistoryInfo** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  LONG packageID = 0, userID = -1;
+  const HRESULT hr = Guard([&] {
+    if (!Db()) return E_FAIL;
+    if (packageName) packageID = FindOrAddPackage(Db(), packageName, 0);
+    if (userName) {
+      userID = FindUser(Db(), userName);
+      if (userID < 0) return E_FAIL;
+    }
+    return S_OK;
+  });
+  return FAILED(hr) ? hr : QueryHistory(packageID, userID, mediumKey, out);
 }
+
+HRESULT Shortcut::QueryHistory(LONG packageID, LONG userID, const char* mediumKey, AVDBHistoryInfo** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  AVDBHistoryInfo* r = nullptr;
+  const HRESULT hr = Guard([&] {
+    if (!Db()) return E_FAIL;
+    CString filter = CString::Formatted("%s <> '%s'", Str(IDS_KIND).c_str(), Quoted(Str(IDS_MY_SELECT)).c_str());
+    auto narrow = [&](const CString& condition) { filter = "(" + filter + ") AND (" + condition + ")"; };
+    if (packageID > 0) narrow(CString::Formatted("%s = %ld", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID)));
+    // -1: the user without a name, when there is one.
+    if (userID == -1) userID = FindUser(Db(), nullptr);
+    if (userID > 0) narrow(CString::Formatted("%s = %ld", Str(IDS_USER_ID).c_str(), static_cast<long>(userID)));
+    if (mediumKey) narrow(CString::Formatted("%s = '%s'", Str(IDS_MEDIUM_KEY).c_str(), Quoted(mediumKey).c_str()));
+    CDaoSCHistory rs(Db());
+    rs.m_strFilter = filter;
+    rs.m_strSort = Str(IDS_PLAY_DATE) + " DESC";
+    rs.Open(dbOpenDynaset, nullptr, kReadOnlyPlain);
+    if (rs.IsEOF()) return S_OK;
+    r = static_cast<AVDBHistoryInfo*>(CoTaskMemAlloc(sizeof(AVDBHistoryInfo)));
+    if (!r) return E_OUTOFMEMORY;
+    *r = AVDBHistoryInfo{};
+    r->historyID = rs.m_historyID;
+    r->packageID = rs.m_packageID;
+    r->order = rs.m_order;
+    r->contentsID = rs.m_contentsID;
+    r->userID = rs.m_userID;
+    r->playDate = rs.IsFieldNull(&rs.m_playDate) ? COleDateTime() : rs.m_playDate;
+    r->startSec = rs.IsFieldNull(&rs.m_startSec) ? -1.0 : rs.m_startSec;
+    r->startFmtUnit = rs.IsFieldNull(&rs.m_startFmt) ? -1 : rs.m_startFmt;
+    r->lengthSec = rs.IsFieldNull(&rs.m_lengthSec) ? -1.0 : rs.m_lengthSec;
+    r->lengthFmtUnit = rs.IsFieldNull(&rs.m_lengthFmt) ? -1 : rs.m_lengthFmt;
+    r->kind = CopyNullable(rs, rs.m_kind);
+    r->mediumKey = CopyNullable(rs, rs.m_mediumKey);
+    rs.Close();
+    *out = r;
+    r = nullptr;
+    return S_OK;
+  });
+  if (r) FreeHistory(&r);
+  return hr;
+}
+
+HRESULT Shortcut::FreeHistory(AVDBHistoryInfo** record) {
+  if (!record || !*record) return S_OK;
+  FreeText((*record)->kind);
+  FreeText((*record)->mediumKey);
+  CoTaskMemFree(*record);
+  *record = nullptr;
+  return S_OK;
+}
+
 HRESULT Shortcut::QueryFavoritePackages(const char*, LONG, AVDBFavoritePkgInfo** out, LONG* count) {
   if (out) *out = nullptr;
   if (count) *count = 0;

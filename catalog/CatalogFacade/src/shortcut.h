@@ -16,13 +16,14 @@ class Shortcut final : public ComObject<IAVDBShortcut> {
   HRESULT GetPackageDetailByName(const char*, AVDBPkgDetailInfo** out) override;
   HRESULT GetPackageDetail(LONG, AVDBPkgDetailInfo** out) override;
   HRESULT FreePackageDetail(AVDBPkgDetailInfo**) override { return E_NOTIMPL; }
-  HRESULT GetOrderListByName(const char*, LONG* count, AVDBOrderInfo** list) override;
-  HRESULT GetOrderList(LONG, LONG* count, AVDBOrderInfo** list) override;
-  HRESULT FreeOrderList(LONG, AVDBOrderInfo**) override { return E_NOTIMPL; }
+  HRESULT GetOrderListByName(const char* name, LONG* count, AVDBOrderInfo** list) override;
+  HRESULT GetOrderList(LONG packageID, LONG* count, AVDBOrderInfo** list) override;
+  HRESULT FreeOrderList(LONG count, AVDBOrderInfo** list) override;
   HRESULT AddHistory(AVDBHistoryInfo*) override { return E_NOTIMPL; }
-  HRESULT QueryHistoryByName(const char*, const char*, const char*, AVDBHistoryInfo** out) override;
-  HRESULT QueryHistory(LONG, LONG, const char*, AVDBHistoryInfo** out) override;
-  HRESULT FreeHistory(AVDBHistoryInfo**) override { return E_NOTIMPL; }
+  HRESULT QueryHistoryByName(const char* packageName, const char* userName, const char* mediumKey,
+                             AVDBHistoryInfo** out) override;
+  HRESULT QueryHistory(LONG packageID, LONG userID, const char* mediumKey, AVDBHistoryInfo** out) override;
+  HRESULT FreeHistory(AVDBHistoryInfo** record) override;
   HRESULT FindPackageByDrive(CDiscStamp* stamp, LONG* packageID) override;
   HRESULT FindPackageByMediumKey(const char* mediumKey, LONG* packageID) override;
   HRESULT MakeThumbnail(LONG, const char*, BOOL) override { return E_NOTIMPL; }

@@ -30,6 +30,7 @@ const platform::res::StringTable kStrings(
         {41, "[artist name ID]"},
         {42, "[history ID]"},
         {43, "[user ID]"},
+        {44, "[play date&time]"},
         {48, "[reference order]"},
         {55, "New Playlist %ld"},
         {56, "New Content %ld"},

@@ -1030,7 +1030,7 @@ TEST_F(ContentsObject, ArtistEnumeratorsHandOutSelectedObjects) {
 
 // ---------------------------------------------------------------- the shortcut object
 
-class ShortcutObject : public Facade {
+class ShortcutObject : public ContentsObject {
  protected:
   ComPtr<IAVDBShortcut> Shortcut() {
     ComPtr<IAVDBShortcut> s;
@@ -1043,6 +1043,24 @@ class ShortcutObject : public Facade {
     db_.Execute(CString::Formatted("UPDATE [package] SET [package kind ID] = (SELECT [package kind ID] FROM "
                                    "[pkgkind] WHERE [kind] = '%s') WHERE [package ID] = %ld",
                                    kind, static_cast<long>(Id(p))));
+  }
+  // A play of a position by a user (NULL: the user without a name) at a date.
+  void Play(IAVDBPackage* p, SHORT order, const char* user, double date) {
+    auto c = At(p, order);
+    ComPtr<IAVDBHistory> h;
+    ASSERT_EQ(c->CreateHistory(Out(h)), S_OK);
+    ASSERT_EQ(h->Select(0, AVDB_SELECT_CREATE), S_OK);
+    AVDBRecordOfHistory in{};
+    in.userName = const_cast<char*>(user);
+    in.playDate = COleDateTime(date);
+    in.startSec = 0.0;
+    in.startFmtUnit = 0;
+    in.lengthSec = 30.0;
+    in.lengthFmtUnit = 2250;
+    ASSERT_EQ(h->SetRecord(&in, 0xFC), S_OK);
+  }
+  LONG UserId(const char* name) {
+    return Count(CString::Formatted("SELECT [user ID] FROM [user] WHERE [name] = '%s'", name).c_str());
   }
   // Medium keys are stored with the quote doubled by the caller of this helper.
   void SetKey(const char* contentName, const char* quotedKey) {
@@ -1338,4 +1356,100 @@ TEST_F(Thumbnails, EnumeratorsHandOutObjectsSelectingTheOwnersRows) {
   EXPECT_EQ(r->packageID, Id(q.get()));
   pt[0]->FreeRecord(&r);
   pt[0]->Release();
+}
+
+TEST_F(ShortcutObject, TheLatestPlayIsFoundByPackageUserAndMediumKeyOutsideMySelect) {
+  auto disc = NewPackage("Disc");
+  Fill(disc.get(), {"A", "B", "C"});
+  SetKind(disc.get(), "CD Audio");
+  SetKey("A", "'K''A'");
+  SetKey("B", "'KB'");
+  auto mine = NewPackage("Mine");
+  Fill(mine.get(), {"M"});
+  Play(disc.get(), 1, "Ann's", 45000.0);
+  Play(disc.get(), 2, nullptr, 45001.0);
+  Play(disc.get(), 1, "Bob", 45002.0);
+  Play(mine.get(), 1, "Ann's", 45005.0);  // newest, but a "My Select" package
+  auto s = Shortcut();
+
+  const LONG ann = UserId("Ann''s"), bob = UserId("Bob");
+  const struct {
+    const char* what;
+    LONG package, user;
+    const char* key;
+    double expectedDate;  // 0: no play
+    const char* expectedKey;
+  } cases[] = {
+      {"user -1 is the user without a name", 0, -1, nullptr, 45001.0, "KB"},
+      {"user 0 is any user", 0, 0, nullptr, 45002.0, "K'A"},
+      {"by user", Id(disc.get()), ann, nullptr, 45000.0, "K'A"},
+      {"by key", 0, bob, "K'A", 45002.0, "K'A"},
+      {"nameless user never played that key", 0, -1, "K'A", 0, nullptr},
+      {"a hostile key matches nothing", 0, 0, "' OR ''='", 0, nullptr},
+      {"My Select package", Id(mine.get()), 0, nullptr, 0, nullptr},
+      {"unknown package", 9999, 0, nullptr, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    AVDBHistoryInfo* h = reinterpret_cast<AVDBHistoryInfo*>(1);
+    ASSERT_EQ(s->QueryHistory(c.package, c.user, c.key, &h), S_OK) << c.what;
+    if (c.expectedDate == 0) {
+      EXPECT_EQ(h, nullptr) << c.what;
+      continue;
+    }
+    ASSERT_NE(h, nullptr) << c.what;
+    EXPECT_DOUBLE_EQ(h->playDate.m_dt, c.expectedDate) << c.what;
+    EXPECT_STREQ(h->mediumKey, c.expectedKey) << c.what;
+    EXPECT_STREQ(h->kind, "CD Audio");
+    EXPECT_EQ(h->packageID, Id(disc.get()));
+    EXPECT_EQ(h->lengthSec, 30.0);
+    EXPECT_EQ(h->lengthFmtUnit, 2250);
+    EXPECT_EQ(s->FreeHistory(&h), S_OK);
+    EXPECT_EQ(h, nullptr);
+  }
+
+  // By names: the user's ID reaches the query; unknown names fail.
+  AVDBHistoryInfo* h = nullptr;
+  ASSERT_EQ(s->QueryHistoryByName("Disc", "Ann's", nullptr, &h), S_OK);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->userID, ann);
+  EXPECT_EQ(h->order, 1);
+  EXPECT_DOUBLE_EQ(h->playDate.m_dt, 45000.0);
+  s->FreeHistory(&h);
+  ASSERT_EQ(s->QueryHistoryByName(nullptr, "Bob", "K'A", &h), S_OK);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->userID, bob);
+  s->FreeHistory(&h);
+  EXPECT_EQ(s->QueryHistoryByName("Nobody's", nullptr, nullptr, &h), E_FAIL);
+  EXPECT_EQ(s->QueryHistoryByName("Disc", "Nobody", nullptr, &h), E_FAIL);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(s->FreeHistory(&h), S_OK);  // a null record is accepted
+}
+
+TEST_F(ShortcutObject, ThePlayOrderListsEveryPositionWithItsContent) {
+  auto disc = NewPackage("Disc's");
+  Fill(disc.get(), {"A", "B", "C"});
+  auto s = Shortcut();
+  for (bool byName : {false, true}) {
+    AVDBOrderInfo* list = nullptr;
+    LONG count = -1;
+    ASSERT_EQ(byName ? s->GetOrderListByName("Disc's", &count, &list) : s->GetOrderList(Id(disc.get()), &count, &list),
+              S_OK);
+    ASSERT_EQ(count, 3);
+    for (LONG i = 0; i < count; ++i) {
+      EXPECT_EQ(list[i].packageID, Id(disc.get()));
+      EXPECT_EQ(list[i].order, i + 1);
+      EXPECT_GT(list[i].contentsID, 0);
+      EXPECT_EQ(std::string(list[i].name), std::string(1, static_cast<char>('A' + i)));
+      EXPECT_EQ(list[i].format, nullptr);  // no format row
+      EXPECT_EQ(list[i].startSec, -1.0);
+    }
+    EXPECT_EQ(s->FreeOrderList(count, &list), S_OK);
+    EXPECT_EQ(list, nullptr);
+  }
+  AVDBOrderInfo* list = reinterpret_cast<AVDBOrderInfo*>(1);
+  LONG count = -1;
+  EXPECT_EQ(s->GetOrderList(9999, &count, &list), S_OK);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(s->GetOrderListByName("Nobody", &count, &list), E_FAIL);
 }

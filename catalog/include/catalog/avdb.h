@@ -482,8 +482,32 @@ AVDB_THUMB(IAVDBPkgthumb, "{3BF7EF31-9482-11D0-B3A7-00C04FD69F0C}", IAVDBPackage
 // IAVDBRoot::CreateShortcut; keeps nothing between calls. Medium keys are looked up
 // only in packages whose kind is not "My Select".
 struct AVDBPkgDetailInfo;
-struct AVDBOrderInfo;
-struct AVDBHistoryInfo;
+// One position of a package in play order. NULL: contents ID -1, texts null, seconds -1.0.
+struct AVDBOrderInfo {
+  LONG packageID;
+  SHORT order;
+  LONG contentsID;
+  char* name;
+  double startSec;
+  double lengthSec;
+  char* format;
+};
+// One play. Read: kind and medium key null, date zero, starts and lengths -1.0 / -1 when
+// NULL.
+struct AVDBHistoryInfo {
+  LONG historyID;
+  LONG packageID;
+  SHORT order;
+  LONG contentsID;
+  LONG userID;
+  char* kind;
+  char* mediumKey;
+  COleDateTime playDate;
+  double startSec;
+  LONG startFmtUnit;
+  double lengthSec;
+  LONG lengthFmtUnit;
+};
 struct AVDBFavoritePkgInfo;
 class CDiscStamp;
 class CDiscSense;
