@@ -48,6 +48,7 @@ enum : UINT {
   IDS_THUMB_FOLDER = 64,
   IDS_BELONG_SQL = 75,
   IDS_PACKAGE2_SQL = 83,
+  IDS_FAVORITE_SQL = 87,
   IDS_URL_ORDER = 90,
 };
 // False when the table has no such string.

@@ -3,6 +3,7 @@
 // clear their out values.
 #include "shortcut.h"
 
+#include <common/RegistryKey.h>
 #include <outside/DiscStamp.h>
 
 namespace catalogfacade {
@@ -286,10 +287,77 @@ HRESULT Shortcut::FreeHistory(AVDBHistoryInfo** record) {
   return S_OK;
 }
 
-HRESULT Shortcut::QueryFavoritePackages(const char*, LONG, AVDBFavoritePkgInfo** out, LONG* count) {
-  if (out) *out = nullptr;
-  if (count) *count = 0;
-  return E_NOTIMPL;
+namespace {
+
+void FreeFavoriteTexts(AVDBFavoritePkgInfo& f) {
+  for (char** t : {&f.kind, &f.packageName, &f.filename, &f.userName}) FreeText(*t);
+}
+
+}  // namespace
+
+// Packages ranked by their summed play count: `top` > 0 the most played first, else the
+// least played first (-top of them); rows tied with the last wanted one come too.
+HRESULT Shortcut::QueryFavoritePackages(const char* userName, LONG top, AVDBFavoritePkgInfo** out, LONG* count) {
+  if (!out || !count) return E_POINTER;
+  *out = nullptr;
+  *count = 0;
+  std::vector<AVDBFavoritePkgInfo> rows;
+  const HRESULT hr = Guard([&] {
+    if (!Db()) return E_FAIL;
+    const CString statement = Str(IDS_FAVORITE_SQL);
+    CString resolution;
+    if (!CDatabaseSettings().ReadString("FavoritePkgReso", resolution)) resolution = "120x120,8,0";
+    // The user name and the setting are written as quoted literals.
+    const CString having =
+        userName ? CString::Formatted(" HAVING ((user.name='%s') AND (format.resolution Is Null Or "
+                                      "format.resolution='%s')) ",
+                                      Quoted(userName).c_str(), Quoted(resolution).c_str())
+                 : CString::Formatted(" HAVING (format.resolution Is Null Or format.resolution='%s') ",
+                                      Quoted(resolution).c_str());
+    const int at = statement.Find("%s");
+    if (at < 0) return E_FAIL;
+    const CString sql = statement.Left(at) + having + statement.Mid(at + 2) + (top > 0 ? " DESC;" : ";");
+    const int64_t wanted = top > 0 ? top : -static_cast<int64_t>(top);
+
+    CDaoRecordset rs(Db());
+    rs.Open(dbOpenDynaset, sql, dbReadOnly);
+    double noted = 0.0;  // the total of the last wanted row (0 when none is wanted)
+    for (int64_t n = 1; !rs.IsEOF(); rs.MoveNext(), ++n) {
+      const double total = rs.GetValue(5).as_real();
+      if (n == wanted) noted = total;
+      if (n > wanted && total != noted) break;
+      AVDBFavoritePkgInfo f{};
+      rows.push_back(f);
+      AVDBFavoritePkgInfo& r = rows.back();
+      r.packageID = static_cast<LONG>(rs.GetValue(0).as_integer());
+      r.totalCount = total >= 4294967295.0 ? -1 : static_cast<LONG>(static_cast<uint32_t>(total));
+      r.kind = Copy(rs.GetValue(1).as_text());
+      r.packageName = Copy(rs.GetValue(2).as_text());
+      // NULL or empty: a null pointer.
+      const std::string file = rs.GetValue(3).as_text(), user = rs.GetValue(4).as_text();
+      if (!file.empty()) r.filename = Copy(file);
+      if (!user.empty()) r.userName = Copy(user);
+    }
+    rs.Close();
+    if (rows.empty()) return S_OK;
+    auto* array = static_cast<AVDBFavoritePkgInfo*>(CoTaskMemAlloc(sizeof(AVDBFavoritePkgInfo) * rows.size()));
+    if (!array) return E_OUTOFMEMORY;
+    std::copy(rows.begin(), rows.end(), array);
+    *out = array;
+    *count = static_cast<LONG>(rows.size());
+    rows.clear();
+    return S_OK;
+  });
+  for (AVDBFavoritePkgInfo& r : rows) FreeFavoriteTexts(r);
+  return hr;
+}
+
+HRESULT Shortcut::FreeFavoritePackages(AVDBFavoritePkgInfo** array, LONG count) {
+  if (!array || !*array) return S_OK;
+  for (LONG i = 0; i < count; ++i) FreeFavoriteTexts((*array)[i]);
+  CoTaskMemFree(*array);
+  *array = nullptr;
+  return S_OK;
 }
 
 HRESULT Shortcut::FindPackageByMediumKey(const char* mediumKey, LONG* packageID) {

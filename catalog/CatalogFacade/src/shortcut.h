@@ -34,8 +34,8 @@ class Shortcut final : public ComObject<IAVDBShortcut> {
   HRESULT GetContentsMediumKey(LONG packageID, SHORT order, char** key) override;
   HRESULT GetPackageMediumKey(LONG packageID, char** key) override;
   HRESULT FreeMediumKeys(char*** keys, LONG count) override;
-  HRESULT QueryFavoritePackages(const char*, LONG, AVDBFavoritePkgInfo** out, LONG* count) override;
-  HRESULT FreeFavoritePackages(AVDBFavoritePkgInfo**, LONG) override { return E_NOTIMPL; }
+  HRESULT QueryFavoritePackages(const char* userName, LONG top, AVDBFavoritePkgInfo** out, LONG* count) override;
+  HRESULT FreeFavoritePackages(AVDBFavoritePkgInfo** array, LONG count) override;
   HRESULT RegisterDiscWithAlbum(CAlbumData*, CDiscSense*, LONG*) override { return E_NOTIMPL; }
 
  private:

@@ -1453,3 +1453,59 @@ TEST_F(ShortcutObject, ThePlayOrderListsEveryPositionWithItsContent) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(s->GetOrderListByName("Nobody", &count, &list), E_FAIL);
 }
+
+TEST_F(ShortcutObject, FavouritesRankPackagesByPlaysWithTiesToTheLastWantedRow) {
+  db_.Execute("INSERT INTO [user] ([name]) VALUES ('Ann''s')");
+  db_.Execute("INSERT INTO [user] ([name]) VALUES ('Bob')");
+  const LONG ann = UserId("Ann''s"), bob = UserId("Bob");
+  // Totals 9, 7, 5, 5, 2; package P9 is split over two positions.
+  const struct {
+    const char* name;
+    std::vector<int> counts;
+  } packages[] = {{"P9", {4, 5}}, {"P7", {7}}, {"P5a", {5}}, {"P5b", {5}}, {"P2", {2}}};
+  for (const auto& p : packages) {
+    auto package = NewPackage(p.name);
+    SHORT order = 1;
+    for (int c : p.counts)
+      db_.Execute(CString::Formatted("INSERT INTO [playcount] ([count], [order], [package ID], [user ID]) VALUES "
+                                     "(%d, %hd, %ld, %ld)",
+                                     c, order++, static_cast<long>(Id(package.get())), static_cast<long>(ann)));
+  }
+  auto bobs = NewPackage("Bob's");
+  db_.Execute(CString::Formatted("INSERT INTO [playcount] ([count], [order], [package ID], [user ID]) VALUES "
+                                 "(3, 1, %ld, %ld)",
+                                 static_cast<long>(Id(bobs.get())), static_cast<long>(bob)));
+  auto s = Shortcut();
+
+  auto names = [&](const char* user, LONG top) {
+    AVDBFavoritePkgInfo* list = reinterpret_cast<AVDBFavoritePkgInfo*>(1);
+    LONG count = -1;
+    EXPECT_EQ(s->QueryFavoritePackages(user, top, &list, &count), S_OK);
+    std::string out;
+    for (LONG i = 0; i < count; ++i) {
+      out += CString::Formatted("%s=%ld", list[i].packageName, static_cast<long>(list[i].totalCount)).c_str();
+      if (list[i].userName) out += std::string("/") + list[i].userName;
+      EXPECT_EQ(list[i].filename, nullptr);
+      EXPECT_STREQ(list[i].kind, "My Select");
+      out += " ";
+    }
+    EXPECT_EQ(s->FreeFavoritePackages(&list, count), S_OK);
+    EXPECT_EQ(list, nullptr);
+    return out;
+  };
+  const std::string top3 = names("Ann's", 3);
+  EXPECT_TRUE(top3 == "P9=9/Ann's P7=7/Ann's P5a=5/Ann's P5b=5/Ann's " ||
+              top3 == "P9=9/Ann's P7=7/Ann's P5b=5/Ann's P5a=5/Ann's ")
+      << top3;
+  const std::string least2 = names("Ann's", -2);  // the two least played, with the tie
+  EXPECT_TRUE(least2 == "P2=2/Ann's P5a=5/Ann's P5b=5/Ann's " || least2 == "P2=2/Ann's P5b=5/Ann's P5a=5/Ann's ")
+      << least2;
+  EXPECT_EQ(names("Ann's", -1), "P2=2/Ann's ");
+  EXPECT_EQ(names("Ann's", 0), "");
+  EXPECT_EQ(names(nullptr, 2), "P9=9/Ann's P7=7/Ann's ");
+  EXPECT_EQ(names(nullptr, -1), "P2=2/Ann's ");
+  EXPECT_EQ(names(nullptr, -2), "P2=2/Ann's Bob's=3/Bob ");
+  EXPECT_EQ(names("Bob", 5), "Bob's=3/Bob ");
+  EXPECT_EQ(names("x') OR ('1'='1", 5), "");  // a hostile name is only a name
+  EXPECT_EQ(names("Nobody", 5), "");
+}

@@ -508,7 +508,16 @@ struct AVDBHistoryInfo {
   double lengthSec;
   LONG lengthFmtUnit;
 };
-struct AVDBFavoritePkgInfo;
+// One package with its summed play count (per user when no user is named). filename
+// and userName null when NULL or empty; totalCount -1 from 4294967295 plays up.
+struct AVDBFavoritePkgInfo {
+  LONG packageID;
+  char* kind;
+  char* packageName;
+  char* filename;
+  char* userName;
+  LONG totalCount;
+};
 class CDiscStamp;
 class CDiscSense;
 class CPackageModel;
