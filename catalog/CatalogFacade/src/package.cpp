@@ -1,5 +1,6 @@
 // The package object and the package URL object.
 #include "objects.h"
+#include "thumbs.h"
 
 namespace catalogfacade {
 
@@ -288,7 +289,12 @@ HRESULT Package::CreatePkgthumb(IAVDBPkgthumb** out) {
 HRESULT Package::CreateEnumPkgthumb(const char* filter, const char* sort, IAVDBEnumPkgthumb** out) {
   return MakeAttached(CLSID_AVDBEnumPkgthumb, out, [&](IAVDBEnumPkgthumb* e) { return e->Open(this, filter, sort); });
 }
-HRESULT Package::MakeThumbnail(const char*, BOOL) { return E_NOTIMPL; }
+HRESULT Package::MakeThumbnail(const char* imageFile, BOOL replicate) {
+  LONG id = -1;
+  const HRESULT hr = GetPackageId(&id);
+  if (FAILED(hr)) return hr;
+  return MakePackageThumbnail(root_, id, imageFile, replicate);
+}
 
 HRESULT Package::AddContentsFrom(LONG sourcePackageID, SHORT sourceOrder, SHORT position, IAVDBContents** out) {
   if (out) *out = nullptr;

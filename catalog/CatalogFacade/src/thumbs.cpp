@@ -317,3 +317,141 @@ template class EnumThumbs<ContthumbKind, IAVDBEnumContthumb>;
 template class EnumThumbs<PkgthumbKind, IAVDBEnumPkgthumb>;
 
 }  // namespace catalogfacade
+
+// ---------------------------------------------------------------- making thumbnails
+
+#include <platform/image.h>
+#include <platform/text.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace catalogfacade {
+
+namespace {
+
+// A bitmap written under a temporary name in the thumbnail folder, to be moved to its
+// place after the commit (or removed).
+struct Pending {
+  fs::path temp, target;
+};
+
+// A fresh, exclusively created file name in `dir`.
+fs::path TempIn(const fs::path& dir) {
+  std::string pattern = (dir / "tmpXXXXXXXX").string();
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) throw Failure{E_FAIL};
+  close(fd);
+  return pattern;
+}
+
+void AddThumbRow(CDaoDatabase* db, LONG packageID, const std::string& file, int w, int h, int bits,
+                 const char* format, bool derived, bool replicated) {
+  const LONG formatID = FindOrAddFormat(db, format, CString::Formatted("%dx%d,%d,%d", w, h, bits, 0).c_str());
+  db->Execute(CString::Formatted("INSERT INTO [pkgthumb] ([package ID], [format ID], [derived], [filename], "
+                                 "[replicated]) VALUES (%ld, %ld, %s, '%s', %s)",
+                                 static_cast<long>(packageID), static_cast<long>(formatID), Word(derived),
+                                 Quoted(file.c_str()).c_str(), Word(replicated)),
+              dbFailOnError);
+}
+
+}  // namespace
+
+HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageFile, BOOL replicate) {
+  if (!root || !root->GetDatabase() || !imageFile) return E_FAIL;
+  const auto source = platform::path::to_native(imageFile);
+  if (!source) return E_FAIL;
+  platform::gdi::ImageInfo info;
+  if (platform::gdi::read_image_info(source->string(), &info) != 0 || info.width <= 0 || info.height <= 0)
+    return E_FAIL;
+  CString folderName, folder;
+  if (!LoadModuleString(IDS_THUMB_FOLDER, folderName) || !CDatabaseSettings().ReadString(folderName, folder) ||
+      folder.empty())
+    return E_FAIL;
+  const auto nativeFolder = platform::path::to_native(folder.c_str());
+  if (!nativeFolder) return E_FAIL;
+  CDaoDatabase* db = root->GetDatabase();
+  std::vector<Pending> written;
+  auto discard = [&] {
+    std::error_code ec;
+    for (const Pending& p : written) fs::remove(p.temp, ec);
+  };
+  const HRESULT hr = Guard([&] {
+    // The package's pictures now; re-making from the package's own master copy keeps
+    // the picture the catalogue's own.
+    struct Old {
+      std::string file;
+      bool replicated;
+    };
+    std::vector<Old> old;
+    {
+      CDaoRecordset rs(db);
+      rs.Open(dbOpenSnapshot,
+              CString::Formatted("SELECT [filename], [derived], [replicated] FROM [pkgthumb] WHERE [package ID] = %ld",
+                                 static_cast<long>(packageID)),
+              dbReadOnly);
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        const std::string file = rs.GetValue(0).as_text();
+        const bool derived = rs.GetValue(1).as_integer() != 0, replicated = rs.GetValue(2).as_integer() != 0;
+        if (replicated && !derived && platform::text::equal_nocase(file, imageFile)) replicate = TRUE;
+        old.push_back({file, replicated});
+      }
+    }
+    auto make = [&](const std::string& name, int w, int h, int bits) {
+      const std::string target = platform::path::join(folder.c_str(), name);
+      const fs::path temp = TempIn(*nativeFolder);
+      written.push_back({temp, *nativeFolder / name});
+      if (platform::gdi::make_thumb(source->string(), temp.string(), w, h, bits, platform::gdi::kFormatBmp) != 0)
+        throw Failure{E_FAIL};
+      return target;
+    };
+    Transaction t(root);
+    db->Execute(CString::Formatted("DELETE FROM [pkgthumb] WHERE [package ID] = %ld", static_cast<long>(packageID)),
+                dbFailOnError);
+    // The master picture.
+    if (replicate) {
+      const std::string file = make(CString::Formatted("PM%ld-%dx%d,%d.bmp", static_cast<long>(packageID),
+                                                       info.width, info.height, info.bits).c_str(),
+                                    info.width, info.height, info.bits <= 8 ? 8 : 24);
+      AddThumbRow(db, packageID, file, info.width, info.height, info.bits, "BMP", false, true);
+    } else {
+      AddThumbRow(db, packageID, imageFile, info.width, info.height, info.bits, info.format_name.c_str(), false,
+                  false);
+    }
+    // One reduced copy for each configured size.
+    CString typeName;
+    if (!LoadModuleString(IDS_THUMB_FOLDER + 1, typeName)) throw Failure{E_FAIL};
+    for (int i = 0; i <= 9; ++i) {
+      CString value;
+      if (!CDatabaseSettings().ReadString(CString::Formatted("%s%d", typeName.c_str(), i), value)) continue;
+      int w = 0, h = 0, bits = 0;
+      if (std::sscanf(value.c_str(), "%dx%d,%d", &w, &h, &bits) != 3 || w <= 0 || h <= 0) continue;
+      // Fit the source into w x h, keeping its proportions.
+      const long fw = static_cast<long>(h) * info.width / info.height;
+      const int fitW = fw > w ? w : static_cast<int>(std::max(1L, fw));
+      const int fitH = fw > w ? static_cast<int>(std::max(1L, static_cast<long>(info.height) * w / info.width)) : h;
+      const std::string file =
+          make(CString::Formatted("PD%ld-%dx%d,%d.bmp", static_cast<long>(packageID), w, h, bits).c_str(), fitW, fitH,
+               bits);
+      AddThumbRow(db, packageID, file, w, h, bits, "BMP", true, true);
+    }
+    t.Commit();
+    // Committed: old pictures of the catalogue's own go, the new ones take their places.
+    std::error_code ec;
+    for (const Old& o : old) {
+      if (!o.replicated || !InThumbFolder(o.file.c_str())) continue;
+      const auto f = platform::path::to_native(o.file);
+      bool replaced = false;
+      for (const Pending& p : written) replaced = replaced || (f && fs::weakly_canonical(*f, ec) == fs::weakly_canonical(p.target, ec));
+      if (f && !replaced) fs::remove(*f, ec);
+    }
+    for (const Pending& p : written) fs::rename(p.temp, p.target, ec);
+    written.clear();
+    return S_OK;
+  });
+  discard();
+  return hr;
+}
+
+}  // namespace catalogfacade

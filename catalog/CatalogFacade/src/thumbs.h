@@ -97,3 +97,14 @@ using EnumContthumb = EnumThumbs<ContthumbKind, IAVDBEnumContthumb>;
 using EnumPkgthumb = EnumThumbs<PkgthumbKind, IAVDBEnumPkgthumb>;
 
 }  // namespace catalogfacade
+
+namespace catalogfacade {
+
+// Replaces every picture of the package by a master picture made from `imageFile` and a
+// reduced copy for each "ThumbType0".."ThumbType9" size, in one transaction. The new
+// bitmaps are written under temporary names first and take their places, and the old
+// pictures are deleted, only after the commit: a failure leaves rows and files as they
+// were. E_FAIL when the image cannot be read or "ThumbFolder" is missing.
+HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageFile, BOOL replicate);
+
+}  // namespace catalogfacade

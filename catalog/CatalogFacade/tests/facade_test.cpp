@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include <platform/com/object.h>
 #include <platform/dao/dao.h>
 #include <platform/dao/recordset.h>
+#include <platform/image.h>
 #include <platform/kernel/process.h>
 #include <platform/paths.h>
 #include <platform/resources.h>
@@ -1508,4 +1510,85 @@ TEST_F(ShortcutObject, FavouritesRankPackagesByPlaysWithTiesToTheLastWantedRow) 
   EXPECT_EQ(names("Bob", 5), "Bob's=3/Bob ");
   EXPECT_EQ(names("x') OR ('1'='1", 5), "");  // a hostile name is only a name
   EXPECT_EQ(names("Nobody", 5), "");
+}
+
+class MakingThumbnails : public Thumbnails {
+ protected:
+  void SetUp() override {
+    Thumbnails::SetUp();
+    ASSERT_TRUE(platform::path::set_drive('T', folder_.parent_path()));
+    CDatabaseSettings settings;
+    ASSERT_TRUE(settings.WriteString("ThumbFolder", "T:\\Thumb"));
+    ASSERT_TRUE(settings.WriteString("ThumbType0", "120x120,8"));
+    ASSERT_TRUE(settings.WriteString("ThumbType3", "abc"));
+    platform::gdi::Surface s;
+    s.width = 640;
+    s.height = 480;
+    s.pixels.assign(640 * 480, 0xFF336699u);
+    image_ = folder_.parent_path() / "photo.bmp";
+    ASSERT_EQ(platform::gdi::write_bmp(image_.string(), s, 24), 0);
+  }
+  std::string Files() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& n : names) out += n + ";";
+    return out;
+  }
+  std::string Bytes(const std::filesystem::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path image_;
+};
+
+TEST_F(MakingThumbnails, AMasterCopyAndOneReducedBitmapPerSizeWithTheirRows) {
+  auto p = NewPackage("Album");
+  const long id = Id(p.get());
+  ASSERT_EQ(p->MakeThumbnail("T:\\photo.bmp", TRUE), S_OK);
+  const std::string master = CString::Formatted("PM%ld-640x480,24.bmp", id).c_str();
+  const std::string derived = CString::Formatted("PD%ld-120x120,8.bmp", id).c_str();
+  EXPECT_EQ(Files(), derived + ";" + master + ";");
+  platform::gdi::ImageInfo info;
+  ASSERT_EQ(platform::gdi::read_image_info((folder_ / derived).string(), &info), 0);
+  EXPECT_EQ(info.width, 120);
+  EXPECT_EQ(info.height, 90);
+  EXPECT_EQ(info.bits, 8);
+  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] INNER JOIN [format] ON [format].[format ID] = "
+                                     "[pkgthumb].[format ID] WHERE [package ID] = %ld AND [derived] = True AND "
+                                     "[replicated] = True AND [resolution] = '120x120,8,0' AND [filename] = "
+                                     "'T:\\Thumb\\%s'",
+                                     id, derived.c_str()).c_str()),
+            1);
+
+  // Again without a copy: the master row points at the user's file, the old copy goes.
+  ASSERT_EQ(p->MakeThumbnail("T:\\photo.bmp", FALSE), S_OK);
+  EXPECT_EQ(Files(), derived + ";");
+  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [derived] = False "
+                                     "AND [replicated] = False AND [filename] = 'T:\\photo.bmp'",
+                                     id).c_str()),
+            1);
+  EXPECT_EQ(Rows("pkgthumb"), 2);
+  EXPECT_TRUE(std::filesystem::exists(image_));
+}
+
+TEST_F(MakingThumbnails, AFailureLeavesRowsAndFilesAsTheyWere) {
+  auto p = NewPackage("Album");
+  ASSERT_EQ(p->MakeThumbnail("T:\\photo.bmp", TRUE), S_OK);
+  const std::string files = Files();
+  std::vector<std::string> bytes;
+  for (const auto& e : std::filesystem::directory_iterator(folder_)) bytes.push_back(Bytes(e.path()));
+  const long rows = Rows("pkgthumb");
+
+  // An unreadable image, and a database refusing the reduced rows halfway.
+  std::ofstream(folder_.parent_path() / "liar.bmp") << "BMnot really";
+  EXPECT_EQ(p->MakeThumbnail("T:\\liar.bmp", TRUE), E_FAIL);
+  Raw("CREATE TRIGGER refuse BEFORE INSERT ON pkgthumb WHEN NEW.derived <> 0 BEGIN SELECT RAISE(ABORT, 'no'); END");
+  EXPECT_TRUE(FAILED(p->MakeThumbnail("T:\\photo.bmp", TRUE)));
+  EXPECT_EQ(Files(), files);
+  std::vector<std::string> after;
+  for (const auto& e : std::filesystem::directory_iterator(folder_)) after.push_back(Bytes(e.path()));
+  EXPECT_EQ(after, bytes);
+  EXPECT_EQ(Rows("pkgthumb"), rows);
 }
