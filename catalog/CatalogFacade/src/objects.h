@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "facade.h"
+#include "imaging.h"
 
 namespace catalogfacade {
 
@@ -13,7 +14,7 @@ class Root final : public ComObject<IAVDBRoot> {
   ~Root() override;
 
   CDaoDatabase* GetDatabase() override { return database_ && database_->IsOpen() ? database_.get() : nullptr; }
-  void* GetImagingHost() override { return nullptr; }
+  void* GetImagingHost() override { return host_.get(); }
   HRESULT Open(const char* path, BOOL exclusive, BOOL readOnly) override;
   HRESULT GetDbInfo(AVDBRecordOfDbname** out, LONG mask) override;
   HRESULT FreeDbInfo(AVDBRecordOfDbname** record) override;
@@ -34,6 +35,7 @@ class Root final : public ComObject<IAVDBRoot> {
 
  private:
   std::unique_ptr<CDaoDatabase> database_;
+  std::unique_ptr<CImagingHost> host_;
 };
 
 class Package final : public ComObject<IAVDBPackage> {

@@ -29,6 +29,8 @@ Root::~Root() {
     }
     database_.reset();
   }
+  if (host_) host_->Destroy();
+  host_.reset();
   AfxDaoTerm();
 }
 
@@ -45,10 +47,17 @@ HRESULT Root::Open(const char* path, BOOL exclusive, BOOL readOnly) {
     if (!settings.ReadString(value, file)) return E_FAIL;
   }
   database_ = std::move(database);
-  return Guard([&] {
+  const HRESULT hr = Guard([&] {
     database_->Open(file, exclusive, readOnly, "");
     return S_OK;
   });
+  if (FAILED(hr)) return hr;
+  if (!host_) {
+    auto host = std::make_unique<CImagingHost>();
+    if (host->Create() != 0) return E_FAIL;
+    host_ = std::move(host);
+  }
+  return S_OK;
 }
 
 HRESULT Root::GetDbInfo(AVDBRecordOfDbname** out, LONG mask) {

@@ -360,11 +360,10 @@ void AddThumbRow(CDaoDatabase* db, LONG packageID, const std::string& file, int 
 
 HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageFile, BOOL replicate) {
   if (!root || !root->GetDatabase() || !imageFile) return E_FAIL;
-  const auto source = platform::path::to_native(imageFile);
-  if (!source) return E_FAIL;
-  platform::gdi::ImageInfo info;
-  if (platform::gdi::read_image_info(source->string(), &info) != 0 || info.width <= 0 || info.height <= 0)
-    return E_FAIL;
+  auto* host = static_cast<CImagingHost*>(root->GetImagingHost());
+  if (!host) return E_FAIL;
+  CImageInfo info;
+  if (host->ReadImageInfo(imageFile, &info) != 0 || info.width <= 0 || info.height <= 0) return E_FAIL;
   CString folderName, folder;
   if (!LoadModuleString(IDS_THUMB_FOLDER, folderName) || !CDatabaseSettings().ReadString(folderName, folder) ||
       folder.empty())
@@ -402,7 +401,7 @@ HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageF
       const std::string target = platform::path::join(folder.c_str(), name);
       const fs::path temp = TempIn(*nativeFolder);
       written.push_back({temp, *nativeFolder / name});
-      if (platform::gdi::make_thumb(source->string(), temp.string(), w, h, bits, platform::gdi::kFormatBmp) != 0)
+      if (host->MakeThumb(imageFile, temp.string().c_str(), w, h, bits, platform::gdi::kFormatBmp) != 0)
         throw Failure{E_FAIL};
       return target;
     };
@@ -416,7 +415,7 @@ HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageF
                                     info.width, info.height, info.bits <= 8 ? 8 : 24);
       AddThumbRow(db, packageID, file, info.width, info.height, info.bits, "BMP", false, true);
     } else {
-      AddThumbRow(db, packageID, imageFile, info.width, info.height, info.bits, info.format_name.c_str(), false,
+      AddThumbRow(db, packageID, imageFile, info.width, info.height, info.bits, info.formatName.c_str(), false,
                   false);
     }
     // One reduced copy for each configured size.

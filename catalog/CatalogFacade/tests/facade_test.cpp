@@ -25,6 +25,8 @@
 #include <platform/resources.h>
 #include <testkit/home.h>
 
+#include "imaging.h"
+
 namespace {
 
 using platform::com::ComPtr;
@@ -1591,4 +1593,31 @@ TEST_F(MakingThumbnails, AFailureLeavesRowsAndFilesAsTheyWere) {
   for (const auto& e : std::filesystem::directory_iterator(folder_)) after.push_back(Bytes(e.path()));
   EXPECT_EQ(after, bytes);
   EXPECT_EQ(Rows("pkgthumb"), rows);
+}
+
+TEST_F(MakingThumbnails, TheRootsImagingHostReadsImagesAndMakesScaledBitmaps) {
+  auto* host = static_cast<catalogfacade::CImagingHost*>(root_->GetImagingHost());
+  ASSERT_NE(host, nullptr);
+  catalogfacade::CImageInfo info;
+  ASSERT_EQ(host->ReadImageInfo("T:\\photo.bmp", &info), 0);
+  EXPECT_EQ(info.width, 640);
+  EXPECT_EQ(info.height, 480);
+  EXPECT_EQ(info.bits, 24);
+  EXPECT_EQ(info.format, 6);
+  EXPECT_EQ(info.formatName, "BMP");
+  EXPECT_EQ(host->ReadImageInfo("T:\\photo.bmp", nullptr), 0);
+
+  std::ofstream(folder_.parent_path() / "liar.bmp") << "BMnot really";
+  catalogfacade::CImageInfo untouched;
+  for (const char* bad : {"T:\\liar.bmp", "T:\\missing.bmp"}) {
+    EXPECT_NE(host->ReadImageInfo(bad, &untouched), 0) << bad;
+    EXPECT_EQ(untouched.width, 0);
+    EXPECT_TRUE(untouched.formatName.empty());
+    EXPECT_NE(host->MakeThumb(bad, "T:\\out.bmp", 10, 10, 24, 6), 0) << bad;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_.parent_path() / "out.bmp"));
+  ASSERT_EQ(host->MakeThumb("T:\\photo.bmp", "T:\\out.bmp", 60, 120, 24, 6), 0);
+  ASSERT_EQ(host->ReadImageInfo("T:\\out.bmp", &info), 0);
+  EXPECT_EQ(info.width, 60);
+  EXPECT_EQ(info.height, 120);
 }
