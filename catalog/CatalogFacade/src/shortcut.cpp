@@ -107,6 +107,46 @@ class CDaoSCHistory : public CDaoRecordset {
   CString m_kind, m_mediumKey;
 };
 
+// [history], for adding plays (its counter is left to the table).
+class CDaoHistoryTable : public CDaoRecordset {
+ public:
+  explicit CDaoHistoryTable(CDaoDatabase* db) : CDaoRecordset(db) {
+    m_nFields = 8;
+    m_nDefaultType = dbOpenDynaset;
+  }
+  CString GetDefaultSQL() override { return "[history]"; }
+  void DoFieldExchange(CDaoFieldExchange* pFX) override {
+    pFX->SetFieldType(CDaoFieldExchange::outputColumn);
+    DFX_Long(pFX, "[length (fmt-unit)]", m_lengthFmt);
+    DFX_Double(pFX, "[length (sec)]", m_lengthSec);
+    DFX_Short(pFX, "[order]", m_order);
+    DFX_Long(pFX, "[package ID]", m_packageID);
+    DFX_DateTime(pFX, "[play date&time]", m_playDate);
+    DFX_Long(pFX, "[start (fmt-unit)]", m_startFmt);
+    DFX_Double(pFX, "[start (sec)]", m_startSec);
+    DFX_Long(pFX, "[user ID]", m_userID);
+  }
+
+  LONG m_lengthFmt = 0;
+  double m_lengthSec = 0;
+  SHORT m_order = 0;
+  LONG m_packageID = 0;
+  COleDateTime m_playDate;
+  LONG m_startFmt = 0;
+  double m_startSec = 0;
+  LONG m_userID = 0;
+};
+
+constexpr UINT kHistThresholdSetting = 81;  // "HistThreshold"
+
+int64_t CountOf(CDaoDatabase* db, const CString& sql) {
+  CDaoRecordset rs(db);
+  rs.Open(dbOpenSnapshot, sql, dbReadOnly);
+  const int64_t n = rs.GetValue(0).as_integer();
+  rs.Close();
+  return n;
+}
+
 // The ID of the user of that name (NULL: the user without a name); -1 when none.
 LONG FindUser(CDaoDatabase* db, const char* name) {
   const CString filter =
@@ -217,6 +257,73 @@ HRESULT Shortcut::FreeOrderList(LONG count, AVDBOrderInfo** list) {
   CoTaskMemFree(*list);
   *list = nullptr;
   return S_OK;
+}
+
+// Records one play: the play count of the position and user and a history row, in one
+// transaction. Plays too short for the "HistThreshold" setting, with a negative start or
+// without a length are dropped with S_OK.
+HRESULT Shortcut::AddHistory(AVDBHistoryInfo* play) {
+  if (!play) return E_POINTER;
+  return Guard([&] {
+    if (!Db()) return E_FAIL;
+    CDaoDatabase* db = Db();
+    DWORD threshold = 0;
+    if (!CDatabaseSettings().ReadDword(Str(kHistThresholdSetting), threshold)) threshold = 0;
+    if (play->startSec < 0.0 || play->lengthSec <= 0.0 || static_cast<double>(threshold) > play->lengthSec) return S_OK;
+    if (play->startFmtUnit < 0) play->startFmtUnit = -1;
+    if (play->lengthFmtUnit < 1) play->lengthFmtUnit = -1;
+    const long packageID = play->packageID;
+    if (CountOf(db, CString::Formatted("SELECT count(*) FROM [order] WHERE [package ID] = %ld AND [order] = %hd",
+                                       packageID, play->order)) == 0)
+      return E_FAIL;
+    if (play->userID == -1) {
+      const LONG user = FindUser(db, nullptr);
+      if (user <= 0) return E_FAIL;
+      play->userID = user;
+    } else if (CountOf(db, CString::Formatted("SELECT count(*) FROM [user] WHERE [user ID] = %ld",
+                                              static_cast<long>(play->userID))) == 0) {
+      return E_FAIL;
+    }
+    const long userID = play->userID;
+
+    Transaction t(root_);
+    const CString position = CString::Formatted("[package ID] = %ld AND [order] = %hd AND [user ID] = %ld", packageID,
+                                                play->order, userID);
+    if (CountOf(db, "SELECT count(*) FROM [playcount] WHERE " + position) > 0)
+      db->Execute("UPDATE [playcount] SET [count] = [count] + 1 WHERE " + position, dbFailOnError);
+    else
+      db->Execute(CString::Formatted("INSERT INTO [playcount] ([count], [order], [package ID], [user ID]) VALUES "
+                                     "(1, %hd, %ld, %ld)",
+                                     play->order, packageID, userID),
+                  dbFailOnError);
+    {
+      CDaoHistoryTable rs(db);
+      rs.m_strFilter = CString::Formatted("%s = %ld", Str(IDS_PACKAGE_ID).c_str(), -1L);
+      rs.Open(dbOpenDynaset, nullptr, kUpdate);
+      try {
+        rs.AddNew();
+        rs.m_order = play->order;
+        rs.m_packageID = play->packageID;
+        rs.m_userID = play->userID;
+        rs.m_playDate = play->playDate;
+        if (play->playDate.GetStatus() == COleDateTime::valid && play->playDate.m_dt == 0.0)
+          rs.SetFieldNull(&rs.m_playDate);
+        rs.m_startSec = play->startSec;
+        rs.m_startFmt = play->startFmtUnit;
+        rs.m_lengthSec = play->lengthSec;
+        rs.m_lengthFmt = play->lengthFmtUnit;
+        if (play->startFmtUnit == -1) rs.SetFieldNull(&rs.m_startFmt);
+        if (play->lengthFmtUnit == -1) rs.SetFieldNull(&rs.m_lengthFmt);
+        rs.Update();
+      } catch (...) {
+        CloseQuietly(&rs);
+        throw;
+      }
+      rs.Close();
+    }
+    t.Commit();
+    return S_OK;
+  });
 }
 
 HRESULT Shortcut::QueryHistoryByName(const char* packageName, const char* userName, const char* mediumKey,

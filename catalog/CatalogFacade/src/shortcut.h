@@ -19,7 +19,7 @@ class Shortcut final : public ComObject<IAVDBShortcut> {
   HRESULT GetOrderListByName(const char* name, LONG* count, AVDBOrderInfo** list) override;
   HRESULT GetOrderList(LONG packageID, LONG* count, AVDBOrderInfo** list) override;
   HRESULT FreeOrderList(LONG count, AVDBOrderInfo** list) override;
-  HRESULT AddHistory(AVDBHistoryInfo*) override { return E_NOTIMPL; }
+  HRESULT AddHistory(AVDBHistoryInfo* play) override;
   HRESULT QueryHistoryByName(const char* packageName, const char* userName, const char* mediumKey,
                              AVDBHistoryInfo** out) override;
   HRESULT QueryHistory(LONG packageID, LONG userID, const char* mediumKey, AVDBHistoryInfo** out) override;

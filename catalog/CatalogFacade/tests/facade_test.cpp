@@ -1621,3 +1621,65 @@ TEST_F(MakingThumbnails, TheRootsImagingHostReadsImagesAndMakesScaledBitmaps) {
   EXPECT_EQ(info.width, 60);
   EXPECT_EQ(info.height, 120);
 }
+
+TEST_F(ShortcutObject, APlayIsCountedAndRecordedOnceLongEnoughForTheThreshold) {
+  ASSERT_TRUE(CDatabaseSettings(TRUE).WriteDword("HistThreshold", 30));
+  auto disc = NewPackage("Disc");
+  Fill(disc.get(), {"A", "B"});
+  SetKind(disc.get(), "CD Audio");
+  db_.Execute("INSERT INTO [user] ([name]) VALUES (NULL)");
+  db_.Execute("INSERT INTO [user] ([name]) VALUES ('Ann')");
+  const LONG nameless = Count("SELECT [user ID] FROM [user] WHERE [name] IS NULL"), ann = UserId("Ann");
+  auto s = Shortcut();
+  auto play = [&](SHORT order, LONG user, double start, double length, LONG lengthUnits = 0) {
+    AVDBHistoryInfo in{};
+    in.packageID = Id(disc.get());
+    in.order = order;
+    in.userID = user;
+    in.startSec = start;
+    in.startFmtUnit = -5;
+    in.lengthSec = length;
+    in.lengthFmtUnit = lengthUnits;
+    const HRESULT hr = s->AddHistory(&in);
+    return std::make_pair(hr, in);
+  };
+  auto plays = [&] { return Count("SELECT count(*) FROM [history]"); };
+
+  // Dropped silently: below the threshold, a negative start, no length.
+  for (auto [start, length] : {std::pair{0.0, 29.5}, {-1.0, 60.0}, {0.0, 0.0}, {0.0, -1.0}}) {
+    EXPECT_EQ(play(1, ann, start, length).first, S_OK);
+    EXPECT_EQ(plays(), 0) << start << " " << length;
+  }
+  // Refused without a trace: a missing position or user.
+  const std::string before = Everything();
+  EXPECT_EQ(play(3, ann, 0.0, 60.0).first, E_FAIL);
+  EXPECT_EQ(play(1, 9999, 0.0, 60.0).first, E_FAIL);
+  EXPECT_EQ(Everything(), before);
+  EXPECT_EQ(plays(), 0);
+
+  // Exactly the threshold is recorded; user -1 becomes the nameless user in the record.
+  auto [hr, in] = play(2, -1, 0.0, 30.0);
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_EQ(in.userID, nameless);
+  EXPECT_EQ(in.startFmtUnit, -1);
+  EXPECT_EQ(in.lengthFmtUnit, -1);
+  EXPECT_EQ(plays(), 1);
+  EXPECT_EQ(Count("SELECT count(*) FROM [history] WHERE [play date&time] IS NULL AND [start (fmt-unit)] IS NULL "
+                  "AND [length (fmt-unit)] IS NULL AND [length (sec)] = 30"),
+            1);
+  ASSERT_EQ(play(2, -1, 5.0, 60.0, 4500).first, S_OK);
+  EXPECT_EQ(Count("SELECT [count] FROM [playcount]"), 2);
+  EXPECT_EQ(Count("SELECT count(*) FROM [playcount]"), 1);
+  AVDBHistoryInfo* latest = nullptr;
+  ASSERT_EQ(s->QueryHistory(Id(disc.get()), -1, nullptr, &latest), S_OK);
+  ASSERT_NE(latest, nullptr);
+  EXPECT_EQ(latest->order, 2);
+  EXPECT_EQ(latest->userID, nameless);
+  s->FreeHistory(&latest);
+
+  // A failing history row leaves the play count as it was.
+  Raw("CREATE TRIGGER refuse BEFORE INSERT ON [history] BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const std::string beforeFailure = Everything();
+  EXPECT_NE(play(1, ann, 0.0, 60.0).first, S_OK);
+  EXPECT_EQ(Everything(), beforeFailure);
+}
