@@ -127,10 +127,21 @@ HRESULT Package::Delete() {
     db->Execute(CString::Formatted("DELETE FROM [order] WHERE [package ID] = %ld", static_cast<long>(id)),
                 dbFailOnError);
     DeleteAllURLs(db, id);
+    // The package's own picture copies go once the rows are gone for good.
+    std::vector<std::string> pictures;
+    {
+      CDaoRecordset rs(db);
+      rs.Open(dbOpenSnapshot,
+              CString::Formatted("SELECT [filename] FROM [pkgthumb] WHERE [package ID] = %ld AND [replicated] <> 0",
+                                 static_cast<long>(id)),
+              dbReadOnly);
+      for (; !rs.IsEOF(); rs.MoveNext()) pictures.push_back(rs.GetValue(0).as_text());
+    }
     db->Execute(CString::Formatted("DELETE FROM [pkgthumb] WHERE [package ID] = %ld", static_cast<long>(id)),
                 dbFailOnError);
     DeletePackageRow(db, id);
     t.Commit();
+    DeleteThumbFiles(pictures);
     return S_OK;
   });
 }

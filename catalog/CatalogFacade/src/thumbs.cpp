@@ -358,6 +358,12 @@ void AddThumbRow(CDaoDatabase* db, LONG packageID, const std::string& file, int 
 
 }  // namespace
 
+void DeleteThumbFiles(const std::vector<std::string>& files) {
+  std::error_code ec;
+  for (const std::string& file : files)
+    if (InThumbFolder(file.c_str())) fs::remove(*platform::path::to_native(file), ec);
+}
+
 HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageFile, BOOL replicate) {
   if (!root || !root->GetDatabase() || !imageFile) return E_FAIL;
   auto* host = static_cast<CImagingHost*>(root->GetImagingHost());

@@ -105,6 +105,10 @@ namespace catalogfacade {
 // bitmaps are written under temporary names first and take their places, and the old
 // pictures are deleted, only after the commit: a failure leaves rows and files as they
 // were. E_FAIL when the image cannot be read or "ThumbFolder" is missing.
+// Deletes those of the files that are the catalogue's own copies inside the thumbnail
+// folder; any other name is left alone.
+void DeleteThumbFiles(const std::vector<std::string>& files);
+
 HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageFile, BOOL replicate);
 
 }  // namespace catalogfacade

@@ -1683,3 +1683,47 @@ TEST_F(ShortcutObject, APlayIsCountedAndRecordedOnceLongEnoughForTheThreshold) {
   EXPECT_NE(play(1, ann, 0.0, 60.0).first, S_OK);
   EXPECT_EQ(Everything(), beforeFailure);
 }
+
+TEST_F(MakingThumbnails, RemakingFromTheOwnMasterCopyKeepsItAndTallImagesFitTheirHeight) {
+  auto p = NewPackage("Album");
+  const long id = Id(p.get());
+  platform::gdi::Surface tall;
+  tall.width = 300;
+  tall.height = 600;
+  tall.pixels.assign(300 * 600, 0xFF102030u);
+  ASSERT_EQ(platform::gdi::write_bmp((folder_.parent_path() / "tall.bmp").string(), tall, 24), 0);
+  ASSERT_EQ(p->MakeThumbnail("T:\\tall.bmp", TRUE), S_OK);
+  const std::string master = CString::Formatted("PM%ld-300x600,24.bmp", id).c_str();
+  const std::string derived = CString::Formatted("PD%ld-120x120,8.bmp", id).c_str();
+  platform::gdi::ImageInfo info;
+  ASSERT_EQ(platform::gdi::read_image_info((folder_ / derived).string(), &info), 0);
+  EXPECT_EQ(info.width, 60);
+  EXPECT_EQ(info.height, 120);
+
+  // From the package's own master copy, without asking for a copy: the copy survives
+  // and stays the catalogue's own.
+  const std::string own = "T:\\Thumb\\" + master;
+  ASSERT_EQ(p->MakeThumbnail(own.c_str(), FALSE), S_OK);
+  EXPECT_EQ(Files(), derived + ";" + master + ";");
+  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [derived] = False "
+                                     "AND [replicated] = True AND [filename] = '%s'",
+                                     id, own.c_str()).c_str()),
+            1);
+  ASSERT_EQ(platform::gdi::read_image_info((folder_ / master).string(), &info), 0);
+  EXPECT_EQ(info.width, 300);
+}
+
+TEST_F(MakingThumbnails, DeletingAPackageDeletesItsOwnPicturesOnly) {
+  auto p = NewPackage("Album");
+  ASSERT_EQ(p->MakeThumbnail("T:\\photo.bmp", FALSE), S_OK);
+  const std::string outside = MakeFile(folder_.parent_path() / "keep.bmp");
+  db_.Execute(CString::Formatted("INSERT INTO [pkgthumb] ([package ID], [format ID], [derived], [filename], "
+                                 "[replicated]) VALUES (%ld, 99, False, 'T:\\keep.bmp', True)",
+                                 static_cast<long>(Id(p.get()))));
+  ASSERT_FALSE(Files().empty());
+  ASSERT_EQ(p->Delete(), S_OK);
+  EXPECT_EQ(Files(), "");
+  EXPECT_TRUE(std::filesystem::exists(image_));
+  EXPECT_TRUE(std::filesystem::exists(outside));
+  EXPECT_EQ(Rows("pkgthumb"), 0);
+}
