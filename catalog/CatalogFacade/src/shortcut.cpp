@@ -2,6 +2,7 @@
 // packages and positions. The methods whose records come later answer E_NOTIMPL and
 // clear their out values.
 #include "shortcut.h"
+#include "thumbs.h"
 
 #include <common/RegistryKey.h>
 #include <outside/DiscStamp.h>
@@ -489,6 +490,11 @@ HRESULT Shortcut::FindPackageByDrive(CDiscStamp* stamp, LONG* packageID) {
   // No key (no disc, another disc, an unreadable drive): the package ID stays as it was.
   if (stamp->GetMediaKeyStr(key) != 1) return E_FAIL;
   return FindPackageByMediumKey(key.c_str(), packageID);
+}
+
+HRESULT Shortcut::MakeThumbnail(LONG packageID, const char* imageFile, BOOL replicate) {
+  if (!root_) return E_FAIL;
+  return MakePackageThumbnail(root_, packageID, imageFile, replicate);
 }
 
 HRESULT Shortcut::GetContentsMediumKeys(LONG packageID, char*** keys, LONG* count) {

@@ -26,7 +26,7 @@ class Shortcut final : public ComObject<IAVDBShortcut> {
   HRESULT FreeHistory(AVDBHistoryInfo** record) override;
   HRESULT FindPackageByDrive(CDiscStamp* stamp, LONG* packageID) override;
   HRESULT FindPackageByMediumKey(const char* mediumKey, LONG* packageID) override;
-  HRESULT MakeThumbnail(LONG, const char*, BOOL) override { return E_NOTIMPL; }
+  HRESULT MakeThumbnail(LONG packageID, const char* imageFile, BOOL replicate) override;
   HRESULT Reserved17(LONG, LONG) override { return E_NOTIMPL; }
   HRESULT RegisterDisc(CDiscSense*, LONG*) override { return E_NOTIMPL; }
   HRESULT RegisterPackage(CPackageModel*, LONG*) override { return E_NOTIMPL; }

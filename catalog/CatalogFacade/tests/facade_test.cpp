@@ -1727,3 +1727,11 @@ TEST_F(MakingThumbnails, DeletingAPackageDeletesItsOwnPicturesOnly) {
   EXPECT_TRUE(std::filesystem::exists(outside));
   EXPECT_EQ(Rows("pkgthumb"), 0);
 }
+
+TEST_F(ShortcutObject, AThumbnailFromAnUnreadableImageChangesNothing) {
+  auto p = NewPackage("Pictured");
+  auto s = Shortcut();
+  const std::string before = Everything();
+  EXPECT_TRUE(FAILED(s->MakeThumbnail(Id(p.get()), "C:\\nowhere\\none.jpg", FALSE)));
+  EXPECT_EQ(Everything(), before);
+}
