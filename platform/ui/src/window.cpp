@@ -268,15 +268,6 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
   return hwnd;
 }
 
-namespace {
-void collect_destroy_order(State& s, uint32_t h, std::vector<uint32_t>& out) {
-  auto w = find_window_locked(h);
-  if (!w) return;
-  out.push_back(h);
-  for (uint32_t c : w->children) collect_destroy_order(s, c, out);
-}
-}  // namespace
-
 BOOL DestroyWindow(HWND hwnd) {
   uint32_t h = hval(hwnd);
   auto& s = state();
