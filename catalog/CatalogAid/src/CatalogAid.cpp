@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "catalog/avdb.h"
 #include "catalog/avdbstock.h"
 #include "common/RegistryKey.h"
 #include "platform/com/taskmem.h"
@@ -58,23 +59,59 @@ void free_texts(AVDBFavoriteContInfo& e) {
 
 CCatalogAid::~CCatalogAid() { RemoveMediumList(); }
 
-// The location and package helpers below need the content catalogue's shortcut object
-// (the medium key of a package or content) and its package enumerator; until that
-// object exists they answer E_NOTIMPL with the outputs set to "unknown".
-HRESULT CCatalogAid::GetLocOfPkg(IAVDBRoot*, IAVDBStockRoot*, LONG, SHORT* unitType, char** unitSubtype,
-                                 LONG* mediumNumber) {
+// Where a medium lies: the medium key comes from the content catalogue's shortcut
+// object, its unit and slot from the peripheral catalogue. No key (a "My Select"
+// package, a missing position) or a key no unit holds leaves the outputs unknown
+// (-1, NULL, -1) and is still S_OK.
+namespace {
+
+void set_unknown(SHORT* unitType, char** unitSubtype, LONG* mediumNumber) {
   if (unitType) *unitType = -1;
   if (unitSubtype) *unitSubtype = nullptr;
   if (mediumNumber) *mediumNumber = -1;
-  return E_NOTIMPL;
 }
 
-HRESULT CCatalogAid::GetLocOfCont(IAVDBRoot*, IAVDBStockRoot*, LONG, SHORT, SHORT* unitType,
-                                  char** unitSubtype, LONG* mediumNumber) {
-  if (unitType) *unitType = -1;
-  if (unitSubtype) *unitSubtype = nullptr;
-  if (mediumNumber) *mediumNumber = -1;
-  return E_NOTIMPL;
+// The medium key the shortcut object gives (NULL when there is none), task-allocated.
+template <typename KeyOf>
+HRESULT medium_key(IAVDBRoot* root, KeyOf keyOf, char** key) {
+  *key = nullptr;
+  if (!root) return E_POINTER;
+  IAVDBShortcut* shortcut = nullptr;
+  HRESULT hr = root->CreateShortcut(&shortcut);
+  if (FAILED(hr)) return hr;
+  hr = keyOf(shortcut, key);
+  shortcut->Release();
+  return hr;
+}
+
+}  // namespace
+
+HRESULT CCatalogAid::GetLocOfPkg(IAVDBRoot* root, IAVDBStockRoot* stockRoot, LONG packageID, SHORT* unitType,
+                                 char** unitSubtype, LONG* mediumNumber) {
+  set_unknown(unitType, unitSubtype, mediumNumber);
+  if (!unitType || !unitSubtype || !mediumNumber) return E_POINTER;
+  char* key = nullptr;
+  HRESULT hr = medium_key(
+      root, [&](IAVDBShortcut* s, char** out) { return s->GetPackageMediumKey(packageID, out); }, &key);
+  if (FAILED(hr) || !key) return FAILED(hr) ? hr : S_OK;
+  if (!stockRoot) hr = E_POINTER;
+  else hr = GetLocForMediumKey(key, stockRoot, unitType, unitSubtype, mediumNumber);
+  CoTaskMemFree(key);
+  return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CCatalogAid::GetLocOfCont(IAVDBRoot* root, IAVDBStockRoot* stockRoot, LONG packageID, SHORT order,
+                                  SHORT* unitType, char** unitSubtype, LONG* mediumNumber) {
+  set_unknown(unitType, unitSubtype, mediumNumber);
+  if (!unitType || !unitSubtype || !mediumNumber) return E_POINTER;
+  char* key = nullptr;
+  HRESULT hr = medium_key(
+      root, [&](IAVDBShortcut* s, char** out) { return s->GetContentsMediumKey(packageID, order, out); }, &key);
+  if (FAILED(hr) || !key) return FAILED(hr) ? hr : S_OK;
+  if (!stockRoot) hr = E_POINTER;
+  else hr = GetLocForMediumKey(key, stockRoot, unitType, unitSubtype, mediumNumber);
+  CoTaskMemFree(key);
+  return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CCatalogAid::GetLocOfCont(IAVDBRoot* root, IAVDBStockRoot* stockRoot, LONG packageID, SHORT order,
