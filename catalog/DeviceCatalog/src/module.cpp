@@ -85,6 +85,18 @@ void CancelQuietly(CDaoRecordset* rs) {
   }
 }
 
+HRESULT ReopenRow(CDaoRecordset& rs, const CString& filter, bool readOnly) {
+  CloseQuietly(&rs);
+  rs.m_strFilter = filter;
+  rs.m_strSort.Empty();
+  rs.Open(dbOpenDynaset, nullptr, readOnly ? kReadOnlyOptions : kReadWriteOptions);
+  if (rs.IsBOF()) {
+    rs.Close();
+    return kNoCurrentRecord;
+  }
+  return S_OK;
+}
+
 CDaoDatabase* DatabaseOf(IAVDBStockRoot* root) {
   if (!root) return nullptr;
   VARIANT v;

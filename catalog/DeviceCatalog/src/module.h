@@ -71,6 +71,25 @@ void CloseQuietly(CDaoRecordset* rs);
 // Cancels a pending edit or new row; never throws.
 void CancelQuietly(CDaoRecordset* rs);
 
+// Reopens a row object's record set as a dynaset over `filter`; kNoCurrentRecord (and the
+// set closed) when no row matches. Throws the engine's exceptions (call inside Guard).
+HRESULT ReopenRow(CDaoRecordset& rs, const CString& filter, bool readOnly);
+
+// One edit of the current row; on failure the edit is cancelled, so the object goes on
+// showing (and later saving) the row as stored.
+template <typename Set, typename F>
+HRESULT EditCurrentRow(Set* rs, F&& assign) {
+  if (!rs || !rs->IsOpen()) return E_FAIL;
+  const HRESULT hr = Guard([&] {
+    rs->Edit();
+    assign(*rs);
+    rs->Update();
+    return S_OK;
+  });
+  if (FAILED(hr)) CancelQuietly(rs);
+  return hr;
+}
+
 // The database of a root (through IAVDBStockRoot::GetDatabase); nullptr when the root
 // has none open.
 CDaoDatabase* DatabaseOf(IAVDBStockRoot* root);

@@ -48,15 +48,7 @@ HRESULT StockPhysloc::Open(LONG mediumNumber, LONG flags) {
       if (!db) return E_FAIL;
       db->Execute(sql, kExecuteOptions);
     }
-    CloseQuietly(rs_.get());
-    rs_->m_strFilter = filter;
-    rs_->m_strSort.Empty();
-    rs_->Open(dbOpenDynaset, nullptr, (flags & AVDB_OPEN_READONLY) ? kReadOnlyOptions : kReadWriteOptions);
-    if (rs_->IsBOF()) {
-      rs_->Close();
-      return kNoCurrentRecord;
-    }
-    return S_OK;
+    return ReopenRow(*rs_, filter, (flags & AVDB_OPEN_READONLY) != 0);
   });
 }
 
@@ -76,18 +68,9 @@ HRESULT StockPhysloc::Delete() {
   });
 }
 
-// One edit of the current row; on failure the edit is cancelled.
 template <typename F>
 HRESULT StockPhysloc::EditRow(F&& assign) {
-  if (!rs_ || !rs_->IsOpen()) return E_FAIL;
-  HRESULT hr = Guard([&] {
-    rs_->Edit();
-    assign(*rs_);
-    rs_->Update();
-    return S_OK;
-  });
-  if (FAILED(hr)) CancelQuietly(rs_.get());
-  return hr;
+  return EditCurrentRow(rs_.get(), assign);
 }
 
 HRESULT StockPhysloc::GetMediumKey(char** mediumKey) {

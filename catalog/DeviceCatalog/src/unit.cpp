@@ -37,15 +37,7 @@ HRESULT StockUnit::Open(SHORT type, const char* subtype, LONG flags) {
       if (!db) return E_FAIL;
       db->Execute(sql, kExecuteOptions);
     }
-    CloseQuietly(rs_.get());
-    rs_->m_strFilter = filter;
-    rs_->m_strSort.Empty();
-    rs_->Open(dbOpenDynaset, nullptr, (flags & AVDB_OPEN_READONLY) ? kReadOnlyOptions : kReadWriteOptions);
-    if (rs_->IsBOF()) {
-      rs_->Close();
-      return kNoCurrentRecord;
-    }
-    return S_OK;
+    return ReopenRow(*rs_, filter, (flags & AVDB_OPEN_READONLY) != 0);
   });
 }
 
@@ -65,19 +57,9 @@ HRESULT StockUnit::Delete() {
   });
 }
 
-// One edit of the current row; on failure the edit is cancelled, so the object goes on
-// showing (and later saving) the row as stored.
 template <typename F>
 HRESULT StockUnit::EditRow(F&& assign) {
-  if (!rs_ || !rs_->IsOpen()) return E_FAIL;
-  HRESULT hr = Guard([&] {
-    rs_->Edit();
-    assign(*rs_);
-    rs_->Update();
-    return S_OK;
-  });
-  if (FAILED(hr)) CancelQuietly(rs_.get());
-  return hr;
+  return EditCurrentRow(rs_.get(), assign);
 }
 
 HRESULT StockUnit::GetName(char** name) {
