@@ -19,6 +19,22 @@ void Unwind(std::vector<Item*>& made) {
   made.clear();
 }
 
+// A unit object of this module on the unit's row under `root`.
+HRESULT OpenUnit(IAVDBStockRoot* root, SHORT type, const char* subtype, LONG flags, ComPtr<IAVDBStockUnit>& unit) {
+  HRESULT hr = Create(CLSID_AVDBStockUnit, unit);
+  if (SUCCEEDED(hr)) hr = unit->SetRoot(root);
+  if (SUCCEEDED(hr)) hr = unit->Open(type, subtype, flags);
+  return hr;
+}
+
+// A location object of this module on a position of `unit`.
+HRESULT OpenLocation(IAVDBStockUnit* unit, LONG mediumNumber, ComPtr<IAVDBStockPhysloc>& physloc) {
+  HRESULT hr = Create(CLSID_AVDBStockPhysloc, physloc);
+  if (SUCCEEDED(hr)) hr = physloc->SetUnit(unit);
+  if (SUCCEEDED(hr)) hr = physloc->Open(mediumNumber, 1);
+  return hr;
+}
+
 }  // namespace
 
 template <typename Interface, typename Parent, typename Set, typename Item>
@@ -36,10 +52,7 @@ HRESULT EnumBase<Interface, Parent, Set, Item>::Open(Parent* parent, const char*
   if (!parent) return E_POINTER;
   IAVDBStockRoot* root = RootFor(parent);
   if (!root) return E_FAIL;
-  if (rs_) {
-    CloseQuietly(rs_.get());
-    rs_.reset();
-  }
+  DropSet(rs_);
   CDaoDatabase* db = DatabaseOf(root);
   if (!db) return E_FAIL;
   std::unique_ptr<Set> rs;
@@ -115,9 +128,7 @@ HRESULT EnumBase<Interface, Parent, Set, Item>::Reset() {
 
 HRESULT EnumStockUnit::MakeItem(IAVDBStockUnit** out) {
   ComPtr<IAVDBStockUnit> unit;
-  HRESULT hr = Create(CLSID_AVDBStockUnit, unit);
-  if (SUCCEEDED(hr)) hr = unit->SetRoot(parent_.get());
-  if (SUCCEEDED(hr)) hr = unit->Open(rs_->m_type, rs_->m_subtype, 1);
+  HRESULT hr = OpenUnit(parent_.get(), rs_->m_type, rs_->m_subtype, 1, unit);
   if (FAILED(hr)) return hr;
   *out = unit.detach();
   return S_OK;
@@ -139,9 +150,7 @@ HRESULT EnumStockUnit2::OpenSet(CDaoPhyslocUnit& rs, const char* filter, const c
 
 HRESULT EnumStockUnit2::MakeItem(IAVDBStockUnit** out) {
   ComPtr<IAVDBStockUnit> unit;
-  HRESULT hr = Create(CLSID_AVDBStockUnit, unit);
-  if (SUCCEEDED(hr)) hr = unit->SetRoot(parent_.get());
-  if (SUCCEEDED(hr)) hr = unit->Open(rs_->m_type, rs_->m_subtype, 1);
+  HRESULT hr = OpenUnit(parent_.get(), rs_->m_type, rs_->m_subtype, 1, unit);
   if (FAILED(hr)) return hr;
   *out = unit.detach();
   return S_OK;
@@ -170,9 +179,7 @@ HRESULT EnumStockPhysloc::OpenSet(CDaoPhyslocTable& rs, const char* filter, cons
 
 HRESULT EnumStockPhysloc::MakeItem(IAVDBStockPhysloc** out) {
   ComPtr<IAVDBStockPhysloc> physloc;
-  HRESULT hr = Create(CLSID_AVDBStockPhysloc, physloc);
-  if (SUCCEEDED(hr)) hr = physloc->SetUnit(parent_.get());
-  if (SUCCEEDED(hr)) hr = physloc->Open(rs_->m_mediumNumber, 1);
+  HRESULT hr = OpenLocation(parent_.get(), rs_->m_mediumNumber, physloc);
   if (FAILED(hr)) return hr;
   *out = physloc.detach();
   return S_OK;
@@ -180,14 +187,10 @@ HRESULT EnumStockPhysloc::MakeItem(IAVDBStockPhysloc** out) {
 
 HRESULT EnumStockPhysloc2::MakeItem(IAVDBStockPhysloc** out) {
   ComPtr<IAVDBStockUnit> unit;
-  HRESULT hr = Create(CLSID_AVDBStockUnit, unit);
-  if (SUCCEEDED(hr)) hr = unit->SetRoot(parent_.get());
-  if (SUCCEEDED(hr)) hr = unit->Open(rs_->m_type, rs_->m_subtype, AVDB_OPEN_READONLY);
+  HRESULT hr = OpenUnit(parent_.get(), rs_->m_type, rs_->m_subtype, AVDB_OPEN_READONLY, unit);
   if (FAILED(hr)) return hr;
   ComPtr<IAVDBStockPhysloc> physloc;
-  hr = Create(CLSID_AVDBStockPhysloc, physloc);
-  if (SUCCEEDED(hr)) hr = physloc->SetUnit(unit.get());
-  if (SUCCEEDED(hr)) hr = physloc->Open(rs_->m_mediumNumber, 1);
+  hr = OpenLocation(unit.get(), rs_->m_mediumNumber, physloc);
   unit->Close();  // the location holds the only reference to its unit from here on
   if (FAILED(hr)) return hr;
   *out = physloc.detach();

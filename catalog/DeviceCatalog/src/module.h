@@ -68,6 +68,12 @@ HRESULT Guard(F&& body) {
 
 // Closes a record set if it is open, dropping a pending edit; never throws.
 void CloseQuietly(CDaoRecordset* rs);
+// Closes a record set quietly and lets it go.
+template <typename Set>
+void DropSet(std::unique_ptr<Set>& rs) {
+  CloseQuietly(rs.get());
+  rs.reset();
+}
 // Cancels a pending edit or new row; never throws.
 void CancelQuietly(CDaoRecordset* rs);
 

@@ -30,65 +30,110 @@ class StockRoot final : public ComObject<IAVDBStockRoot> {
   std::unique_ptr<CDaoDatabase> database_;
 };
 
-class StockUnit final : public ComObject<IAVDBStockUnit> {
+// What a unit and a location object share: the record set of their one row, the object
+// they stand under (a unit under its root, a location under its unit), and the methods
+// on the row as a whole and on the two key columns both tables have.
+template <typename Interface, typename Parent, typename Set>
+class RowObject : public ComObject<Interface> {
  public:
-  explicit StockUnit(IUnknown* outer) : ComObject(outer) {}
-  ~StockUnit() override;
+  explicit RowObject(IUnknown* outer) : ComObject<Interface>(outer) {}
+  ~RowObject() override { DropSet(rs_); }
+
+  HRESULT Close() override {
+    if (!rs_) return E_FAIL;
+    return Guard([&] {
+      if (rs_->IsOpen()) rs_->Close();
+      return S_OK;
+    });
+  }
+  HRESULT Delete() override {
+    if (!rs_ || !rs_->IsOpen()) return E_FAIL;
+    return Guard([&] {
+      rs_->Delete();
+      return S_OK;
+    });
+  }
+  HRESULT IsOpen(BOOL* open) override {
+    if (!open) return E_POINTER;
+    *open = rs_ && rs_->IsOpen();
+    return S_OK;
+  }
+  HRESULT IsDeleted(BOOL* deleted) override {
+    if (!deleted) return E_POINTER;
+    *deleted = rs_ && rs_->IsOpen() && rs_->IsDeleted();
+    return S_OK;
+  }
+  HRESULT GetType(SHORT* type) override {
+    if (!type) return E_POINTER;
+    if (!rs_) return E_FAIL;
+    *type = rs_->m_type;
+    return S_OK;
+  }
+  HRESULT SetType(SHORT type) override {
+    return EditRow([&](Set& rs) { rs.m_type = type; });
+  }
+  HRESULT GetSubtype(char** subtype) override {
+    if (!subtype) return E_POINTER;
+    *subtype = nullptr;
+    if (!rs_) return E_FAIL;
+    return CopyOut(rs_->m_subtype, subtype);
+  }
+  HRESULT SetSubtype(const char* subtype) override {
+    return EditRow([&](Set& rs) { rs.m_subtype = subtype; });
+  }
+
+ protected:
+  // Stands the object under `parent` with a new, closed record set on the database of
+  // `root`; the old set goes first, E_FAIL when the root has no database open.
+  HRESULT Attach(Parent* parent, IAVDBStockRoot* root) {
+    DropSet(rs_);
+    CDaoDatabase* db = DatabaseOf(root);
+    if (!db) return E_FAIL;
+    return Guard([&] {
+      rs_ = std::make_unique<Set>(db);
+      parent->AddRef();  // the new parent is held before the old one goes
+      parent_ = ComPtr<Parent>(parent);
+      return S_OK;
+    });
+  }
+  template <typename F>
+  HRESULT EditRow(F&& assign) {
+    return EditCurrentRow(rs_.get(), assign);
+  }
+
+  ComPtr<Parent> parent_;  // declared first: the record set goes before its parent
+  std::unique_ptr<Set> rs_;
+};
+
+class StockUnit final : public RowObject<IAVDBStockUnit, IAVDBStockRoot, CDaoUnitTable> {
+ public:
+  explicit StockUnit(IUnknown* outer) : RowObject(outer) {}
 
   HRESULT Open(SHORT type, const char* subtype, LONG flags) override;
-  HRESULT Close() override;
-  HRESULT Delete() override;
   HRESULT GetName(char** name) override;
   HRESULT SetName(const char* name) override;
   HRESULT GetMaxMedia(LONG* maxMedia) override;
   HRESULT SetMaxMedia(LONG maxMedia) override;
   HRESULT SetRoot(IAVDBStockRoot* root) override;
-  HRESULT IsOpen(BOOL* open) override;
-  HRESULT IsDeleted(BOOL* deleted) override;
-  HRESULT GetType(SHORT* type) override;
-  HRESULT SetType(SHORT type) override;
-  HRESULT GetSubtype(char** subtype) override;
-  HRESULT SetSubtype(const char* subtype) override;
   HRESULT GetRoot(VARIANT* root) override;
   HRESULT CreateStockPhysloc(IAVDBStockPhysloc** out) override;
   HRESULT EnumStockPhysloc(const char* filter, const char* sort, IAVDBEnumStockPhysloc** out) override;
   HRESULT GetFields(SHORT* type, char** subtype, char** name, LONG* maxMedia, LONG mask) override;
   HRESULT SetFields(SHORT type, const char* subtype, const char* name, LONG maxMedia, LONG mask) override;
-
- private:
-  template <typename F>
-  HRESULT EditRow(F&& assign);
-  ComPtr<IAVDBStockRoot> root_;  // declared first: the record set goes before the root
-  std::unique_ptr<CDaoUnitTable> rs_;
 };
 
-class StockPhysloc final : public ComObject<IAVDBStockPhysloc> {
+class StockPhysloc final : public RowObject<IAVDBStockPhysloc, IAVDBStockUnit, CDaoPhyslocTable> {
  public:
-  explicit StockPhysloc(IUnknown* outer) : ComObject(outer) {}
-  ~StockPhysloc() override;
+  explicit StockPhysloc(IUnknown* outer) : RowObject(outer) {}
 
   HRESULT SetUnit(IAVDBStockUnit* unit) override;
   HRESULT Open(LONG mediumNumber, LONG flags) override;
-  HRESULT Close() override;
-  HRESULT Delete() override;
   HRESULT GetMediumKey(char** mediumKey) override;
   HRESULT SetMediumKey(const char* mediumKey) override;
-  HRESULT IsOpen(BOOL* open) override;
-  HRESULT IsDeleted(BOOL* deleted) override;
   HRESULT GetMediumNumber(LONG* mediumNumber) override;
   HRESULT SetMediumNumber(LONG mediumNumber) override;
-  HRESULT GetType(SHORT* type) override;
-  HRESULT SetType(SHORT type) override;
-  HRESULT GetSubtype(char** subtype) override;
-  HRESULT SetSubtype(const char* subtype) override;
   HRESULT GetFields(SHORT* type, char** subtype, LONG* mediumNumber, char** mediumKey, LONG mask) override;
   HRESULT SetFields(SHORT type, const char* subtype, LONG mediumNumber, const char* mediumKey, LONG mask) override;
-
- private:
-  template <typename F>
-  HRESULT EditRow(F&& assign);
-  ComPtr<IAVDBStockUnit> unit_;
-  std::unique_ptr<CDaoPhyslocTable> rs_;
 };
 
 class StockShortcut final : public ComObject<IAVDBStockShortcut> {
@@ -114,10 +159,7 @@ template <typename Interface, typename Parent, typename Set, typename Item>
 class EnumBase : public ComObject<Interface> {
  public:
   explicit EnumBase(IUnknown* outer) : ComObject<Interface>(outer) {}
-  ~EnumBase() override {
-    CloseQuietly(rs_.get());
-    rs_.reset();
-  }
+  ~EnumBase() override { DropSet(rs_); }
 
   HRESULT Open(Parent* parent, const char* filter, const char* sort) override;
   HRESULT Next(ULONG count, Item** objects, ULONG* fetched) override;

@@ -3,35 +3,19 @@
 
 namespace devicecatalog {
 
-StockPhysloc::~StockPhysloc() {
-  CloseQuietly(rs_.get());
-  rs_.reset();
-}
-
 HRESULT StockPhysloc::SetUnit(IAVDBStockUnit* unit) {
   IAVDBStockRoot* root = RootOf(unit);
   if (!root) return E_FAIL;
-  if (rs_) {
-    CloseQuietly(rs_.get());
-    rs_.reset();
-  }
-  CDaoDatabase* db = DatabaseOf(root);
-  if (!db) return E_FAIL;
-  return Guard([&] {
-    rs_ = std::make_unique<CDaoPhyslocTable>(db);
-    unit->AddRef();  // the new unit is held before the old one goes
-    unit_ = ComPtr<IAVDBStockUnit>(unit);
-    return S_OK;
-  });
+  return Attach(unit, root);
 }
 
 HRESULT StockPhysloc::Open(LONG mediumNumber, LONG flags) {
-  if (!rs_ || !unit_) return E_FAIL;
+  if (!rs_ || !parent_) return E_FAIL;
   SHORT type = 0;
-  HRESULT hr = unit_->GetType(&type);
+  HRESULT hr = parent_->GetType(&type);
   if (FAILED(hr)) return hr;
   char* subtype_copy = nullptr;
-  hr = unit_->GetSubtype(&subtype_copy);
+  hr = parent_->GetSubtype(&subtype_copy);
   if (FAILED(hr)) return hr;
   const std::string subtype = subtype_copy ? subtype_copy : "";
   CoTaskMemFree(subtype_copy);
@@ -44,33 +28,12 @@ HRESULT StockPhysloc::Open(LONG mediumNumber, LONG flags) {
       if (!LoadModuleString(IDS_INSERT_PHYSLOC, format)) return E_FAIL;
       CString sql;
       sql.Format(format.c_str(), type, Quoted(subtype.c_str()).c_str(), static_cast<long>(mediumNumber), "0");
-      CDaoDatabase* db = DatabaseOf(RootOf(unit_.get()));
+      CDaoDatabase* db = DatabaseOf(RootOf(parent_.get()));
       if (!db) return E_FAIL;
       db->Execute(sql, kExecuteOptions);
     }
     return ReopenRow(*rs_, filter, (flags & AVDB_OPEN_READONLY) != 0);
   });
-}
-
-HRESULT StockPhysloc::Close() {
-  if (!rs_) return E_FAIL;
-  return Guard([&] {
-    if (rs_->IsOpen()) rs_->Close();
-    return S_OK;
-  });
-}
-
-HRESULT StockPhysloc::Delete() {
-  if (!rs_ || !rs_->IsOpen()) return E_FAIL;
-  return Guard([&] {
-    rs_->Delete();
-    return S_OK;
-  });
-}
-
-template <typename F>
-HRESULT StockPhysloc::EditRow(F&& assign) {
-  return EditCurrentRow(rs_.get(), assign);
 }
 
 HRESULT StockPhysloc::GetMediumKey(char** mediumKey) {
@@ -84,18 +47,6 @@ HRESULT StockPhysloc::SetMediumKey(const char* mediumKey) {
   return EditRow([&](CDaoPhyslocTable& rs) { rs.m_mediumKey = mediumKey; });
 }
 
-HRESULT StockPhysloc::IsOpen(BOOL* open) {
-  if (!open) return E_POINTER;
-  *open = rs_ && rs_->IsOpen();
-  return S_OK;
-}
-
-HRESULT StockPhysloc::IsDeleted(BOOL* deleted) {
-  if (!deleted) return E_POINTER;
-  *deleted = rs_ && rs_->IsOpen() && rs_->IsDeleted();
-  return S_OK;
-}
-
 HRESULT StockPhysloc::GetMediumNumber(LONG* mediumNumber) {
   if (!mediumNumber) return E_POINTER;
   if (!rs_) return E_FAIL;
@@ -105,28 +56,6 @@ HRESULT StockPhysloc::GetMediumNumber(LONG* mediumNumber) {
 
 HRESULT StockPhysloc::SetMediumNumber(LONG mediumNumber) {
   return EditRow([&](CDaoPhyslocTable& rs) { rs.m_mediumNumber = mediumNumber; });
-}
-
-HRESULT StockPhysloc::GetType(SHORT* type) {
-  if (!type) return E_POINTER;
-  if (!rs_) return E_FAIL;
-  *type = rs_->m_type;
-  return S_OK;
-}
-
-HRESULT StockPhysloc::SetType(SHORT type) {
-  return EditRow([&](CDaoPhyslocTable& rs) { rs.m_type = type; });
-}
-
-HRESULT StockPhysloc::GetSubtype(char** subtype) {
-  if (!subtype) return E_POINTER;
-  *subtype = nullptr;
-  if (!rs_) return E_FAIL;
-  return CopyOut(rs_->m_subtype, subtype);
-}
-
-HRESULT StockPhysloc::SetSubtype(const char* subtype) {
-  return EditRow([&](CDaoPhyslocTable& rs) { rs.m_subtype = subtype; });
 }
 
 HRESULT StockPhysloc::GetFields(SHORT* type, char** subtype, LONG* mediumNumber, char** mediumKey, LONG mask) {

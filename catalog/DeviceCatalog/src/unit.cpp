@@ -3,25 +3,7 @@
 
 namespace devicecatalog {
 
-StockUnit::~StockUnit() {
-  CloseQuietly(rs_.get());
-  rs_.reset();
-}
-
-HRESULT StockUnit::SetRoot(IAVDBStockRoot* root) {
-  if (rs_) {
-    CloseQuietly(rs_.get());
-    rs_.reset();
-  }
-  CDaoDatabase* db = DatabaseOf(root);
-  if (!db) return E_FAIL;
-  return Guard([&] {
-    rs_ = std::make_unique<CDaoUnitTable>(db);
-    root->AddRef();  // the new root is held before the old one goes
-    root_ = ComPtr<IAVDBStockRoot>(root);
-    return S_OK;
-  });
-}
+HRESULT StockUnit::SetRoot(IAVDBStockRoot* root) { return Attach(root, root); }
 
 HRESULT StockUnit::Open(SHORT type, const char* subtype, LONG flags) {
   if (!rs_) return E_FAIL;
@@ -33,33 +15,12 @@ HRESULT StockUnit::Open(SHORT type, const char* subtype, LONG flags) {
       if (!LoadModuleString(IDS_INSERT_UNIT, format)) return E_FAIL;
       CString sql;
       sql.Format(format.c_str(), type, Quoted(subtype).c_str());
-      CDaoDatabase* db = DatabaseOf(root_.get());
+      CDaoDatabase* db = DatabaseOf(parent_.get());
       if (!db) return E_FAIL;
       db->Execute(sql, kExecuteOptions);
     }
     return ReopenRow(*rs_, filter, (flags & AVDB_OPEN_READONLY) != 0);
   });
-}
-
-HRESULT StockUnit::Close() {
-  if (!rs_) return E_FAIL;
-  return Guard([&] {
-    if (rs_->IsOpen()) rs_->Close();
-    return S_OK;
-  });
-}
-
-HRESULT StockUnit::Delete() {
-  if (!rs_ || !rs_->IsOpen()) return E_FAIL;
-  return Guard([&] {
-    rs_->Delete();
-    return S_OK;
-  });
-}
-
-template <typename F>
-HRESULT StockUnit::EditRow(F&& assign) {
-  return EditCurrentRow(rs_.get(), assign);
 }
 
 HRESULT StockUnit::GetName(char** name) {
@@ -84,45 +45,11 @@ HRESULT StockUnit::SetMaxMedia(LONG maxMedia) {
   return EditRow([&](CDaoUnitTable& rs) { rs.m_maxMedia = maxMedia; });
 }
 
-HRESULT StockUnit::IsOpen(BOOL* open) {
-  if (!open) return E_POINTER;
-  *open = rs_ && rs_->IsOpen();
-  return S_OK;
-}
-
-HRESULT StockUnit::IsDeleted(BOOL* deleted) {
-  if (!deleted) return E_POINTER;
-  *deleted = rs_ && rs_->IsOpen() && rs_->IsDeleted();
-  return S_OK;
-}
-
-HRESULT StockUnit::GetType(SHORT* type) {
-  if (!type) return E_POINTER;
-  if (!rs_) return E_FAIL;
-  *type = rs_->m_type;
-  return S_OK;
-}
-
-HRESULT StockUnit::SetType(SHORT type) {
-  return EditRow([&](CDaoUnitTable& rs) { rs.m_type = type; });
-}
-
-HRESULT StockUnit::GetSubtype(char** subtype) {
-  if (!subtype) return E_POINTER;
-  *subtype = nullptr;
-  if (!rs_) return E_FAIL;
-  return CopyOut(rs_->m_subtype, subtype);
-}
-
-HRESULT StockUnit::SetSubtype(const char* subtype) {
-  return EditRow([&](CDaoUnitTable& rs) { rs.m_subtype = subtype; });
-}
-
 HRESULT StockUnit::GetRoot(VARIANT* root) {
   if (!root) return E_POINTER;
   VariantInit(root);
   root->vt = VT_UI1 | VT_BYREF;
-  root->byref = static_cast<IAVDBStockRoot*>(root_.get());
+  root->byref = static_cast<IAVDBStockRoot*>(parent_.get());
   return S_OK;
 }
 
