@@ -53,6 +53,30 @@ int CChangerState::BuildPlayFrame(CChangerDevice& d, int disc, int track, bool p
   return 8;
 }
 
+int CChangerState::WritePlayFrame(CChangerDevice& d, int disc, int track, bool pause) {
+  uint8_t f[9];
+  const int len = BuildPlayFrame(d, disc, track, pause);
+  std::memcpy(f, m_frame, static_cast<size_t>(len));
+  return WriteFrame(d, f, len);
+}
+
+void CChangerState::DelayPlayFrame(CChangerDevice& d, unsigned ms, bool pause) {
+  uint8_t f[9];
+  const int len = BuildPlayFrame(d, d.m_requestedDisc, d.m_trackOfInterest, pause);
+  std::memcpy(f, m_frame, static_cast<size_t>(len));
+  d.DelayedWrite(ms, f);
+}
+
+int CChangerState::SendGoTo(CChangerDevice& d, int disc, int track, bool pause, bool otherDisc) {
+  if (otherDisc) {
+    if (int r = Write7(d, 0x02, 0x02)) return r;
+  }
+  if (int r = WritePlayFrame(d, disc, otherDisc ? 0 : track, pause)) return r;
+  d.m_requestedDisc = disc;
+  d.m_trackOfInterest = static_cast<uint8_t>(track);
+  return 0;
+}
+
 int CChangerState::SendPause(CChangerDevice& d, int on) {
   WritePrep(d);
   const uint8_t f[7] = {0x81, 0x07, 0x05, d.Address(), 0x02, static_cast<uint8_t>(on ? 0x03 : 0x06), 0xFF};
@@ -70,22 +94,11 @@ int CChangerState::PlayDisc(CChangerDevice& d, int track, int disc) {
   }
   const int target = disc ? disc : d.m_currentDisc.load();
   const int current = d.m_currentDisc;
-  uint8_t play[9];
-  int len;
-  if (target == current) {
-    if (track == 0) {
-      d.NotifyValue(0xA081, 0);
-      return Stop(d);
-    }
-    len = BuildPlayFrame(d, target, track, false);
-  } else {
-    if (int r = Write7(d, 0x02, 0x02)) return r;
-    len = BuildPlayFrame(d, target, 0, false);
+  if (target == current && track == 0) {
+    d.NotifyValue(0xA081, 0);
+    return Stop(d);
   }
-  std::memcpy(play, m_frame, static_cast<size_t>(len));
-  if (int r = WriteFrame(d, play, len)) return r;
-  d.m_requestedDisc = target;
-  d.m_trackOfInterest = static_cast<uint8_t>(track);
+  if (int r = SendGoTo(d, target, track, false, target != current)) return r;
   if (target != current) d.ChangeState(kChange2Play);
   else if (d.m_oneTrackMode) {
     d.m_sameDisc = 1;
@@ -99,23 +112,12 @@ int CChangerState::PauseAtRoutine(CChangerDevice& d, int track, int disc) {
   WritePrep(d);
   const int target = disc ? disc : d.m_currentDisc.load();
   const int current = d.m_currentDisc;
-  uint8_t f[9];
-  int len;
-  if (target == current) {
-    if (track == 0) {
-      d.NotifyValue(0xA081, 0);
-      return Stop(d);
-    }
-    len = BuildPlayFrame(d, target, track, true);
-  } else {
-    d.m_pauseResume = 0;
-    if (int r = Write7(d, 0x02, 0x02)) return r;
-    len = BuildPlayFrame(d, target, 0, true);
+  if (target == current && track == 0) {
+    d.NotifyValue(0xA081, 0);
+    return Stop(d);
   }
-  std::memcpy(f, m_frame, static_cast<size_t>(len));
-  if (int r = WriteFrame(d, f, len)) return r;
-  d.m_requestedDisc = target;
-  d.m_trackOfInterest = static_cast<uint8_t>(track);
+  if (target != current) d.m_pauseResume = 0;
+  if (int r = SendGoTo(d, target, track, true, target != current)) return r;
   d.ChangeState(target == current ? kPrePause : kChange2Pause);
   return 0;
 }
@@ -535,10 +537,7 @@ class CChangeState : public CChangerState {  // change2play, change2pause
   CChangeState(const char* n, int num, bool pause) : CChangerState(n, num), m_pause(pause) {}
   void OnEnter(CChangerDevice& d, int) override {
     d.m_counter = 0;
-    uint8_t f[9];
-    const int len = BuildPlayFrame(d, d.m_requestedDisc, d.m_trackOfInterest, m_pause);
-    std::memcpy(f, m_frame, static_cast<size_t>(len));
-    d.DelayedWrite(30000, f);
+    DelayPlayFrame(d, 30000, m_pause);
     d.m_retry[m_pause] = 1;
   }
   void OnSameState(CChangerDevice& d) override {
@@ -562,10 +561,7 @@ class CChangeState : public CChangerState {  // change2play, change2pause
         return;
       }
       if (Write7(d, 0x02, 0x02)) return;
-      uint8_t f[9];
-      const int len = BuildPlayFrame(d, d.m_requestedDisc, d.m_trackOfInterest, m_pause);
-      std::memcpy(f, m_frame, static_cast<size_t>(len));
-      if (WriteFrame(d, f, len)) return;
+      if (WritePlayFrame(d, d.m_requestedDisc, d.m_trackOfInterest, m_pause)) return;
       d.ChangeState(m_pause ? kPrePause : d.m_oneTrackMode ? kPreTrackPlay : kPrePlay);
       return;
     }
@@ -594,10 +590,7 @@ class CPrePlayState : public CChangerState {
   void OnEnter(CChangerDevice& d, int previous) override {
     d.m_counter = 0;
     if (m_track && previous != kPause) d.m_pauseResume = 0;
-    uint8_t f[9];
-    const int len = BuildPlayFrame(d, d.m_requestedDisc, d.m_trackOfInterest, false);
-    std::memcpy(f, m_frame, static_cast<size_t>(len));
-    d.DelayedWrite(7000, f);
+    DelayPlayFrame(d, 7000, false);
   }
   void OnSameState(CChangerDevice& d) override {
     OnLeave(d);

@@ -89,6 +89,13 @@ class CChangerState {
   void SetOneTrack(CChangerDevice& d);
   void EndOneTrack(CChangerDevice& d);
   int BuildPlayFrame(CChangerDevice& d, int disc, int track, bool pause);
+  // Writes the play (or pause) frame of `track` on `disc`.
+  int WritePlayFrame(CChangerDevice& d, int disc, int track, bool pause);
+  // Arms the delayed write of the play (or pause) frame of the requested disc and track.
+  void DelayPlayFrame(CChangerDevice& d, unsigned ms, bool pause);
+  // Goes to `track` of `disc` and notes both as requested; another disc than the current
+  // one is stopped first and started from its beginning.
+  int SendGoTo(CChangerDevice& d, int disc, int track, bool pause, bool otherDisc);
   int SendPause(CChangerDevice& d, int on);
   int PlayDisc(CChangerDevice& d, int track, int disc);
   int PauseAtRoutine(CChangerDevice& d, int track, int disc);
