@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using daotest::dao_error_of;
+
 // Reads one number with plain SQLite, beside the layer under test.
 long long scalar(const fs::path& file, const std::string& sql) {
   sqlite3* db = nullptr;
@@ -29,27 +31,7 @@ long long scalar(const fs::path& file, const std::string& sql) {
   return v;
 }
 
-template <typename F>
-long dao_error_of(F&& f) {
-  try {
-    f();
-  } catch (const CDaoException& e) {
-    EXPECT_EQ(static_cast<uint32_t>(e.m_scode), 0x800A0000u + static_cast<uint32_t>(e.GetErrorCode()));
-    return e.GetErrorCode();
-  }
-  return 0;
-}
-
-class DatabaseTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = testkit::make_temp_dir("dao");
-    file_ = dir_ / "catalog.mdb";
-    daotest::build_catalogue(file_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_, file_;
-};
+class DatabaseTest : public daotest::CatalogueTest {};
 
 }  // namespace
 

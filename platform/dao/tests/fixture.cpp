@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "testkit/home.h"
+
 namespace daotest {
 
 void build_catalogue(const std::filesystem::path& path) {
@@ -99,5 +101,13 @@ void build_catalogue(const std::filesystem::path& path) {
   }
   db.Close();
 }
+
+void CatalogueTest::SetUp() {
+  dir_ = testkit::make_temp_dir("dao");
+  file_ = dir_ / "catalog.mdb";
+  build_catalogue(file_);
+}
+
+void CatalogueTest::TearDown() { std::filesystem::remove_all(dir_); }
 
 }  // namespace daotest

@@ -2,6 +2,9 @@
 // by hand.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -27,5 +30,26 @@ namespace daotest {
 //   pkgthumb: (1, format 2, 'PB1-120.bmp') (2, format 3, 'PB2-64.bmp')
 //   artname:  1 'Nerith', 2 'Orla'; artist: (contents 1, artname 1) (contents 3, artname 2)
 void build_catalogue(const std::filesystem::path& path);
+
+// A test with that catalogue in a fresh temporary folder of its own.
+class CatalogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path dir_, file_;
+};
+
+// The engine error code `f` throws (0 when it throws none); the status code of the
+// exception is checked to carry the same number.
+template <typename F>
+long dao_error_of(F&& f) {
+  try {
+    f();
+  } catch (const CDaoException& e) {
+    EXPECT_EQ(static_cast<uint32_t>(e.m_scode), 0x800A0000u + static_cast<uint32_t>(e.GetErrorCode()));
+    return e.GetErrorCode();
+  }
+  return 0;
+}
 
 }  // namespace daotest

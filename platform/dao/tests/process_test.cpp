@@ -11,15 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F>
-long dao_error_of(F&& f) {
-  try {
-    f();
-  } catch (const CDaoException& e) {
-    return e.GetErrorCode();
-  }
-  return 0;
-}
+using daotest::dao_error_of;
 
 // Runs `body` in a child process; its exit code is 0 when body returned normally.
 template <typename F>
@@ -45,16 +37,7 @@ int wait_exit(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class ProcessTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = testkit::make_temp_dir("dao");
-    file_ = dir_ / "catalog.mdb";
-    daotest::build_catalogue(file_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_, file_;
-};
+class ProcessTest : public daotest::CatalogueTest {};
 
 }  // namespace
 

@@ -11,15 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F>
-long dao_error_of(F&& f) {
-  try {
-    f();
-  } catch (const CDaoException& e) {
-    return e.GetErrorCode();
-  }
-  return 0;
-}
+using daotest::dao_error_of;
 
 std::string text(CDaoRecordset& rs, const char* field) {
   COleVariant v = rs.GetFieldValue(field);
@@ -46,17 +38,15 @@ std::vector<std::string> rows(CDaoRecordset& rs) {
 
 using Rows = std::vector<std::string>;
 
-class RecordsetTest : public ::testing::Test {
+class RecordsetTest : public daotest::CatalogueTest {
  protected:
   void SetUp() override {
-    dir_ = testkit::make_temp_dir("dao");
-    file_ = dir_ / "catalog.mdb";
-    daotest::build_catalogue(file_);
+    CatalogueTest::SetUp();
     db_.Open(file_.c_str());
   }
   void TearDown() override {
     db_.Close();
-    fs::remove_all(dir_);
+    CatalogueTest::TearDown();
   }
   Rows run(const std::string& sql, const char* filter = "", const char* sort = "") {
     CDaoRecordset rs(&db_);
@@ -65,7 +55,6 @@ class RecordsetTest : public ::testing::Test {
     rs.Open(dbOpenDynaset, sql.c_str(), dbReadOnly);
     return rows(rs);
   }
-  fs::path dir_, file_;
   CDaoDatabase db_;
 };
 
