@@ -95,6 +95,22 @@ int copy_text(const std::string& text, char* buffer, int max_count) {
 
 bool is_remote(uint32_t v) { return v != 0 && slot_of(v) != 0 && slot_of(v) != my_slot(); }
 
+// The yes/no answer of the process that owns window `h`; FALSE when it does not answer.
+BOOL remote_bool(uint32_t h, wire::Op op, int64_t arg = 0, std::string s1 = {}) {
+  Reply r = remote_query(slot_of(h), op, h, arg, std::move(s1));
+  return r.ok && r.value ? TRUE : FALSE;
+}
+
+// A window the calling thread's queue keeps (its focus or its active window), forgotten
+// once that window is gone.
+HWND queue_window(uint32_t ThreadQueue::*slot) {
+  auto q = my_queue();
+  std::lock_guard lk(q->m);
+  uint32_t& h = (*q).*slot;
+  if (h && !find_window(h)) h = 0;
+  return hwnd_of(h);
+}
+
 void set_error_invalid() { SetLastError(ERROR_INVALID_WINDOW_HANDLE); }
 
 }  // namespace
@@ -384,8 +400,7 @@ BOOL IsWindow(HWND hwnd) {
   uint32_t h = hval(hwnd);
   if (is_system_window_value(h)) return FALSE;
   if (is_remote(h)) {
-    Reply r = remote_query(slot_of(h), wire::kIsWindow, h);
-    return r.ok && r.value ? TRUE : FALSE;
+    return remote_bool(h, wire::kIsWindow);
   }
   return find_window(h) ? TRUE : FALSE;
 }
@@ -558,8 +573,7 @@ int GetWindowTextLength(HWND hwnd) {
 BOOL SetWindowText(HWND hwnd, const char* text) {
   uint32_t h = hval(hwnd);
   if (is_remote(h)) {
-    Reply r = remote_query(slot_of(h), wire::kSetText, h, 0, text ? text : "");
-    return r.ok && r.value ? TRUE : FALSE;
+    return remote_bool(h, wire::kSetText, 0, text ? text : "");
   }
   return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
 }
@@ -715,8 +729,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
 BOOL ShowWindow(HWND hwnd, int cmd) {
   uint32_t h = hval(hwnd);
   if (is_remote(h)) {
-    Reply r = remote_query(slot_of(h), wire::kShow, h, cmd);
-    return r.ok && r.value ? TRUE : FALSE;
+    return remote_bool(h, wire::kShow, cmd);
   }
   bool was = false, now = false;
   BOOL ok = with_window(
@@ -754,8 +767,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 BOOL IsWindowVisible(HWND hwnd) {
   uint32_t h = hval(hwnd);
   if (is_remote(h)) {
-    Reply r = remote_query(slot_of(h), wire::kIsVisible, h);
-    return r.ok && r.value ? TRUE : FALSE;
+    return remote_bool(h, wire::kIsVisible);
   }
   std::lock_guard g(state().mu);
   for (auto w = find_window_locked(h); w; w = (w->style & WS_CHILD) ? find_window_locked(w->parent) : nullptr)
@@ -766,8 +778,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 BOOL IsIconic(HWND hwnd) {
   uint32_t h = hval(hwnd);
   if (is_remote(h)) {
-    Reply r = remote_query(slot_of(h), wire::kIsIconic, h);
-    return r.ok && r.value ? TRUE : FALSE;
+    return remote_bool(h, wire::kIsIconic);
   }
   return with_window(hwnd, [](Window& w) { return (w.style & WS_MINIMIZE) ? TRUE : FALSE; }, FALSE);
 }
@@ -779,8 +790,7 @@ BOOL IsZoomed(HWND hwnd) {
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   uint32_t h = hval(hwnd);
   if (is_remote(h)) {
-    Reply r = remote_query(slot_of(h), wire::kEnable, h, enable ? 1 : 0);
-    return r.ok && r.value ? TRUE : FALSE;
+    return remote_bool(h, wire::kEnable, enable ? 1 : 0);
   }
   bool was_disabled = false, changed = false;
   BOOL ok = with_window(
@@ -803,8 +813,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 BOOL IsWindowEnabled(HWND hwnd) {
   uint32_t h = hval(hwnd);
   if (is_remote(h)) {
-    Reply r = remote_query(slot_of(h), wire::kIsEnabled, h);
-    return r.ok && r.value ? TRUE : FALSE;
+    return remote_bool(h, wire::kIsEnabled);
   }
   return with_window(hwnd, [](Window& w) { return (w.style & WS_DISABLED) ? FALSE : TRUE; }, FALSE);
 }
@@ -950,12 +959,7 @@ HWND SetFocus(HWND hwnd) {
   return hwnd_of(old);
 }
 
-HWND GetFocus() {
-  auto q = my_queue();
-  std::lock_guard lk(q->m);
-  if (q->focus && !find_window(q->focus)) q->focus = 0;
-  return hwnd_of(q->focus);
-}
+HWND GetFocus() { return queue_window(&ThreadQueue::focus); }
 
 HWND SetActiveWindow(HWND hwnd) {
   auto q = my_queue();
@@ -981,18 +985,12 @@ HWND SetActiveWindow(HWND hwnd) {
   return hwnd_of(old);
 }
 
-HWND GetActiveWindow() {
-  auto q = my_queue();
-  std::lock_guard lk(q->m);
-  if (q->active && !find_window(q->active)) q->active = 0;
-  return hwnd_of(q->active);
-}
+HWND GetActiveWindow() { return queue_window(&ThreadQueue::active); }
 
 BOOL SetForegroundWindow(HWND hwnd) {
   uint32_t h = hval(hwnd);
   if (is_remote(h)) {
-    Reply r = remote_query(slot_of(h), wire::kForeground, h);
-    return r.ok && r.value ? TRUE : FALSE;
+    return remote_bool(h, wire::kForeground);
   }
   auto w = find_window(h);
   if (!w) {
