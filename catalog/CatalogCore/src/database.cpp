@@ -12,6 +12,28 @@ HRESULT CopyText(const CString& text, char** out) {
   *out = platform::com::task_strdup(text);
   return *out ? S_OK : E_OUTOFMEMORY;
 }
+
+// One value of the connection for an out-parameter, read under the engine's guard.
+template <typename T, typename F>
+HRESULT ReadValue(CDaoDatabase* db, T* out, F&& get) {
+  if (!out) return E_POINTER;
+  if (!db) return kNotAttached;
+  return Guard([&] {
+    *out = get(*db);
+    return S_OK;
+  });
+}
+
+// One text of the connection as a task-allocated copy, read under the engine's guard.
+template <typename F>
+HRESULT ReadText(CDaoDatabase* db, char** out, F&& get) {
+  if (!out) return E_POINTER;
+  if (!db) return kNotAttached;
+  return Guard([&] {
+    const CString text = get(*db);
+    return CopyText(text, out);
+  });
+}
 }  // namespace
 
 // The object holds the engine for its life: the engine ends only when no user of it in
@@ -47,48 +69,24 @@ HRESULT DatabaseObject::Create(CDaoWorkspace* workspace) {
 }
 
 HRESULT DatabaseObject::CanTransact(BOOL* out) {
-  if (!out) return E_POINTER;
-  if (!database_) return kNotAttached;
-  return Guard([&] {
-    *out = database_->CanTransact();
-    return S_OK;
-  });
+  return ReadValue(database_.get(), out, [](CDaoDatabase& db) { return db.CanTransact(); });
 }
 
 HRESULT DatabaseObject::CanUpdate(BOOL* out) {
-  if (!out) return E_POINTER;
-  if (!database_) return kNotAttached;
-  return Guard([&] {
-    *out = database_->CanUpdate();
-    return S_OK;
-  });
+  return ReadValue(database_.get(), out, [](CDaoDatabase& db) { return db.CanUpdate(); });
 }
 
 HRESULT DatabaseObject::GetName(char** out) {
-  if (!out) return E_POINTER;
-  if (!database_) return kNotAttached;
-  return Guard([&] {
-    const CString name = database_->GetName();
-    return CopyText(name, out);
-  });
+  return ReadText(database_.get(), out, [](CDaoDatabase& db) { return db.GetName(); });
 }
 
 HRESULT DatabaseObject::GetRecordsAffected(LONG* out) {
-  if (!out) return E_POINTER;
-  if (!database_) return kNotAttached;
-  return Guard([&] {
-    *out = static_cast<LONG>(database_->GetRecordsAffected());
-    return S_OK;
-  });
+  return ReadValue(database_.get(), out,
+                   [](CDaoDatabase& db) { return static_cast<LONG>(db.GetRecordsAffected()); });
 }
 
 HRESULT DatabaseObject::GetVersion(char** out) {
-  if (!out) return E_POINTER;
-  if (!database_) return kNotAttached;
-  return Guard([&] {
-    const CString version = database_->GetVersion();
-    return CopyText(version, out);
-  });
+  return ReadText(database_.get(), out, [](CDaoDatabase& db) { return db.GetVersion(); });
 }
 
 HRESULT DatabaseObject::IsOpen(BOOL* out) {
