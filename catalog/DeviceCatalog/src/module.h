@@ -108,6 +108,19 @@ template <typename I>
 HRESULT Create(REFCLSID clsid, ComPtr<I>& out) {
   return CreateObject(clsid, I::kIID, out.out());
 }
+// Creates an object and attaches it with `attach`; the object goes out only on success.
+template <typename I, typename Attach>
+HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<I> object;
+  HRESULT hr = Create(clsid, object);
+  if (FAILED(hr)) return hr;
+  hr = attach(object.get());
+  if (FAILED(hr)) return hr;  // the new object goes with `object`
+  *out = object.detach();
+  return S_OK;
+}
 
 // Table [unit].
 class CDaoUnitTable : public CDaoRecordset {

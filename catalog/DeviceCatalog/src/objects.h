@@ -27,6 +27,8 @@ class StockRoot final : public ComObject<IAVDBStockRoot> {
 
  private:
   CDaoDatabase* OpenDatabase() const { return database_ && database_->IsOpen() ? database_.get() : nullptr; }
+  template <typename F>
+  HRESULT InWorkspace(F&& step);
   std::unique_ptr<CDaoDatabase> database_;
 };
 

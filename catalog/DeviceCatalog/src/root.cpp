@@ -5,24 +5,6 @@
 
 namespace devicecatalog {
 
-namespace {
-
-// Creates an object, attaches it with `attach`; the object only on success.
-template <typename I, typename Attach>
-HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  ComPtr<I> object;
-  HRESULT hr = Create(clsid, object);
-  if (FAILED(hr)) return hr;
-  hr = attach(object.get());
-  if (FAILED(hr)) return hr;  // the new object goes with `object`
-  *out = object.detach();
-  return S_OK;
-}
-
-}  // namespace
-
 // Each root holds the engine for its life, so the engine's end at a root's release
 // never takes the database from another root of the process.
 StockRoot::StockRoot(IUnknown* outer) : ComObject(outer) { AfxDaoInit(); }
@@ -91,31 +73,27 @@ HRESULT StockRoot::CreateStockShortcut(IAVDBStockShortcut** out) {
   return MakeAttached(CLSID_AVDBStockShortcut, out, [&](IAVDBStockShortcut* s) { return s->SetRoot(this); });
 }
 
-HRESULT StockRoot::BeginTrans() {
+// One step of a transaction in the workspace of the open database; E_FAIL when none is open.
+template <typename F>
+HRESULT StockRoot::InWorkspace(F&& step) {
   CDaoDatabase* db = OpenDatabase();
   if (!db) return E_FAIL;
   return Guard([&] {
-    db->m_pWorkspace->BeginTrans();
+    step(*db->m_pWorkspace);
     return S_OK;
   });
+}
+
+HRESULT StockRoot::BeginTrans() {
+  return InWorkspace([](CDaoWorkspace& ws) { ws.BeginTrans(); });
 }
 
 HRESULT StockRoot::CommitTrans() {
-  CDaoDatabase* db = OpenDatabase();
-  if (!db) return E_FAIL;
-  return Guard([&] {
-    db->m_pWorkspace->CommitTrans();
-    return S_OK;
-  });
+  return InWorkspace([](CDaoWorkspace& ws) { ws.CommitTrans(); });
 }
 
 HRESULT StockRoot::Rollback() {
-  CDaoDatabase* db = OpenDatabase();
-  if (!db) return E_FAIL;
-  return Guard([&] {
-    db->m_pWorkspace->Rollback();
-    return S_OK;
-  });
+  return InWorkspace([](CDaoWorkspace& ws) { ws.Rollback(); });
 }
 
 }  // namespace devicecatalog

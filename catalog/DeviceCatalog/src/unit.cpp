@@ -54,27 +54,12 @@ HRESULT StockUnit::GetRoot(VARIANT* root) {
 }
 
 HRESULT StockUnit::CreateStockPhysloc(IAVDBStockPhysloc** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  ComPtr<IAVDBStockPhysloc> physloc;
-  HRESULT hr = Create(CLSID_AVDBStockPhysloc, physloc);
-  if (FAILED(hr)) return hr;
-  hr = physloc->SetUnit(this);
-  if (FAILED(hr)) return hr;
-  *out = physloc.detach();
-  return S_OK;
+  return MakeAttached(CLSID_AVDBStockPhysloc, out, [&](IAVDBStockPhysloc* p) { return p->SetUnit(this); });
 }
 
 HRESULT StockUnit::EnumStockPhysloc(const char* filter, const char* sort, IAVDBEnumStockPhysloc** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  ComPtr<IAVDBEnumStockPhysloc> e;
-  HRESULT hr = Create(CLSID_AVDBEnumStockPhysloc, e);
-  if (FAILED(hr)) return hr;
-  hr = e->Open(this, filter, sort);
-  if (FAILED(hr)) return hr;
-  *out = e.detach();
-  return S_OK;
+  return MakeAttached(CLSID_AVDBEnumStockPhysloc, out,
+                      [&](IAVDBEnumStockPhysloc* e) { return e->Open(this, filter, sort); });
 }
 
 HRESULT StockUnit::GetFields(SHORT* type, char** subtype, char** name, LONG* maxMedia, LONG mask) {
