@@ -12,6 +12,30 @@ bool FindFirstRow(CDaoRecordset& rs, const CString& criteria) {
   return rs.FindFirst(criteria) != FALSE;
 }
 
+// Runs `body` on a new record set over the whole table, opened with `options`; the set
+// is closed afterwards, whatever happened.
+template <typename Set, typename F>
+HRESULT WithWholeTable(CDaoDatabase* db, int options, F&& body) {
+  std::unique_ptr<Set> rs;
+  HRESULT hr = Guard([&]() -> HRESULT {
+    rs = std::make_unique<Set>(db);
+    rs->m_strFilter.Empty();
+    rs->m_strSort.Empty();
+    rs->Open(dbOpenDynaset, nullptr, options);
+    return body(*rs);
+  });
+  CloseQuietly(rs.get());
+  return hr;
+}
+
+// Starts an edit of the found row, or a new row when none was found.
+void EditOrAdd(CDaoRecordset& rs, bool found) {
+  if (found)
+    rs.Edit();
+  else
+    rs.AddNew();
+}
+
 }  // namespace
 
 HRESULT StockShortcut::SetRoot(IAVDBStockRoot* root) {
@@ -29,17 +53,10 @@ HRESULT StockShortcut::GetMediumKey(SHORT type, const char* subtype, LONG medium
   CString criteria, col_key;
   if (!PositionCriteria(type, subtype, mediumNumber, criteria) || !LoadModuleString(IDS_COL_MEDIUM_KEY, col_key))
     return E_FAIL;
-  std::unique_ptr<CDaoPhyslocTable> rs;
-  HRESULT hr = Guard([&]() -> HRESULT {
-    rs = std::make_unique<CDaoPhyslocTable>(db);
-    rs->m_strFilter.Empty();
-    rs->m_strSort.Empty();
-    rs->Open(dbOpenDynaset, nullptr, kLookupOptions);
-    if (FindFirstRow(*rs, criteria)) return CopyOut(rs->m_mediumKey, mediumKey);
+  return WithWholeTable<CDaoPhyslocTable>(db, kLookupOptions, [&](CDaoPhyslocTable& rs) -> HRESULT {
+    if (FindFirstRow(rs, criteria)) return CopyOut(rs.m_mediumKey, mediumKey);
     return S_OK;
   });
-  CloseQuietly(rs.get());
-  return hr;
 }
 
 HRESULT StockShortcut::RegisterMedium(SHORT type, const char* subtype, const char* name, LONG maxMedia,
@@ -65,25 +82,15 @@ HRESULT StockShortcut::StoreUnit(CDaoDatabase* db, SHORT type, const char* subty
                                  LONG maxMedia) {
   CString criteria;
   if (!UnitCriteria(type, subtype, criteria)) return E_FAIL;
-  std::unique_ptr<CDaoUnitTable> rs;
-  HRESULT hr = Guard([&] {
-    rs = std::make_unique<CDaoUnitTable>(db);
-    rs->m_strFilter.Empty();
-    rs->m_strSort.Empty();
-    rs->Open(dbOpenDynaset, nullptr, kReadWriteOptions);
-    if (FindFirstRow(*rs, criteria))
-      rs->Edit();
-    else
-      rs->AddNew();
-    rs->m_type = type;
-    rs->m_subtype = subtype;
-    rs->m_name = name;
-    rs->m_maxMedia = maxMedia;
-    rs->Update();
+  return WithWholeTable<CDaoUnitTable>(db, kReadWriteOptions, [&](CDaoUnitTable& rs) -> HRESULT {
+    EditOrAdd(rs, FindFirstRow(rs, criteria));
+    rs.m_type = type;
+    rs.m_subtype = subtype;
+    rs.m_name = name;
+    rs.m_maxMedia = maxMedia;
+    rs.Update();
     return S_OK;
   });
-  CloseQuietly(rs.get());
-  return hr;
 }
 
 HRESULT StockShortcut::StoreLocation(CDaoDatabase* db, SHORT type, const char* subtype, LONG mediumNumber,
@@ -92,35 +99,25 @@ HRESULT StockShortcut::StoreLocation(CDaoDatabase* db, SHORT type, const char* s
   if (!PositionCriteria(type, subtype, mediumNumber, position) || !LoadModuleString(IDS_COL_MEDIUM_KEY, col_key))
     return E_FAIL;
   if (mediumKey) key_criteria.Format("%s = '%s'", col_key.c_str(), Quoted(mediumKey).c_str());
-  std::unique_ptr<CDaoPhyslocTable> rs;
-  HRESULT hr = Guard([&]() -> HRESULT {
-    rs = std::make_unique<CDaoPhyslocTable>(db);
-    rs->m_strFilter.Empty();
-    rs->m_strSort.Empty();
-    rs->Open(dbOpenDynaset, nullptr, kReadWriteOptions);
+  return WithWholeTable<CDaoPhyslocTable>(db, kReadWriteOptions, [&](CDaoPhyslocTable& rs) -> HRESULT {
     if (mediumKey) {
       // The key then stands nowhere.
-      while (FindFirstRow(*rs, key_criteria)) rs->Delete();
+      while (FindFirstRow(rs, key_criteria)) rs.Delete();
     }
-    const bool found = FindFirstRow(*rs, position);
+    const bool found = FindFirstRow(rs, position);
     if (!mediumKey) {
       if (!found) return kNoCurrentRecord;
-      rs->Delete();
+      rs.Delete();
       return S_OK;
     }
-    if (found)
-      rs->Edit();
-    else
-      rs->AddNew();
-    rs->m_type = type;
-    rs->m_subtype = subtype;
-    rs->m_mediumNumber = mediumNumber;
-    rs->m_mediumKey = mediumKey;
-    rs->Update();
+    EditOrAdd(rs, found);
+    rs.m_type = type;
+    rs.m_subtype = subtype;
+    rs.m_mediumNumber = mediumNumber;
+    rs.m_mediumKey = mediumKey;
+    rs.Update();
     return S_OK;
   });
-  CloseQuietly(rs.get());
-  return hr;
 }
 
 }  // namespace devicecatalog
