@@ -73,6 +73,16 @@ class PortHubInProcess : public ::testing::Test {
     });
     while (!ready) std::this_thread::yield();
   }
+  // Waits for the server to end by itself: its window is gone and the window value it
+  // registered is cleared.
+  void ExpectServerEnded(HWND hwnd) {
+    server_.join();
+    EXPECT_FALSE(IsWindow(hwnd));
+    CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
+    DWORD h = 1;
+    EXPECT_TRUE(key.ReadDword(kValueHwnd, h));
+    EXPECT_EQ(h, 0u);
+  }
   void TearDown() override {
     if (server_.joinable()) {
       if (window_ && window_->Hwnd()) PostMessage(window_->Hwnd(), WM_CLOSE, 0, 0);
@@ -266,12 +276,7 @@ TEST_F(PortHubInProcess, QuitRequestsIdleTimeAndSuspendFollowTheClients) {
   EXPECT_EQ(window_->Label(1, false), "close");
   EXPECT_NE(platform::ui::inject_power_broadcast(PBT_APMQUERYSUSPEND), BROADCAST_QUERY_DENY);
   SendMessage(hwnd, msg, 0, -1);  // now idle: the server ends
-  server_.join();
-  EXPECT_FALSE(IsWindow(hwnd));
-  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
-  DWORD h = 1;
-  EXPECT_TRUE(key.ReadDword(kValueHwnd, h));
-  EXPECT_EQ(h, 0u);
+  ExpectServerEnded(hwnd);
 }
 
 TEST(PortHubWindow, LogPanesKeepTheirLimit) {
@@ -335,12 +340,7 @@ TEST_F(PortHubInProcess, TheServerEndsAMinuteAfterTheLastClientLeft) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(IsWindow(hwnd));
   clock->advance(1000);
-  server_.join();
-  EXPECT_FALSE(IsWindow(hwnd));
-  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
-  DWORD h = 1;
-  EXPECT_TRUE(key.ReadDword(kValueHwnd, h));
-  EXPECT_EQ(h, 0u);
+  ExpectServerEnded(hwnd);
 }
 
 TEST_F(PortHubInProcess, DirectTransportUsesThePortItself) {
