@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalog/avdb.h"
+#include "catalog/avdbcore.h"
 #include "catalog/avdbstock.h"
 #include "common/RegistryKey.h"
 #include "platform/com/taskmem.h"
@@ -136,17 +137,61 @@ HRESULT CCatalogAid::GetLocOfCont(IAVDBRoot* root, IAVDBStockRoot* stockRoot, LO
 
 HRESULT CCatalogAid::GetPkgOfUnit(IAVDBRoot* root, IAVDBStockRoot* stockRoot, SHORT unitType,
                                   const char* unitSubtype, AVDBPkgOfUnitInfo** out, ULONG* count) {
+  if (!out || !count) return E_POINTER;
+  *out = nullptr;
+  *count = 0;
   RemoveMediumList();
+  if (!stockRoot) return E_POINTER;
   HRESULT hr = GetMediumKeyList(stockRoot, unitType, unitSubtype);
   if (FAILED(hr)) return hr;
   return GetPkgInfoList(root, out, count);
 }
 
-HRESULT CCatalogAid::GetPkgInfoList(IAVDBRoot*, AVDBPkgOfUnitInfo** out, ULONG* count) {
+// One entry per medium of the list that a package other than "My Select" holds, in the
+// list's order; the array has room for every medium, so it may be longer than *count.
+HRESULT CCatalogAid::GetPkgInfoList(IAVDBRoot* root, AVDBPkgOfUnitInfo** out, ULONG* count) {
   *out = nullptr;
   *count = 0;
   if (media_.empty()) return S_OK;
-  return E_NOTIMPL;  // needs the content catalogue's package enumerator (see above)
+  if (!root) return E_POINTER;
+  auto* array = static_cast<AVDBPkgOfUnitInfo*>(CoTaskMemAlloc(sizeof(AVDBPkgOfUnitInfo) * media_.size()));
+  if (!array) return E_OUTOFMEMORY;
+  for (size_t i = 0; i < media_.size(); ++i) array[i] = AVDBPkgOfUnitInfo{0, 0, nullptr};
+  ULONG filled = 0;
+  HRESULT hr = S_OK;
+  for (const Medium& m : media_) {
+    const std::string where = "([kind] <> '" + quoted("My Select") + "') AND ([medium key] = '" +
+                              quoted(m.mediumKey.c_str()) + "')";
+    IAVDBEnumPackage2* packages = nullptr;
+    hr = root->CreateEnumPackage2(where.c_str(), nullptr, &packages);
+    if (FAILED(hr)) break;
+    IAVDBPackage* package = nullptr;
+    LONG fetched = 0;
+    hr = packages->Next(1, &package, &fetched);
+    packages->Release();
+    if (FAILED(hr)) break;
+    if (fetched != 1 || !package) continue;
+    AVDBRecordOfPackage* record = nullptr;
+    hr = package->GetRecord(&record, AVDB_PKG_PACKAGEID | AVDB_PKG_NAME);
+    if (SUCCEEDED(hr)) {
+      AVDBPkgOfUnitInfo& e = array[filled];
+      e.mediumNumber = m.mediumNumber;
+      e.packageID = record->packageID;
+      e.packageName = task_copy(record->name ? record->name : "");
+      if (e.packageName) ++filled;
+      else hr = E_OUTOFMEMORY;
+      package->FreeRecord(&record);
+    }
+    package->Release();
+    if (FAILED(hr)) break;
+  }
+  if (FAILED(hr)) {
+    FreePkgOfUnit(&array, filled);
+    return hr;
+  }
+  *out = array;
+  *count = filled;
+  return S_OK;
 }
 
 void CCatalogAid::FreePkgOfUnit(AVDBPkgOfUnitInfo** array, ULONG count) {
@@ -156,14 +201,50 @@ void CCatalogAid::FreePkgOfUnit(AVDBPkgOfUnitInfo** array, ULONG count) {
   *array = nullptr;
 }
 
-HRESULT CCatalogAid::GetRecordValue(IAVDBRoot*, IAVDBStockRoot*, IAVDBRecordSet*, AVDBRecordOfPackageTable** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;  // the location comes from GetLocOfPkg (see above)
+// The current record of the caller's record set, with its location filled in; a failed
+// location gives the record back and hands out nothing.
+HRESULT CCatalogAid::GetRecordValue(IAVDBRoot* root, IAVDBStockRoot* stockRoot, IAVDBRecordSet* recordSet,
+                                    AVDBRecordOfPackageTable** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!recordSet) return E_POINTER;
+  AVDBRecordOfPackageTable* record = nullptr;
+  HRESULT hr = recordSet->GetRecord(reinterpret_cast<void**>(&record));
+  if (FAILED(hr)) return hr;
+  if (!record) return E_FAIL;
+  record->unitType = -1;
+  record->unitSubtype = nullptr;
+  record->mediumNumber = -1;
+  hr = GetLocOfPkg(root, stockRoot, record->packageID, &record->unitType, &record->unitSubtype,
+                   &record->mediumNumber);
+  if (FAILED(hr)) {
+    recordSet->FreeRecord(reinterpret_cast<void**>(&record));
+    return hr;
+  }
+  *out = record;
+  return S_OK;
 }
 
-HRESULT CCatalogAid::GetRecordValue(IAVDBRoot*, IAVDBStockRoot*, IAVDBRecordSet*, AVDBRecordOfContentsSet** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;  // the location comes from GetLocOfCont (see above)
+HRESULT CCatalogAid::GetRecordValue(IAVDBRoot* root, IAVDBStockRoot* stockRoot, IAVDBRecordSet* recordSet,
+                                    AVDBRecordOfContentsSet** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!recordSet) return E_POINTER;
+  AVDBRecordOfContentsSet* record = nullptr;
+  HRESULT hr = recordSet->GetRecord(reinterpret_cast<void**>(&record));
+  if (FAILED(hr)) return hr;
+  if (!record) return E_FAIL;
+  record->unitType = -1;
+  record->unitSubtype = nullptr;
+  record->mediumNumber = -1;
+  hr = GetLocOfCont(root, stockRoot, record->packageID, record->order, &record->unitType, &record->unitSubtype,
+                    &record->mediumNumber);
+  if (FAILED(hr)) {
+    recordSet->FreeRecord(reinterpret_cast<void**>(&record));
+    return hr;
+  }
+  *out = record;
+  return S_OK;
 }
 
 HRESULT CCatalogAid::GetLocForMediumKey(const char* mediumKey, IAVDBStockRoot* stockRoot, SHORT* unitType,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/avdb.h"
+#include "catalog/avdbcore.h"
 #include "catalog/avdbstock.h"
 #include "common/RegistryKey.h"
 #include "platform/com/com.h"
@@ -116,6 +117,7 @@ class LocationTest : public ::testing::Test {
     CString content, stock;
     ASSERT_TRUE(settings.ReadString("DatabaseFile", content));
     ASSERT_TRUE(settings.ReadString("DatabaseFile2", stock));
+    stockPath_ = stock;
     AfxDaoInit();
     {
       CDaoDatabase db;
@@ -173,6 +175,23 @@ class LocationTest : public ::testing::Test {
     CoUninitialize();
   }
 
+  // Puts a medium key into a position of a unit of the peripheral file, making the unit
+  // with its first position (the arguments are SQL literals).
+  void Place(const char* type, const char* subtype, int slot, const char* key) {
+    AfxDaoInit();
+    CDaoDatabase db;
+    db.Open(stockPath_);
+    if (slot == 1)
+      db.Execute(CString::Formatted("INSERT INTO unit (type, subtype, name, [max media]) VALUES (%s, %s, 'Unit', 10)",
+                                    type, subtype));
+    db.Execute(CString::Formatted("INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (%s, %s, %d, "
+                                  "%s)",
+                                  type, subtype, slot, key));
+    db.Close();
+    AfxDaoTerm();
+  }
+
+  CString stockPath_;
   platform::com::ComPtr<IAVDBRoot> root_;
   platform::com::ComPtr<IAVDBStockRoot> stock_;
 };
@@ -228,4 +247,115 @@ TEST_F(LocationTest, TheUnitsCapacityComesWithAKnownLocationOnly) {
   EXPECT_TRUE(FAILED(aid.GetLocOfCont(root_.get(), stock_.get(), 2, 1, &type, &subtype, &medium, &maxMedia)));
   EXPECT_EQ(subtype, nullptr);
   EXPECT_EQ(maxMedia, -1);
+}
+
+TEST_F(LocationTest, AUnitListsThePackagesOfItsMediaButNoPlaylists) {
+  // Changer "C'2": slot 1 holds "K'2" (package 2), slot 2 "K1" (package 1, and the
+  // playlist 3 that is skipped), slot 3 a key no package has, slot 4 a key that would
+  // match every package if it left its literal.
+  Place("3", "'C''2'", 1, "'K''2'");
+  Place("3", "'C''2'", 2, "'K1'");
+  Place("3", "'C''2'", 3, "'K9'");
+  Place("3", "'C''2'", 4, "'x'' OR ''''='''");
+  CCatalogAid aid;
+  AVDBPkgOfUnitInfo* list = nullptr;
+  ULONG count = 99;
+  ASSERT_EQ(aid.GetPkgOfUnit(root_.get(), stock_.get(), 3, "C'2", &list, &count), S_OK);
+  ASSERT_EQ(count, 2u);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list[0].mediumNumber, 1);
+  EXPECT_EQ(list[0].packageID, 2);
+  EXPECT_STREQ(list[0].packageName, "P2");
+  EXPECT_EQ(list[1].mediumNumber, 2);
+  EXPECT_EQ(list[1].packageID, 1);
+  EXPECT_STREQ(list[1].packageName, "P1");
+  aid.FreePkgOfUnit(&list, count);
+  EXPECT_EQ(list, nullptr);
+
+  // Media whose keys no package holds: an array with nothing counted in it.
+  Place("4", "'E:'", 1, "'K9'");
+  count = 99;
+  ASSERT_EQ(aid.GetPkgOfUnit(root_.get(), stock_.get(), 4, "E:", &list, &count), S_OK);
+  EXPECT_NE(list, nullptr);
+  EXPECT_EQ(count, 0u);
+  aid.FreePkgOfUnit(&list, count);
+  EXPECT_EQ(list, nullptr);
+
+  // A unit without media, and a subtype that tries to widen the filter.
+  for (const char* subtype : {"Z:", "x' OR ''='"}) {
+    list = reinterpret_cast<AVDBPkgOfUnitInfo*>(&count);
+    count = 99;
+    EXPECT_EQ(aid.GetPkgOfUnit(root_.get(), stock_.get(), 3, subtype, &list, &count), S_OK) << subtype;
+    EXPECT_EQ(list, nullptr) << subtype;
+    EXPECT_EQ(count, 0u) << subtype;
+  }
+}
+
+namespace {
+
+// A record set of the table server over the content file, on its first row.
+platform::com::ComPtr<IAVDBRecordSet> OpenSet(IAVDBDatabase* db, const char* progid, const char* filter) {
+  CLSID clsid{};
+  EXPECT_EQ(platform::com::clsid_from_progid(progid, &clsid), S_OK) << progid;
+  platform::com::ComPtr<IAVDBRecordSet> rs;
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBRecordSet, rs.out()), S_OK);
+  if (!rs) return rs;
+  EXPECT_EQ(rs->SetDatabase(db), S_OK);
+  EXPECT_EQ(rs->Open(filter, nullptr), S_OK) << (filter ? filter : "");
+  return rs;
+}
+
+}  // namespace
+
+TEST_F(LocationTest, RecordsOfTheTableServerComeWithTheirLocation) {
+  platform::com::ComPtr<IAVDBDatabase> db;
+  ASSERT_EQ(CoCreateInstance(CLSID_AVDBDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBDatabase, db.out()), S_OK);
+  ASSERT_EQ(db->Create(nullptr), S_OK);
+  ASSERT_EQ(db->Open(nullptr, FALSE, TRUE), S_OK);
+  CCatalogAid aid;
+
+  // Table classes take no filter: every package row, each with its location.
+  const Where d{1, "D:", 1}, unknown{-1, nullptr, -1};
+  const Where expected[] = {d, unknown, unknown, unknown};  // packages 1 to 4
+  auto packages = OpenSet(db.get(), "AVDBPackageTable", nullptr);
+  ASSERT_TRUE(packages);
+  int seen = 0;
+  for (BOOL eof = FALSE; packages->IsEOF(&eof) == S_OK && !eof; packages->MoveNext()) {
+    AVDBRecordOfPackageTable* r = nullptr;
+    ASSERT_EQ(aid.GetRecordValue(root_.get(), stock_.get(), packages.get(), &r), S_OK);
+    ASSERT_GE(r->packageID, 1);
+    ASSERT_LE(r->packageID, 4);
+    const Where& w = expected[r->packageID - 1];
+    EXPECT_EQ(r->unitType, w.type) << r->packageID;
+    if (w.subtype) {
+      EXPECT_STREQ(r->unitSubtype, w.subtype) << r->packageID;
+    } else {
+      EXPECT_EQ(r->unitSubtype, nullptr) << r->packageID;
+    }
+    EXPECT_EQ(r->mediumNumber, w.medium) << r->packageID;
+    EXPECT_EQ(packages->FreeRecord(reinterpret_cast<void**>(&r)), S_OK);
+    ++seen;
+  }
+  EXPECT_EQ(seen, 4);
+
+  auto contents = OpenSet(db.get(), "AVDBContentsSet", "order.[package ID] = 1 AND order.[order] = 2");
+  ASSERT_TRUE(contents);
+  AVDBRecordOfContentsSet* r = nullptr;
+  ASSERT_EQ(aid.GetRecordValue(root_.get(), stock_.get(), contents.get(), &r), S_OK);
+  EXPECT_EQ(r->packageID, 1);
+  EXPECT_EQ(r->order, 2);
+  EXPECT_EQ(r->unitType, 1);
+  EXPECT_STREQ(r->unitSubtype, "D:");
+  EXPECT_EQ(r->mediumNumber, 1);
+  EXPECT_EQ(contents->FreeRecord(reinterpret_cast<void**>(&r)), S_OK);
+
+  // A failed look-up (here: no peripheral root) gives the record back.
+  r = reinterpret_cast<AVDBRecordOfContentsSet*>(&aid);
+  EXPECT_EQ(aid.GetRecordValue(root_.get(), nullptr, contents.get(), &r), E_POINTER);
+  EXPECT_EQ(r, nullptr);
+  // Past the last row there is no record.
+  ASSERT_EQ(contents->MoveNext(), S_OK);
+  r = reinterpret_cast<AVDBRecordOfContentsSet*>(&aid);
+  EXPECT_EQ(aid.GetRecordValue(root_.get(), stock_.get(), contents.get(), &r), static_cast<HRESULT>(0x800A0BCDu));
+  EXPECT_EQ(r, nullptr);
 }

@@ -1,6 +1,7 @@
 // The contents object and the contents enumerator.
 #include <cstring>
 
+#include "location.h"
 #include "objects.h"
 
 namespace catalogfacade {
@@ -315,14 +316,27 @@ HRESULT Contents::GetRecord(AVDBRecordOfContents** record, LONG mask) {
   });
 }
 
+// The record, and with the location bit where the content's medium is (the record's
+// package ID and order name the position, so the bit comes with 0x1 and 0x2). A failed
+// look-up gives the record back and hands out nothing.
 HRESULT Contents::GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask, IAVDBStockRoot* stock) {
-  // Where a content's medium stands comes with the catalogue's location lookup.
-  if (mask & AVDB_CONT_LOCATIONINFO) {
-    if (record) *record = nullptr;
-    return E_NOTIMPL;
+  if (!record) return E_POINTER;
+  *record = nullptr;
+  HRESULT hr = GetRecord(record, mask);
+  if (FAILED(hr) || !(mask & AVDB_CONT_LOCATIONINFO)) return hr;
+  AVDBRecordOfContents* r = *record;
+  {
+    StockLease lease;
+    hr = lease.Acquire(stock);
+    if (SUCCEEDED(hr))
+      hr = LocateContent(Root(), lease.get(), r->packageID, r->order, &r->unitType, &r->unitSubtype,
+                         &r->mediumNumber);
   }
-  (void)stock;
-  return GetRecord(record, mask);
+  if (FAILED(hr)) {
+    FreeRecord(&r);
+    *record = nullptr;
+  }
+  return hr;
 }
 
 HRESULT Contents::FreeRecord(AVDBRecordOfContents** record) {

@@ -1,4 +1,5 @@
 // The package object and the package URL object.
+#include "location.h"
 #include "objects.h"
 #include "thumbs.h"
 
@@ -246,13 +247,26 @@ HRESULT Package::GetRecord(AVDBRecordOfPackage** record, LONG mask) {
   });
 }
 
+// The record, and with the location bit where the package's medium is (the record's
+// package ID names the package, so the bit comes with 0x1). A failed look-up gives the
+// record back and hands out nothing.
 HRESULT Package::GetLocation(AVDBRecordOfPackage** record, LONG mask, IAVDBStockRoot* stock) {
-  // Where a package's medium stands comes with the catalogue's location lookup.
-  if (mask & AVDB_PKG_LOCATION) {
-    if (record) *record = nullptr;
-    return E_NOTIMPL;
+  if (!record) return E_POINTER;
+  *record = nullptr;
+  HRESULT hr = GetRecord(record, mask);
+  if (FAILED(hr) || !(mask & AVDB_PKG_LOCATION)) return hr;
+  AVDBRecordOfPackage* r = *record;
+  {
+    StockLease lease;
+    hr = lease.Acquire(stock);
+    if (SUCCEEDED(hr))
+      hr = LocatePackage(root_, lease.get(), r->packageID, &r->unitType, &r->unitSubtype, &r->mediumNumber);
   }
-  return GetRecord(record, mask);
+  if (FAILED(hr)) {
+    FreeRecord(&r);
+    *record = nullptr;
+  }
+  return hr;
 }
 
 HRESULT Package::FreeRecord(AVDBRecordOfPackage** record) {

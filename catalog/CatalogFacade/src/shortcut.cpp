@@ -181,14 +181,6 @@ HRESULT Shortcut::Attach(IAVDBRoot* root) {
   return S_OK;
 }
 
-HRESULT Shortcut::GetPackageDetailByName(const char*, AVDBPkgDetailInfo** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
-}
-HRESULT Shortcut::GetPackageDetail(LONG, AVDBPkgDetailInfo** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
-}
 HRESULT Shortcut::GetOrderListByName(const char* name, LONG* count, AVDBOrderInfo** list) {
   if (!count || !list) return E_POINTER;
   *count = 0;

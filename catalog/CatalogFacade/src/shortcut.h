@@ -13,9 +13,9 @@ class Shortcut final : public ComObject<IAVDBShortcut> {
   ~Shortcut() override;
 
   HRESULT Attach(IAVDBRoot* root) override;
-  HRESULT GetPackageDetailByName(const char*, AVDBPkgDetailInfo** out) override;
-  HRESULT GetPackageDetail(LONG, AVDBPkgDetailInfo** out) override;
-  HRESULT FreePackageDetail(AVDBPkgDetailInfo**) override { return E_NOTIMPL; }
+  HRESULT GetPackageDetailByName(const char* name, AVDBPkgDetailInfo** out) override;
+  HRESULT GetPackageDetail(LONG packageID, AVDBPkgDetailInfo** out) override;
+  HRESULT FreePackageDetail(AVDBPkgDetailInfo** detail) override;
   HRESULT GetOrderListByName(const char* name, LONG* count, AVDBOrderInfo** list) override;
   HRESULT GetOrderList(LONG packageID, LONG* count, AVDBOrderInfo** list) override;
   HRESULT FreeOrderList(LONG count, AVDBOrderInfo** list) override;

@@ -234,6 +234,8 @@ struct IAVDBPackage : IUnknown {
   virtual HRESULT Duplicate(IAVDBPackage** copy) = 0;
   virtual HRESULT CopyRows(LONG* newPackageID) = 0;
   virtual HRESULT SetRecord(const AVDBRecordOfPackage* record, LONG mask) = 0;
+  // GetRecord, and with mask 0x800 (given with 0x1) where the package's medium is, found
+  // through `stock` or, when NULL, the peripheral catalogue opened read-only for the call.
   virtual HRESULT GetLocation(AVDBRecordOfPackage** record, LONG mask, IAVDBStockRoot* stock) = 0;
   virtual HRESULT GetRecord(AVDBRecordOfPackage** record, LONG mask) = 0;
   virtual HRESULT FreeRecord(AVDBRecordOfPackage** record) = 0;
@@ -333,6 +335,8 @@ struct IAVDBContents : IUnknown {
   virtual HRESULT CopyToPackage(LONG packageID, SHORT position) = 0;
   // Masks 0x1, 0x2, 0x4, 0x8000, 0x10000, 0x40000 and 0x80000 are refused (E_INVALIDARG).
   virtual HRESULT SetRecord(const AVDBRecordOfContents* record, LONG mask) = 0;
+  // GetRecord, and with mask 0x80000 (given with 0x1 and 0x2) where the content's medium
+  // is, as IAVDBPackage::GetLocation.
   virtual HRESULT GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask, IAVDBStockRoot* stock) = 0;
   virtual HRESULT GetRecord(AVDBRecordOfContents** record, LONG mask) = 0;
   virtual HRESULT FreeRecord(AVDBRecordOfContents** record) = 0;
@@ -481,7 +485,75 @@ AVDB_THUMB(IAVDBPkgthumb, "{3BF7EF31-9482-11D0-B3A7-00C04FD69F0C}", IAVDBPackage
 // The shortcut: one call each for catalogue work spanning several tables. Made by
 // IAVDBRoot::CreateShortcut; keeps nothing between calls. Medium keys are looked up
 // only in packages whose kind is not "My Select".
-struct AVDBPkgDetailInfo;
+
+// One thumbnail of a package or a content. format and resolution null when NULL,
+// filename an empty text at worst.
+struct AVDBThumbInfo {
+  char* format;
+  char* resolution;
+  char* filename;
+  BOOL derived;
+  BOOL replicated;
+};
+// One artist credit of a content: kind and name an empty text at worst, reftitle and
+// refurl null when NULL.
+struct AVDBArtistInfo {
+  char* kind;
+  char* name;
+  char* reftitle;
+  char* refurl;
+};
+// One position of a package with its content, the content's artists and thumbnails and
+// where its medium is. NULL columns: whole numbers -1, seconds -1.0, texts null,
+// locprefix 0, dates all zero. A list is null when its count is 0.
+struct AVDBContDetailInfo {
+  SHORT order;
+  LONG contentsID;
+  double startSec;
+  LONG startFmtUnit;
+  double lengthPSec;
+  LONG lengthPFmtUnit;
+  char* name;
+  char* format;
+  char* resolution;
+  double lengthRSec;
+  LONG lengthRFmtUnit;
+  char* mediumKey;
+  SHORT locprefix;
+  char* location;
+  COleDateTime creationDate;
+  COleDateTime modificationDate;
+  char* memo;
+  LONG artistCount;
+  AVDBArtistInfo* artistList;
+  LONG thumbCount;
+  AVDBThumbInfo* thumbList;
+  SHORT unitType;  // where the medium is: -1, null, -1 when unknown
+  char* unitSubtype;
+  LONG mediumNumber;
+  char* reftitle;
+  char* refurl;
+};
+// One package with its positions in play order and its thumbnails, as one block given
+// back through IAVDBShortcut::FreePackageDetail. NULL columns as in AVDBRecordOfPackage.
+struct AVDBPkgDetailInfo {
+  LONG packageID;
+  char* name;
+  char* kind;
+  LONG lengthFmtUnit;
+  double lengthSec;
+  char* code;
+  char* creator;
+  COleDateTime creationDate;
+  COleDateTime modificationDate;
+  char* memo;
+  LONG contentsCount;
+  AVDBContDetailInfo* contentsList;
+  LONG thumbCount;
+  AVDBThumbInfo* thumbList;
+  char* reftitle;
+  char* refurl;
+};
 // One position of a package in play order. NULL: contents ID -1, texts null, seconds -1.0.
 struct AVDBOrderInfo {
   LONG packageID;
@@ -525,8 +597,12 @@ class CAlbumData;
 struct IAVDBShortcut : IUnknown {
   static constexpr IID kIID = platform::com::guid("{CC9DE281-98E1-11D0-B3B2-00C04FD69F0C}");
   virtual HRESULT Attach(IAVDBRoot* root) = 0;
+  // E_FAIL when no package has that name.
   virtual HRESULT GetPackageDetailByName(const char* name, AVDBPkgDetailInfo** out) = 0;
+  // The package with its lists; 0x800A0BCD (and null) when there is no such package. The
+  // locations come from the peripheral catalogue (opened read-only for the call).
   virtual HRESULT GetPackageDetail(LONG packageID, AVDBPkgDetailInfo** out) = 0;
+  // Frees every text and list and the block, and nulls the pointer; null accepted.
   virtual HRESULT FreePackageDetail(AVDBPkgDetailInfo** detail) = 0;
   virtual HRESULT GetOrderListByName(const char* name, LONG* count, AVDBOrderInfo** list) = 0;
   virtual HRESULT GetOrderList(LONG packageID, LONG* count, AVDBOrderInfo** list) = 0;
