@@ -150,6 +150,13 @@ int CStackerLink::Command(int changer, F f) {
   return f(*d);
 }
 
+template <class F>
+int CStackerLink::Request(int changer, bool argumentsOk, F f) {
+  if (!Valid(changer)) return -2001;
+  if (!argumentsOk) return -2110;
+  return Command(changer, f);
+}
+
 int CStackerLink::SetCallbackFunction(ChangerEventCallback callback, void* context, int changer) {
   if (changer == 0) {
     {
@@ -238,39 +245,25 @@ int CStackerLink::Stop(int changer, int closeWhenIdle) {
 }
 
 int CStackerLink::ModelNameReq(int c, CString* n) {
-  if (!Valid(c)) return -2001;
-  if (!n) return -2110;
-  return Command(c, [&](CChangerDevice& d) { return d.ModelNameReq(n); });
+  return Request(c, n != nullptr, [&](CChangerDevice& d) { return d.ModelNameReq(n); });
 }
 int CStackerLink::TocReq(int c, CIndexCharData* r) {
-  if (!Valid(c)) return -2001;
-  if (!r) return -2110;
-  return Command(c, [&](CChangerDevice& d) { return d.TocReq(r); });
+  return Request(c, r != nullptr, [&](CChangerDevice& d) { return d.TocReq(r); });
 }
 int CStackerLink::PosReq(int c, CIndexCharData* r) {
-  if (!Valid(c)) return -2001;
-  if (!r) return -2110;
-  return Command(c, [&](CChangerDevice& d) { return d.PosReq(r); });
+  return Request(c, r != nullptr, [&](CChangerDevice& d) { return d.PosReq(r); });
 }
 int CStackerLink::IsrcReq(int c, CIndexCharData* r) {
-  if (!Valid(c)) return -2001;
-  if (!r) return -2110;
-  return Command(c, [&](CChangerDevice& d) { return d.IsrcReq(r); });
+  return Request(c, r != nullptr, [&](CChangerDevice& d) { return d.IsrcReq(r); });
 }
 int CStackerLink::TextLangReq(int c, CIndexCharData* r) {
-  if (!Valid(c)) return -2001;
-  if (!r) return -2110;
-  return Command(c, [&](CChangerDevice& d) { return d.TextLangReq(r); });
+  return Request(c, r != nullptr, [&](CChangerDevice& d) { return d.TextLangReq(r); });
 }
 int CStackerLink::MemoReq(int c, CTextStringData* r, int kind, int disc, int mode) {
-  if (!Valid(c)) return -2001;
-  if (!r || (kind != 1 && kind != 3)) return -2110;
-  return Command(c, [&](CChangerDevice& d) { return d.MemoReq(r, kind, disc, mode); });
+  return Request(c, r && (kind == 1 || kind == 3), [&](CChangerDevice& d) { return d.MemoReq(r, kind, disc, mode); });
 }
 int CStackerLink::TextReq(int c, CTextStringData* r, int kind, int index) {
-  if (!Valid(c)) return -2001;
-  if (!r || kind < 1 || kind > 3) return -2110;
-  return Command(c, [&](CChangerDevice& d) { return d.TextReq(r, kind, index); });
+  return Request(c, r && kind >= 1 && kind <= 3, [&](CChangerDevice& d) { return d.TextReq(r, kind, index); });
 }
 int CStackerLink::ModelReq(int c) { return Command(c, [&](CChangerDevice& d) { return d.ModelReq(); }); }
 int CStackerLink::StatusReq(int c) { return Command(c, [&](CChangerDevice& d) { return d.StatusReq(); }); }
@@ -283,9 +276,7 @@ int CStackerLink::GetModel(int c, CCbModelData& m, unsigned ms) {
   return Command(c, [&](CChangerDevice& d) { return d.GetModel(m, ms); });
 }
 int CStackerLink::GetMediaKey(int c, CString* key, unsigned ms) {
-  if (!Valid(c)) return -2001;
-  if (!key) return -2110;
-  return Command(c, [&](CChangerDevice& d) { return d.GetMediaKey(key, ms); });
+  return Request(c, key != nullptr, [&](CChangerDevice& d) { return d.GetMediaKey(key, ms); });
 }
 int CStackerLink::SetTextLang(int c, unsigned char lang, unsigned ms) {
   return Command(c, [&](CChangerDevice& d) { return d.SetTextLang(lang, ms); });

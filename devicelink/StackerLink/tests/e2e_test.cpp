@@ -319,6 +319,15 @@ TEST_F(StackerE2E, ArgumentsAndSmallCalls) {
   EXPECT_EQ(link_->TocReq(1, nullptr), -2110);
   CTextStringData t;
   EXPECT_EQ(link_->MemoReq(1, &t, 2, 1, 0), -2110);
+  // A missing out-parameter or a wrong kind is refused before anything is sent; an
+  // unknown changer is named first.
+  EXPECT_EQ(link_->TocReq(0, nullptr), -2001);
+  EXPECT_EQ(link_->ModelNameReq(1, nullptr), -2110);
+  EXPECT_EQ(link_->MemoReq(1, nullptr, 1, 1, 0), -2110);
+  EXPECT_EQ(link_->TextReq(1, nullptr, 1, 1), -2110);
+  EXPECT_EQ(link_->TextReq(1, &t, 0, 1), -2110);
+  EXPECT_EQ(link_->TextReq(1, &t, 4, 1), -2110);
+  EXPECT_EQ(link_->GetMediaKey(1, nullptr, 0), -2110);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(CStackerLink::Xtoa(0xAB))), "ab");
   EXPECT_EQ(CStackerLink::Atox('F'), 15);
   EXPECT_EQ(CStackerLink::Atox('f'), 15);

@@ -170,6 +170,10 @@ class CStackerLink {
   void ExecCallback(unsigned event, const unsigned char* data);
   template <class F>
   int Command(int changer, F f);
+  // A request with out-parameters: -2001 for an unknown changer, then -2110 unless
+  // `argumentsOk`, then the command.
+  template <class F>
+  int Request(int changer, bool argumentsOk, F f);
 
   CRegistryKey* m_key;
   CChangerDevice* m_device[4] = {};
