@@ -27,6 +27,15 @@ HRESULT OpenUnit(IAVDBStockRoot* root, SHORT type, const char* subtype, LONG fla
   return hr;
 }
 
+// The unit object of an enumerator's current row, handed out.
+HRESULT HandOutUnit(IAVDBStockRoot* root, SHORT type, const char* subtype, IAVDBStockUnit** out) {
+  ComPtr<IAVDBStockUnit> unit;
+  HRESULT hr = OpenUnit(root, type, subtype, 1, unit);
+  if (FAILED(hr)) return hr;
+  *out = unit.detach();
+  return S_OK;
+}
+
 // A location object of this module on a position of `unit`.
 HRESULT OpenLocation(IAVDBStockUnit* unit, LONG mediumNumber, ComPtr<IAVDBStockPhysloc>& physloc) {
   HRESULT hr = Create(CLSID_AVDBStockPhysloc, physloc);
@@ -127,11 +136,7 @@ HRESULT EnumBase<Interface, Parent, Set, Item>::Reset() {
 // ---------------------------------------------------------------- units
 
 HRESULT EnumStockUnit::MakeItem(IAVDBStockUnit** out) {
-  ComPtr<IAVDBStockUnit> unit;
-  HRESULT hr = OpenUnit(parent_.get(), rs_->m_type, rs_->m_subtype, 1, unit);
-  if (FAILED(hr)) return hr;
-  *out = unit.detach();
-  return S_OK;
+  return HandOutUnit(parent_.get(), rs_->m_type, rs_->m_subtype, out);
 }
 
 HRESULT EnumStockUnit2::OpenSet(CDaoPhyslocUnit& rs, const char* filter, const char* sort) {
@@ -149,11 +154,7 @@ HRESULT EnumStockUnit2::OpenSet(CDaoPhyslocUnit& rs, const char* filter, const c
 }
 
 HRESULT EnumStockUnit2::MakeItem(IAVDBStockUnit** out) {
-  ComPtr<IAVDBStockUnit> unit;
-  HRESULT hr = OpenUnit(parent_.get(), rs_->m_type, rs_->m_subtype, 1, unit);
-  if (FAILED(hr)) return hr;
-  *out = unit.detach();
-  return S_OK;
+  return HandOutUnit(parent_.get(), rs_->m_type, rs_->m_subtype, out);
 }
 
 // ---------------------------------------------------------------- locations
