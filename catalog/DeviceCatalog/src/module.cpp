@@ -143,41 +143,31 @@ bool PositionCriteria(SHORT type, const char* subtype, LONG mediumNumber, CStrin
 
 // ---------------------------------------------------------------- record sets
 
-CDaoUnitTable::CDaoUnitTable(CDaoDatabase* database) : CDaoRecordset(database) {
+CDaoStockSet::CDaoStockSet(CDaoDatabase* database) : CDaoRecordset(database) {
   m_nFields = 4;
   m_nDefaultType = dbOpenDynaset;
 }
 
-void CDaoUnitTable::DoFieldExchange(CDaoFieldExchange* pFX) {
+void CDaoStockSet::ExchangeKey(CDaoFieldExchange* pFX) {
   pFX->SetFieldType(CDaoFieldExchange::outputColumn);
   DFX_Short(pFX, "[type]", m_type);
   DFX_Text(pFX, "[subtype]", m_subtype, 255);
+}
+
+void CDaoUnitTable::DoFieldExchange(CDaoFieldExchange* pFX) {
+  ExchangeKey(pFX);
   DFX_Text(pFX, "[name]", m_name, 255);
   DFX_Long(pFX, "[max media]", m_maxMedia);
 }
 
-CDaoPhyslocTable::CDaoPhyslocTable(CDaoDatabase* database) : CDaoRecordset(database) {
-  m_nFields = 4;
-  m_nDefaultType = dbOpenDynaset;
-}
-
 void CDaoPhyslocTable::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Short(pFX, "[type]", m_type);
-  DFX_Text(pFX, "[subtype]", m_subtype, 255);
+  ExchangeKey(pFX);
   DFX_Long(pFX, "[medium #]", m_mediumNumber);
   DFX_Text(pFX, "[medium key]", m_mediumKey, 255);
 }
 
-CDaoPhyslocUnit::CDaoPhyslocUnit(CDaoDatabase* database) : CDaoRecordset(database) {
-  m_nFields = 4;
-  m_nDefaultType = dbOpenDynaset;
-}
-
 void CDaoPhyslocUnit::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Short(pFX, "[type]", m_type);
-  DFX_Text(pFX, "[subtype]", m_subtype, 255);
+  ExchangeKey(pFX);
   DFX_Long(pFX, "[max media]", m_maxMedia);
   DFX_Text(pFX, "[name]", m_name, 255);
 }

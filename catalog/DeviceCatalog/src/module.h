@@ -122,41 +122,48 @@ HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
   return S_OK;
 }
 
-// Table [unit].
-class CDaoUnitTable : public CDaoRecordset {
+// A record set of the peripheral database: four columns, opened as a dynaset, the
+// first two the key every row has, (type, subtype).
+class CDaoStockSet : public CDaoRecordset {
  public:
-  explicit CDaoUnitTable(CDaoDatabase* database);
+  SHORT m_type = 0;
+  CString m_subtype;
+
+ protected:
+  explicit CDaoStockSet(CDaoDatabase* database);
+  // Binds the output columns [type] and [subtype], the first two of every set.
+  void ExchangeKey(CDaoFieldExchange* pFX);
+};
+
+// Table [unit].
+class CDaoUnitTable : public CDaoStockSet {
+ public:
+  explicit CDaoUnitTable(CDaoDatabase* database) : CDaoStockSet(database) {}
   CString GetDefaultSQL() override { return "[unit]"; }
   void DoFieldExchange(CDaoFieldExchange* pFX) override;
 
-  SHORT m_type = 0;
-  CString m_subtype;
   CString m_name;
   LONG m_maxMedia = 0;
 };
 
 // Table [physloc].
-class CDaoPhyslocTable : public CDaoRecordset {
+class CDaoPhyslocTable : public CDaoStockSet {
  public:
-  explicit CDaoPhyslocTable(CDaoDatabase* database);
+  explicit CDaoPhyslocTable(CDaoDatabase* database) : CDaoStockSet(database) {}
   CString GetDefaultSQL() override { return "[physloc]"; }
   void DoFieldExchange(CDaoFieldExchange* pFX) override;
 
-  SHORT m_type = 0;
-  CString m_subtype;
   LONG m_mediumNumber = 0;
   CString m_mediumKey;
 };
 
 // The units that hold media (opened only with the unit-with-media statement).
-class CDaoPhyslocUnit : public CDaoRecordset {
+class CDaoPhyslocUnit : public CDaoStockSet {
  public:
-  explicit CDaoPhyslocUnit(CDaoDatabase* database);
+  explicit CDaoPhyslocUnit(CDaoDatabase* database) : CDaoStockSet(database) {}
   CString GetDefaultSQL() override { return "[physlocunit]"; }
   void DoFieldExchange(CDaoFieldExchange* pFX) override;
 
-  SHORT m_type = 0;
-  CString m_subtype;
   LONG m_maxMedia = 0;
   CString m_name;
 };
