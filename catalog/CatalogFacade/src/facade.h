@@ -47,8 +47,14 @@ enum : UINT {
   IDS_ARTIST_ID = 61,
   IDS_THUMB_FOLDER = 64,
   IDS_BELONG_SQL = 75,
+  IDS_CD_AUDIO = 77,
+  IDS_VIDEO_CD = 78,
+  IDS_PRINCIPAL_ARTIST = 79,
+  IDS_DEFAULT_THUMB = 80,
   IDS_PACKAGE2_SQL = 83,
   IDS_FAVORITE_SQL = 87,
+  IDS_DVD_VIDEO = 88,
+  IDS_DVD_AUDIO = 89,
   IDS_URL_ORDER = 90,
 };
 // False when the table has no such string.

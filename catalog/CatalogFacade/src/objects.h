@@ -77,6 +77,8 @@ class Package final : public ComObject<IAVDBPackage> {
  private:
   CDaoDatabase* Db() const { return root_ ? root_->GetDatabase() : nullptr; }
   // Opens the selection on its (first) row; 0x800A0BCD when there is none.
+  // Gives a new package the configured default picture (failures ignored).
+  void GiveDefaultThumbnail(LONG packageID);
   void OpenSelection();
   LONG SelectedId();
   LONG CreatePackageRow(const char* name);

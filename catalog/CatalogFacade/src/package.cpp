@@ -3,6 +3,8 @@
 #include "objects.h"
 #include "thumbs.h"
 
+#include <common/RegistryKey.h>
+
 namespace catalogfacade {
 
 namespace {
@@ -81,7 +83,21 @@ LONG Package::CreatePackageRow(const char* name) {
   Transaction t(root_);
   const LONG id = FindOrAddPackage(db, chosen, 1);
   t.Commit();
+  GiveDefaultThumbnail(id);
   return id;
+}
+
+// The picture "DefaultThumb" of the thumbnail folder, when both settings are there, as
+// the new package's thumbnail (the file itself stays the master picture). A package
+// without it is still a good package: any failure is ignored.
+void Package::GiveDefaultThumbnail(LONG packageID) {
+  CString folderName, thumbName, folder, thumb;
+  if (!LoadModuleString(IDS_THUMB_FOLDER, folderName) || !LoadModuleString(IDS_DEFAULT_THUMB, thumbName)) return;
+  CDatabaseSettings settings;
+  if (!settings.ReadString(folderName, folder) || !settings.ReadString(thumbName, thumb)) return;
+  ComPtr<IAVDBShortcut> shortcut;
+  if (FAILED(root_->CreateShortcut(reinterpret_cast<IAVDBShortcut**>(shortcut.out())))) return;
+  shortcut->MakeThumbnail(packageID, (folder + "\\" + thumb).c_str(), FALSE);
 }
 
 HRESULT Package::SelectById(LONG packageID, LONG flags) {

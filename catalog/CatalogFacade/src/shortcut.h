@@ -28,15 +28,15 @@ class Shortcut final : public ComObject<IAVDBShortcut> {
   HRESULT FindPackageByMediumKey(const char* mediumKey, LONG* packageID) override;
   HRESULT MakeThumbnail(LONG packageID, const char* imageFile, BOOL replicate) override;
   HRESULT Reserved17(LONG, LONG) override { return E_NOTIMPL; }
-  HRESULT RegisterDisc(CDiscSense*, LONG*) override { return E_NOTIMPL; }
-  HRESULT RegisterPackage(CPackageModel*, LONG*) override { return E_NOTIMPL; }
+  HRESULT RegisterDisc(CDiscSense* disc, LONG* packageID) override;
+  HRESULT RegisterPackage(CPackageModel* model, LONG* packageID) override;
   HRESULT GetContentsMediumKeys(LONG packageID, char*** keys, LONG* count) override;
   HRESULT GetContentsMediumKey(LONG packageID, SHORT order, char** key) override;
   HRESULT GetPackageMediumKey(LONG packageID, char** key) override;
   HRESULT FreeMediumKeys(char*** keys, LONG count) override;
   HRESULT QueryFavoritePackages(const char* userName, LONG top, AVDBFavoritePkgInfo** out, LONG* count) override;
   HRESULT FreeFavoritePackages(AVDBFavoritePkgInfo** array, LONG count) override;
-  HRESULT RegisterDiscWithAlbum(CAlbumData*, CDiscSense*, LONG*) override { return E_NOTIMPL; }
+  HRESULT RegisterDiscWithAlbum(CAlbumData* album, CDiscSense* disc, LONG* packageID) override;
 
  private:
   CDaoDatabase* Db() const { return root_ ? root_->GetDatabase() : nullptr; }

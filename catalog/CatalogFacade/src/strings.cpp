@@ -44,6 +44,9 @@ const platform::res::StringTable kStrings(
         {68, "[playcount ID]"},
         {70, "%dx%d,%d,%d"},
         {75, "SELECT DISTINCT [package ID], [contents ID], [order] FROM [order]"},
+        {77, "CD Audio"},
+        {78, "VIDEO CD"},
+        {79, "Principal Artist"},
         {80, "DefaultThumb"},
         {81, "HistThreshold"},
         {82, "[filename]"},
@@ -61,6 +64,8 @@ const platform::res::StringTable kStrings(
          "user.[user ID] = playcount.[user ID]) ON format.[format ID] = pkgthumb.[format ID] GROUP BY "
          "playcount.[package ID], pkgkind.kind, package.name, pkgthumb.filename, user.name, format.resolution %s "
          "ORDER BY Sum(playcount.count)"},
+        {88, "DVD VIDEO"},
+        {89, "DVD AUDIO"},
         {90, "[order]"},
     });
 
