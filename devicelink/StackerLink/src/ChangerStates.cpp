@@ -330,9 +330,19 @@ namespace {
 
 #define REFUSE(op, ...) int op(CChangerDevice&, ##__VA_ARGS__) override { return -2103; }
 
-class CPowerOffState : public CChangerState {
+// A state in which the changer can tell nothing about its discs: remote mode may only be
+// turned off, and scanning, stepping and the disc requests are refused.
+class CUnavailableState : public CChangerState {
  public:
   using CChangerState::CChangerState;
+  int RemoteOn(CChangerDevice& d, int on) override { return on ? -2103 : CChangerState::RemoteOn(d, 0); }
+  REFUSE(REW, int) REFUSE(FF, int) REFUSE(Prev) REFUSE(Next) REFUSE(DiscDataReq) REFUSE(TocReq, int)
+  REFUSE(MemoReq, int, int) REFUSE(TextReq, int, int) REFUSE(TrackTimeReq, int, int)
+};
+
+class CPowerOffState : public CUnavailableState {
+ public:
+  using CUnavailableState::CUnavailableState;
   void OnEnter(CChangerDevice& d, int) override {
     d.m_counter = 0;
     d.m_pauseResume = 0;
@@ -342,10 +352,7 @@ class CPowerOffState : public CChangerState {
     d.m_position = 0;
   }
   void OnError(CChangerDevice&, int) override {}
-  int RemoteOn(CChangerDevice& d, int on) override { return on ? -2103 : CChangerState::RemoteOn(d, 0); }
   REFUSE(Play, int, int) REFUSE(OneTrackPlay, int, int) REFUSE(PauseAt, int, int) REFUSE(Pause, int)
-  REFUSE(REW, int) REFUSE(FF, int) REFUSE(Prev) REFUSE(Next) REFUSE(DiscDataReq) REFUSE(TocReq, int)
-  REFUSE(MemoReq, int, int) REFUSE(TextReq, int, int) REFUSE(TrackTimeReq, int, int)
 };
 
 class COpenState : public CPowerOffState {
@@ -366,9 +373,9 @@ class COpenState : public CPowerOffState {
   }
 };
 
-class CErrorState : public CChangerState {
+class CErrorState : public CUnavailableState {
  public:
-  using CChangerState::CChangerState;
+  using CUnavailableState::CUnavailableState;
   void OnEnter(CChangerDevice& d, int) override {
     d.m_counter = 0;
     d.m_pauseResume = 0;
@@ -385,9 +392,6 @@ class CErrorState : public CChangerState {
       d.NotifyValue(0x8000, 0xFFFFFFFFu);
     }
   }
-  int RemoteOn(CChangerDevice& d, int on) override { return on ? -2103 : CChangerState::RemoteOn(d, 0); }
-  REFUSE(REW, int) REFUSE(FF, int) REFUSE(Prev) REFUSE(Next) REFUSE(DiscDataReq) REFUSE(TocReq, int)
-  REFUSE(MemoReq, int, int) REFUSE(TextReq, int, int) REFUSE(TrackTimeReq, int, int)
 };
 
 class CPlayState : public CChangerState {
