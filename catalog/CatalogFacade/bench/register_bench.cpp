@@ -1,0 +1,165 @@
+// Registration in a catalogue of 10,000 packages and 100,000 contents: a disc of 20
+// tracks from the simulated drive, with and without album data; and one package's set of
+// thumbnails made from a 3000 x 2000 JPEG photograph in ten configured sizes.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <catalog/avdb.h>
+#include <common/RegistryKey.h>
+#include <identify/DiscSense.h>
+#include <lookup/AlbumData.h>
+#include <platform/com/com.h>
+#include <platform/com/object.h>
+#include <platform/install.h>
+#include <platform/media/drives.h>
+#include <platform/paths.h>
+#include <testkit/discs.h>
+#include <testkit/home.h>
+
+namespace {
+
+using platform::com::ComPtr;
+
+void Raw(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    std::fprintf(stderr, "%s\n", error);
+    std::abort();
+  }
+  sqlite3_close(db);
+}
+
+std::string MakePhoto(const std::filesystem::path& path) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  std::FILE* f = std::fopen(path.string().c_str(), "wb");
+  jpeg_stdio_dest(&c, f);
+  c.image_width = 3000;
+  c.image_height = 2000;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(3000 * 3);
+  while (c.next_scanline < c.image_height) {
+    const int y = static_cast<int>(c.next_scanline);
+    for (int x = 0; x < 3000; ++x) {
+      row[size_t(x) * 3] = static_cast<uint8_t>(128 + 127 * std::sin(x * 0.01 + y * 0.003));
+      row[size_t(x) * 3 + 1] = static_cast<uint8_t>((x ^ y) & 0xFF);
+      row[size_t(x) * 3 + 2] = static_cast<uint8_t>(y * 255 / 2000);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(f);
+  return path.string();
+}
+
+// The catalogue, the drive with its disc and the thumbnail folder, made once.
+struct Setting {
+  Setting() {
+    platform::install::install();
+    CDatabaseSettings settings;
+    CString windows;
+    settings.ReadString("DatabaseFile", windows);
+    const std::string native = platform::path::to_native(windows.c_str())->string();
+    Raw(native,
+        "BEGIN; INSERT INTO pkgkind (kind) VALUES ('My Select');"
+        "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 10000) "
+        "INSERT INTO package (name, \"package kind ID\") SELECT 'Album ' || k, 1 FROM i;"
+        "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 100000) "
+        "INSERT INTO contents (name, \"length (sec)\", \"length (fmt-unit)\", \"medium key\", location, locprefix) "
+        "SELECT 'Track ' || k, 200.0, 15000, 'KEY' || (k / 10), 'Track01.cda', 1 FROM i;"
+        "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 100000) "
+        "INSERT INTO \"order\" (\"package ID\", \"order\", \"contents ID\") SELECT (k - 1) / 10 + 1, (k - 1) % 10 + 1, k "
+        "FROM i;"
+        "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 100000) "
+        "INSERT INTO reforder (\"package ID\", \"order\") SELECT (k - 1) / 10 + 1, (k - 1) % 10 + 1 FROM i; COMMIT;");
+
+    platform::media::add_optical_drive('D');
+    std::vector<double> seconds;
+    for (int i = 0; i < 20; ++i) seconds.push_back(150 + i * 11.3);
+    platform::media::insert_disc('D', testkit::audio_cd(home.path() / "cd", seconds));
+    disc = std::make_unique<CDiscSense>();
+    disc->SetDrive("D:");
+    album = std::make_unique<CAlbumData>();
+    album->m_albumTitle = "Album";
+    album->m_albumArtist = "Band";
+    album->m_songCount[1] = 20;
+    for (int n = 1; n <= 20; ++n) album->m_songs[1][n] = "Song " + std::to_string(n);
+    album->m_linkIndex = 2;
+    album->m_links[1] = {"Shop", "http://shop.example/"};
+    album->m_links[2] = {"Band", "http://band.example/"};
+
+    std::filesystem::create_directories(home.path() / "Thumb");
+    settings.WriteString("ThumbFolder", (home.path() / "Thumb").string());
+    const char* sizes[] = {"32x32,8",   "48x48,8",   "64x64,24",   "96x96,24",   "120x120,8",
+                           "160x120,24", "240x180,24", "320x240,24", "480x360,24", "640x480,24"};
+    for (int i = 0; i < 10; ++i) settings.WriteString(CString::Formatted("ThumbType%d", i), sizes[i]);
+    photo = MakePhoto(home.path() / "photo.jpg");
+
+    CoInitialize(nullptr);
+    CoCreateInstance(CLSID_AVDBRoot, nullptr, CLSCTX_INPROC_SERVER, IAVDBRoot::kIID,
+                     reinterpret_cast<void**>(root.out()));
+    root->Open(nullptr, FALSE, FALSE);
+    root->CreateShortcut(reinterpret_cast<IAVDBShortcut**>(shortcut.out()));
+  }
+  void Delete(LONG id) {
+    ComPtr<IAVDBPackage> p;
+    root->CreatePackage(reinterpret_cast<IAVDBPackage**>(p.out()));
+    p->SelectById(id, 0);
+    p->Delete();
+  }
+
+  testkit::TempHome home;
+  std::unique_ptr<CDiscSense> disc;
+  std::unique_ptr<CAlbumData> album;
+  std::string photo;
+  ComPtr<IAVDBRoot> root;
+  ComPtr<IAVDBShortcut> shortcut;
+};
+
+Setting& TheSetting() {
+  static auto* s = new Setting();
+  return *s;
+}
+
+void BM_RegisterDiscOf20Tracks(benchmark::State& state) {
+  Setting& s = TheSetting();
+  const bool withAlbum = state.range(0) != 0;
+  for (auto _ : state) {
+    LONG id = -1;
+    const HRESULT hr = withAlbum ? s.shortcut->RegisterDiscWithAlbum(s.album.get(), s.disc.get(), &id)
+                                 : s.shortcut->RegisterDisc(s.disc.get(), &id);
+    if (hr != S_OK) state.SkipWithError("RegisterDisc");
+    // The catalogue stays at its size.
+    state.PauseTiming();
+    s.Delete(id);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RegisterDiscOf20Tracks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ThumbnailSetFromPhoto(benchmark::State& state) {
+  Setting& s = TheSetting();
+  for (auto _ : state) {
+    if (s.shortcut->MakeThumbnail(1, s.photo.c_str(), FALSE) != S_OK) state.SkipWithError("MakeThumbnail");
+  }
+}
+BENCHMARK(BM_ThumbnailSetFromPhoto)->Unit(benchmark::kMillisecond);
+
+}  // namespace
