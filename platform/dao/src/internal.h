@@ -10,6 +10,7 @@
 #include <set>
 #include <unordered_map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dao/dao.h"
@@ -157,5 +158,14 @@ std::string view_sql(const ParsedSelect& p);
 
 bool name_equal(const std::string& a, const std::string& b);
 std::string lower(const std::string& s);
+
+// A quoted text of SQL that opens at `open` (with ' or "), a quote doubled inside standing
+// for itself: `end` is just past the closing quote, or the end of `s` when the text is
+// not closed. `unquoted`, when given, receives what stands between the quotes.
+struct QuotedText {
+  size_t end;
+  bool closed;
+};
+QuotedText scan_quoted(std::string_view s, size_t open, std::string* unquoted = nullptr);
 
 }  // namespace platform::dao

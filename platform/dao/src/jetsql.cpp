@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "internal.h"
 #include "platform/dao/errors.h"
 #include "platform/text.h"
 
@@ -92,24 +93,10 @@ std::vector<Token> tokenize(std::string_view in) {
       i = j;
     } else if (c == '\'' || c == '"') {
       std::string value;
-      size_t j = i + 1;
-      bool closed = false;
-      while (j < n) {
-        if (in[j] == static_cast<char>(c)) {
-          if (j + 1 < n && in[j + 1] == static_cast<char>(c)) {
-            value += static_cast<char>(c);
-            j += 2;
-            continue;
-          }
-          closed = true;
-          ++j;
-          break;
-        }
-        value += in[j++];
-      }
-      if (!closed) dao_throw(dao_error::kSyntax, "Syntax error: unterminated text literal");
+      const QuotedText q = scan_quoted(in, i, &value);
+      if (!q.closed) dao_throw(dao_error::kSyntax, "Syntax error: unterminated text literal");
       out.push_back({Kind::kString, value});
-      i = j;
+      i = q.end;
     } else if (c == '[') {
       size_t j = in.find(']', i + 1);
       if (j == std::string_view::npos) dao_throw(dao_error::kSyntax, "Syntax error: unterminated [name]");
@@ -250,6 +237,24 @@ void rewrite_index(std::vector<Token>& t, long name_at, bool drop) {
 }
 
 }  // namespace
+
+QuotedText scan_quoted(std::string_view s, size_t open, std::string* unquoted) {
+  const char quote = s[open];
+  size_t j = open + 1;
+  while (j < s.size()) {
+    if (s[j] == quote) {
+      if (j + 1 < s.size() && s[j + 1] == quote) {
+        if (unquoted) *unquoted += quote;
+        j += 2;
+        continue;
+      }
+      return {j + 1, true};
+    }
+    if (unquoted) *unquoted += s[j];
+    ++j;
+  }
+  return {j, false};
+}
 
 std::string quote_ident(std::string_view name) {
   std::string out = "\"";

@@ -28,32 +28,11 @@ std::vector<Tok> lex(const std::string& s) {
       while (j < s.size() && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
       out.push_back({T::kSpace, i, j, " "});
     } else if (c == '\'') {
-      while (j < s.size()) {
-        if (s[j] == '\'') {
-          if (j + 1 < s.size() && s[j + 1] == '\'') {
-            j += 2;
-            continue;
-          }
-          ++j;
-          break;
-        }
-        ++j;
-      }
+      j = scan_quoted(s, i).end;
       out.push_back({T::kString, i, j, ""});
     } else if (c == '"') {
       std::string name;
-      while (j < s.size()) {
-        if (s[j] == '"') {
-          if (j + 1 < s.size() && s[j + 1] == '"') {
-            name += '"';
-            j += 2;
-            continue;
-          }
-          ++j;
-          break;
-        }
-        name += s[j++];
-      }
+      j = scan_quoted(s, i, &name).end;
       out.push_back({T::kQuoted, i, j, name});
     } else if (std::isalpha(c) || c == '_' || c >= 0x80) {
       while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_' || s[j] == '$' ||

@@ -451,35 +451,12 @@ std::string replace_output_names(const std::string& text,
   while (i < text.size()) {
     const char c = text[i];
     if (c == '\'') {
-      size_t j = i + 1;
-      while (j < text.size()) {
-        if (text[j] == '\'') {
-          if (j + 1 < text.size() && text[j + 1] == '\'') {
-            j += 2;
-            continue;
-          }
-          ++j;
-          break;
-        }
-        ++j;
-      }
+      const size_t j = scan_quoted(text, i).end;
       out.append(text, i, j - i);
       i = j;
     } else if (c == '"') {
-      size_t j = i + 1;
       std::string n;
-      while (j < text.size()) {
-        if (text[j] == '"') {
-          if (j + 1 < text.size() && text[j + 1] == '"') {
-            n += '"';
-            j += 2;
-            continue;
-          }
-          ++j;
-          break;
-        }
-        n += text[j++];
-      }
+      const size_t j = scan_quoted(text, i, &n).end;
       const std::string* expr = beside_dot(i, j) ? nullptr : lookup(n);
       if (expr) out += *expr;
       else out.append(text, i, j - i);
