@@ -29,6 +29,12 @@ namespace platform::dao {
 
 std::string lower(const std::string& s) { return text::to_lower_ascii(s); }
 bool name_equal(const std::string& a, const std::string& b) { return text::equal_nocase(a, b); }
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
 
 void throw_sqlite(sqlite3* db, int rc, const std::string& what) {
   const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

@@ -158,6 +158,8 @@ std::string view_sql(const ParsedSelect& p);
 
 bool name_equal(const std::string& a, const std::string& b);
 std::string lower(const std::string& s);
+// `s` without the blanks (space, tab, CR, LF) at either end.
+std::string trim(const std::string& s);
 
 // A quoted text of SQL that opens at `open` (with ' or "), a quote doubled inside standing
 // for itself: `end` is just past the closing quote, or the end of `s` when the text is

@@ -64,13 +64,6 @@ bool join_word(const Tok& t) {
   return false;
 }
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
-
 }  // namespace
 
 std::string ParsedSelect::output_name(size_t k) const {

@@ -33,13 +33,6 @@ struct RsTable {
   const TableInfo* info = nullptr;
 };
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
-
 bool starts_with_word(const std::string& s, const char* w) {
   std::string t = trim(s);
   size_t n = std::strlen(w);
