@@ -117,6 +117,7 @@ class ConvStrTest : public ::testing::Test {
 TEST(ConvStr, SearchAndNameFormsOfTheDocumentedCases) {
   struct Case { std::string in; const char* wildcards; std::string search; std::string name; };
   const std::string bar = "\xEF\xBD\x9C";
+  const std::string halfWidthA = sjis("\xB1");  // outlives the cases that point into it
   const Case cases[] = {
       {"#1!", nullptr, "[#]1[!]", "#1!"},
       {sjis("\x81\x94"), nullptr, "[#]", sjis("\x81\x94")},                  // full-width #
@@ -130,7 +131,7 @@ TEST(ConvStr, SearchAndNameFormsOfTheDocumentedCases) {
       {"#1[", "", "#1[", "#1["},
       {"a*b", "*", "a[*]b", "a*b"},
       {"#!", "!", "#[!]", "#!"},
-      {sjis("\xB1\xB2"), sjis("\xB1").c_str(), "[" + sjis("\xB1") + "]" + sjis("\xB2"), sjis("\xB1\xB2")},
+      {sjis("\xB1\xB2"), halfWidthA.c_str(), "[" + halfWidthA + "]" + sjis("\xB2"), sjis("\xB1\xB2")},
       // An apostrophe in the bracket set is still doubled, never bracketed.
       {"a'b", "'", "a''b", "a''b"},
       {"a|b", "|", "a[|]b", "a" + bar + "b"},
