@@ -39,6 +39,13 @@ void CChangerState::EndOneTrack(CChangerDevice& d) {
     d.m_oneTrackMode = 0;
   }
 }
+void CChangerState::ClearPlayback(CChangerDevice& d, bool forgetTrack) {
+  d.m_counter = 0;
+  d.m_pauseResume = 0;
+  EndOneTrack(d);
+  if (forgetTrack) d.m_trackOfInterest = 0;
+  d.m_position = 0;
+}
 
 int CChangerState::BuildPlayFrame(CChangerDevice& d, int disc, int track, bool pause) {
   if (disc <= 200) {
@@ -344,12 +351,8 @@ class CPowerOffState : public CUnavailableState {
  public:
   using CUnavailableState::CUnavailableState;
   void OnEnter(CChangerDevice& d, int) override {
-    d.m_counter = 0;
-    d.m_pauseResume = 0;
     d.m_remote = 0;
-    EndOneTrack(d);
-    d.m_trackOfInterest = 0;
-    d.m_position = 0;
+    ClearPlayback(d, true);
   }
   void OnError(CChangerDevice&, int) override {}
   REFUSE(Play, int, int) REFUSE(OneTrackPlay, int, int) REFUSE(PauseAt, int, int) REFUSE(Pause, int)
@@ -359,10 +362,7 @@ class COpenState : public CPowerOffState {
  public:
   using CPowerOffState::CPowerOffState;
   void OnEnter(CChangerDevice& d, int) override {
-    d.m_counter = 0;
-    d.m_pauseResume = 0;
-    EndOneTrack(d);
-    d.m_position = 0;
+    ClearPlayback(d, false);
     d.NotifyValue(0x0240, 0);
   }
   void OnError(CChangerDevice& d, int c) override { CChangerState::OnError(d, c); }
@@ -377,12 +377,8 @@ class CErrorState : public CUnavailableState {
  public:
   using CUnavailableState::CUnavailableState;
   void OnEnter(CChangerDevice& d, int) override {
-    d.m_counter = 0;
-    d.m_pauseResume = 0;
-    EndOneTrack(d);
+    ClearPlayback(d, true);
     d.m_currentDisc = 0;
-    d.m_trackOfInterest = 0;
-    d.m_position = 0;
     WritePrep(d);
     CString s;
     s.Format("8107054%d2020FF", d.Changer());
@@ -522,11 +518,7 @@ class CStopState : public CChangerState {
  public:
   using CChangerState::CChangerState;
   void OnEnter(CChangerDevice& d, int) override {
-    d.m_counter = 0;
-    d.m_pauseResume = 0;
-    EndOneTrack(d);
-    d.m_trackOfInterest = 0;
-    d.m_position = 0;
+    ClearPlayback(d, true);
     d.NotifyValue(0x0202, 0);
   }
   REFUSE(REW, int) REFUSE(FF, int)

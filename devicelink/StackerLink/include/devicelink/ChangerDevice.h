@@ -88,6 +88,10 @@ class CChangerState {
   void EndDelayedWrite(CChangerDevice& d);
   void SetOneTrack(CChangerDevice& d);
   void EndOneTrack(CChangerDevice& d);
+  // On entering a state where nothing plays: the counter and the pause-resume mark go
+  // back to 0, one-track mode ends and the position is 0 (and the track of interest too
+  // when `forgetTrack`).
+  void ClearPlayback(CChangerDevice& d, bool forgetTrack);
   int BuildPlayFrame(CChangerDevice& d, int disc, int track, bool pause);
   // Writes the play (or pause) frame of `track` on `disc`.
   int WritePlayFrame(CChangerDevice& d, int disc, int track, bool pause);
