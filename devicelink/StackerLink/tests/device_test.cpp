@@ -64,6 +64,13 @@ class DeviceTest : public ::testing::Test {
   void TearDown() override { dev_.reset(); }
 
   // Model with memo and language bits, capacity 200, stopped with disc 12 track 3.
+  // The device holds no seek mutex, and another program can take it.
+  void ExpectSeekMutexFree() {
+    EXPECT_FALSE(dev_->SeekMutexHeld());
+    HANDLE m = CreateMutexA(nullptr, FALSE, "__CD1_SEEKPLAY_MUTEX__");
+    EXPECT_NE(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseHandle(m);
+  }
   void Ready(int disc = 12, int track = 3) {
     dev_->OnNormalAnswer(0x2010, 0x0000C821, false);
     dev_->OnNormalAnswer(0x2020, static_cast<long>((0u << 24) | (disc << 8) | track), false);
@@ -118,10 +125,7 @@ TEST_F(DeviceTest, PlayAndSeekArgumentChecks) {
   EXPECT_EQ(dev_->SeekPlay(0, 0), -2110);
   EXPECT_EQ(dev_->SeekPlay(4, 8), -2110);
   // A refused target leaves the seek mutex free for every program.
-  EXPECT_FALSE(dev_->SeekMutexHeld());
-  HANDLE m = CreateMutexA(nullptr, FALSE, "__CD1_SEEKPLAY_MUTEX__");
-  EXPECT_NE(GetLastError(), ERROR_ALREADY_EXISTS);
-  CloseHandle(m);
+  ExpectSeekMutexFree();
 }
 
 TEST_F(DeviceTest, RefusedSeekGivesTheSeekMutexBack) {
@@ -129,10 +133,7 @@ TEST_F(DeviceTest, RefusedSeekGivesTheSeekMutexBack) {
   dev_->OnNormalAnswer(0x2050, static_cast<long>((12u << 24) | (5u << 16) | (4u << 8) | 10u), false);
   ASSERT_EQ(dev_->GetStatName(), "stop");
   EXPECT_EQ(dev_->SeekPlay(4, 7), -2103);  // stop refuses a seek
-  EXPECT_FALSE(dev_->SeekMutexHeld());
-  HANDLE m = CreateMutexA(nullptr, FALSE, "__CD1_SEEKPLAY_MUTEX__");
-  EXPECT_NE(GetLastError(), ERROR_ALREADY_EXISTS);
-  CloseHandle(m);
+  ExpectSeekMutexFree();
 }
 
 TEST_F(DeviceTest, StateFrames) {
