@@ -274,8 +274,9 @@ void DescribeDisc(IAVDBRoot* root, IAVDBPackage* p, const CDiscSense& disc, cons
   const CString title = disc.Title();
   if (!title.empty()) SetPackageText(p, AVDB_PKG_NAME, title, false);
   SetPackageText(p, AVDB_PKG_KIND, kind, true);
+  // A disc without an artist leaves the creator unset.
   const CString artist = disc.Artist();
-  SetPackageText(p, AVDB_PKG_CREATOR, creatorLimit ? Cut(artist, creatorLimit) : artist, false);
+  if (!artist.empty()) SetPackageText(p, AVDB_PKG_CREATOR, creatorLimit ? Cut(artist, creatorLimit) : artist, false);
   AddTracks(root, p, disc, key);
   // The jacket becomes the package's own master picture; a jacket that cannot be read
   // leaves the default one.

@@ -1,9 +1,12 @@
 // Registering discs and package models through the shortcut object, end to end: fixture
 // discs in a simulated drive, the real disc identification, the installed database.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -251,6 +254,7 @@ TEST_F(Registration, AnAudioCdBecomesAPackageFoundByItsMediaKey) {
   const auto texts = PackageTexts(id);
   EXPECT_EQ(texts.at(AVDB_PKG_NAME), "D:CD audio 12 track(s)");
   EXPECT_EQ(texts.at(AVDB_PKG_KIND), "CD Audio");
+  EXPECT_EQ(texts.at(AVDB_PKG_CREATOR), "(null)");  // no artist on the disc
   const auto tracks = Tracks(id);
   ASSERT_EQ(tracks.size(), 12u);
   double total = 0;
@@ -344,9 +348,73 @@ TEST_F(Registration, OnlyAudioAndVideoCdsAreRegistered) {
     EXPECT_EQ(PackageTexts(id).at(AVDB_PKG_KIND), c.kind);
     const auto tracks = Tracks(id);
     ASSERT_EQ(tracks.size(), 2u);
-    EXPECT_EQ(tracks[0].format, "VIDEO CD");
+    EXPECT_EQ(tracks[0].format, c.kind);
     EXPECT_EQ(tracks[1].seconds, 90.0);
   }
+}
+
+// The info files of a CD Extra's data session.
+std::string InfoCdp() {
+  std::string s(48, '\0');
+  s[32] = 1;
+  std::string entry(10, '\0');
+  entry.replace(0, 2, "en");
+  return s + entry;
+}
+std::string SubInfo(const std::vector<std::pair<int, std::string>>& items) {
+  std::string s(44, '\0');
+  s += static_cast<char>(items.size() >> 8);
+  s += static_cast<char>(items.size() & 0xFF);
+  for (const auto& [type, text] : items) {
+    s += static_cast<char>(type);
+    s += static_cast<char>(text.size());
+    s += text;
+    if (text.size() & 1) s += '\0';
+  }
+  return s;
+}
+
+TEST_F(Registration, ACdExtrasJacketBecomesThePackagesOwnPicture) {
+  const fs::path thumbs = DefaultPicture();
+  std::string jacket;
+  {
+    std::ifstream in(thumbs / "default.bmp", std::ios::binary);
+    jacket.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::vector<std::pair<std::string, std::string>> info = {
+      {"CDPLUS/INFO.CDP", InfoCdp()},
+      {"CDPLUS/SUB_INFO.EN", SubInfo({{1, "00"}, {6, "Extra Album"}, {8, "The Band"}, {1, "01"}, {6, "First"},
+                                      {8, "Vocal"}})}};
+  auto withJacket = info;
+  withJacket.push_back({"PICTURES/JACKET01.00J", jacket});
+  auto disc = Insert(testkit::cd_extra(base_ / "extra", {100, 120}, withJacket));
+  LONG id = -1;
+  ASSERT_EQ(shortcut_->RegisterDisc(disc.get(), &id), S_OK);
+  const auto texts = PackageTexts(id);
+  EXPECT_EQ(texts.at(AVDB_PKG_NAME), "Extra Album");
+  EXPECT_EQ(texts.at(AVDB_PKG_KIND), "CD Audio");
+  EXPECT_EQ(texts.at(AVDB_PKG_CREATOR), "The Band");
+  const auto tracks = Tracks(id);
+  ASSERT_EQ(tracks.size(), 3u);  // the data track has a position too
+  EXPECT_EQ(tracks[0].name, "First");
+  // The jacket replaced the default picture: a master copy and one reduced copy.
+  const std::string master = CString::Formatted("PM%ld-120x90,24.bmp", static_cast<long>(id)).c_str();
+  const std::string reduced = CString::Formatted("PD%ld-60x60,24.bmp", static_cast<long>(id)).c_str();
+  EXPECT_EQ(Files(thumbs), (std::vector<std::string>{reduced, master, "default.bmp"}));
+  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [replicated] <> 0",
+                                     static_cast<long>(id))
+                      .c_str()),
+            2);
+
+  // Without the jacket file the package keeps the default picture.
+  auto plain = Insert(testkit::cd_extra(base_ / "plain", {100, 130}, info));
+  LONG second = -1;
+  ASSERT_EQ(shortcut_->RegisterDisc(plain.get(), &second), S_OK);
+  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [filename] = "
+                                     "'T:\\Thumb\\default.bmp'",
+                                     static_cast<long>(second))
+                      .c_str()),
+            1);
 }
 
 TEST_F(Registration, ADiscWhoseMediaKeyCannotBeReadWritesNothing) {
@@ -412,6 +480,34 @@ TEST_F(Registration, AlbumDataRenamesThePackageItsTracksAndAddsItsLinks) {
       links += rs.GetValue(0).as_text() + "|" + rs.GetValue(1).as_text() + "|" + rs.GetValue(2).as_text() + ";";
     EXPECT_EQ(links, "1|Shop|http://shop.example/;2|http://band.example/|http://band.example/;3|Label only|;");
   }
+}
+
+TEST_F(Registration, AFailureLayingTheAlbumOverRollsTheWholeRegistrationBack) {
+  const fs::path thumbs = DefaultPicture();
+  // The links cannot be written.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(platform::path::to_native(path_.c_str())->c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "CREATE TRIGGER refuse BEFORE INSERT ON pkgurl BEGIN SELECT RAISE(ABORT, 'no'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  auto disc = AudioCd(Twelve());
+  auto album = std::make_unique<CAlbumData>();
+  album->m_albumTitle = "Album";
+  album->m_songCount[1] = 12;
+  album->m_songs[1][1] = "One";
+  album->m_linkIndex = 1;
+  album->m_links[1] = {"Shop", "http://shop.example/"};
+  const std::string before = Everything();
+  LONG id = 0;
+  EXPECT_TRUE(FAILED(shortcut_->RegisterDiscWithAlbum(album.get(), disc.get(), &id)));
+  EXPECT_EQ(id, -1);
+  EXPECT_EQ(Everything(), before);
+  EXPECT_EQ(Files(thumbs), std::vector<std::string>{"default.bmp"});
+  // Without links the same disc and album are registered.
+  album->m_linkIndex = 0;
+  EXPECT_EQ(shortcut_->RegisterDiscWithAlbum(album.get(), disc.get(), &id), S_OK);
+  EXPECT_EQ(Tracks(id)[0].name, "One");
 }
 
 TEST_F(Registration, AlbumTextsAreCutWithoutSplittingACharacter) {
