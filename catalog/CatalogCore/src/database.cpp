@@ -18,7 +18,7 @@ template <typename T, typename F>
 HRESULT ReadValue(CDaoDatabase* db, T* out, F&& get) {
   if (!out) return E_POINTER;
   if (!db) return kNotAttached;
-  return Guard([&] {
+  return dao_guard([&] {
     *out = get(*db);
     return S_OK;
   });
@@ -29,7 +29,7 @@ template <typename F>
 HRESULT ReadText(CDaoDatabase* db, char** out, F&& get) {
   if (!out) return E_POINTER;
   if (!db) return kNotAttached;
-  return Guard([&] {
+  return dao_guard([&] {
     const CString text = get(*db);
     return CopyText(text, out);
   });
@@ -57,7 +57,7 @@ DatabaseObject::~DatabaseObject() {
 }
 
 HRESULT DatabaseObject::Create(CDaoWorkspace* workspace) {
-  return Guard([&] {
+  return dao_guard([&] {
     auto fresh = std::make_unique<CDaoDatabase>(workspace);
     if (database_) {
       CloseQuietly(*database_);
@@ -98,7 +98,7 @@ HRESULT DatabaseObject::IsOpen(BOOL* out) {
 
 HRESULT DatabaseObject::Close() {
   if (!database_) return kNotAttached;
-  return Guard([&] {
+  return dao_guard([&] {
     if (database_->IsOpen()) database_->Close();
     return S_OK;
   });
@@ -114,7 +114,7 @@ HRESULT DatabaseObject::Open(const char* path, BOOL exclusive, BOOL readOnly) {
     CString file;
     if (CDatabaseSettings().ReadString("DatabaseFile", file)) name_ = file;
   }
-  return Guard([&] {
+  return dao_guard([&] {
     database_->Open(name_, exclusive, readOnly, "");
     name_ = database_->GetName();
     // Read every table definition once: a file whose definitions cannot be read fails
@@ -136,7 +136,7 @@ HRESULT DatabaseObject::GetDbInfo(AVDBRecordOfDbname** out, LONG mask) {
   if (!record) return E_OUTOFMEMORY;
   record->version = 0;
   record->name = nullptr;
-  const HRESULT hr = Guard([&] {
+  const HRESULT hr = dao_guard([&] {
     CDaoDbnameTable rs(database_.get());
     rs.Open(dbOpenDynaset, nullptr, dbReadOnly);
     HRESULT result = S_OK;

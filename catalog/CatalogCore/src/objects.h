@@ -20,21 +20,6 @@ namespace catalogcore {
 // SetDatabase, a database object before Create).
 constexpr HRESULT kNotAttached = dao_scode(dao_error::kObjectClosed);
 
-// Runs `body`, turning an engine exception into its status code and a memory exception
-// into E_OUTOFMEMORY; nothing leaves a method.
-template <typename F>
-HRESULT Guard(F&& body) {
-  try {
-    return body();
-  } catch (const CDaoException& e) {
-    return e.m_scode;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_FAIL;
-  }
-}
-
 // What differs from one record-set class to the next.
 struct ClassSpec {
   CDaoBoundSet* (*make)(CDaoDatabase* database);

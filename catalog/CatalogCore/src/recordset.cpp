@@ -16,7 +16,7 @@ RecordSetObject::~RecordSetObject() {
 template <typename F>
 HRESULT RecordSetObject::Run(F&& body) {
   if (!rs_) return kNotAttached;
-  return Guard([&] { return body(*rs_); });
+  return dao_guard([&] { return body(*rs_); });
 }
 
 template <typename T, typename F>

@@ -48,7 +48,7 @@ HRESULT OpenLocation(IAVDBStockUnit* unit, LONG mediumNumber, ComPtr<IAVDBStockP
 
 template <typename Interface, typename Parent, typename Set, typename Item>
 HRESULT EnumBase<Interface, Parent, Set, Item>::OpenSet(Set& rs, const char* filter, const char* sort) {
-  return Guard([&] {
+  return dao_guard([&] {
     rs.m_strFilter = filter ? filter : "";
     rs.m_strSort = sort ? sort : "";
     rs.Open(dbOpenDynaset, nullptr, kReadOnlyOptions);
@@ -65,7 +65,7 @@ HRESULT EnumBase<Interface, Parent, Set, Item>::Open(Parent* parent, const char*
   CDaoDatabase* db = DatabaseOf(root);
   if (!db) return E_FAIL;
   std::unique_ptr<Set> rs;
-  HRESULT hr = Guard([&] {
+  HRESULT hr = dao_guard([&] {
     rs = std::make_unique<Set>(db);
     return S_OK;
   });
@@ -91,7 +91,7 @@ HRESULT EnumBase<Interface, Parent, Set, Item>::Next(ULONG count, Item** objects
   if (!rs_ || !rs_->IsOpen()) return E_FAIL;
   if (count > 0 && !objects) return E_POINTER;
   std::vector<Item*> made;
-  HRESULT hr = Guard([&]() -> HRESULT {
+  HRESULT hr = dao_guard([&]() -> HRESULT {
     for (ULONG i = 0; i < count; ++i) {
       objects[i] = nullptr;
       if (OffRows(*rs_)) break;
@@ -116,7 +116,7 @@ HRESULT EnumBase<Interface, Parent, Set, Item>::Next(ULONG count, Item** objects
 template <typename Interface, typename Parent, typename Set, typename Item>
 HRESULT EnumBase<Interface, Parent, Set, Item>::Skip(LONG n) {
   if (!rs_ || !rs_->IsOpen()) return E_FAIL;
-  return Guard([&]() -> HRESULT {
+  return dao_guard([&]() -> HRESULT {
     if (OffRows(*rs_)) return kNoCurrentRecord;
     rs_->Move(n);
     return S_OK;
@@ -126,7 +126,7 @@ HRESULT EnumBase<Interface, Parent, Set, Item>::Skip(LONG n) {
 template <typename Interface, typename Parent, typename Set, typename Item>
 HRESULT EnumBase<Interface, Parent, Set, Item>::Reset() {
   if (!rs_ || !rs_->IsOpen()) return E_FAIL;
-  return Guard([&] {
+  return dao_guard([&] {
     rs_->Requery();
     if (!(rs_->IsBOF() && rs_->IsEOF())) rs_->MoveFirst();
     return S_OK;
@@ -145,7 +145,7 @@ HRESULT EnumStockUnit2::OpenSet(CDaoPhyslocUnit& rs, const char* filter, const c
   if (filter && *filter) sql += CString(" WHERE (") + filter + ")";
   if (sort && *sort) sql += CString(" ORDER BY ") + sort;
   sql += ";";
-  return Guard([&] {
+  return dao_guard([&] {
     rs.m_strFilter.Empty();
     rs.m_strSort.Empty();
     rs.Open(dbOpenDynaset, sql, kReadOnlyOptions);

@@ -51,21 +51,6 @@ std::string Quoted(const char* text);
 // runs out.
 HRESULT CopyOut(const std::string& text, char** out);
 
-// Runs `body`, turning an engine exception into its status code and a memory
-// exception into E_OUTOFMEMORY; nothing leaves a method.
-template <typename F>
-HRESULT Guard(F&& body) {
-  try {
-    return body();
-  } catch (const CDaoException& e) {
-    return e.m_scode;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_FAIL;
-  }
-}
-
 // Closes a record set if it is open, dropping a pending edit; never throws.
 void CloseQuietly(CDaoRecordset* rs);
 // Closes a record set quietly and lets it go.
@@ -78,7 +63,7 @@ void DropSet(std::unique_ptr<Set>& rs) {
 void CancelQuietly(CDaoRecordset* rs);
 
 // Reopens a row object's record set as a dynaset over `filter`; kNoCurrentRecord (and the
-// set closed) when no row matches. Throws the engine's exceptions (call inside Guard).
+// set closed) when no row matches. Throws the engine's exceptions (call inside dao_guard).
 HRESULT ReopenRow(CDaoRecordset& rs, const CString& filter, bool readOnly);
 
 // One edit of the current row; on failure the edit is cancelled, so the object goes on
@@ -86,7 +71,7 @@ HRESULT ReopenRow(CDaoRecordset& rs, const CString& filter, bool readOnly);
 template <typename Set, typename F>
 HRESULT EditCurrentRow(Set* rs, F&& assign) {
   if (!rs || !rs->IsOpen()) return E_FAIL;
-  const HRESULT hr = Guard([&] {
+  const HRESULT hr = dao_guard([&] {
     rs->Edit();
     assign(*rs);
     rs->Update();

@@ -43,14 +43,14 @@ class RowObject : public ComObject<Interface> {
 
   HRESULT Close() override {
     if (!rs_) return E_FAIL;
-    return Guard([&] {
+    return dao_guard([&] {
       if (rs_->IsOpen()) rs_->Close();
       return S_OK;
     });
   }
   HRESULT Delete() override {
     if (!rs_ || !rs_->IsOpen()) return E_FAIL;
-    return Guard([&] {
+    return dao_guard([&] {
       rs_->Delete();
       return S_OK;
     });
@@ -91,7 +91,7 @@ class RowObject : public ComObject<Interface> {
     DropSet(rs_);
     CDaoDatabase* db = DatabaseOf(root);
     if (!db) return E_FAIL;
-    return Guard([&] {
+    return dao_guard([&] {
       rs_ = std::make_unique<Set>(db);
       parent->AddRef();  // the new parent is held before the old one goes
       parent_ = ComPtr<Parent>(parent);

@@ -20,7 +20,7 @@ HRESULT StockPhysloc::Open(LONG mediumNumber, LONG flags) {
   const std::string subtype = subtype_copy ? subtype_copy : "";
   CoTaskMemFree(subtype_copy);
 
-  return Guard([&]() -> HRESULT {
+  return dao_guard([&]() -> HRESULT {
     CString filter;
     if (!PositionCriteria(type, subtype.c_str(), mediumNumber, filter)) return E_FAIL;
     if (flags & AVDB_OPEN_INSERT) {

@@ -21,7 +21,7 @@ StockRoot::~StockRoot() {
 }
 
 HRESULT StockRoot::Open(const char* path, BOOL exclusive, BOOL readOnly) {
-  return Guard([&]() -> HRESULT {
+  return dao_guard([&]() -> HRESULT {
     if (database_) {
       if (database_->IsOpen()) database_->Close();
       database_.reset();
@@ -78,7 +78,7 @@ template <typename F>
 HRESULT StockRoot::InWorkspace(F&& step) {
   CDaoDatabase* db = OpenDatabase();
   if (!db) return E_FAIL;
-  return Guard([&] {
+  return dao_guard([&] {
     step(*db->m_pWorkspace);
     return S_OK;
   });

@@ -17,7 +17,7 @@ bool FindFirstRow(CDaoRecordset& rs, const CString& criteria) {
 template <typename Set, typename F>
 HRESULT WithWholeTable(CDaoDatabase* db, int options, F&& body) {
   std::unique_ptr<Set> rs;
-  HRESULT hr = Guard([&]() -> HRESULT {
+  HRESULT hr = dao_guard([&]() -> HRESULT {
     rs = std::make_unique<Set>(db);
     rs->m_strFilter.Empty();
     rs->m_strSort.Empty();

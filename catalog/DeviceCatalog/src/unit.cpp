@@ -7,7 +7,7 @@ HRESULT StockUnit::SetRoot(IAVDBStockRoot* root) { return Attach(root, root); }
 
 HRESULT StockUnit::Open(SHORT type, const char* subtype, LONG flags) {
   if (!rs_) return E_FAIL;
-  return Guard([&]() -> HRESULT {
+  return dao_guard([&]() -> HRESULT {
     CString filter;
     if (!UnitCriteria(type, subtype, filter)) return E_FAIL;
     if (flags & AVDB_OPEN_INSERT) {

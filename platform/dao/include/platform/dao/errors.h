@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 
 #include <platform/cstring.h>
@@ -79,3 +80,19 @@ class CDaoException : public std::exception {
 
 // Throws CDaoException(error, description).
 [[noreturn]] void dao_throw(long error, std::string description);
+
+// Runs `body` (which returns an HRESULT) for an object method over the engine: an engine
+// exception becomes its status code, a memory exception E_OUTOFMEMORY and any other
+// E_FAIL, so that nothing leaves the method.
+template <typename F>
+HRESULT dao_guard(F&& body) {
+  try {
+    return body();
+  } catch (const CDaoException& e) {
+    return e.m_scode;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
