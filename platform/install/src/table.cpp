@@ -25,28 +25,24 @@ constexpr Folder kFolders[] = {
 };
 
 #define ZENTARO_KEY "Software\\Kova Corporation\\Zentaro\\"
+// Where a program of the suite is: "InstalledPath" of its section.
+#define INSTALLED_PATH(section, file) \
+  {HKEY_LOCAL_MACHINE, ZENTARO_KEY section, "InstalledPath", REG_SZ, "${INSTALL}\\" file}
 
 const RegistryRow kRegistry[] = {
     // The install folder, read by every program and by the path migration tool.
     {HKEY_CURRENT_USER, ZENTARO_KEY "general", "path", REG_SZ, "${INSTALL}"},
     {HKEY_LOCAL_MACHINE, ZENTARO_KEY "general", "path", REG_SZ, "${INSTALL}"},
     // Where the programs are: the suite starts its programs through these.
-    {HKEY_LOCAL_MACHINE, ZENTARO_KEY "Orvex", "InstalledPath", REG_SZ, "${INSTALL}\\Orvex.exe"},
-    {HKEY_LOCAL_MACHINE, ZENTARO_KEY "MD", "InstalledPath", REG_SZ, "${INSTALL}\\DeckPlayer.exe"},
-    {HKEY_LOCAL_MACHINE, ZENTARO_KEY "Analyzer", "InstalledPath", REG_SZ,
-     "${INSTALL}\\BandMeter.exe"},
-    {HKEY_LOCAL_MACHINE, ZENTARO_KEY "Auralight", "InstalledPath", REG_SZ,
-     "${INSTALL}\\Auralight.exe"},
-    {HKEY_LOCAL_MACHINE, ZENTARO_KEY "PlaybackPrefs", "InstalledPath", REG_SZ,
-     "${INSTALL}\\PlaybackPrefs.exe"},
-    {HKEY_LOCAL_MACHINE, ZENTARO_KEY "VIDEO CD", "InstalledPath", REG_SZ,
-     "${INSTALL}\\ClipTheater.exe"},
-    {HKEY_LOCAL_MACHINE, ZENTARO_KEY "Launcher", "InstalledPath", REG_SZ,
-     "${INSTALL}\\Springboard.exe"},
-    {HKEY_LOCAL_MACHINE, ZENTARO_KEY "DriveAudit", "InstalledPath", REG_SZ,
-     "${INSTALL}\\DriveAudit.exe"},
-    {HKEY_LOCAL_MACHINE, ZENTARO_KEY "database", "InstalledPath", REG_SZ,
-     "${INSTALL}\\ShelfView.dll"},
+    INSTALLED_PATH("Orvex", "Orvex.exe"),
+    INSTALLED_PATH("MD", "DeckPlayer.exe"),
+    INSTALLED_PATH("Analyzer", "BandMeter.exe"),
+    INSTALLED_PATH("Auralight", "Auralight.exe"),
+    INSTALLED_PATH("PlaybackPrefs", "PlaybackPrefs.exe"),
+    INSTALLED_PATH("VIDEO CD", "ClipTheater.exe"),
+    INSTALLED_PATH("Launcher", "Springboard.exe"),
+    INSTALLED_PATH("DriveAudit", "DriveAudit.exe"),
+    INSTALLED_PATH("database", "ShelfView.dll"),
     {HKEY_LOCAL_MACHINE, ZENTARO_KEY "CD Changer", "PortHub path", REG_SZ,
      "${INSTALL}\\PortHub.exe"},
     // The peripheral database (units and the media in their positions).
@@ -56,6 +52,7 @@ const RegistryRow kRegistry[] = {
     {HKEY_LOCAL_MACHINE, ZENTARO_KEY "database", "DatabaseFile", REG_SZ, "${INSTALL}\\Database\\AVDB.mdb"},
 };
 
+#undef INSTALLED_PATH
 #undef ZENTARO_KEY
 
 constexpr Program kPrograms[] = {
