@@ -65,24 +65,10 @@ class RowObject : public ComObject<Interface> {
     *deleted = rs_ && rs_->IsOpen() && rs_->IsDeleted();
     return S_OK;
   }
-  HRESULT GetType(SHORT* type) override {
-    if (!type) return E_POINTER;
-    if (!rs_) return E_FAIL;
-    *type = rs_->m_type;
-    return S_OK;
-  }
-  HRESULT SetType(SHORT type) override {
-    return EditRow([&](Set& rs) { rs.m_type = type; });
-  }
-  HRESULT GetSubtype(char** subtype) override {
-    if (!subtype) return E_POINTER;
-    *subtype = nullptr;
-    if (!rs_) return E_FAIL;
-    return CopyOut(rs_->m_subtype, subtype);
-  }
-  HRESULT SetSubtype(const char* subtype) override {
-    return EditRow([&](Set& rs) { rs.m_subtype = subtype; });
-  }
+  HRESULT GetType(SHORT* type) override { return ReadValue(&Set::m_type, type); }
+  HRESULT SetType(SHORT type) override { return WriteField(&Set::m_type, type); }
+  HRESULT GetSubtype(char** subtype) override { return ReadText(&Set::m_subtype, subtype); }
+  HRESULT SetSubtype(const char* subtype) override { return WriteField(&Set::m_subtype, subtype); }
 
  protected:
   // Stands the object under `parent` with a new, closed record set on the database of
@@ -101,6 +87,27 @@ class RowObject : public ComObject<Interface> {
   template <typename F>
   HRESULT EditRow(F&& assign) {
     return EditCurrentRow(rs_.get(), assign);
+  }
+  // One column of the current row for an out-parameter (a text as a task-allocated copy,
+  // NULL until it is made).
+  template <typename T, typename S>
+  HRESULT ReadValue(T S::*field, T* out) {
+    if (!out) return E_POINTER;
+    if (!rs_) return E_FAIL;
+    *out = (*rs_).*field;
+    return S_OK;
+  }
+  template <typename S>
+  HRESULT ReadText(CString S::*field, char** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!rs_) return E_FAIL;
+    return CopyOut((*rs_).*field, out);
+  }
+  // One column of the current row changed through one edit.
+  template <typename T, typename S, typename V>
+  HRESULT WriteField(T S::*field, V value) {
+    return EditRow([&](Set& rs) { rs.*field = value; });
   }
 
   ComPtr<Parent> parent_;  // declared first: the record set goes before its parent

@@ -36,26 +36,18 @@ HRESULT StockPhysloc::Open(LONG mediumNumber, LONG flags) {
   });
 }
 
-HRESULT StockPhysloc::GetMediumKey(char** mediumKey) {
-  if (!mediumKey) return E_POINTER;
-  *mediumKey = nullptr;
-  if (!rs_) return E_FAIL;
-  return CopyOut(rs_->m_mediumKey, mediumKey);
-}
+HRESULT StockPhysloc::GetMediumKey(char** mediumKey) { return ReadText(&CDaoPhyslocTable::m_mediumKey, mediumKey); }
 
 HRESULT StockPhysloc::SetMediumKey(const char* mediumKey) {
-  return EditRow([&](CDaoPhyslocTable& rs) { rs.m_mediumKey = mediumKey; });
+  return WriteField(&CDaoPhyslocTable::m_mediumKey, mediumKey);
 }
 
 HRESULT StockPhysloc::GetMediumNumber(LONG* mediumNumber) {
-  if (!mediumNumber) return E_POINTER;
-  if (!rs_) return E_FAIL;
-  *mediumNumber = rs_->m_mediumNumber;
-  return S_OK;
+  return ReadValue(&CDaoPhyslocTable::m_mediumNumber, mediumNumber);
 }
 
 HRESULT StockPhysloc::SetMediumNumber(LONG mediumNumber) {
-  return EditRow([&](CDaoPhyslocTable& rs) { rs.m_mediumNumber = mediumNumber; });
+  return WriteField(&CDaoPhyslocTable::m_mediumNumber, mediumNumber);
 }
 
 HRESULT StockPhysloc::GetFields(SHORT* type, char** subtype, LONG* mediumNumber, char** mediumKey, LONG mask) {

@@ -23,27 +23,13 @@ HRESULT StockUnit::Open(SHORT type, const char* subtype, LONG flags) {
   });
 }
 
-HRESULT StockUnit::GetName(char** name) {
-  if (!name) return E_POINTER;
-  *name = nullptr;
-  if (!rs_) return E_FAIL;
-  return CopyOut(rs_->m_name, name);
-}
+HRESULT StockUnit::GetName(char** name) { return ReadText(&CDaoUnitTable::m_name, name); }
 
-HRESULT StockUnit::SetName(const char* name) {
-  return EditRow([&](CDaoUnitTable& rs) { rs.m_name = name; });
-}
+HRESULT StockUnit::SetName(const char* name) { return WriteField(&CDaoUnitTable::m_name, name); }
 
-HRESULT StockUnit::GetMaxMedia(LONG* maxMedia) {
-  if (!maxMedia) return E_POINTER;
-  if (!rs_) return E_FAIL;
-  *maxMedia = rs_->m_maxMedia;
-  return S_OK;
-}
+HRESULT StockUnit::GetMaxMedia(LONG* maxMedia) { return ReadValue(&CDaoUnitTable::m_maxMedia, maxMedia); }
 
-HRESULT StockUnit::SetMaxMedia(LONG maxMedia) {
-  return EditRow([&](CDaoUnitTable& rs) { rs.m_maxMedia = maxMedia; });
-}
+HRESULT StockUnit::SetMaxMedia(LONG maxMedia) { return WriteField(&CDaoUnitTable::m_maxMedia, maxMedia); }
 
 HRESULT StockUnit::GetRoot(VARIANT* root) {
   if (!root) return E_POINTER;
