@@ -168,6 +168,15 @@ int CCommCtrl::ComForceOpen(CConnectionData* e) {
   return 0;
 }
 
+template <class F>
+int CCommCtrl::WithOpenPort(F&& use) {
+  std::lock_guard lk(method_lock());
+  CConnectionData* e = find_entry(this);
+  int r = ComForceOpen(e);
+  if (r != 0) return r;
+  return use(*e);
+}
+
 int CCommCtrl::OpenCom(CString port) {
   std::lock_guard lk(method_lock());
   CConnectionData* e = find_entry(this);
@@ -202,11 +211,7 @@ void CCommCtrl::CloseCom(int force) {
 }
 
 int CCommCtrl::WriteCom(unsigned char* frame, unsigned char* reply) {
-  std::lock_guard lk(method_lock());
-  CConnectionData* e = find_entry(this);
-  int r = ComForceOpen(e);
-  if (r != 0) return r;
-  return e->transport->Write(frame, reply);
+  return WithOpenPort([&](CConnectionData& e) { return e.transport->Write(frame, reply); });
 }
 
 unsigned char CCommCtrl::Atox(unsigned char c) {
@@ -215,38 +220,32 @@ unsigned char CCommCtrl::Atox(unsigned char c) {
 }
 
 int CCommCtrl::WriteAscii(CString hexText, unsigned char* reply) {
-  std::lock_guard lk(method_lock());
-  CConnectionData* e = find_entry(this);
-  int r = ComForceOpen(e);
-  if (r != 0) return r;
-  unsigned char buffer[256] = {};
-  int n = 0;
-  for (int i = 0; i + 1 < hexText.GetLength() && n < 255; i += 2) {
-    buffer[n++] = static_cast<unsigned char>((Atox(static_cast<unsigned char>(hexText[static_cast<size_t>(i)])) << 4) |
-                                             Atox(static_cast<unsigned char>(hexText[static_cast<size_t>(i + 1)])));
-  }
-  buffer[n] = 0;
-  return e->transport->Write(buffer, reply);
+  return WithOpenPort([&](CConnectionData& e) {
+    unsigned char buffer[256] = {};
+    int n = 0;
+    for (int i = 0; i + 1 < hexText.GetLength() && n < 255; i += 2) {
+      buffer[n++] = static_cast<unsigned char>((Atox(static_cast<unsigned char>(hexText[static_cast<size_t>(i)])) << 4) |
+                                               Atox(static_cast<unsigned char>(hexText[static_cast<size_t>(i + 1)])));
+    }
+    buffer[n] = 0;
+    return e.transport->Write(buffer, reply);
+  });
 }
 
 int CCommCtrl::CheckLock(unsigned char address, unsigned char& state) {
-  std::lock_guard lk(method_lock());
-  CConnectionData* e = find_entry(this);
-  int r = ComForceOpen(e);
-  if (r != 0) return r;
-  unsigned char frame[5] = {devicelink::kKindRequest, 0x05, 0x12, address, 0xFF};
-  r = e->transport->Write(frame, &state);
-  return r == -1025 ? 0 : r;
+  return WithOpenPort([&](CConnectionData& e) {
+    unsigned char frame[5] = {devicelink::kKindRequest, 0x05, 0x12, address, 0xFF};
+    const int r = e.transport->Write(frame, &state);
+    return r == -1025 ? 0 : r;
+  });
 }
 
 int CCommCtrl::StartMonitor() {
-  std::lock_guard lk(method_lock());
-  CConnectionData* e = find_entry(this);
-  int r = ComForceOpen(e);
-  if (r != 0) return r;
-  r = e->transport->StartMonitor(this);
-  if (r == 0) e->monitor = 1;
-  return r;
+  return WithOpenPort([&](CConnectionData& e) {
+    const int r = e.transport->StartMonitor(this);
+    if (r == 0) e.monitor = 1;
+    return r;
+  });
 }
 
 int CCommCtrl::EndMonitor() {
@@ -270,19 +269,11 @@ int CCommCtrl::LockComm(int value) {
 }
 
 int CCommCtrl::LockDev(unsigned char address, int lock) {
-  std::lock_guard lk(method_lock());
-  CConnectionData* e = find_entry(this);
-  int r = ComForceOpen(e);
-  if (r != 0) return r;
-  return e->transport->LockDev(address, lock);
+  return WithOpenPort([&](CConnectionData& e) { return e.transport->LockDev(address, lock); });
 }
 
 int CCommCtrl::RemoteOn(unsigned char address, int on) {
-  std::lock_guard lk(method_lock());
-  CConnectionData* e = find_entry(this);
-  int r = ComForceOpen(e);
-  if (r != 0) return r;
-  return e->transport->RemoteOn(address, on);
+  return WithOpenPort([&](CConnectionData& e) { return e.transport->RemoteOn(address, on); });
 }
 
 int CCommCtrl::LockOrvex(int lock, unsigned char device) {

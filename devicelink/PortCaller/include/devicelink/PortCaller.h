@@ -63,6 +63,10 @@ class CCommCtrl {
   void DeleteConnection(void* key);
   static void ClearConnection();
   int ComForceOpen(CConnectionData* entry);
+  // Runs `use` on this control's connection under the method lock once its port is open
+  // (opened again when it was closed); the opening's code when it cannot be.
+  template <class F>
+  int WithOpenPort(F&& use);
   static unsigned char Atox(unsigned char c);
 
   BYTE m_open = 0;
