@@ -26,6 +26,11 @@ int CChangerState::Write8(CChangerDevice& d, uint8_t hi, uint8_t lo, uint8_t p) 
   return WriteFrame(d, f, 8);
 }
 
+int CChangerState::WriteUpper7(CChangerDevice& d, uint8_t op, int n) {
+  const uint8_t f[7] = {0x81, 0x07, 0x07, d.Upper(), op, static_cast<uint8_t>(n - 200), 0xFF};
+  return WriteFrame(d, f, 7);
+}
+
 void CChangerState::WritePrep(CChangerDevice& d) {
   const uint8_t f[6] = {0x81, 0x06, 0x05, d.Address(), 0x00, 0xFF};
   WriteFrame(d, f, 6, false);
@@ -247,31 +252,23 @@ int CChangerState::Stop(CChangerDevice& d) {
 
 int CChangerState::TocReq(CChangerDevice& d, int disc) {
   if (disc <= 200) return Write8(d, 0x20, 0x44, static_cast<uint8_t>(disc));
-  const uint8_t f[7] = {0x81, 0x07, 0x07, d.Upper(), 0x44, static_cast<uint8_t>(disc - 200), 0xFF};
-  return WriteFrame(d, f, 7);
+  return WriteUpper7(d, 0x44, disc);
 }
 
 int CChangerState::PosReq(CChangerDevice& d, int disc) {
   if (disc <= 200) return Write8(d, 0x20, 0x50, static_cast<uint8_t>(disc));
-  const uint8_t f[7] = {0x81, 0x07, 0x07, d.Upper(), 0x63, static_cast<uint8_t>(disc - 200), 0xFF};
-  return WriteFrame(d, f, 7);
+  return WriteUpper7(d, 0x63, disc);
 }
 
 int CChangerState::MemoReq(CChangerDevice& d, int kind, int disc) {
-  if (kind == 1 && disc > 200) {
-    const uint8_t f[7] = {0x81, 0x07, 0x07, d.Upper(), 0x40, static_cast<uint8_t>(disc - 200), 0xFF};
-    return WriteFrame(d, f, 7);
-  }
+  if (kind == 1 && disc > 200) return WriteUpper7(d, 0x40, disc);
   return Write8(d, 0x20, static_cast<uint8_t>(kind == 1 ? 0x40 : kind == 2 ? 0x46 : 0x42), static_cast<uint8_t>(disc));
 }
 
 int CChangerState::SetTextLang(CChangerDevice& d, unsigned char language) { return Write8(d, 0x20, 0x24, language); }
 
 int CChangerState::TextReq(CChangerDevice& d, int kind, int index) {
-  if (kind == 1 && index > 200) {
-    const uint8_t f[7] = {0x81, 0x07, 0x07, d.Upper(), 0x48, static_cast<uint8_t>(index - 200), 0xFF};
-    return WriteFrame(d, f, 7);
-  }
+  if (kind == 1 && index > 200) return WriteUpper7(d, 0x48, index);
   return Write8(d, 0x20, static_cast<uint8_t>(kind == 1 ? 0x48 : kind == 2 ? 0x4A : 0x4C), static_cast<uint8_t>(index));
 }
 

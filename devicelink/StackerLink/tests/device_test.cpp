@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -63,7 +64,6 @@ class DeviceTest : public ::testing::Test {
   void SetUp() override { dev_ = std::make_unique<CChangerDevice>(1, &EventLog::Callback, &log_, &bus_); }
   void TearDown() override { dev_.reset(); }
 
-  // Model with memo and language bits, capacity 200, stopped with disc 12 track 3.
   // The device holds no seek mutex, and another program can take it.
   void ExpectSeekMutexFree() {
     EXPECT_FALSE(dev_->SeekMutexHeld());
@@ -71,6 +71,7 @@ class DeviceTest : public ::testing::Test {
     EXPECT_NE(GetLastError(), ERROR_ALREADY_EXISTS);
     CloseHandle(m);
   }
+  // Model with memo and language bits, capacity 200, stopped with disc 12 track 3.
   void Ready(int disc = 12, int track = 3) {
     dev_->OnNormalAnswer(0x2010, 0x0000C821, false);
     dev_->OnNormalAnswer(0x2020, static_cast<long>((0u << 24) | (disc << 8) | track), false);
@@ -202,6 +203,32 @@ TEST_F(DeviceTest, TocRecordAndItsTimeout) {
   // A late answer finds no request and changes no record.
   Long("2060 0C 01 0A 2B 05 20");
   EXPECT_EQ(log_.CountOf(0x12060), 2u);
+}
+
+// A disc above 200 stands in the upper unit: its requests go to that unit's address
+// with the disc counted from 201.
+TEST_F(DeviceTest, RequestsAboutAnUpperDiscGoToTheUpperUnit) {
+  dev_->OnNormalAnswer(0x2010, 0x0000C821, true);  // converted: capacity 400
+  dev_->OnNormalAnswer(0x2020, static_cast<long>((230u << 8) | 3u), false);
+  bus_.Take();
+  ASSERT_EQ(dev_->CurrentDisc(), 230);
+  CIndexCharData toc, pos;
+  CTextStringData memo, text;
+  const struct {
+    const char* name;
+    std::function<int()> request;
+    const char* frame;
+  } cases[] = {
+      {"toc", [&] { return dev_->TocReq(&toc); }, "81070793441EFF"},
+      {"position", [&] { return dev_->PosReq(&pos); }, "81070793631EFF"},
+      {"memo", [&] { return dev_->MemoReq(&memo, 1, 0, 0); }, "81070793401EFF"},
+      {"text", [&] { return dev_->TextReq(&text, 1, 0); }, "81070793481EFF"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.request(), 0) << c.name;
+    EXPECT_EQ(bus_.Take(), std::vector<std::string>{c.frame}) << c.name;
+    ASSERT_TRUE(AdvanceUntil([&] { return !dev_->RequestPending(); }, 500)) << c.name;
+  }
 }
 
 TEST_F(DeviceTest, AnswerOnTheTimeoutEdgeDoesNotDeadlock) {

@@ -83,6 +83,8 @@ class CChangerState {
   // Writes 81 07 05 a hi lo FF; a failed write moves to the error state.
   int Write7(CChangerDevice& d, uint8_t hi, uint8_t lo);
   int Write8(CChangerDevice& d, uint8_t hi, uint8_t lo, uint8_t p);
+  // Writes the upper unit's request 81 07 07 u op n-200 FF about disc (or index) n > 200.
+  int WriteUpper7(CChangerDevice& d, uint8_t op, int n);
   int WriteFrame(CChangerDevice& d, const uint8_t* frame, int len, bool errorOnFail = true);
   void WritePrep(CChangerDevice& d);
   void EndDelayedWrite(CChangerDevice& d);
