@@ -299,3 +299,11 @@ TEST_F(DatabaseTest, KilledWriterLeavesCommittedDataIntact) {
   EXPECT_EQ(scalar(file_, "SELECT count(*) FROM contents"), 4);
   EXPECT_EQ(scalar(file_, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
 }
+
+TEST(DaoGuard, TurnsWhatABodyThrowsIntoItsStatusCode) {
+  EXPECT_EQ(dao_guard([] { return S_FALSE; }), S_FALSE);
+  EXPECT_EQ(dao_guard([]() -> HRESULT { dao_throw(dao_error::kDuplicateKey, "duplicate"); }),
+            dao_scode(dao_error::kDuplicateKey));
+  EXPECT_EQ(dao_guard([]() -> HRESULT { throw std::bad_alloc(); }), E_OUTOFMEMORY);
+  EXPECT_EQ(dao_guard([]() -> HRESULT { throw 1; }), E_FAIL);
+}
