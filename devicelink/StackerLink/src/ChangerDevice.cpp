@@ -600,6 +600,20 @@ int CChangerDevice::DelayedWrite(unsigned ms, const unsigned char* frame) {
     ++m_workers;
   }
   m_delayed = d;
+  try {
+    StartDelayedWorker(d, ms);
+  } catch (...) {
+    // No thread: nothing will be written, and the destructor must not wait for it.
+    m_delayed.reset();
+    std::lock_guard lk(m_workersMu);
+    --m_workers;
+    m_workersCv.notify_all();
+    return -1;
+  }
+  return 0;
+}
+
+void CChangerDevice::StartDelayedWorker(std::shared_ptr<Delayed> d, unsigned ms) {
   std::thread([this, d, ms] {
     bool cancelled;
     {
@@ -620,7 +634,6 @@ int CChangerDevice::DelayedWrite(unsigned ms, const unsigned char* frame) {
     --m_workers;
     m_workersCv.notify_all();
   }).detach();
-  return 0;
 }
 
 void CChangerDevice::EndDelayedWrite() {

@@ -227,6 +227,7 @@ class CChangerDevice {
   friend class CChangerState;
   struct Timeout;
   struct Delayed;
+  void StartDelayedWorker(std::shared_ptr<Delayed> d, unsigned ms);
   CChangerState* State() const { return m_current; }
   int Checked() const { return m_answered.load() ? 0 : -2001; }
   int PlayChecks(int track, int disc, bool pauseAt);
