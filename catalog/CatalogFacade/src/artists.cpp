@@ -522,66 +522,34 @@ HRESULT EnumArtRows<I, Parent, Item>::Open(Parent* parent, const char* filter, c
 
 template <typename I, typename Parent, typename Item>
 HRESULT EnumArtRows<I, Parent, Item>::Next(ULONG count, Item** items, LONG* fetched) {
-  if (!items || !fetched) return E_POINTER;
-  *fetched = 0;
-  if (!rs_) return E_FAIL;
-  ULONG n = 0;
-  const HRESULT hr = Guard([&] {
-    for (ULONG k = 0; k < count;) {
-      items[k] = nullptr;
-      if (rs_->IsBOF() || rs_->IsEOF()) break;
-      auto value = [&](const char* column) {
-        return static_cast<LONG>(rs_->GetValue(rs_->FieldIndex(column)).as_integer());
-      };
-      ComPtr<Item> object;
-      if constexpr (std::is_same_v<Item, IAVDBArtist>) {
-        Check(Create(CLSID_AVDBArtist, object));
-        Check(object->Attach(parent_));
-        Check(object->SelectByIds(value("[artist kind ID]"), value("[artist name ID]"), AVDB_SELECT_ENUM));
-      } else if constexpr (std::is_same_v<Item, IAVDBArtkind>) {
-        Check(Create(CLSID_AVDBArtkind, object));
-        Check(object->Attach(parent_));
-        Check(object->SelectById(value("[artist kind ID]"), AVDB_SELECT_ENUM));
-      } else {
-        Check(Create(CLSID_AVDBArtname, object));
-        Check(object->Attach(parent_));
-        Check(object->SelectById(value("[artist name ID]"), AVDB_SELECT_ENUM));
-      }
-      items[k++] = object.detach();
-      ++n;
-      rs_->MoveNext();
+  return NextObjects(rs_.get(), count, items, fetched, false, [&](ComPtr<Item>& object) {
+    auto value = [&](const char* column) {
+      return static_cast<LONG>(rs_->GetValue(rs_->FieldIndex(column)).as_integer());
+    };
+    if constexpr (std::is_same_v<Item, IAVDBArtist>) {
+      Check(Create(CLSID_AVDBArtist, object));
+      Check(object->Attach(parent_));
+      Check(object->SelectByIds(value("[artist kind ID]"), value("[artist name ID]"), AVDB_SELECT_ENUM));
+    } else if constexpr (std::is_same_v<Item, IAVDBArtkind>) {
+      Check(Create(CLSID_AVDBArtkind, object));
+      Check(object->Attach(parent_));
+      Check(object->SelectById(value("[artist kind ID]"), AVDB_SELECT_ENUM));
+    } else {
+      Check(Create(CLSID_AVDBArtname, object));
+      Check(object->Attach(parent_));
+      Check(object->SelectById(value("[artist name ID]"), AVDB_SELECT_ENUM));
     }
-    return S_OK;
   });
-  if (FAILED(hr)) {
-    for (ULONG k = 0; k < n; ++k) {
-      items[k]->Release();
-      items[k] = nullptr;
-    }
-    return hr;
-  }
-  *fetched = static_cast<LONG>(n);
-  return S_OK;
 }
 
 template <typename I, typename Parent, typename Item>
 HRESULT EnumArtRows<I, Parent, Item>::Skip(LONG rows) {
-  if (!rs_) return E_FAIL;
-  return Guard([&] {
-    if (rs_->IsBOF() || rs_->IsEOF()) return kNoCurrentRecord;
-    rs_->Move(rows);
-    return S_OK;
-  });
+  return SkipRows(rs_.get(), rows);
 }
 
 template <typename I, typename Parent, typename Item>
 HRESULT EnumArtRows<I, Parent, Item>::Reset() {
-  if (!rs_) return E_FAIL;
-  return Guard([&] {
-    rs_->Requery();
-    if (!(rs_->IsBOF() && rs_->IsEOF())) rs_->MoveFirst();
-    return S_OK;
-  });
+  return ResetRows(rs_.get());
 }
 
 template class EnumArtRows<IAVDBEnumArtist, IAVDBContents, IAVDBArtist>;

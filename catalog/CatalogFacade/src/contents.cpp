@@ -439,57 +439,20 @@ HRESULT EnumContents::Open(IAVDBPackage* package, const char* filter, const char
 }
 
 HRESULT EnumContents::Next(ULONG count, IAVDBContents** items, LONG* fetched) {
-  if (!items || !fetched) return E_POINTER;
-  *fetched = 0;
-  if (!rs_) return E_FAIL;
-  ULONG n = 0;
-  const HRESULT hr = Guard([&] {
-    for (ULONG k = 0; k < count;) {
-      items[k] = nullptr;
-      if (rs_->IsBOF() || rs_->IsEOF()) break;
-      if (rs_->IsDeleted()) {
-        rs_->MoveNext();
-        continue;
-      }
-      const SHORT order = rs_->m_order;
-      ComPtr<IAVDBContents> object;
-      Check(Create(CLSID_AVDBContents, object));
-      Check(object->Attach(package_));
-      Check(object->SelectByOrder(order, AVDB_SELECT_ENUM));
-      items[k++] = object.detach();
-      ++n;
-      rs_->MoveNext();
-    }
-    return S_OK;
+  return NextObjects(rs_.get(), count, items, fetched, true, [&](ComPtr<IAVDBContents>& object) {
+    const SHORT order = rs_->m_order;
+    Check(Create(CLSID_AVDBContents, object));
+    Check(object->Attach(package_));
+    Check(object->SelectByOrder(order, AVDB_SELECT_ENUM));
   });
-  if (FAILED(hr)) {
-    // Nothing of a failed batch is handed out.
-    for (ULONG k = 0; k < n; ++k) {
-      items[k]->Release();
-      items[k] = nullptr;
-    }
-    return hr;
-  }
-  *fetched = static_cast<LONG>(n);
-  return S_OK;
 }
 
 HRESULT EnumContents::Skip(LONG rows) {
-  if (!rs_) return E_FAIL;
-  return Guard([&] {
-    if (rs_->IsBOF() || rs_->IsEOF()) return kNoCurrentRecord;
-    rs_->Move(rows);
-    return S_OK;
-  });
+  return SkipRows(rs_.get(), rows);
 }
 
 HRESULT EnumContents::Reset() {
-  if (!rs_) return E_FAIL;
-  return Guard([&] {
-    rs_->Requery();
-    if (!(rs_->IsBOF() && rs_->IsEOF())) rs_->MoveFirst();
-    return S_OK;
-  });
+  return ResetRows(rs_.get());
 }
 
 }  // namespace catalogfacade

@@ -43,61 +43,29 @@ HRESULT EnumPackages<I, BySql>::Open(IAVDBRoot* root, const char* filter, const 
 
 template <typename I, bool BySql>
 HRESULT EnumPackages<I, BySql>::Next(ULONG count, IAVDBPackage** items, LONG* fetched) {
-  if (!items || !fetched) return E_POINTER;
-  *fetched = 0;
-  if (!rs_) return E_FAIL;
-  ULONG n = 0;
-  const HRESULT hr = Guard([&] {
-    for (ULONG k = 0; k < count;) {
-      items[k] = nullptr;
-      if (rs_->IsBOF() || rs_->IsEOF()) break;
-      if (rs_->IsDeleted()) {
-        rs_->MoveNext();
-        continue;
-      }
-      const LONG id = BySql ? static_cast<CDaoPackage2*>(rs_.get())->m_packageID
-                            : static_cast<CDaoPackage*>(rs_.get())->m_packageID;
-      ComPtr<IAVDBPackage> object;
-      Check(Create(CLSID_AVDBPackage, object));
-      Check(object->Attach(root_));
-      Check(object->SelectById(id, AVDB_SELECT_ENUM));
-      items[k++] = object.detach();
-      ++n;
-      rs_->MoveNext();
-    }
-    return S_OK;
-  });
-  if (FAILED(hr)) {
-    // Nothing of a failed batch is handed out.
-    for (ULONG k = 0; k < n; ++k) {
-      items[k]->Reserved8();
-      items[k]->Release();
-      items[k] = nullptr;
-    }
-    return hr;
-  }
-  *fetched = static_cast<LONG>(n);
-  return S_OK;
+  return NextObjects(
+      rs_.get(), count, items, fetched, true,
+      [&](ComPtr<IAVDBPackage>& object) {
+        const LONG id = BySql ? static_cast<CDaoPackage2*>(rs_.get())->m_packageID
+                              : static_cast<CDaoPackage*>(rs_.get())->m_packageID;
+        Check(Create(CLSID_AVDBPackage, object));
+        Check(object->Attach(root_));
+        Check(object->SelectById(id, AVDB_SELECT_ENUM));
+      },
+      [](IAVDBPackage* item) {
+        item->Reserved8();
+        item->Release();
+      });
 }
 
 template <typename I, bool BySql>
 HRESULT EnumPackages<I, BySql>::Skip(LONG rows) {
-  if (!rs_) return E_FAIL;
-  return Guard([&] {
-    if (rs_->IsBOF() || rs_->IsEOF()) return kNoCurrentRecord;
-    rs_->Move(rows);
-    return S_OK;
-  });
+  return SkipRows(rs_.get(), rows);
 }
 
 template <typename I, bool BySql>
 HRESULT EnumPackages<I, BySql>::Reset() {
-  if (!rs_) return E_FAIL;
-  return Guard([&] {
-    rs_->Requery();
-    if (!(rs_->IsBOF() && rs_->IsEOF())) rs_->MoveFirst();
-    return S_OK;
-  });
+  return ResetRows(rs_.get());
 }
 
 template class EnumPackages<IAVDBEnumPackage, false>;

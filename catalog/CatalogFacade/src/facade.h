@@ -320,4 +320,56 @@ HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
   return S_OK;
 }
 
+// ---------------------------------------------------------------- enumerator steps
+// The steps every enumerator takes over its open record set `rs` (E_FAIL when it has none).
+
+// Hands out up to `count` objects, one a row from the current row on: `make(object)`
+// makes the row's object (a failure is thrown). With `skipDeleted`, rows deleted
+// meanwhile are passed over. A failed batch hands nothing out: the objects made so far
+// go through `drop` (which releases them) and the failure is returned.
+template <typename Item, typename Make, typename Drop>
+HRESULT NextObjects(CDaoRecordset* rs, ULONG count, Item** items, LONG* fetched, bool skipDeleted, Make&& make,
+                    Drop&& drop) {
+  if (!items || !fetched) return E_POINTER;
+  *fetched = 0;
+  if (!rs) return E_FAIL;
+  ULONG n = 0;
+  const HRESULT hr = Guard([&] {
+    for (ULONG k = 0; k < count;) {
+      items[k] = nullptr;
+      if (rs->IsBOF() || rs->IsEOF()) break;
+      if (skipDeleted && rs->IsDeleted()) {
+        rs->MoveNext();
+        continue;
+      }
+      ComPtr<Item> object;
+      make(object);
+      items[k++] = object.detach();
+      ++n;
+      rs->MoveNext();
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) {
+    for (ULONG k = 0; k < n; ++k) {
+      drop(items[k]);
+      items[k] = nullptr;
+    }
+    return hr;
+  }
+  *fetched = static_cast<LONG>(n);
+  return S_OK;
+}
+template <typename Item, typename Make>
+HRESULT NextObjects(CDaoRecordset* rs, ULONG count, Item** items, LONG* fetched, bool skipDeleted, Make&& make) {
+  return NextObjects(rs, count, items, fetched, skipDeleted, std::forward<Make>(make),
+                     [](Item* item) { item->Release(); });
+}
+
+// Moves `rows` rows on; kNoCurrentRecord when the set stands before the first or after
+// the last row.
+HRESULT SkipRows(CDaoRecordset* rs, LONG rows);
+// Runs the query again and stands on its first row.
+HRESULT ResetRows(CDaoRecordset* rs);
+
 }  // namespace catalogfacade

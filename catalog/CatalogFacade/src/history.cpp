@@ -289,52 +289,20 @@ HRESULT EnumHistory::Open(IAVDBPackage* package, IAVDBContents* contents, const 
 }
 
 HRESULT EnumHistory::Next(ULONG count, IAVDBHistory** items, LONG* fetched) {
-  if (!items || !fetched) return E_POINTER;
-  *fetched = 0;
-  if (!rs_) return E_FAIL;
-  ULONG n = 0;
-  const HRESULT hr = Guard([&] {
-    for (ULONG k = 0; k < count;) {
-      items[k] = nullptr;
-      if (rs_->IsBOF() || rs_->IsEOF()) break;
-      const LONG id = static_cast<LONG>(rs_->GetValue(rs_->FieldIndex("[history ID]")).as_integer());
-      ComPtr<IAVDBHistory> object;
-      Check(Create(CLSID_AVDBHistory, object));
-      Check(object->Attach(package_, package_ ? nullptr : contents_));
-      Check(object->Select(id, package_ ? AVDB_SELECT_READONLY : AVDB_SELECT_ENUM));
-      items[k++] = object.detach();
-      ++n;
-      rs_->MoveNext();
-    }
-    return S_OK;
+  return NextObjects(rs_.get(), count, items, fetched, false, [&](ComPtr<IAVDBHistory>& object) {
+    const LONG id = static_cast<LONG>(rs_->GetValue(rs_->FieldIndex("[history ID]")).as_integer());
+    Check(Create(CLSID_AVDBHistory, object));
+    Check(object->Attach(package_, package_ ? nullptr : contents_));
+    Check(object->Select(id, package_ ? AVDB_SELECT_READONLY : AVDB_SELECT_ENUM));
   });
-  if (FAILED(hr)) {
-    for (ULONG k = 0; k < n; ++k) {
-      items[k]->Release();
-      items[k] = nullptr;
-    }
-    return hr;
-  }
-  *fetched = static_cast<LONG>(n);
-  return S_OK;
 }
 
 HRESULT EnumHistory::Skip(LONG rows) {
-  if (!rs_) return E_FAIL;
-  return Guard([&] {
-    if (rs_->IsBOF() || rs_->IsEOF()) return kNoCurrentRecord;
-    rs_->Move(rows);
-    return S_OK;
-  });
+  return SkipRows(rs_.get(), rows);
 }
 
 HRESULT EnumHistory::Reset() {
-  if (!rs_) return E_FAIL;
-  return Guard([&] {
-    rs_->Requery();
-    if (!(rs_->IsBOF() && rs_->IsEOF())) rs_->MoveFirst();
-    return S_OK;
-  });
+  return ResetRows(rs_.get());
 }
 
 }  // namespace catalogfacade

@@ -164,6 +164,24 @@ void CloseQuietly(CDaoRecordset* rs) {
 
 COleDateTime Now() { return COleDateTime::GetCurrentTime(); }
 
+HRESULT SkipRows(CDaoRecordset* rs, LONG rows) {
+  if (!rs) return E_FAIL;
+  return Guard([&] {
+    if (rs->IsBOF() || rs->IsEOF()) return kNoCurrentRecord;
+    rs->Move(rows);
+    return S_OK;
+  });
+}
+
+HRESULT ResetRows(CDaoRecordset* rs) {
+  if (!rs) return E_FAIL;
+  return Guard([&] {
+    rs->Requery();
+    if (!(rs->IsBOF() && rs->IsEOF())) rs->MoveFirst();
+    return S_OK;
+  });
+}
+
 CString Str(UINT id) {
   CString s;
   if (!LoadModuleString(id, s)) throw Failure{E_FAIL};

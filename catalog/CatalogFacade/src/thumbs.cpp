@@ -260,55 +260,23 @@ HRESULT EnumThumbs<K, E>::Open(Parent* parent, const char* filter, const char* s
 
 template <typename K, typename E>
 HRESULT EnumThumbs<K, E>::Next(ULONG count, typename K::I** items, LONG* fetched) {
-  if (!items || !fetched) return E_POINTER;
-  *fetched = 0;
-  if (!rs_) return E_FAIL;
-  ULONG n = 0;
-  const HRESULT hr = Guard([&] {
-    for (ULONG k = 0; k < count;) {
-      items[k] = nullptr;
-      if (rs_->IsBOF() || rs_->IsEOF()) break;
-      const LONG format = static_cast<LONG>(rs_->GetValue(rs_->FieldIndex("[format ID]")).as_integer());
-      const BOOL derived = rs_->GetValue(rs_->FieldIndex("[derived]")).as_integer() != 0;
-      ComPtr<typename K::I> object;
-      Check(Create(K::kClsid, object));
-      Check(object->Attach(parent_));
-      Check(object->Select(format, derived, AVDB_SELECT_ENUM));
-      items[k++] = object.detach();
-      ++n;
-      rs_->MoveNext();
-    }
-    return S_OK;
+  return NextObjects(rs_.get(), count, items, fetched, false, [&](ComPtr<typename K::I>& object) {
+    const LONG format = static_cast<LONG>(rs_->GetValue(rs_->FieldIndex("[format ID]")).as_integer());
+    const BOOL derived = rs_->GetValue(rs_->FieldIndex("[derived]")).as_integer() != 0;
+    Check(Create(K::kClsid, object));
+    Check(object->Attach(parent_));
+    Check(object->Select(format, derived, AVDB_SELECT_ENUM));
   });
-  if (FAILED(hr)) {
-    for (ULONG k = 0; k < n; ++k) {
-      items[k]->Release();
-      items[k] = nullptr;
-    }
-    return hr;
-  }
-  *fetched = static_cast<LONG>(n);
-  return S_OK;
 }
 
 template <typename K, typename E>
 HRESULT EnumThumbs<K, E>::Skip(LONG rows) {
-  if (!rs_) return E_FAIL;
-  return Guard([&] {
-    if (rs_->IsBOF() || rs_->IsEOF()) return kNoCurrentRecord;
-    rs_->Move(rows);
-    return S_OK;
-  });
+  return SkipRows(rs_.get(), rows);
 }
 
 template <typename K, typename E>
 HRESULT EnumThumbs<K, E>::Reset() {
-  if (!rs_) return E_FAIL;
-  return Guard([&] {
-    rs_->Requery();
-    if (!(rs_->IsBOF() && rs_->IsEOF())) rs_->MoveFirst();
-    return S_OK;
-  });
+  return ResetRows(rs_.get());
 }
 
 template class Thumb<ContthumbKind>;
