@@ -257,28 +257,19 @@ HRESULT Artist::GetRecord(AVDBRecordOfArtist** record, LONG mask) {
   if (!record) return E_POINTER;
   return Guard([&] {
     OpenOn(*rs_, Db(), filter_, flags_);
-    auto* r = static_cast<AVDBRecordOfArtist*>(CoTaskMemAlloc(sizeof(AVDBRecordOfArtist)));
-    if (!r) {
-      *record = nullptr;
-      rs_->Close();
-      return E_OUTOFMEMORY;
-    }
-    *r = AVDBRecordOfArtist{};
     CDaoArtist& rs = *rs_;
-    bool ok = true;
-    if (mask & 0x1) r->contentsID = rs.m_contentsID;
-    if (mask & 0x2) ok = Copy(r->kind, rs.m_kind, rs.IsFieldNull(&rs.m_kind)) && ok;
-    if (mask & 0x4) ok = Copy(r->name, rs.m_name, rs.IsFieldNull(&rs.m_name)) && ok;
-    if (mask & 0x8) ok = Copy(r->reftitle, rs.m_reftitle, rs.IsFieldNull(&rs.m_reftitle)) && ok;
-    if (mask & 0x10) ok = Copy(r->refurl, rs.m_refurl, rs.IsFieldNull(&rs.m_refurl)) && ok;
-    rs.Close();
-    if (!ok) {
-      FreeRecord(&r);
-      *record = nullptr;
-      return E_OUTOFMEMORY;
-    }
-    *record = r;
-    return S_OK;
+    return HandOutRecord(
+        record, &rs, AVDBRecordOfArtist{},
+        [&](AVDBRecordOfArtist& r) {
+          bool ok = true;
+          if (mask & 0x1) r.contentsID = rs.m_contentsID;
+          if (mask & 0x2) ok = Copy(r.kind, rs.m_kind, rs.IsFieldNull(&rs.m_kind)) && ok;
+          if (mask & 0x4) ok = Copy(r.name, rs.m_name, rs.IsFieldNull(&rs.m_name)) && ok;
+          if (mask & 0x8) ok = Copy(r.reftitle, rs.m_reftitle, rs.IsFieldNull(&rs.m_reftitle)) && ok;
+          if (mask & 0x10) ok = Copy(r.refurl, rs.m_refurl, rs.IsFieldNull(&rs.m_refurl)) && ok;
+          return ok ? S_OK : E_OUTOFMEMORY;
+        },
+        [&](AVDBRecordOfArtist* r) { FreeRecord(&r); });
   });
 }
 
@@ -402,22 +393,9 @@ HRESULT ArtRow<I, R, Table>::GetRecord(R** record, LONG mask) {
   if (!record) return E_POINTER;
   return Guard([&] {
     OpenOn(*rs_, Db(), filter_, flags_);
-    auto* r = static_cast<R*>(CoTaskMemAlloc(sizeof(R)));
-    if (!r) {
-      *record = nullptr;
-      rs_->Close();
-      return E_OUTOFMEMORY;
-    }
-    *r = R{};
-    const bool ok = Table::Read(*rs_, *r, mask, Copy);
-    rs_->Close();
-    if (!ok) {
-      FreeRecord(&r);
-      *record = nullptr;
-      return E_OUTOFMEMORY;
-    }
-    *record = r;
-    return S_OK;
+    return HandOutRecord(
+        record, rs_.get(), R{}, [&](R& r) { return Table::Read(*rs_, r, mask, Copy) ? S_OK : E_OUTOFMEMORY; },
+        [&](R* r) { FreeRecord(&r); });
   });
 }
 

@@ -297,22 +297,10 @@ HRESULT Contents::GetRecord(AVDBRecordOfContents** record, LONG mask) {
   if (!record) return E_POINTER;
   return Guard([&] {
     OpenSelection();
-    auto* r = static_cast<AVDBRecordOfContents*>(CoTaskMemAlloc(sizeof(AVDBRecordOfContents)));
-    if (!r) {
-      *record = nullptr;
-      rs_->Close();
-      return E_OUTOFMEMORY;
-    }
-    new (r) AVDBRecordOfContents{};
-    const HRESULT hr = CopyContentsRecord(r, mask & ~AVDB_CONT_OBJECT, *rs_, package_);
-    rs_->Close();
-    if (FAILED(hr)) {
-      CoTaskMemFree(r);
-      *record = nullptr;
-      return hr;
-    }
-    *record = r;
-    return S_OK;
+    // On a failure the copier has left nothing allocated in the record.
+    return HandOutRecord(
+        record, rs_.get(), AVDBRecordOfContents{}, [&](AVDBRecordOfContents& r) { return CopyContentsRecord(&r, mask & ~AVDB_CONT_OBJECT, *rs_, package_); },
+        [](AVDBRecordOfContents* r) { CoTaskMemFree(r); });
   });
 }
 

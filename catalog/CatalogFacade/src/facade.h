@@ -320,6 +320,30 @@ HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
   return S_OK;
 }
 
+// Hands out a row as a task-allocated record for an out-parameter: the record starts as
+// `blank` and `fill(r)` copies the asked fields into it (its status). Then `selection`
+// (if any) is closed, also when memory for the record runs out. On a failure
+// `discard(r)` lets the record go and *record is NULL.
+template <typename R, typename Fill, typename Discard>
+HRESULT HandOutRecord(R** record, CDaoRecordset* selection, const R& blank, Fill&& fill, Discard&& discard) {
+  auto* r = static_cast<R*>(CoTaskMemAlloc(sizeof(R)));
+  if (!r) {
+    *record = nullptr;
+    if (selection) selection->Close();
+    return E_OUTOFMEMORY;
+  }
+  new (r) R(blank);
+  const HRESULT hr = fill(*r);
+  if (selection) selection->Close();
+  if (FAILED(hr)) {
+    discard(r);
+    *record = nullptr;
+    return hr;
+  }
+  *record = r;
+  return S_OK;
+}
+
 // ---------------------------------------------------------------- enumerator steps
 // The steps every enumerator takes over its open record set `rs` (E_FAIL when it has none).
 

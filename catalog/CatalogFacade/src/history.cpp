@@ -192,32 +192,24 @@ HRESULT History::GetRecord(AVDBRecordOfHistory** record, LONG mask) {
   if (!record) return E_POINTER;
   return Guard([&] {
     SelectedId();
-    auto* r = static_cast<AVDBRecordOfHistory*>(CoTaskMemAlloc(sizeof(AVDBRecordOfHistory)));
-    if (!r) {
-      *record = nullptr;
-      rs_->Close();
-      return E_OUTOFMEMORY;
-    }
-    new (r) AVDBRecordOfHistory{};
     CDaoHistory& rs = *rs_;
-    bool ok = true;
-    if (mask & 0x1) r->packageID = rs.m_packageID;
-    if (mask & 0x2) r->order = rs.m_order;
-    if (mask & 0x4)
-      ok = (r->userName = platform::com::task_strdup(rs.IsFieldNull(&rs.m_name) ? CString() : rs.m_name)) != nullptr;
-    if (mask & 0x8) r->playDate = rs.m_playDate;
-    if (mask & 0x10) r->startSec = rs.IsFieldNull(&rs.m_startSec) ? -1.0 : rs.m_startSec;
-    if (mask & 0x20) r->startFmtUnit = rs.IsFieldNull(&rs.m_startFmt) ? -1 : rs.m_startFmt;
-    if (mask & 0x40) r->lengthSec = rs.IsFieldNull(&rs.m_lengthSec) ? -1.0 : rs.m_lengthSec;
-    if (mask & 0x80) r->lengthFmtUnit = rs.IsFieldNull(&rs.m_lengthFmt) ? -1 : rs.m_lengthFmt;
-    rs.Close();
-    if (!ok) {
-      FreeRecord(&r);
-      *record = nullptr;
-      return E_OUTOFMEMORY;
-    }
-    *record = r;
-    return S_OK;
+    return HandOutRecord(
+        record, &rs, AVDBRecordOfHistory{},
+        [&](AVDBRecordOfHistory& r) {
+          bool ok = true;
+          if (mask & 0x1) r.packageID = rs.m_packageID;
+          if (mask & 0x2) r.order = rs.m_order;
+          if (mask & 0x4)
+            ok = (r.userName = platform::com::task_strdup(rs.IsFieldNull(&rs.m_name) ? CString() : rs.m_name)) !=
+                 nullptr;
+          if (mask & 0x8) r.playDate = rs.m_playDate;
+          if (mask & 0x10) r.startSec = rs.IsFieldNull(&rs.m_startSec) ? -1.0 : rs.m_startSec;
+          if (mask & 0x20) r.startFmtUnit = rs.IsFieldNull(&rs.m_startFmt) ? -1 : rs.m_startFmt;
+          if (mask & 0x40) r.lengthSec = rs.IsFieldNull(&rs.m_lengthSec) ? -1.0 : rs.m_lengthSec;
+          if (mask & 0x80) r.lengthFmtUnit = rs.IsFieldNull(&rs.m_lengthFmt) ? -1 : rs.m_lengthFmt;
+          return ok ? S_OK : E_OUTOFMEMORY;
+        },
+        [&](AVDBRecordOfHistory* r) { FreeRecord(&r); });
   });
 }
 

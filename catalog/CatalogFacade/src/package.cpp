@@ -244,22 +244,10 @@ HRESULT Package::GetRecord(AVDBRecordOfPackage** record, LONG mask) {
   if (!record) return E_POINTER;
   return Guard([&] {
     OpenSelection();
-    auto* r = static_cast<AVDBRecordOfPackage*>(CoTaskMemAlloc(sizeof(AVDBRecordOfPackage)));
-    if (!r) {
-      *record = nullptr;
-      rs_->Close();
-      return E_OUTOFMEMORY;
-    }
-    new (r) AVDBRecordOfPackage{};
-    const HRESULT hr = CopyPackageRecord(r, mask & ~AVDB_PKG_OBJECT, *rs_, root_);
-    rs_->Close();
-    if (FAILED(hr)) {
-      CoTaskMemFree(r);
-      *record = nullptr;
-      return hr;
-    }
-    *record = r;
-    return S_OK;
+    // On a failure the copier has left nothing allocated in the record.
+    return HandOutRecord(
+        record, rs_.get(), AVDBRecordOfPackage{}, [&](AVDBRecordOfPackage& r) { return CopyPackageRecord(&r, mask & ~AVDB_PKG_OBJECT, *rs_, root_); },
+        [](AVDBRecordOfPackage* r) { CoTaskMemFree(r); });
   });
 }
 
@@ -571,26 +559,17 @@ HRESULT PkgURL::GetRecord(AVDBRecordOfPkgURL** record, LONG mask) {
   if (!record) return E_POINTER;
   return Guard([&] {
     OpenSelection();
-    auto* r = static_cast<AVDBRecordOfPkgURL*>(CoTaskMemAlloc(sizeof(AVDBRecordOfPkgURL)));
-    if (!r) {
-      *record = nullptr;
-      rs_->Close();
-      return E_OUTOFMEMORY;
-    }
-    *r = AVDBRecordOfPkgURL{-1, -1, nullptr, nullptr};
-    bool ok = true;
-    if (mask & 0x1) r->packageID = rs_->m_packageID;
-    if (mask & 0x2) r->order = rs_->m_order;
-    if (mask & 0x4) ok = (r->title = platform::com::task_strdup(rs_->m_title)) != nullptr;
-    if ((mask & 0x8) && ok) ok = (r->url = platform::com::task_strdup(rs_->m_url)) != nullptr;
-    rs_->Close();
-    if (!ok) {
-      FreeRecord(&r);
-      *record = nullptr;
-      return E_OUTOFMEMORY;
-    }
-    *record = r;
-    return S_OK;
+    return HandOutRecord(
+        record, rs_.get(), AVDBRecordOfPkgURL{-1, -1, nullptr, nullptr},
+        [&](AVDBRecordOfPkgURL& r) {
+          bool ok = true;
+          if (mask & 0x1) r.packageID = rs_->m_packageID;
+          if (mask & 0x2) r.order = rs_->m_order;
+          if (mask & 0x4) ok = (r.title = platform::com::task_strdup(rs_->m_title)) != nullptr;
+          if ((mask & 0x8) && ok) ok = (r.url = platform::com::task_strdup(rs_->m_url)) != nullptr;
+          return ok ? S_OK : E_OUTOFMEMORY;
+        },
+        [&](AVDBRecordOfPkgURL* r) { FreeRecord(&r); });
   });
 }
 

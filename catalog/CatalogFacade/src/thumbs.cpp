@@ -175,28 +175,25 @@ HRESULT Thumb<K>::GetRecord(Record** record, LONG mask) {
   *record = nullptr;
   return Guard([&] {
     const ThumbRow row = ReadSelection();
-    auto* r = static_cast<Record*>(CoTaskMemAlloc(sizeof(Record)));
-    if (!r) return E_OUTOFMEMORY;
-    new (r) Record{};
-    bool ok = true;
-    auto copy = [&](bool isNull, const CString& text, char*& out) {
-      if (isNull) return;
-      out = platform::com::task_strdup(text);
-      ok = ok && out != nullptr;
-    };
-    if (mask & 0x1) copy(row.formatNull, row.format, r->format);
-    if (mask & 0x2) copy(row.resolutionNull, row.resolution, r->resolution);
-    if (mask & 0x4) copy(false, row.filename, r->filename);
-    if (mask & 0x8) r->derived = row.derived;
-    if (mask & 0x20) K::OwnerField(*r) = row.owner;
-    if (mask & 0x10) r->formatID = row.formatID;
-    if (mask & 0x40) r->replicated = row.replicated;
-    if (!ok) {
-      FreeRecord(&r);
-      return E_OUTOFMEMORY;
-    }
-    *record = r;
-    return S_OK;
+    return HandOutRecord(
+        record, nullptr, Record{},
+        [&](Record& r) {
+          bool ok = true;
+          auto copy = [&](bool isNull, const CString& text, char*& out) {
+            if (isNull) return;
+            out = platform::com::task_strdup(text);
+            ok = ok && out != nullptr;
+          };
+          if (mask & 0x1) copy(row.formatNull, row.format, r.format);
+          if (mask & 0x2) copy(row.resolutionNull, row.resolution, r.resolution);
+          if (mask & 0x4) copy(false, row.filename, r.filename);
+          if (mask & 0x8) r.derived = row.derived;
+          if (mask & 0x20) K::OwnerField(r) = row.owner;
+          if (mask & 0x10) r.formatID = row.formatID;
+          if (mask & 0x40) r.replicated = row.replicated;
+          return ok ? S_OK : E_OUTOFMEMORY;
+        },
+        [&](Record* r) { FreeRecord(&r); });
   });
 }
 
