@@ -285,15 +285,11 @@ HRESULT Artist::FreeRecord(AVDBRecordOfArtist** record) {
 }
 
 HRESULT Artist::IsSelected(BOOL* selected) {
-  if (!selected) return E_POINTER;
-  *selected = !filter_.empty();
-  return S_OK;
+  return Answer(selected, !filter_.empty());
 }
 
 HRESULT Artist::IsDeleted(BOOL* deleted) {
-  if (!deleted) return E_POINTER;
-  *deleted = deleted_;
-  return S_OK;
+  return Answer(deleted, deleted_);
 }
 
 // ---------------------------------------------------------------- kinds and names
@@ -410,16 +406,12 @@ HRESULT ArtRow<I, R, Table>::FreeRecord(R** record) {
 
 template <typename I, typename R, typename Table>
 HRESULT ArtRow<I, R, Table>::IsSelected(BOOL* selected) {
-  if (!selected) return E_POINTER;
-  *selected = !filter_.empty();
-  return S_OK;
+  return Answer(selected, !filter_.empty());
 }
 
 template <typename I, typename R, typename Table>
 HRESULT ArtRow<I, R, Table>::IsDeleted(BOOL* deleted) {
-  if (!deleted) return E_POINTER;
-  *deleted = deleted_;
-  return S_OK;
+  return Answer(deleted, deleted_);
 }
 
 template <typename I, typename R, typename Table>

@@ -299,7 +299,8 @@ HRESULT Contents::GetRecord(AVDBRecordOfContents** record, LONG mask) {
     OpenSelection();
     // On a failure the copier has left nothing allocated in the record.
     return HandOutRecord(
-        record, rs_.get(), AVDBRecordOfContents{}, [&](AVDBRecordOfContents& r) { return CopyContentsRecord(&r, mask & ~AVDB_CONT_OBJECT, *rs_, package_); },
+        record, rs_.get(), AVDBRecordOfContents{},
+        [&](AVDBRecordOfContents& r) { return CopyContentsRecord(&r, mask & ~AVDB_CONT_OBJECT, *rs_, package_); },
         [](AVDBRecordOfContents* r) { CoTaskMemFree(r); });
   });
 }
@@ -308,23 +309,13 @@ HRESULT Contents::GetRecord(AVDBRecordOfContents** record, LONG mask) {
 // package ID and order name the position, so the bit comes with 0x1 and 0x2). A failed
 // look-up gives the record back and hands out nothing.
 HRESULT Contents::GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask, IAVDBStockRoot* stock) {
-  if (!record) return E_POINTER;
-  *record = nullptr;
-  HRESULT hr = GetRecord(record, mask);
-  if (FAILED(hr) || !(mask & AVDB_CONT_LOCATIONINFO)) return hr;
-  AVDBRecordOfContents* r = *record;
-  {
-    StockLease lease;
-    hr = lease.Acquire(stock);
-    if (SUCCEEDED(hr))
-      hr = LocateContent(Root(), lease.get(), r->packageID, r->order, &r->unitType, &r->unitSubtype,
-                         &r->mediumNumber);
-  }
-  if (FAILED(hr)) {
-    FreeRecord(&r);
-    *record = nullptr;
-  }
-  return hr;
+  return RecordWithLocation(
+      record, (mask & AVDB_CONT_LOCATIONINFO) != 0, stock,
+      [&](AVDBRecordOfContents** r) { return GetRecord(r, mask); },
+      [&](AVDBRecordOfContents& r, IAVDBStockRoot* s) {
+        return LocateContent(Root(), s, r.packageID, r.order, &r.unitType, &r.unitSubtype, &r.mediumNumber);
+      },
+      [&](AVDBRecordOfContents** r) { FreeRecord(r); });
 }
 
 HRESULT Contents::FreeRecord(AVDBRecordOfContents** record) {
@@ -336,18 +327,11 @@ HRESULT Contents::FreeRecord(AVDBRecordOfContents** record) {
 }
 
 HRESULT Contents::IsSelected(BOOL* selected) {
-  if (!selected) return E_POINTER;
-  *selected = !filter_.empty();
-  return S_OK;
+  return Answer(selected, !filter_.empty());
 }
 
 HRESULT Contents::IsDeleted(BOOL* deleted) {
-  if (!deleted) return E_POINTER;
-  *deleted = FALSE;
-  return Guard([&] {
-    *deleted = rs_ && rs_->IsOpen() && rs_->IsDeleted();
-    return S_OK;
-  });
+  return SelectionDeleted(rs_.get(), deleted);
 }
 
 // The objects below a content (thumbnails come with a later part).

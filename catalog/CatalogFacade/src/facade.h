@@ -344,6 +344,16 @@ HRESULT HandOutRecord(R** record, CDaoRecordset* selection, const R& blank, Fill
   return S_OK;
 }
 
+// A yes/no answer for an out-parameter.
+inline HRESULT Answer(BOOL* out, bool value) {
+  if (!out) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+// Whether the row an open selection stands on was deleted meanwhile (FALSE when the
+// selection is closed).
+HRESULT SelectionDeleted(CDaoRecordset* rs, BOOL* deleted);
+
 // ---------------------------------------------------------------- enumerator steps
 // The steps every enumerator takes over its open record set `rs` (E_FAIL when it has none).
 

@@ -222,15 +222,11 @@ HRESULT History::FreeRecord(AVDBRecordOfHistory** record) {
 }
 
 HRESULT History::IsSelected(BOOL* selected) {
-  if (!selected) return E_POINTER;
-  *selected = !filter_.empty();
-  return S_OK;
+  return Answer(selected, !filter_.empty());
 }
 
 HRESULT History::IsDeleted(BOOL* deleted) {
-  if (!deleted) return E_POINTER;
-  *deleted = deleted_;
-  return S_OK;
+  return Answer(deleted, deleted_);
 }
 
 // ---------------------------------------------------------------- enumerator

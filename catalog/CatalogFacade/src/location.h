@@ -33,4 +33,27 @@ HRESULT LocatePackage(IAVDBRoot* root, IAVDBStockRoot* stock, LONG packageID, SH
 HRESULT LocateContent(IAVDBRoot* root, IAVDBStockRoot* stock, LONG packageID, SHORT order, SHORT* unitType,
                       char** unitSubtype, LONG* mediumNumber);
 
+// A record with its location: `get(record)` hands the record out; with `located` its
+// three location fields are then filled by `locate(r, stock)` from the peripheral
+// catalogue leased for the call. A failed look-up lets the record go through `free`
+// and hands out nothing.
+template <typename R, typename Get, typename Locate, typename Free>
+HRESULT RecordWithLocation(R** record, bool located, IAVDBStockRoot* stock, Get&& get, Locate&& locate, Free&& free) {
+  if (!record) return E_POINTER;
+  *record = nullptr;
+  HRESULT hr = get(record);
+  if (FAILED(hr) || !located) return hr;
+  R* r = *record;
+  {
+    StockLease lease;
+    hr = lease.Acquire(stock);
+    if (SUCCEEDED(hr)) hr = locate(*r, lease.get());
+  }
+  if (FAILED(hr)) {
+    free(&r);
+    *record = nullptr;
+  }
+  return hr;
+}
+
 }  // namespace catalogfacade

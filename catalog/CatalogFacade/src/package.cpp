@@ -255,22 +255,12 @@ HRESULT Package::GetRecord(AVDBRecordOfPackage** record, LONG mask) {
 // package ID names the package, so the bit comes with 0x1). A failed look-up gives the
 // record back and hands out nothing.
 HRESULT Package::GetLocation(AVDBRecordOfPackage** record, LONG mask, IAVDBStockRoot* stock) {
-  if (!record) return E_POINTER;
-  *record = nullptr;
-  HRESULT hr = GetRecord(record, mask);
-  if (FAILED(hr) || !(mask & AVDB_PKG_LOCATION)) return hr;
-  AVDBRecordOfPackage* r = *record;
-  {
-    StockLease lease;
-    hr = lease.Acquire(stock);
-    if (SUCCEEDED(hr))
-      hr = LocatePackage(root_, lease.get(), r->packageID, &r->unitType, &r->unitSubtype, &r->mediumNumber);
-  }
-  if (FAILED(hr)) {
-    FreeRecord(&r);
-    *record = nullptr;
-  }
-  return hr;
+  return RecordWithLocation(
+      record, (mask & AVDB_PKG_LOCATION) != 0, stock, [&](AVDBRecordOfPackage** r) { return GetRecord(r, mask); },
+      [&](AVDBRecordOfPackage& r, IAVDBStockRoot* s) {
+        return LocatePackage(root_, s, r.packageID, &r.unitType, &r.unitSubtype, &r.mediumNumber);
+      },
+      [&](AVDBRecordOfPackage** r) { FreeRecord(r); });
 }
 
 HRESULT Package::FreeRecord(AVDBRecordOfPackage** record) {
@@ -282,18 +272,11 @@ HRESULT Package::FreeRecord(AVDBRecordOfPackage** record) {
 }
 
 HRESULT Package::IsSelected(BOOL* selected) {
-  if (!selected) return E_POINTER;
-  *selected = !filter_.empty();
-  return S_OK;
+  return Answer(selected, !filter_.empty());
 }
 
 HRESULT Package::IsDeleted(BOOL* deleted) {
-  if (!deleted) return E_POINTER;
-  *deleted = FALSE;
-  return Guard([&] {
-    *deleted = rs_ && rs_->IsOpen() && rs_->IsDeleted();
-    return S_OK;
-  });
+  return SelectionDeleted(rs_.get(), deleted);
 }
 
 HRESULT Package::CreateContents(IAVDBContents** out) {
@@ -526,18 +509,11 @@ HRESULT PkgURL::SelectByOrder(LONG order, LONG flags) {
 }
 
 HRESULT PkgURL::IsSelected(BOOL* selected) {
-  if (!selected) return E_POINTER;
-  *selected = !filter_.empty();
-  return S_OK;
+  return Answer(selected, !filter_.empty());
 }
 
 HRESULT PkgURL::IsDeleted(BOOL* deleted) {
-  if (!deleted) return E_POINTER;
-  *deleted = FALSE;
-  return Guard([&] {
-    *deleted = rs_ && rs_->IsOpen() && rs_->IsDeleted();
-    return S_OK;
-  });
+  return SelectionDeleted(rs_.get(), deleted);
 }
 
 HRESULT PkgURL::SetRecord(const AVDBRecordOfPkgURL* record, LONG mask) {

@@ -164,6 +164,15 @@ void CloseQuietly(CDaoRecordset* rs) {
 
 COleDateTime Now() { return COleDateTime::GetCurrentTime(); }
 
+HRESULT SelectionDeleted(CDaoRecordset* rs, BOOL* deleted) {
+  if (!deleted) return E_POINTER;
+  *deleted = FALSE;
+  return Guard([&] {
+    *deleted = rs && rs->IsOpen() && rs->IsDeleted();
+    return S_OK;
+  });
+}
+
 HRESULT SkipRows(CDaoRecordset* rs, LONG rows) {
   if (!rs) return E_FAIL;
   return Guard([&] {

@@ -210,16 +210,12 @@ HRESULT Thumb<K>::FreeRecord(Record** record) {
 
 template <typename K>
 HRESULT Thumb<K>::IsSelected(BOOL* selected) {
-  if (!selected) return E_POINTER;
-  *selected = !filter_.empty();
-  return S_OK;
+  return Answer(selected, !filter_.empty());
 }
 
 template <typename K>
 HRESULT Thumb<K>::IsDeleted(BOOL* deleted) {
-  if (!deleted) return E_POINTER;
-  *deleted = deleted_;
-  return S_OK;
+  return Answer(deleted, deleted_);
 }
 
 // ---------------------------------------------------------------- enumerators
