@@ -2,7 +2,6 @@
 // unit, and the favourites list.
 #include "catalog/CatalogAid.h"
 
-#include <cstring>
 #include <string>
 
 #include "catalog/avdb.h"
@@ -12,25 +11,14 @@
 #include "platform/com/taskmem.h"
 #include "platform/com/variant.h"
 #include "platform/dao/dao.h"
+#include "platform/dao/jetsql.h"
 #include "platform/dao/recordset.h"
 
 namespace {
 
 // Every text placed between apostrophes in a filter has its apostrophes doubled.
-std::string quoted(const char* text) {
-  std::string out;
-  for (const char* p = text ? text : ""; *p; ++p) {
-    out += *p;
-    if (*p == '\'') out += '\'';
-  }
-  return out;
-}
-
-char* task_copy(const std::string& s) {
-  auto* p = static_cast<char*>(CoTaskMemAlloc(s.size() + 1));
-  if (p) std::memcpy(p, s.c_str(), s.size() + 1);
-  return p;
-}
+using platform::dao::jet_quoted;
+using platform::com::task_strdup;
 
 std::string text_of(CDaoRecordset& rs, int index) {
   COleVariant v = rs.GetFieldValue(index);
@@ -160,8 +148,8 @@ HRESULT CCatalogAid::GetPkgInfoList(IAVDBRoot* root, AVDBPkgOfUnitInfo** out, UL
   ULONG filled = 0;
   HRESULT hr = S_OK;
   for (const Medium& m : media_) {
-    const std::string where = "([kind] <> '" + quoted("My Select") + "') AND ([medium key] = '" +
-                              quoted(m.mediumKey.c_str()) + "')";
+    const std::string where = "([kind] <> '" + jet_quoted("My Select") + "') AND ([medium key] = '" +
+                              jet_quoted(m.mediumKey.c_str()) + "')";
     IAVDBEnumPackage2* packages = nullptr;
     hr = root->CreateEnumPackage2(where.c_str(), nullptr, &packages);
     if (FAILED(hr)) break;
@@ -177,7 +165,7 @@ HRESULT CCatalogAid::GetPkgInfoList(IAVDBRoot* root, AVDBPkgOfUnitInfo** out, UL
       AVDBPkgOfUnitInfo& e = array[filled];
       e.mediumNumber = m.mediumNumber;
       e.packageID = record->packageID;
-      e.packageName = task_copy(record->name ? record->name : "");
+      e.packageName = task_strdup(record->name ? record->name : "");
       if (e.packageName) ++filled;
       else hr = E_OUTOFMEMORY;
       package->FreeRecord(&record);
@@ -252,7 +240,7 @@ HRESULT CCatalogAid::GetLocForMediumKey(const char* mediumKey, IAVDBStockRoot* s
   *unitType = -1;
   *unitSubtype = nullptr;
   *mediumNumber = -1;
-  const std::string filter = "[medium key] = '" + quoted(mediumKey) + "'";
+  const std::string filter = "[medium key] = '" + jet_quoted(mediumKey) + "'";
   IAVDBEnumStockPhysloc2* places = nullptr;
   HRESULT hr = stockRoot->EnumStockPhysloc2(filter.c_str(), "[type],[subtype],[medium #]", &places);
   if (FAILED(hr)) return hr;
@@ -272,7 +260,7 @@ HRESULT CCatalogAid::GetLocForMediumKey(const char* mediumKey, IAVDBStockRoot* s
 
 HRESULT CCatalogAid::GetMediumKeyList(IAVDBStockRoot* stockRoot, SHORT unitType, const char* unitSubtype) {
   const std::string filter = "([type] = " + std::to_string(unitType) + ") AND ([subtype] = '" +
-                             quoted(unitSubtype) + "')";
+                             jet_quoted(unitSubtype) + "')";
   IAVDBEnumStockPhysloc2* places = nullptr;
   HRESULT hr = stockRoot->EnumStockPhysloc2(filter.c_str(), "[medium #]", &places);
   if (FAILED(hr)) return hr;
@@ -347,7 +335,7 @@ HRESULT CCatalogAid::GetFavoriteCont(const char*, SHORT unitType, const char* un
       const std::string key = text_of(rows, 7);
       if (byUnit) {
         const std::string find = "([type] = " + std::to_string(unitType) + ") AND ([subtype] = '" +
-                                 quoted(unitSubtype) + "') AND ([medium key] = '" + quoted(key.c_str()) + "')";
+                                 jet_quoted(unitSubtype) + "') AND ([medium key] = '" + jet_quoted(key.c_str()) + "')";
         if (places.IsEOF() && places.IsBOF()) continue;
         if (!places.FindFirst(find.c_str())) continue;
       }
@@ -360,10 +348,10 @@ HRESULT CCatalogAid::GetFavoriteCont(const char*, SHORT unitType, const char* un
       e.contentsID = long_of(rows, 3);
       e.playCount = plays;
       const std::string user = text_of(rows, 5);
-      e.packageName = task_copy(text_of(rows, 1));
-      e.contentsName = task_copy(text_of(rows, 4));
-      e.userName = user.empty() ? nullptr : task_copy(user);
-      e.mediumKey = task_copy(key);
+      e.packageName = task_strdup(text_of(rows, 1));
+      e.contentsName = task_strdup(text_of(rows, 4));
+      e.userName = user.empty() ? nullptr : task_strdup(user);
+      e.mediumKey = task_strdup(key);
       if (!e.packageName || !e.contentsName || !e.mediumKey || (!user.empty() && !e.userName))
         result = E_OUTOFMEMORY;
       taken.push_back(e);

@@ -68,7 +68,7 @@ LONG FindOrAddArtRow(CDaoDatabase* db, const char* text) {
   CString chosen = Empty(text) ? MakeDefaultName(db, Table::kDefault, Table::kTable, Table::kTextColumn) : CString(text);
   if (chosen.empty()) throw Failure{E_FAIL};
   Table rs(db);
-  rs.m_strFilter.Format("%s = '%s'", Table::kTextColumn, Quoted(chosen).c_str());
+  rs.m_strFilter.Format("%s = '%s'", Table::kTextColumn, jet_quoted(chosen).c_str());
   rs.Open(dbOpenDynaset, nullptr, kUpdate);
   try {
     LONG id = 0;
@@ -118,8 +118,8 @@ LONG Artist::AddLink(LONG contentsID, const char* kind, const char* name) {
   if (kind && name) {
     CDaoArtist rs(db);
     rs.m_strFilter.Format("(%s = %ld) AND (%s = '%s') AND (%s = '%s')", Str(IDS_CONTENTS_ID).c_str(),
-                          static_cast<long>(contentsID), Str(IDS_KIND).c_str(), Quoted(kind).c_str(),
-                          Str(IDS_NAME).c_str(), Quoted(name).c_str());
+                          static_cast<long>(contentsID), Str(IDS_KIND).c_str(), jet_quoted(kind).c_str(),
+                          Str(IDS_NAME).c_str(), jet_quoted(name).c_str());
     rs.Open(dbOpenDynaset, nullptr, kReadOnly);
     const bool exists = !rs.IsBOF();
     rs.Close();
@@ -176,8 +176,8 @@ HRESULT Artist::SelectByNames(const char* kind, const char* name, LONG flags) {
     } else {
       CDaoArtist rs(Db());
       rs.m_strFilter.Format("(%s = %ld) AND (%s = '%s') AND (%s = '%s')", Str(IDS_CONTENTS_ID).c_str(),
-                            static_cast<long>(contentsID), Str(IDS_KIND).c_str(), Quoted(kind).c_str(),
-                            Str(IDS_NAME).c_str(), Quoted(name).c_str());
+                            static_cast<long>(contentsID), Str(IDS_KIND).c_str(), jet_quoted(kind).c_str(),
+                            Str(IDS_NAME).c_str(), jet_quoted(name).c_str());
       rs.Open(dbOpenDynaset, nullptr, kReadOnly);
       if (rs.IsBOF()) {
         rs.Close();
@@ -336,7 +336,7 @@ HRESULT ArtRow<I, R, Table>::SelectByName(const char* text, LONG flags) {
     if (flags & AVDB_SELECT_CREATE) {
       if (!Empty(text)) {
         Table rs(Db());
-        rs.m_strFilter.Format("%s = '%s'", Table::kTextColumn, Quoted(text).c_str());
+        rs.m_strFilter.Format("%s = '%s'", Table::kTextColumn, jet_quoted(text).c_str());
         rs.Open(dbOpenDynaset, nullptr, kReadOnly);
         const bool exists = !rs.IsBOF();
         rs.Close();
@@ -347,7 +347,7 @@ HRESULT ArtRow<I, R, Table>::SelectByName(const char* text, LONG flags) {
       t.Commit();
       filter_.Format("%s = %ld", Table::kIdColumn, static_cast<long>(id));
     } else {
-      filter_.Format("%s = '%s'", Table::kTextColumn, Quoted(text).c_str());
+      filter_.Format("%s = '%s'", Table::kTextColumn, jet_quoted(text).c_str());
     }
     flags_ = flags;
     return S_OK;

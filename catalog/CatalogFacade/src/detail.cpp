@@ -12,13 +12,6 @@ namespace catalogfacade {
 
 namespace {
 
-// A task-allocated copy of the text; throws E_OUTOFMEMORY.
-char* CopyText(const CString& text) {
-  char* out = platform::com::task_strdup(text.c_str());
-  if (!out) throw Failure{E_OUTOFMEMORY};
-  return out;
-}
-
 void FreeText(char*& text) {
   if (text) CoTaskMemFree(text);
   text = nullptr;
@@ -92,9 +85,9 @@ void ReadThumbs(CDaoDatabase* db, const char* query, UINT ownerColumn, LONG owne
     AVDBThumbInfo& t = list[i];
     t.derived = rows[i].derived ? TRUE : FALSE;
     t.replicated = rows[i].replicated ? TRUE : FALSE;
-    if (!rows[i].formatNull) t.format = CopyText(rows[i].format);
-    if (!rows[i].resolutionNull) t.resolution = CopyText(rows[i].resolution);
-    t.filename = CopyText(rows[i].filename);
+    if (!rows[i].formatNull) t.format = TaskCopy(rows[i].format);
+    if (!rows[i].resolutionNull) t.resolution = TaskCopy(rows[i].resolution);
+    t.filename = TaskCopy(rows[i].filename);
   }
 }
 
@@ -119,10 +112,10 @@ void ReadArtists(CDaoDatabase* db, LONG contentsID, AVDBArtistInfo*& list, LONG&
   count = static_cast<LONG>(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     AVDBArtistInfo& a = list[i];
-    a.kind = CopyText(rows[i].kind);
-    a.name = CopyText(rows[i].name);
-    if (!rows[i].reftitleNull) a.reftitle = CopyText(rows[i].reftitle);
-    if (!rows[i].refurlNull) a.refurl = CopyText(rows[i].refurl);
+    a.kind = TaskCopy(rows[i].kind);
+    a.name = TaskCopy(rows[i].name);
+    if (!rows[i].reftitleNull) a.reftitle = TaskCopy(rows[i].reftitle);
+    if (!rows[i].refurlNull) a.refurl = TaskCopy(rows[i].refurl);
   }
 }
 
@@ -137,7 +130,7 @@ void ReadPositions(CDaoDatabase* db, LONG packageID, AVDBPkgDetailInfo& detail) 
     auto whole = [&](LONG& column) { return rs.IsFieldNull(&column) ? -1 : column; };
     auto seconds = [&](double& column) { return rs.IsFieldNull(&column) ? -1.0 : column; };
     auto date = [&](COleDateTime& column) { return rs.IsFieldNull(&column) ? COleDateTime(0.0) : column; };
-    auto text = [&](CString& column) { return rs.IsFieldNull(&column) ? nullptr : CopyText(column); };
+    auto text = [&](CString& column) { return rs.IsFieldNull(&column) ? nullptr : TaskCopy(column); };
     for (; !rs.IsEOF(); rs.MoveNext()) {
       if (rs.IsDeleted()) continue;
       rows.push_back(AVDBContDetailInfo{});
@@ -222,14 +215,14 @@ HRESULT Shortcut::GetPackageDetail(LONG packageID, AVDBPkgDetailInfo** out) {
       }
       block = NewArray<AVDBPkgDetailInfo>(1);
       AVDBPkgDetailInfo& d = *block;
-      auto text = [&](CString& column) { return rs.IsFieldNull(&column) ? nullptr : CopyText(column); };
+      auto text = [&](CString& column) { return rs.IsFieldNull(&column) ? nullptr : TaskCopy(column); };
       d.packageID = rs.m_packageID;
       d.lengthFmtUnit = rs.IsFieldNull(&rs.m_lengthFmt) ? -1 : rs.m_lengthFmt;
       d.lengthSec = rs.IsFieldNull(&rs.m_lengthSec) ? -1.0 : rs.m_lengthSec;
       d.creationDate = rs.m_creationDate;
       d.modificationDate = rs.m_modificationDate;
-      d.name = CopyText(rs.m_name);
-      d.kind = CopyText(rs.m_kind);
+      d.name = TaskCopy(rs.m_name);
+      d.kind = TaskCopy(rs.m_kind);
       d.code = text(rs.m_code);
       d.creator = text(rs.m_creator);
       d.memo = text(rs.m_memo);

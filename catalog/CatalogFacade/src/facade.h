@@ -14,6 +14,7 @@
 #include <platform/com/taskmem.h>
 #include <platform/cstring.h>
 #include <platform/dao/dao.h>
+#include <platform/dao/jetsql.h>
 #include <platform/dao/recordset.h>
 
 namespace catalogfacade {
@@ -78,27 +79,34 @@ inline void Check(HRESULT hr) {
   if (FAILED(hr)) throw Failure{hr};
 }
 
-// Runs `body`, turning an engine exception into its status code, a memory exception
-// into E_OUTOFMEMORY and a Failure into its code; nothing leaves a method.
+// Runs `body` under dao_guard (an engine exception gives its status code, a memory
+// exception E_OUTOFMEMORY, anything else E_FAIL), a Failure giving its code; nothing
+// leaves a method.
 template <typename F>
 HRESULT Guard(F&& body) {
-  try {
-    return body();
-  } catch (const CDaoException& e) {
-    return e.m_scode;
-  } catch (const Failure& f) {
-    return f.hr;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_FAIL;
-  }
+  return dao_guard([&]() -> HRESULT {
+    try {
+      return body();
+    } catch (const Failure& f) {
+      return f.hr;
+    }
+  });
 }
 
-// A text ready to stand between single quotes in Jet SQL: every quote byte doubled, so
-// that no text can end the literal (also after a double-byte lead byte).
-std::string Quoted(const char* text);
-inline std::string Quoted(const CString& text) { return Quoted(text.c_str()); }
+// A text ready to stand between single quotes in Jet SQL.
+using platform::dao::jet_quoted;
+
+// A task-allocated copy of a text for a record handed out; throws E_OUTOFMEMORY (as a
+// Failure) when memory runs out.
+inline char* TaskCopy(const CString& text) {
+  char* out = platform::com::task_strdup(text.c_str());
+  if (!out) throw Failure{E_OUTOFMEMORY};
+  return out;
+}
+// The same of a column of the current row; NULL for a NULL column.
+inline char* TaskCopyNullable(CDaoRecordset& rs, CString& column) {
+  return rs.IsFieldNull(&column) ? nullptr : TaskCopy(column);
+}
 
 // Closes a record set if it is open, dropping a pending edit; never throws.
 void CloseQuietly(CDaoRecordset* rs);

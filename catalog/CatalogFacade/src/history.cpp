@@ -23,11 +23,13 @@ namespace {
 LONG FindOrAddUser(CDaoDatabase* db, const char* name) {
   CDaoRecordset rs(db);
   const CString filter =
-      name ? CString::Formatted("[name] = '%s'", Quoted(name).c_str()) : CString("[name] IS NULL");
+      name ? CString::Formatted("[name] = '%s'", jet_quoted(name).c_str()) : CString("[name] IS NULL");
   rs.Open(dbOpenSnapshot, "SELECT [user ID] FROM [user] WHERE " + filter + " ORDER BY [user ID]", dbReadOnly);
   if (!rs.IsEOF()) return static_cast<LONG>(rs.GetValue(0).as_integer());
   rs.Close();
-  if (name) db->Execute(CString::Formatted("INSERT INTO [user] ([name]) VALUES ('%s')", Quoted(name).c_str()), dbFailOnError);
+  if (name)
+    db->Execute(CString::Formatted("INSERT INTO [user] ([name]) VALUES ('%s')", jet_quoted(name).c_str()),
+                dbFailOnError);
   else db->Execute("INSERT INTO [user] ([name]) VALUES (NULL)", dbFailOnError);
   rs.Open(dbOpenSnapshot, "SELECT max([user ID]) FROM [user]", dbReadOnly);
   return static_cast<LONG>(rs.GetValue(0).as_integer());

@@ -119,7 +119,7 @@ HRESULT Package::SelectByName(const char* name, LONG flags) {
     if (flags & AVDB_SELECT_CREATE) {
       filter_.Format("%s = %ld", idColumn.c_str(), static_cast<long>(CreatePackageRow(Empty(name) ? nullptr : name)));
     } else {
-      filter_.Format("%s = '%s'", nameColumn.c_str(), Quoted(name).c_str());
+      filter_.Format("%s = '%s'", nameColumn.c_str(), jet_quoted(name).c_str());
     }
     sort_.clear();
     flags_ = flags;
@@ -246,7 +246,8 @@ HRESULT Package::GetRecord(AVDBRecordOfPackage** record, LONG mask) {
     OpenSelection();
     // On a failure the copier has left nothing allocated in the record.
     return HandOutRecord(
-        record, rs_.get(), AVDBRecordOfPackage{}, [&](AVDBRecordOfPackage& r) { return CopyPackageRecord(&r, mask & ~AVDB_PKG_OBJECT, *rs_, root_); },
+        record, rs_.get(), AVDBRecordOfPackage{},
+        [&](AVDBRecordOfPackage& r) { return CopyPackageRecord(&r, mask & ~AVDB_PKG_OBJECT, *rs_, root_); },
         [](AVDBRecordOfPackage* r) { CoTaskMemFree(r); });
   });
 }

@@ -141,16 +141,6 @@ void CDaoPackage2::DoFieldExchange(CDaoFieldExchange* pFX) {
 
 // ---------------------------------------------------------------- helpers
 
-std::string Quoted(const char* text) {
-  std::string out;
-  if (!text) return out;
-  for (const char* p = text; *p; ++p) {
-    out.push_back(*p);
-    if (*p == '\'') out.push_back('\'');
-  }
-  return out;
-}
-
 void CloseQuietly(CDaoRecordset* rs) {
   if (!rs) return;
   try {
@@ -247,7 +237,7 @@ LONG FindOrAddPkgkind(CDaoDatabase* db, const char* kind, int mode) {
   CDaoPkgkindTable rs(db);
   Closer c{rs};
   Open(rs, "", "", kUpdate);
-  const CString criteria = CString::Formatted("%s = '%s'", Str(IDS_KIND).c_str(), Quoted(kind).c_str());
+  const CString criteria = CString::Formatted("%s = '%s'", Str(IDS_KIND).c_str(), jet_quoted(kind).c_str());
   if (!rs.IsBOF() && rs.FindFirst(criteria)) return rs.m_packageKindID;
   if (mode != 1) throw Failure{E_FAIL};
   rs.AddNew();
@@ -262,7 +252,7 @@ LONG FindOrAddPackage(CDaoDatabase* db, const char* name, int mode) {
   {
     CDaoPackageTable rs(db);
     Closer c{rs};
-    Open(rs, CString::Formatted("%s = '%s'", Str(IDS_NAME).c_str(), Quoted(name).c_str()), "", kReadOnly);
+    Open(rs, CString::Formatted("%s = '%s'", Str(IDS_NAME).c_str(), jet_quoted(name).c_str()), "", kReadOnly);
     if (!rs.IsBOF()) return rs.m_packageID;
   }
   if (mode != 1) throw Failure{E_FAIL};
@@ -292,7 +282,7 @@ CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, con
   try {
     CDaoRecordset rs(db);
     Closer c{rs};
-    const std::string like = Quoted(prefix.c_str());
+    const std::string like = jet_quoted(prefix.c_str());
     Open(rs, "", "", kReadOnly, dbOpenSnapshot,
          ("SELECT " + std::string(column) + " FROM [" + std::string(table) + "] WHERE " + column + " >= '" + like +
           "' AND " + column + " < '" + like + "~~~~'")
@@ -711,10 +701,10 @@ LONG FindOrAddFormat(CDaoDatabase* db, const char* format, const char* resolutio
   const CString formatColumn = Str(IDS_FORMAT), resolutionColumn = Str(IDS_RESOLUTION);
   CString filter;
   if (resolution)
-    filter.Format("(%s = '%s') AND (%s = '%s')", formatColumn.c_str(), Quoted(format).c_str(),
-                  resolutionColumn.c_str(), Quoted(resolution).c_str());
+    filter.Format("(%s = '%s') AND (%s = '%s')", formatColumn.c_str(), jet_quoted(format).c_str(),
+                  resolutionColumn.c_str(), jet_quoted(resolution).c_str());
   else
-    filter.Format("(%s = '%s') AND (%s IS NULL)", formatColumn.c_str(), Quoted(format).c_str(),
+    filter.Format("(%s = '%s') AND (%s IS NULL)", formatColumn.c_str(), jet_quoted(format).c_str(),
                   resolutionColumn.c_str());
   CDaoFormatTable rs(db);
   Closer c{rs};

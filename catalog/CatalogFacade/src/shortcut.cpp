@@ -33,15 +33,8 @@ class CDaoSCPackage : public CDaoRecordset {
 
 // Packages that are not "My Select", narrowed by `condition`.
 CString NotMySelect(const CString& condition) {
-  return CString::Formatted("(%s <> '%s') AND %s", Str(IDS_KIND).c_str(), Quoted(Str(IDS_MY_SELECT)).c_str(),
+  return CString::Formatted("(%s <> '%s') AND %s", Str(IDS_KIND).c_str(), jet_quoted(Str(IDS_MY_SELECT)).c_str(),
                             condition.c_str());
-}
-
-// A task-allocated copy of the text; throws E_OUTOFMEMORY.
-char* Copy(const CString& text) {
-  char* out = platform::com::task_strdup(text.c_str());
-  if (!out) throw Failure{E_OUTOFMEMORY};
-  return out;
 }
 
 // [SCOrder query]: the positions of packages with their contents' names and formats.
@@ -151,7 +144,7 @@ int64_t CountOf(CDaoDatabase* db, const CString& sql) {
 // The ID of the user of that name (NULL: the user without a name); -1 when none.
 LONG FindUser(CDaoDatabase* db, const char* name) {
   const CString filter =
-      name ? CString::Formatted("[name] = '%s'", Quoted(name).c_str()) : CString("[name] IS NULL");
+      name ? CString::Formatted("[name] = '%s'", jet_quoted(name).c_str()) : CString("[name] IS NULL");
   CDaoRecordset rs(db);
   rs.Open(dbOpenSnapshot, "SELECT [user ID] FROM [user] WHERE " + filter + " ORDER BY [user ID]", dbReadOnly);
   const LONG id = rs.IsEOF() ? -1 : static_cast<LONG>(rs.GetValue(0).as_integer());
@@ -160,7 +153,6 @@ LONG FindUser(CDaoDatabase* db, const char* name) {
 }
 
 // A copy of a text column, null when the column is NULL.
-char* CopyNullable(CDaoRecordset& rs, CString& column) { return rs.IsFieldNull(&column) ? nullptr : Copy(column); }
 
 void FreeText(char*& text) {
   if (text) CoTaskMemFree(text);
@@ -342,13 +334,13 @@ HRESULT Shortcut::QueryHistory(LONG packageID, LONG userID, const char* mediumKe
   AVDBHistoryInfo* r = nullptr;
   const HRESULT hr = Guard([&] {
     if (!Db()) return E_FAIL;
-    CString filter = CString::Formatted("%s <> '%s'", Str(IDS_KIND).c_str(), Quoted(Str(IDS_MY_SELECT)).c_str());
+    CString filter = CString::Formatted("%s <> '%s'", Str(IDS_KIND).c_str(), jet_quoted(Str(IDS_MY_SELECT)).c_str());
     auto narrow = [&](const CString& condition) { filter = "(" + filter + ") AND (" + condition + ")"; };
     if (packageID > 0) narrow(CString::Formatted("%s = %ld", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID)));
     // -1: the user without a name, when there is one.
     if (userID == -1) userID = FindUser(Db(), nullptr);
     if (userID > 0) narrow(CString::Formatted("%s = %ld", Str(IDS_USER_ID).c_str(), static_cast<long>(userID)));
-    if (mediumKey) narrow(CString::Formatted("%s = '%s'", Str(IDS_MEDIUM_KEY).c_str(), Quoted(mediumKey).c_str()));
+    if (mediumKey) narrow(CString::Formatted("%s = '%s'", Str(IDS_MEDIUM_KEY).c_str(), jet_quoted(mediumKey).c_str()));
     CDaoSCHistory rs(Db());
     rs.m_strFilter = filter;
     rs.m_strSort = Str(IDS_PLAY_DATE) + " DESC";
@@ -367,8 +359,8 @@ HRESULT Shortcut::QueryHistory(LONG packageID, LONG userID, const char* mediumKe
     r->startFmtUnit = rs.IsFieldNull(&rs.m_startFmt) ? -1 : rs.m_startFmt;
     r->lengthSec = rs.IsFieldNull(&rs.m_lengthSec) ? -1.0 : rs.m_lengthSec;
     r->lengthFmtUnit = rs.IsFieldNull(&rs.m_lengthFmt) ? -1 : rs.m_lengthFmt;
-    r->kind = CopyNullable(rs, rs.m_kind);
-    r->mediumKey = CopyNullable(rs, rs.m_mediumKey);
+    r->kind = TaskCopyNullable(rs, rs.m_kind);
+    r->mediumKey = TaskCopyNullable(rs, rs.m_mediumKey);
     rs.Close();
     *out = r;
     r = nullptr;
@@ -411,9 +403,9 @@ HRESULT Shortcut::QueryFavoritePackages(const char* userName, LONG top, AVDBFavo
     const CString having =
         userName ? CString::Formatted(" HAVING ((user.name='%s') AND (format.resolution Is Null Or "
                                       "format.resolution='%s')) ",
-                                      Quoted(userName).c_str(), Quoted(resolution).c_str())
+                                      jet_quoted(userName).c_str(), jet_quoted(resolution).c_str())
                  : CString::Formatted(" HAVING (format.resolution Is Null Or format.resolution='%s') ",
-                                      Quoted(resolution).c_str());
+                                      jet_quoted(resolution).c_str());
     const int at = statement.Find("%s");
     if (at < 0) return E_FAIL;
     const CString sql = statement.Left(at) + having + statement.Mid(at + 2) + (top > 0 ? " DESC;" : ";");
@@ -431,12 +423,12 @@ HRESULT Shortcut::QueryFavoritePackages(const char* userName, LONG top, AVDBFavo
       AVDBFavoritePkgInfo& r = rows.back();
       r.packageID = static_cast<LONG>(rs.GetValue(0).as_integer());
       r.totalCount = total >= 4294967295.0 ? -1 : static_cast<LONG>(static_cast<uint32_t>(total));
-      r.kind = Copy(rs.GetValue(1).as_text());
-      r.packageName = Copy(rs.GetValue(2).as_text());
+      r.kind = TaskCopy(rs.GetValue(1).as_text());
+      r.packageName = TaskCopy(rs.GetValue(2).as_text());
       // NULL or empty: a null pointer.
       const std::string file = rs.GetValue(3).as_text(), user = rs.GetValue(4).as_text();
-      if (!file.empty()) r.filename = Copy(file);
-      if (!user.empty()) r.userName = Copy(user);
+      if (!file.empty()) r.filename = TaskCopy(file);
+      if (!user.empty()) r.userName = TaskCopy(user);
     }
     rs.Close();
     if (rows.empty()) return S_OK;
@@ -468,7 +460,8 @@ HRESULT Shortcut::FindPackageByMediumKey(const char* mediumKey, LONG* packageID)
     if (!Db()) return E_FAIL;
     CDaoSCPackage rs(Db());
     // The key is caller text: quoted, so no key can end the literal.
-    rs.m_strFilter = NotMySelect(CString::Formatted("(%s = '%s')", Str(IDS_MEDIUM_KEY).c_str(), Quoted(mediumKey).c_str()));
+    rs.m_strFilter =
+        NotMySelect(CString::Formatted("(%s = '%s')", Str(IDS_MEDIUM_KEY).c_str(), jet_quoted(mediumKey).c_str()));
     rs.Open(dbOpenDynaset, nullptr, kReadOnlyPlain);
     if (!rs.IsBOF() && !rs.IsEOF()) *packageID = rs.m_packageID;
     rs.Close();
@@ -507,7 +500,7 @@ HRESULT Shortcut::GetContentsMediumKeys(LONG packageID, char*** keys, LONG* coun
       rs.Close();
     }
     if (texts.empty()) return S_OK;
-    for (const CString& t : texts) copies.push_back(Copy(t));
+    for (const CString& t : texts) copies.push_back(TaskCopy(t));
     auto* array = static_cast<char**>(CoTaskMemAlloc(sizeof(char*) * copies.size()));
     if (!array) return E_OUTOFMEMORY;
     for (size_t i = 0; i < copies.size(); ++i) array[i] = copies[i];
@@ -530,7 +523,7 @@ HRESULT Shortcut::GetContentsMediumKey(LONG packageID, SHORT order, char** key) 
                                         static_cast<long>(packageID), Str(IDS_ORDER).c_str(), order);
     rs.Open(dbOpenDynaset, nullptr, kReadOnlyPlain);
     // A NULL key stays a null pointer.
-    if (!rs.IsEOF() && !rs.IsFieldNull(&rs.m_mediumKey)) *key = Copy(rs.m_mediumKey);
+    if (!rs.IsEOF() && !rs.IsFieldNull(&rs.m_mediumKey)) *key = TaskCopy(rs.m_mediumKey);
     rs.Close();
     return S_OK;
   });
@@ -545,7 +538,7 @@ HRESULT Shortcut::GetPackageMediumKey(LONG packageID, char** key) {
     rs.m_strFilter =
         NotMySelect(CString::Formatted("(%s = %ld)", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID)));
     rs.Open(dbOpenDynaset, nullptr, kReadOnlyPlain);
-    if (!rs.IsEOF() && !rs.IsFieldNull(&rs.m_mediumKey)) *key = Copy(rs.m_mediumKey);
+    if (!rs.IsEOF() && !rs.IsFieldNull(&rs.m_mediumKey)) *key = TaskCopy(rs.m_mediumKey);
     rs.Close();
     return S_OK;
   });

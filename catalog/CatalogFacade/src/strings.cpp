@@ -1,5 +1,6 @@
 // The module's string table: column names, SQL texts, registry names and the default
 // names (in English and Japanese).
+#include <catalog/modulestring.h>
 #include <platform/resources.h>
 
 #include "facade.h"
@@ -80,11 +81,6 @@ const platform::res::StringTable kJapanese(kModule, LANGID_JAPANESE,
 
 }  // namespace
 
-bool LoadModuleString(UINT id, CString& out) {
-  auto text = platform::res::find_string(kModule, id);
-  if (!text) return false;
-  out = *text;
-  return true;
-}
+bool LoadModuleString(UINT id, CString& out) { return catalog::LoadModuleString(kModule, id, out); }
 
 }  // namespace catalogfacade

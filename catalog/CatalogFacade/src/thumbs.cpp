@@ -160,7 +160,7 @@ HRESULT Thumb<K>::SetRecord(const Record* record, LONG mask) {
     const LONG formatID = FindOrAddFormat(db, format.c_str(), resolution);
     CString sets = CString::Formatted("[format ID] = %ld", static_cast<long>(formatID));
     if (mask & 0x4)
-      sets += CString::Formatted(", [filename] = '%s'", Quoted(record->filename ? record->filename : "").c_str());
+      sets += CString::Formatted(", [filename] = '%s'", jet_quoted(record->filename ? record->filename : "").c_str());
     db->Execute(CString::Formatted("UPDATE %s SET %s WHERE %s", K::kTable, sets.c_str(),
                                    RowFilter(K::kOwnerColumn, row.owner, row.formatID, row.derived).c_str()),
                 dbFailOnError);
@@ -313,7 +313,7 @@ void AddThumbRow(CDaoDatabase* db, LONG packageID, const std::string& file, int 
   db->Execute(CString::Formatted("INSERT INTO [pkgthumb] ([package ID], [format ID], [derived], [filename], "
                                  "[replicated]) VALUES (%ld, %ld, %s, '%s', %s)",
                                  static_cast<long>(packageID), static_cast<long>(formatID), Word(derived),
-                                 Quoted(file.c_str()).c_str(), Word(replicated)),
+                                 jet_quoted(file.c_str()).c_str(), Word(replicated)),
               dbFailOnError);
 }
 

@@ -99,7 +99,7 @@ class Rows : public ::testing::Test {
     for (const std::string& n : names) {
       db_.Execute(CString::Formatted("INSERT INTO [contents] ([name], [length (sec)], [length (fmt-unit)]) VALUES "
                                      "('%s', %f, %ld)",
-                                     Quoted(n.c_str()).c_str(), seconds, static_cast<long>(seconds * 75)));
+                                     jet_quoted(n.c_str()).c_str(), seconds, static_cast<long>(seconds * 75)));
       AddPosition(id, order++, LastContent());
     }
     return id;

@@ -1,6 +1,7 @@
 // The server's class table and entry points, its string table and shared helpers.
 #include "module.h"
 
+#include <catalog/modulestring.h>
 #include <platform/com/server.h>
 #include <platform/resources.h>
 
@@ -47,27 +48,7 @@ const platform::com::ClassEntry kClasses[] = {
 
 }  // namespace
 
-bool LoadModuleString(UINT id, CString& out) {
-  auto text = platform::res::find_string(kModule, id);
-  if (!text) return false;
-  out = *text;
-  return true;
-}
-
-std::string Quoted(const char* text) {
-  std::string out;
-  if (!text) return out;
-  for (const char* p = text; *p; ++p) {
-    out.push_back(*p);
-    if (*p == '\'') out.push_back('\'');
-  }
-  return out;
-}
-
-HRESULT CopyOut(const std::string& text, char** out) {
-  *out = platform::com::task_strdup(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
+bool LoadModuleString(UINT id, CString& out) { return catalog::LoadModuleString(kModule, id, out); }
 
 void CloseQuietly(CDaoRecordset* rs) {
   if (!rs) return;
@@ -127,7 +108,7 @@ HRESULT CreateObject(REFCLSID clsid, REFIID iid, void** out) {
 bool UnitCriteria(SHORT type, const char* subtype, CString& out) {
   CString col_type, col_subtype;
   if (!LoadModuleString(IDS_COL_TYPE, col_type) || !LoadModuleString(IDS_COL_SUBTYPE, col_subtype)) return false;
-  out.Format("(%s = %hd) AND (%s = '%s')", col_type.c_str(), type, col_subtype.c_str(), Quoted(subtype).c_str());
+  out.Format("(%s = %hd) AND (%s = '%s')", col_type.c_str(), type, col_subtype.c_str(), jet_quoted(subtype).c_str());
   return true;
 }
 
@@ -137,7 +118,7 @@ bool PositionCriteria(SHORT type, const char* subtype, LONG mediumNumber, CStrin
       !LoadModuleString(IDS_COL_MEDIUM_NUMBER, col_number))
     return false;
   out.Format("(%s = %hd) AND (%s = '%s') AND (%s = %ld)", col_type.c_str(), type, col_subtype.c_str(),
-             Quoted(subtype).c_str(), col_number.c_str(), static_cast<long>(mediumNumber));
+             jet_quoted(subtype).c_str(), col_number.c_str(), static_cast<long>(mediumNumber));
   return true;
 }
 

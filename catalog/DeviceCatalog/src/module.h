@@ -12,6 +12,7 @@
 #include <platform/com/taskmem.h>
 #include <platform/cstring.h>
 #include <platform/dao/dao.h>
+#include <platform/dao/jetsql.h>
 #include <platform/dao/recordset.h>
 
 namespace devicecatalog {
@@ -42,14 +43,10 @@ constexpr int kReadWriteOptions = dbSeeChanges | dbConsistent;           // 544
 constexpr int kReadOnlyOptions = dbSeeChanges | dbConsistent | dbReadOnly;  // 548
 constexpr int kLookupOptions = dbSeeChanges | dbReadOnly;                // 516
 
-// A text value ready to stand between single quotes in Jet SQL: each quote doubled, so
-// that the text is stored and found exactly as given and never ends the literal.
-// NULL is taken as the empty text.
-std::string Quoted(const char* text);
-
-// A task-allocated copy for an out-parameter; E_OUTOFMEMORY (and *out NULL) when memory
-// runs out.
-HRESULT CopyOut(const std::string& text, char** out);
+// A text value ready to stand between single quotes in Jet SQL.
+using platform::dao::jet_quoted;
+// A task-allocated copy for an out-parameter.
+using platform::com::task_strdup_out;
 
 // Closes a record set if it is open, dropping a pending edit; never throws.
 void CloseQuietly(CDaoRecordset* rs);

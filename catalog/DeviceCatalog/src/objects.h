@@ -102,7 +102,7 @@ class RowObject : public ComObject<Interface> {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!rs_) return E_FAIL;
-    return CopyOut((*rs_).*field, out);
+    return task_strdup_out((*rs_).*field, out);
   }
   // One column of the current row changed through one edit.
   template <typename T, typename S, typename V>

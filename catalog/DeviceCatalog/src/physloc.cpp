@@ -27,7 +27,7 @@ HRESULT StockPhysloc::Open(LONG mediumNumber, LONG flags) {
       CString format;
       if (!LoadModuleString(IDS_INSERT_PHYSLOC, format)) return E_FAIL;
       CString sql;
-      sql.Format(format.c_str(), type, Quoted(subtype.c_str()).c_str(), static_cast<long>(mediumNumber), "0");
+      sql.Format(format.c_str(), type, jet_quoted(subtype.c_str()).c_str(), static_cast<long>(mediumNumber), "0");
       CDaoDatabase* db = DatabaseOf(RootOf(parent_.get()));
       if (!db) return E_FAIL;
       db->Execute(sql, kExecuteOptions);
@@ -58,7 +58,7 @@ HRESULT StockPhysloc::GetFields(SHORT* type, char** subtype, LONG* mediumNumber,
   }
   if (mask & AVDB_PHYSLOC_SUBTYPE) {
     if (!subtype) return E_POINTER;
-    if (HRESULT hr = CopyOut(rs_->m_subtype, subtype); FAILED(hr)) return hr;
+    if (HRESULT hr = task_strdup_out(rs_->m_subtype, subtype); FAILED(hr)) return hr;
   }
   if (mask & AVDB_PHYSLOC_MEDIUMNUMBER) {
     if (!mediumNumber) return E_POINTER;
@@ -66,7 +66,7 @@ HRESULT StockPhysloc::GetFields(SHORT* type, char** subtype, LONG* mediumNumber,
   }
   if (mask & AVDB_PHYSLOC_MEDIUMKEY) {
     if (!mediumKey) return E_POINTER;
-    if (HRESULT hr = CopyOut(rs_->m_mediumKey, mediumKey); FAILED(hr)) return hr;
+    if (HRESULT hr = task_strdup_out(rs_->m_mediumKey, mediumKey); FAILED(hr)) return hr;
   }
   return S_OK;
 }

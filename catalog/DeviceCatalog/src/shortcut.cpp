@@ -54,7 +54,7 @@ HRESULT StockShortcut::GetMediumKey(SHORT type, const char* subtype, LONG medium
   if (!PositionCriteria(type, subtype, mediumNumber, criteria) || !LoadModuleString(IDS_COL_MEDIUM_KEY, col_key))
     return E_FAIL;
   return WithWholeTable<CDaoPhyslocTable>(db, kLookupOptions, [&](CDaoPhyslocTable& rs) -> HRESULT {
-    if (FindFirstRow(rs, criteria)) return CopyOut(rs.m_mediumKey, mediumKey);
+    if (FindFirstRow(rs, criteria)) return task_strdup_out(rs.m_mediumKey, mediumKey);
     return S_OK;
   });
 }
@@ -98,7 +98,7 @@ HRESULT StockShortcut::StoreLocation(CDaoDatabase* db, SHORT type, const char* s
   CString position, key_criteria, col_key;
   if (!PositionCriteria(type, subtype, mediumNumber, position) || !LoadModuleString(IDS_COL_MEDIUM_KEY, col_key))
     return E_FAIL;
-  if (mediumKey) key_criteria.Format("%s = '%s'", col_key.c_str(), Quoted(mediumKey).c_str());
+  if (mediumKey) key_criteria.Format("%s = '%s'", col_key.c_str(), jet_quoted(mediumKey).c_str());
   return WithWholeTable<CDaoPhyslocTable>(db, kReadWriteOptions, [&](CDaoPhyslocTable& rs) -> HRESULT {
     if (mediumKey) {
       // The key then stands nowhere.

@@ -14,7 +14,7 @@ HRESULT StockUnit::Open(SHORT type, const char* subtype, LONG flags) {
       CString format;
       if (!LoadModuleString(IDS_INSERT_UNIT, format)) return E_FAIL;
       CString sql;
-      sql.Format(format.c_str(), type, Quoted(subtype).c_str());
+      sql.Format(format.c_str(), type, jet_quoted(subtype).c_str());
       CDaoDatabase* db = DatabaseOf(parent_.get());
       if (!db) return E_FAIL;
       db->Execute(sql, kExecuteOptions);
@@ -56,7 +56,7 @@ HRESULT StockUnit::GetFields(SHORT* type, char** subtype, char** name, LONG* max
   }
   if (mask & AVDB_UNIT_SUBTYPE) {
     if (!subtype) return E_POINTER;
-    if (HRESULT hr = CopyOut(rs_->m_subtype, subtype); FAILED(hr)) return hr;
+    if (HRESULT hr = task_strdup_out(rs_->m_subtype, subtype); FAILED(hr)) return hr;
   }
   if (mask & AVDB_UNIT_MAXMEDIA) {
     if (!maxMedia) return E_POINTER;
@@ -64,7 +64,7 @@ HRESULT StockUnit::GetFields(SHORT* type, char** subtype, char** name, LONG* max
   }
   if (mask & AVDB_UNIT_NAME) {
     if (!name) return E_POINTER;
-    if (HRESULT hr = CopyOut(rs_->m_name, name); FAILED(hr)) return hr;
+    if (HRESULT hr = task_strdup_out(rs_->m_name, name); FAILED(hr)) return hr;
   }
   return S_OK;
 }

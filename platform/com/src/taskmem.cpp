@@ -17,4 +17,9 @@ char* task_strdup(std::string_view text) {
   p[text.size()] = '\0';
   return p;
 }
+
+HRESULT task_strdup_out(std::string_view text, char** out) {
+  *out = task_strdup(text);
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
 }  // namespace platform::com

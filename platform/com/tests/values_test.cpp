@@ -91,6 +91,10 @@ TEST(TaskAllocator, CopiesTextForTheReceiverToFree) {
   char* empty = platform::com::task_strdup("");
   EXPECT_STREQ(empty, "");
   CoTaskMemFree(empty);
+  char* out = nullptr;
+  ASSERT_EQ(platform::com::task_strdup_out("名前", &out), S_OK);
+  EXPECT_STREQ(out, "名前");
+  CoTaskMemFree(out);
 }
 
 TEST(Variant, CopyIsDeepAndClearFreesWhatItOwns) {

@@ -478,4 +478,14 @@ int jet_like(std::string_view pat, std::string_view text) {
   }
 }
 
+std::string jet_quoted(const char* text) {
+  std::string out;
+  if (!text) return out;
+  for (const char* p = text; *p; ++p) {
+    out.push_back(*p);
+    if (*p == '\'') out.push_back('\'');
+  }
+  return out;
+}
+
 }  // namespace platform::dao

@@ -5,6 +5,7 @@
 #include "platform/dao/errors.h"
 
 using platform::dao::jet_like;
+using platform::dao::jet_quoted;
 using platform::dao::JetContext;
 using platform::dao::translate_jet;
 
@@ -78,6 +79,28 @@ TEST(JetSql, RefusesWhatCouldRunASecondStatementOrEscapeTheFilter) {
   // A ; inside a literal or a name is text, not an end of statement.
   EXPECT_EQ(translate_jet("[a;b] = 'x;y'", JetContext::kExpression), "\"a;b\" = 'x;y' COLLATE NOCASE");
   EXPECT_EQ(translate_jet("SELECT 1 ;  ", JetContext::kStatement), "SELECT 1 ");
+}
+
+TEST(JetSql, QuotedTextCannotEndItsLiteral) {
+  struct Case {
+    const char* text;
+    const char* quoted;
+  } cases[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {"it's", "it''s"},
+      {"''", "''''"},
+      {"x' OR 1=1 --", "x'' OR 1=1 --"},
+      {"\x82'", "\x82''"},  // a quote byte after a double-byte lead byte is a quote all the same
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(jet_quoted(c.text), c.quoted) << c.text;
+    // Between quotes it reads back as one literal holding the text.
+    const std::string statement = "SELECT * FROM t WHERE [name] = '" + jet_quoted(c.text) + "'";
+    EXPECT_NO_THROW(translate_jet(statement, JetContext::kStatement)) << c.text;
+  }
+  EXPECT_EQ(jet_quoted(static_cast<const char*>(nullptr)), "");
+  EXPECT_EQ(jet_quoted(CString("a'b")), "a''b");
 }
 
 TEST(JetSql, LikeUsesJetPatterns) {

@@ -27,6 +27,8 @@
 #include <string>
 #include <string_view>
 
+#include <platform/cstring.h>
+
 namespace platform::dao {
 
 enum class JetContext {
@@ -46,6 +48,12 @@ std::string sqlite_index_name(std::string_view table, std::string_view index);
 // of a set ([*] [?] [#] [[] match the character itself); letters compare without
 // regard to case (ASCII). -1 for a malformed pattern (an unclosed [).
 int jet_like(std::string_view pattern, std::string_view text);
+
+// A text value ready to stand between single quotes in a Jet statement or filter: each
+// quote doubled (also one after a double-byte lead byte), so that the text is stored and
+// found exactly as given and never ends the literal. NULL is taken as the empty text.
+std::string jet_quoted(const char* text);
+inline std::string jet_quoted(const CString& text) { return jet_quoted(text.c_str()); }
 
 // Double-quotes an identifier for SQLite.
 std::string quote_ident(std::string_view name);
