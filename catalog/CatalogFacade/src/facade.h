@@ -352,6 +352,46 @@ HRESULT HandOutRecord(R** record, CDaoRecordset* selection, const R& blank, Fill
   return S_OK;
 }
 
+// Hands out every row of a query as a task-allocated array of records: `open()` gives
+// the record set opened as a snapshot (a failure is thrown), and each record starts
+// empty and is filled by `copy(r, rs)` (its status; a failed copy leaves nothing
+// allocated in its record). On a failure the records filled so far go through
+// `drop(r)`, the array is freed and nothing is handed out; no rows: NULL and 0.
+template <typename R, typename Open, typename Copy, typename Drop>
+HRESULT QueryRecords(R** out, LONG* count, Open&& open, Copy&& copy, Drop&& drop) {
+  if (!out || !count) return E_POINTER;
+  *out = nullptr;
+  *count = 0;
+  R* block = nullptr;
+  LONG filled = 0;
+  const HRESULT hr = Guard([&] {
+    auto rs = open();
+    if (rs->IsBOF()) return S_OK;
+    rs->MoveLast();
+    const LONG n = rs->GetRecordCount();
+    rs->MoveFirst();
+    block = static_cast<R*>(CoTaskMemAlloc(sizeof(R) * static_cast<size_t>(n)));
+    if (!block) return E_OUTOFMEMORY;
+    for (; filled < n && !rs->IsEOF(); rs->MoveNext()) {
+      new (&block[filled]) R{};
+      const HRESULT copied = copy(&block[filled], *rs);
+      if (FAILED(copied)) return copied;
+      ++filled;
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) {
+    if (block) {
+      for (LONG i = 0; i < filled; ++i) drop(&block[i]);
+      CoTaskMemFree(block);
+    }
+    return hr;
+  }
+  *out = block;
+  *count = block ? filled : 0;
+  return S_OK;
+}
+
 // A yes/no answer for an out-parameter.
 inline HRESULT Answer(BOOL* out, bool value) {
   if (!out) return E_POINTER;

@@ -390,46 +390,23 @@ HRESULT Package::AddContentsById(LONG contentsID, SHORT position, IAVDBContents*
 
 HRESULT Package::QueryContents(const char* filter, const char* sort, AVDBRecordOfContents** out, LONG mask,
                                LONG* count) {
-  if (!out || !count) return E_POINTER;
-  *out = nullptr;
-  *count = 0;
-  AVDBRecordOfContents* block = nullptr;
-  LONG filled = 0;
-  const HRESULT hr = Guard([&] {
-    const CString column = Str(IDS_PACKAGE_ID);
-    const LONG id = SelectedId();
-    CDaoContents rs(Db());
-    if (Empty(filter)) rs.m_strFilter.Format("%s = %ld", column.c_str(), static_cast<long>(id));
-    else rs.m_strFilter.Format("(%s = %ld) AND (%s)", column.c_str(), static_cast<long>(id), filter);
-    rs.m_strSort = sort ? sort : "";
-    rs.Open(dbOpenSnapshot, nullptr, kReadOnly);
-    if (rs.IsBOF()) return S_OK;
-    rs.MoveLast();
-    const LONG n = rs.GetRecordCount();
-    rs.MoveFirst();
-    block = static_cast<AVDBRecordOfContents*>(CoTaskMemAlloc(sizeof(AVDBRecordOfContents) * static_cast<size_t>(n)));
-    if (!block) return E_OUTOFMEMORY;
-    for (; filled < n && !rs.IsEOF(); rs.MoveNext()) {
-      new (&block[filled]) AVDBRecordOfContents{};
-      const HRESULT copied = CopyContentsRecord(&block[filled], mask, rs, this);
-      if (FAILED(copied)) return copied;
-      ++filled;
-    }
-    return S_OK;
-  });
-  if (FAILED(hr)) {
-    if (block) {
-      for (LONG i = 0; i < filled; ++i) {
-        FreeContentsTexts(&block[i]);
-        if (block[i].contents) block[i].contents->Release();
-      }
-      CoTaskMemFree(block);
-    }
-    return hr;
-  }
-  *out = block;
-  *count = block ? filled : 0;
-  return S_OK;
+  return QueryRecords(
+      out, count,
+      [&] {
+        const CString column = Str(IDS_PACKAGE_ID);
+        const LONG id = SelectedId();
+        auto rs = std::make_unique<CDaoContents>(Db());
+        if (Empty(filter)) rs->m_strFilter.Format("%s = %ld", column.c_str(), static_cast<long>(id));
+        else rs->m_strFilter.Format("(%s = %ld) AND (%s)", column.c_str(), static_cast<long>(id), filter);
+        rs->m_strSort = sort ? sort : "";
+        rs->Open(dbOpenSnapshot, nullptr, kReadOnly);
+        return rs;
+      },
+      [&](AVDBRecordOfContents* r, CDaoContents& rs) { return CopyContentsRecord(r, mask, rs, this); },
+      [](AVDBRecordOfContents* r) {
+        FreeContentsTexts(r);
+        if (r->contents) r->contents->Release();
+      });
 }
 
 HRESULT Package::FreeContents(AVDBRecordOfContents** array, LONG count) {

@@ -150,44 +150,21 @@ HRESULT Root::CreateShortcut(IAVDBShortcut** out) {
 
 HRESULT Root::QueryPackages(const char* filter, const char* sort, AVDBRecordOfPackage** out, LONG mask,
                             LONG* count) {
-  if (!out || !count) return E_POINTER;
-  *out = nullptr;
-  *count = 0;
-  AVDBRecordOfPackage* block = nullptr;
-  LONG filled = 0;
-  const HRESULT hr = Guard([&] {
-    if (!GetDatabase()) return E_FAIL;
-    CDaoPackage rs(GetDatabase());
-    rs.m_strFilter = filter ? filter : "";
-    rs.m_strSort = sort ? sort : "";
-    rs.Open(dbOpenSnapshot, nullptr, kReadOnly);
-    if (rs.IsBOF()) return S_OK;
-    rs.MoveLast();
-    const LONG n = rs.GetRecordCount();
-    rs.MoveFirst();
-    block = static_cast<AVDBRecordOfPackage*>(CoTaskMemAlloc(sizeof(AVDBRecordOfPackage) * static_cast<size_t>(n)));
-    if (!block) return E_OUTOFMEMORY;
-    for (; filled < n && !rs.IsEOF(); rs.MoveNext()) {
-      new (&block[filled]) AVDBRecordOfPackage{};
-      const HRESULT copied = CopyPackageRecord(&block[filled], mask, rs, this);
-      if (FAILED(copied)) return copied;
-      ++filled;
-    }
-    return S_OK;
-  });
-  if (FAILED(hr)) {
-    if (block) {
-      for (LONG i = 0; i < filled; ++i) {
-        if (block[i].package) block[i].package->Release();
-        FreePackageTexts(&block[i]);
-      }
-      CoTaskMemFree(block);
-    }
-    return hr;
-  }
-  *out = block;
-  *count = block ? filled : 0;
-  return S_OK;
+  return QueryRecords(
+      out, count,
+      [&] {
+        if (!GetDatabase()) throw Failure{E_FAIL};
+        auto rs = std::make_unique<CDaoPackage>(GetDatabase());
+        rs->m_strFilter = filter ? filter : "";
+        rs->m_strSort = sort ? sort : "";
+        rs->Open(dbOpenSnapshot, nullptr, kReadOnly);
+        return rs;
+      },
+      [&](AVDBRecordOfPackage* r, CDaoPackage& rs) { return CopyPackageRecord(r, mask, rs, this); },
+      [](AVDBRecordOfPackage* r) {
+        if (r->package) r->package->Release();
+        FreePackageTexts(r);
+      });
 }
 
 HRESULT Root::FreePackages(AVDBRecordOfPackage** array, LONG count) {
