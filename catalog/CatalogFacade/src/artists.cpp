@@ -12,15 +12,7 @@ bool Empty(const char* text) { return !text || !*text; }
 // Opens `rs` on `filter`; 0x800A0BCD (closed again) when it has no row.
 void OpenOn(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter, LONG flags) {
   if (!db) throw Failure{E_FAIL};
-  CloseQuietly(&rs);
-  rs.m_pDatabase = db;
-  rs.m_strFilter = filter;
-  rs.m_strSort.clear();
-  rs.Open(dbOpenDynaset, nullptr, (flags & AVDB_SELECT_READONLY) ? kReadOnly : kUpdate);
-  if (rs.IsBOF()) {
-    rs.Close();
-    throw Failure{kNoCurrentRecord};
-  }
+  ReopenSelection(rs, db, filter, CString(), SelectionOptions(flags));
 }
 
 bool Copy(char*& field, const CString& column, bool isNull) {
@@ -91,21 +83,14 @@ LONG FindOrAddArtRow(CDaoDatabase* db, const char* text) {
 // ---------------------------------------------------------------- artist link
 
 Artist::~Artist() {
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   if (contents_) contents_->Release();
 }
 
 HRESULT Artist::Attach(IAVDBContents* contents) {
   if (!contents || !contents->GetPackage() || !contents->GetPackage()->GetRoot()) return E_INVALIDARG;
-  if (rs_) CloseQuietly(rs_.get());
-  auto rs = std::unique_ptr<CDaoArtist>(
-      new (std::nothrow) CDaoArtist(contents->GetPackage()->GetRoot()->GetDatabase()));
-  if (!rs) return E_OUTOFMEMORY;
-  rs_ = std::move(rs);
-  contents->AddRef();
-  if (contents_) contents_->Release();
-  contents_ = contents;
+  if (HRESULT hr = RenewSet(rs_, contents->GetPackage()->GetRoot()->GetDatabase()); FAILED(hr)) return hr;
+  Hold(contents_, contents);
   return S_OK;
 }
 
@@ -296,21 +281,15 @@ HRESULT Artist::IsDeleted(BOOL* deleted) {
 
 template <typename I, typename R, typename Table>
 ArtRow<I, R, Table>::~ArtRow() {
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   if (root_) root_->Release();
 }
 
 template <typename I, typename R, typename Table>
 HRESULT ArtRow<I, R, Table>::Attach(IAVDBRoot* root) {
   if (!root) return E_INVALIDARG;
-  if (rs_) CloseQuietly(rs_.get());
-  auto rs = std::unique_ptr<Table>(new (std::nothrow) Table(root->GetDatabase()));
-  if (!rs) return E_OUTOFMEMORY;
-  rs_ = std::move(rs);
-  root->AddRef();
-  if (root_) root_->Release();
-  root_ = root;
+  if (HRESULT hr = RenewSet(rs_, root->GetDatabase()); FAILED(hr)) return hr;
+  Hold(root_, root);
   return S_OK;
 }
 
@@ -453,8 +432,7 @@ CDaoDatabase* DatabaseOf(IAVDBContents* contents) {
 
 template <typename I, typename Parent, typename Item>
 EnumArtRows<I, Parent, Item>::~EnumArtRows() {
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   if (parent_) parent_->Release();
 }
 
@@ -462,8 +440,7 @@ template <typename I, typename Parent, typename Item>
 HRESULT EnumArtRows<I, Parent, Item>::Open(Parent* parent, const char* filter, const char* sort) {
   CDaoDatabase* db = DatabaseOf(parent);
   if (!db) return E_INVALIDARG;
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   const HRESULT hr = Guard([&] {
     CString built, table;
     if constexpr (std::is_same_v<Parent, IAVDBContents>) {
@@ -484,9 +461,7 @@ HRESULT EnumArtRows<I, Parent, Item>::Open(Parent* parent, const char* filter, c
     return S_OK;
   });
   if (FAILED(hr)) return hr;
-  parent->AddRef();
-  if (parent_) parent_->Release();
-  parent_ = parent;
+  Hold(parent_, parent);
   return S_OK;
 }
 

@@ -18,34 +18,20 @@ constexpr LONG kContentsReadOnlyFields = AVDB_CONT_PACKAGEID | AVDB_CONT_ORDER |
 }  // namespace
 
 Contents::~Contents() {
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   if (package_) package_->Release();
 }
 
 HRESULT Contents::Attach(IAVDBPackage* package) {
   if (!package || !package->GetRoot()) return E_INVALIDARG;
-  if (rs_) CloseQuietly(rs_.get());
-  auto rs = std::unique_ptr<CDaoContents>(new (std::nothrow) CDaoContents(package->GetRoot()->GetDatabase()));
-  if (!rs) return E_OUTOFMEMORY;
-  rs_ = std::move(rs);
-  package->AddRef();
-  if (package_) package_->Release();
-  package_ = package;
+  if (HRESULT hr = RenewSet(rs_, package->GetRoot()->GetDatabase()); FAILED(hr)) return hr;
+  Hold(package_, package);
   return S_OK;
 }
 
 void Contents::OpenSelection() {
   if (!rs_ || !Db()) throw Failure{E_FAIL};
-  CloseQuietly(rs_.get());
-  rs_->m_pDatabase = Db();
-  rs_->m_strFilter = filter_;
-  rs_->m_strSort = sort_;
-  rs_->Open(dbOpenDynaset, nullptr, (flags_ & AVDB_SELECT_READONLY) ? kReadOnly : kUpdate);
-  if (rs_->IsBOF()) {
-    rs_->Close();
-    throw Failure{kNoCurrentRecord};
-  }
+  ReopenSelection(*rs_, Db(), filter_, sort_, SelectionOptions(flags_));
 }
 
 void Contents::Position(LONG& packageID, SHORT& order) {
@@ -382,15 +368,13 @@ HRESULT Contents::FreeBelongingPackages(LONG** packageIDs) {
 // ---------------------------------------------------------------- enumerator
 
 EnumContents::~EnumContents() {
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   if (package_) package_->Release();
 }
 
 HRESULT EnumContents::Open(IAVDBPackage* package, const char* filter, const char* sort) {
   if (!package || !package->GetRoot() || !package->GetRoot()->GetDatabase()) return E_INVALIDARG;
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   const HRESULT hr = Guard([&] {
     const CString column = Str(IDS_PACKAGE_ID);
     LONG id = -1;
@@ -404,9 +388,7 @@ HRESULT EnumContents::Open(IAVDBPackage* package, const char* filter, const char
     return S_OK;
   });
   if (FAILED(hr)) return hr;
-  package->AddRef();
-  if (package_) package_->Release();
-  package_ = package;
+  Hold(package_, package);
   return S_OK;
 }
 

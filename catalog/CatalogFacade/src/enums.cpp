@@ -5,16 +5,14 @@ namespace catalogfacade {
 
 template <typename I, bool BySql>
 EnumPackages<I, BySql>::~EnumPackages() {
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   if (root_) root_->Release();
 }
 
 template <typename I, bool BySql>
 HRESULT EnumPackages<I, BySql>::Open(IAVDBRoot* root, const char* filter, const char* sort) {
   if (!root || !root->GetDatabase()) return E_INVALIDARG;
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   const HRESULT hr = Guard([&] {
     if constexpr (BySql) {
       // The packages whose rows of the joined tables meet the conditions, once each.
@@ -35,9 +33,7 @@ HRESULT EnumPackages<I, BySql>::Open(IAVDBRoot* root, const char* filter, const 
     return S_OK;
   });
   if (FAILED(hr)) return hr;
-  root->AddRef();
-  if (root_) root_->Release();
-  root_ = root;
+  Hold(root_, root);
   return S_OK;
 }
 

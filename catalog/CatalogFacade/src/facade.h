@@ -110,6 +110,37 @@ inline char* TaskCopyNullable(CDaoRecordset& rs, CString& column) {
 
 // Closes a record set if it is open, dropping a pending edit; never throws.
 void CloseQuietly(CDaoRecordset* rs);
+// Closes a row object's record set quietly and lets it go.
+template <typename Set>
+void DropSet(std::unique_ptr<Set>& rs) {
+  if (rs) CloseQuietly(rs.get());
+  rs.reset();
+}
+// Gives a row object a new record set over `db` in place of its old one (closed
+// quietly); E_OUTOFMEMORY when memory runs out.
+template <typename Set>
+HRESULT RenewSet(std::unique_ptr<Set>& rs, CDaoDatabase* db) {
+  if (rs) CloseQuietly(rs.get());
+  auto fresh = std::unique_ptr<Set>(new (std::nothrow) Set(db));
+  if (!fresh) return E_OUTOFMEMORY;
+  rs = std::move(fresh);
+  return S_OK;
+}
+// Holds `object` (a reference added) in place of `held` (its reference released).
+template <typename I>
+void Hold(I*& held, I* object) {
+  object->AddRef();
+  if (held) held->Release();
+  held = object;
+}
+
+// The record-set options of a selection made with `flags`.
+inline int SelectionOptions(LONG flags) { return (flags & AVDB_SELECT_READONLY) ? kReadOnly : kUpdate; }
+// Reopens a row object's record set on its selection: closed quietly, moved to `db` (when
+// given), then opened as a dynaset of `source` (the set's own by default) over `filter`
+// in `sort` order. Throws kNoCurrentRecord, the set closed again, when no row matches.
+void ReopenSelection(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter, const CString& sort, int options,
+                     const char* source = nullptr);
 
 // The current local date and time.
 COleDateTime Now();

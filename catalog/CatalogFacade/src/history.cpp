@@ -38,8 +38,7 @@ LONG FindOrAddUser(CDaoDatabase* db, const char* name) {
 }  // namespace
 
 History::~History() {
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   if (package_) package_->Release();
   if (contents_) contents_->Release();
 }
@@ -47,19 +46,9 @@ History::~History() {
 HRESULT History::Attach(IAVDBPackage* package, IAVDBContents* contents) {
   IAVDBPackage* through = package ? package : contents ? contents->GetPackage() : nullptr;
   if (!through || !through->GetRoot()) return E_INVALIDARG;
-  if (rs_) CloseQuietly(rs_.get());
-  auto rs = std::unique_ptr<CDaoHistory>(new (std::nothrow) CDaoHistory(through->GetRoot()->GetDatabase()));
-  if (!rs) return E_OUTOFMEMORY;
-  rs_ = std::move(rs);
-  if (package) {
-    package->AddRef();
-    if (package_) package_->Release();
-    package_ = package;
-  } else {
-    contents->AddRef();
-    if (contents_) contents_->Release();
-    contents_ = contents;
-  }
+  if (HRESULT hr = RenewSet(rs_, through->GetRoot()->GetDatabase()); FAILED(hr)) return hr;
+  if (package) Hold(package_, package);
+  else Hold(contents_, contents);
   return S_OK;
 }
 
@@ -121,15 +110,7 @@ HRESULT History::Select(LONG historyID, LONG flags) {
 
 LONG History::SelectedId() {
   if (!rs_ || !Db()) throw Failure{E_FAIL};
-  CloseQuietly(rs_.get());
-  rs_->m_pDatabase = Db();
-  rs_->m_strFilter = filter_;
-  rs_->m_strSort.clear();
-  rs_->Open(dbOpenDynaset, nullptr, kReadOnly);
-  if (rs_->IsBOF()) {
-    rs_->Close();
-    throw Failure{kNoCurrentRecord};
-  }
+  ReopenSelection(*rs_, Db(), filter_, CString(), kReadOnly);
   return rs_->m_historyID;
 }
 
@@ -234,8 +215,7 @@ HRESULT History::IsDeleted(BOOL* deleted) {
 // ---------------------------------------------------------------- enumerator
 
 EnumHistory::~EnumHistory() {
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   if (package_) package_->Release();
   if (contents_) contents_->Release();
 }
@@ -243,8 +223,7 @@ EnumHistory::~EnumHistory() {
 HRESULT EnumHistory::Open(IAVDBPackage* package, IAVDBContents* contents, const char* filter, const char* sort) {
   IAVDBPackage* through = package ? package : contents ? contents->GetPackage() : nullptr;
   if (!through || !through->GetRoot() || !through->GetRoot()->GetDatabase()) return E_INVALIDARG;
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   const HRESULT hr = Guard([&] {
     const CString packageColumn = Str(IDS_PACKAGE_ID), orderColumn = Str(IDS_ORDER);
     LONG packageID = -1;
@@ -266,15 +245,8 @@ HRESULT EnumHistory::Open(IAVDBPackage* package, IAVDBContents* contents, const 
     return S_OK;
   });
   if (FAILED(hr)) return hr;
-  if (package) {
-    package->AddRef();
-    if (package_) package_->Release();
-    package_ = package;
-  } else {
-    contents->AddRef();
-    if (contents_) contents_->Release();
-    contents_ = contents;
-  }
+  if (package) Hold(package_, package);
+  else Hold(contents_, contents);
   return S_OK;
 }
 

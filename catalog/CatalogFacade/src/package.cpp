@@ -16,34 +16,20 @@ bool Empty(const char* text) { return !text || !*text; }
 // ---------------------------------------------------------------- package
 
 Package::~Package() {
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   if (root_) root_->Release();
 }
 
 HRESULT Package::Attach(IAVDBRoot* root) {
   if (!root) return E_INVALIDARG;
-  if (rs_) CloseQuietly(rs_.get());
-  auto rs = std::unique_ptr<CDaoPackage>(new (std::nothrow) CDaoPackage(root->GetDatabase()));
-  if (!rs) return E_OUTOFMEMORY;
-  rs_ = std::move(rs);
-  root->AddRef();
-  if (root_) root_->Release();
-  root_ = root;
+  if (HRESULT hr = RenewSet(rs_, root->GetDatabase()); FAILED(hr)) return hr;
+  Hold(root_, root);
   return S_OK;
 }
 
 void Package::OpenSelection() {
   if (!rs_ || !Db()) throw Failure{E_FAIL};
-  CloseQuietly(rs_.get());
-  rs_->m_pDatabase = Db();
-  rs_->m_strFilter = filter_;
-  rs_->m_strSort = sort_;
-  rs_->Open(dbOpenDynaset, nullptr, (flags_ & AVDB_SELECT_READONLY) ? 0x224 : 0x220);
-  if (rs_->IsBOF()) {
-    rs_->Close();
-    throw Failure{kNoCurrentRecord};
-  }
+  ReopenSelection(*rs_, Db(), filter_, sort_, SelectionOptions(flags_));
 }
 
 LONG Package::SelectedId() {
@@ -419,33 +405,21 @@ HRESULT Package::FreeContents(AVDBRecordOfContents** array, LONG count) {
 // ---------------------------------------------------------------- package URL
 
 PkgURL::~PkgURL() {
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   if (package_) package_->Release();
 }
 
 HRESULT PkgURL::Attach(IAVDBPackage* package) {
   if (!package || !package->GetRoot()) return E_INVALIDARG;
-  if (rs_) CloseQuietly(rs_.get());
-  auto rs = std::unique_ptr<CDaoPkgURL>(new (std::nothrow) CDaoPkgURL(package->GetRoot()->GetDatabase()));
-  if (!rs) return E_OUTOFMEMORY;
-  rs_ = std::move(rs);
-  package->AddRef();
-  if (package_) package_->Release();
-  package_ = package;
+  if (HRESULT hr = RenewSet(rs_, package->GetRoot()->GetDatabase()); FAILED(hr)) return hr;
+  Hold(package_, package);
   return S_OK;
 }
 
 void PkgURL::OpenSelection() {
   if (!rs_ || !Db()) throw Failure{E_FAIL};
-  CloseQuietly(rs_.get());
-  rs_->m_strFilter = filter_;
-  rs_->m_strSort = sort_;
-  rs_->Open(dbOpenDynaset, nullptr, (flags_ & AVDB_SELECT_READONLY) ? 0x224 : 0x220);
-  if (rs_->IsBOF()) {
-    rs_->Close();
-    throw Failure{kNoCurrentRecord};
-  }
+  // The set stays on the database it was made over.
+  ReopenSelection(*rs_, nullptr, filter_, sort_, SelectionOptions(flags_));
 }
 
 HRESULT PkgURL::SelectByOrder(LONG order, LONG flags) {

@@ -152,6 +152,19 @@ void CloseQuietly(CDaoRecordset* rs) {
   }
 }
 
+void ReopenSelection(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter, const CString& sort, int options,
+                     const char* source) {
+  CloseQuietly(&rs);
+  if (db) rs.m_pDatabase = db;
+  rs.m_strFilter = filter;
+  rs.m_strSort = sort;
+  rs.Open(dbOpenDynaset, source, options);
+  if (rs.IsBOF()) {
+    rs.Close();
+    throw Failure{kNoCurrentRecord};
+  }
+}
+
 COleDateTime Now() { return COleDateTime::GetCurrentTime(); }
 
 HRESULT SelectionDeleted(CDaoRecordset* rs, BOOL* deleted) {

@@ -167,9 +167,7 @@ Shortcut::~Shortcut() {
 
 HRESULT Shortcut::Attach(IAVDBRoot* root) {
   if (!root) return E_INVALIDARG;
-  root->AddRef();
-  if (root_) root_->Release();
-  root_ = root;
+  Hold(root_, root);
   return S_OK;
 }
 

@@ -43,8 +43,7 @@ bool InThumbFolder(const CString& filename) {
 
 template <typename K>
 Thumb<K>::~Thumb() {
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   if (parent_) parent_->Release();
 }
 
@@ -52,13 +51,8 @@ template <typename K>
 HRESULT Thumb<K>::Attach(Parent* parent) {
   IAVDBRoot* root = K::Root(parent);
   if (!root) return E_INVALIDARG;
-  if (rs_) CloseQuietly(rs_.get());
-  auto rs = std::unique_ptr<CDaoRecordset>(new (std::nothrow) CDaoRecordset(root->GetDatabase()));
-  if (!rs) return E_OUTOFMEMORY;
-  rs_ = std::move(rs);
-  parent->AddRef();
-  if (parent_) parent_->Release();
-  parent_ = parent;
+  if (HRESULT hr = RenewSet(rs_, root->GetDatabase()); FAILED(hr)) return hr;
+  Hold(parent_, parent);
   return S_OK;
 }
 
@@ -92,15 +86,7 @@ HRESULT Thumb<K>::Select(LONG formatID, BOOL derived, LONG flags) {
 template <typename K>
 ThumbRow Thumb<K>::ReadSelection() {
   if (!rs_ || !Db()) throw Failure{E_FAIL};
-  CloseQuietly(rs_.get());
-  rs_->m_pDatabase = Db();
-  rs_->m_strFilter = filter_;
-  rs_->m_strSort.clear();
-  rs_->Open(dbOpenDynaset, K::kQuery, (flags_ & AVDB_SELECT_READONLY) ? kReadOnly : kUpdate);
-  if (rs_->IsBOF()) {
-    rs_->Close();
-    throw Failure{kNoCurrentRecord};
-  }
+  ReopenSelection(*rs_, Db(), filter_, CString(), SelectionOptions(flags_), K::kQuery);
   CDaoRecordset& rs = *rs_;
   auto value = [&](const char* name) { return rs.GetValue(rs.FieldIndex(name)); };
   ThumbRow row;
@@ -222,8 +208,7 @@ HRESULT Thumb<K>::IsDeleted(BOOL* deleted) {
 
 template <typename K, typename E>
 EnumThumbs<K, E>::~EnumThumbs() {
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   if (parent_) parent_->Release();
 }
 
@@ -231,8 +216,7 @@ template <typename K, typename E>
 HRESULT EnumThumbs<K, E>::Open(Parent* parent, const char* filter, const char* sort) {
   IAVDBRoot* root = K::Root(parent);
   if (!root || !root->GetDatabase()) return E_INVALIDARG;
-  if (rs_) CloseQuietly(rs_.get());
-  rs_.reset();
+  DropSet(rs_);
   const HRESULT hr = Guard([&] {
     LONG owner = -1;
     Check(K::Owner(parent, &owner));
@@ -245,9 +229,7 @@ HRESULT EnumThumbs<K, E>::Open(Parent* parent, const char* filter, const char* s
     return S_OK;
   });
   if (FAILED(hr)) return hr;
-  parent->AddRef();
-  if (parent_) parent_->Release();
-  parent_ = parent;
+  Hold(parent_, parent);
   return S_OK;
 }
 
