@@ -189,22 +189,23 @@ void CCatalogAid::FreePkgOfUnit(AVDBPkgOfUnitInfo** array, ULONG count) {
   *array = nullptr;
 }
 
-// The current record of the caller's record set, with its location filled in; a failed
-// location gives the record back and hands out nothing.
-HRESULT CCatalogAid::GetRecordValue(IAVDBRoot* root, IAVDBStockRoot* stockRoot, IAVDBRecordSet* recordSet,
-                                    AVDBRecordOfPackageTable** out) {
+namespace {
+
+// The current record of the caller's record set, with its location filled in by
+// `locate(record)`; a failed location gives the record back and hands out nothing.
+template <typename R, typename Locate>
+HRESULT LocatedRecord(IAVDBRecordSet* recordSet, R** out, Locate&& locate) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!recordSet) return E_POINTER;
-  AVDBRecordOfPackageTable* record = nullptr;
+  R* record = nullptr;
   HRESULT hr = recordSet->GetRecord(reinterpret_cast<void**>(&record));
   if (FAILED(hr)) return hr;
   if (!record) return E_FAIL;
   record->unitType = -1;
   record->unitSubtype = nullptr;
   record->mediumNumber = -1;
-  hr = GetLocOfPkg(root, stockRoot, record->packageID, &record->unitType, &record->unitSubtype,
-                   &record->mediumNumber);
+  hr = locate(*record);
   if (FAILED(hr)) {
     recordSet->FreeRecord(reinterpret_cast<void**>(&record));
     return hr;
@@ -213,26 +214,20 @@ HRESULT CCatalogAid::GetRecordValue(IAVDBRoot* root, IAVDBStockRoot* stockRoot, 
   return S_OK;
 }
 
+}  // namespace
+
+HRESULT CCatalogAid::GetRecordValue(IAVDBRoot* root, IAVDBStockRoot* stockRoot, IAVDBRecordSet* recordSet,
+                                    AVDBRecordOfPackageTable** out) {
+  return LocatedRecord(recordSet, out, [&](AVDBRecordOfPackageTable& r) {
+    return GetLocOfPkg(root, stockRoot, r.packageID, &r.unitType, &r.unitSubtype, &r.mediumNumber);
+  });
+}
+
 HRESULT CCatalogAid::GetRecordValue(IAVDBRoot* root, IAVDBStockRoot* stockRoot, IAVDBRecordSet* recordSet,
                                     AVDBRecordOfContentsSet** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (!recordSet) return E_POINTER;
-  AVDBRecordOfContentsSet* record = nullptr;
-  HRESULT hr = recordSet->GetRecord(reinterpret_cast<void**>(&record));
-  if (FAILED(hr)) return hr;
-  if (!record) return E_FAIL;
-  record->unitType = -1;
-  record->unitSubtype = nullptr;
-  record->mediumNumber = -1;
-  hr = GetLocOfCont(root, stockRoot, record->packageID, record->order, &record->unitType, &record->unitSubtype,
-                    &record->mediumNumber);
-  if (FAILED(hr)) {
-    recordSet->FreeRecord(reinterpret_cast<void**>(&record));
-    return hr;
-  }
-  *out = record;
-  return S_OK;
+  return LocatedRecord(recordSet, out, [&](AVDBRecordOfContentsSet& r) {
+    return GetLocOfCont(root, stockRoot, r.packageID, r.order, &r.unitType, &r.unitSubtype, &r.mediumNumber);
+  });
 }
 
 HRESULT CCatalogAid::GetLocForMediumKey(const char* mediumKey, IAVDBStockRoot* stockRoot, SHORT* unitType,

@@ -125,54 +125,49 @@ LONG Artist::AddLink(LONG contentsID, const char* kind, const char* name) {
   return id;
 }
 
-HRESULT Artist::SelectByIds(LONG artistKindID, LONG artistNameID, LONG flags) {
+template <typename Find>
+HRESULT Artist::SelectLink(LONG flags, const char* kind, const char* name, Find&& find) {
   if (!filter_.empty() || !contents_) return E_FAIL;
   return Guard([&] {
     LONG contentsID = -1;
     Check(contents_->GetContentsId(&contentsID));
     LONG id = -1;
-    if (flags & AVDB_SELECT_CREATE) {
-      id = AddLink(contentsID, nullptr, nullptr);
-    } else {
-      CDaoRecordset rs(Db());
-      rs.Open(dbOpenSnapshot,
-              CString::Formatted("SELECT [artist ID] FROM [artist] WHERE ([contents ID] = %ld) AND ([artist kind ID] = "
-                                 "%ld) AND ([artist name ID] = %ld)",
-                                 static_cast<long>(contentsID), static_cast<long>(artistKindID),
-                                 static_cast<long>(artistNameID)),
-              dbReadOnly);
-      if (rs.IsEOF()) return E_FAIL;
-      id = static_cast<LONG>(rs.GetValue(0).as_integer());
-    }
+    if (flags & AVDB_SELECT_CREATE) id = AddLink(contentsID, kind, name);
+    else if (HRESULT hr = find(contentsID, id); FAILED(hr)) return hr;
     filter_.Format("%s = %ld", Str(IDS_ARTIST_ID).c_str(), static_cast<long>(id));
     flags_ = flags;
     return S_OK;
   });
 }
 
+HRESULT Artist::SelectByIds(LONG artistKindID, LONG artistNameID, LONG flags) {
+  return SelectLink(flags, nullptr, nullptr, [&](LONG contentsID, LONG& id) {
+    CDaoRecordset rs(Db());
+    rs.Open(dbOpenSnapshot,
+            CString::Formatted("SELECT [artist ID] FROM [artist] WHERE ([contents ID] = %ld) AND ([artist kind ID] = "
+                               "%ld) AND ([artist name ID] = %ld)",
+                               static_cast<long>(contentsID), static_cast<long>(artistKindID),
+                               static_cast<long>(artistNameID)),
+            dbReadOnly);
+    if (rs.IsEOF()) return E_FAIL;
+    id = static_cast<LONG>(rs.GetValue(0).as_integer());
+    return S_OK;
+  });
+}
+
 HRESULT Artist::SelectByNames(const char* kind, const char* name, LONG flags) {
-  if (!filter_.empty() || !contents_) return E_FAIL;
-  return Guard([&] {
-    LONG contentsID = -1;
-    Check(contents_->GetContentsId(&contentsID));
-    LONG id = -1;
-    if (flags & AVDB_SELECT_CREATE) {
-      id = AddLink(contentsID, kind, name);
-    } else {
-      CDaoArtist rs(Db());
-      rs.m_strFilter.Format("(%s = %ld) AND (%s = '%s') AND (%s = '%s')", Str(IDS_CONTENTS_ID).c_str(),
-                            static_cast<long>(contentsID), Str(IDS_KIND).c_str(), jet_quoted(kind).c_str(),
-                            Str(IDS_NAME).c_str(), jet_quoted(name).c_str());
-      rs.Open(dbOpenDynaset, nullptr, kReadOnly);
-      if (rs.IsBOF()) {
-        rs.Close();
-        return E_FAIL;
-      }
-      id = rs.m_artistID;
+  return SelectLink(flags, kind, name, [&](LONG contentsID, LONG& id) {
+    CDaoArtist rs(Db());
+    rs.m_strFilter.Format("(%s = %ld) AND (%s = '%s') AND (%s = '%s')", Str(IDS_CONTENTS_ID).c_str(),
+                          static_cast<long>(contentsID), Str(IDS_KIND).c_str(), jet_quoted(kind).c_str(),
+                          Str(IDS_NAME).c_str(), jet_quoted(name).c_str());
+    rs.Open(dbOpenDynaset, nullptr, kReadOnly);
+    if (rs.IsBOF()) {
       rs.Close();
+      return E_FAIL;
     }
-    filter_.Format("%s = %ld", Str(IDS_ARTIST_ID).c_str(), static_cast<long>(id));
-    flags_ = flags;
+    id = rs.m_artistID;
+    rs.Close();
     return S_OK;
   });
 }

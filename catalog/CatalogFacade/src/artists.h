@@ -102,6 +102,10 @@ class Artist final : public ComObject<IAVDBArtist> {
   CDaoDatabase* Db() const { return Root() ? Root()->GetDatabase() : nullptr; }
   // Adds the content's link to that kind and name (found or added); its id.
   LONG AddLink(LONG contentsID, const char* kind, const char* name);
+  // Selects the link that `find(contentsID, id)` looks up (its status), or with
+  // AVDB_SELECT_CREATE a new link of `kind` and `name`.
+  template <typename Find>
+  HRESULT SelectLink(LONG flags, const char* kind, const char* name, Find&& find);
 
   std::unique_ptr<CDaoArtist> rs_;
   IAVDBContents* contents_ = nullptr;

@@ -101,13 +101,17 @@ HRESULT Contents::Remove() {
   });
 }
 
-HRESULT Contents::MoveToNamedPackage(const char* packageName, SHORT position) {
-  LONG target = -1;
-  const HRESULT hr = Guard([&] {
+HRESULT Contents::FindNamedPackage(const char* packageName, LONG& packageID) {
+  return Guard([&] {
     if (!Db()) return E_FAIL;
-    target = FindOrAddPackage(Db(), packageName ? packageName : "", 0);
+    packageID = FindOrAddPackage(Db(), packageName ? packageName : "", 0);
     return S_OK;
   });
+}
+
+HRESULT Contents::MoveToNamedPackage(const char* packageName, SHORT position) {
+  LONG target = -1;
+  const HRESULT hr = FindNamedPackage(packageName, target);
   if (FAILED(hr)) return hr;
   return MoveToPackage(target, position);
 }
@@ -143,12 +147,7 @@ HRESULT Contents::MoveToPackage(LONG packageID, SHORT position) {
 
 HRESULT Contents::CopyToNamedPackage(const char* packageName, SHORT position) {
   LONG target = -1;
-  const HRESULT hr = Guard([&] {
-    if (!Db()) return E_FAIL;
-    target = FindOrAddPackage(Db(), packageName ? packageName : "", 0);
-    return S_OK;
-  });
-  if (FAILED(hr)) return E_FAIL;
+  if (FAILED(FindNamedPackage(packageName, target))) return E_FAIL;
   return CopyToPackage(target, position);
 }
 

@@ -152,6 +152,8 @@ class Contents final : public ComObject<IAVDBContents> {
   void OpenSelection();
   // The selected row's package and position (the record set closed again).
   void Position(LONG& packageID, SHORT& order);
+  // The id of the package of that name (none: the empty name's).
+  HRESULT FindNamedPackage(const char* packageName, LONG& packageID);
 
   std::unique_ptr<CDaoContents> rs_;
   IAVDBPackage* package_ = nullptr;
