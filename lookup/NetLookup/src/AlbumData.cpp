@@ -50,9 +50,12 @@ CAlbumData& CAlbumData::operator=(const CAlbumData& other) = default;
 CAlbumData::~CAlbumData() = default;
 
 int CAlbumData::ParseDataBlock(CString block) {
-  for (int lf = block.Find('\n'); lf >= 0; lf = block.Find('\n')) {
-    ParseLine(block.Left(lf));
-    block = block.Mid(lf + 1);
+  // Walks the block once; cutting each line off the front would copy the rest of the
+  // block per line, which takes minutes on a block of many short lines.
+  int start = 0;
+  for (int lf = block.Find('\n'); lf >= 0; lf = block.Find('\n', start)) {
+    ParseLine(block.Mid(start, lf - start));
+    start = lf + 1;
   }
   return 1;
 }

@@ -95,6 +95,18 @@ TEST(AlbumData, NumbersOutsideTheRecordsRoomChangeNothing) {
   EXPECT_EQ(a->m_links[255].m_address, "u");
 }
 
+TEST(AlbumData, ABlockOfManyShortLinesIsReadToItsEnd) {
+  // Two million empty lines around the records: read in one pass, not line by line
+  // from a shrinking copy of the block (which never finishes on a block this size).
+  CString block = "ALB\t1\tFirst\tArtist\t1\n";
+  block += CString('\n', 2000000);
+  block += "SNG\t1\t1\tAfter the gap\nURL\t3\tl\tu\n";
+  auto a = Parsed(block.c_str());
+  EXPECT_EQ(a->m_albumTitle, "First");
+  EXPECT_EQ(a->m_songs[1][1], "After the gap");
+  EXPECT_EQ(a->m_linkIndex, 3);
+}
+
 TEST(AlbumData, ACopyIsIndependentOfItsOriginal) {
   auto a = Parsed("ALB\t1\tTitle\tArtist\t1\nSNG\t1\t1\tOne\nURL\t1\tl\tu\n");
   a->m_selectedDisc = 1;
