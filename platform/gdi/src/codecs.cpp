@@ -46,17 +46,35 @@ void jpeg_message(j_common_ptr cinfo, int level) {
   if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) jpeg_fail(cinfo);
 }
 
+// A progressive file may repeat scans, each a few bytes long yet costing a pass over
+// every block of the picture, so a file of some hundred kilobytes can keep the decoder
+// busy for minutes. Encoders write about ten scans and the most elaborate scripts a few
+// dozen; more than this is refused.
+constexpr int kMaxScans = 100;
+
+void jpeg_progress(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) jpeg_fail(cinfo);
+}
+
 struct JpegReader {
   jpeg_decompress_struct cinfo;
   JpegError err;
+  jpeg_progress_mgr progress;
   JpegReader() {
     std::memset(&cinfo, 0, sizeof cinfo);
+    std::memset(&progress, 0, sizeof progress);
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpeg_fail;
     err.mgr.emit_message = jpeg_message;
     err.mgr.output_message = [](j_common_ptr) {};
+    progress.progress_monitor = jpeg_progress;
   }
   ~JpegReader() { jpeg_destroy_decompress(&cinfo); }
+  // After jpeg_create_decompress, which clears the structure.
+  void start(std::FILE* f) {
+    cinfo.progress = &progress;
+    jpeg_stdio_src(&cinfo, f);
+  }
 };
 
 // Header checks shared by info and decode; called inside the setjmp scope.
@@ -75,7 +93,7 @@ int32_t jpeg_info(std::FILE* f, ImageInfo& info) {
   JpegReader r;
   if (setjmp(r.err.jump)) return kErrFormat;
   jpeg_create_decompress(&r.cinfo);
-  jpeg_stdio_src(&r.cinfo, f);
+  r.start(f);
   if (jpeg_read_header(&r.cinfo, TRUE) != JPEG_HEADER_OK) return kErrFormat;
   int32_t rc = jpeg_check(r.cinfo, size);
   if (rc != kImageOk) return rc;
@@ -93,7 +111,7 @@ int32_t jpeg_decode(std::FILE* f, Surface& out, int32_t min_w, int32_t min_h) {
   if (setjmp(r.err.jump)) return kErrFormat;
   jpeg_create_decompress(&r.cinfo);
   r.cinfo.mem->max_memory_to_use = 400L * 1024 * 1024;
-  jpeg_stdio_src(&r.cinfo, f);
+  r.start(f);
   if (jpeg_read_header(&r.cinfo, TRUE) != JPEG_HEADER_OK) return kErrFormat;
   int32_t rc = jpeg_check(r.cinfo, size);
   if (rc != kImageOk) return rc;
@@ -185,9 +203,11 @@ int32_t png_decode(std::FILE* f, Surface& out) {
   int64_t size = file_size(f);
   PngReader r;
   if (!r.info) return kErrFormat;
+  // Objects with destructors live outside the setjmp scope: an error jumps over
+  // everything declared after it.
   std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(r.png))) return kErrFormat;
   ImageInfo info;
+  if (setjmp(png_jmpbuf(r.png))) return kErrFormat;
   int32_t rc = png_header(r, f, size, info);
   if (rc != kImageOk) return rc;
   png_set_expand(r.png);

@@ -302,6 +302,41 @@ TEST_F(ImageTest, FilesThatLieAboutTheirSizeAreRefused) {
   }
 }
 
+TEST_F(ImageTest, AProgressiveJpegWithEndlesslyRepeatedScansIsRefused) {
+  // Every scan, however short, costs a pass over the whole picture: repeating the last
+  // one some thousand times made a file of a few hundred kilobytes take minutes.
+  write_jpeg(at("prog.jpg"), 64, 48, [](int x, int) { return uint32_t(x * 4); }, true, true);
+  const auto jpeg = slurp(at("prog.jpg"));
+  size_t last_scan = 0;
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) last_scan = i;
+  ASSERT_GT(last_scan, 0u);
+  auto repeated = [&](int copies) {
+    std::vector<unsigned char> b(jpeg.begin(), jpeg.end() - 2);  // without the end marker
+    for (int k = 0; k < copies; ++k) b.insert(b.end(), jpeg.begin() + long(last_scan), jpeg.end() - 2);
+    b.push_back(0xFF);
+    b.push_back(0xD9);
+    return b;
+  };
+  gdi::Surface original;
+  ASSERT_EQ(gdi::decode_image(at("prog.jpg"), original), 0);
+
+  // A file with more scans than usual still reads (each repeat refines the picture
+  // again, so only its size is the original's).
+  spit(at("some.jpg"), repeated(60));
+  gdi::Surface some;
+  ASSERT_EQ(gdi::decode_image(at("some.jpg"), some), 0);
+  EXPECT_EQ(some.width, original.width);
+  EXPECT_EQ(some.height, original.height);
+
+  spit(at("endless.jpg"), repeated(400));
+  gdi::Surface s;
+  EXPECT_EQ(gdi::decode_image(at("endless.jpg"), s), gdi::kErrFormat);
+  EXPECT_TRUE(s.pixels.empty());
+  EXPECT_EQ(gdi::make_thumb(at("endless.jpg"), at("out.bmp"), 12, 9, 24, gdi::kFormatBmp), gdi::kErrFormat);
+  EXPECT_FALSE(fs::exists(at("out.bmp")));
+}
+
 TEST(ImageScale, AveragesWhenReducingAndInterpolatesWhenEnlarging) {
   gdi::Surface checker;
   checker.width = 4; checker.height = 4;
