@@ -442,17 +442,13 @@ HRESULT EnumArtRows<I, Parent, Item>::Open(Parent* parent, const char* filter, c
       LONG contentsID = -1;
       Check(parent->GetContentsId(&contentsID));
       built.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID));
-      if (filter && *filter) built = CString::Formatted("(%s) AND (%s)", built.c_str(), filter);
+      built = WithFilter(built, filter);
       table = "[artist]";
     } else {
       built = filter ? filter : "";
       table = std::is_same_v<Item, IAVDBArtkind> ? "[artkind]" : "[artname]";
     }
-    auto rs = std::make_unique<CDaoRecordset>(db);
-    rs->m_strFilter = built;
-    rs->m_strSort = sort ? sort : "";
-    rs->Open(dbOpenDynaset, table, kReadOnly);
-    rs_ = std::move(rs);
+    OpenRows<CDaoRecordset>(rs_, db, built, sort, table);
     return S_OK;
   });
   if (FAILED(hr)) return hr;

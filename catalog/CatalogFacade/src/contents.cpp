@@ -378,12 +378,9 @@ HRESULT EnumContents::Open(IAVDBPackage* package, const char* filter, const char
     const CString column = Str(IDS_PACKAGE_ID);
     LONG id = -1;
     Check(package->GetPackageId(&id));
-    auto rs = std::make_unique<CDaoContents>(package->GetRoot()->GetDatabase());
-    if (Empty(filter)) rs->m_strFilter.Format("%s = %ld", column.c_str(), static_cast<long>(id));
-    else rs->m_strFilter.Format("(%s = %ld) AND (%s)", column.c_str(), static_cast<long>(id), filter);
-    rs->m_strSort = sort ? sort : "";
-    rs->Open(dbOpenDynaset, nullptr, kReadOnly);
-    rs_ = std::move(rs);
+    OpenRows<CDaoContents>(rs_, package->GetRoot()->GetDatabase(),
+                           WithFilter(CString::Formatted("%s = %ld", column.c_str(), static_cast<long>(id)), filter),
+                           sort);
     return S_OK;
   });
   if (FAILED(hr)) return hr;

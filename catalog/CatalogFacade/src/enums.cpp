@@ -24,11 +24,7 @@ HRESULT EnumPackages<I, BySql>::Open(IAVDBRoot* root, const char* filter, const 
       rs->Open(dbOpenDynaset, sql, 0x224);
       rs_ = std::move(rs);
     } else {
-      auto rs = std::make_unique<CDaoPackage>(root->GetDatabase());
-      rs->m_strFilter = filter ? filter : "";
-      rs->m_strSort = sort ? sort : "";
-      rs->Open(dbOpenDynaset, nullptr, 0x224);
-      rs_ = std::move(rs);
+      OpenRows<CDaoPackage>(rs_, root->GetDatabase(), filter ? filter : "", sort);
     }
     return S_OK;
   });

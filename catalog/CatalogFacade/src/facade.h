@@ -434,6 +434,24 @@ inline HRESULT Answer(BOOL* out, bool value) {
 HRESULT SelectionDeleted(CDaoRecordset* rs, BOOL* deleted);
 
 // ---------------------------------------------------------------- enumerator steps
+
+// `own` narrowed by a caller's filter (none: `own` as it is).
+inline CString WithFilter(const CString& own, const char* filter) {
+  return (filter && *filter) ? CString::Formatted("(%s) AND (%s)", own.c_str(), filter) : own;
+}
+
+// Opens an enumerator's rows into `rs`: a new `Set` over `db`, read-only, as a dynaset of
+// `source` (the set's own by default) over `filter` in `sort` order (NULL: none).
+template <typename Set, typename Held>
+void OpenRows(std::unique_ptr<Held>& rs, CDaoDatabase* db, const CString& filter, const char* sort,
+              const char* source = nullptr) {
+  auto fresh = std::make_unique<Set>(db);
+  fresh->m_strFilter = filter;
+  fresh->m_strSort = sort ? sort : "";
+  fresh->Open(dbOpenDynaset, source, kReadOnly);
+  rs = std::move(fresh);
+}
+
 // The steps every enumerator takes over its open record set `rs` (E_FAIL when it has none).
 
 // Hands out up to `count` objects, one a row from the current row on: `make(object)`

@@ -237,11 +237,7 @@ HRESULT EnumHistory::Open(IAVDBPackage* package, IAVDBContents* contents, const 
       built.Format("(%s = %ld) AND (%s = %hd)", packageColumn.c_str(), static_cast<long>(packageID),
                    orderColumn.c_str(), order);
     }
-    auto rs = std::make_unique<CDaoRecordset>(through->GetRoot()->GetDatabase());
-    rs->m_strFilter = (filter && *filter) ? CString::Formatted("(%s) AND (%s)", built.c_str(), filter) : built;
-    rs->m_strSort = sort ? sort : "";
-    rs->Open(dbOpenDynaset, "[history]", kReadOnly);
-    rs_ = std::move(rs);
+    OpenRows<CDaoRecordset>(rs_, through->GetRoot()->GetDatabase(), WithFilter(built, filter), sort, "[history]");
     return S_OK;
   });
   if (FAILED(hr)) return hr;

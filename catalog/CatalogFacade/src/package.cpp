@@ -382,8 +382,7 @@ HRESULT Package::QueryContents(const char* filter, const char* sort, AVDBRecordO
         const CString column = Str(IDS_PACKAGE_ID);
         const LONG id = SelectedId();
         auto rs = std::make_unique<CDaoContents>(Db());
-        if (Empty(filter)) rs->m_strFilter.Format("%s = %ld", column.c_str(), static_cast<long>(id));
-        else rs->m_strFilter.Format("(%s = %ld) AND (%s)", column.c_str(), static_cast<long>(id), filter);
+        rs->m_strFilter = WithFilter(CString::Formatted("%s = %ld", column.c_str(), static_cast<long>(id)), filter);
         rs->m_strSort = sort ? sort : "";
         rs->Open(dbOpenSnapshot, nullptr, kReadOnly);
         return rs;

@@ -221,11 +221,7 @@ HRESULT EnumThumbs<K, E>::Open(Parent* parent, const char* filter, const char* s
     LONG owner = -1;
     Check(K::Owner(parent, &owner));
     const CString built = CString::Formatted("%s = %ld", Str(K::kOwnerColumn).c_str(), static_cast<long>(owner));
-    auto rs = std::make_unique<CDaoRecordset>(root->GetDatabase());
-    rs->m_strFilter = (filter && *filter) ? CString::Formatted("(%s) AND (%s)", built.c_str(), filter) : built;
-    rs->m_strSort = sort ? sort : "";
-    rs->Open(dbOpenDynaset, K::kTable, kReadOnly);
-    rs_ = std::move(rs);
+    OpenRows<CDaoRecordset>(rs_, root->GetDatabase(), WithFilter(built, filter), sort, K::kTable);
     return S_OK;
   });
   if (FAILED(hr)) return hr;
