@@ -254,14 +254,12 @@ HRESULT Artist::GetRecord(AVDBRecordOfArtist** record, LONG mask) {
 }
 
 HRESULT Artist::FreeRecord(AVDBRecordOfArtist** record) {
-  if (record && *record) {
-    FreeText((*record)->kind);
-    FreeText((*record)->name);
-    FreeText((*record)->reftitle);
-    FreeText((*record)->refurl);
-    CoTaskMemFree(*record);
-  }
-  return S_OK;
+  return FreeHandedOut(record, [](AVDBRecordOfArtist* r) {
+    FreeText(r->kind);
+    FreeText(r->name);
+    FreeText(r->reftitle);
+    FreeText(r->refurl);
+  });
 }
 
 HRESULT Artist::IsSelected(BOOL* selected) {
@@ -371,11 +369,7 @@ HRESULT ArtRow<I, R, Table>::GetRecord(R** record, LONG mask) {
 
 template <typename I, typename R, typename Table>
 HRESULT ArtRow<I, R, Table>::FreeRecord(R** record) {
-  if (record && *record) {
-    Table::Free(**record, FreeText);
-    CoTaskMemFree(*record);
-  }
-  return S_OK;
+  return FreeHandedOut(record, [](R* r) { Table::Free(*r, FreeText); });
 }
 
 template <typename I, typename R, typename Table>

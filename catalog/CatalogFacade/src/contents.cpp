@@ -304,11 +304,7 @@ HRESULT Contents::GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask
 }
 
 HRESULT Contents::FreeRecord(AVDBRecordOfContents** record) {
-  if (record && *record) {
-    FreeContentsTexts(*record);
-    CoTaskMemFree(*record);
-  }
-  return S_OK;
+  return FreeHandedOut(record, FreeContentsTexts);
 }
 
 HRESULT Contents::IsSelected(BOOL* selected) {

@@ -423,6 +423,17 @@ HRESULT QueryRecords(R** out, LONG* count, Open&& open, Copy&& copy, Drop&& drop
   return S_OK;
 }
 
+// Lets a record handed out go: `texts(r)` frees what it holds, then the record itself.
+// Nothing for NULL.
+template <typename R, typename Texts>
+HRESULT FreeHandedOut(R** record, Texts&& texts) {
+  if (record && *record) {
+    texts(*record);
+    CoTaskMemFree(*record);
+  }
+  return S_OK;
+}
+
 // A yes/no answer for an out-parameter.
 inline HRESULT Answer(BOOL* out, bool value) {
   if (!out) return E_POINTER;

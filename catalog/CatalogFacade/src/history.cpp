@@ -197,11 +197,9 @@ HRESULT History::GetRecord(AVDBRecordOfHistory** record, LONG mask) {
 }
 
 HRESULT History::FreeRecord(AVDBRecordOfHistory** record) {
-  if (record && *record) {
-    if ((*record)->userName) CoTaskMemFree((*record)->userName);
-    CoTaskMemFree(*record);
-  }
-  return S_OK;
+  return FreeHandedOut(record, [](AVDBRecordOfHistory* r) {
+    if (r->userName) CoTaskMemFree(r->userName);
+  });
 }
 
 HRESULT History::IsSelected(BOOL* selected) {

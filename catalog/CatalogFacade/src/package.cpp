@@ -251,11 +251,7 @@ HRESULT Package::GetLocation(AVDBRecordOfPackage** record, LONG mask, IAVDBStock
 }
 
 HRESULT Package::FreeRecord(AVDBRecordOfPackage** record) {
-  if (record && *record) {
-    FreePackageTexts(*record);
-    CoTaskMemFree(*record);
-  }
-  return S_OK;
+  return FreeHandedOut(record, FreePackageTexts);
 }
 
 HRESULT Package::IsSelected(BOOL* selected) {
@@ -501,12 +497,10 @@ HRESULT PkgURL::GetRecord(AVDBRecordOfPkgURL** record, LONG mask) {
 }
 
 HRESULT PkgURL::FreeRecord(AVDBRecordOfPkgURL** record) {
-  if (record && *record) {
-    if ((*record)->title) CoTaskMemFree((*record)->title);
-    if ((*record)->url) CoTaskMemFree((*record)->url);
-    CoTaskMemFree(*record);
-  }
-  return S_OK;
+  return FreeHandedOut(record, [](AVDBRecordOfPkgURL* r) {
+    if (r->title) CoTaskMemFree(r->title);
+    if (r->url) CoTaskMemFree(r->url);
+  });
 }
 
 HRESULT PkgURL::Delete() {

@@ -88,11 +88,9 @@ HRESULT Root::GetDbInfo(AVDBRecordOfDbname** out, LONG mask) {
 }
 
 HRESULT Root::FreeDbInfo(AVDBRecordOfDbname** record) {
-  if (record && *record) {
-    if ((*record)->name) CoTaskMemFree((*record)->name);
-    CoTaskMemFree(*record);
-  }
-  return S_OK;
+  return FreeHandedOut(record, [](AVDBRecordOfDbname* r) {
+    if (r->name) CoTaskMemFree(r->name);
+  });
 }
 
 HRESULT Root::BeginTrans() {
