@@ -41,27 +41,21 @@ void Contents::Position(LONG& packageID, SHORT& order) {
   rs_->Close();
 }
 
-HRESULT Contents::GetContentsId(LONG* id) {
-  if (!id) return E_POINTER;
-  *id = 0;
+template <typename T>
+HRESULT Contents::ReadColumn(T* out, T CDaoContents::*column) {
+  if (!out) return E_POINTER;
+  *out = 0;
   return Guard([&] {
     OpenSelection();
-    *id = rs_->m_contentsID;
+    *out = (*rs_).*column;
     rs_->Close();
     return S_OK;
   });
 }
 
-HRESULT Contents::GetOrder(SHORT* order) {
-  if (!order) return E_POINTER;
-  *order = 0;
-  return Guard([&] {
-    OpenSelection();
-    *order = rs_->m_order;
-    rs_->Close();
-    return S_OK;
-  });
-}
+HRESULT Contents::GetContentsId(LONG* id) { return ReadColumn(id, &CDaoContents::m_contentsID); }
+
+HRESULT Contents::GetOrder(SHORT* order) { return ReadColumn(order, &CDaoContents::m_order); }
 
 HRESULT Contents::SelectByOrder(SHORT order, LONG flags) {
   if (!filter_.empty()) return E_FAIL;

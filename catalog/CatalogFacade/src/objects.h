@@ -152,6 +152,9 @@ class Contents final : public ComObject<IAVDBContents> {
   void OpenSelection();
   // The selected row's package and position (the record set closed again).
   void Position(LONG& packageID, SHORT& order);
+  // A column of the selected row (0 when there is none).
+  template <typename T>
+  HRESULT ReadColumn(T* out, T CDaoContents::*column);
   // The id of the package of that name (none: the empty name's).
   HRESULT FindNamedPackage(const char* packageName, LONG& packageID);
 
