@@ -62,22 +62,18 @@ LONG FindOrAddArtRow(CDaoDatabase* db, const char* text) {
   Table rs(db);
   rs.m_strFilter.Format("%s = '%s'", Table::kTextColumn, jet_quoted(chosen).c_str());
   rs.Open(dbOpenDynaset, nullptr, kUpdate);
-  try {
-    LONG id = 0;
-    if (!rs.IsBOF()) {
-      id = rs.m_id;
-    } else {
-      rs.AddNew();
-      rs.m_text = chosen;
-      id = static_cast<LONG>(rs.GetFieldValue(Table::kIdColumn).lVal);
-      rs.Update();
-    }
-    rs.Close();
-    return id;
-  } catch (...) {
-    CloseQuietly(&rs);
-    throw;
+  const CloseOnExit closing{rs};
+  LONG id = 0;
+  if (!rs.IsBOF()) {
+    id = rs.m_id;
+  } else {
+    rs.AddNew();
+    rs.m_text = chosen;
+    id = static_cast<LONG>(rs.GetFieldValue(Table::kIdColumn).lVal);
+    rs.Update();
   }
+  rs.Close();
+  return id;
 }
 
 // ---------------------------------------------------------------- artist link
@@ -201,22 +197,18 @@ HRESULT Artist::SetRecord(const AVDBRecordOfArtist* record, LONG mask) {
     if (mask & (0x8 | 0x10)) {
       CDaoArtnameTable rs(db);
       OpenOn(rs, db, CString::Formatted("%s = %ld", Str(IDS_ARTIST_NAME_ID).c_str(), static_cast<long>(nameID)), 0);
-      try {
-        rs.Edit();
-        if (mask & 0x8) {
-          if (record->reftitle) rs.m_reftitle = record->reftitle;
-          else rs.SetFieldNull(&rs.m_reftitle);
-        }
-        if (mask & 0x10) {
-          if (record->refurl) rs.m_refurl = record->refurl;
-          else rs.SetFieldNull(&rs.m_refurl);
-        }
-        rs.Update();
-        rs.Close();
-      } catch (...) {
-        CloseQuietly(&rs);
-        throw;
+      const CloseOnExit closing{rs};
+      rs.Edit();
+      if (mask & 0x8) {
+        if (record->reftitle) rs.m_reftitle = record->reftitle;
+        else rs.SetFieldNull(&rs.m_reftitle);
       }
+      if (mask & 0x10) {
+        if (record->refurl) rs.m_refurl = record->refurl;
+        else rs.SetFieldNull(&rs.m_refurl);
+      }
+      rs.Update();
+      rs.Close();
     }
     CDaoRecordset check(db);
     check.Open(dbOpenSnapshot,
@@ -343,15 +335,11 @@ HRESULT ArtRow<I, R, Table>::SetRecord(const R* record, LONG mask) {
   if (!record) return E_POINTER;
   return Guard([&] {
     OpenOn(*rs_, Db(), filter_, flags_);
-    try {
-      rs_->Edit();
-      Table::Write(*rs_, *record, mask);
-      rs_->Update();
-      rs_->Close();
-    } catch (...) {
-      CloseQuietly(rs_.get());
-      throw;
-    }
+    const CloseOnExit closing{*rs_};
+    rs_->Edit();
+    Table::Write(*rs_, *record, mask);
+    rs_->Update();
+    rs_->Close();
     return S_OK;
   });
 }

@@ -184,88 +184,80 @@ HRESULT Contents::SetRecord(const AVDBRecordOfContents* record, LONG mask) {
       rs.m_strFilter.Format("(%s = %ld) AND (%s = %hd)", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID),
                             Str(IDS_ORDER).c_str(), order);
       rs.Open(dbOpenDynaset, nullptr, kUpdate);
-      try {
-        if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
-        rs.Edit();
-        auto seconds = [&](double& column, double value) {
-          const bool wasNull = rs.IsFieldNull(&column);
-          if (value < 0) {
-            if (!wasNull) changed = lengths = true;
-            rs.SetFieldNull(&column);
-          } else {
-            if (wasNull || column != value) changed = lengths = true;
-            column = value;
-          }
-        };
-        auto whole = [&](LONG& column, LONG value) {
-          const bool wasNull = rs.IsFieldNull(&column);
-          if (value < 0) {
-            if (!wasNull) changed = lengths = true;
-            rs.SetFieldNull(&column);
-          } else {
-            if (wasNull || column != value) changed = lengths = true;
-            column = value;
-          }
-        };
-        if (mask & AVDB_CONT_STARTSEC) seconds(rs.m_startSec, record->startSec);
-        if (mask & AVDB_CONT_STARTFMTUNIT) whole(rs.m_startFmt, record->startFmtUnit);
-        if (mask & AVDB_CONT_LENGTHPSEC) seconds(rs.m_lengthSec, record->lengthPSec);
-        if (mask & AVDB_CONT_LENGTHPFMTUNIT) whole(rs.m_lengthFmt, record->lengthPFmtUnit);
-        rs.Update();
-        rs.Close();
-      } catch (...) {
-        CloseQuietly(&rs);
-        throw;
-      }
+      const CloseOnExit closing{rs};
+      if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+      rs.Edit();
+      auto seconds = [&](double& column, double value) {
+        const bool wasNull = rs.IsFieldNull(&column);
+        if (value < 0) {
+          if (!wasNull) changed = lengths = true;
+          rs.SetFieldNull(&column);
+        } else {
+          if (wasNull || column != value) changed = lengths = true;
+          column = value;
+        }
+      };
+      auto whole = [&](LONG& column, LONG value) {
+        const bool wasNull = rs.IsFieldNull(&column);
+        if (value < 0) {
+          if (!wasNull) changed = lengths = true;
+          rs.SetFieldNull(&column);
+        } else {
+          if (wasNull || column != value) changed = lengths = true;
+          column = value;
+        }
+      };
+      if (mask & AVDB_CONT_STARTSEC) seconds(rs.m_startSec, record->startSec);
+      if (mask & AVDB_CONT_STARTFMTUNIT) whole(rs.m_startFmt, record->startFmtUnit);
+      if (mask & AVDB_CONT_LENGTHPSEC) seconds(rs.m_lengthSec, record->lengthPSec);
+      if (mask & AVDB_CONT_LENGTHPFMTUNIT) whole(rs.m_lengthFmt, record->lengthPFmtUnit);
+      rs.Update();
+      rs.Close();
     }
     // The content's columns.
     {
       CDaoContentsTable rs(db);
       rs.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID));
       rs.Open(dbOpenDynaset, nullptr, kUpdate);
-      try {
-        if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
-        rs.Edit();
-        auto text = [&](CString& column, const char* value) {
-          const CString v = value ? value : "";
-          if (rs.IsFieldNull(&column) || column != v) changed = true;
-          column = v;
-        };
-        auto nullable = [&](CString& column, const char* value) {
-          if (Empty(value)) {
-            if (!rs.IsFieldNull(&column)) changed = true;
-            rs.SetFieldNull(&column);
-          } else {
-            text(column, value);
-          }
-        };
-        if (mask & AVDB_CONT_NAME) text(rs.m_name, record->name);
-        if (rs.IsFieldNull(&rs.m_formatID) || rs.m_formatID != formatID) changed = true;
-        rs.m_formatID = formatID;
-        if (mask & AVDB_CONT_LENGTHRSEC) {
-          if (rs.IsFieldNull(&rs.m_lengthSec) || rs.m_lengthSec != record->lengthRSec) changed = lengths = true;
-          rs.m_lengthSec = record->lengthRSec;
+      const CloseOnExit closing{rs};
+      if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+      rs.Edit();
+      auto text = [&](CString& column, const char* value) {
+        const CString v = value ? value : "";
+        if (rs.IsFieldNull(&column) || column != v) changed = true;
+        column = v;
+      };
+      auto nullable = [&](CString& column, const char* value) {
+        if (Empty(value)) {
+          if (!rs.IsFieldNull(&column)) changed = true;
+          rs.SetFieldNull(&column);
+        } else {
+          text(column, value);
         }
-        if (mask & AVDB_CONT_LENGTHRFMTUNIT) {
-          if (rs.IsFieldNull(&rs.m_lengthFmt) || rs.m_lengthFmt != record->lengthRFmtUnit) changed = lengths = true;
-          rs.m_lengthFmt = record->lengthRFmtUnit;
-        }
-        if (mask & AVDB_CONT_MEDIUMKEY) text(rs.m_mediumKey, record->mediumKey);
-        if (mask & AVDB_CONT_LOCPREFIX) {
-          if (rs.IsFieldNull(&rs.m_locprefix) || rs.m_locprefix != record->locprefix) changed = true;
-          rs.m_locprefix = record->locprefix;
-        }
-        if (mask & AVDB_CONT_LOCATION) text(rs.m_location, record->location);
-        if (mask & AVDB_CONT_MEMO) nullable(rs.m_memo, record->memo);
-        if (mask & AVDB_CONT_REFTITLE) nullable(rs.m_reftitle, record->reftitle);
-        if (mask & AVDB_CONT_REFURL) nullable(rs.m_refurl, record->refurl);
-        if (changed) rs.m_modificationDate = Now();
-        rs.Update();
-        rs.Close();
-      } catch (...) {
-        CloseQuietly(&rs);
-        throw;
+      };
+      if (mask & AVDB_CONT_NAME) text(rs.m_name, record->name);
+      if (rs.IsFieldNull(&rs.m_formatID) || rs.m_formatID != formatID) changed = true;
+      rs.m_formatID = formatID;
+      if (mask & AVDB_CONT_LENGTHRSEC) {
+        if (rs.IsFieldNull(&rs.m_lengthSec) || rs.m_lengthSec != record->lengthRSec) changed = lengths = true;
+        rs.m_lengthSec = record->lengthRSec;
       }
+      if (mask & AVDB_CONT_LENGTHRFMTUNIT) {
+        if (rs.IsFieldNull(&rs.m_lengthFmt) || rs.m_lengthFmt != record->lengthRFmtUnit) changed = lengths = true;
+        rs.m_lengthFmt = record->lengthRFmtUnit;
+      }
+      if (mask & AVDB_CONT_MEDIUMKEY) text(rs.m_mediumKey, record->mediumKey);
+      if (mask & AVDB_CONT_LOCPREFIX) {
+        if (rs.IsFieldNull(&rs.m_locprefix) || rs.m_locprefix != record->locprefix) changed = true;
+        rs.m_locprefix = record->locprefix;
+      }
+      if (mask & AVDB_CONT_LOCATION) text(rs.m_location, record->location);
+      if (mask & AVDB_CONT_MEMO) nullable(rs.m_memo, record->memo);
+      if (mask & AVDB_CONT_REFTITLE) nullable(rs.m_reftitle, record->reftitle);
+      if (mask & AVDB_CONT_REFURL) nullable(rs.m_refurl, record->refurl);
+      if (changed) rs.m_modificationDate = Now();
+      rs.Update();
+      rs.Close();
     }
     if (lengths) RecomputePackageLength(db, packageID);
     return S_OK;

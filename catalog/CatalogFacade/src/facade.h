@@ -110,6 +110,12 @@ inline char* TaskCopyNullable(CDaoRecordset& rs, CString& column) {
 
 // Closes a record set if it is open, dropping a pending edit; never throws.
 void CloseQuietly(CDaoRecordset* rs);
+// Closes a record set quietly on every way out of a scope (one closed already stays so),
+// so that a failure halfway leaves no pending edit and no set open.
+struct CloseOnExit {
+  CDaoRecordset& rs;
+  ~CloseOnExit() { CloseQuietly(&rs); }
+};
 // Closes a row object's record set quietly and lets it go.
 template <typename Set>
 void DropSet(std::unique_ptr<Set>& rs) {

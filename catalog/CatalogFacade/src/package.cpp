@@ -430,17 +430,13 @@ HRESULT PkgURL::SelectByOrder(LONG order, LONG flags) {
       rs_->m_strFilter = CString::Formatted("%s = -1", idColumn.c_str());
       rs_->m_strSort.clear();
       rs_->Open(dbOpenDynaset, nullptr, 0x220);
-      try {
-        rs_->AddNew();
-        rs_->m_packageID = id;
-        rs_->m_order = position;
-        rs_->SetFieldNull(&rs_->m_url);
-        rs_->Update();
-        rs_->Close();
-      } catch (...) {
-        CloseQuietly(rs_.get());
-        throw;
-      }
+      const CloseOnExit closing{*rs_};
+      rs_->AddNew();
+      rs_->m_packageID = id;
+      rs_->m_order = position;
+      rs_->SetFieldNull(&rs_->m_url);
+      rs_->Update();
+      rs_->Close();
       inner.Commit();
       order = position;
     }

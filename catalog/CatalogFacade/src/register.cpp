@@ -63,50 +63,46 @@ void UpdateRecords(CDaoDatabase* db, const std::vector<Entry>& entries) {
     CDaoContentsTable rs(db);
     rs.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(e.contentsID));
     rs.Open(dbOpenDynaset, nullptr, kUpdate);
-    try {
-      if (rs.IsBOF()) throw Failure{E_FAIL};
-      LONG formatID = rs.IsFieldNull(&rs.m_formatID) ? -1 : rs.m_formatID;
-      if (e.mask & (AVDB_CONT_FORMAT | AVDB_CONT_RESOLUTION)) {
-        // The format row of the new format and resolution (a part not given is kept).
-        CString format, resolution;
-        bool nullResolution = true;
-        if (formatID >= 0) {
-          CDaoFormatTable f(db);
-          f.m_strFilter.Format("%s = %ld", Str(IDS_FORMAT_ID).c_str(), static_cast<long>(formatID));
-          f.Open(dbOpenDynaset, nullptr, kReadOnly);
-          if (!f.IsBOF()) {
-            format = f.m_format;
-            nullResolution = f.IsFieldNull(&f.m_resolution);
-            resolution = f.m_resolution;
-          }
-          f.Close();
+    const CloseOnExit closing{rs};
+    if (rs.IsBOF()) throw Failure{E_FAIL};
+    LONG formatID = rs.IsFieldNull(&rs.m_formatID) ? -1 : rs.m_formatID;
+    if (e.mask & (AVDB_CONT_FORMAT | AVDB_CONT_RESOLUTION)) {
+      // The format row of the new format and resolution (a part not given is kept).
+      CString format, resolution;
+      bool nullResolution = true;
+      if (formatID >= 0) {
+        CDaoFormatTable f(db);
+        f.m_strFilter.Format("%s = %ld", Str(IDS_FORMAT_ID).c_str(), static_cast<long>(formatID));
+        f.Open(dbOpenDynaset, nullptr, kReadOnly);
+        if (!f.IsBOF()) {
+          format = f.m_format;
+          nullResolution = f.IsFieldNull(&f.m_resolution);
+          resolution = f.m_resolution;
         }
-        if (e.mask & AVDB_CONT_FORMAT) format = e.format;
-        if (e.mask & AVDB_CONT_RESOLUTION) {
-          resolution = e.resolution;
-          nullResolution = false;
-        }
-        formatID = FindOrAddFormat(db, format, nullResolution ? nullptr : resolution.c_str());
+        f.Close();
       }
-      rs.Edit();
-      if (e.mask & AVDB_CONT_NAME) rs.m_name = e.name;
-      if (formatID >= 0) rs.m_formatID = formatID;
-      if (e.mask & AVDB_CONT_LENGTHRSEC) rs.m_lengthSec = e.lengthRSec;
-      if (e.mask & AVDB_CONT_LENGTHRFMTUNIT) rs.m_lengthFmt = e.lengthRFmtUnit;
-      if (e.mask & AVDB_CONT_MEDIUMKEY) rs.m_mediumKey = e.mediumKey;
-      if (e.mask & AVDB_CONT_LOCPREFIX) rs.m_locprefix = e.locprefix;
-      if (e.mask & AVDB_CONT_LOCATION) rs.m_location = e.location;
-      if (e.mask & AVDB_CONT_MEMO) {
-        if (e.memo.empty()) rs.SetFieldNull(&rs.m_memo);
-        else rs.m_memo = e.memo;
+      if (e.mask & AVDB_CONT_FORMAT) format = e.format;
+      if (e.mask & AVDB_CONT_RESOLUTION) {
+        resolution = e.resolution;
+        nullResolution = false;
       }
-      rs.m_modificationDate = Now();
-      rs.Update();
-      rs.Close();
-    } catch (...) {
-      CloseQuietly(&rs);
-      throw;
+      formatID = FindOrAddFormat(db, format, nullResolution ? nullptr : resolution.c_str());
     }
+    rs.Edit();
+    if (e.mask & AVDB_CONT_NAME) rs.m_name = e.name;
+    if (formatID >= 0) rs.m_formatID = formatID;
+    if (e.mask & AVDB_CONT_LENGTHRSEC) rs.m_lengthSec = e.lengthRSec;
+    if (e.mask & AVDB_CONT_LENGTHRFMTUNIT) rs.m_lengthFmt = e.lengthRFmtUnit;
+    if (e.mask & AVDB_CONT_MEDIUMKEY) rs.m_mediumKey = e.mediumKey;
+    if (e.mask & AVDB_CONT_LOCPREFIX) rs.m_locprefix = e.locprefix;
+    if (e.mask & AVDB_CONT_LOCATION) rs.m_location = e.location;
+    if (e.mask & AVDB_CONT_MEMO) {
+      if (e.memo.empty()) rs.SetFieldNull(&rs.m_memo);
+      else rs.m_memo = e.memo;
+    }
+    rs.m_modificationDate = Now();
+    rs.Update();
+    rs.Close();
     // The package of the content's (first) position.
     CDaoOrderTable order(db);
     order.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(e.contentsID));

@@ -216,12 +216,6 @@ void Transaction::Commit() {
 
 namespace {
 
-// Closes the record set on every way out of a scope.
-struct Closer {
-  CDaoRecordset& rs;
-  ~Closer() { CloseQuietly(&rs); }
-};
-
 void Open(CDaoRecordset& rs, const CString& filter, const CString& sort, int options, int type = dbOpenDynaset,
           const char* sql = nullptr) {
   if (rs.IsOpen()) throw Failure{E_FAIL};
@@ -248,7 +242,7 @@ CString AtPosition(LONG packageID, SHORT position) {
 
 LONG FindOrAddPkgkind(CDaoDatabase* db, const char* kind, int mode) {
   CDaoPkgkindTable rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, "", "", kUpdate);
   const CString criteria = CString::Formatted("%s = '%s'", Str(IDS_KIND).c_str(), jet_quoted(kind).c_str());
   if (!rs.IsBOF() && rs.FindFirst(criteria)) return rs.m_packageKindID;
@@ -264,14 +258,14 @@ LONG FindOrAddPackage(CDaoDatabase* db, const char* name, int mode) {
   // The kind first, so that the package table is opened once.
   {
     CDaoPackageTable rs(db);
-    Closer c{rs};
+    const CloseOnExit c{rs};
     Open(rs, CString::Formatted("%s = '%s'", Str(IDS_NAME).c_str(), jet_quoted(name).c_str()), "", kReadOnly);
     if (!rs.IsBOF()) return rs.m_packageID;
   }
   if (mode != 1) throw Failure{E_FAIL};
   const LONG kind = FindOrAddPkgkind(db, Str(IDS_MY_SELECT), 1);
   CDaoPackageTable rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, -1), "", kUpdate);
   rs.AddNew();
   rs.m_name = name ? name : "";
@@ -294,7 +288,7 @@ CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, con
   std::vector<unsigned long> used;
   try {
     CDaoRecordset rs(db);
-    Closer c{rs};
+    const CloseOnExit c{rs};
     const std::string like = jet_quoted(prefix.c_str());
     Open(rs, "", "", kReadOnly, dbOpenSnapshot,
          ("SELECT " + std::string(column) + " FROM [" + std::string(table) + "] WHERE " + column + " >= '" + like +
@@ -329,7 +323,7 @@ LONG DuplicatePackage(CDaoDatabase* db, LONG packageID) {
   const CString name = MakeDefaultPackageName(db);
   if (name.empty()) throw Failure{E_FAIL};
   CDaoPackageTable rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), "", kUpdate);
   if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
   // What the source holds, NULLs included.
@@ -364,7 +358,7 @@ LONG DuplicatePackage(CDaoDatabase* db, LONG packageID) {
 
 static void EditPackage(CDaoDatabase* db, LONG packageID, const std::function<void(CDaoPackageTable&)>& change) {
   CDaoPackageTable rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), "", kUpdate);
   if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
   rs.Edit();
@@ -379,7 +373,7 @@ void SetPackageKind(CDaoDatabase* db, LONG packageID, const char* kind) {
 
 void DeletePackageRow(CDaoDatabase* db, LONG packageID) {
   CDaoPackageTable rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), "", dbSeeChanges | dbConsistent);
   if (rs.IsBOF()) throw Failure{E_FAIL};
   rs.Delete();
@@ -391,7 +385,7 @@ void SumLengths(CDaoDatabase* db, LONG packageID, double& seconds, LONG& units) 
   seconds = -1.0;
   units = -1;
   CDaoRecordset rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   const CString sql = CString::Formatted(
       "SELECT o.[contents ID], o.[length (sec)], o.[length (fmt-unit)], o.[start (sec)], o.[start (fmt-unit)], "
       "c.[contents ID] AS found, c.[length (sec)] AS csec, c.[length (fmt-unit)] AS cunits "
@@ -438,7 +432,7 @@ void RecomputePackageLength(CDaoDatabase* db, LONG packageID) {
 
 void Renumber(CDaoDatabase* db, LONG packageID) {
   CDaoOrderTable rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), Str(IDS_ORDER), kUpdate);
   if (rs.IsBOF()) return;
   std::vector<SHORT> positions;
@@ -460,7 +454,7 @@ void Renumber(CDaoDatabase* db, LONG packageID) {
 
 SHORT GetNextPosition(CDaoDatabase* db, LONG packageID) {
   CDaoOrderTable rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), Str(IDS_ORDER) + " DESC", kReadOnly);
   if (rs.IsBOF()) return 1;
   if (rs.m_order > 32766) throw Failure{E_FAIL};
@@ -469,7 +463,7 @@ SHORT GetNextPosition(CDaoDatabase* db, LONG packageID) {
 
 LONG FindContentAt(CDaoDatabase* db, LONG packageID, SHORT position) {
   CDaoOrderTable rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, AtPosition(packageID, position), "", kReadOnly);
   if (rs.IsBOF()) throw Failure{E_FAIL};
   return rs.IsFieldNull(&rs.m_contentsID) ? -1 : rs.m_contentsID;
@@ -483,7 +477,7 @@ void MoveContent(CDaoDatabase* db, LONG s, SHORT o, LONG d, SHORT p) {
   }
   {
     CDaoOrderTable rs(db);
-    Closer c{rs};
+    const CloseOnExit c{rs};
     // An empty target package takes the row as its first position.
     Open(rs, AtPosition(s, o), "", kUpdate);
     if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
@@ -513,7 +507,7 @@ LONG DuplicateContent(CDaoDatabase* db, LONG contentsID) {
   LONG id = -1;
   {
     CDaoContentsTable rs(db);
-    Closer c{rs};
+    const CloseOnExit c{rs};
     Open(rs, Eq(IDS_CONTENTS_ID, contentsID), "", kUpdate);
     if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
     std::vector<std::pair<int, platform::dao::Value>> copy;
@@ -560,7 +554,7 @@ void CompleteInsert(CDaoDatabase* db, LONG packageID, SHORT position) {
 
 void CopyContentTo(CDaoDatabase* db, LONG s, SHORT o, LONG d, SHORT p) {
   CDaoOrderTable rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, AtPosition(s, o), "", kUpdate);
   if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
   const bool noContent = rs.IsFieldNull(&rs.m_contentsID);
@@ -597,7 +591,7 @@ void RemovePosition(CDaoDatabase* db, LONG packageID, SHORT position) {
   bool hasContent = false;
   {
     CDaoOrderTable rs(db);
-    Closer c{rs};
+    const CloseOnExit c{rs};
     Open(rs, AtPosition(packageID, position), "", dbSeeChanges | dbConsistent);
     if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
     hasContent = !rs.IsFieldNull(&rs.m_contentsID);
@@ -606,7 +600,7 @@ void RemovePosition(CDaoDatabase* db, LONG packageID, SHORT position) {
   bool elsewhere = true;
   if (hasContent) {
     CDaoOrderTable rs(db);
-    Closer c{rs};
+    const CloseOnExit c{rs};
     Open(rs,
          CString::Formatted("(NOT ((%s = %ld) AND (%s = %hd))) AND (%s = %ld)", Str(IDS_PACKAGE_ID).c_str(),
                             static_cast<long>(packageID), Str(IDS_ORDER).c_str(), position,
@@ -618,14 +612,14 @@ void RemovePosition(CDaoDatabase* db, LONG packageID, SHORT position) {
   // or alone.
   if (!elsewhere) {
     CDaoContentsTable rs(db);
-    Closer c{rs};
+    const CloseOnExit c{rs};
     Open(rs, Eq(IDS_CONTENTS_ID, contentsID), "", kUpdate);
     if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
     rs.Delete();
   }
   {
     CDaoOrderTable rs(db);
-    Closer c{rs};
+    const CloseOnExit c{rs};
     Open(rs, AtPosition(packageID, position), "", kUpdate);
     if (!rs.IsBOF()) rs.Delete();
   }
@@ -653,7 +647,7 @@ void CopyURLs(CDaoDatabase* db, LONG from, LONG to) {
 
 LONG GetNextURLPosition(CDaoDatabase* db, LONG packageID) {
   CDaoPkgURL rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), Str(IDS_URL_ORDER) + " DESC", kReadOnly);
   if (rs.IsBOF()) return 1;
   if (rs.m_order > 32766) throw Failure{E_FAIL};
@@ -662,7 +656,7 @@ LONG GetNextURLPosition(CDaoDatabase* db, LONG packageID) {
 
 void DeleteURLAt(CDaoDatabase* db, LONG packageID, LONG position) {
   CDaoPkgURL rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), Str(IDS_URL_ORDER) + " DESC", kUpdate);
   if (rs.IsBOF()) throw Failure{E_FAIL};
   // A position no entry holds deletes nothing.
@@ -682,7 +676,7 @@ void DeleteURLAt(CDaoDatabase* db, LONG packageID, LONG position) {
 
 void DeleteAllURLs(CDaoDatabase* db, LONG packageID) {
   CDaoPkgURL rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), Str(IDS_URL_ORDER) + " DESC", kUpdate);
   for (; !rs.IsEOF(); rs.MoveNext()) rs.Delete();
 }
@@ -699,7 +693,7 @@ void TouchPackage(CDaoDatabase* db, LONG packageID) {
 
 LONG FindOrAddReference(CDaoDatabase* db, LONG packageID, SHORT position) {
   CDaoReforderTable rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, AtPosition(packageID, position), "", kUpdate);
   if (!rs.IsBOF()) return rs.m_referenceOrder;
   rs.AddNew();
@@ -720,7 +714,7 @@ LONG FindOrAddFormat(CDaoDatabase* db, const char* format, const char* resolutio
     filter.Format("(%s = '%s') AND (%s IS NULL)", formatColumn.c_str(), jet_quoted(format).c_str(),
                   resolutionColumn.c_str());
   CDaoFormatTable rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, filter, "", kUpdate);
   if (!rs.IsBOF()) return rs.m_formatID;
   rs.AddNew();
@@ -741,7 +735,7 @@ SHORT AppendContent(CDaoDatabase* db, LONG packageID) {
   LONG contentsID = -1;
   {
     CDaoContentsTable rs(db);
-    Closer c{rs};
+    const CloseOnExit c{rs};
     Open(rs, Eq(IDS_CONTENTS_ID, -1), "", kUpdate);
     rs.AddNew();
     rs.m_name = name;
@@ -761,7 +755,7 @@ SHORT AppendContent(CDaoDatabase* db, LONG packageID) {
   }
   {
     CDaoOrderTable rs(db);
-    Closer c{rs};
+    const CloseOnExit c{rs};
     Open(rs, Eq(IDS_PACKAGE_ID, -1), "", kUpdate);
     rs.AddNew();
     rs.m_packageID = packageID;
@@ -780,7 +774,7 @@ SHORT AppendContent(CDaoDatabase* db, LONG packageID) {
 std::vector<LONG> GetPackagesOfContent(CDaoDatabase* db, LONG contentsID) {
   std::vector<LONG> ids;
   CDaoRecordset rs(db);
-  Closer c{rs};
+  const CloseOnExit c{rs};
   Open(rs, Eq(IDS_CONTENTS_ID, contentsID), Str(IDS_PACKAGE_ID), kReadOnly, dbOpenSnapshot, Str(IDS_BELONG_SQL));
   for (; !rs.IsEOF(); rs.MoveNext()) ids.push_back(static_cast<LONG>(rs.GetValue(rs.FieldIndex("[package ID]")).as_integer()));
   return ids;

@@ -283,25 +283,21 @@ HRESULT Shortcut::AddHistory(AVDBHistoryInfo* play) {
       CDaoHistoryTable rs(db);
       rs.m_strFilter = CString::Formatted("%s = %ld", Str(IDS_PACKAGE_ID).c_str(), -1L);
       rs.Open(dbOpenDynaset, nullptr, kUpdate);
-      try {
-        rs.AddNew();
-        rs.m_order = play->order;
-        rs.m_packageID = play->packageID;
-        rs.m_userID = play->userID;
-        rs.m_playDate = play->playDate;
-        if (play->playDate.GetStatus() == COleDateTime::valid && play->playDate.m_dt == 0.0)
-          rs.SetFieldNull(&rs.m_playDate);
-        rs.m_startSec = play->startSec;
-        rs.m_startFmt = play->startFmtUnit;
-        rs.m_lengthSec = play->lengthSec;
-        rs.m_lengthFmt = play->lengthFmtUnit;
-        if (play->startFmtUnit == -1) rs.SetFieldNull(&rs.m_startFmt);
-        if (play->lengthFmtUnit == -1) rs.SetFieldNull(&rs.m_lengthFmt);
-        rs.Update();
-      } catch (...) {
-        CloseQuietly(&rs);
-        throw;
-      }
+      const CloseOnExit closing{rs};
+      rs.AddNew();
+      rs.m_order = play->order;
+      rs.m_packageID = play->packageID;
+      rs.m_userID = play->userID;
+      rs.m_playDate = play->playDate;
+      if (play->playDate.GetStatus() == COleDateTime::valid && play->playDate.m_dt == 0.0)
+        rs.SetFieldNull(&rs.m_playDate);
+      rs.m_startSec = play->startSec;
+      rs.m_startFmt = play->startFmtUnit;
+      rs.m_lengthSec = play->lengthSec;
+      rs.m_lengthFmt = play->lengthFmtUnit;
+      if (play->startFmtUnit == -1) rs.SetFieldNull(&rs.m_startFmt);
+      if (play->lengthFmtUnit == -1) rs.SetFieldNull(&rs.m_lengthFmt);
+      rs.Update();
       rs.Close();
     }
     t.Commit();
