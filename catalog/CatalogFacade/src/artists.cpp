@@ -7,8 +7,6 @@ namespace catalogfacade {
 
 namespace {
 
-bool Empty(const char* text) { return !text || !*text; }
-
 // Opens `rs` on `filter`; 0x800A0BCD (closed again) when it has no row.
 void OpenOn(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter, LONG flags) {
   if (!db) throw Failure{E_FAIL};

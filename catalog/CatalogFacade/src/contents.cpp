@@ -8,8 +8,6 @@ namespace catalogfacade {
 
 namespace {
 
-bool Empty(const char* text) { return !text || !*text; }
-
 // Fields of the contents record that SetRecord never writes.
 constexpr LONG kContentsReadOnlyFields = AVDB_CONT_PACKAGEID | AVDB_CONT_ORDER | AVDB_CONT_CONTENTSID |
                                          AVDB_CONT_CREATIONDATE | AVDB_CONT_MODIFICATIONDATE | AVDB_CONT_OBJECT |
@@ -187,30 +185,13 @@ HRESULT Contents::SetRecord(const AVDBRecordOfContents* record, LONG mask) {
       const CloseOnExit closing{rs};
       if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
       rs.Edit();
-      auto seconds = [&](double& column, double value) {
-        const bool wasNull = rs.IsFieldNull(&column);
-        if (value < 0) {
-          if (!wasNull) changed = lengths = true;
-          rs.SetFieldNull(&column);
-        } else {
-          if (wasNull || column != value) changed = lengths = true;
-          column = value;
-        }
-      };
-      auto whole = [&](LONG& column, LONG value) {
-        const bool wasNull = rs.IsFieldNull(&column);
-        if (value < 0) {
-          if (!wasNull) changed = lengths = true;
-          rs.SetFieldNull(&column);
-        } else {
-          if (wasNull || column != value) changed = lengths = true;
-          column = value;
-        }
-      };
-      if (mask & AVDB_CONT_STARTSEC) seconds(rs.m_startSec, record->startSec);
-      if (mask & AVDB_CONT_STARTFMTUNIT) whole(rs.m_startFmt, record->startFmtUnit);
-      if (mask & AVDB_CONT_LENGTHPSEC) seconds(rs.m_lengthSec, record->lengthPSec);
-      if (mask & AVDB_CONT_LENGTHPFMTUNIT) whole(rs.m_lengthFmt, record->lengthPFmtUnit);
+      // Every column here is a length.
+      RowWriter w(rs);
+      if (mask & AVDB_CONT_STARTSEC) w.OrNull(rs.m_startSec, record->startSec);
+      if (mask & AVDB_CONT_STARTFMTUNIT) w.OrNull(rs.m_startFmt, record->startFmtUnit);
+      if (mask & AVDB_CONT_LENGTHPSEC) w.OrNull(rs.m_lengthSec, record->lengthPSec);
+      if (mask & AVDB_CONT_LENGTHPFMTUNIT) w.OrNull(rs.m_lengthFmt, record->lengthPFmtUnit);
+      if (w.changed) changed = lengths = true;
       rs.Update();
       rs.Close();
     }
@@ -222,40 +203,19 @@ HRESULT Contents::SetRecord(const AVDBRecordOfContents* record, LONG mask) {
       const CloseOnExit closing{rs};
       if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
       rs.Edit();
-      auto text = [&](CString& column, const char* value) {
-        const CString v = value ? value : "";
-        if (rs.IsFieldNull(&column) || column != v) changed = true;
-        column = v;
-      };
-      auto nullable = [&](CString& column, const char* value) {
-        if (Empty(value)) {
-          if (!rs.IsFieldNull(&column)) changed = true;
-          rs.SetFieldNull(&column);
-        } else {
-          text(column, value);
-        }
-      };
-      if (mask & AVDB_CONT_NAME) text(rs.m_name, record->name);
-      if (rs.IsFieldNull(&rs.m_formatID) || rs.m_formatID != formatID) changed = true;
-      rs.m_formatID = formatID;
-      if (mask & AVDB_CONT_LENGTHRSEC) {
-        if (rs.IsFieldNull(&rs.m_lengthSec) || rs.m_lengthSec != record->lengthRSec) changed = lengths = true;
-        rs.m_lengthSec = record->lengthRSec;
-      }
-      if (mask & AVDB_CONT_LENGTHRFMTUNIT) {
-        if (rs.IsFieldNull(&rs.m_lengthFmt) || rs.m_lengthFmt != record->lengthRFmtUnit) changed = lengths = true;
-        rs.m_lengthFmt = record->lengthRFmtUnit;
-      }
-      if (mask & AVDB_CONT_MEDIUMKEY) text(rs.m_mediumKey, record->mediumKey);
-      if (mask & AVDB_CONT_LOCPREFIX) {
-        if (rs.IsFieldNull(&rs.m_locprefix) || rs.m_locprefix != record->locprefix) changed = true;
-        rs.m_locprefix = record->locprefix;
-      }
-      if (mask & AVDB_CONT_LOCATION) text(rs.m_location, record->location);
-      if (mask & AVDB_CONT_MEMO) nullable(rs.m_memo, record->memo);
-      if (mask & AVDB_CONT_REFTITLE) nullable(rs.m_reftitle, record->reftitle);
-      if (mask & AVDB_CONT_REFURL) nullable(rs.m_refurl, record->refurl);
-      if (changed) rs.m_modificationDate = Now();
+      RowWriter w(rs);
+      w.changed = changed;
+      if (mask & AVDB_CONT_NAME) w.Text(rs.m_name, record->name);
+      w.Value(rs.m_formatID, formatID);
+      if ((mask & AVDB_CONT_LENGTHRSEC) && w.Value(rs.m_lengthSec, record->lengthRSec)) lengths = true;
+      if ((mask & AVDB_CONT_LENGTHRFMTUNIT) && w.Value(rs.m_lengthFmt, record->lengthRFmtUnit)) lengths = true;
+      if (mask & AVDB_CONT_MEDIUMKEY) w.Text(rs.m_mediumKey, record->mediumKey);
+      if (mask & AVDB_CONT_LOCPREFIX) w.Value(rs.m_locprefix, record->locprefix);
+      if (mask & AVDB_CONT_LOCATION) w.Text(rs.m_location, record->location);
+      if (mask & AVDB_CONT_MEMO) w.Nullable(rs.m_memo, record->memo);
+      if (mask & AVDB_CONT_REFTITLE) w.Nullable(rs.m_reftitle, record->reftitle);
+      if (mask & AVDB_CONT_REFURL) w.Nullable(rs.m_refurl, record->refurl);
+      if (w.changed) rs.m_modificationDate = Now();
       rs.Update();
       rs.Close();
     }

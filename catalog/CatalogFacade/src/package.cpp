@@ -7,12 +7,6 @@
 
 namespace catalogfacade {
 
-namespace {
-
-bool Empty(const char* text) { return !text || !*text; }
-
-}  // namespace
-
 // ---------------------------------------------------------------- package
 
 Package::~Package() {
@@ -194,32 +188,19 @@ HRESULT Package::SetRecord(const AVDBRecordOfPackage* record, LONG mask) {
     OpenSelection();
     CDaoPackage& rs = *rs_;
     rs.Edit();
-    bool changed = false;
-    auto text = [&](CString& column, const char* value) {
-      const CString v = value ? value : "";
-      if (rs.IsFieldNull(&column) || column != v) changed = true;
-      column = v;
-    };
-    // A null or empty text stores NULL.
-    auto nullable = [&](CString& column, const char* value) {
-      if (Empty(value)) {
-        if (!rs.IsFieldNull(&column)) changed = true;
-        rs.SetFieldNull(&column);
-      } else {
-        text(column, value);
-      }
-    };
-    if (mask & AVDB_PKG_NAME) text(rs.m_name, record->name);
+    RowWriter w(rs);
+    if (mask & AVDB_PKG_NAME) w.Text(rs.m_name, record->name);
     if (mask & AVDB_PKG_KIND) {
-      if (rs.m_packageKindID != kindID) changed = true;
+      if (rs.m_packageKindID != kindID) w.changed = true;
       rs.m_packageKindID = kindID;
     }
-    if (mask & AVDB_PKG_CODE) text(rs.m_code, record->code);
-    if (mask & AVDB_PKG_CREATOR) text(rs.m_creator, record->creator);
-    if (mask & AVDB_PKG_MEMO) nullable(rs.m_memo, record->memo);
-    if (mask & AVDB_PKG_REFTITLE) nullable(rs.m_reftitle, record->reftitle);
-    if (mask & AVDB_PKG_REFURL) nullable(rs.m_refurl, record->refurl);
-    if (changed) rs.m_modificationDate = Now();
+    if (mask & AVDB_PKG_CODE) w.Text(rs.m_code, record->code);
+    if (mask & AVDB_PKG_CREATOR) w.Text(rs.m_creator, record->creator);
+    // A null or empty text stores NULL.
+    if (mask & AVDB_PKG_MEMO) w.Nullable(rs.m_memo, record->memo);
+    if (mask & AVDB_PKG_REFTITLE) w.Nullable(rs.m_reftitle, record->reftitle);
+    if (mask & AVDB_PKG_REFURL) w.Nullable(rs.m_refurl, record->refurl);
+    if (w.changed) rs.m_modificationDate = Now();
     rs.Update();
     rs.Close();
     return S_OK;

@@ -612,6 +612,66 @@ TEST_F(ContentsObject, RecordsAreWrittenWithTheirNullRules) {
   EXPECT_EQ(NameOf(ro.get()), "It's \"A\" 曲");
 }
 
+// A write stamps the modification time only when a stored value changes (a NULL text
+// written as empty stays NULL and is no change); a changed length of a position also
+// stamps its package.
+TEST_F(ContentsObject, AWriteStampsTheModificationTimeOnlyWhenAStoredValueChanges) {
+  auto p = NewPackage("Album");
+  Fill(p.get(), {"A"}, 100.0);
+  auto a = At(p.get(), 1);
+  AVDBRecordOfContents c{};
+  c.name = const_cast<char*>("A");
+  c.format = const_cast<char*>("WAVE");
+  c.resolution = const_cast<char*>("44100,16,2");
+  ASSERT_EQ(a->SetRecord(&c, AVDB_CONT_NAME | AVDB_CONT_FORMAT | AVDB_CONT_RESOLUTION), S_OK);
+  const double old = 36526.0;                          // 1 Jan 2000
+  auto backdate = [&] {
+    db_.Execute("UPDATE [package] SET [modification date&time] = #1/1/2000#");
+    db_.Execute("UPDATE [contents] SET [modification data&time] = #1/1/2000#");
+  };
+  auto packageStamp = [&] {
+    AVDBRecordOfPackage* r = nullptr;
+    EXPECT_EQ(p->GetRecord(&r, AVDB_PKG_MODIFICATIONDATE), S_OK);
+    const double t = r ? r->modificationDate.m_dt : -1;
+    p->FreeRecord(&r);
+    return t;
+  };
+  auto contentsStamp = [&] {
+    AVDBRecordOfContents* r = nullptr;
+    EXPECT_EQ(a->GetRecord(&r, AVDB_CONT_MODIFICATIONDATE), S_OK);
+    const double t = r ? r->modificationDate.m_dt : -1;
+    a->FreeRecord(&r);
+    return t;
+  };
+
+  backdate();
+  AVDBRecordOfPackage same{};
+  same.name = const_cast<char*>("Album");
+  same.memo = const_cast<char*>("");
+  ASSERT_EQ(p->SetRecord(&same, AVDB_PKG_NAME | AVDB_PKG_MEMO), S_OK);
+  c.memo = const_cast<char*>("");
+  c.startSec = -1.0;
+  ASSERT_EQ(a->SetRecord(&c, AVDB_CONT_NAME | AVDB_CONT_MEMO | AVDB_CONT_STARTSEC), S_OK);
+  EXPECT_EQ(packageStamp(), old);
+  EXPECT_EQ(contentsStamp(), old);
+
+  c.name = const_cast<char*>("B");
+  ASSERT_EQ(a->SetRecord(&c, AVDB_CONT_NAME), S_OK);
+  EXPECT_GT(contentsStamp(), old);
+  EXPECT_EQ(packageStamp(), old);  // no length changed
+
+  backdate();
+  c.startSec = 10.0;
+  ASSERT_EQ(a->SetRecord(&c, AVDB_CONT_STARTSEC), S_OK);
+  EXPECT_GT(contentsStamp(), old);
+  EXPECT_GT(packageStamp(), old);
+
+  backdate();
+  same.name = const_cast<char*>("Album 2");
+  ASSERT_EQ(p->SetRecord(&same, AVDB_PKG_NAME), S_OK);
+  EXPECT_GT(packageStamp(), old);
+}
+
 TEST_F(ContentsObject, MovesPutTheContentBeforeTheTargetAndTheObjectFollows) {
   struct Case {
     SHORT from, to;
