@@ -6,13 +6,9 @@
 namespace catalogfacade {
 
 // [Artist query]: a link with its kind's and name's texts.
-class CDaoArtist : public CDaoRecordset {
+class CDaoArtist : public CatalogSet {
  public:
-  explicit CDaoArtist(CDaoDatabase* db) : CDaoRecordset(db) {
-    m_nFields = 8;
-    m_nDefaultType = dbOpenDynaset;
-  }
-  CString GetDefaultSQL() override { return "[Artist query]"; }
+  explicit CDaoArtist(CDaoDatabase* db) : CatalogSet(db, 8, "[Artist query]") {}
   void DoFieldExchange(CDaoFieldExchange* pFX) override;
   LONG m_artistID = 0, m_artistKindID = 0, m_artistNameID = 0, m_contentsID = 0;
   CString m_kind, m_name, m_reftitle, m_refurl;
@@ -22,17 +18,13 @@ using CopyFn = bool (*)(char*&, const CString&, bool);
 using FreeFn = void (*)(char*&);
 
 // [artkind].
-class CDaoArtkindTable : public CDaoRecordset {
+class CDaoArtkindTable : public CatalogSet {
  public:
   static constexpr const char* kTable = "artkind";
   static constexpr const char* kIdColumn = "[artist kind ID]";
   static constexpr const char* kTextColumn = "[kind]";
   static constexpr UINT kDefault = 57;
-  explicit CDaoArtkindTable(CDaoDatabase* db) : CDaoRecordset(db) {
-    m_nFields = 2;
-    m_nDefaultType = dbOpenDynaset;
-  }
-  CString GetDefaultSQL() override { return "[artkind]"; }
+  explicit CDaoArtkindTable(CDaoDatabase* db) : CatalogSet(db, 2, "[artkind]") {}
   void DoFieldExchange(CDaoFieldExchange* pFX) override;
   static void Write(CDaoArtkindTable& rs, const AVDBRecordOfArtkind& r, LONG mask) {
     if (mask & 0x2) rs.m_text = r.kind ? r.kind : "";
@@ -47,17 +39,13 @@ class CDaoArtkindTable : public CDaoRecordset {
 };
 
 // [artname].
-class CDaoArtnameTable : public CDaoRecordset {
+class CDaoArtnameTable : public CatalogSet {
  public:
   static constexpr const char* kTable = "artname";
   static constexpr const char* kIdColumn = "[artist name ID]";
   static constexpr const char* kTextColumn = "[name]";
   static constexpr UINT kDefault = 58;
-  explicit CDaoArtnameTable(CDaoDatabase* db) : CDaoRecordset(db) {
-    m_nFields = 4;
-    m_nDefaultType = dbOpenDynaset;
-  }
-  CString GetDefaultSQL() override { return "[artname]"; }
+  explicit CDaoArtnameTable(CDaoDatabase* db) : CatalogSet(db, 4, "[artname]") {}
   void DoFieldExchange(CDaoFieldExchange* pFX) override;
   static void Write(CDaoArtnameTable& rs, const AVDBRecordOfArtname& r, LONG mask) {
     if (mask & 0x2) rs.m_text = r.name ? r.name : "";

@@ -207,14 +207,26 @@ class Transaction {
 
 // ---------------------------------------------------------------- record sets
 
-#define AVDB_RECORDSET(Class, source, fields)                   \
-  class Class : public CDaoRecordset {                          \
-   public:                                                      \
-    explicit Class(CDaoDatabase* db) : CDaoRecordset(db) {      \
-      m_nFields = fields;                                       \
-      m_nDefaultType = dbOpenDynaset;                           \
-    }                                                           \
-    CString GetDefaultSQL() override { return source; }         \
+// A record set over one table or stored query of the content database: `fields` output
+// columns of `source`, opened as a dynaset unless the caller asks otherwise.
+class CatalogSet : public CDaoRecordset {
+ public:
+  CString GetDefaultSQL() override { return source_; }
+
+ protected:
+  CatalogSet(CDaoDatabase* db, int fields, const char* source) : CDaoRecordset(db), source_(source) {
+    m_nFields = fields;
+    m_nDefaultType = dbOpenDynaset;
+  }
+
+ private:
+  const char* source_;
+};
+
+#define AVDB_RECORDSET(Class, source, fields)                            \
+  class Class : public CatalogSet {                                      \
+   public:                                                               \
+    explicit Class(CDaoDatabase* db) : CatalogSet(db, fields, source) {} \
     void DoFieldExchange(CDaoFieldExchange* pFX) override;
 
 // [Package query].

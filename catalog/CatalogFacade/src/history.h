@@ -6,13 +6,9 @@
 namespace catalogfacade {
 
 // [History query]: a play with its user's name.
-class CDaoHistory : public CDaoRecordset {
+class CDaoHistory : public CatalogSet {
  public:
-  explicit CDaoHistory(CDaoDatabase* db) : CDaoRecordset(db) {
-    m_nFields = 10;
-    m_nDefaultType = dbOpenDynaset;
-  }
-  CString GetDefaultSQL() override { return "[History query]"; }
+  explicit CDaoHistory(CDaoDatabase* db) : CatalogSet(db, 10, "[History query]") {}
   void DoFieldExchange(CDaoFieldExchange* pFX) override;
   LONG m_historyID = 0, m_lengthFmt = 0;
   double m_lengthSec = 0;

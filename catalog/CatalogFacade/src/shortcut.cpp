@@ -13,13 +13,9 @@ namespace {
 
 // [SCPackage query]: one row per package and medium key of its contents, with the
 // package's kind.
-class CDaoSCPackage : public CDaoRecordset {
+class CDaoSCPackage : public CatalogSet {
  public:
-  explicit CDaoSCPackage(CDaoDatabase* db) : CDaoRecordset(db) {
-    m_nFields = 3;
-    m_nDefaultType = dbOpenDynaset;
-  }
-  CString GetDefaultSQL() override { return "[SCPackage query]"; }
+  explicit CDaoSCPackage(CDaoDatabase* db) : CatalogSet(db, 3, "[SCPackage query]") {}
   void DoFieldExchange(CDaoFieldExchange* pFX) override {
     pFX->SetFieldType(CDaoFieldExchange::outputColumn);
     DFX_Text(pFX, "[kind]", m_kind);
@@ -38,13 +34,9 @@ CString NotMySelect(const CString& condition) {
 }
 
 // [SCOrder query]: the positions of packages with their contents' names and formats.
-class CDaoSCOrder : public CDaoRecordset {
+class CDaoSCOrder : public CatalogSet {
  public:
-  explicit CDaoSCOrder(CDaoDatabase* db) : CDaoRecordset(db) {
-    m_nFields = 7;
-    m_nDefaultType = dbOpenDynaset;
-  }
-  CString GetDefaultSQL() override { return "[SCOrder query]"; }
+  explicit CDaoSCOrder(CDaoDatabase* db) : CatalogSet(db, 7, "[SCOrder query]") {}
   void DoFieldExchange(CDaoFieldExchange* pFX) override {
     pFX->SetFieldType(CDaoFieldExchange::outputColumn);
     DFX_Long(pFX, "[contents ID]", m_contentsID);
@@ -67,13 +59,9 @@ class CDaoSCOrder : public CDaoRecordset {
 
 // [SCHistory query]: plays with the position's content, its medium key and the
 // package's kind.
-class CDaoSCHistory : public CDaoRecordset {
+class CDaoSCHistory : public CatalogSet {
  public:
-  explicit CDaoSCHistory(CDaoDatabase* db) : CDaoRecordset(db) {
-    m_nFields = 12;
-    m_nDefaultType = dbOpenDynaset;
-  }
-  CString GetDefaultSQL() override { return "[SCHistory query]"; }
+  explicit CDaoSCHistory(CDaoDatabase* db) : CatalogSet(db, 12, "[SCHistory query]") {}
   void DoFieldExchange(CDaoFieldExchange* pFX) override {
     pFX->SetFieldType(CDaoFieldExchange::outputColumn);
     DFX_Long(pFX, "[history ID]", m_historyID);
@@ -102,13 +90,9 @@ class CDaoSCHistory : public CDaoRecordset {
 };
 
 // [history], for adding plays (its counter is left to the table).
-class CDaoHistoryTable : public CDaoRecordset {
+class CDaoHistoryTable : public CatalogSet {
  public:
-  explicit CDaoHistoryTable(CDaoDatabase* db) : CDaoRecordset(db) {
-    m_nFields = 8;
-    m_nDefaultType = dbOpenDynaset;
-  }
-  CString GetDefaultSQL() override { return "[history]"; }
+  explicit CDaoHistoryTable(CDaoDatabase* db) : CatalogSet(db, 8, "[history]") {}
   void DoFieldExchange(CDaoFieldExchange* pFX) override {
     pFX->SetFieldType(CDaoFieldExchange::outputColumn);
     DFX_Long(pFX, "[length (fmt-unit)]", m_lengthFmt);
