@@ -25,27 +25,15 @@
 #include <platform/resources.h>
 #include <testkit/home.h>
 
+#include "harness.h"
 #include "imaging.h"
 
 namespace {
 
 using platform::com::ComPtr;
-
-constexpr HRESULT kNoCurrentRecord = static_cast<HRESULT>(0x800A0BCDu);
-
-template <typename I>
-I** Out(ComPtr<I>& holder) {
-  return reinterpret_cast<I**>(holder.out());
-}
-
-DWORD RunProgram(const char* name) {
-  platform::kernel::LaunchRequest request;
-  request.program = (testkit::bin_dir() / name).string();
-  request.args = {name};
-  auto process = platform::kernel::start_process(request);
-  if (!process || !process->wait(20000)) return 0xFFFFFFFF;
-  return process->exit_code();
-}
+using facadetest::kNoCurrentRecord;
+using facadetest::Out;
+using facadetest::RunProgram;
 
 class Facade : public ::testing::Test {
  protected:

@@ -14,16 +14,14 @@
 #include <platform/dao/dao.h>
 #include <platform/install.h>
 
+#include "harness.h"
+
 namespace {
 
 using platform::com::ComPtr;
 
-constexpr HRESULT kNoCurrentRecord = static_cast<HRESULT>(0x800A0BCDu);
-
-template <typename I>
-I** Out(ComPtr<I>& holder) {
-  return reinterpret_cast<I**>(holder.out());
-}
+using facadetest::kNoCurrentRecord;
+using facadetest::Out;
 
 // Package 1 "Bob's Album" (a disc): position 1 plays "Song" on medium "K'1", credited to
 // two artists and holding three thumbnails; position 2 a content of NULL columns without

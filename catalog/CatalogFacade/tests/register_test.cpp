@@ -30,25 +30,16 @@
 #include <testkit/discs.h>
 #include <testkit/home.h>
 
+#include "harness.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 namespace media = platform::media;
 using platform::com::ComPtr;
 
-template <typename I>
-I** Out(ComPtr<I>& holder) {
-  return reinterpret_cast<I**>(holder.out());
-}
-
-DWORD RunProgram(const char* name) {
-  platform::kernel::LaunchRequest request;
-  request.program = (testkit::bin_dir() / name).string();
-  request.args = {name};
-  auto process = platform::kernel::start_process(request);
-  if (!process || !process->wait(20000)) return 0xFFFFFFFF;
-  return process->exit_code();
-}
+using facadetest::Out;
+using facadetest::RunProgram;
 
 // A package model whose every answer is set by the test.
 class Model : public CPackageModel {
