@@ -22,13 +22,7 @@ HRESULT MakePending(REFCLSID clsid, I** out) {
 Root::Root(IUnknown* outer) : ComObject(outer) { AfxDaoInit(); }
 
 Root::~Root() {
-  if (database_) {
-    try {
-      if (database_->IsOpen()) database_->Close();
-    } catch (...) {
-    }
-    database_.reset();
-  }
+  dao_close_quietly(database_);
   if (host_) host_->Destroy();
   host_.reset();
   AfxDaoTerm();

@@ -10,13 +10,7 @@ namespace devicecatalog {
 StockRoot::StockRoot(IUnknown* outer) : ComObject(outer) { AfxDaoInit(); }
 
 StockRoot::~StockRoot() {
-  if (database_) {
-    try {
-      if (database_->IsOpen()) database_->Close();
-    } catch (...) {
-    }
-    database_.reset();
-  }
+  dao_close_quietly(database_);
   AfxDaoTerm();
 }
 

@@ -1010,3 +1010,12 @@ void CDaoQueryDef::Execute(int options) {
   if (!open_) dao_throw(dao_error::kObjectClosed, "Object invalid or no longer set");
   m_pDatabase->Execute(sql_.c_str(), options);
 }
+
+void dao_close_quietly(std::unique_ptr<CDaoDatabase>& db) {
+  if (!db) return;
+  try {
+    if (db->IsOpen()) db->Close();
+  } catch (...) {
+  }
+  db.reset();
+}

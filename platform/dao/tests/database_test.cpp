@@ -115,6 +115,20 @@ TEST_F(DatabaseTest, OpenReportsMissingForeignLockedAndReadOnlyFiles) {
   EXPECT_TRUE(other.IsOpen());
 }
 
+TEST_F(DatabaseTest, CloseQuietlyEndsAnOpenOrAClosedDatabaseAndNothing) {
+  auto db = std::make_unique<CDaoDatabase>();
+  db->Open(file_.c_str(), TRUE, FALSE);  // exclusive: a second open shows it still holds the file
+  dao_close_quietly(db);
+  EXPECT_EQ(db, nullptr);
+  CDaoDatabase again;
+  EXPECT_NO_THROW(again.Open(file_.c_str(), TRUE, FALSE));
+  again.Close();
+  db = std::make_unique<CDaoDatabase>();  // never opened
+  dao_close_quietly(db);
+  EXPECT_EQ(db, nullptr);
+  dao_close_quietly(db);  // nothing
+}
+
 TEST_F(DatabaseTest, TransactionsNestAndAnInnerRollbackKeepsOuterWork) {
   CDaoWorkspace ws;
   CDaoDatabase db(&ws);

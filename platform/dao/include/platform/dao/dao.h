@@ -227,6 +227,9 @@ class CDaoDatabase {
   std::shared_ptr<platform::dao::DatabaseState> state_;
 };
 
+// Closes a database if it is open and lets it go; never throws (for an owner's end).
+void dao_close_quietly(std::unique_ptr<CDaoDatabase>& db);
+
 // A table definition: create a table field by field, add indexes, append it.
 class CDaoTableDef {
  public:
