@@ -113,44 +113,6 @@ inline char* TaskCopyNullable(CDaoRecordset& rs, CString& column) {
 
 // Closes a record set if it is open, dropping a pending edit; never throws.
 void CloseQuietly(CDaoRecordset* rs);
-// Writes columns of the row being edited, noting whether any stored value changes.
-class RowWriter {
- public:
-  explicit RowWriter(CDaoRecordset& rs) : rs_(rs) {}
-
-  // A value stored as given; true when it differs from the stored one (or that is NULL).
-  template <typename T>
-  bool Value(T& column, T value) {
-    const bool differs = rs_.IsFieldNull(&column) || column != value;
-    if (differs) changed = true;
-    column = value;
-    return differs;
-  }
-  // A text (NULL: the empty text).
-  bool Text(CString& column, const char* value) { return Value(column, CString(value ? value : "")); }
-  // A text where NULL or an empty text stores NULL.
-  bool Nullable(CString& column, const char* value) {
-    return Empty(value) ? SetNull(column) : Text(column, value);
-  }
-  // A number where a negative value stores NULL.
-  template <typename T>
-  bool OrNull(T& column, T value) {
-    return value < 0 ? SetNull(column) : Value(column, value);
-  }
-
-  bool changed = false;
-
- private:
-  template <typename T>
-  bool SetNull(T& column) {
-    const bool differs = !rs_.IsFieldNull(&column);
-    if (differs) changed = true;
-    rs_.SetFieldNull(&column);
-    return differs;
-  }
-
-  CDaoRecordset& rs_;
-};
 
 // Closes a record set quietly on every way out of a scope (one closed already stays so),
 // so that a failure halfway leaves no pending edit and no set open.
@@ -189,6 +151,45 @@ inline int SelectionOptions(LONG flags) { return (flags & AVDB_SELECT_READONLY) 
 // in `sort` order. Throws kNoCurrentRecord, the set closed again, when no row matches.
 void ReopenSelection(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter, const CString& sort, int options,
                      const char* source = nullptr);
+
+// Writes columns of the row being edited, noting whether any stored value changes.
+class RowWriter {
+ public:
+  explicit RowWriter(CDaoRecordset& rs) : rs_(rs) {}
+
+  // A value stored as given; true when it differs from the stored one (or that is NULL).
+  template <typename T>
+  bool Value(T& column, T value) {
+    const bool differs = rs_.IsFieldNull(&column) || column != value;
+    if (differs) changed = true;
+    column = value;
+    return differs;
+  }
+  // A text (NULL: the empty text).
+  bool Text(CString& column, const char* value) { return Value(column, CString(value ? value : "")); }
+  // A text where NULL or an empty text stores NULL.
+  bool Nullable(CString& column, const char* value) {
+    return Empty(value) ? SetNull(column) : Text(column, value);
+  }
+  // A number where a negative value stores NULL.
+  template <typename T>
+  bool OrNull(T& column, T value) {
+    return value < 0 ? SetNull(column) : Value(column, value);
+  }
+
+  bool changed = false;
+
+ private:
+  template <typename T>
+  bool SetNull(T& column) {
+    const bool differs = !rs_.IsFieldNull(&column);
+    if (differs) changed = true;
+    rs_.SetFieldNull(&column);
+    return differs;
+  }
+
+  CDaoRecordset& rs_;
+};
 
 // The current local date and time.
 COleDateTime Now();
