@@ -394,8 +394,8 @@ HRESULT PkgURL::Attach(IAVDBPackage* package) {
 
 void PkgURL::OpenSelection() {
   if (!rs_ || !Db()) throw Failure{E_FAIL};
-  // The set stays on the database it was made over.
-  ReopenSelection(*rs_, nullptr, filter_, sort_, SelectionOptions(flags_));
+  // The set follows its root's current database (opening the root again replaces it).
+  ReopenSelection(*rs_, Db(), filter_, sort_, SelectionOptions(flags_));
 }
 
 HRESULT PkgURL::SelectByOrder(LONG order, LONG flags) {
@@ -408,6 +408,8 @@ HRESULT PkgURL::SelectByOrder(LONG order, LONG flags) {
     if ((flags & AVDB_SELECT_CREATE) && order == 0) {
       const LONG position = GetNextURLPosition(Db(), id);
       Transaction inner(package_->GetRoot());
+      CloseQuietly(rs_.get());
+      rs_->m_pDatabase = Db();
       rs_->m_strFilter = CString::Formatted("%s = -1", idColumn.c_str());
       rs_->m_strSort.clear();
       rs_->Open(dbOpenDynaset, nullptr, 0x220);
