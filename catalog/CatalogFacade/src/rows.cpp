@@ -706,13 +706,15 @@ LONG FindOrAddReference(CDaoDatabase* db, LONG packageID, SHORT position) {
 
 LONG FindOrAddFormat(CDaoDatabase* db, const char* format, const char* resolution) {
   const CString formatColumn = Str(IDS_FORMAT), resolutionColumn = Str(IDS_RESOLUTION);
-  CString filter;
-  if (resolution)
-    filter.Format("(%s = '%s') AND (%s = '%s')", formatColumn.c_str(), jet_quoted(format).c_str(),
-                  resolutionColumn.c_str(), jet_quoted(resolution).c_str());
-  else
-    filter.Format("(%s = '%s') AND (%s IS NULL)", formatColumn.c_str(), jet_quoted(format).c_str(),
-                  resolutionColumn.c_str());
+  // An empty text is stored as NULL by a new row, so it is looked up as either; otherwise
+  // every write of a content without a format would add one more format row.
+  auto equals = [](const CString& column, const char* text) {
+    if (!text || !*text) return CString::Formatted("((%s = '') OR (%s IS NULL))", column.c_str(), column.c_str());
+    return CString::Formatted("(%s = '%s')", column.c_str(), jet_quoted(text).c_str());
+  };
+  const CString filter =
+      equals(formatColumn, format) + " AND " +
+      (resolution ? equals(resolutionColumn, resolution) : CString::Formatted("(%s IS NULL)", resolutionColumn.c_str()));
   CDaoFormatTable rs(db);
   const CloseOnExit c{rs};
   Open(rs, filter, "", kUpdate);

@@ -364,6 +364,22 @@ TEST_F(Facade, AFailureHalfwayLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(Contents(other.get()), "B");
 }
 
+TEST_F(Facade, ALinkObjectFollowsItsRootWhenTheRootIsOpenedAgain) {
+  auto p = NewPackage("Links");
+  ComPtr<IAVDBPkgURL> u;
+  ASSERT_EQ(p->CreatePkgURL(Out(u)), S_OK);
+  ASSERT_EQ(u->SelectByOrder(0, AVDB_SELECT_CREATE), S_OK);
+  // Opening the root again replaces its database; the link reads through the new one.
+  ASSERT_EQ(root_->Open(nullptr, FALSE, FALSE), S_OK);
+  AVDBRecordOfPkgURL w{0, 0, const_cast<char*>("Home"), const_cast<char*>("http://x/")};
+  ASSERT_EQ(u->SetRecord(&w, 0xC), S_OK);
+  AVDBRecordOfPkgURL* r = nullptr;
+  ASSERT_EQ(u->GetRecord(&r, 0xF), S_OK);
+  EXPECT_EQ(r->order, 1);
+  EXPECT_STREQ(r->title, "Home");
+  u->FreeRecord(&r);
+}
+
 TEST_F(Facade, URLsAreAppendedDeletedAndRenumbered) {
   auto p = NewPackage("Links");
   std::vector<ComPtr<IAVDBPkgURL>> urls;
@@ -658,6 +674,18 @@ TEST_F(ContentsObject, AWriteStampsTheModificationTimeOnlyWhenAStoredValueChange
   same.name = const_cast<char*>("Album 2");
   ASSERT_EQ(p->SetRecord(&same, AVDB_PKG_NAME), S_OK);
   EXPECT_GT(packageStamp(), old);
+}
+
+TEST_F(ContentsObject, AContentWithoutAFormatKeepsOneFormatRowOverRepeatedWrites) {
+  auto p = NewPackage("Album");
+  Fill(p.get(), {"A"}, 100.0);
+  db_.Execute("UPDATE [contents] SET [format ID] = NULL");
+  auto a = At(p.get(), 1);
+  const long before = Count("SELECT count(*) FROM [format]");
+  AVDBRecordOfContents c{};
+  c.name = const_cast<char*>("A");
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(a->SetRecord(&c, AVDB_CONT_NAME), S_OK);
+  EXPECT_LE(Count("SELECT count(*) FROM [format]"), before + 1);
 }
 
 TEST_F(ContentsObject, MovesPutTheContentBeforeTheTargetAndTheObjectFollows) {
