@@ -8,11 +8,6 @@
 namespace catalogcore {
 
 namespace {
-HRESULT CopyText(const CString& text, char** out) {
-  *out = platform::com::task_strdup(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 // One value of the connection for an out-parameter, read under the engine's guard.
 template <typename T, typename F>
 HRESULT ReadValue(CDaoDatabase* db, T* out, F&& get) {
@@ -31,7 +26,7 @@ HRESULT ReadText(CDaoDatabase* db, char** out, F&& get) {
   if (!db) return kNotAttached;
   return dao_guard([&] {
     const CString text = get(*db);
-    return CopyText(text, out);
+    return platform::com::task_strdup_out(text, out);
   });
 }
 }  // namespace
@@ -144,7 +139,7 @@ HRESULT DatabaseObject::GetDbInfo(AVDBRecordOfDbname** out, LONG mask) {
       result = dao_scode(dao_error::kNoCurrentRecord);  // the file carries no identification
     } else {
       if (mask & AVDB_DBINFO_VERSION) record->version = rs.member(1).l;
-      if (mask & AVDB_DBINFO_NAME) result = CopyText(rs.member(0).t, &record->name);
+      if (mask & AVDB_DBINFO_NAME) result = platform::com::task_strdup_out(rs.member(0).t, &record->name);
     }
     rs.Close();
     return result;

@@ -34,9 +34,7 @@ HRESULT RecordSetObject::GetText(char** out, F&& get) {
   if (!out) return E_POINTER;
   *out = nullptr;
   return Run([&](CDaoBoundSet& rs) {
-    const CString text = get(rs);
-    *out = platform::com::task_strdup(text);
-    return *out ? S_OK : E_OUTOFMEMORY;
+    return platform::com::task_strdup_out(get(rs), out);
   });
 }
 
