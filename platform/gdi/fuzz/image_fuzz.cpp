@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -58,13 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A file that decodes has a header that reads, and they agree on the size.
   check(info_rc == gdi::kImageOk && info.width == image.width && info.height == image.height);
 
-  const gdi::Surface small = gdi::scale(image, 7, 5);
-  check(small.width == 7 && small.height == 5 && small.pixels.size() == 35);
+  // More pixels than palette entries, so the 8-bit writer has to cut the colour space.
+  const gdi::Surface small = gdi::scale(image, 23, 17);
+  check(small.width == 23 && small.height == 17 && small.pixels.size() == 23 * 17);
+  if (image.pixels.size() <= 65536) {
+    const int colours = 1 + data[size - 1];
+    const gdi::Indexed indexed = gdi::quantize(image, colours);
+    check(!indexed.palette.empty() && indexed.palette.size() <= size_t(std::min(colours, 256)));
+    check(indexed.index.size() == image.pixels.size());
+    for (uint8_t i : indexed.index) check(i < indexed.palette.size());
+  }
   for (int32_t bits : {8, 24}) {
     check(gdi::write_bmp(output.path, small, bits) == gdi::kImageOk);
     gdi::Surface back;
     check(gdi::decode_image(output.path, back) == gdi::kImageOk);
-    check(back.width == 7 && back.height == 5);
+    check(back.width == 23 && back.height == 17);
   }
   // The thumbnail path: a JPEG may decode at a reduced scale here.
   check(gdi::make_thumb(input.path, output.path, 12, 9, 8, gdi::kFormatBmp) == gdi::kImageOk);
