@@ -256,6 +256,10 @@ int CChangerDevice::Stop(int closeWhenIdle) {
   if (int c = Checked()) return c;
   int r;
   {
+    // The answer lock before the write lock, in the order an answer takes them: an answer
+    // holding its lock and waiting for the write lock must not meet a stop holding the
+    // write lock and waiting for the answer lock.
+    Guard a(m_answerLock);
     Guard g(m_writeLock);
     if (m_requestMutex.load()) Complete(m_expected, nullptr);
     EndRequest();

@@ -319,13 +319,13 @@ int CStackerLink::CheckSelectDevice(int changer) {
   int r = m_comm->CheckLock(address, state);
   if (r != 0) return r;
   if (state) {
-    m_activeMask = m_activeMask | (1 << (changer - 1));
+    m_activeMask |= 1 << (changer - 1);
     return 0;
   }
   CString q;
   q.Format("810705%02x2010FF", address);
   r = m_comm->WriteAscii(q, nullptr);
-  if (r == -1025) m_activeMask = m_activeMask | (1 << (changer - 1));
+  if (r == -1025) m_activeMask |= 1 << (changer - 1);
   return r;
 }
 
@@ -422,7 +422,7 @@ void CStackerLink::ControlTesslinkResponse(const unsigned char* f, bool converte
   const int changer = f[3] - 0x40;
   CChangerDevice* d = m_device[changer];
   if (!d) return;
-  if (m_activeQuery) m_activeMask = m_activeMask | (1 << (changer - 1));
+  if (m_activeQuery) m_activeMask |= 1 << (changer - 1);
   const unsigned code = (unsigned{f[4]} << 8) | f[5];
   if (f[4] == 0x40) {
     d->OnErrorAnswer(0x4000 | f[5]);

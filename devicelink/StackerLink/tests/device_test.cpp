@@ -35,6 +35,10 @@ class RecordingBus : public ChangerBus {
     s = 0;
     return 0;
   }
+  size_t Count() {
+    std::lock_guard lk(mu);
+    return frames.size();
+  }
   std::vector<std::string> Take() {
     std::lock_guard lk(mu);
     auto f = frames;
@@ -374,7 +378,7 @@ TEST_F(DeviceTest, MediaKeyFailures) {
   CString key;
   // An error answer breaks the sequence and raises no error event.
   std::thread t([&] {
-    for (int i = 0; i < 5000 && bus_.frames.empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && bus_.Count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     dev_->OnErrorAnswer(0x4003);
   });
   EXPECT_EQ(dev_->GetMediaKey(&key, 0), -2222);
@@ -437,6 +441,39 @@ TEST_F(DeviceTest, RequestMutexIsSharedBetweenObjects) {
   dev_->Stop(0);
   EXPECT_EQ(second.TocReq(&b), 0);
   second.Stop(0);
+}
+
+// A stop that ends a pending request holds the answer lock while it holds the write lock.
+// Otherwise an answer coming in on the receive thread at that moment takes the answer lock
+// and waits for the write lock, while the stop waits for the answer lock: both hang.
+TEST_F(DeviceTest, StopEndingARequestKeepsAnswersOut) {
+  Ready();
+  CIndexCharData rec;
+  ASSERT_EQ(dev_->TocReq(&rec), 0);
+  struct Probe {
+    CChangerDevice* dev;
+    int ends = 0;
+    bool answerLockFree = false;
+  } probe{dev_.get()};
+  // The request's end event comes while the stop holds its locks; another thread then
+  // tries the answer lock as an arriving answer would.
+  dev_->SetCallback(
+      [](unsigned event, const unsigned char*, void* context) {
+        auto* p = static_cast<Probe*>(context);
+        if ((event & 0xFFFF) != 0x2060) return;
+        ++p->ends;
+        p->answerLockFree = std::async(std::launch::async, [p] {
+                              if (!TryEnterCriticalSection(&p->dev->AnswerLock())) return false;
+                              LeaveCriticalSection(&p->dev->AnswerLock());
+                              return true;
+                            }).get();
+      },
+      &probe);
+  EXPECT_EQ(dev_->Stop(0), 0);
+  dev_->SetCallback(nullptr, nullptr);
+  EXPECT_EQ(probe.ends, 1);
+  EXPECT_FALSE(probe.answerLockFree);
+  EXPECT_FALSE(dev_->RequestPending());
 }
 
 TEST_F(DeviceTest, DelayedWriteRepeatsAndRefusesASecond) {

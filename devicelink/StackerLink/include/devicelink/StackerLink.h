@@ -22,6 +22,7 @@
 // codes are the bus client's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/cstring.h"
@@ -178,8 +179,9 @@ class CStackerLink {
   CRegistryKey* m_key;
   CChangerDevice* m_device[4] = {};
   CCommCtrl* m_comm = nullptr;
-  volatile int m_activeQuery = 0;
-  volatile int m_activeMask = 0;
+  // Set by callers and read by the receive thread as answers come in.
+  std::atomic<int> m_activeQuery{0};
+  std::atomic<int> m_activeMask{0};
   StackerLinkLocks* m_locks;
   int m_changerCount = 3;
   ChangerEventCallback m_callback = nullptr;
