@@ -111,7 +111,7 @@ TEST(Messages, SendsBetweenThreadsNestWithoutDeadlock) {
 TEST(Messages, SendTimeoutRunsOnThePlatformClock) {
   platform::ScopedVirtualClock vc;
   Recorder r;
-  HWND other = nullptr;
+  std::atomic<HWND> other{nullptr};
   std::atomic<bool> release{false};
   std::thread t([&] {
     other = make(&r);
