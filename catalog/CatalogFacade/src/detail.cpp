@@ -130,7 +130,6 @@ void ReadPositions(CDaoDatabase* db, LONG packageID, AVDBPkgDetailInfo& detail) 
     auto whole = [&](LONG& column) { return rs.IsFieldNull(&column) ? -1 : column; };
     auto seconds = [&](double& column) { return rs.IsFieldNull(&column) ? -1.0 : column; };
     auto date = [&](COleDateTime& column) { return rs.IsFieldNull(&column) ? COleDateTime(0.0) : column; };
-    auto text = [&](CString& column) { return rs.IsFieldNull(&column) ? nullptr : TaskCopy(column); };
     for (; !rs.IsEOF(); rs.MoveNext()) {
       if (rs.IsDeleted()) continue;
       rows.push_back(AVDBContDetailInfo{});
@@ -149,14 +148,14 @@ void ReadPositions(CDaoDatabase* db, LONG packageID, AVDBPkgDetailInfo& detail) 
       e.locprefix = rs.IsFieldNull(&rs.m_locprefix) ? 0 : rs.m_locprefix;
       e.creationDate = date(rs.m_creationDate);
       e.modificationDate = date(rs.m_modificationDate);
-      e.name = text(rs.m_name);
-      e.format = text(rs.m_format);
-      e.resolution = text(rs.m_resolution);
-      e.mediumKey = text(rs.m_mediumKey);
-      e.location = text(rs.m_location);
-      e.memo = text(rs.m_memo);
-      e.reftitle = text(rs.m_reftitle);
-      e.refurl = text(rs.m_refurl);
+      e.name = TaskCopyNullable(rs, rs.m_name);
+      e.format = TaskCopyNullable(rs, rs.m_format);
+      e.resolution = TaskCopyNullable(rs, rs.m_resolution);
+      e.mediumKey = TaskCopyNullable(rs, rs.m_mediumKey);
+      e.location = TaskCopyNullable(rs, rs.m_location);
+      e.memo = TaskCopyNullable(rs, rs.m_memo);
+      e.reftitle = TaskCopyNullable(rs, rs.m_reftitle);
+      e.refurl = TaskCopyNullable(rs, rs.m_refurl);
     }
     rs.Close();
   } catch (...) {
@@ -215,19 +214,18 @@ HRESULT Shortcut::GetPackageDetail(LONG packageID, AVDBPkgDetailInfo** out) {
       }
       block = NewArray<AVDBPkgDetailInfo>(1);
       AVDBPkgDetailInfo& d = *block;
-      auto text = [&](CString& column) { return rs.IsFieldNull(&column) ? nullptr : TaskCopy(column); };
-      d.packageID = rs.m_packageID;
+        d.packageID = rs.m_packageID;
       d.lengthFmtUnit = rs.IsFieldNull(&rs.m_lengthFmt) ? -1 : rs.m_lengthFmt;
       d.lengthSec = rs.IsFieldNull(&rs.m_lengthSec) ? -1.0 : rs.m_lengthSec;
       d.creationDate = rs.m_creationDate;
       d.modificationDate = rs.m_modificationDate;
       d.name = TaskCopy(rs.m_name);
       d.kind = TaskCopy(rs.m_kind);
-      d.code = text(rs.m_code);
-      d.creator = text(rs.m_creator);
-      d.memo = text(rs.m_memo);
-      d.reftitle = text(rs.m_reftitle);
-      d.refurl = text(rs.m_refurl);
+      d.code = TaskCopyNullable(rs, rs.m_code);
+      d.creator = TaskCopyNullable(rs, rs.m_creator);
+      d.memo = TaskCopyNullable(rs, rs.m_memo);
+      d.reftitle = TaskCopyNullable(rs, rs.m_reftitle);
+      d.refurl = TaskCopyNullable(rs, rs.m_refurl);
       rs.Close();
     }
     ReadThumbs(db, "[Pkgthumb query]", IDS_PACKAGE_ID, packageID, block->thumbList, block->thumbCount);

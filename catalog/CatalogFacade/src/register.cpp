@@ -54,6 +54,20 @@ struct Entry {
   SHORT locprefix = 0;
 };
 
+// The first position playing the content: its package and position.
+bool FindPosition(CDaoDatabase* db, LONG contentsID, LONG& packageID, SHORT& position) {
+  CDaoOrderTable rs(db);
+  rs.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID));
+  rs.Open(dbOpenDynaset, nullptr, kReadOnly);
+  const bool found = !rs.IsBOF();
+  if (found) {
+    packageID = rs.m_packageID;
+    position = rs.m_order;
+  }
+  rs.Close();
+  return found;
+}
+
 // Writes the entries to their contents in array order, each stamped with the
 // modification time, and recomputes the length of the package holding the last one.
 // E_FAIL for a contents ID that is not in the catalogue.
@@ -104,11 +118,8 @@ void UpdateRecords(CDaoDatabase* db, const std::vector<Entry>& entries) {
     rs.Update();
     rs.Close();
     // The package of the content's (first) position.
-    CDaoOrderTable order(db);
-    order.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(e.contentsID));
-    order.Open(dbOpenDynaset, nullptr, kReadOnly);
-    if (!order.IsBOF()) packageID = order.m_packageID;
-    order.Close();
+    SHORT position = 0;
+    FindPosition(db, e.contentsID, packageID, position);
   }
   if (packageID >= 0) RecomputePackageLength(db, packageID);
 }
@@ -386,20 +397,6 @@ Entry ItemEntry(CPackageModel& model, LONG k) {
   e.locprefix = 1;
   e.mask |= AVDB_CONT_LOCPREFIX;
   return e;
-}
-
-// The first position playing the content: its package and position.
-bool FindPosition(CDaoDatabase* db, LONG contentsID, LONG& packageID, SHORT& position) {
-  CDaoOrderTable rs(db);
-  rs.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID));
-  rs.Open(dbOpenDynaset, nullptr, kReadOnly);
-  const bool found = !rs.IsBOF();
-  if (found) {
-    packageID = rs.m_packageID;
-    position = rs.m_order;
-  }
-  rs.Close();
-  return found;
 }
 
 void AddItems(IAVDBRoot* root, IAVDBPackage* p, CPackageModel& model) {
