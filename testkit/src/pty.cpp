@@ -13,35 +13,31 @@
 namespace testkit {
 
 PtyPair::PtyPair() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
+  master_.reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  const int m = master_.get();
+  if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) throw std::runtime_error("no pty");
   char name[128];
-  if (ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no pty name");
+  if (ptsname_r(m, name, sizeof name) != 0) throw std::runtime_error("no pty name");
   slave_path_ = name;
-  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave_ < 0) throw std::runtime_error("cannot open pty slave");
+  slave_.reset(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!slave_) throw std::runtime_error("cannot open pty slave");
   termios t{};
-  tcgetattr(slave_, &t);
+  tcgetattr(slave_.get(), &t);
   cfmakeraw(&t);
-  tcsetattr(slave_, TCSANOW, &t);
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-}
-
-PtyPair::~PtyPair() {
-  close_master();
-  if (slave_ >= 0) ::close(slave_);
+  tcsetattr(slave_.get(), TCSANOW, &t);
+  fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
 }
 
 bool PtyPair::write(std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t w = ::write(master_, bytes.data() + done, bytes.size() - done);
+    ssize_t w = ::write(master_.get(), bytes.data() + done, bytes.size() - done);
     if (w > 0) {
       done += static_cast<size_t>(w);
       continue;
     }
     if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
-    pollfd p{master_, POLLOUT, 0};
+    pollfd p{master_.get(), POLLOUT, 0};
     if (poll(&p, 1, 5000) <= 0) return false;
   }
   return true;
@@ -52,7 +48,7 @@ std::string PtyPair::read(size_t n, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (out.size() < n) {
     char buf[4096];
-    ssize_t got = ::read(master_, buf, std::min(sizeof buf, n - out.size()));
+    ssize_t got = ::read(master_.get(), buf, std::min(sizeof buf, n - out.size()));
     if (got > 0) {
       out.append(buf, static_cast<size_t>(got));
       continue;
@@ -60,15 +56,12 @@ std::string PtyPair::read(size_t n, int timeout_ms) {
     if (got < 0 && errno == EINTR) continue;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd p{master_, POLLIN, 0};
+    pollfd p{master_.get(), POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
   }
   return out;
 }
 
-void PtyPair::close_master() {
-  if (master_ >= 0) ::close(master_);
-  master_ = -1;
-}
+void PtyPair::close_master() { master_.reset(); }
 
 }  // namespace testkit

@@ -133,21 +133,19 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
 }
 
 int CServerComm::Write(unsigned char* frame, unsigned char* reply) {
+  bool closing = false;
+  const int result = Exchange(frame, reply, closing);
+  if (closing) Close(0);
+  return result;
+}
+
+int CServerComm::Exchange(unsigned char* frame, unsigned char* reply, bool& closing) {
   // Writes and closes of one connection never overlap; the receive thread takes no part.
-  EnterCriticalSection(&m_closeLock);
+  platform::CriticalSectionLock lock(m_closeLock);
   const DWORD tid = m_threadId.load();
-  if (!tid || !m_openMarker.load() || m_broken.load()) {
-    LeaveCriticalSection(&m_closeLock);
-    return -1023;
-  }
-  if (!frame || frame[1] > kMaxFrame) {
-    LeaveCriticalSection(&m_closeLock);
-    return -2110;
-  }
-  if (!got(WaitForSingleObject(m_requestMutex, kRequestMutexWait))) {
-    LeaveCriticalSection(&m_closeLock);
-    return -1003;
-  }
+  if (!tid || !m_openMarker.load() || m_broken.load()) return -1023;
+  if (!frame || frame[1] > kMaxFrame) return -2110;
+  if (!got(WaitForSingleObject(m_requestMutex, kRequestMutexWait))) return -1003;
   m_holdingRequest = true;
   uint8_t record[36] = {};
   put_u32(record, tid);
@@ -156,15 +154,13 @@ int CServerComm::Write(unsigned char* frame, unsigned char* reply) {
   m_sendBlock.Write(record, 36);
   SetEvent(m_requestEvent);
   if (!got(WaitForSingleObject(m_answerEvent, kAnswerWait))) {
-    LeaveCriticalSection(&m_closeLock);
-    Close(0);
+    closing = true;
     return -1003;
   }
   ResetEvent(m_answerEvent);
   uint8_t answer[12] = {};
   m_sendBlock.Read(answer, 12);
   int result;
-  bool closing = false;
   if (get_u32(answer) != kAnswerMarker) {
     result = -1003;
   } else {
@@ -179,8 +175,6 @@ int CServerComm::Write(unsigned char* frame, unsigned char* reply) {
   m_sendBlock.WriteHead(0);
   m_holdingRequest = false;
   ReleaseMutex(m_requestMutex);
-  LeaveCriticalSection(&m_closeLock);
-  if (closing) Close(0);
   return result;
 }
 
@@ -262,58 +256,61 @@ void CServerComm::Close(int force) {
   m_running = 0;
   if (m_receiveThreadId.load() != GetCurrentThreadId()) {
     HANDLE th;
-    EnterCriticalSection(&m_closeLock);
-    th = m_thread;
-    m_thread = nullptr;
-    if (m_recvReady) SetEvent(m_recvReady);  // wakes the receive thread to see the flag
-    LeaveCriticalSection(&m_closeLock);
+    {
+      platform::CriticalSectionLock lock(m_closeLock);
+      th = m_thread;
+      m_thread = nullptr;
+      if (m_recvReady) SetEvent(m_recvReady);  // wakes the receive thread to see the flag
+    }
     if (th) {
       WaitForSingleObject(th, INFINITE);
       CloseHandle(th);
     }
     m_receiveThreadId = 0;
   }
-  EnterCriticalSection(&m_closeLock);
-  const DWORD tid = m_threadId.load();
-  // Nobody to tell when the server is gone (its single-instance mutex went with it).
-  bool serverRuns = false;
-  if (tid && m_requestMutex && m_broken.load() != 1) {
-    HANDLE running = OpenMutexA(SYNCHRONIZE, FALSE, kServerMutexName);
-    serverRuns = running != nullptr;
-    if (running) CloseHandle(running);
-  }
-  if (serverRuns) {
-    uint8_t record[36] = {};
-    put_u32(record, tid);
-    const uint8_t bye[4] = {kKindRequest, 0x04, 0x01, 0xFF};
-    std::memcpy(record + 4, bye, 4);
-    if (m_holdingRequest || got(WaitForSingleObject(m_requestMutex, kDisconnectMutexWait))) {
-      m_holdingRequest = true;
-      ResetEvent(m_requestEvent);
-      m_sendBlock.Write(record, 36);
-      SetEvent(m_requestEvent);
-      if (got(WaitForSingleObject(m_answerEvent, kAnswerWait))) ResetEvent(m_answerEvent);
-      m_sendBlock.WriteHead(0);
-      m_holdingRequest = false;
-      ReleaseMutex(m_requestMutex);
-    } else {
-      // The port is busy: the window message carries the disconnect. The server believes
-      // it only while this process owns the client's receive mutex.
-      const bool owning = m_recvMutex && got(WaitForSingleObject(m_recvMutex, 100));
-      const UINT msg = RegisterWindowMessage(kConnectionMessage);
-      const LPARAM lp = static_cast<LPARAM>((m_portNumber - 1) | 0x100);
-      if (DWORD hwnd = server_window()) SendMessage(DwordToHandle(hwnd), msg, tid, lp);
-      else PostMessage(HWND_BROADCAST, msg, tid, lp);
-      if (owning) ReleaseMutex(m_recvMutex);
+  DWORD tid;
+  {
+    platform::CriticalSectionLock lock(m_closeLock);
+    tid = m_threadId.load();
+    // Nobody to tell when the server is gone (its single-instance mutex went with it).
+    bool serverRuns = false;
+    if (tid && m_requestMutex && m_broken.load() != 1) {
+      HANDLE running = OpenMutexA(SYNCHRONIZE, FALSE, kServerMutexName);
+      serverRuns = running != nullptr;
+      if (running) CloseHandle(running);
     }
+    if (serverRuns) {
+      uint8_t record[36] = {};
+      put_u32(record, tid);
+      const uint8_t bye[4] = {kKindRequest, 0x04, 0x01, 0xFF};
+      std::memcpy(record + 4, bye, 4);
+      if (m_holdingRequest || got(WaitForSingleObject(m_requestMutex, kDisconnectMutexWait))) {
+        m_holdingRequest = true;
+        ResetEvent(m_requestEvent);
+        m_sendBlock.Write(record, 36);
+        SetEvent(m_requestEvent);
+        if (got(WaitForSingleObject(m_answerEvent, kAnswerWait))) ResetEvent(m_answerEvent);
+        m_sendBlock.WriteHead(0);
+        m_holdingRequest = false;
+        ReleaseMutex(m_requestMutex);
+      } else {
+        // The port is busy: the window message carries the disconnect. The server believes
+        // it only while this process owns the client's receive mutex.
+        const bool owning = m_recvMutex && got(WaitForSingleObject(m_recvMutex, 100));
+        const UINT msg = RegisterWindowMessage(kConnectionMessage);
+        const LPARAM lp = static_cast<LPARAM>((m_portNumber - 1) | 0x100);
+        if (DWORD hwnd = server_window()) SendMessage(DwordToHandle(hwnd), msg, tid, lp);
+        else PostMessage(HWND_BROADCAST, msg, tid, lp);
+        if (owning) ReleaseMutex(m_recvMutex);
+      }
+    }
+    m_threadId = 0;
+    m_broken = 0;
+    CloseReceiveObjects();
+    CloseRequestObjects();
+    m_portNumber = 0;
+    m_openMarker = 0;
+    m_portName.Empty();
   }
-  m_threadId = 0;
-  m_broken = 0;
-  CloseReceiveObjects();
-  CloseRequestObjects();
-  m_portNumber = 0;
-  m_openMarker = 0;
-  m_portName.Empty();
-  LeaveCriticalSection(&m_closeLock);
   if (tid) Sleep(kClosePause);
 }

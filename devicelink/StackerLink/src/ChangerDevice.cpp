@@ -21,11 +21,7 @@ bool IsLongCode(unsigned c) {
 // A CD-Text or memo text grows at most this far (raw bytes); a longer one is unusable.
 constexpr size_t kMaxText = 1024;
 
-struct Guard {
-  explicit Guard(CRITICAL_SECTION& c) : cs(c) { EnterCriticalSection(&cs); }
-  ~Guard() { LeaveCriticalSection(&cs); }
-  CRITICAL_SECTION& cs;
-};
+using platform::CriticalSectionLock;
 
 }  // namespace
 
@@ -82,7 +78,7 @@ int CChangerDevice::IsIdle() {
 }
 
 CString CChangerDevice::GetStatName() {
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   return m_current->Name();
 }
 
@@ -93,13 +89,13 @@ int CChangerDevice::Capacity() const {
 }
 
 void CChangerDevice::SetCallback(ChangerEventCallback cb, void* context) {
-  Guard g(m_callbackLock);
+  CriticalSectionLock g(m_callbackLock);
   m_callback = cb;
   m_context = context;
 }
 
 void CChangerDevice::Notify(unsigned code, const unsigned char* data) {
-  Guard g(m_callbackLock);
+  CriticalSectionLock g(m_callbackLock);
   if (m_callback) m_callback((static_cast<unsigned>(m_changer) << 16) | code, data, m_context);
 }
 
@@ -110,7 +106,7 @@ void CChangerDevice::NotifyValue(unsigned code, uint32_t value) {
 }
 
 void CChangerDevice::ChangeState(int number) {
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   if (number < 1 || number > 21) return;
   if (m_current->Number() == number) {
     m_current->OnSameState(*this);
@@ -131,11 +127,11 @@ void CChangerDevice::RemoteOffAtClose() {
   WriteAscii(s);
 }
 
-#define STATE_OP(expr)          \
-  do {                          \
-    if (int c = Checked()) return c; \
-    Guard g(m_writeLock);       \
-    return m_current->expr;     \
+#define STATE_OP(expr)                \
+  do {                                \
+    if (int c = Checked()) return c;  \
+    CriticalSectionLock g(m_writeLock); \
+    return m_current->expr;           \
   } while (0)
 
 int CChangerDevice::RemoteOn(int on) { STATE_OP(RemoteOn(*this, on)); }
@@ -152,19 +148,19 @@ int CChangerDevice::StatusReq() { STATE_OP(StatusReq(*this)); }
 int CChangerDevice::DiscDataReq() { STATE_OP(DiscDataReq(*this)); }
 
 int CChangerDevice::ModelReq() {
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   return m_current->ModelReq(*this);
 }
 
 int CChangerDevice::LockDevice(int lock) {
   if (int c = Checked()) return c;
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   return m_bus->LockDev(Address(), lock);
 }
 
 int CChangerDevice::CheckLock(unsigned char& state) {
   if (int c = Checked()) return c;
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   return m_bus->CheckLock(Address(), state);
 }
 
@@ -187,21 +183,21 @@ int CChangerDevice::OneTrackChecks(int track, int disc) {
 int CChangerDevice::Play(int track, int disc) {
   if (int c = Checked()) return c;
   if (int c = PlayChecks(track, disc, false)) return c;
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   return m_current->Play(*this, track, disc);
 }
 
 int CChangerDevice::PauseAt(int track, int disc) {
   if (int c = Checked()) return c;
   if (int c = PlayChecks(track, disc, true)) return c;
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   return m_current->PauseAt(*this, track, disc);
 }
 
 int CChangerDevice::OneTrackPlay(int track, int disc, int flag) {
   if (int c = Checked()) return c;
   if (int c = OneTrackChecks(track, disc)) return c;
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   m_oneTrackFlag = flag;
   return m_current->OneTrackPlay(*this, track, disc);
 }
@@ -209,7 +205,7 @@ int CChangerDevice::OneTrackPlay(int track, int disc, int flag) {
 int CChangerDevice::OneTrackPause(int track, int disc, int flag) {
   if (int c = Checked()) return c;
   if (int c = OneTrackChecks(track, disc)) return c;
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   m_oneTrackFlag = flag;
   return m_current->OneTrackPause(*this, track, disc);
 }
@@ -225,7 +221,7 @@ int CChangerDevice::SeekPlay(int minutes, int seconds) {
   if (int c = Checked()) return c;
   if ((minutes == 0 && seconds == 0) || minutes > 255 || seconds > 60 || minutes < 0 || seconds < 0) return -2110;
   if (m_currentTrack == 0) return -2103;
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   bool took = false;
   if (!m_seekMutex) {
     HANDLE m = CreateMutexA(nullptr, FALSE, m_seekMutexName.c_str());
@@ -259,8 +255,8 @@ int CChangerDevice::Stop(int closeWhenIdle) {
     // The answer lock before the write lock, in the order an answer takes them: an answer
     // holding its lock and waiting for the write lock must not meet a stop holding the
     // write lock and waiting for the answer lock.
-    Guard a(m_answerLock);
-    Guard g(m_writeLock);
+    CriticalSectionLock a(m_answerLock);
+    CriticalSectionLock g(m_writeLock);
     if (m_requestMutex.load()) Complete(m_expected, nullptr);
     EndRequest();
     r = m_current->Stop(*this);
@@ -283,7 +279,7 @@ int CChangerDevice::Request(void* record, unsigned code, unsigned ms, F op) {
     return -2202;
   }
   {
-    Guard a(m_answerLock);
+    CriticalSectionLock a(m_answerLock);
     if (m_record) {
       CloseHandle(m);
       return -2211;
@@ -292,8 +288,8 @@ int CChangerDevice::Request(void* record, unsigned code, unsigned ms, F op) {
   }
   int r;
   {
-    Guard a(m_answerLock);
-    Guard g(m_writeLock);
+    CriticalSectionLock a(m_answerLock);
+    CriticalSectionLock g(m_writeLock);
     m_record = record;
     m_expected = code;
     m_textSequence = 0;
@@ -307,7 +303,7 @@ int CChangerDevice::Request(void* record, unsigned code, unsigned ms, F op) {
 
 void CChangerDevice::EndRequest() {
   CancelTimeout();
-  Guard a(m_answerLock);
+  CriticalSectionLock a(m_answerLock);
   m_record = nullptr;
   m_expected = 0;
   m_textSequence = 0;
@@ -421,7 +417,7 @@ int CChangerDevice::SetTextLang(unsigned char language, unsigned ms) {
 int CChangerDevice::RequestTrackTime(int track) {
   if (m_currentDisc == 0) return -2103;
   if (track < 1) return -2110;
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   return m_current->TrackTimeReq(*this, track, m_currentDisc);
 }
 
@@ -451,7 +447,7 @@ int CChangerDevice::MemoSetReq(const CString& memo, int kind, int index) {
   } else {
     return -2110;
   }
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   return m_current->MemoSetReq(*this, memo, kind, index);
 }
 
@@ -476,7 +472,7 @@ int CChangerDevice::GetModel(CCbModelData& model, unsigned ms) {
   model.SetBytes(nullptr, 0);
   int r;
   {
-    Guard g(m_writeLock);
+    CriticalSectionLock g(m_writeLock);
     r = m_current->ModelReq(*this);
   }
   if (r != 0) {
@@ -488,7 +484,7 @@ int CChangerDevice::GetModel(CCbModelData& model, unsigned ms) {
   }
   if (!m_modelKnown) PumpUntil([&] { return m_modelKnown.load(); }, ms ? ms : 1);
   if (!m_modelKnown) return -2221;
-  Guard a(m_answerLock);
+  CriticalSectionLock a(m_answerLock);
   model.Assign(m_model);
   return 0;
 }
@@ -500,21 +496,21 @@ int CChangerDevice::GetMediaKey(CString* key, unsigned ms) {
   key->clear();
   CIndexCharData own;
   {
-    Guard a(m_answerLock);
+    CriticalSectionLock a(m_answerLock);
     m_mediaKey = key;
     m_keyStep = 1;
   }
   const int disc = m_currentDisc;
   int r = Request(&own, 0x2060, 5000, [&] { return m_current->TocReq(*this, disc); });
   if (r != 0) {
-    Guard a(m_answerLock);
+    CriticalSectionLock a(m_answerLock);
     m_keyStep = 0;
     m_mediaKey = nullptr;
     return r;
   }
   PumpUntil([&] { return m_keyStep.load() <= 0; }, ms);
   {
-    Guard a(m_answerLock);
+    CriticalSectionLock a(m_answerLock);
     if (m_keyStep > 0) m_keyStep = -2221;
     r = m_keyStep;
     m_keyStep = 0;
@@ -527,7 +523,7 @@ int CChangerDevice::GetMediaKey(CString* key, unsigned ms) {
 // ---- time-out -------------------------------------------------------------------------
 
 int CChangerDevice::StartTimeout(unsigned code, unsigned ms) {
-  Guard g(m_timeoutLock);
+  CriticalSectionLock g(m_timeoutLock);
   if (m_timeout) return -2221;
   auto t = std::make_shared<Timeout>();
   m_timeout = t;
@@ -561,7 +557,7 @@ int CChangerDevice::StartTimeout(unsigned code, unsigned ms) {
 // generation and gives up, so an answer handled under the answer lock can cancel a
 // worker that waits for that lock.
 void CChangerDevice::CancelTimeout() {
-  Guard g(m_timeoutLock);
+  CriticalSectionLock g(m_timeoutLock);
   if (!m_timeout) return;
   {
     std::lock_guard lk(m_timeout->mu);
@@ -573,9 +569,9 @@ void CChangerDevice::CancelTimeout() {
 
 void CChangerDevice::TimeoutFired(uint64_t generation, unsigned code) {
   ++m_timeoutsFired;
-  Guard a(m_answerLock);
+  CriticalSectionLock a(m_answerLock);
   {
-    Guard g(m_timeoutLock);
+    CriticalSectionLock g(m_timeoutLock);
     if (!m_timeout || m_generation != generation) return;
     m_timeout.reset();
   }
@@ -590,7 +586,7 @@ void CChangerDevice::TimeoutFired(uint64_t generation, unsigned code) {
 // ---- delayed write ----------------------------------------------------------------------
 
 int CChangerDevice::DelayedWrite(unsigned ms, const unsigned char* frame) {
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   if (m_delayed) {
     std::lock_guard lk(m_delayed->mu);
     if (m_delayed->pending) return -1;
@@ -625,7 +621,7 @@ void CChangerDevice::StartDelayedWorker(std::shared_ptr<Delayed> d, unsigned ms)
       cancelled = platform::clock().wait_for(lk, d->cv, ms, [&] { return d->cancelled; });
     }
     if (!cancelled) {
-      Guard w(m_writeLock);
+      CriticalSectionLock w(m_writeLock);
       bool go;
       {
         std::lock_guard lk(d->mu);
@@ -641,7 +637,7 @@ void CChangerDevice::StartDelayedWorker(std::shared_ptr<Delayed> d, unsigned ms)
 }
 
 void CChangerDevice::EndDelayedWrite() {
-  Guard g(m_writeLock);
+  CriticalSectionLock g(m_writeLock);
   if (!m_delayed) return;
   {
     std::lock_guard lk(m_delayed->mu);
@@ -656,13 +652,13 @@ void CChangerDevice::EndDelayedWrite() {
 
 void CChangerDevice::OnNormalAnswer(unsigned code, long value, bool converted) {
   m_answered = true;
-  Guard a(m_answerLock);
+  CriticalSectionLock a(m_answerLock);
   NormalAnswer(code, value, converted, false);
 }
 
 void CChangerDevice::OnLongAnswer(unsigned code, const unsigned char* frame, bool converted) {
   m_answered = true;
-  Guard a(m_answerLock);
+  CriticalSectionLock a(m_answerLock);
   LongAnswer(code, frame, converted, false);
 }
 
@@ -671,7 +667,7 @@ void CChangerDevice::NormalAnswer(unsigned code, long lvalue, bool converted, bo
   const uint8_t b0 = v >> 24, b1 = (v >> 16) & 0xFF, b2 = (v >> 8) & 0xFF, b3 = v & 0xFF;
   const int plus = converted ? 200 : 0;
   auto state_answer = [&] {
-    Guard g(m_writeLock);
+    CriticalSectionLock g(m_writeLock);
     m_current->OnAnswer(*this, code, lvalue);
   };
   if (synthetic) {
@@ -950,13 +946,13 @@ void CChangerDevice::TextPart(unsigned first, const unsigned char* p, int from, 
 
 void CChangerDevice::OnErrorAnswer(int code) {
   m_answered = true;
-  Guard a(m_answerLock);
+  CriticalSectionLock a(m_answerLock);
   if (m_keyStep != 0) {
     m_keyStep = -2222;
     return;
   }
   {
-    Guard g(m_writeLock);
+    CriticalSectionLock g(m_writeLock);
     if (m_record && m_requestMutex.load() && m_expected) Complete(m_expected, nullptr);
     EndRequest();
     if (code != 0x4002) m_current->OnError(*this, code);

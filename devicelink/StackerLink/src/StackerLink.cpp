@@ -13,11 +13,7 @@
 
 namespace {
 
-struct Guard {
-  explicit Guard(CRITICAL_SECTION& c) : cs(c) { EnterCriticalSection(&cs); }
-  ~Guard() { LeaveCriticalSection(&cs); }
-  CRITICAL_SECTION& cs;
-};
+using platform::CriticalSectionLock;
 
 // The devices reach the bus through the controller's CCommCtrl.
 class CommBus final : public ChangerBus {
@@ -130,7 +126,7 @@ CStackerLink::~CStackerLink() {
 }
 
 int CStackerLink::NewDeviceObject(int changer) {
-  Guard g(m_locks->creation);
+  CriticalSectionLock g(m_locks->creation);
   if (changer < 1 || changer > 3) return -2001;
   if (!m_device[changer]) m_device[changer] = new CChangerDevice(changer, m_callback, m_context, m_locks->bus);
   return 0;
@@ -146,7 +142,7 @@ template <class F>
 int CStackerLink::Command(int changer, F f) {
   CChangerDevice* d = Valid(changer);
   if (!d) return -2001;
-  Guard g(m_locks->command);
+  CriticalSectionLock g(m_locks->command);
   return f(*d);
 }
 
@@ -160,7 +156,7 @@ int CStackerLink::Request(int changer, bool argumentsOk, F f) {
 int CStackerLink::SetCallbackFunction(ChangerEventCallback callback, void* context, int changer) {
   if (changer == 0) {
     {
-      Guard g(m_locks->callback);
+      CriticalSectionLock g(m_locks->callback);
       m_callback = callback;
       m_context = context;
     }
@@ -232,7 +228,7 @@ int CStackerLink::FadeIn(int c, int s) {
 }
 
 int CStackerLink::Stop(int changer, int closeWhenIdle) {
-  Guard g(m_locks->command);
+  CriticalSectionLock g(m_locks->command);
   CChangerDevice* d = Valid(changer);
   const int r = d ? d->Stop(closeWhenIdle) : -2001;
   if (closeWhenIdle) {
@@ -330,7 +326,7 @@ int CStackerLink::CheckSelectDevice(int changer) {
 }
 
 int CStackerLink::GetActiveDev(unsigned timeoutMs, bool pumpMessages) {
-  Guard g(m_locks->active);
+  CriticalSectionLock g(m_locks->active);
   m_activeQuery = 1;
   for (int c = 1; c <= 3; ++c) {
     if (m_activeMask & (1 << (c - 1))) continue;
@@ -384,7 +380,7 @@ void CStackerLink::CAVCallbackFunc(unsigned char* frame, void* context) {
 }
 
 void CStackerLink::ExecCallback(unsigned event, const unsigned char* data) {
-  Guard g(m_locks->callback);
+  CriticalSectionLock g(m_locks->callback);
   if (m_callback) m_callback(event, data, m_context);
 }
 
@@ -504,7 +500,7 @@ int BuildMdEventFrame(unsigned event, long value, unsigned char f[32]) {
 }
 
 int CStackerLink::SendEventToMd(unsigned event, long value) {
-  Guard g(m_locks->command);
+  CriticalSectionLock g(m_locks->command);
   unsigned char f[32];
   const int n = BuildMdEventFrame(event, value, f);
   if (n < 0) return n;

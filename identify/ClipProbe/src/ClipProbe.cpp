@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "identify/clip_parsers.h"
+#include "platform/fd.h"
 #include "platform/media/graph.h"
 #include "platform/media/mci.h"
 #include "platform/media/source.h"
@@ -53,10 +54,7 @@ KindOfFile CClipProbe::GetKindOfFile(const CString& path) {
 BOOL CClipProbe::IsExist(const CString& path) {
   auto p = native(path);
   if (!p) return FALSE;
-  int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FALSE;
-  ::close(fd);
-  return TRUE;
+  return platform::UniqueFd(::open(p->c_str(), O_RDONLY | O_CLOEXEC)) ? TRUE : FALSE;
 }
 
 int CClipProbe::Init(const CString& path) {

@@ -24,26 +24,21 @@ size_t MemorySource::read_at(uint64_t offset, uint8_t* dst, size_t n) const {
 }
 
 FileSource::FileSource(const std::string& native_path) {
-  fd_ = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return;
+  fd_.reset(::open(native_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd_) return;
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
+  if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    fd_.reset();
     return;
   }
   size_ = static_cast<uint64_t>(st.st_size);
 }
 
-FileSource::~FileSource() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 size_t FileSource::read_at(uint64_t offset, uint8_t* dst, size_t n) const {
-  if (fd_ < 0) return 0;
+  if (!fd_) return 0;
   size_t done = 0;
   while (done < n) {
-    ssize_t r = ::pread(fd_, dst + done, n - done, static_cast<off_t>(offset + done));
+    ssize_t r = ::pread(fd_.get(), dst + done, n - done, static_cast<off_t>(offset + done));
     if (r <= 0) break;
     done += static_cast<size_t>(r);
   }

@@ -10,13 +10,15 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/fd.h"
+
 namespace identify::scsi {
 
 bool execute(const std::string& device, const uint8_t* cdb, size_t cdb_length, uint8_t* data, size_t length,
              unsigned timeout_ms) {
   if (!cdb || cdb_length == 0 || cdb_length > 16 || !data || length > 0xFFFF) return false;
-  int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  const platform::UniqueFd fd(::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return false;
   unsigned char command[16];
   std::memcpy(command, cdb, cdb_length);
   unsigned char sense[32] = {};
@@ -30,8 +32,7 @@ bool execute(const std::string& device, const uint8_t* cdb, size_t cdb_length, u
   io.sbp = sense;
   io.mx_sb_len = sizeof sense;
   io.timeout = timeout_ms;
-  int r = ::ioctl(fd, SG_IO, &io);
-  ::close(fd);
+  const int r = ::ioctl(fd.get(), SG_IO, &io);
   return r == 0 && (io.info & SG_INFO_OK_MASK) == SG_INFO_OK;
 }
 

@@ -27,6 +27,7 @@
 #include "devicestatus/device_status.h"
 #include "devicestatus/store.h"
 #include "platform/com/server.h"
+#include "platform/guard.h"
 #include "platform/kernel/objects.h"
 
 namespace {
@@ -128,19 +129,15 @@ class DeviceStatus final : public platform::com::DispatchObject<IDeviceStatus> {
     if (result) *result = value;
     return S_OK;
   }
+  // The store's answer; false also when the store cannot be reached.
   template <typename F>
   static bool Guard(F&& f) {
-    try {
-      return f();
-    } catch (const std::exception&) {
-      return false;  // the store cannot be reached
-    }
+    bool ok = false;
+    platform::quietly("using the device status store", [&] { ok = f(); });
+    return ok;
   }
   void Log(const std::string& call, LONG result) {
-    try {
-      log_call(call + " = " + std::to_string(result));
-    } catch (const std::exception&) {
-    }
+    platform::quietly("writing the call log", [&] { log_call(call + " = " + std::to_string(result)); });
   }
   std::string Device() {
     std::lock_guard lock(mu_);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/fd.h"
 #include "platform/home.h"
 #include "platform/kernel/objects.h"
 #include "platform/text.h"
@@ -35,17 +36,12 @@ class StoreLock {
   StoreLock() {
     std::error_code ec;
     fs::create_directories(devices_dir(), ec);
-    fd_ = ::open((store_dir() / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    fd_.reset(::open((store_dir() / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (fd_) ::flock(fd_.get(), LOCK_EX);
   }
-  ~StoreLock() {
-    if (fd_ >= 0) ::close(fd_);  // releases the lock
-  }
-  StoreLock(const StoreLock&) = delete;
-  StoreLock& operator=(const StoreLock&) = delete;
 
  private:
-  int fd_ = -1;
+  platform::UniqueFd fd_;  // closing it releases the lock
 };
 
 bool read_file(const fs::path& p, std::string* out) {
@@ -153,11 +149,10 @@ void log_call(const std::string& line) {
   std::error_code ec;
   fs::create_directories(store_dir(), ec);
   std::string entry = std::to_string(::getpid()) + " " + line + "\n";
-  int fd = ::open((store_dir() / "calls.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  ssize_t n = ::write(fd, entry.data(), entry.size());  // one write: lines of processes do not mix
-  (void)n;
-  ::close(fd);
+  const platform::UniqueFd fd(
+      ::open((store_dir() / "calls.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  if (!fd) return;
+  (void)!::write(fd.get(), entry.data(), entry.size());  // one write: lines of processes do not mix
 }
 
 std::vector<std::string> read_log(bool with_pid) {

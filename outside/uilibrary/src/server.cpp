@@ -13,6 +13,8 @@
 
 #include "platform/com/dispatch.h"
 #include "platform/com/server.h"
+#include "platform/fd.h"
+#include "platform/guard.h"
 #include "platform/registry.h"
 #include "uilibrary/uilibrary.h"
 
@@ -32,17 +34,13 @@ LONG setting(const char* name, LONG fallback) {
 }
 
 void log_line(const std::string& line) {
-  try {
+  platform::quietly("writing the call log", [&] {
     std::error_code ec;
     std::filesystem::create_directories(log_path().parent_path(), ec);
-    std::string entry = std::to_string(::getpid()) + " " + line + "\n";
-    int fd = ::open(log_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    ssize_t n = ::write(fd, entry.data(), entry.size());
-    (void)n;
-    ::close(fd);
-  } catch (const std::exception&) {
-  }
+    const std::string entry = std::to_string(::getpid()) + " " + line + "\n";
+    const platform::UniqueFd fd(::open(log_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (fd) (void)!::write(fd.get(), entry.data(), entry.size());  // one write: lines do not mix
+  });
 }
 
 // Kinds of the objects.

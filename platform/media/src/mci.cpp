@@ -16,6 +16,7 @@
 #include "alarm.h"
 #include "internal.h"
 #include "platform/clock.h"
+#include "platform/fd.h"
 #include "platform/home.h"
 #include "platform/media/drives.h"
 #include "platform/media/source.h"
@@ -191,13 +192,11 @@ class Device {
 
 class CdAudio final : public Device {
  public:
-  CdAudio(MCIDEVICEID id, char letter, int lock_fd) : Device(id, kFramesPerSecond), letter_(letter), lock_fd_(lock_fd) {
+  CdAudio(MCIDEVICEID id, char letter, platform::UniqueFd lock)
+      : Device(id, kFramesPerSecond), letter_(letter), lock_(std::move(lock)) {
     serial_ = media_serial(letter_);
     disc_ = disc_in(letter_);
     if (has_toc()) tl_.pos = disc().tracks.front().start;
-  }
-  ~CdAudio() override {
-    if (lock_fd_ >= 0) ::close(lock_fd_);
   }
   char letter() const { return letter_; }
 
@@ -374,7 +373,7 @@ class CdAudio final : public Device {
   }
 
   char letter_;
-  int lock_fd_;
+  platform::UniqueFd lock_;  // holds the drive (flock) while open
   DWORD format_ = MCI_FORMAT_MSF;
   uint64_t serial_ = 0;
   std::unique_ptr<DiscSource> disc_;
@@ -564,15 +563,11 @@ Table& table() {
 }
 
 // Takes the drive for a "cdaudio" device: shared or alone. -1 when someone holds it
-// in a way that forbids this open.
-int lock_drive(char letter, bool shareable) {
+// in a way that forbids this open (nothing held then).
+platform::UniqueFd lock_drive(char letter, bool shareable) {
   const std::string path = (home_subdir("optical") / std::string(1, letter) / "lock").string();
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  if (::flock(fd, (shareable ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-    ::close(fd);
-    return -1;
-  }
+  platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (fd && ::flock(fd.get(), (shareable ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) fd.reset();
   return fd;
 }
 
@@ -620,9 +615,9 @@ MCIERROR open_device(DWORD flags, MCI_OPEN_PARMSA* p) {
       letter = drives.front();
     }
     if (!letter || !is_optical_drive(letter)) return MCIERR_INVALID_DEVICE_NAME;
-    const int fd = lock_drive(letter, (flags & MCI_OPEN_SHAREABLE) != 0);
-    if (fd < 0) return MCIERR_DEVICE_OPEN;
-    p->wDeviceID = table().add([&](MCIDEVICEID id) { return std::make_shared<CdAudio>(id, letter, fd); });
+    platform::UniqueFd lock = lock_drive(letter, (flags & MCI_OPEN_SHAREABLE) != 0);
+    if (!lock) return MCIERR_DEVICE_OPEN;
+    p->wDeviceID = table().add([&](MCIDEVICEID id) { return std::make_shared<CdAudio>(id, letter, std::move(lock)); });
     return 0;
   }
 

@@ -6,13 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/home.h"
+#include "platform/log.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -130,12 +130,12 @@ class Store {
       code = ERROR_OUTOFMEMORY;
     }
     if (status_ != ERROR_SUCCESS && !reported_.exchange(true)) {
-      std::fprintf(stderr,
-                   "zentaro: the registry file %s cannot be used (%s while %s); settings are "
-                   "not available and the suite goes on with its defaults\n",
-                   file_.c_str(), sqlite3_errstr(rc), what);
+      platform::log_error("registry",
+                          "the registry file %s cannot be used (%s while %s); settings are "
+                          "not available and the suite goes on with its defaults",
+                          file_.c_str(), sqlite3_errstr(rc), what);
     } else if (status_ == ERROR_SUCCESS) {
-      std::fprintf(stderr, "zentaro: registry: %s while %s\n", sqlite3_errstr(rc), what);
+      platform::log_warning("registry", "%s while %s", sqlite3_errstr(rc), what);
     }
     return code;
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fd.h"
+
 namespace testkit {
 
 class PtyPair {
@@ -12,11 +14,10 @@ class PtyPair {
   // Throws std::runtime_error when no pty can be had. The slave is raw and stays open
   // inside the pair, so the master keeps working while ports open and close.
   PtyPair();
-  ~PtyPair();
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
 
-  int master() const { return master_; }
+  int master() const { return master_.get(); }
   const std::string& slave_path() const { return slave_path_; }
 
   // Writes every byte to the master.
@@ -27,8 +28,8 @@ class PtyPair {
   void close_master();
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
+  platform::UniqueFd master_;
+  platform::UniqueFd slave_;
   std::string slave_path_;
 };
 

@@ -48,6 +48,8 @@ class CServerComm final : public CComm {
  private:
   static DWORD ReceiveThread(LPVOID self);
   DWORD ReceiveLoop();
+  // One request and its answer; `closing` asks the caller to close the connection.
+  int Exchange(unsigned char* frame, unsigned char* reply, bool& closing);
   void CloseReceiveObjects();
   void CloseRequestObjects();
   int Fail(int code);

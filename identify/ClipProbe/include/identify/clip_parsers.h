@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd.h"
+
 namespace identify::clip {
 
 // At most this many bytes of a file (or from a stated position) are read by the parsers
@@ -43,15 +45,14 @@ class MemorySource : public ByteSource {
 class FileSource : public ByteSource {
  public:
   explicit FileSource(const std::string& native_path);
-  ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return fd_.valid(); }
   uint64_t size() const override { return size_; }
   size_t read_at(uint64_t offset, uint8_t* dst, size_t n) const override;
 
  private:
-  int fd_ = -1;
+  platform::UniqueFd fd_;
   uint64_t size_ = 0;
 };
 

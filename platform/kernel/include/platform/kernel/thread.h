@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "platform/critical_section.h"
 #include "platform/kernel/handles.h"
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
@@ -45,10 +46,8 @@ void Sleep(DWORD ms);
 // Milliseconds of platform::clock() (wraps after 49.7 days).
 DWORD GetTickCount();
 
-// Critical sections are recursive: the owning thread may enter again.
-struct CRITICAL_SECTION {
-  std::recursive_mutex m;
-};
+// Critical sections are recursive: the owning thread may enter again
+// (platform::CriticalSectionLock holds one for a scope).
 void InitializeCriticalSection(CRITICAL_SECTION* cs);
 void DeleteCriticalSection(CRITICAL_SECTION* cs);
 void EnterCriticalSection(CRITICAL_SECTION* cs);
