@@ -1,5 +1,5 @@
 // The kernel layer in one include: handles and waits, shared kernel objects, threads,
-// processes, dynamic libraries, power events.
+// processes, dynamic libraries, power events, serial ports, the timer queue.
 #pragma once
 
 #include "platform/kernel/handles.h"
@@ -9,3 +9,4 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/serial.h"
 #include "platform/kernel/thread.h"
+#include "platform/kernel/timer_queue.h"
