@@ -18,6 +18,9 @@ namespace {
 using identify::clip::FileSource;
 using identify::clip::ProbeResult;
 
+// Longest path the graph is given, in UTF-16 units with the terminating zero.
+constexpr size_t kMaxGraphPath = 260;
+
 std::optional<std::string> native(const CString& path) {
   auto p = platform::path::to_native(std::string_view(path));
   if (!p) return std::nullopt;
@@ -116,40 +119,35 @@ int CClipProbe::GetTitle(CString& title) {
   return 1;
 }
 
-namespace {
+int CClipProbe::Take(const ProbeResult& r) {
+  m_Kind = static_cast<KindOfFile>(r.kind);
+  if (r.has_length) { m_dLength = r.length; m_bLength = 1; }
+  if (r.has_resolution) { m_strResolution = r.resolution; m_bResolution = 1; }
+  if (r.has_samples) m_bSampleNum = 1;
+  m_dSampleNum = r.samples;
+  if (r.has_title) { m_strTitle = r.title; m_bTitle = 1; }
+  return 1;
+}
 
-// Runs one parser over the object's file and copies what it made available.
+// Runs one parser over the object's file and takes what it made available.
 template <typename Parse>
-int run_parser(const CString& path, KindOfFile& kind, int& has_length, int& has_res, int& has_samples,
-               int& has_title, double& length, double& samples, CString& res, CString& title, Parse parse) {
-  auto p = native(path);
+int CClipProbe::Run(Parse parse, ProbeResult* result) {
+  auto p = native(m_strPath);
   if (!p) return 0;
   FileSource src(*p);
   if (!src.ok()) return 0;
   ProbeResult r;
-  r.kind = kind;
-  int ok = parse(src, r);
-  if (!ok) return 0;
-  kind = static_cast<KindOfFile>(r.kind);
-  if (r.has_length) { length = r.length; has_length = 1; }
-  if (r.has_resolution) { res = r.resolution; has_res = 1; }
-  if (r.has_samples) { has_samples = 1; }
-  samples = r.samples;
-  if (r.has_title) { title = r.title; has_title = 1; }
-  return 1;
+  r.kind = m_Kind;
+  if (!parse(src, r)) return 0;
+  if (result) *result = r;
+  return Take(r);
 }
 
-}  // namespace
-
-#define ZENTARO_RUN(parse)                                                                        \
-  run_parser(m_strPath, m_Kind, m_bLength, m_bResolution, m_bSampleNum, m_bTitle, m_dLength, \
-             m_dSampleNum, m_strResolution, m_strTitle, parse)
-
-int CClipProbe::SetAIFFInfo() { return ZENTARO_RUN(identify::clip::parse_aiff); }
-int CClipProbe::SetAUInfo() { return ZENTARO_RUN(identify::clip::parse_au); }
-int CClipProbe::SetAVIInfo() { return ZENTARO_RUN(identify::clip::parse_avi); }
-int CClipProbe::SetCDDAInfo() { return ZENTARO_RUN(identify::clip::parse_cdda); }
-int CClipProbe::SetWAVEInfo() { return ZENTARO_RUN(identify::clip::parse_wave); }
+int CClipProbe::SetAIFFInfo() { return Run(identify::clip::parse_aiff); }
+int CClipProbe::SetAUInfo() { return Run(identify::clip::parse_au); }
+int CClipProbe::SetAVIInfo() { return Run(identify::clip::parse_avi); }
+int CClipProbe::SetCDDAInfo() { return Run(identify::clip::parse_cdda); }
+int CClipProbe::SetWAVEInfo() { return Run(identify::clip::parse_wave); }
 
 // The movie library's answer: the file as a movie with at least one track (its box is
 // the first video track's, 0x0 without one); otherwise the "mvhd" and "tkhd" atoms.
@@ -164,7 +162,7 @@ int CClipProbe::SetQTInfo() {
     m_bLength = 1;
     return 1;
   }
-  return ZENTARO_RUN(identify::clip::parse_qt_atoms);
+  return Run(identify::clip::parse_qt_atoms);
 }
 
 int CClipProbe::SetMIDIInfo() {
@@ -185,7 +183,7 @@ int CClipProbe::SetMIDIInfo() {
   if (!ok) return 0;
   double seconds = static_cast<double>(status.dwReturn) * 0.001;
   // Then the title from the first meta events.
-  return ZENTARO_RUN([seconds](const identify::clip::ByteSource& src, ProbeResult& r) {
+  return Run([seconds](const identify::clip::ByteSource& src, ProbeResult& r) {
     r.length = seconds;
     r.has_length = true;
     r.resolution = "0x0,0,0";
@@ -195,11 +193,13 @@ int CClipProbe::SetMIDIInfo() {
 }
 
 int CClipProbe::SetMPEGInfo() {
-  int r = ZENTARO_RUN(identify::clip::parse_mpeg);
-  if (r && m_bLength) {
+  ProbeResult scanned;
+  int r = Run(identify::clip::parse_mpeg, &scanned);
+  if (r && scanned.length_from_bit_rate) {
     // The graph's duration, when it can render the file, replaces the estimate from the
     // header's bit rate (a pack's mux rate is often far from the stream's real rate); its
-    // failure leaves the estimate.
+    // failure leaves the estimate. A length from the WAVE or AVI parser of a RIFF file
+    // that holds no MPEG stream is that parser's answer and stays.
     double seconds = m_dLength;
     CString path = m_strPath;
     if (SUCCEEDED(GetLengthByDShow(&seconds, path)) && seconds > 0) m_dLength = seconds;
@@ -207,14 +207,17 @@ int CClipProbe::SetMPEGInfo() {
   return r;
 }
 
-#undef ZENTARO_RUN
 
 HRESULT CClipProbe::GetLengthByDShow(double* seconds, CString& path) {
   IGraphBuilder* graph = nullptr;
   HRESULT hr = platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&graph));
   if (FAILED(hr)) return hr;
-  std::u16string wide = platform::text::utf8_to_utf16(std::string_view(path));
-  if (wide.size() > 259) wide.resize(259);
+  const std::u16string wide = platform::text::utf8_to_utf16(std::string_view(path));
+  // A path of 260 units or more is refused: cut short, it could name another file.
+  if (wide.size() >= kMaxGraphPath) {
+    graph->Release();
+    return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+  }
   hr = graph->RenderFile(wide.c_str(), nullptr);
   if (FAILED(hr)) {
     graph->Release();

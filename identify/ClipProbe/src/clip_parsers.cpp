@@ -475,6 +475,7 @@ int parse_mpeg(const ByteSource& src, ProbeResult& out) {
   if (bit_rate > 0 && bit_rate != 104857200.0) {
     out.length = data_size * 8.0 / bit_rate;
     out.has_length = true;
+    out.length_from_bit_rate = true;
   }
   if (out.kind == 8) width = to_int(width * aspect_of(aspect));
   int rate = video ? frame_rate : (audio ? sample_rate : 0);

@@ -208,6 +208,35 @@ TEST_F(ClipProbeTest, VideoCdTrackFiles) {
   EXPECT_EQ(Probe(Write("y.DAT", junk)).init, 0);
 }
 
+TEST_F(ClipProbeTest, OnlyTheMpegScansEstimateIsMeasuredByTheGraph) {
+  // A WAVE file that the MPEG parser reads through its RIFF fallback: the WAVE parser's
+  // length (whole file / average bytes a second) is the answer, although the graph
+  // measures the samples (1 s here, as the stated byte rate is half the real one).
+  const m::Bytes wav = m::wave(1, 2, 44100, 16, 176400, 88200);
+  for (const char* name : {"music.mpg", "MUSIC02.DAT"}) {
+    Probed p = Probe(Write(name, wav));
+    EXPECT_EQ(p.init, 1) << name;
+    EXPECT_EQ(p.resolution, "0x0,16,44100") << name;
+    EXPECT_DOUBLE_EQ(p.length, wav.size() / 88200.0) << name;
+  }
+}
+
+TEST_F(ClipProbeTest, APathTooLongForTheGraphKeepsTheEstimate) {
+  // Cut to 259 units, the long path names another, longer MPEG file: the graph is not
+  // asked, and the header's estimate stands.
+  const std::string dir = dir_.string() + "/";
+  ASSERT_LT(dir.size(), 200u);
+  const std::string other = dir + std::string(259 - dir.size(), 'p');
+  m::write_file(other, m::mpeg_audio_frames(3, 9, 0, 400));
+  const m::Bytes mp3 = m::mpeg_audio_frames(3, 9, 0, 40);
+  const std::string longer = other + ".mpg";
+  m::write_file(longer, mp3);
+  Probed p = Probe(CString(longer));
+  EXPECT_EQ(p.init, 1);
+  EXPECT_EQ(p.format, "MPEG AUDIO");
+  EXPECT_DOUBLE_EQ(p.length, mp3.size() * 8.0 / 128000.0);
+}
+
 TEST_F(ClipProbeTest, QuickTimeFromAtoms) {
   Probed qt = Probe(Write("a.mov", m::quicktime(600, 3000, 640, 480)));
   EXPECT_EQ(qt.init, 1);

@@ -9,6 +9,10 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+namespace identify::clip {
+struct ProbeResult;
+}
+
 enum KindOfFile {
   KIND_UNKNOWN = 0,
   KIND_AIFF = 1,
@@ -57,6 +61,10 @@ class CClipProbe {
   int SetQTInfo();
   int SetWAVEInfo();
   HRESULT GetLengthByDShow(double* seconds, CString& path);
+  // Takes the values a header parser made available.
+  int Take(const identify::clip::ProbeResult& r);
+  template <typename Parse>
+  int Run(Parse parse, identify::clip::ProbeResult* result = nullptr);
 
   int m_bLength = 0;
   int m_bResolution = 0;

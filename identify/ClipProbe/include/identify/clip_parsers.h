@@ -67,6 +67,9 @@ struct ProbeResult {
   double samples = 0;  // sample frames
   std::string resolution;
   std::string title;  // UTF-8
+  // The length is the MPEG scan's estimate from a bit rate (not a fallback parser's), which
+  // a measure of the whole stream may replace.
+  bool length_from_bit_rate = false;
 };
 
 // The MPEG-1 audio bit rates in kbit/s, row = layer field (0 reserved, 1 Layer III,
