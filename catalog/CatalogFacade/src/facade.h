@@ -52,7 +52,9 @@ enum : UINT {
   IDS_VIDEO_CD = 78,
   IDS_PRINCIPAL_ARTIST = 79,
   IDS_DEFAULT_THUMB = 80,
+  IDS_FILENAME = 82,
   IDS_PACKAGE2_SQL = 83,
+  IDS_THUMB_FILE = 86,
   IDS_FAVORITE_SQL = 87,
   IDS_DVD_VIDEO = 88,
   IDS_DVD_AUDIO = 89,
@@ -371,8 +373,35 @@ CString MakeDefaultPackageName(CDaoDatabase* db);
 // Copies the package row under a new default name; its new id.
 LONG DuplicatePackage(CDaoDatabase* db, LONG packageID);
 void SetPackageKind(CDaoDatabase* db, LONG packageID, const char* kind);
-// Copies the package's thumbnail rows and URL list to another package.
+// Copies the thumbnail rows of a content or package to another one. A row whose picture
+// is the catalogue's own copy gets a copy of the file under the name MakeCopyFileName
+// gives (a picture that cannot be copied is left out; a name that cannot be made leaves
+// the row without a file); any other row keeps naming the same file.
+void CopyContentThumbnails(CDaoDatabase* db, LONG fromContent, LONG toContent);
 void CopyPackageThumbnails(CDaoDatabase* db, LONG fromPackage, LONG toPackage);
+// The file name of an owner's copy of a picture named by the pattern "%c%c%ld-%dx%d,%d.bmp"
+// (read from the last `letter` of `oldName` on): the same two letters and size with the
+// new owner's ID, inside `folder`. Empty when the old name does not follow the pattern.
+CString MakeCopyFileName(const CString& folder, const CString& oldName, LONG owner, char letter);
+// The catalogue's own picture files follow the transactions of the rows that name them:
+// a file made for a row (PictureMade) is deleted again when the transaction level that
+// made it rolls back; a file whose row was deleted (PictureDropped) is deleted once the
+// outermost transaction commits (at once outside a transaction). Only a file directly
+// inside the thumbnail folder that no thumbnail row names any more is ever deleted. The
+// root calls PicturesCommitted and PicturesRolledBack after each commit and rollback.
+void PictureMade(CDaoDatabase* db, const std::string& file);
+void PictureDropped(CDaoDatabase* db, const std::string& file);
+void PicturesCommitted(CDaoDatabase* db);
+void PicturesRolledBack(CDaoDatabase* db);
+// True when `filename` names a file directly inside the thumbnail folder: only such a
+// file is the catalogue's own copy that may be deleted.
+bool InThumbFolder(const CString& filename);
+// Deletes the rows of a thumbnail table ("contthumb" or "pkgthumb") that `where` selects;
+// the catalogue's own pictures among them go as PictureDropped says.
+void DeleteThumbnailRows(CDaoDatabase* db, const char* table, const CString& where);
+// Stores a value (NULL included) into a field of the row being added or edited.
+void SetValue(CDaoRecordset& rs, int index, const platform::dao::Value& value);
+// Copies the package's URL list to another package.
 void CopyURLs(CDaoDatabase* db, LONG fromPackage, LONG toPackage);
 // URL list: next free position, delete one (closing the gap) or all.
 LONG GetNextURLPosition(CDaoDatabase* db, LONG packageID);

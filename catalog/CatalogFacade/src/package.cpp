@@ -115,30 +115,23 @@ HRESULT Package::Delete() {
     // positions, links and pictures.
     Transaction t(root_);
     // Contents no other package uses go with their positions (and the positions'
-    // counts, reference numbers and plays); then the positions of shared contents.
-    db->Execute(CString::Formatted("DELETE FROM [contents] WHERE [contents ID] IN (SELECT [contents ID] FROM [order] "
-                                   "WHERE [package ID] = %ld) AND NOT EXISTS (SELECT 1 FROM [order] AS o WHERE "
-                                   "o.[contents ID] = [contents].[contents ID] AND o.[package ID] <> %ld)",
-                                   static_cast<long>(id), static_cast<long>(id)),
-                dbFailOnError);
+    // counts, reference numbers and plays) and their thumbnails; then the positions of
+    // shared contents.
+    auto unshared = [&](const char* table) {
+      return CString::Formatted(
+          "[contents ID] IN (SELECT [contents ID] FROM [order] WHERE [package ID] = %ld) AND NOT EXISTS (SELECT 1 "
+          "FROM [order] AS o WHERE o.[contents ID] = %s.[contents ID] AND o.[package ID] <> %ld)",
+          static_cast<long>(id), table, static_cast<long>(id));
+    };
+    DeleteThumbnailRows(db, "contthumb", unshared("[contthumb]"));
+    db->Execute(CString::Formatted("DELETE FROM [contents] WHERE %s", unshared("[contents]").c_str()), dbFailOnError);
     db->Execute(CString::Formatted("DELETE FROM [order] WHERE [package ID] = %ld", static_cast<long>(id)),
                 dbFailOnError);
     DeleteAllURLs(db, id);
-    // The package's own picture copies go once the rows are gone for good.
-    std::vector<std::string> pictures;
-    {
-      CDaoRecordset rs(db);
-      rs.Open(dbOpenSnapshot,
-              CString::Formatted("SELECT [filename] FROM [pkgthumb] WHERE [package ID] = %ld AND [replicated] <> 0",
-                                 static_cast<long>(id)),
-              dbReadOnly);
-      for (; !rs.IsEOF(); rs.MoveNext()) pictures.push_back(rs.GetValue(0).as_text());
-    }
-    db->Execute(CString::Formatted("DELETE FROM [pkgthumb] WHERE [package ID] = %ld", static_cast<long>(id)),
-                dbFailOnError);
+    // The package's own picture copies go once the deletion is committed.
+    DeleteThumbnailRows(db, "pkgthumb", CString::Formatted("[package ID] = %ld", static_cast<long>(id)));
     DeletePackageRow(db, id);
     t.Commit();
-    DeleteThumbFiles(pictures);
     return S_OK;
   });
 }

@@ -228,29 +228,12 @@ void AddTracks(IAVDBRoot* root, IAVDBPackage* p, const CDiscSense& disc, const C
   UpdateRecords(root->GetDatabase(), entries);
 }
 
-// The files of the package's own picture copies.
-std::vector<std::string> OwnPictures(CDaoDatabase* db, LONG packageID) {
-  std::vector<std::string> files;
-  try {
-    CDaoRecordset rs(db);
-    rs.Open(dbOpenSnapshot,
-            CString::Formatted("SELECT [filename] FROM [pkgthumb] WHERE [package ID] = %ld AND [replicated] <> 0",
-                               static_cast<long>(packageID)),
-            dbReadOnly);
-    for (; !rs.IsEOF(); rs.MoveNext()) files.push_back(rs.GetValue(0).as_text());
-    rs.Close();
-  } catch (...) {
-  }
-  return files;
-}
-
 // Makes a new package (default name, kind "My Select", default picture) in a transaction
 // of the root, lets `fill` describe it and commits; the new ID goes to `packageID`. A
-// failure rolls back and deletes the pictures made for the package.
+// failure rolls back, and the pictures made for the package go with their rows.
 template <typename Fill>
 HRESULT RegisterNewPackage(IAVDBRoot* root, LONG* packageID, Fill&& fill) {
-  std::vector<std::string> pictures;
-  const HRESULT hr = Guard([&] {
+  return Guard([&] {
     if (!root || !root->GetDatabase()) return E_FAIL;
     Transaction t(root);
     ComPtr<IAVDBPackage> p;
@@ -258,20 +241,13 @@ HRESULT RegisterNewPackage(IAVDBRoot* root, LONG* packageID, Fill&& fill) {
     Check(p->SelectById(0, AVDB_SELECT_ENUM | AVDB_SELECT_CREATE));
     LONG id = -1;
     Check(p->GetPackageId(&id));
-    try {
-      fill(p.get());
-    } catch (...) {
-      pictures = OwnPictures(root->GetDatabase(), id);
-      throw;
-    }
+    fill(p.get());
     p->Reserved8();
     p.reset();
     t.Commit();
     *packageID = id;
     return S_OK;
   });
-  if (FAILED(hr)) DeleteThumbFiles(pictures);
-  return hr;
 }
 
 // The disc's name, kind, creator, tracks and jacket on the new package.

@@ -95,20 +95,26 @@ HRESULT Root::BeginTrans() {
   });
 }
 
+// The catalogue's picture files follow the transaction's end, also when the engine
+// reports a failure (the depth then says how far it got).
 HRESULT Root::CommitTrans() {
-  return Guard([&] {
-    if (!GetDatabase()) return E_FAIL;
+  if (!GetDatabase()) return E_FAIL;
+  const HRESULT hr = Guard([&] {
     database_->m_pWorkspace->CommitTrans();
     return S_OK;
   });
+  PicturesCommitted(database_.get());
+  return hr;
 }
 
 HRESULT Root::Rollback() {
-  return Guard([&] {
-    if (!GetDatabase()) return E_FAIL;
+  if (!GetDatabase()) return E_FAIL;
+  const HRESULT hr = Guard([&] {
     database_->m_pWorkspace->Rollback();
     return S_OK;
   });
+  PicturesRolledBack(database_.get());
+  return hr;
 }
 
 HRESULT Root::CreatePackage(IAVDBPackage** out) {

@@ -167,6 +167,22 @@ void ReopenSelection(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter,
 
 COleDateTime Now() { return COleDateTime::GetCurrentTime(); }
 
+void SetValue(CDaoRecordset& rs, int index, const platform::dao::Value& value) {
+  switch (value.kind) {
+    case platform::dao::Value::Kind::kNull:
+      rs.SetFieldValueNull(index);
+      break;
+    case platform::dao::Value::Kind::kInteger:
+      rs.SetFieldValue(index, COleVariant(static_cast<LONG>(value.i)));
+      break;
+    case platform::dao::Value::Kind::kReal:
+      rs.SetFieldValue(index, COleVariant(value.d));
+      break;
+    default:
+      rs.SetFieldValue(index, value.s.c_str());
+  }
+}
+
 HRESULT SelectionDeleted(CDaoRecordset* rs, BOOL* deleted) {
   if (!deleted) return E_POINTER;
   *deleted = FALSE;
@@ -336,19 +352,8 @@ LONG DuplicatePackage(CDaoDatabase* db, LONG packageID) {
                              "[creation date&time]", "[memo]", "[reftitle]", "[refurl]"})
     copy.push_back({column, rs.GetValue(rs.FieldIndex(column))});
   rs.AddNew();
-  for (const Field& f : copy) {
-    if (f.value.is_null()) continue;
-    switch (f.value.kind) {
-      case platform::dao::Value::Kind::kInteger:
-        rs.SetFieldValue(f.column, COleVariant(static_cast<LONG>(f.value.i)));
-        break;
-      case platform::dao::Value::Kind::kReal:
-        rs.SetFieldValue(f.column, COleVariant(f.value.d));
-        break;
-      default:
-        rs.SetFieldValue(f.column, f.value.s.c_str());
-    }
-  }
+  for (const Field& f : copy)
+    if (!f.value.is_null()) SetValue(rs, rs.FieldIndex(f.column), f.value);
   rs.m_name = name;
   rs.m_modificationDate = Now();
   const LONG id = CounterOf(rs, "[package ID]");
@@ -513,30 +518,18 @@ LONG DuplicateContent(CDaoDatabase* db, LONG contentsID) {
     std::vector<std::pair<int, platform::dao::Value>> copy;
     for (int i = 1; i < 13; ++i) copy.emplace_back(i, rs.GetValue(i));
     rs.AddNew();
-    for (auto& [index, value] : copy) {
-      if (value.is_null()) continue;
-      switch (value.kind) {
-        case platform::dao::Value::Kind::kInteger:
-          rs.SetFieldValue(index, COleVariant(static_cast<LONG>(value.i)));
-          break;
-        case platform::dao::Value::Kind::kReal:
-          rs.SetFieldValue(index, COleVariant(value.d));
-          break;
-        default:
-          rs.SetFieldValue(index, value.s.c_str());
-      }
-    }
+    for (auto& [index, value] : copy)
+      if (!value.is_null()) SetValue(rs, index, value);
     id = CounterOf(rs, "[contents ID]");
     rs.Update();
   }
-  // Artist credits, conditions, excerpts and thumbnails go with the copy (a thumbnail
-  // file is shared by name).
+  // Artist credits, conditions, excerpts and thumbnails go with the copy.
   CopyContentRows(db, "artist", "[artist kind ID], [artist name ID]", contentsID, id);
   CopyContentRows(db, "condition", "[condition], [kind]", contentsID, id);
   CopyContentRows(db, "sampling",
                   "[format ID], [length (fmt-unit)], [length (sec)], [filename], [start (fmt-unit)], [start (sec)]",
                   contentsID, id);
-  CopyContentRows(db, "contthumb", "[format ID], [derived], [filename], [replicated]", contentsID, id);
+  CopyContentThumbnails(db, contentsID, id);
   return id;
 }
 
@@ -570,11 +563,8 @@ void CopyContentTo(CDaoDatabase* db, LONG s, SHORT o, LONG d, SHORT p) {
   rs.m_packageID = d;
   rs.m_order = static_cast<SHORT>(-p);
   const char* columns[] = {"[start (sec)]", "[start (fmt-unit)]", "[length (sec)]", "[length (fmt-unit)]"};
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i].is_null()) continue;
-    if (kept[i].kind == platform::dao::Value::Kind::kReal) rs.SetFieldValue(columns[i], COleVariant(kept[i].d));
-    else rs.SetFieldValue(columns[i], COleVariant(static_cast<LONG>(kept[i].i)));
-  }
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (!kept[i].is_null()) SetValue(rs, rs.FieldIndex(columns[i]), kept[i]);
   rs.Update();
   rs.Close();
   // The play counts of the source position, for the new one.
@@ -609,8 +599,9 @@ void RemovePosition(CDaoDatabase* db, LONG packageID, SHORT position) {
     elsewhere = !rs.IsBOF();
   }
   // The position goes in both cases: with its content through the file's relation,
-  // or alone.
+  // or alone. The content's thumbnails go with it.
   if (!elsewhere) {
+    DeleteThumbnailRows(db, "contthumb", Eq(IDS_CONTENTS_ID, contentsID));
     CDaoContentsTable rs(db);
     const CloseOnExit c{rs};
     Open(rs, Eq(IDS_CONTENTS_ID, contentsID), "", kUpdate);
@@ -627,16 +618,7 @@ void RemovePosition(CDaoDatabase* db, LONG packageID, SHORT position) {
   RecomputePackageLength(db, packageID);
 }
 
-// ---------------------------------------------------------------- thumbnails and URLs
-
-void CopyPackageThumbnails(CDaoDatabase* db, LONG from, LONG to) {
-  // The copy shares each picture file by name.
-  db->Execute(CString::Formatted("INSERT INTO [pkgthumb] ([package ID], [format ID], [derived], [filename], "
-                                 "[replicated]) SELECT %ld, [format ID], [derived], [filename], 0 FROM [pkgthumb] "
-                                 "WHERE [package ID] = %ld",
-                                 static_cast<long>(to), static_cast<long>(from)),
-              dbFailOnError);
-}
+// ---------------------------------------------------------------- URLs
 
 void CopyURLs(CDaoDatabase* db, LONG from, LONG to) {
   db->Execute(CString::Formatted("INSERT INTO [pkgurl] ([package ID], [order], [title], [url]) SELECT %ld, [order], "

@@ -24,21 +24,6 @@ CString RowFilter(UINT ownerColumn, LONG owner, LONG formatID, bool derived) {
 
 }  // namespace
 
-bool InThumbFolder(const CString& filename) {
-  CString value, folder;
-  if (!LoadModuleString(IDS_THUMB_FOLDER, value)) return false;
-  if (!CDatabaseSettings().ReadString(value, folder) || folder.empty() || filename.empty()) return false;
-  const auto dir = platform::path::to_native(folder.c_str());
-  const auto file = platform::path::to_native(filename.c_str());
-  if (!dir || !file) return false;
-  std::error_code ec;
-  const fs::path d = fs::weakly_canonical(*dir, ec);
-  if (ec) return false;
-  const fs::path f = fs::weakly_canonical(*file, ec);
-  if (ec) return false;
-  return f.parent_path() == d && fs::is_regular_file(fs::symlink_status(f, ec));
-}
-
 // ---------------------------------------------------------------- record object
 
 template <typename K>
@@ -117,13 +102,11 @@ HRESULT Thumb<K>::Delete() {
     if (!table.IsBOF()) {
       const bool replicated = table.GetValue(table.FieldIndex("[replicated]")).as_integer() != 0;
       const CString file = table.GetValue(table.FieldIndex("[filename]")).as_text();
-      // Only the catalogue's own copy goes with its row; a picture the row merely
-      // points to, or a name leading out of the thumbnail folder, is left alone.
-      if (replicated && InThumbFolder(file)) {
-        std::error_code ec;
-        fs::remove(*platform::path::to_native(file.c_str()), ec);
-      }
       table.Delete();
+      // Only the catalogue's own copy goes with its row (and only once no other row
+      // names it); a picture the row merely points to, or a name leading out of the
+      // thumbnail folder, is left alone.
+      if (replicated) PictureDropped(db, file);
     }
     table.Close();
     deleted_ = true;
@@ -271,9 +254,10 @@ namespace catalogfacade {
 namespace {
 
 // A bitmap written under a temporary name in the thumbnail folder, to be moved to its
-// place after the commit (or removed).
-struct Pending {
+// place (`file` as the row names it) after the commit, or removed.
+struct Written {
   fs::path temp, target;
+  std::string file;
 };
 
 // A fresh, exclusively created file name in `dir`.
@@ -297,12 +281,6 @@ void AddThumbRow(CDaoDatabase* db, LONG packageID, const std::string& file, int 
 
 }  // namespace
 
-void DeleteThumbFiles(const std::vector<std::string>& files) {
-  std::error_code ec;
-  for (const std::string& file : files)
-    if (InThumbFolder(file.c_str())) fs::remove(*platform::path::to_native(file), ec);
-}
-
 HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageFile, BOOL replicate) {
   if (!root || !root->GetDatabase() || !imageFile) return E_FAIL;
   auto* host = static_cast<CImagingHost*>(root->GetImagingHost());
@@ -316,10 +294,10 @@ HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageF
   const auto nativeFolder = platform::path::to_native(folder.c_str());
   if (!nativeFolder) return E_FAIL;
   CDaoDatabase* db = root->GetDatabase();
-  std::vector<Pending> written;
+  std::vector<Written> written;
   auto discard = [&] {
     std::error_code ec;
-    for (const Pending& p : written) fs::remove(p.temp, ec);
+    for (const Written& w : written) fs::remove(w.temp, ec);
   };
   const HRESULT hr = Guard([&] {
     // The package's pictures now; re-making from the package's own master copy keeps
@@ -345,7 +323,7 @@ HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageF
     auto make = [&](const std::string& name, int w, int h, int bits) {
       const std::string target = platform::path::join(folder.c_str(), name);
       const fs::path temp = TempIn(*nativeFolder);
-      written.push_back({temp, *nativeFolder / name});
+      written.push_back({temp, *nativeFolder / name, target});
       if (host->MakeThumb(imageFile, temp.string().c_str(), w, h, bits, platform::gdi::kFormatBmp) != 0)
         throw Failure{E_FAIL};
       return target;
@@ -381,17 +359,17 @@ HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageF
       AddThumbRow(db, packageID, file, w, h, bits, "BMP", true, true);
     }
     t.Commit();
-    // Committed: old pictures of the catalogue's own go, the new ones take their places.
+    // Committed: the new pictures take their places and the old ones of the
+    // catalogue's own go (one the new rows name again stays), each with the transaction
+    // the caller may still hold.
     std::error_code ec;
-    for (const Old& o : old) {
-      if (!o.replicated || !InThumbFolder(o.file.c_str())) continue;
-      const auto f = platform::path::to_native(o.file);
-      bool replaced = false;
-      for (const Pending& p : written) replaced = replaced || (f && fs::weakly_canonical(*f, ec) == fs::weakly_canonical(p.target, ec));
-      if (f && !replaced) fs::remove(*f, ec);
+    for (const Written& w : written) {
+      fs::rename(w.temp, w.target, ec);
+      PictureMade(db, w.file);
     }
-    for (const Pending& p : written) fs::rename(p.temp, p.target, ec);
     written.clear();
+    for (const Old& o : old)
+      if (o.replicated) PictureDropped(db, o.file);
     return S_OK;
   });
   discard();

@@ -39,10 +39,6 @@ struct ThumbRow {
   CString format, resolution, filename;
 };
 
-// True when `filename` names a file directly inside the thumbnail folder: only such a
-// file is the catalogue's own copy that may be deleted.
-bool InThumbFolder(const CString& filename);
-
 template <typename K>
 class Thumb final : public ComObject<typename K::I> {
  public:
@@ -105,10 +101,6 @@ namespace catalogfacade {
 // bitmaps are written under temporary names first and take their places, and the old
 // pictures are deleted, only after the commit: a failure leaves rows and files as they
 // were. E_FAIL when the image cannot be read or "ThumbFolder" is missing.
-// Deletes those of the files that are the catalogue's own copies inside the thumbnail
-// folder; any other name is left alone.
-void DeleteThumbFiles(const std::vector<std::string>& files);
-
 HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageFile, BOOL replicate);
 
 }  // namespace catalogfacade

@@ -26,6 +26,7 @@
 #include <testkit/home.h>
 
 #include "harness.h"
+#include "facade.h"
 #include "imaging.h"
 
 namespace {
@@ -1802,6 +1803,168 @@ TEST_F(MakingThumbnails, DeletingAPackageDeletesItsOwnPicturesOnly) {
   EXPECT_TRUE(std::filesystem::exists(image_));
   EXPECT_TRUE(std::filesystem::exists(outside));
   EXPECT_EQ(Rows("pkgthumb"), 0);
+}
+
+// ---------------------------------------------------------------- copied pictures
+
+class CopiedPictures : public MakingThumbnails {
+ protected:
+  LONG ContentId(IAVDBPackage* p, SHORT order) {
+    LONG id = -1;
+    EXPECT_EQ(At(p, order)->GetContentsId(&id), S_OK);
+    return id;
+  }
+  // A content thumbnail row; a picture of the catalogue's own gets a file holding `bytes`.
+  void ContentPicture(LONG contentsID, const std::string& file, bool replicated, const std::string& bytes = "") {
+    db_.Execute(CString::Formatted("INSERT INTO [contthumb] ([contents ID], [format ID], [derived], [filename], "
+                                   "[replicated]) VALUES (%ld, 7, False, '%s', %s)",
+                                   static_cast<long>(contentsID), file.c_str(), replicated ? "True" : "False"));
+    if (replicated) std::ofstream(*platform::path::to_native(file)) << bytes;
+  }
+  // The picture files a package's rows and its contents' rows name, sorted.
+  std::vector<std::string> Pictures(LONG packageID) {
+    std::vector<std::string> out;
+    CDaoRecordset rs(&db_);
+    rs.Open(dbOpenSnapshot,
+            CString::Formatted("SELECT [filename] FROM [pkgthumb] WHERE [package ID] = %ld UNION ALL SELECT "
+                               "[filename] FROM [contthumb] WHERE [contents ID] IN (SELECT [contents ID] FROM [order] "
+                               "WHERE [package ID] = %ld)",
+                               static_cast<long>(packageID), static_cast<long>(packageID)),
+            dbReadOnly);
+    for (; !rs.IsEOF(); rs.MoveNext()) out.push_back(rs.GetValue(0).as_text());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // Files of the thumbnail folder that no row names, and rows of the catalogue's own
+  // pictures there whose file is missing; empty when rows and files agree.
+  std::string Dangling() {
+    std::vector<std::string> named;
+    std::string out;
+    for (const char* t : {"contthumb", "pkgthumb"}) {
+      CDaoRecordset rs(&db_);
+      rs.Open(dbOpenSnapshot, CString::Formatted("SELECT [filename], [replicated] FROM [%s]", t), dbReadOnly);
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        const std::string file = rs.GetValue(0).as_text();
+        named.push_back(file);
+        if (rs.GetValue(1).as_integer() != 0 && file.rfind("T:\\Thumb\\", 0) == 0 &&
+            !std::filesystem::exists(*platform::path::to_native(file)))
+          out += "missing " + file + ";";
+      }
+    }
+    for (const auto& e : std::filesystem::directory_iterator(folder_)) {
+      const std::string file = "T:\\Thumb\\" + e.path().filename().string();
+      if (std::find(named.begin(), named.end(), file) == named.end()) out += "unnamed " + file + ";";
+    }
+    return out;
+  }
+  std::string Read(const std::string& file) { return Bytes(*platform::path::to_native(file)); }
+};
+
+// A copied package and its contents get pictures of their own: deleting either package,
+// in either order, leaves every picture of the other, and no file without its row.
+TEST_F(CopiedPictures, EitherPackageMayGoFirstAndTheOtherKeepsItsPictures) {
+  for (bool copyFirst : {true, false}) {
+    SCOPED_TRACE(copyFirst ? "the copy deleted first" : "the original deleted first");
+    auto original = NewPackage(copyFirst ? "Album" : "Second album");
+    ASSERT_EQ(original->MakeThumbnail("T:\\photo.bmp", TRUE), S_OK);
+    Fill(original.get(), {"A", "B"});
+    const LONG a = ContentId(original.get(), 1);
+    const std::string picture = CString::Formatted("T:\\Thumb\\CX%ld-120x120,8.bmp", static_cast<long>(a)).c_str();
+    ContentPicture(a, picture, true, "picture of A");
+    // A picture the row only points to is shared by name.
+    ContentPicture(ContentId(original.get(), 2), "T:\\photo.bmp", false);
+
+    ComPtr<IAVDBPackage> copy;
+    ASSERT_EQ(original->Duplicate(Out(copy)), S_OK);
+    const long p = Id(original.get()), q = Id(copy.get());
+    const LONG copiedA = ContentId(copy.get(), 1);
+    auto own = [](const char* pattern, long id) { return std::string(CString::Formatted(pattern, id).c_str()); };
+    const std::vector<std::string> originals = Pictures(p), copies = Pictures(q);
+    std::vector<std::string> expected = {"T:\\photo.bmp", own("T:\\Thumb\\CX%ld-120x120,8.bmp", copiedA),
+                                         own("T:\\Thumb\\PD%ld-120x120,8.bmp", q),
+                                         own("T:\\Thumb\\PM%ld-640x480,24.bmp", q)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(copies, expected);
+    EXPECT_EQ(Read(own("T:\\Thumb\\CX%ld-120x120,8.bmp", copiedA)), "picture of A");
+    EXPECT_TRUE(Read(own("T:\\Thumb\\PM%ld-640x480,24.bmp", q)) == Read(own("T:\\Thumb\\PM%ld-640x480,24.bmp", p)));
+    EXPECT_EQ(Dangling(), "");
+
+    IAVDBPackage* first = copyFirst ? copy.get() : original.get();
+    const std::vector<std::string>& kept = copyFirst ? originals : copies;
+    ASSERT_EQ(first->Delete(), S_OK);
+    for (const std::string& file : kept) EXPECT_TRUE(std::filesystem::exists(*platform::path::to_native(file))) << file;
+    EXPECT_EQ(Dangling(), "");
+    ASSERT_EQ((copyFirst ? original : copy)->Delete(), S_OK);
+    EXPECT_EQ(Files(), "");
+    EXPECT_EQ(Rows("contthumb") + Rows("pkgthumb"), 0);
+    EXPECT_TRUE(std::filesystem::exists(image_));
+  }
+}
+
+// A content copied to another package owns its picture; a copy that is rolled back, also
+// by an outer transaction after its own committed, leaves no file behind; and a file that
+// two rows name (as copies made before pictures were copied did) stays until the last
+// row goes.
+TEST_F(CopiedPictures, ContentCopiesOwnTheirPicturesOnlyOnceCommitted) {
+  auto album = NewPackage("Album");
+  auto mix = NewPackage("Mix");
+  Fill(album.get(), {"A"});
+  const LONG a = ContentId(album.get(), 1);
+  const std::string picture = CString::Formatted("T:\\Thumb\\CX%ld-120x120,8.bmp", static_cast<long>(a)).c_str();
+  ContentPicture(a, picture, true, "picture of A");
+  const std::string before = Files();
+
+  ASSERT_EQ(root_->BeginTrans(), S_OK);
+  ASSERT_EQ(At(album.get(), 1)->CopyToPackage(Id(mix.get()), 0), S_OK);
+  EXPECT_NE(Files(), before);
+  ASSERT_EQ(root_->Rollback(), S_OK);
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(Dangling(), "");
+
+  ASSERT_EQ(At(album.get(), 1)->CopyToPackage(Id(mix.get()), 0), S_OK);
+  auto copied = At(mix.get(), 1);
+  ComPtr<IAVDBContthumb> t;
+  ASSERT_EQ(copied->CreateContthumb(Out(t)), S_OK);
+  ASSERT_EQ(t->Select(7, FALSE, 0), S_OK);
+  ASSERT_EQ(t->Delete(), S_OK);
+  EXPECT_EQ(Read(picture), "picture of A");
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(Dangling(), "");
+
+  // Two rows naming one file of the catalogue's own.
+  ContentPicture(ContentId(mix.get(), 1), picture, true, "picture of A");
+  ASSERT_EQ(copied->CreateContthumb(Out(t)), S_OK);
+  ASSERT_EQ(t->Select(7, FALSE, 0), S_OK);
+  ASSERT_EQ(t->Delete(), S_OK);
+  EXPECT_EQ(Read(picture), "picture of A");
+  ASSERT_EQ(At(album.get(), 1)->Remove(), S_OK);
+  EXPECT_EQ(Files(), "");
+  EXPECT_EQ(Rows("contthumb"), 0);
+}
+
+TEST(CopyFileName, TheOwnersIdReplacesTheOldOneInTheThumbnailFolder) {
+  struct Case {
+    const char* folder;
+    const char* old;
+    LONG owner;
+    char letter;
+    const char* made;
+  } cases[] = {
+      {"T:\\Thumb", "T:\\Thumb\\CX12-120x120,8.bmp", 40, 'C', "T:\\Thumb\\CX40-120x120,8.bmp"},
+      {"T:\\Thumb", "T:\\Thumb\\PM12-640x480,24.bmp", 13, 'P', "T:\\Thumb\\PM13-640x480,24.bmp"},
+      // The last letter counts; the name moves into the folder.
+      {"T:\\Thumb", "C:\\Pictures\\CD5-60x60,24.bmp", 7, 'C', "T:\\Thumb\\CD7-60x60,24.bmp"},
+      // Not made by the pattern: no name.
+      {"T:\\Thumb", "T:\\Thumb\\mine.bmp", 7, 'C', ""},
+      {"T:\\Thumb", "T:\\Thumb\\CX12-120x120.bmp", 7, 'C', ""},
+      {"T:\\Thumb", "T:\\Thumb\\PM12-640x480,24.bmp", 7, 'C', ""},
+      // A name that would lead into a subfolder.
+      {"T:\\Thumb", "T:\\Thumb\\C\\12-1x1,8.bmp", 7, 'C', ""},
+      {"", "T:\\Thumb\\CX12-120x120,8.bmp", 7, 'C', ""},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(std::string(catalogfacade::MakeCopyFileName(k.folder, k.old, k.owner, k.letter).c_str()), k.made)
+        << k.old;
 }
 
 TEST_F(ShortcutObject, AThumbnailFromAnUnreadableImageChangesNothing) {

@@ -715,6 +715,53 @@ TEST_F(Registration, AnItemStandingForAContentInTheCatalogueIsACopyOfIt) {
   EXPECT_EQ(Tracks(cd)[1].name, "CD audio Track 2");
 }
 
+// The copy an item stands for gets a picture of its own; a registration that fails after
+// the copy leaves no copied picture behind.
+TEST_F(Registration, AnItemsCopyGetsAPictureOfItsOwnAndAFailedRegistrationLeavesNone) {
+  const fs::path thumbs = DefaultPicture();
+  auto disc = AudioCd({60, 70});
+  LONG cd = -1;
+  ASSERT_EQ(shortcut_->RegisterDisc(disc.get(), &cd), S_OK);
+  auto contentAt = [&](LONG package, int position) {
+    return static_cast<LONG>(Count(CString::Formatted("SELECT [contents ID] FROM [order] WHERE [package ID] = %ld AND "
+                                                      "[order] = %d",
+                                                      static_cast<long>(package), position)
+                                       .c_str()));
+  };
+  const LONG second = contentAt(cd, 2);
+  const std::string name = CString::Formatted("CX%ld-60x60,24.bmp", static_cast<long>(second)).c_str();
+  db_.Execute(CString::Formatted("INSERT INTO [contthumb] ([contents ID], [format ID], [derived], [filename], "
+                                 "[replicated]) VALUES (%ld, 1, True, 'T:\\Thumb\\%s', True)",
+                                 static_cast<long>(second), name.c_str()));
+  std::ofstream(thumbs / name) << "track 2";
+
+  auto mix = [&](const char* title, bool spoiled) {
+    Model m;
+    m.name = title;
+    Model::Item copied;
+    copied.ref = second;
+    m.items = {copied, Model::Item{}};
+    m.items[1].hasKey = !spoiled;
+    return m;
+  };
+  const auto before = Files(thumbs);
+  Model broken = mix("Broken", true);
+  LONG id = 0;
+  EXPECT_EQ(shortcut_->RegisterPackage(&broken, &id), E_FAIL);
+  EXPECT_EQ(Files(thumbs), before);
+
+  Model good = mix("Mix", false);
+  ASSERT_EQ(shortcut_->RegisterPackage(&good, &id), S_OK);
+  const std::string copy = CString::Formatted("CX%ld-60x60,24.bmp", static_cast<long>(contentAt(id, 1))).c_str();
+  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [contthumb] WHERE [filename] = 'T:\\Thumb\\%s' AND "
+                                     "[replicated] <> 0",
+                                     copy.c_str())
+                      .c_str()),
+            1);
+  std::ifstream in(thumbs / copy);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "track 2");
+}
+
 // The catalogue calls the model's operations by their places in its table.
 TEST(PackageModel, ReadOperationsHoldTheirPlacesInTheTable) {
 #if defined(__GXX_ABI_VERSION) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
