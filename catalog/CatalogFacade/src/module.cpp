@@ -1,5 +1,4 @@
-// The server's class table and entry points, its string table, and the classes whose
-// methods come with the contents part of the catalogue.
+// The server's class table and entry points.
 #include <platform/com/server.h>
 
 #include "artists.h"
@@ -11,29 +10,6 @@
 namespace catalogfacade {
 
 namespace {
-
-// Classes registered now whose methods come with the contents part: made, they answer
-// nothing but IUnknown, so every factory method that would use them fails.
-template <typename I>
-class Pending final : public ComObject<I> {
- public:
-  explicit Pending(IUnknown* outer) : ComObject<I>(outer) {}
-};
-
-template <typename I, typename Parent, typename Item>
-class PendingEnum final : public ComObject<I> {
- public:
-  explicit PendingEnum(IUnknown* outer) : ComObject<I>(outer) {}
-  HRESULT Open(Parent*, const char*, const char*) override { return E_NOTIMPL; }
-  HRESULT Next(ULONG, Item** items, LONG* fetched) override {
-    if (fetched) *fetched = 0;
-    return E_NOTIMPL;
-  }
-  HRESULT Skip(LONG) override { return E_NOTIMPL; }
-  HRESULT Reset() override { return E_NOTIMPL; }
-  HRESULT Clone() override { return E_NOTIMPL; }
-};
-
 
 using platform::com::make_factory;
 

@@ -6,17 +6,6 @@
 
 namespace catalogfacade {
 
-namespace {
-
-// Objects whose methods come with the contents part: created (so registration shows),
-// then refused.
-template <typename I>
-HRESULT MakePending(REFCLSID clsid, I** out) {
-  return MakeAttached(clsid, out, [](I*) { return E_NOTIMPL; });
-}
-
-}  // namespace
-
 // Each root holds the engine for its life, so the end of one root never takes the
 // database from another.
 Root::Root(IUnknown* outer) : ComObject(outer) { AfxDaoInit(); }

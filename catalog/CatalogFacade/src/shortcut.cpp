@@ -1,6 +1,5 @@
 // The shortcut object's look-ups: packages by medium key and the medium keys of
-// packages and positions. The methods whose records come later answer E_NOTIMPL and
-// clear their out values.
+// packages and positions.
 #include "shortcut.h"
 #include "thumbs.h"
 
