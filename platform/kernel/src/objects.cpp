@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -183,6 +184,18 @@ void report_damage(State& s, const char* what) {
                s.path.c_str(), what);
 }
 
+// Writes the header of a new table; the magic number goes last, so a table whose maker
+// was cut off reads as never made (magic 0) and the next process makes it again.
+void init_header(Table* t) {
+  t->max_procs = kMaxProcs;
+  t->max_objects = kMaxObjects;
+  t->obj_size = sizeof(ObjSlot);
+  t->version = kVersion;
+  std::random_device rd;
+  t->instance = (static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(getpid());
+  t->magic = kMagic;
+}
+
 bool header_ok(const Table* t) {
   return t->magic == kMagic && t->version == kVersion && t->max_procs == kMaxProcs &&
          t->max_objects == kMaxObjects && t->obj_size == sizeof(ObjSlot);
@@ -290,15 +303,7 @@ bool map_table(State& s) {
     return false;
   }
   auto* t = static_cast<Table*>(m);
-  if (fresh) {
-    t->max_procs = kMaxProcs;
-    t->max_objects = kMaxObjects;
-    t->obj_size = sizeof(ObjSlot);
-    t->version = kVersion;
-    std::random_device rd;
-    t->instance = (static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(getpid());
-    t->magic = kMagic;
-  }
+  if (fresh) init_header(t);
   flock(fd, LOCK_UN);
   s.fd = fd;
   s.table = t;
@@ -347,6 +352,8 @@ bool TableGuard::open() {
     const char* damage = nullptr;
     if (fstat(s.fd, &st) != 0 || st.st_size != static_cast<off_t>(sizeof(Table)))
       damage = "wrong size";
+    else if (s.table->magic == 0 && !s.damaged)
+      init_header(s.table);  // its maker was cut off before it wrote the header
     else if (!header_ok(s.table))
       damage = "bad header";
     if (!damage && !s.damaged) break;
@@ -396,12 +403,15 @@ bool TableGuard::open() {
 
 void TableGuard::free_object(int i) {
   ObjSlot& o = t().objs[i];
-  if (o.kind == kMapping) unlink(mapping_path(i, o.generation).c_str());
-  uint32_t gen = o.generation + 1;
+  const bool mapping = o.kind == kMapping;
+  const uint32_t gen = o.generation;
+  // The entry goes before the block's file: a process killed in between leaves a stray
+  // file (removed when the slot next holds a block), never an entry without its file.
   std::memset(&o, 0, sizeof o);
-  o.generation = gen;
+  o.generation = gen + 1;
   o.owner_proc = -1;
   changed();
+  if (mapping) unlink(mapping_path(i, gen).c_str());
 }
 
 void TableGuard::release_process(int p) {
@@ -432,18 +442,15 @@ bool TableGuard::holder_alive(int p) {
 
 void TableGuard::sweep(int only_object) {
   // Counts left for a process slot that is free (a holder cut off while it was being
-  // released) keep nothing alive.
+  // released) keep nothing alive, and neither does an entry without counts (its last
+  // holder was cut off between dropping its count and clearing the entry).
   for (int i = 0; i < kMaxObjects; ++i) {
     if (only_object >= 0 && i != only_object) continue;
     ObjSlot& o = t().objs[i];
     if (o.kind == kFree) continue;
-    bool dropped = false;
     for (int p = 0; p < kMaxProcs; ++p)
-      if (o.refs[p] && t().procs[p].pid == 0) {
-        o.refs[p] = 0;
-        dropped = true;
-      }
-    if (dropped && total_refs(i) == 0) free_object(i);
+      if (o.refs[p] && t().procs[p].pid == 0) o.refs[p] = 0;
+    if (total_refs(i) == 0) free_object(i);
   }
   for (int p = 0; p < kMaxProcs; ++p) {
     if (t().procs[p].pid == 0 || p == me()) continue;
@@ -689,6 +696,19 @@ int open_mapping_file(int index, uint32_t generation, uint64_t size, bool create
   return fd;
 }
 
+// Removes the files of earlier blocks in `slot` (left by a process cut off between
+// clearing a block's entry and removing its file).
+void remove_stray_mapping_files(int slot, uint32_t generation) {
+  const std::string keep = mapping_path(slot, generation);
+  const std::string dir = keep.substr(0, keep.rfind('/'));
+  const std::string prefix = "mapping." + std::to_string(slot) + ".";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0 && it->path().string() != keep) unlink(it->path().c_str());
+  }
+}
+
 // Create-or-open (create) or open-only. Returns a handle or nullptr with GetLastError.
 HANDLE create_or_open(Kind kind, LPCSTR name, bool create, const Params& params) {
   if (!name_ok(name)) return nullptr;
@@ -715,29 +735,31 @@ HANDLE create_or_open(Kind kind, LPCSTR name, bool create, const Params& params)
         if (t.objs[found].kind == kFree) found = -1;
       }
     }
-    if (found >= 0) {
-      ObjSlot& o = t.objs[found];
-      if (o.kind != kind) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    int mapping_fd = -1;
+    if (found >= 0 && t.objs[found].kind == kMapping && kind == kMapping) {
+      mapping_fd = open_mapping_file(found, t.objs[found].generation, 0, false);
+      if (mapping_fd < 0 && errno == ENOENT) {
+        // A block whose file is gone has vanished (what is left of it is unreachable):
+        // its entry goes, and the name is free.
+        g.free_object(found);
+        found = -1;
+      } else if (mapping_fd < 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
       }
-      if (o.refs[g.me()] == UINT16_MAX) {
-        SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+    }
+    if (found >= 0) {
+      ObjSlot& o = t.objs[found];
+      if (o.kind != kind || o.refs[g.me()] == UINT16_MAX) {
+        SetLastError(o.kind != kind ? ERROR_INVALID_HANDLE : ERROR_NO_SYSTEM_RESOURCES);
+        if (mapping_fd >= 0) close(mapping_fd);
         return nullptr;
       }
       ++o.refs[g.me()];
       g.changed();
       obj = std::make_shared<SharedObject>(t.instance, found, o.generation, kind);
+      obj->mapping_fd = mapping_fd;
       existed = true;
-      if (kind == kMapping) {
-        obj->mapping_fd = open_mapping_file(found, o.generation, 0, false);
-        if (obj->mapping_fd < 0) {
-          report_damage(g.s(), "a shared block's file is missing");
-          --o.refs[g.me()];
-          obj.reset();
-          return nullptr;
-        }
-      }
     } else {
       if (!create) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -764,6 +786,7 @@ HANDLE create_or_open(Kind kind, LPCSTR name, bool create, const Params& params)
       if (named) std::strcpy(o.name, name);
       int fd = -1;
       if (kind == kMapping) {
+        remove_stray_mapping_files(slot, gen);
         fd = open_mapping_file(slot, gen, params.size, true);
         if (fd < 0) {
           SetLastError(ERROR_NOT_ENOUGH_MEMORY);

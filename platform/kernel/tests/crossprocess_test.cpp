@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <random>
+#include <sstream>
 #include <thread>
 
 #include "platform/kernel.h"
@@ -167,4 +171,83 @@ TEST(CrossProcess, PeerKilledWhileHoldingTheTableLock) {
   kill_and_reap(p);
   ASSERT_EQ(create.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(create.get(), ERROR_SUCCESS);
+}
+
+TEST(CrossProcess, SharedBlockWhoseFileIsGoneHasVanished) {
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "gone-ready");
+  auto writer = run({"write-block", "gone-block", "gone-ready"});
+  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  // The block's file goes while its entry stays: what a process cut off between the two
+  // used to leave.
+  int removed = 0;
+  for (const auto& f : std::filesystem::directory_iterator(
+           std::filesystem::path(pk::object_table_path()).parent_path()))
+    if (f.path().filename().string().rfind("mapping.", 0) == 0) removed += std::filesystem::remove(f.path());
+  ASSERT_EQ(removed, 1);
+  auto probe = run({"open-block", "gone-block"});
+  const bool ended = probe->wait(10000);
+  if (!ended) kill_and_reap(probe);  // it hung holding the table's lock: free the others
+  ASSERT_TRUE(ended) << "opening a block whose file is gone hangs";
+  EXPECT_EQ(probe->exit_code(), 0u);  // no such block
+  // The name is free for a new, zeroed block.
+  HANDLE fresh = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 40, "gone-block");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  auto* p = static_cast<unsigned char*>(MapViewOfFile(fresh, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[0], 0);
+  UnmapViewOfFile(p);
+  kill_and_reap(writer);
+  CloseHandle(fresh);
+  CloseHandle(ready);
+}
+
+// Eight processes churn shared mutexes, events and blocks while one of them is killed
+// every 25-75 ms and replaced. ZENTARO_KILL_STORM_SECONDS sets how long (3 s unless set).
+TEST(CrossProcess, KillStormLeavesEveryProcessAnswering) {
+  const char* env = std::getenv("ZENTARO_KILL_STORM_SECONDS");
+  const double seconds = env ? std::atof(env) : 3.0;
+  const auto logs = testkit::make_temp_dir("kill-storm");
+  pk::Handle stop(CreateEventA(nullptr, TRUE, FALSE, "storm-stop"));
+  ASSERT_TRUE(stop);
+  std::mt19937 rng(std::random_device{}());
+  constexpr int kProcs = 8;
+  std::vector<std::shared_ptr<pk::Process>> procs(kProcs);
+  auto log_of = [&](int i) { return (logs / ("churn-" + std::to_string(i) + ".log")).string(); };
+  auto start = [&](int i) { procs[i] = run({"churn", "storm-stop", log_of(i), std::to_string(rng())}); };
+  for (int i = 0; i < kProcs; ++i) start(i);
+  int kills = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25 + rng() % 51));
+    const int victim = static_cast<int>(rng() % kProcs);
+    kill_and_reap(procs[victim]);
+    ++kills;
+    start(victim);
+  }
+  // The table still answers this process...
+  auto answer = std::async(std::launch::async, [] {
+    pk::Handle m(CreateMutexA(nullptr, FALSE, "storm-after"));
+    return m && WaitForSingleObject(m.get(), 0) == WAIT_OBJECT_0 && ReleaseMutex(m.get());
+  });
+  const bool answered = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!answered)
+    for (auto& p : procs) kill_and_reap(p);  // whoever hangs holds the table's lock
+  ASSERT_TRUE(answered) << "the object table is locked for good after " << kills << " kills";
+  EXPECT_TRUE(answer.get());
+  // ...and every churning process ends when told.
+  ASSERT_TRUE(SetEvent(stop.get()));
+  for (int i = 0; i < kProcs; ++i) {
+    const bool ended = procs[i]->wait(10000);
+    if (!ended) kill_and_reap(procs[i]);
+    EXPECT_TRUE(ended) << "process " << i << " no longer answers";
+    EXPECT_EQ(procs[i]->exit_code(), 0u) << i;
+  }
+  for (int i = 0; i < kProcs; ++i) {
+    std::ifstream in(log_of(i));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "") << "process " << i;  // no damage reported, no failure
+  }
+  std::filesystem::remove_all(logs);
 }

@@ -21,6 +21,14 @@
 //                                        file, lingers (to be killed while holding it)
 //   kernel_test_helper ping <event-a> <event-b> <n>
 //                                        n times: waits for a, resets it, sets b
+//   kernel_test_helper open-block <name> exit 0 when no block of that name exists, 1 when
+//                                        it opens, 2 on any other failure
+//   kernel_test_helper churn <stop-event> <log> <seed>
+//                                        with stderr sent to <log>: creates, opens, takes,
+//                                        sets and maps a few shared mutexes, events and
+//                                        blocks without end, until the stop event is set
+//                                        (exit 0); an unexpected failure is written to the
+//                                        log
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -29,9 +37,64 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "platform/kernel.h"
+
+namespace {
+
+// One step of churn on a mutex, an event or a block out of a small shared set; false
+// (with a line on stderr) on a failure no peer's death explains.
+bool churn_step(std::mt19937& rng) {
+  auto fail = [](const char* what) {
+    std::fprintf(stderr, "unexpected: %s failed with %u\n", what, static_cast<unsigned>(GetLastError()));
+    return false;
+  };
+  const std::string k = std::to_string(rng() % 3);
+  switch (rng() % 3) {
+    case 0: {
+      platform::kernel::Handle m(CreateMutexA(nullptr, FALSE, ("storm-mutex-" + k).c_str()));
+      if (!m) return fail("CreateMutexA");
+      DWORD r = WaitForSingleObject(m.get(), 20);
+      if (r == WAIT_FAILED) return fail("WaitForSingleObject(mutex)");
+      if ((r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) && !ReleaseMutex(m.get())) return fail("ReleaseMutex");
+      return true;
+    }
+    case 1: {
+      platform::kernel::Handle e(CreateEventA(nullptr, FALSE, FALSE, ("storm-event-" + k).c_str()));
+      if (!e) return fail("CreateEventA");
+      if (rng() % 2) return SetEvent(e.get()) || fail("SetEvent");
+      return WaitForSingleObject(e.get(), 5) != WAIT_FAILED || fail("WaitForSingleObject(event)");
+    }
+    default: {
+      const std::string name = "storm-block-" + k;
+      platform::kernel::Handle b(rng() % 2 ? CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                                4096, name.c_str())
+                                           : OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
+      if (!b) return GetLastError() == ERROR_FILE_NOT_FOUND || fail("CreateFileMappingA/OpenFileMappingA");
+      auto* p = static_cast<unsigned char*>(MapViewOfFile(b.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+      if (!p) return fail("MapViewOfFile");
+      ++p[rng() % 4096];
+      return UnmapViewOfFile(p) || fail("UnmapViewOfFile");
+    }
+  }
+}
+
+int churn(const char* stop_name, const char* log, unsigned long seed) {
+  int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0 || dup2(fd, 2) < 0) return 100;
+  close(fd);
+  HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, stop_name);
+  if (!stop) return 101;
+  std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
+  bool ok = true;
+  while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) ok &= churn_step(rng);
+  CloseHandle(stop);
+  return ok ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 100;
@@ -128,5 +191,11 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (cmd == "open-block" && argc >= 3) {
+    HANDLE m = OpenFileMappingA(FILE_MAP_READ, FALSE, argv[2]);
+    if (m) return 1;
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : 2;
+  }
+  if (cmd == "churn" && argc >= 5) return churn(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10));
   return 101;
 }

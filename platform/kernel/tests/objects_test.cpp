@@ -306,6 +306,21 @@ TEST(Objects, DamagedEntryGivesAClearError) {
   EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
 }
 
+TEST(Objects, TableWhoseMakerWasCutOffIsMadeAgain) {
+  CloseHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr));  // the table exists
+  std::string table = platform::kernel::object_table_path();
+  struct stat st {};
+  ASSERT_EQ(stat(table.c_str(), &st), 0);
+  // Sized but never written: its maker was killed before it wrote the header.
+  ASSERT_EQ(truncate(table.c_str(), 0), 0);
+  ASSERT_EQ(truncate(table.c_str(), st.st_size), 0);
+  platform::kernel::Handle m(CreateMutexA(nullptr, FALSE, "made-again"));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(WaitForSingleObject(m.get(), 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(m.get()));
+}
+
 TEST(Objects, MutexOwnerNamesTheHoldingProcessAndThread) {
   Closer c;
   HANDLE m = c.add(CreateMutexA(nullptr, FALSE, "owner-query"));
