@@ -377,8 +377,7 @@ void sql_like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 int authorize(void* user, int action, const char* arg1, const char* arg2, const char*, const char*) {
-  auto* d = static_cast<DatabaseState*>(user);
-  if (d->trusted) return SQLITE_OK;
+  if (static_cast<const Connection*>(user)->trusted) return SQLITE_OK;
   if (action == SQLITE_PRAGMA && arg1) {
     // Reading the schema's own description is harmless.
     for (const char* ok : {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo"})
@@ -409,8 +408,26 @@ constexpr int kBusyTimeoutMs = 5000;
 
 std::atomic<uint64_t> g_open_ids{0};
 
+// The open connection of workspace `ws` that a database on `file` opened in this mode
+// shares, or nullptr.
+std::shared_ptr<Connection> shared_connection(const WorkspaceState& ws, const std::string& file, bool read_only) {
+  for (const DatabaseState* o : ws.databases)
+    if (o->conn && o->db && !o->conn->exclusive && o->conn->read_only == read_only && o->conn->file == file)
+      return o->conn;
+  return nullptr;
+}
+
+std::string canonical_file(const std::string& file) {
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(file, ec);
+  return ec ? file : c.string();
+}
+
 void open_connection(DatabaseState& d, const std::string& file, bool create) {
   d.open_id = ++g_open_ids;
+  d.conn = std::make_shared<Connection>();
+  d.conn->read_only = d.read_only;
+  d.conn->exclusive = d.exclusive;
   // One thread uses a connection at a time (see dao.h), so SQLite need not lock it.
   int flags = SQLITE_OPEN_NOMUTEX | (d.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
   if (create) flags |= SQLITE_OPEN_CREATE;
@@ -423,6 +440,7 @@ void open_connection(DatabaseState& d, const std::string& file, bool create) {
     dao_throw(dao_error::kReserved, msg);
   }
   d.db = db;
+  d.conn->db = db;
   sqlite3_extended_result_codes(db, 1);
   // A double-quoted name is always a name: an unknown column must be an error, never
   // a text literal.
@@ -430,7 +448,7 @@ void open_connection(DatabaseState& d, const std::string& file, bool create) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_create_function(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sql_like, nullptr, nullptr);
   sqlite3_create_function(db, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sql_like, nullptr, nullptr);
-  sqlite3_set_authorizer(db, authorize, &d);
+  sqlite3_set_authorizer(db, authorize, d.conn.get());
   try {
     // At open a lock means the file is in someone's exclusive use: answer at once.
     sqlite3_busy_timeout(db, 200);
@@ -449,9 +467,11 @@ void open_connection(DatabaseState& d, const std::string& file, bool create) {
       d.exec_internal("COMMIT");
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    d.conn->file = canonical_file(file);
   } catch (CDaoException& e) {
     sqlite3_close(db);
     d.db = nullptr;
+    d.conn.reset();
     if (e.GetErrorCode() == dao_error::kLocked)
       dao_throw(dao_error::kFileInUse, "Could not use '" + file + "'; file already in use");
     throw;
@@ -481,12 +501,31 @@ int AfxDaoEngineUsers() {
 // ---------------------------------------------------------------- workspace
 
 namespace {
+
+// Opens transaction level `level` on one database. The outermost level is the engine's
+// own transaction; on a connection that may write it begins IMMEDIATE, taking the write
+// lock at once and waiting for another process's transaction as long as the lock wait
+// allows. A deferred transaction would take that lock only at its first write, after it
+// has read, and SQLite does not wait there (the other writer may have changed what was
+// read): the write would fail at once with "locked". Inner levels are savepoints.
+void begin_level(DatabaseState* d, int level) {
+  if (level > 1) {
+    d->exec_internal("SAVEPOINT zws" + std::to_string(level));
+    return;
+  }
+  const bool writes = !d->read_only && sqlite3_db_readonly(d->db, "main") == 0;
+  d->exec_internal(writes ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+void commit_level(DatabaseState* d, int level) {
+  d->exec_internal(level > 1 ? "RELEASE zws" + std::to_string(level) : std::string("COMMIT"));
+}
+
 void rollback_to(DatabaseState* d, int level) {
-  // The outermost level ends the engine's transaction with a plain rollback: rolling back
-  // to the savepoint and releasing it would commit an empty transaction, which still
-  // rewrites the file's header (its change counter).
-  if (level == 1 && !sqlite3_get_autocommit(d->db)) {
-    d->exec_internal("ROLLBACK");
+  // The outermost level is the engine's transaction (SQLite may have ended it already,
+  // after a failure it cannot undo piecemeal).
+  if (level == 1) {
+    if (!sqlite3_get_autocommit(d->db)) d->exec_internal("ROLLBACK");
     return;
   }
   d->exec_internal("ROLLBACK TO zws" + std::to_string(level));
@@ -521,18 +560,23 @@ short CDaoWorkspace::GetDatabaseCount() const { return static_cast<short>(state_
 
 void CDaoWorkspace::BeginTrans() {
   const int level = state_->depth + 1;
-  std::vector<DatabaseState*> done;
+  std::vector<DatabaseState*> began;  // one database of each connection that began the level
   try {
     for (DatabaseState* d : state_->databases) {
-      d->exec_internal("SAVEPOINT zws" + std::to_string(level));
+      if (d->conn->depth < level) {
+        begin_level(d, level);
+        d->conn->depth = level;
+        began.push_back(d);
+      }
       d->depth = level;
-      done.push_back(d);
     }
   } catch (...) {
-    for (DatabaseState* d : done) {
+    for (DatabaseState* d : began) {
       rollback_to(d, level);
-      d->depth = level - 1;
+      d->conn->depth = level - 1;
     }
+    for (DatabaseState* d : state_->databases)
+      if (d->depth == level) d->depth = level - 1;
     throw;
   }
   state_->depth = level;
@@ -548,7 +592,10 @@ void CDaoWorkspace::CommitTrans() {
   for (DatabaseState* d : state_->databases)
     if (d->depth >= level) pending.push_back(d);
   for (DatabaseState* d : pending) {
-    d->exec_internal("RELEASE zws" + std::to_string(level));
+    if (d->conn->depth >= level) {
+      commit_level(d, level);
+      d->conn->depth = level - 1;
+    }
     d->depth = level - 1;
   }
   state_->depth = level - 1;
@@ -561,10 +608,13 @@ void CDaoWorkspace::Rollback() {
   std::string first_error;
   for (DatabaseState* d : state_->databases) {
     if (d->depth < level) continue;
-    try {
-      rollback_to(d, level);
-    } catch (CDaoException& e) {
-      if (first_error.empty()) first_error = e.what();
+    if (d->conn->depth >= level) {
+      try {
+        rollback_to(d, level);
+      } catch (CDaoException& e) {
+        if (first_error.empty()) first_error = e.what();
+      }
+      d->conn->depth = level - 1;
     }
     d->depth = level - 1;
     d->schema_changed();
@@ -591,7 +641,10 @@ static void join_workspace(CDaoDatabase* self, DatabaseState* d) {
   d->workspace = ws;
   // A database opened inside a transaction joins it at the current level.
   for (int level = 1; level <= ws->depth; ++level) {
-    d->exec_internal("SAVEPOINT zws" + std::to_string(level));
+    if (d->conn->depth < level) {
+      begin_level(d, level);
+      d->conn->depth = level;
+    }
     d->depth = level;
   }
   ws->databases.push_back(d);
@@ -623,7 +676,15 @@ void CDaoDatabase::Open(LPCSTR path, BOOL exclusive, BOOL readOnly, LPCSTR) {
   d.name = path;
   d.read_only = readOnly != FALSE;
   d.exclusive = exclusive != FALSE;
-  open_connection(d, file, false);
+  std::shared_ptr<Connection> shared;
+  if (!d.exclusive) shared = shared_connection(*m_pWorkspace->state(), canonical_file(file), d.read_only);
+  if (shared) {
+    d.open_id = ++g_open_ids;
+    d.conn = shared;
+    d.db = shared->db;
+  } else {
+    open_connection(d, file, false);
+  }
   join_workspace(this, &d);
 }
 
@@ -634,17 +695,22 @@ void CDaoDatabase::Close() {
     auto& list = d.workspace->databases;
     list.erase(std::remove(list.begin(), list.end(), &d), list.end());
   }
-  // Work of a transaction still open on this database is not kept.
-  if (d.depth > 0) {
-    try {
-      d.exec_internal("ROLLBACK");
-    } catch (...) {
-    }
-  }
   d.schema_changed();  // finalizes the kept statements
-  sqlite3_close_v2(d.db);
+  // The last database on a connection closes it; work of a transaction still open on it
+  // is not kept. Others sharing the connection go on with it and its transaction.
+  if (d.conn.use_count() == 1) {
+    if (d.conn->depth > 0) {
+      try {
+        d.exec_internal("ROLLBACK");
+      } catch (...) {
+      }
+    }
+    sqlite3_close_v2(d.db);
+    d.conn->db = nullptr;
+  }
+  d.conn.reset();
   d.db = nullptr;
-  d.schema_changed();
+  d.depth = 0;
   if (d.engine_held) engine_release();
   d.engine_held = false;
 }

@@ -97,6 +97,18 @@ struct ParsedSelect {
   std::string output_name(size_t k) const;
 };
 
+// An SQLite connection. The databases of one workspace opened on the same file in the same
+// mode share one: they share its transaction, as the workspace promises, and a transaction
+// that takes the file's write lock never waits for a sibling of its own.
+struct Connection {
+  sqlite3* db = nullptr;
+  std::string file;       // the file's canonical path
+  bool read_only = false;
+  bool exclusive = false;  // opened for this database alone: never shared
+  bool trusted = false;    // the layer's own statements (transactions) pass the authorizer
+  int depth = 0;           // transaction levels open on the connection
+};
+
 struct WorkspaceState {
   std::vector<DatabaseState*> databases;
   int depth = 0;
@@ -104,12 +116,12 @@ struct WorkspaceState {
 };
 
 struct DatabaseState {
-  sqlite3* db = nullptr;
+  std::shared_ptr<Connection> conn;
+  sqlite3* db = nullptr;  // conn->db while open
   std::string name;
   bool read_only = false;
   bool exclusive = false;
-  bool trusted = false;  // internal statements (savepoints) may pass the authorizer
-  int depth = 0;         // savepoints of the workspace applied to this connection
+  int depth = 0;         // transaction levels of the workspace this database is in
   long records_affected = 0;
   std::shared_ptr<WorkspaceState> workspace;
   std::map<std::string, TableInfo> tables;  // by lower-case name
@@ -143,11 +155,11 @@ struct DatabaseState {
 // Scope in which the connection's own statements (savepoints) are allowed.
 class Trusted {
  public:
-  explicit Trusted(DatabaseState* d) : d_(d), old_(d->trusted) { d_->trusted = true; }
-  ~Trusted() { d_->trusted = old_; }
+  explicit Trusted(DatabaseState* d) : c_(d->conn.get()), old_(c_->trusted) { c_->trusted = true; }
+  ~Trusted() { c_->trusted = old_; }
 
  private:
-  DatabaseState* d_;
+  Connection* c_;
   bool old_;
 };
 

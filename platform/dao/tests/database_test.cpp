@@ -10,6 +10,7 @@
 
 #include "fixture.h"
 #include "platform/dao/dao.h"
+#include "platform/dao/recordset.h"
 #include "testkit/home.h"
 
 namespace fs = std::filesystem;
@@ -173,6 +174,40 @@ TEST_F(DatabaseTest, OneTransactionSpansTwoDatabases) {
   ws.CommitTrans();
   EXPECT_EQ(scalar(file_, "SELECT count(*) FROM physloc"), 1);
   EXPECT_EQ(scalar(second, "SELECT count(*) FROM unit"), 1);
+}
+
+// Two databases of one workspace on the same file are in one transaction: each sees the
+// other's work, a transaction never waits for the lock its sibling holds, and closing one
+// leaves the transaction to the other.
+TEST_F(DatabaseTest, DatabasesOfOneWorkspaceOnOneFileShareItsTransaction) {
+  CDaoWorkspace ws;
+  CDaoDatabase a(&ws), b(&ws), reader(&ws);
+  a.Open(file_.c_str());
+  b.Open(file_.c_str());
+  reader.Open(file_.c_str(), FALSE, TRUE);
+  b.SetLockWait(100);
+  ws.BeginTrans();
+  a.Execute("INSERT INTO user (name) VALUES ('from a')");
+  b.Execute("INSERT INTO user (name) VALUES ('from b')");
+  {
+    CDaoRecordset users(&b);
+    users.Open(dbOpenSnapshot, "[user]");
+    users.MoveLast();
+    EXPECT_EQ(users.GetRecordCount(), 4);
+  }
+  {
+    CDaoRecordset users(&reader);  // read-only: a connection of its own, outside the work
+    users.Open(dbOpenSnapshot, "[user]");
+    users.MoveLast();
+    EXPECT_EQ(users.GetRecordCount(), 2);
+  }
+  a.Close();
+  ws.Rollback();
+  EXPECT_EQ(scalar(file_, "SELECT count(*) FROM user"), 2);
+  ws.BeginTrans();
+  b.Execute("INSERT INTO user (name) VALUES ('kept')");
+  ws.CommitTrans();
+  EXPECT_EQ(scalar(file_, "SELECT count(*) FROM user"), 3);
 }
 
 TEST_F(DatabaseTest, ARolledBackTransactionLeavesTheFileByteForByte) {

@@ -144,3 +144,49 @@ TEST_F(ProcessTest, ExclusiveAndLockedFilesGiveTheirCodes) {
   users.MoveLast();
   EXPECT_EQ(users.GetRecordCount(), 4);
 }
+
+// Two programs recording at the same moment: each transaction reads before it writes, as
+// recording a play does. A writer waits for the other's transaction instead of failing
+// with "locked", so every call of both lands.
+TEST_F(ProcessTest, TwoWritersInTransactionsWaitForEachOther) {
+  constexpr int kCalls = 150;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  auto writer = [&](LONG package) {
+    return spawn([&, package] {
+      close(go[1]);
+      CDaoWorkspace ws;
+      CDaoDatabase db(&ws);
+      db.Open(file_.c_str());
+      char c;
+      if (read(go[0], &c, 1) != 1) _exit(98);
+      for (int i = 0; i < kCalls; ++i) {
+        ws.BeginTrans();
+        CDaoRecordset h(&db);
+        h.m_strFilter = "[package ID] = " + std::to_string(package);
+        h.Open(dbOpenDynaset, "[history]");
+        const long before = h.IsEOF() ? 0 : (h.MoveLast(), h.GetRecordCount());
+        if (before != i) _exit(97);
+        h.AddNew();
+        h.SetFieldValue("[package ID]", COleVariant(package));
+        h.SetFieldValue("[order]", COleVariant(SHORT{1}));
+        h.Update();
+        h.Close();
+        ws.CommitTrans();
+      }
+    });
+  };
+  pid_t a = writer(1), b = writer(2);
+  close(go[0]);
+  ASSERT_EQ(write(go[1], "xx", 2), 2);
+  close(go[1]);
+  EXPECT_EQ(wait_exit(a), 0);
+  EXPECT_EQ(wait_exit(b), 0);
+  CDaoDatabase db;
+  db.Open(file_.c_str(), FALSE, TRUE);
+  CDaoRecordset h(&db);
+  h.Open(dbOpenSnapshot, "SELECT [package ID], count(*) AS n FROM history GROUP BY [package ID]");
+  int groups = 0;
+  for (; !h.IsEOF(); h.MoveNext(), ++groups) EXPECT_EQ(h.GetValue(1).as_integer(), kCalls);
+  EXPECT_EQ(groups, 2);
+}

@@ -93,8 +93,13 @@ class CDaoDatabase;
 
 // A workspace: the scope of transactions. Databases opened without a workspace join
 // the default one. BeginTrans/CommitTrans/Rollback cover every database open in the
-// workspace, nest (each level is a savepoint on every database), and a database
-// opened inside a transaction joins it at the current level.
+// workspace, nest (each inner level is a savepoint on every database), and a database
+// opened inside a transaction joins it at the current level. The outermost level takes
+// the write lock of every database that may be written at once, waiting (see
+// SetLockWait) while another process's transaction holds it: a transaction that has
+// begun never fails later because another program writes the same file. Databases of
+// one workspace opened on the same file in the same mode (not exclusively) share one
+// connection to it: they see each other's work before it is committed.
 class CDaoWorkspace {
  public:
   CDaoWorkspace();
