@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "internal.h"
+#include "platform/dao/counters.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/jetsql.h"
 #include "platform/paths.h"
@@ -76,7 +77,17 @@ void throw_sqlite(sqlite3* db, int rc, const std::string& what) {
 
 // ---------------------------------------------------------------- statements
 
+namespace {
+std::atomic<uint64_t> g_prepared{0};
+std::atomic<uint64_t> g_run{0};
+}  // namespace
+
+StatementCounts statement_counts() {
+  return {g_prepared.load(std::memory_order_relaxed), g_run.load(std::memory_order_relaxed)};
+}
+
 Stmt::Stmt(sqlite3* db, const std::string& sql) : db_(db) {
+  g_prepared.fetch_add(1, std::memory_order_relaxed);
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size() + 1), &s_, &tail);
   if (rc != SQLITE_OK) {
@@ -123,6 +134,7 @@ void Stmt::bind(int index, const Value& v) {
 }
 
 bool Stmt::step() {
+  if (!sqlite3_stmt_busy(s_)) g_run.fetch_add(1, std::memory_order_relaxed);
   int rc = sqlite3_step(s_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;

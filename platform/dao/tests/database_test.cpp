@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "fixture.h"
+#include "platform/dao/counters.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/recordset.h"
 #include "testkit/home.h"
@@ -208,6 +209,24 @@ TEST_F(DatabaseTest, DatabasesOfOneWorkspaceOnOneFileShareItsTransaction) {
   b.Execute("INSERT INTO user (name) VALUES ('kept')");
   ws.CommitTrans();
   EXPECT_EQ(scalar(file_, "SELECT count(*) FROM user"), 3);
+}
+
+// The counts a test holds an operation's cost with: each statement run counts once,
+// the work of the triggers it fires included; a transaction adds its begin and its end.
+TEST_F(DatabaseTest, StatementCountsFollowWhatRuns) {
+  CDaoWorkspace ws;
+  CDaoDatabase db(&ws);
+  db.Open(file_.c_str());
+  auto runs = [start = platform::dao::statement_counts().run] { return platform::dao::statement_counts().run - start; };
+  db.Execute("INSERT INTO user (name) VALUES ('one')");
+  EXPECT_EQ(runs(), 1u);
+  db.Execute("DELETE FROM contents WHERE [contents ID] = 1");  // cascades to order, playcount
+  EXPECT_EQ(runs(), 2u);
+  EXPECT_EQ(scalar(file_, "SELECT count(*) FROM playcount"), 2);
+  ws.BeginTrans();
+  db.Execute("INSERT INTO user (name) VALUES ('two')");
+  ws.CommitTrans();
+  EXPECT_EQ(runs(), 5u);
 }
 
 TEST_F(DatabaseTest, ARolledBackTransactionLeavesTheFileByteForByte) {
