@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/paths.h"
@@ -76,7 +78,10 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(module ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  void* s = dlsym(module, name);
+  // A "name" below 0x10000 is an ordinal: the library exports it as "ordinal_<n>".
+  const auto value = reinterpret_cast<uintptr_t>(name);
+  const std::string by_ordinal = value < 0x10000 ? "ordinal_" + std::to_string(value) : std::string();
+  void* s = dlsym(module, value < 0x10000 ? by_ordinal.c_str() : name);
   if (!s) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;

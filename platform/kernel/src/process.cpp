@@ -402,6 +402,39 @@ static std::shared_ptr<Process> process_of(HANDLE h) {
 
 using namespace platform::kernel;
 
+namespace {
+
+// The opener that runs for a program name (base name, any case, ".exe" optional), or
+// null when the name is not one of the openers.
+const char* opener_for(std::string_view program) {
+  size_t slash = program.find_last_of("\\/");
+  std::string name(slash == std::string_view::npos ? program : program.substr(slash + 1));
+  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
+  if (strcasecmp(name.c_str(), "xdg-open") == 0 || strcasecmp(name.c_str(), "explorer") == 0) return "xdg-open";
+  if (strcasecmp(name.c_str(), "xdg-email") == 0) return "xdg-email";
+  return nullptr;
+}
+
+// The command line after its first word, without the blanks before it and without one
+// pair of quotes around the whole of it.
+std::string command_tail(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  bool quoted = false;
+  for (; i < s.size(); ++i) {
+    if (s[i] == '"') quoted = !quoted;
+    else if (!quoted && (s[i] == ' ' || s[i] == '\t')) break;
+  }
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  std::string_view tail = s.substr(i);
+  if (tail.size() >= 2 && tail.front() == '"' && tail.back() == '"' &&
+      tail.substr(1, tail.size() - 2).find('"') == std::string_view::npos)
+    tail = tail.substr(1, tail.size() - 2);
+  return std::string(tail);
+}
+
+}  // namespace
+
 BOOL CreateProcessA(LPCSTR application, LPSTR command_line, void*, void*, BOOL, DWORD, void*,
                     LPCSTR current_directory, STARTUPINFOA*, PROCESS_INFORMATION* info) {
   std::vector<std::string> args = split_command_line(command_line ? command_line : "");
@@ -415,6 +448,14 @@ BOOL CreateProcessA(LPCSTR application, LPSTR command_line, void*, void*, BOOL, 
       return FALSE;
     }
     program_name = args[0];
+    // The openers take the rest of the line whole: a URL or address with blanks or
+    // quotes written after them stays one argument.
+    if (const char* opener = opener_for(program_name)) {
+      program_name = opener;
+      std::string tail = command_tail(command_line);
+      args.resize(1);
+      if (!tail.empty()) args.push_back(std::move(tail));
+    }
   }
   LaunchRequest req;
   auto program = resolve_program(program_name);

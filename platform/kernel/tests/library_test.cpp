@@ -43,6 +43,12 @@ TEST(Library, Win32Calls) {
   EXPECT_EQ(twice(21), 42);
   EXPECT_EQ(GetProcAddress(m, "nope"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+  // By ordinal: a "name" below 0x10000 is never read as text.
+  auto seventh = reinterpret_cast<int (*)()>(GetProcAddress(m, reinterpret_cast<LPCSTR>(uintptr_t{7})));
+  ASSERT_NE(seventh, nullptr);
+  EXPECT_EQ(seventh(), 7);
+  EXPECT_EQ(GetProcAddress(m, reinterpret_cast<LPCSTR>(uintptr_t{8})), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
   EXPECT_TRUE(FreeLibrary(m));
   EXPECT_EQ(LoadLibraryA("/no/such.so"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);

@@ -202,6 +202,28 @@ TEST(Process, ShellExecuteRunsProgramsWithParameters) {
   EXPECT_EQ(rec->requests().size(), 2u);
 }
 
+// The openers take the rest of their command line whole; other programs split it.
+TEST(Process, OpenersTakeTheRestOfTheLineAsOneArgument) {
+  pk::ScopedRecordingLauncher rec;
+  const std::string url = "http://example.test/a b/\"quoted\" name?x=1&y=\\2";
+  struct Case {
+    std::string line;
+    Args args;
+  } cases[] = {
+      {"xdg-open " + url, {"xdg-open", url}},
+      {"Explorer \"http://example.test/c d\"", {"Explorer", "http://example.test/c d"}},
+      {"xdg-email  mailto:a@b.test", {"xdg-email", "mailto:a@b.test"}},
+      {"EXPLORER.EXE", {"EXPLORER.EXE"}},
+      {"/bin/echo " + url, {"/bin/echo", "http://example.test/a", "b/quoted", "name?x=1&y=\\2"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_GT(WinExec(c.line.c_str(), 5), 31u) << c.line;
+    ASSERT_FALSE(rec->requests().empty());
+    EXPECT_EQ(rec->requests().back().args, c.args) << c.line;
+  }
+  EXPECT_EQ(rec->requests()[1].program, *pk::resolve_program("xdg-open"));
+}
+
 TEST(Process, BadStarts) {
   std::string cmd = "no-such-program-here --x";
   PROCESS_INFORMATION pi{};

@@ -44,6 +44,7 @@ using HINSTANCE = void*;
 using FARPROC = void (*)();
 // nullptr with ERROR_MOD_NOT_FOUND when the file is missing or cannot be loaded.
 HMODULE LoadLibraryA(LPCSTR path);
-// nullptr with ERROR_PROC_NOT_FOUND.
+// nullptr with ERROR_PROC_NOT_FOUND. A `name` below 0x10000 is an ordinal
+// (MAKEINTRESOURCE(n)): a library exports ordinal n as the symbol "ordinal_<n>".
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);

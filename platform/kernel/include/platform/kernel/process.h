@@ -10,6 +10,12 @@
 //    backslashes and a literal quote; backslashes not followed by a quote are literal;
 //  - inside a quoted part, two quotes ("") give one literal quote and the part goes on.
 // join_command_line is the inverse: split_command_line(join_command_line(v)) == v.
+// The openers are the exception: a command line (without an application name) whose
+// program is "xdg-open", "xdg-email" or "Explorer" (which runs xdg-open), in any case and
+// with or without ".exe", passes everything after the program, less the blanks before it
+// and one pair of quotes around all of it, as one argument. So the browser command with a
+// URL written after it ("xdg-open http://host/a b") opens that whole address, as the
+// original system's browser and shell read their command lines.
 //
 // Programs. A Windows-style path ("C:\Zentaro\orvex.exe") becomes native through the
 // drive table. When the file does not exist and its name ends in ".exe", the name
