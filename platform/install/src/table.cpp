@@ -13,6 +13,7 @@
 #include "platform/com/com.h"
 #include "platform/dao/dao.h"
 #include "platform/paths.h"
+#include "platform/shell/resolve.h"
 
 namespace platform::install {
 
@@ -50,6 +51,12 @@ const RegistryRow kRegistry[] = {
      "${INSTALL}\\Database\\AVDBStock.mdb"},
     // The content database (the catalogue of packages and contents).
     {HKEY_LOCAL_MACHINE, ZENTARO_KEY "database", "DatabaseFile", REG_SZ, "${INSTALL}\\Database\\AVDB.mdb"},
+    // The browser and mail commands: a URL or mail address goes after them as one
+    // argument (the openers take their command line whole).
+    {HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "", REG_SZ, "xdg-open"},
+    {HKEY_CLASSES_ROOT, "mailto\\shell\\open\\command", "", REG_SZ, "xdg-email"},
+    // Who counts as an administrator besides root: the members of this group.
+    {HKEY_LOCAL_MACHINE, "Software\\Zentaro\\Users", "AdministratorGroup", REG_SZ, "sudo"},
 };
 
 #undef INSTALLED_PATH
@@ -287,6 +294,8 @@ constexpr ServerLibrary kServers[] = {
     // Stand-ins for the outside objects.
     {"${LIB}/libDeviceStatus.so"},
     {"${LIB}/libUILibrary.so"},
+    // The shell link object of the platform.
+    {"${LIB}/libplatform_shell_link.so"},
 };
 
 // Makes each catalogue database file that is missing, with its tables.
@@ -405,7 +414,19 @@ bool LinkPrograms(const Context& c, std::string& detail) {
   return ok;
 }
 
+// The suite's private folder for temporary files.
+bool MakeTempFolder(const Context&, std::string& detail) {
+  try {
+    detail = platform::shell::temp_folder().string();
+    return true;
+  } catch (const std::exception& e) {
+    detail = e.what();
+    return false;
+  }
+}
+
 const Hook kHooks[] = {
+    {"make the folder for temporary files", MakeTempFolder},
     {"link the built programs into the install folder", LinkPrograms},
     {"make the empty catalogue databases", CreateDatabases},
     {"register the catalogue servers", RegisterServers},
