@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <thread>
 
 #include "ChangerText.h"
 #include "platform/clock.h"
@@ -27,21 +29,6 @@ using platform::CriticalSectionLock;
 
 CChangerState* MakeChangerState(int number);  // ChangerStates.cpp
 
-struct CChangerDevice::Timeout {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool cancelled = false;
-};
-
-struct CChangerDevice::Delayed {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool cancelled = false;
-  bool pending = true;
-  bool done = false;
-  uint8_t frame[32] = {};
-};
-
 CChangerDevice::CChangerDevice(int changer, ChangerEventCallback callback, void* context, ChangerBus* bus)
     : m_bus(bus), m_changer(changer), m_callback(callback), m_context(context) {
   InitializeCriticalSection(&m_callbackLock);
@@ -57,10 +44,9 @@ CChangerDevice::CChangerDevice(int changer, ChangerEventCallback callback, void*
 CChangerDevice::~CChangerDevice() {
   EndRequest();
   EndDelayedWrite();
-  {
-    std::unique_lock lk(m_workersMu);
-    m_workersCv.wait(lk, [&] { return m_workers == 0; });
-  }
+  // A time-out or delayed write that has already fired may still be running: the device
+  // goes only after it.
+  platform::kernel::timer_queue().cancel_all(this);
   ReleaseSeekMutex();
   for (auto*& s : m_states) {
     delete s;
@@ -525,46 +511,23 @@ int CChangerDevice::GetMediaKey(CString* key, unsigned ms) {
 int CChangerDevice::StartTimeout(unsigned code, unsigned ms) {
   CriticalSectionLock g(m_timeoutLock);
   if (m_timeout) return -2221;
-  auto t = std::make_shared<Timeout>();
-  m_timeout = t;
   const uint64_t gen = ++m_generation;
-  {
-    std::lock_guard lk(m_workersMu);
-    ++m_workers;
-  }
   try {
-    std::thread([this, t, gen, code, ms] {
-      bool cancelled;
-      {
-        std::unique_lock lk(t->mu);
-        cancelled = platform::clock().wait_for(lk, t->cv, ms, [&] { return t->cancelled; });
-      }
-      if (!cancelled) TimeoutFired(gen, code);
-      std::lock_guard lk(m_workersMu);
-      --m_workers;
-      m_workersCv.notify_all();
-    }).detach();
-  } catch (...) {
-    m_timeout.reset();
-    std::lock_guard lk(m_workersMu);
-    --m_workers;
+    m_timeout = platform::kernel::timer_queue().schedule(ms, [this, gen, code] { TimeoutFired(gen, code); }, this);
+  } catch (const std::exception&) {  // no memory, or no thread for the queue
     return -2221;
   }
   return 0;
 }
 
-// Never waits for the worker: a worker that has fired finds its request ended by its
+// Never waits for the callback: one that has fired finds its request ended by its
 // generation and gives up, so an answer handled under the answer lock can cancel a
-// worker that waits for that lock.
+// time-out whose callback waits for that lock.
 void CChangerDevice::CancelTimeout() {
   CriticalSectionLock g(m_timeoutLock);
   if (!m_timeout) return;
-  {
-    std::lock_guard lk(m_timeout->mu);
-    m_timeout->cancelled = true;
-  }
-  m_timeout->cv.notify_all();
-  m_timeout.reset();
+  platform::kernel::timer_queue().cancel(m_timeout);
+  m_timeout = 0;
 }
 
 void CChangerDevice::TimeoutFired(uint64_t generation, unsigned code) {
@@ -573,7 +536,7 @@ void CChangerDevice::TimeoutFired(uint64_t generation, unsigned code) {
   {
     CriticalSectionLock g(m_timeoutLock);
     if (!m_timeout || m_generation != generation) return;
-    m_timeout.reset();
+    m_timeout = 0;
   }
   if (IsLongCode(code)) {
     static const unsigned char empty[32] = {};
@@ -587,65 +550,32 @@ void CChangerDevice::TimeoutFired(uint64_t generation, unsigned code) {
 
 int CChangerDevice::DelayedWrite(unsigned ms, const unsigned char* frame) {
   CriticalSectionLock g(m_writeLock);
-  if (m_delayed) {
-    std::lock_guard lk(m_delayed->mu);
-    if (m_delayed->pending) return -1;
-  }
-  m_delayed.reset();
-  auto d = std::make_shared<Delayed>();
-  const int len = frame[1] <= 32 ? frame[1] : 32;
-  std::memcpy(d->frame, frame, static_cast<size_t>(len));
-  {
-    std::lock_guard lk(m_workersMu);
-    ++m_workers;
-  }
-  m_delayed = d;
+  if (m_delayed) return -1;
+  std::memset(m_delayedFrame, 0, sizeof m_delayedFrame);
+  std::memcpy(m_delayedFrame, frame, static_cast<size_t>(frame[1] <= 32 ? frame[1] : 32));
+  const uint64_t gen = ++m_delayedGeneration;
   try {
-    StartDelayedWorker(d, ms);
-  } catch (...) {
-    // No thread: nothing will be written, and the destructor must not wait for it.
-    m_delayed.reset();
-    std::lock_guard lk(m_workersMu);
-    --m_workers;
-    m_workersCv.notify_all();
+    m_delayed = platform::kernel::timer_queue().schedule(ms, [this, gen] { DelayedWriteDue(gen); }, this);
+  } catch (const std::exception&) {  // nothing will be written
     return -1;
   }
   return 0;
 }
 
-void CChangerDevice::StartDelayedWorker(std::shared_ptr<Delayed> d, unsigned ms) {
-  std::thread([this, d, ms] {
-    bool cancelled;
-    {
-      std::unique_lock lk(d->mu);
-      cancelled = platform::clock().wait_for(lk, d->cv, ms, [&] { return d->cancelled; });
-    }
-    if (!cancelled) {
-      CriticalSectionLock w(m_writeLock);
-      bool go;
-      {
-        std::lock_guard lk(d->mu);
-        go = !d->cancelled;
-        d->pending = false;
-      }
-      if (go && m_bus->WriteCom(d->frame) != 0) ChangeState(kError);
-    }
-    std::lock_guard lk(m_workersMu);
-    --m_workers;
-    m_workersCv.notify_all();
-  }).detach();
-}
-
+// Never waits for the callback: one that has fired and waits for the write lock finds
+// its write ended by its generation.
 void CChangerDevice::EndDelayedWrite() {
   CriticalSectionLock g(m_writeLock);
   if (!m_delayed) return;
-  {
-    std::lock_guard lk(m_delayed->mu);
-    m_delayed->cancelled = true;
-    m_delayed->pending = false;
-  }
-  m_delayed->cv.notify_all();
-  m_delayed.reset();
+  platform::kernel::timer_queue().cancel(m_delayed);
+  m_delayed = 0;
+}
+
+void CChangerDevice::DelayedWriteDue(uint64_t generation) {
+  CriticalSectionLock w(m_writeLock);
+  if (!m_delayed || m_delayedGeneration != generation) return;
+  m_delayed = 0;
+  if (m_bus->WriteCom(m_delayedFrame) != 0) ChangeState(kError);
 }
 
 // ---- answers ------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 #include "devicelink/StackerLink.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <thread>
 
 #include "common/RegistryKey.h"
@@ -37,6 +40,12 @@ UINT StackerLinkControlMessage() { return g_controlMessage; }
 struct StackerLinkLocks {
   CRITICAL_SECTION active, creation, command, callback;
   CommBus* bus = nullptr;
+  // The workers of ActiveDevReq are counted, so that the controller goes only after
+  // them; `closing` (manual reset, set when the controller goes) ends their wait early.
+  std::mutex workersMu;
+  std::condition_variable workersCv;
+  int workers = 0;
+  HANDLE closing = nullptr;
 };
 
 // ---- records --------------------------------------------------------------------------------
@@ -89,6 +98,7 @@ CStackerLink::CStackerLink(ChangerEventCallback callback, void* context) : m_loc
   InitializeCriticalSection(&m_locks->creation);
   InitializeCriticalSection(&m_locks->command);
   InitializeCriticalSection(&m_locks->callback);
+  m_locks->closing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_key = new CRegistryKey(kZentaroMaker, kZentaroFamily, devicelink::kSectionCdChanger);
   CString setting;
   void* ctx = this;
@@ -105,6 +115,11 @@ CStackerLink::CStackerLink(ChangerEventCallback callback, void* context) : m_loc
 }
 
 CStackerLink::~CStackerLink() {
+  if (m_locks->closing) SetEvent(m_locks->closing);
+  {
+    std::unique_lock lk(m_locks->workersMu);
+    m_locks->workersCv.wait(lk, [&] { return m_locks->workers == 0; });
+  }
   for (int c = 1; c <= 3; ++c)
     if (m_device[c]) m_device[c]->RemoteOffAtClose();
   CloseCom();
@@ -122,6 +137,7 @@ CStackerLink::~CStackerLink() {
   DeleteCriticalSection(&m_locks->creation);
   DeleteCriticalSection(&m_locks->command);
   DeleteCriticalSection(&m_locks->callback);
+  if (m_locks->closing) CloseHandle(m_locks->closing);
   delete m_locks;
 }
 
@@ -347,9 +363,8 @@ int CStackerLink::GetActiveDev(unsigned timeoutMs, bool pumpMessages) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   } else {
-    HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    WaitForSingleObject(e, timeoutMs);
-    CloseHandle(e);
+    // Nothing signals the event but the controller going away.
+    WaitForSingleObject(m_locks->closing, timeoutMs);
   }
   m_activeQuery = 0;
   return m_activeMask;
@@ -358,14 +373,24 @@ int CStackerLink::GetActiveDev(unsigned timeoutMs, bool pumpMessages) {
 int CStackerLink::ActiveDevReq() {
   const int r = OpenCom();
   if (r < 0) return r;
+  {
+    std::lock_guard lk(m_locks->workersMu);
+    ++m_locks->workers;
+  }
   try {
     std::thread([this] {
       const int mask = GetActiveDev(1500, false);
       const unsigned char b[4] = {static_cast<unsigned char>(mask >> 24), static_cast<unsigned char>(mask >> 16),
                                   static_cast<unsigned char>(mask >> 8), static_cast<unsigned char>(mask)};
-      ExecCallback(0x8001, b);
+      // A controller that is going away reports nothing more.
+      if (WaitForSingleObject(m_locks->closing, 0) != WAIT_OBJECT_0) ExecCallback(0x8001, b);
+      std::lock_guard lk(m_locks->workersMu);
+      --m_locks->workers;
+      m_locks->workersCv.notify_all();
     }).detach();
-  } catch (...) {
+  } catch (const std::exception&) {
+    std::lock_guard lk(m_locks->workersMu);
+    --m_locks->workers;
     return -1101;
   }
   return 0;

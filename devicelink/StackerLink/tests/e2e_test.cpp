@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "common/RegistryKey.h"
@@ -338,6 +339,18 @@ TEST_F(StackerE2E, ArgumentsAndSmallCalls) {
   // The changer acknowledges a language with its text-language answer.
   EXPECT_EQ(link_->SetTextLang(1, 9, 3000), 0);
   EXPECT_FALSE(link_->Device(1)->RequestPending());
+}
+
+TEST_F(StackerE2E, AControllerDeletedWhileSearchingForChangersReportsNothingLater) {
+  platform::ScopedVirtualClock clock;
+  ASSERT_EQ(link_->ActiveDevReq(), 0);
+  // The search's worker still waits for answers when its controller goes: the controller
+  // ends the wait, goes only after the worker, and nothing is reported from a controller
+  // that is gone.
+  auto gone = std::async(std::launch::async, [&] { link_.reset(); });
+  while (gone.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock->advance(100);
+  clock->advance(5000);
+  EXPECT_FALSE(log_.Wait(0x8001, nullptr, 200));
 }
 
 }  // namespace

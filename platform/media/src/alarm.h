@@ -1,16 +1,14 @@
-// A one-shot alarm on the platform clock: calls `fire` (on the alarm's own thread,
+// A one-shot alarm on the platform clock: calls `fire` (on the process's timer queue,
 // without any of the alarm's locks held) once the clock reaches the deadline. Used by
 // the players to notice the end of a play while nobody asks them.
 #pragma once
 
-#include <condition_variable>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <optional>
-#include <thread>
 
-#include "platform/clock.h"
+#include "platform/kernel/timer_queue.h"
 
 namespace platform::media::detail {
 
@@ -21,60 +19,51 @@ class Alarm {
   Alarm(const Alarm&) = delete;
   Alarm& operator=(const Alarm&) = delete;
 
+  // Replaces a pending deadline.
   void set(uint64_t deadline_ms) {
     std::lock_guard g(mu_);
     if (quit_) return;
-    deadline_ = deadline_ms;
-    ++generation_;
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    cv_.notify_all();
+    take_back();
+    const uint64_t gen = ++generation_;
+    id_ = platform::kernel::timer_queue().schedule_at(deadline_ms, [this, gen] { ring(gen); }, this);
   }
 
   void cancel() {
     std::lock_guard g(mu_);
-    deadline_.reset();
-    ++generation_;
-    cv_.notify_all();
+    take_back();
   }
 
-  // Ends the thread; after it returns `fire` is never called again. Not to be called
-  // from `fire` itself.
+  // After it returns `fire` is never called again. Not to be called from `fire` itself.
   void stop() {
     {
       std::lock_guard g(mu_);
       quit_ = true;
-      cv_.notify_all();
+      take_back();
     }
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    platform::kernel::timer_queue().cancel_all(this);
   }
 
  private:
-  void run() {
-    std::unique_lock lock(mu_);
-    while (!quit_) {
-      if (!deadline_) {
-        cv_.wait(lock, [&] { return quit_ || deadline_.has_value(); });
-        continue;
-      }
-      const uint64_t gen = generation_;
-      const uint64_t deadline = *deadline_;
-      const bool changed =
-          platform::clock().wait_until(lock, cv_, deadline, [&] { return quit_ || generation_ != gen; });
-      if (changed || quit_) continue;
-      deadline_.reset();
-      lock.unlock();
-      fire_();
-      lock.lock();
+  // Under mu_. A callback already on its way finds its generation outdated.
+  void take_back() {
+    ++generation_;
+    if (id_) platform::kernel::timer_queue().cancel(id_);
+    id_ = 0;
+  }
+  void ring(uint64_t gen) {
+    {
+      std::lock_guard g(mu_);
+      if (quit_ || gen != generation_) return;
+      id_ = 0;
     }
+    fire_();
   }
 
   std::function<void()> fire_;
   std::mutex mu_;
-  std::condition_variable cv_;
-  std::optional<uint64_t> deadline_;
+  uint64_t id_ = 0;
   uint64_t generation_ = 0;
   bool quit_ = false;
-  std::thread thread_;
 };
 
 // Where a play stands on the clock, in the device's own units (frames or milliseconds).

@@ -7,13 +7,9 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <functional>
+#include <string>
 
 #include "devicelink/StackerLink.h"
 #include "platform/kernel.h"
@@ -225,9 +221,7 @@ class CChangerDevice {
 
  private:
   friend class CChangerState;
-  struct Timeout;
-  struct Delayed;
-  void StartDelayedWorker(std::shared_ptr<Delayed> d, unsigned ms);
+  void DelayedWriteDue(uint64_t generation);
   CChangerState* State() const { return m_current; }
   int Checked() const { return m_answered.load() ? 0 : -2001; }
   int PlayChecks(int track, int disc, bool pauseAt);
@@ -266,13 +260,13 @@ class CChangerDevice {
   uint8_t m_textSequence = 0;
   std::atomic<int> m_keyStep{0};
   std::atomic<bool> m_textLangAnswered{false};
-  // Time-out workers: detached threads that find their request ended by its generation;
-  // the destructor waits until none runs.
-  std::shared_ptr<Timeout> m_timeout;
+  // The pending request's time-out on the process's timer queue (0: none), under the
+  // time-out lock; a callback that fired late finds its request ended by the generation.
+  uint64_t m_timeout = 0;
   uint64_t m_generation = 0;
-  std::mutex m_workersMu;
-  std::condition_variable m_workersCv;
-  int m_workers = 0;
   std::atomic<int> m_timeoutsFired{0};
-  std::shared_ptr<Delayed> m_delayed;
+  // The pending delayed write (0: none) and its frame, under the write lock.
+  uint64_t m_delayed = 0;
+  uint64_t m_delayedGeneration = 0;
+  unsigned char m_delayedFrame[32] = {};
 };
