@@ -6,6 +6,8 @@
 #include "devicelink/BusFrames.h"
 #include "devicelink/Comm.h"
 
+namespace bus = devicelink::bus;
+
 namespace {
 
 // The process-wide table. The method lock serialises the CCommCtrl methods (it is
@@ -103,7 +105,7 @@ int CCommCtrl::SetConnection(void* key, CComm* transport, FrameCallbackEx cb, vo
     auto* e = new CConnectionData{transport, cb, nullptr, context, monitor};
     if (!table().emplace(key, e).second) {
       delete e;
-      return -1;
+      return bus::kNoEntry;
     }
   }
   delete old;
@@ -151,7 +153,7 @@ void* CCommCtrl::GetComHandle() {
 }
 
 int CCommCtrl::ComForceOpen(CConnectionData* e) {
-  if (!e || !e->transport) return -1;
+  if (!e || !e->transport) return bus::kNoEntry;
   if (!e->transport->IsOpen()) {
     CString name;
     if (m_open) {
@@ -180,7 +182,7 @@ int CCommCtrl::WithOpenPort(F&& use) {
 int CCommCtrl::OpenCom(CString port) {
   std::lock_guard lk(method_lock());
   CConnectionData* e = find_entry(this);
-  if (!e || !e->transport) return -1;
+  if (!e || !e->transport) return bus::kNoEntry;
   int r = e->transport->Open(port, this);
   if (r == 0 && e->monitor) e->transport->StartMonitor(this);
   m_open = 1;
@@ -236,7 +238,7 @@ int CCommCtrl::CheckLock(unsigned char address, unsigned char& state) {
   return WithOpenPort([&](CConnectionData& e) {
     unsigned char frame[5] = {devicelink::kKindRequest, 0x05, 0x12, address, 0xFF};
     const int r = e.transport->Write(frame, &state);
-    return r == -1025 ? 0 : r;
+    return r == bus::kDeviceLocked ? 0 : r;
   });
 }
 
@@ -253,7 +255,7 @@ int CCommCtrl::EndMonitor() {
   {
     std::lock_guard lk(method_lock());
     CConnectionData* e = find_entry(this);
-    if (!e || !e->transport) return -1;
+    if (!e || !e->transport) return bus::kNoEntry;
     e->monitor = 0;
     t = e->transport;
   }
@@ -264,7 +266,7 @@ int CCommCtrl::EndMonitor() {
 int CCommCtrl::LockComm(int value) {
   std::lock_guard lk(method_lock());
   CConnectionData* e = find_entry(this);
-  if (!e || !e->transport) return -1;
+  if (!e || !e->transport) return bus::kNoEntry;
   return e->transport->LockComm(value);
 }
 
@@ -280,7 +282,7 @@ int CCommCtrl::LockOrvex(int lock, unsigned char device) {
   std::lock_guard lk(method_lock());
   unsigned char n = device;
   if (device >= 'A' && device <= 'C') n = static_cast<unsigned char>(device - 'A' + 1);
-  else if (device > 16) return -12;
+  else if (device > 16) return bus::kBadBarDevice;
   unsigned char frame[6] = {devicelink::kKindMdPlayer, 0x06, 0x10, n, static_cast<unsigned char>(lock ? 0x01 : 0x02), 0xFF};
   return WriteCom(frame, nullptr);
 }
@@ -303,22 +305,22 @@ CCommCtrl* CAVCreate2(FrameCallbackEx cb, void* context, int useServer) {
   return new (std::nothrow) CCommCtrl(cb, context, useServer);
 }
 void CAVDelete(CCommCtrl* h) { delete h; }
-int CAVOpen(CCommCtrl* h, const char* port) { return h ? h->OpenCom(port) : -1; }
+int CAVOpen(CCommCtrl* h, const char* port) { return h ? h->OpenCom(port) : bus::kNoEntry; }
 void CAVClose(CCommCtrl* h) {
   if (h) h->CloseCom();
 }
-int CAVWrite(CCommCtrl* h, unsigned char* frame, unsigned char* reply) { return h ? h->WriteCom(frame, reply) : -1; }
+int CAVWrite(CCommCtrl* h, unsigned char* frame, unsigned char* reply) { return h ? h->WriteCom(frame, reply) : bus::kNoEntry; }
 int CAVWriteAscii(CCommCtrl* h, const char* hexText, unsigned char* reply) {
-  return h ? h->WriteAscii(hexText, reply) : -1;
+  return h ? h->WriteAscii(hexText, reply) : bus::kNoEntry;
 }
-int CAVStartMonitor(CCommCtrl* h) { return h ? h->StartMonitor() : -1; }
-int CAVEndMonitor(CCommCtrl* h) { return h ? h->EndMonitor() : -1; }
-int CAVLockDev(CCommCtrl* h, unsigned char address, int lock) { return h ? h->LockDev(address, lock) : -1; }
-int CAVRemoteOn(CCommCtrl* h, unsigned char address, int on) { return h ? h->RemoteOn(address, on) : -1; }
+int CAVStartMonitor(CCommCtrl* h) { return h ? h->StartMonitor() : bus::kNoEntry; }
+int CAVEndMonitor(CCommCtrl* h) { return h ? h->EndMonitor() : bus::kNoEntry; }
+int CAVLockDev(CCommCtrl* h, unsigned char address, int lock) { return h ? h->LockDev(address, lock) : bus::kNoEntry; }
+int CAVRemoteOn(CCommCtrl* h, unsigned char address, int on) { return h ? h->RemoteOn(address, on) : bus::kNoEntry; }
 int CAVCheckLock(CCommCtrl* h, unsigned char address, unsigned char* state) {
-  if (!h || !state) return -1;
+  if (!h || !state) return bus::kNoEntry;
   return h->CheckLock(address, *state);
 }
-int CAVLockOrvex(CCommCtrl* h, int lock, unsigned char device) { return h ? h->LockOrvex(lock, device) : -1; }
-int CAVOrvexPlayPause(CCommCtrl* h, LONG value, short order) { return h ? h->OrvexPlayPause(value, order) : -1; }
+int CAVLockOrvex(CCommCtrl* h, int lock, unsigned char device) { return h ? h->LockOrvex(lock, device) : bus::kNoEntry; }
+int CAVOrvexPlayPause(CCommCtrl* h, LONG value, short order) { return h ? h->OrvexPlayPause(value, order) : bus::kNoEntry; }
 }

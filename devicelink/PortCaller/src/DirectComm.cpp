@@ -5,6 +5,8 @@
 #include "devicelink/Comm.h"
 #include "platform/clock.h"
 
+namespace bus = devicelink::bus;
+
 struct CDirectComm::Port {
   platform::kernel::SerialPort serial;
 };
@@ -24,10 +26,10 @@ int CDirectComm::Open(CString port, CCommCtrl* owner) {
     Close();
   }
   m_owner = owner;
-  if (m_port->serial.open(port.c_str()) != ERROR_SUCCESS) return -1001;
+  if (m_port->serial.open(port.c_str()) != ERROR_SUCCESS) return bus::kPortNotOpened;
   if (!m_port->serial.set_baud(9600)) {
     m_port->serial.close();
-    return -1005;
+    return bus::kSettingsRefused;
   }
   m_port->serial.set_modem_lines(true, true);
   Sleep(100);
@@ -37,23 +39,23 @@ int CDirectComm::Open(CString port, CCommCtrl* owner) {
 }
 
 int CDirectComm::Write(unsigned char* frame, unsigned char*) {
-  if (!m_openMarker.load()) return -1001;
-  if (!frame) return -1003;
+  if (!m_openMarker.load()) return bus::kPortNotOpened;
+  if (!frame) return bus::kWriteFailed;
   const uint64_t now = platform::clock().now_ms();
   if (now < m_nextWrite) Sleep(static_cast<DWORD>(m_nextWrite - now));
   const bool ok = m_port->serial.write(frame, frame[1], 500);
   m_nextWrite = platform::clock().now_ms() + 100;
-  return ok ? 0 : -1003;
+  return ok ? 0 : bus::kWriteFailed;
 }
 
 int CDirectComm::StartMonitor(CCommCtrl* owner) {
-  if (m_thread) return -1101;
+  if (m_thread) return bus::kThreadFailed;
   m_owner = owner;
   m_running = 1;
   m_thread = CreateThread(nullptr, 0, &CDirectComm::MonitorThread, this, 0, nullptr);
   if (!m_thread) {
     m_running = 0;
-    return -1101;
+    return bus::kThreadFailed;
   }
   SetThreadPriority(m_thread, THREAD_PRIORITY_BELOW_NORMAL);
   return 0;
@@ -62,7 +64,7 @@ int CDirectComm::StartMonitor(CCommCtrl* owner) {
 DWORD CDirectComm::MonitorThread(LPVOID self) { return static_cast<CDirectComm*>(self)->MonitorLoop(); }
 
 DWORD CDirectComm::MonitorLoop() {
-  if (!CCommCtrl::GetConnection(m_owner)) return static_cast<DWORD>(-1101);
+  if (!CCommCtrl::GetConnection(m_owner)) return static_cast<DWORD>(bus::kThreadFailed);
   auto& sp = m_port->serial;
   while (m_running.load()) {
     if (sp.bytes_waiting() < 3) {

@@ -60,36 +60,36 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
   // What is left of a connection that the server ended or that broke.
   if (m_threadId.load() || m_thread) Close(0);
   const int n = port_number(port);
-  if (n < 0) return -1001;
+  if (n < 0) return bus::kPortNotOpened;
   m_owner = owner;
   m_portNumber = n;
   const DWORD tid = GetCurrentThreadId();
   m_threadId = tid;
 
   // The client's own objects.
-  if (m_recvBlock.Create(recv_memory_name(n, tid)) != 0) return Fail(-1022);
+  if (m_recvBlock.Create(recv_memory_name(n, tid)) != 0) return Fail(bus::kNamedObjectFailed);
   m_recvBlock.WriteHead(0);
   m_recvReady = make_event(recv_com_event_name(n, tid));
   m_recvConsumed = make_event(recv_cli_event_name(n, tid));
   m_recvMutex = CreateMutexA(nullptr, FALSE, recv_mutex_name(n, tid));
-  if (!m_recvReady || !m_recvConsumed || !m_recvMutex) return Fail(-1022);
+  if (!m_recvReady || !m_recvConsumed || !m_recvMutex) return Fail(bus::kNamedObjectFailed);
 
   m_running = 1;
   m_thread = CreateThread(nullptr, 0, &CServerComm::ReceiveThread, this, 0, nullptr);
   if (!m_thread) {
     m_running = 0;
-    return Fail(-1101);
+    return Fail(bus::kThreadFailed);
   }
   SetThreadPriority(m_thread, THREAD_PRIORITY_BELOW_NORMAL);
 
   // The port's objects.
   m_requestMutex = CreateMutexA(nullptr, FALSE, send_mutex_name(n));
-  if (!m_requestMutex || m_sendBlock.Create(send_memory_name(n)) != 0) return Fail(-1022);
+  if (!m_requestMutex || m_sendBlock.Create(send_memory_name(n)) != 0) return Fail(bus::kNamedObjectFailed);
   m_answerEvent = make_event(send_com_event_name(n));
   m_requestEvent = make_event(send_srv_event_name(n));
-  if (!m_answerEvent || !m_requestEvent) return Fail(-1022);
+  if (!m_answerEvent || !m_requestEvent) return Fail(bus::kNamedObjectFailed);
 
-  if (!got(WaitForSingleObject(m_requestMutex, kRequestMutexWait))) return Fail(-1023);
+  if (!got(WaitForSingleObject(m_requestMutex, kRequestMutexWait))) return Fail(bus::kNotConnected);
   m_holdingRequest = true;
 
   // Start the server when it does not run.
@@ -99,11 +99,11 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
   if (!existed) {
     CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionCdChanger);
     CString path;
-    if (!key.ReadString(kValuePortHubPath, path) || path.IsEmpty()) return Fail(-1023);
+    if (!key.ReadString(kValuePortHubPath, path) || path.IsEmpty()) return Fail(bus::kNotConnected);
     auto program = platform::kernel::resolve_program(path.c_str());
-    if (!program) return Fail(-1023);
+    if (!program) return Fail(bus::kNotConnected);
     auto proc = platform::kernel::start_process({*program, {path.c_str()}, {}});
-    if (!proc) return Fail(-1023);
+    if (!proc) return Fail(bus::kNotConnected);
     // Ready once its window waits for messages (or after the time-out).
     proc->wait_input_idle(kServerStartWait);
   }
@@ -111,7 +111,7 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
   uint8_t zeros[36] = {};
   m_sendBlock.Write(zeros, 36);
   const DWORD hwnd = server_window();
-  if (!hwnd) return Fail(-1023);
+  if (!hwnd) return Fail(bus::kNotConnected);
   SendMessage(DwordToHandle(hwnd), RegisterWindowMessage(kConnectionMessage), tid, static_cast<LPARAM>(n - 1));
 
   uint8_t answer[36] = {};
@@ -124,10 +124,10 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
     m_openMarker = n;
     return 0;
   }
-  int code = -1023;
+  int code = bus::kNotConnected;
   if (answer[4] == kKindServer && answer[5] == 0x05 && answer[6] == 0x01) {
-    if (answer[7] == 0xF7) code = -1021;
-    else if (answer[7] == 0xFF) code = -1001;
+    if (answer[7] == 0xF7) code = bus::kServerCannotPrepare;
+    else if (answer[7] == 0xFF) code = bus::kPortNotOpened;
   }
   return Fail(code);
 }
@@ -143,9 +143,9 @@ int CServerComm::Exchange(unsigned char* frame, unsigned char* reply, bool& clos
   // Writes and closes of one connection never overlap; the receive thread takes no part.
   platform::CriticalSectionLock lock(m_closeLock);
   const DWORD tid = m_threadId.load();
-  if (!tid || !m_openMarker.load() || m_broken.load()) return -1023;
-  if (!frame || frame[1] > kMaxFrame) return -2110;
-  if (!got(WaitForSingleObject(m_requestMutex, kRequestMutexWait))) return -1003;
+  if (!tid || !m_openMarker.load() || m_broken.load()) return bus::kNotConnected;
+  if (!frame || frame[1] > kMaxFrame) return bus::kFrameTooLong;
+  if (!got(WaitForSingleObject(m_requestMutex, kRequestMutexWait))) return bus::kWriteFailed;
   m_holdingRequest = true;
   uint8_t record[36] = {};
   put_u32(record, tid);
@@ -155,21 +155,21 @@ int CServerComm::Exchange(unsigned char* frame, unsigned char* reply, bool& clos
   SetEvent(m_requestEvent);
   if (!got(WaitForSingleObject(m_answerEvent, kAnswerWait))) {
     closing = true;
-    return -1003;
+    return bus::kWriteFailed;
   }
   ResetEvent(m_answerEvent);
   uint8_t answer[12] = {};
   m_sendBlock.Read(answer, 12);
   int result;
   if (get_u32(answer) != kAnswerMarker) {
-    result = -1003;
+    result = bus::kWriteFailed;
   } else {
     if (reply) *reply = answer[5];
     switch (answer[4]) {
       case kStatusOk: result = 0; break;
-      case kStatusLocked: result = -1025; break;
+      case kStatusLocked: result = bus::kDeviceLocked; break;
       case kStatusClosing: result = 0; closing = true; break;
-      default: result = -1003;
+      default: result = bus::kWriteFailed;
     }
   }
   m_sendBlock.WriteHead(0);
@@ -197,7 +197,7 @@ DWORD CServerComm::ReceiveThread(LPVOID self) { return static_cast<CServerComm*>
 
 DWORD CServerComm::ReceiveLoop() {
   m_receiveThreadId = GetCurrentThreadId();
-  if (!CCommCtrl::GetConnection(m_owner)) return static_cast<DWORD>(-1101);
+  if (!CCommCtrl::GetConnection(m_owner)) return static_cast<DWORD>(bus::kThreadFailed);
   while (m_running.load()) {
     WaitForSingleObject(m_recvReady, INFINITE);
     ResetEvent(m_recvReady);
@@ -207,7 +207,7 @@ DWORD CServerComm::ReceiveLoop() {
       // connects again.
       m_broken = 2;
       m_openMarker = 0;
-      return static_cast<DWORD>(-1002);
+      return static_cast<DWORD>(bus::kReceiveGaveUp);
     }
     uint8_t record[kBlockSize] = {};
     const bool something = m_recvBlock.Read(record, kBlockSize) > 0 && get_u32(record) != 0;

@@ -93,7 +93,7 @@ int CBusPort::Connect(DWORD thread, bool ordinary, DWORD pid) {
   std::unique_lock portLock(m_portLock);
   m_manager->OnClientConnected();
   const int n = m_index + 1;
-  if (!m_requestBlock.IsOpen() && m_requestBlock.Create(send_memory_name(n)) != 0) return -9;
+  if (!m_requestBlock.IsOpen() && m_requestBlock.Create(send_memory_name(n)) != 0) return server::kRefused;
   uint8_t refused[36] = {};
   put_u32(refused, kAnswerMarker);
   const uint8_t frame[5] = {kKindServer, 0x05, 0x01, 0x00, 0xFF};
@@ -114,7 +114,7 @@ int CBusPort::Connect(DWORD thread, bool ordinary, DWORD pid) {
   };
 
   // A connect names its client by thread id; only that thread's own process may make it.
-  if (pid == 0) return answer(-11);
+  if (pid == 0) return answer(server::kNotClient);
   {
     std::lock_guard lk(m_clientMu);
     if (!m_clients.count(thread)) {
@@ -130,13 +130,13 @@ int CBusPort::Connect(DWORD thread, bool ordinary, DWORD pid) {
         close_handle(c->mutex);
         close_handle(c->ready);
         close_handle(c->consumed);
-        return answer(-1);
+        return answer(server::kNotOpen);
       }
       ResetEvent(c->ready);
       ResetEvent(c->consumed);
       m_clients.emplace(thread, c.release());
     }
-    if (!m_clients.count(thread)) return answer(-11);
+    if (!m_clients.count(thread)) return answer(server::kNotClient);
   }
   int r = Open();
   if (r < 0) {
@@ -232,7 +232,7 @@ int CBusPort::DisconnectByMessage(DWORD thread) {
     mutex = it->second->mutex;
   }
   DWORD owner = 0;
-  if (porthub::process_alive(pid) && !(mutex && GetMutexOwner(mutex, &owner, nullptr) && owner == pid)) return -1;
+  if (porthub::process_alive(pid) && !(mutex && GetMutexOwner(mutex, &owner, nullptr) && owner == pid)) return server::kRefused;
   return RemoveClient(thread, 0);
 }
 
@@ -259,15 +259,15 @@ void CBusPort::Broadcast(const DeliveryRecord& record) {
 int CBusPort::Open() {
   std::lock_guard hl(m_handleLock);
   if (m_open.load()) return 0;
-  if (m_index == 4) return -1;
+  if (m_index == 4) return server::kNotOpen;
   if (m_serial.open(Name()) != ERROR_SUCCESS) {
     Close(0);
-    return -1;
+    return server::kNotOpen;
   }
   if (!m_serial.set_baud(9600)) {
     m_serial.close();
     Close(0);
-    return -9;
+    return server::kRefused;
   }
   m_serial.set_modem_lines(true, true);
   m_open = true;
@@ -284,13 +284,13 @@ int CBusPort::Open() {
 
 int CBusPort::Write(const uint8_t* frame) {
   std::lock_guard hl(m_handleLock);
-  if (!m_open.load()) return -1;
+  if (!m_open.load()) return server::kNotOpen;
   const uint64_t now = platform::clock().now_ms();
   if (m_nextWrite > now) Sleep(static_cast<DWORD>(std::min<uint64_t>(m_nextWrite - now, 150)));
   const int n = std::min<int>(frame[1], kMaxFrame);
   const bool ok = m_serial.write(frame, static_cast<size_t>(n), 500);
   m_nextWrite = platform::clock().now_ms() + Pacing();
-  if (!ok) return -3;
+  if (!ok) return server::kWriteFailed;
   Logging("[serial] " + std::string(Name()) + ":" + hex(frame, n, false), 1);
   return 0;
 }
@@ -300,7 +300,7 @@ int CBusPort::Write(const uint8_t* frame) {
 int CBusPort::StartThreads() {
   std::lock_guard lk(m_closeMu);
   if (m_readThread && m_requestThread) return 0;
-  if (m_readThread || m_requestThread) return -9;
+  if (m_readThread || m_requestThread) return server::kRefused;
   const uint32_t gen = ++m_generation;
   m_running = 1;
   m_liveThreads += 3;
@@ -312,7 +312,7 @@ int CBusPort::StartThreads() {
   m_requestThread = CreateThread(nullptr, 0, &CBusPort::RequestThreadProc, arg, 0, nullptr);
   int created = (m_dispatchThread != nullptr) + (m_readThread != nullptr) + (m_requestThread != nullptr);
   m_liveThreads -= 3 - created;
-  if (created != 3) return -9;
+  if (created != 3) return server::kRefused;
   (void)gen;
   SetThreadPriority(m_dispatchThread, THREAD_PRIORITY_ABOVE_NORMAL);
   for (int i = 0; i < 10 && m_requestState.load() == 0; ++i) Sleep(100);
@@ -507,17 +507,17 @@ int CBusPort::Deliver(DWORD thread, const DeliveryRecord& record) {
   int r = 0;
   const char* text = nullptr;
   if (!got(WaitForSingleObject(c->mutex, 1000))) {
-    r = -1;
+    r = server::kNotOpen;
     text = "Get Mutex Error";
   } else {
     if (c->block.ReadHead() != 0) {
-      r = -3;
+      r = server::kWriteFailed;
       text = "Client not ready:";
     } else {
       uint8_t b[kBlockSize];
       to_bytes(record, b);
       if (c->block.Write(b, kBlockSize) != kBlockSize) {
-        r = -2;
+        r = server::kDeliveryWrite;
         text = "WriteError:";
       }
     }
@@ -525,7 +525,7 @@ int CBusPort::Deliver(DWORD thread, const DeliveryRecord& record) {
     if (r == 0) {
       SetEvent(c->ready);
       if (WaitForSingleObject(c->consumed, 1000) != WAIT_OBJECT_0) {
-        r = -4;
+        r = server::kLocked;
         text = "TimeOut:";
       }
       ResetEvent(c->consumed);

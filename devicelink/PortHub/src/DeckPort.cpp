@@ -28,16 +28,16 @@ int CDeckPort::Bind() {
   if (m_module) return 0;
   CRegistryKey key(kZentaroMaker, "NerithZQ", "Shared DLLs");
   CString path;
-  if (!key.ReadString("DeckGate.dll", path) || path.IsEmpty()) return -9;
+  if (!key.ReadString("DeckGate.dll", path) || path.IsEmpty()) return server::kRefused;
   HMODULE m = LoadLibraryA(path);
-  if (!m) return -9;
+  if (!m) return server::kRefused;
   auto o = reinterpret_cast<OpenFn>(GetProcAddress(m, "QelTesslinkOpen"));
   auto c = reinterpret_cast<CloseFn>(GetProcAddress(m, "QelTesslinkClose"));
   auto r = reinterpret_cast<ReadFn>(GetProcAddress(m, "QelTesslinkRead"));
   auto w = reinterpret_cast<WriteFn>(GetProcAddress(m, "QelTesslinkWrite"));
   if (!o || !c || !r || !w) {
     FreeLibrary(m);
-    return -9;
+    return server::kRefused;
   }
   m_module = m;
   m_open_ = o;
@@ -50,11 +50,11 @@ int CDeckPort::Bind() {
 int CDeckPort::Open() {
   std::lock_guard hl(m_handleLock);
   if (m_open.load()) return 0;
-  if (Bind() != 0) return -1;
+  if (Bind() != 0) return server::kNotOpen;
   IPortOwner* owner = m_manager->Owner();
   if (m_open_(owner ? owner->WindowHandle() : 0) != 0) {
     m_close_();
-    return -1;
+    return server::kNotOpen;
   }
   m_open = true;
   if (!m_lockFlagEvent) m_lockFlagEvent = CreateEventA(nullptr, TRUE, FALSE, kLockFlagEvent);
@@ -63,14 +63,14 @@ int CDeckPort::Open() {
 
 int CDeckPort::Write(const uint8_t* frame) {
   std::lock_guard hl(m_handleLock);
-  if (!m_open.load()) return -1;
+  if (!m_open.load()) return server::kNotOpen;
   const int n = std::min<int>(frame[1], kMaxFrame);
   const int r = m_write_(frame, static_cast<DWORD>(n));
   if (r == 0) {
     Logging("[serial] TUVO_MD:" + hex(frame, n, false), 1);
     return 0;
   }
-  return r == kDeckLocked ? -4 : -3;
+  return r == kDeckLocked ? server::kLocked : server::kWriteFailed;
 }
 
 DWORD CDeckPort::ReadLoop(uint32_t gen) {
@@ -96,7 +96,7 @@ int CDeckPort::CheckAccess(const RequestRecord& req, Answer& answer) {
     if (!held || l.owner != req.thread_id) {
       answer.reply = 3;
       answer.status = kStatusLocked;
-      return -4;
+      return server::kLocked;
     }
   }
   return CBusPort::CheckAccess(req, answer);

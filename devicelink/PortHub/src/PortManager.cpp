@@ -58,7 +58,7 @@ int CPortManager::Connect(DWORD thread, int index, bool ordinary) {
     std::lock_guard lk(m_portsMu);
     if (!m_ports[index]) {
       if (index == 4) {
-        if (!m_deckEnabled) return -1;
+        if (!m_deckEnabled) return server::kNotOpen;
         m_ports[index] = std::make_unique<CDeckPort>(this, m_debug);
       } else {
         m_ports[index] = std::make_unique<CBusPort>(this, index, m_debug);
@@ -144,9 +144,9 @@ DWORD CPortManager::BarThread() {
 int CPortManager::RegisterMdPlayer(DWORD thread, int port) {
   std::lock_guard lk(m_bridgeMu);
   IPortOwner* o = m_owner.load();
-  if (!o) return -12;
+  if (!o) return server::kBadRequest;
   // Another MD player: a different thread (the registered one may register again).
-  if (thread != 0 && m_mdThread != 0 && m_mdThread != thread) return -4;
+  if (thread != 0 && m_mdThread != 0 && m_mdThread != thread) return server::kLocked;
   m_mdThread = thread;
   m_mdPort = port;
   m_recMode1 = 0;
@@ -187,18 +187,18 @@ int CPortManager::RunOrvexRecMode(int mode, LONG package, int order) {
       m_recMode1 = 1;
       break;
     case 2:
-      if (!m_recMode1) return -5;
+      if (!m_recMode1) return server::kNoMdPlayer;
       options = "/RecMode:2";
       m_recMode1 = 0;
       break;
     case 3: options = "/RecMode:3"; break;
-    default: return -12;
+    default: return server::kBadRequest;
   }
   CRegistryKey key(kZentaroMaker, kZentaroFamily, "Orvex");
   CString path;
   if (!key.ReadString("InstalledPath", path) || path.IsEmpty()) {
     m_recMode1 = 0;
-    return -12;
+    return server::kBadRequest;
   }
   const CString command = "orvex.exe " + options;
   auto program = platform::kernel::resolve_program(path.c_str());
@@ -206,7 +206,7 @@ int CPortManager::RunOrvexRecMode(int mode, LONG package, int order) {
   if (program) proc = platform::kernel::start_process({*program, platform::kernel::split_command_line(command), {}});
   if (!proc) {
     m_recMode1 = 0;
-    return -12;
+    return server::kBadRequest;
   }
   if (IPortOwner* o = m_owner.load())
     o->Log(CString::Formatted("Exec Orvex:path:%s ,option:%s\r\n", path.c_str(), command.c_str()), 3);
@@ -220,22 +220,22 @@ int CPortManager::BridgeRequest(CBusPort* port, const RequestRecord& req) {
   const int p = port->Index();
   if (f[1] == 0x06 && f[2] == 0x10) {
     if (f[4] == 0x01) {
-      if (RegisterMdPlayer(t, p) != 0) return -4;
+      if (RegisterMdPlayer(t, p) != 0) return server::kLocked;
       RunOrvexRecMode(0, 0, f[3]);
       return 0;
     }
-    if (t != m_mdThread) return -8;
+    if (t != m_mdThread) return server::kNotMdPlayer;
     RunOrvexRecMode(3, 0, 0);
     ResetBridge();
     return 0;
   }
-  if (m_mdThread == 0) return -5;
+  if (m_mdThread == 0) return server::kNoMdPlayer;
   if (f[1] == 0x0B && f[2] == 0x82 && f[3] == 0x01) {
     const LONG value = static_cast<LONG>((static_cast<DWORD>(f[4]) << 24) | (static_cast<DWORD>(f[5]) << 16) |
                                          (static_cast<DWORD>(f[6]) << 8) | f[7]);
     const int order = (f[8] << 8) | f[9];
-    if (t == 0) return -12;
-    if (m_mdThread != 0 && m_mdThread != t) return -4;
+    if (t == 0) return server::kBadRequest;
+    if (m_mdThread != 0 && m_mdThread != t) return server::kLocked;
     RegisterMdPlayer(t, p);
     return RunOrvexRecMode(1, value, order);
   }
@@ -243,14 +243,14 @@ int CPortManager::BridgeRequest(CBusPort* port, const RequestRecord& req) {
   if (f[1] == 0x07 && f[2] == 0x05 && f[4] == 0x02) {
     if (f[5] == 0x01 || f[5] == 0x03) return RunOrvexRecMode(2, 0, 0);
     if (f[5] == 0x02) return ForwardToBar(port, f);
-    return -12;
+    return server::kBadRequest;
   }
-  return -12;
+  return server::kBadRequest;
 }
 
 int CPortManager::ForwardToBar(CBusPort* port, const uint8_t* frame) {
   DWORD bar = BarThread();
-  if (!bar || !port->IsClient(bar)) return -11;
+  if (!bar || !port->IsClient(bar)) return server::kNotClient;
   DeliveryRecord rec;
   copy_frame(rec.frame, frame);
   return port->Enqueue(bar, rec);
@@ -266,16 +266,16 @@ int CPortManager::ForwardToMdPlayer(CBusPort* port, const RequestRecord& req) {
     if (md == 0 || mdPort == -1) {
       if (IPortOwner* o = m_owner.load())
         o->Log(CString::Formatted("No connection from MDplayer.(thread:0x%x, port:%d)\r\n", static_cast<unsigned>(md), mdPort), 3);
-      return -5;
+      return server::kNoMdPlayer;
     }
     if (req.thread_id == md) {
       if (IPortOwner* o = m_owner.load()) o->Log("Ignore Orvex -> MDplayer data from same thread.\r\n", 3);
-      return -4;
+      return server::kLocked;
     }
     m_barThread = req.thread_id;
   }
   CBusPort* target = Port(mdPort);
-  if (!target || !target->IsClient(md)) return -5;
+  if (!target || !target->IsClient(md)) return server::kNoMdPlayer;
   DeliveryRecord rec;
   copy_frame(rec.frame, req.frame);
   return target->Enqueue(md, rec);

@@ -72,12 +72,12 @@ int CBusPort::CheckAccess(const RequestRecord& req, Answer& answer) {
   const uint8_t code = req.frame[4];
   if ((l.flags & 1) && l.owner != req.thread_id) {
     answer.status = kStatusLocked;
-    return -4;
+    return server::kLocked;
   }
   if ((l.flags & 2) && (code == 0x00 || code == 0x02 || code == 0x03 || code == 0x04 || code == 0x10) &&
       l.owner != req.thread_id) {
     answer.status = kStatusLocked;
-    return -4;
+    return server::kLocked;
   }
   return 0;
 }
@@ -96,12 +96,12 @@ int CBusPort::ProcessRequest(const RequestRecord& req, Answer& answer) {
     int r = m_manager->ForwardToMdPlayer(this, req);
     return r == 0 ? 33 : r;
   }
-  if (CheckAccess(req, answer) != 0) return -4;
+  if (CheckAccess(req, answer) != 0) return server::kLocked;
   if (f[0] == kKindRequest) {
     if (f[1] == 0x05 && f[2] == 0x10) {
       if (!SetLock(device, answer.reply | 1, sender)) {
         answer.status = kStatusLocked;
-        return -4;
+        return server::kLocked;
       }
       answer.reply |= 1;
       NotifyLock(device, answer.reply, sender);
@@ -110,17 +110,17 @@ int CBusPort::ProcessRequest(const RequestRecord& req, Answer& answer) {
     if (f[1] == 0x05 && f[2] == 0x11) {
       if (!SetLock(device, answer.reply & ~1, sender)) {
         answer.status = kStatusRefused;
-        return -9;
+        return server::kRefused;
       }
       answer.reply &= ~1;
       NotifyLock(device, answer.reply, sender);
       return 18;
     }
-    return -1;
+    return server::kNotOpen;
   }
   if (f[0] != kKindCommand) {
     answer.status = kStatusBadFrame;
-    return -12;
+    return server::kBadRequest;
   }
   if (f[4] != 0x10) return 0;
   if (f[5] == 0x01) {

@@ -11,6 +11,9 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 
+namespace changer = devicelink::changer;
+namespace bus = devicelink::bus;
+
 namespace {
 
 bool IsLongCode(unsigned c) {
@@ -151,18 +154,18 @@ int CChangerDevice::CheckLock(unsigned char& state) {
 }
 
 int CChangerDevice::PlayChecks(int track, int disc, bool pauseAt) {
-  if (track < 0 || disc < 0) return -2110;
-  if (m_currentDisc == 0 && disc == 0 && track != 0) return -2103;
+  if (track < 0 || disc < 0) return changer::kOutOfRange;
+  if (m_currentDisc == 0 && disc == 0 && track != 0) return changer::kNotPossibleNow;
   const int cap = Capacity();
-  if (cap && disc > cap) return pauseAt ? -2103 : -2110;
+  if (cap && disc > cap) return pauseAt ? changer::kNotPossibleNow : changer::kOutOfRange;
   return 0;
 }
 
 int CChangerDevice::OneTrackChecks(int track, int disc) {
-  if (track < 1 || disc < 0) return -2110;
-  if (m_currentDisc == 0 && disc == 0) return -2103;
+  if (track < 1 || disc < 0) return changer::kOutOfRange;
+  if (m_currentDisc == 0 && disc == 0) return changer::kNotPossibleNow;
   const int cap = Capacity();
-  if (cap && disc > cap) return -2110;
+  if (cap && disc > cap) return changer::kOutOfRange;
   return 0;
 }
 
@@ -205,16 +208,16 @@ void CChangerDevice::ReleaseSeekMutex() {
 
 int CChangerDevice::SeekPlay(int minutes, int seconds) {
   if (int c = Checked()) return c;
-  if ((minutes == 0 && seconds == 0) || minutes > 255 || seconds > 60 || minutes < 0 || seconds < 0) return -2110;
-  if (m_currentTrack == 0) return -2103;
+  if ((minutes == 0 && seconds == 0) || minutes > 255 || seconds > 60 || minutes < 0 || seconds < 0) return changer::kOutOfRange;
+  if (m_currentTrack == 0) return changer::kNotPossibleNow;
   CriticalSectionLock g(m_writeLock);
   bool took = false;
   if (!m_seekMutex) {
     HANDLE m = CreateMutexA(nullptr, FALSE, m_seekMutexName.c_str());
-    if (!m) return -2103;
+    if (!m) return changer::kNotPossibleNow;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
       CloseHandle(m);
-      return -2103;
+      return changer::kNotPossibleNow;
     }
     WaitForSingleObject(m, INFINITE);
     m_seekMutex = m;
@@ -224,7 +227,7 @@ int CChangerDevice::SeekPlay(int minutes, int seconds) {
                           static_cast<uint32_t>(seconds);
   if (m_position != 0 && static_cast<int32_t>(m_position - 3) < static_cast<int32_t>(target)) {
     if (took) ReleaseSeekMutex();
-    return -2110;
+    return changer::kOutOfRange;
   }
   m_seekTarget = target;
   const int r = m_current->SeekPlay(*this);
@@ -255,20 +258,20 @@ int CChangerDevice::Stop(int closeWhenIdle) {
 
 template <class F>
 int CChangerDevice::Request(void* record, unsigned code, unsigned ms, F op) {
-  if (m_requestMutex.load()) return -2202;
+  if (m_requestMutex.load()) return changer::kRequestPending;
   // The named mutex marks a pending request on this changer number in the whole system:
   // its mere existence makes a second requester fail rather than wait.
   HANDLE m = CreateMutexA(nullptr, FALSE, m_requestMutexName.c_str());
-  if (!m) return -2201;
+  if (!m) return changer::kRequestMutexFailed;
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(m);
-    return -2202;
+    return changer::kRequestPending;
   }
   {
     CriticalSectionLock a(m_answerLock);
     if (m_record) {
       CloseHandle(m);
-      return -2211;
+      return changer::kRecordRegistered;
     }
     m_requestMutex = m;
   }
@@ -317,21 +320,21 @@ int CChangerDevice::ModelNameReq(CString* name) {
 
 int CChangerDevice::TocReq(CIndexCharData* record) {
   if (int c = Checked()) return c;
-  if (m_keyStep != 0 || m_currentDisc == 0) return -2103;
+  if (m_keyStep != 0 || m_currentDisc == 0) return changer::kNotPossibleNow;
   const int disc = m_currentDisc;
   return Request(record, 0x2060, 5000, [&] { return m_current->TocReq(*this, disc); });
 }
 
 int CChangerDevice::PosReq(CIndexCharData* record) {
   if (int c = Checked()) return c;
-  if (m_keyStep != 0 || m_currentDisc == 0) return -2103;
+  if (m_keyStep != 0 || m_currentDisc == 0) return changer::kNotPossibleNow;
   const int disc = m_currentDisc;
   return Request(record, 0x2063, 5000, [&] { return m_current->PosReq(*this, disc); });
 }
 
 int CChangerDevice::IsrcReq(CIndexCharData* record) {
   if (int c = Checked()) return c;
-  if (m_keyStep != 0 || m_currentTrack == 0) return -2103;
+  if (m_keyStep != 0 || m_currentTrack == 0) return changer::kNotPossibleNow;
   return Request(record, 0x2064, 5000, [&] { return m_current->IsrcReq(*this); });
 }
 
@@ -342,15 +345,15 @@ int CChangerDevice::TextLangReq(CIndexCharData* record) {
 
 int CChangerDevice::MemoReq(CTextStringData* record, int kind, int disc, int characterMode) {
   if (int c = Checked()) return c;
-  if (!(m_model.value & 1)) return -2102;
+  if (!(m_model.value & 1)) return changer::kFeatureMissing;
   if (kind == 1) {
-    if (m_currentDisc == 0) return -2103;
+    if (m_currentDisc == 0) return changer::kNotPossibleNow;
     if (disc == 0) disc = m_currentDisc;
-    else if (disc != m_currentDisc) return -2103;
+    else if (disc != m_currentDisc) return changer::kNotPossibleNow;
   } else if (kind == 2 || kind == 3) {
-    if (disc == 0) return -2110;
+    if (disc == 0) return changer::kOutOfRange;
   } else {
-    return -2110;
+    return changer::kOutOfRange;
   }
   const unsigned code = kind == 1 ? 0x2040 : kind == 2 ? 0x2046 : 0x2042;
   return Request(record, code, 10000, [&] {
@@ -365,13 +368,13 @@ int CChangerDevice::MemoReq(CTextStringData* record, int kind, int disc, int cha
 int CChangerDevice::TextReq(CTextStringData* record, int kind, int index) {
   if (int c = Checked()) return c;
   if (kind == 1) {
-    if (m_currentDisc == 0) return -2103;
+    if (m_currentDisc == 0) return changer::kNotPossibleNow;
     if (index == 0) index = m_currentDisc;
-    else if (index != m_currentDisc) return -2103;
+    else if (index != m_currentDisc) return changer::kNotPossibleNow;
   } else if (kind == 2) {
-    if (index == 0) return -2110;
+    if (index == 0) return changer::kOutOfRange;
   } else if (kind != 3) {
-    return -2110;
+    return changer::kOutOfRange;
   }
   const unsigned code = kind == 1 ? 0x2048 : kind == 2 ? 0x204A : 0x204C;
   return Request(record, code, 10000, [&] { return m_current->TextReq(*this, kind, index); });
@@ -379,7 +382,7 @@ int CChangerDevice::TextReq(CTextStringData* record, int kind, int index) {
 
 int CChangerDevice::SetTextLangNoWait(unsigned char language) {
   if (int c = Checked()) return c;
-  if (!(m_model.value & 0x20)) return -2102;
+  if (!(m_model.value & 0x20)) return changer::kFeatureMissing;
   int r = Request(nullptr, 0, 0, [&] { return m_current->SetTextLang(*this, language); });
   EndRequest();
   return r;
@@ -387,29 +390,29 @@ int CChangerDevice::SetTextLangNoWait(unsigned char language) {
 
 int CChangerDevice::SetTextLang(unsigned char language, unsigned ms) {
   if (int c = Checked()) return c;
-  if (!(m_model.value & 0x20)) return -2102;
+  if (!(m_model.value & 0x20)) return changer::kFeatureMissing;
   m_textLangAnswered = false;
   // The changer acknowledges the language with its text-language answer (0x2023), or
   // with the set-language code itself; either ends the wait.
   int r = Request(nullptr, 0x2023, ms ? ms : 5000, [&] { return m_current->SetTextLang(*this, language); });
   if (r != 0) return r;
   PumpUntil([&] { return m_textLangAnswered.load(); }, ms);
-  r = m_textLangAnswered ? 0 : -2221;
+  r = m_textLangAnswered ? 0 : changer::kTimedOut;
   m_textLangAnswered = false;
   EndRequest();
   return r;
 }
 
 int CChangerDevice::RequestTrackTime(int track) {
-  if (m_currentDisc == 0) return -2103;
-  if (track < 1) return -2110;
+  if (m_currentDisc == 0) return changer::kNotPossibleNow;
+  if (track < 1) return changer::kOutOfRange;
   CriticalSectionLock g(m_writeLock);
   return m_current->TrackTimeReq(*this, track, m_currentDisc);
 }
 
 int CChangerDevice::TrackTimeReq(int track) {
   if (int c = Checked()) return c;
-  if (m_keyStep != 0) return -2103;
+  if (m_keyStep != 0) return changer::kNotPossibleNow;
   return RequestTrackTime(track);
 }
 
@@ -420,18 +423,18 @@ int CChangerDevice::ElapsedTimeReq(int on) {
 
 int CChangerDevice::MemoSetReq(const CString& memo, int kind, int index) {
   if (int c = Checked()) return c;
-  if (!(m_model.value & 1)) return -2102;
+  if (!(m_model.value & 1)) return changer::kFeatureMissing;
   if (kind == 1) {
-    if (m_currentDisc == 0) return -2103;
+    if (m_currentDisc == 0) return changer::kNotPossibleNow;
     if (index == 0) index = m_currentDisc;
-    else if (index != m_currentDisc) return -2103;
+    else if (index != m_currentDisc) return changer::kNotPossibleNow;
   } else if (kind == 2 || kind == 3) {
     if (index == 0) {
-      if (m_currentTrack == 0) return -2103;
+      if (m_currentTrack == 0) return changer::kNotPossibleNow;
       index = m_currentTrack;
     }
   } else {
-    return -2110;
+    return changer::kOutOfRange;
   }
   CriticalSectionLock g(m_writeLock);
   return m_current->MemoSetReq(*this, memo, kind, index);
@@ -464,12 +467,12 @@ int CChangerDevice::GetModel(CCbModelData& model, unsigned ms) {
   if (r != 0) {
     if (m_modelKnown) {
       model.Assign(m_model);
-      return r == -1025 ? 0 : r;
+      return r == bus::kDeviceLocked ? 0 : r;
     }
     return r;
   }
   if (!m_modelKnown) PumpUntil([&] { return m_modelKnown.load(); }, ms ? ms : 1);
-  if (!m_modelKnown) return -2221;
+  if (!m_modelKnown) return changer::kTimedOut;
   CriticalSectionLock a(m_answerLock);
   model.Assign(m_model);
   return 0;
@@ -477,8 +480,8 @@ int CChangerDevice::GetModel(CCbModelData& model, unsigned ms) {
 
 int CChangerDevice::GetMediaKey(CString* key, unsigned ms) {
   if (int c = Checked()) return c;
-  if (m_currentDisc == 0) return -2103;
-  if (m_record) return -2211;
+  if (m_currentDisc == 0) return changer::kNotPossibleNow;
+  if (m_record) return changer::kRecordRegistered;
   key->clear();
   CIndexCharData own;
   {
@@ -497,7 +500,7 @@ int CChangerDevice::GetMediaKey(CString* key, unsigned ms) {
   PumpUntil([&] { return m_keyStep.load() <= 0; }, ms);
   {
     CriticalSectionLock a(m_answerLock);
-    if (m_keyStep > 0) m_keyStep = -2221;
+    if (m_keyStep > 0) m_keyStep = changer::kTimedOut;
     r = m_keyStep;
     m_keyStep = 0;
     m_mediaKey = nullptr;
@@ -510,12 +513,12 @@ int CChangerDevice::GetMediaKey(CString* key, unsigned ms) {
 
 int CChangerDevice::StartTimeout(unsigned code, unsigned ms) {
   CriticalSectionLock g(m_timeoutLock);
-  if (m_timeout) return -2221;
+  if (m_timeout) return changer::kTimedOut;
   const uint64_t gen = ++m_generation;
   try {
     m_timeout = platform::kernel::timer_queue().schedule(ms, [this, gen, code] { TimeoutFired(gen, code); }, this);
   } catch (const std::exception&) {  // no memory, or no thread for the queue
-    return -2221;
+    return changer::kTimedOut;
   }
   return 0;
 }
@@ -550,14 +553,14 @@ void CChangerDevice::TimeoutFired(uint64_t generation, unsigned code) {
 
 int CChangerDevice::DelayedWrite(unsigned ms, const unsigned char* frame) {
   CriticalSectionLock g(m_writeLock);
-  if (m_delayed) return -1;
+  if (m_delayed) return changer::kDelayedWriteWaiting;
   std::memset(m_delayedFrame, 0, sizeof m_delayedFrame);
   std::memcpy(m_delayedFrame, frame, static_cast<size_t>(frame[1] <= 32 ? frame[1] : 32));
   const uint64_t gen = ++m_delayedGeneration;
   try {
     m_delayed = platform::kernel::timer_queue().schedule(ms, [this, gen] { DelayedWriteDue(gen); }, this);
   } catch (const std::exception&) {  // nothing will be written
-    return -1;
+    return changer::kDelayedWriteWaiting;
   }
   return 0;
 }
@@ -701,12 +704,12 @@ void CChangerDevice::MediaKeyTrack(long lvalue) {
   const int s = m_keyStep;
   if (s <= 0 || !m_mediaKey) return;
   if (!m_record) {
-    m_keyStep = -2211;
+    m_keyStep = changer::kRecordRegistered;
     return;
   }
   const int track = (v >> 16) & 0xFF;
   if (track != s) {
-    if (RequestTrackTime(s) != 0) m_keyStep = -2222;
+    if (RequestTrackTime(s) != 0) m_keyStep = changer::kMediaKeyBroken;
     return;
   }
   CString part;
@@ -723,7 +726,7 @@ void CChangerDevice::MediaKeyTrack(long lvalue) {
   // Each step has its own time-out, so a slow changer still gets its key.
   CancelTimeout();
   StartTimeout(0x2060, 5000);
-  if (RequestTrackTime(s + 1) != 0) m_keyStep = -2222;
+  if (RequestTrackTime(s + 1) != 0) m_keyStep = changer::kMediaKeyBroken;
 }
 
 void CChangerDevice::LongAnswer(unsigned code, const unsigned char* frame, bool converted, bool synthetic) {
@@ -744,7 +747,7 @@ void CChangerDevice::LongAnswer(unsigned code, const unsigned char* frame, bool 
     return;
   }
   if (synthetic && m_keyStep != 0) {
-    m_keyStep = -2222;
+    m_keyStep = changer::kMediaKeyBroken;
     return;
   }
   if (code != m_expected || !m_record) {
@@ -754,7 +757,7 @@ void CChangerDevice::LongAnswer(unsigned code, const unsigned char* frame, bool 
       return;
     }
     if (m_keyStep != 0) {
-      m_keyStep = -2222;
+      m_keyStep = changer::kMediaKeyBroken;
       return;
     }
     Complete(m_expected, nullptr);
@@ -841,9 +844,9 @@ void CChangerDevice::LongAnswer(unsigned code, const unsigned char* frame, bool 
         *m_mediaKey = k;
         CancelTimeout();
         StartTimeout(0x2060, 5000);
-        if (RequestTrackTime(1) != 0) m_keyStep = -2222;
+        if (RequestTrackTime(1) != 0) m_keyStep = changer::kMediaKeyBroken;
       } else {
-        m_keyStep = -2222;
+        m_keyStep = changer::kMediaKeyBroken;
       }
       return;
     }
@@ -878,7 +881,7 @@ void CChangerDevice::OnErrorAnswer(int code) {
   m_answered = true;
   CriticalSectionLock a(m_answerLock);
   if (m_keyStep != 0) {
-    m_keyStep = -2222;
+    m_keyStep = changer::kMediaKeyBroken;
     return;
   }
   {

@@ -2,6 +2,8 @@
 
 #include "devicelink/ChangerDevice.h"
 
+namespace changer = devicelink::changer;
+
 namespace {
 uint8_t to_bcd(int n) { return n >= 100 || n < 0 ? 0 : static_cast<uint8_t>(((n / 10) << 4) | (n % 10)); }
 }  // namespace
@@ -155,7 +157,7 @@ int CChangerState::StepTrack(CChangerDevice& d, bool forward) {
 }
 
 int CChangerState::SendOneTrackMode(CChangerDevice& d) {
-  if (!d.m_remote) return -2103;
+  if (!d.m_remote) return changer::kNotPossibleNow;
   return Write7(d, 0x02, 0x81);
 }
 
@@ -332,14 +334,14 @@ void CChangerState::OnAnswer(CChangerDevice& d, unsigned code, long lvalue) {
 
 namespace {
 
-#define REFUSE(op, ...) int op(CChangerDevice&, ##__VA_ARGS__) override { return -2103; }
+#define REFUSE(op, ...) int op(CChangerDevice&, ##__VA_ARGS__) override { return changer::kNotPossibleNow; }
 
 // A state in which the changer can tell nothing about its discs: remote mode may only be
 // turned off, and scanning, stepping and the disc requests are refused.
 class CUnavailableState : public CChangerState {
  public:
   using CChangerState::CChangerState;
-  int RemoteOn(CChangerDevice& d, int on) override { return on ? -2103 : CChangerState::RemoteOn(d, 0); }
+  int RemoteOn(CChangerDevice& d, int on) override { return on ? changer::kNotPossibleNow : CChangerState::RemoteOn(d, 0); }
   REFUSE(REW, int) REFUSE(FF, int) REFUSE(Prev) REFUSE(Next) REFUSE(DiscDataReq) REFUSE(TocReq, int)
   REFUSE(MemoReq, int, int) REFUSE(TextReq, int, int) REFUSE(TrackTimeReq, int, int)
 };
@@ -452,7 +454,7 @@ class CScanState : public CChangerState {  // ff, slowFF, rew, slowREW
     return p;
   }
   int OneTrackPlay(CChangerDevice& d, int t, int disc) override {
-    return d.m_remote ? CChangerState::OneTrackPlay(d, t, disc) : -2103;
+    return d.m_remote ? CChangerState::OneTrackPlay(d, t, disc) : changer::kNotPossibleNow;
   }
   int Pause(CChangerDevice& d, int on) override {
     if (m_slow) return CChangerState::Pause(d, on);
@@ -568,7 +570,7 @@ class CChangeState : public CChangerState {  // change2play, change2pause
     if (code == 0x0202 || code == 0x2020 || (m_pause && (code == 0x0203 || code == 0x2051))) return;
     CChangerState::OnAnswer(d, code, v);
   }
-  int RemoteOn(CChangerDevice&, int) override { return -2103; }
+  int RemoteOn(CChangerDevice&, int) override { return changer::kNotPossibleNow; }
   REFUSE(Play, int, int) REFUSE(OneTrackPlay, int, int) REFUSE(PauseAt, int, int) REFUSE(Pause, int)
   REFUSE(REW, int) REFUSE(FF, int) REFUSE(Prev) REFUSE(Next) REFUSE(StatusReq) REFUSE(DiscDataReq)
   REFUSE(TocReq, int) REFUSE(MemoReq, int, int) REFUSE(TextReq, int, int) REFUSE(TrackTimeReq, int, int)

@@ -14,6 +14,9 @@
 #include "platform/kernel.h"
 #include "platform/ui.h"
 
+namespace changer = devicelink::changer;
+namespace bus = devicelink::bus;
+
 namespace {
 
 using platform::CriticalSectionLock;
@@ -143,7 +146,7 @@ CStackerLink::~CStackerLink() {
 
 int CStackerLink::NewDeviceObject(int changer) {
   CriticalSectionLock g(m_locks->creation);
-  if (changer < 1 || changer > 3) return -2001;
+  if (changer < 1 || changer > 3) return changer::kBadChanger;
   if (!m_device[changer]) m_device[changer] = new CChangerDevice(changer, m_callback, m_context, m_locks->bus);
   return 0;
 }
@@ -157,15 +160,15 @@ CChangerDevice* CStackerLink::Valid(int changer) const { return Device(changer);
 template <class F>
 int CStackerLink::Command(int changer, F f) {
   CChangerDevice* d = Valid(changer);
-  if (!d) return -2001;
+  if (!d) return changer::kBadChanger;
   CriticalSectionLock g(m_locks->command);
   return f(*d);
 }
 
 template <class F>
 int CStackerLink::Request(int changer, bool argumentsOk, F f) {
-  if (!Valid(changer)) return -2001;
-  if (!argumentsOk) return -2110;
+  if (!Valid(changer)) return changer::kBadChanger;
+  if (!argumentsOk) return changer::kOutOfRange;
   return Command(changer, f);
 }
 
@@ -181,7 +184,7 @@ int CStackerLink::SetCallbackFunction(ChangerEventCallback callback, void* conte
     return 0;
   }
   CChangerDevice* d = Valid(changer);
-  if (!d) return -2001;
+  if (!d) return changer::kBadChanger;
   d->SetCallback(callback, context);
   return 0;
 }
@@ -189,7 +192,7 @@ int CStackerLink::SetCallbackFunction(ChangerEventCallback callback, void* conte
 // ---- port -------------------------------------------------------------------------------
 
 int CStackerLink::SetComPort(char* portName) {
-  return m_key->WriteString(devicelink::kValueComPort, portName ? portName : "") ? 0 : -1202;
+  return m_key->WriteString(devicelink::kValueComPort, portName ? portName : "") ? 0 : changer::kComPortNotWritten;
 }
 
 int CStackerLink::GetComPort() { return PortNumberFromSetting(); }
@@ -235,18 +238,18 @@ int CStackerLink::Prev(int c) { return Command(c, [&](CChangerDevice& d) { retur
 int CStackerLink::Next(int c) { return Command(c, [&](CChangerDevice& d) { return d.Next(); }); }
 int CStackerLink::PeakSearch(int c) { return Command(c, [&](CChangerDevice& d) { return d.PeakSearch(); }); }
 int CStackerLink::FadeOut(int c, int s) {
-  if (s < 2 || s > 30) return -2110;
+  if (s < 2 || s > 30) return changer::kOutOfRange;
   return Command(c, [&](CChangerDevice& d) { return d.FadeOut(s); });
 }
 int CStackerLink::FadeIn(int c, int s) {
-  if (s < 2 || s > 30) return -2110;
+  if (s < 2 || s > 30) return changer::kOutOfRange;
   return Command(c, [&](CChangerDevice& d) { return d.FadeIn(s); });
 }
 
 int CStackerLink::Stop(int changer, int closeWhenIdle) {
   CriticalSectionLock g(m_locks->command);
   CChangerDevice* d = Valid(changer);
-  const int r = d ? d->Stop(closeWhenIdle) : -2001;
+  const int r = d ? d->Stop(closeWhenIdle) : changer::kBadChanger;
   if (closeWhenIdle) {
     for (int c = 1; c <= 3; ++c)
       if (m_device[c] && !m_device[c]->IsIdle()) return r;
@@ -296,11 +299,11 @@ int CStackerLink::SetTextLang(int c, unsigned char lang, unsigned ms) {
 
 int CStackerLink::IsRemote(int c) {
   CChangerDevice* d = Valid(c);
-  return d ? d->m_remote : -2001;
+  return d ? d->m_remote : changer::kBadChanger;
 }
 int CStackerLink::IsElapsedTimeOn(int c) {
   CChangerDevice* d = Valid(c);
-  return d ? d->m_elapsedTime : -2001;
+  return d ? d->m_elapsedTime : changer::kBadChanger;
 }
 int CStackerLink::ElapsedTimeReq(int changer, int on) {
   if (changer == 0) {
@@ -309,15 +312,15 @@ int CStackerLink::ElapsedTimeReq(int changer, int on) {
     return 0;
   }
   CChangerDevice* d = Valid(changer);
-  return d ? d->ElapsedTimeReq(on) : -2001;
+  return d ? d->ElapsedTimeReq(on) : changer::kBadChanger;
 }
 
 int CStackerLink::GetStatName(int changer, CString& name) {
-  if (changer < 0 || changer > 3) return -2001;
+  if (changer < 0 || changer > 3) return changer::kBadChanger;
   CChangerDevice* d = Valid(changer);
   if (!d) {
     name.clear();
-    return -2001;
+    return changer::kBadChanger;
   }
   name = d->GetStatName();
   return 0;
@@ -337,7 +340,7 @@ int CStackerLink::CheckSelectDevice(int changer) {
   CString q;
   q.Format("810705%02x2010FF", address);
   r = m_comm->WriteAscii(q, nullptr);
-  if (r == -1025) m_activeMask |= 1 << (changer - 1);
+  if (r == bus::kDeviceLocked) m_activeMask |= 1 << (changer - 1);
   return r;
 }
 
@@ -391,7 +394,7 @@ int CStackerLink::ActiveDevReq() {
   } catch (const std::exception&) {
     std::lock_guard lk(m_locks->workersMu);
     --m_locks->workers;
-    return -1101;
+    return changer::kThreadFailed;
   }
   return 0;
 }
@@ -517,7 +520,7 @@ int BuildMdEventFrame(unsigned event, long value, unsigned char f[32]) {
     const unsigned char* src = reinterpret_cast<const unsigned char*>(static_cast<intptr_t>(value));
     for (int k = 0; k < 6; ++k) put(src ? src[k] : 0);
   } else {
-    return -2101;
+    return changer::kNoFrameForm;
   }
   put(0xFF);
   f[1] = static_cast<unsigned char>(i);

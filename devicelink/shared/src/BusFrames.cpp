@@ -110,7 +110,7 @@ CString recv_cli_event_name(int port, DWORD t) {
 int PortNumberFromSetting() {
   CRegistryKey key(kZentaroMaker, kZentaroFamily, devicelink::kSectionCdChanger);
   CString value;
-  if (!key.ReadString(devicelink::kValueComPort, value)) return -1201;
+  if (!key.ReadString(devicelink::kValueComPort, value)) return devicelink::bus::kNoComPort;
   int n = devicelink::port_number(value);
-  return n > 0 ? n : -1201;
+  return n > 0 ? n : devicelink::bus::kNoComPort;
 }

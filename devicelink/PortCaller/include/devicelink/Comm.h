@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "devicelink/Codes.h"
 #include "devicelink/PortCaller.h"
 #include "devicelink/SharedBlock.h"
 #include "platform/kernel.h"
@@ -16,10 +17,10 @@ class CComm {
   virtual int StartMonitor(CCommCtrl* owner) = 0;
   virtual void Close(int force) { (void)force; Close(); }
   virtual void Close() = 0;
-  virtual int LockComm(int) { return -2102; }
-  virtual int LockDev(unsigned char, int) { return -2102; }
+  virtual int LockComm(int) { return devicelink::bus::kNotSupported; }
+  virtual int LockDev(unsigned char, int) { return devicelink::bus::kNotSupported; }
   virtual int RemoteOn(unsigned char address, int on) = 0;
-  virtual int Reserved() { return -2102; }
+  virtual int Reserved() { return devicelink::bus::kNotSupported; }
 
   bool IsOpen() const { return m_openMarker.load() != 0; }
 

@@ -4,7 +4,8 @@
 //
 // A CCommCtrl owns one transport: the server transport (through the port server
 // PortHub, which several processes share; started on demand) or the direct transport
-// (the serial port itself). Methods return 0 or a negative code:
+// (the serial port itself). Methods return 0 or a negative code (named in
+// devicelink/Codes.h, devicelink::bus):
 //   -1 no connection entry; -12 bad bar device number; -1001 port cannot be opened;
 //   -1002 receive thread gave up; -1003 write failed or refused by the server;
 //   -1004/-1005 serial settings; -1021 server could not prepare the port; -1022 a named

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "devicelink/Codes.h"
 #include "devicelink/StackerLink.h"
 #include "platform/kernel.h"
 
@@ -48,7 +49,7 @@ class CChangerState {
   virtual int PowerOn(CChangerDevice& d, int on);
   virtual int Play(CChangerDevice& d, int track, int disc);
   virtual int OneTrackPlay(CChangerDevice& d, int track, int disc);
-  virtual int SeekPlay(CChangerDevice&) { return -2103; }
+  virtual int SeekPlay(CChangerDevice&) { return devicelink::changer::kNotPossibleNow; }
   virtual int PauseAt(CChangerDevice& d, int track, int disc);
   virtual int Pause(CChangerDevice& d, int on);
   virtual int OneTrackPause(CChangerDevice& d, int track, int disc);
@@ -57,23 +58,23 @@ class CChangerState {
   virtual int FF(CChangerDevice& d, int mode) { return BeginScan(d, mode, true); }
   virtual int Prev(CChangerDevice& d) { return StepTrack(d, false); }
   virtual int Next(CChangerDevice& d) { return StepTrack(d, true); }
-  virtual int PeakSearch(CChangerDevice&) { return -2103; }
-  virtual int FadeOut(CChangerDevice&, int) { return -2103; }
-  virtual int FadeIn(CChangerDevice&, int) { return -2103; }
+  virtual int PeakSearch(CChangerDevice&) { return devicelink::changer::kNotPossibleNow; }
+  virtual int FadeOut(CChangerDevice&, int) { return devicelink::changer::kNotPossibleNow; }
+  virtual int FadeIn(CChangerDevice&, int) { return devicelink::changer::kNotPossibleNow; }
   virtual int ModelNameReq(CChangerDevice& d) { return Write7(d, 0x20, 0x22); }
   virtual int ModelReq(CChangerDevice& d) { return Write7(d, 0x20, 0x10); }
   virtual int StatusReq(CChangerDevice& d) { return Write7(d, 0x20, 0x20); }
   virtual int DiscDataReq(CChangerDevice& d) { return Write7(d, 0x20, 0x21); }
   virtual int TocReq(CChangerDevice& d, int disc);
   virtual int PosReq(CChangerDevice& d, int disc);
-  virtual int IsrcReq(CChangerDevice&) { return -2103; }
+  virtual int IsrcReq(CChangerDevice&) { return devicelink::changer::kNotPossibleNow; }
   virtual int MemoReq(CChangerDevice& d, int kind, int disc);
   virtual int TextLangReq(CChangerDevice& d) { return Write7(d, 0x20, 0x23); }
   virtual int SetTextLang(CChangerDevice& d, unsigned char language);
   virtual int TextReq(CChangerDevice& d, int kind, int index);
   virtual int TrackTimeReq(CChangerDevice& d, int track, int disc);
   virtual int SetPositionReports(CChangerDevice& d, int on);
-  virtual int MemoSetReq(CChangerDevice&, const CString&, int, int) { return -2103; }
+  virtual int MemoSetReq(CChangerDevice&, const CString&, int, int) { return devicelink::changer::kNotPossibleNow; }
 
  protected:
   // Writes 81 07 05 a hi lo FF; a failed write moves to the error state.
@@ -223,7 +224,7 @@ class CChangerDevice {
   friend class CChangerState;
   void DelayedWriteDue(uint64_t generation);
   CChangerState* State() const { return m_current; }
-  int Checked() const { return m_answered.load() ? 0 : -2001; }
+  int Checked() const { return m_answered.load() ? 0 : devicelink::changer::kBadChanger; }
   int PlayChecks(int track, int disc, bool pauseAt);
   int OneTrackChecks(int track, int disc);
   int BeginRequest(void* record, unsigned code, unsigned ms, int (CChangerState::*op)(CChangerDevice&), bool*);

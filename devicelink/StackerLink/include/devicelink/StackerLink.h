@@ -13,13 +13,13 @@
 // Completion events of record requests carry the record's address as 8 bytes, most
 // significant first (0 when the answer is unusable); ChangerRecordFromEvent reads it.
 //
-// Codes: -1 delayed write still waiting; -1101 thread cannot start; -1201 no or unknown
-// "com port"; -1202 cannot write it; -2001 bad changer, or a changer that has not
-// answered yet; -2101 event without a frame form; -2102 feature missing; -2103 not
-// possible now; -2110 argument out of range or null record; -2201 request mutex cannot
-// be made; -2202 a request is pending on this changer (any process); -2211 a record is
-// still registered; -2221 time-out; -2222 media key cannot be built. Other negative
-// codes are the bus client's.
+// Codes (named in devicelink/Codes.h, devicelink::changer): -1 delayed write still
+// waiting; -1101 thread cannot start; -1201 no or unknown "com port"; -1202 cannot write
+// it; -2001 bad changer, or a changer that has not answered yet; -2101 event without a
+// frame form; -2102 feature missing; -2103 not possible now; -2110 argument out of range
+// or null record; -2201 request mutex cannot be made; -2202 a request is pending on this
+// changer (any process); -2211 a record is still registered; -2221 time-out; -2222 media
+// key cannot be built. Other negative codes are the bus client's.
 #pragma once
 
 #include <atomic>

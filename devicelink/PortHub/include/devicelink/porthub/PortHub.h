@@ -112,7 +112,7 @@ class CBusPort {
   // Removes clients whose process has ended (killed ones included).
   void SweepDeadClients(int caller);
   // A disconnect that came as a window message: obeyed when the client's process owns
-  // the client's receive mutex (only it can) or has ended.
+  // the client's receive mutex (only it can) or has ended; else kRefused.
   int DisconnectByMessage(DWORD thread);
 
   // Device locks.
