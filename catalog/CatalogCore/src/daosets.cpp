@@ -9,120 +9,131 @@ CDaoBoundSet::CDaoBoundSet(CDaoDatabase* database, const SetSpec& layout)
   m_nDefaultType = dbOpenDynaset;
 }
 
+using catalog::schema::Type;
+
 void CDaoBoundSet::DoFieldExchange(CDaoFieldExchange* pFX) {
   pFX->SetFieldType(CDaoFieldExchange::outputColumn);
   for (size_t i = 0; i < spec_.columns.size(); ++i) {
-    const Column& c = spec_.columns[i];
+    const char* name = spec_.columns[i]->name;
     Member& m = members_[i];
-    switch (c.kind) {
-      case Bind::kLong: DFX_Long(pFX, c.name, m.l); break;
-      case Bind::kShort: DFX_Short(pFX, c.name, m.s); break;
-      case Bind::kDouble: DFX_Double(pFX, c.name, m.d); break;
-      case Bind::kBool: DFX_Bool(pFX, c.name, m.b); break;
-      case Bind::kText: DFX_Text(pFX, c.name, m.t, 255); break;
-      case Bind::kDate: DFX_DateTime(pFX, c.name, m.dt); break;
+    switch (spec_.columns[i]->type) {
+      case Type::kCounter:
+      case Type::kLong: DFX_Long(pFX, name, m.l); break;
+      case Type::kShort: DFX_Short(pFX, name, m.s); break;
+      case Type::kDouble: DFX_Double(pFX, name, m.d); break;
+      case Type::kBool: DFX_Bool(pFX, name, m.b); break;
+      case Type::kText:
+      case Type::kMemo: DFX_Text(pFX, name, m.t, 255); break;
+      case Type::kDate: DFX_DateTime(pFX, name, m.dt); break;
     }
   }
 }
 
 void* CDaoBoundSet::address(size_t column) {
   Member& m = members_[column];
-  switch (spec_.columns[column].kind) {
-    case Bind::kLong: return &m.l;
-    case Bind::kShort: return &m.s;
-    case Bind::kDouble: return &m.d;
-    case Bind::kBool: return &m.b;
-    case Bind::kText: return &m.t;
-    case Bind::kDate: return &m.dt;
+  switch (spec_.columns[column]->type) {
+    case Type::kCounter:
+    case Type::kLong: return &m.l;
+    case Type::kShort: return &m.s;
+    case Type::kDouble: return &m.d;
+    case Type::kBool: return &m.b;
+    case Type::kText:
+    case Type::kMemo: return &m.t;
+    case Type::kDate: return &m.dt;
   }
   return nullptr;
 }
 
 namespace {
-constexpr Bind L = Bind::kLong, S = Bind::kShort, D = Bind::kDouble, B = Bind::kBool, T = Bind::kText,
-               DT = Bind::kDate;
+namespace s = catalog::schema;
+namespace q = catalog::schema::queries;
+using Columns = const s::Column* const[];
 
-constexpr Column kArtistSet[] = {{"[artist ID]", L}, {"[contents ID]", L}, {"[artist kind ID]", L}, {"[kind]", T},
-                                 {"[artist name ID]", L}, {"[name]", T}, {"[reftitle]", T}, {"[refurl]", T}};
-constexpr Column kArtistTable[] = {{"[artist name ID]", L}, {"[artist kind ID]", L}, {"[contents ID]", L}};
-constexpr Column kArtkindTable[] = {{"[artist kind ID]", L}, {"[kind]", T}};
-constexpr Column kArtnameTable[] = {{"[artist name ID]", L}, {"[name]", T}, {"[reftitle]", T}, {"[refurl]", T}};
-constexpr Column kConditionTable[] = {{"[contents ID]", L}, {"[kind]", L}, {"[condition]", L}};
-constexpr Column kContentsSet[] = {
-    {"[package ID]", L}, {"[package].[name]", T}, {"[order]", S},    {"[contents ID]", L}, {"[contents].[name]", T},
-    {"[format]", T},     {"[length (sec)]", D},   {"[memo]", T},     {"[locprefix]", S},   {"[location]", T},
-    {"[medium key]", T}, {"[reftitle]", T},       {"[refurl]", T}};
-constexpr Column kContentsTable[] = {
-    {"[contents ID]", L}, {"[creation date&time]", DT}, {"[format ID]", L}, {"[length (fmt-unit)]", L},
-    {"[length (sec)]", D}, {"[memo]", T}, {"[modification data&time]", DT}, {"[name]", T}, {"[locprefix]", S},
-    {"[location]", T}, {"[medium key]", T}, {"[reftitle]", T}, {"[refurl]", T}};
-constexpr Column kContthumbSet[] = {{"[contents ID]", L}, {"[format]", T},  {"[resolution]", T},
-                                    {"[filename]", T},    {"[derived]", B}, {"[replicated]", B}};
-constexpr Column kContthumbTable[] = {
-    {"[contents ID]", L}, {"[format ID]", L}, {"[filename]", T}, {"[derived]", B}, {"[replicated]", B}};
-constexpr Column kDbnameTable[] = {{"[name]", T}, {"[version]", L}};
-constexpr Column kFormatTable[] = {{"[format ID]", L}, {"[format]", T}, {"[resolution]", T}};
-constexpr Column kHistorySet[] = {
-    {"[contents ID]", L}, {"[contents].[name]", T}, {"[history ID]", L}, {"[length (sec)]", D},
-    {"[order]", S},       {"[package ID]", L},      {"[package].[name]", T}, {"[play date&time]", DT},
-    {"[start (sec)]", D}, {"[user].[name]", T}};
-constexpr Column kHistoryTable[] = {
-    {"[Order]", S},        {"[history ID]", L},       {"[length (fmt-unit)]", L},
-    {"[length (sec)]", D}, {"[package ID]", L},       {"[play date&time]", DT},
-    {"[start (fmt-unit)]", L}, {"[start (sec)]", D},  {"[user ID]", L}};
-constexpr Column kOrderSet[] = {{"[contents ID]", L}, {"[format]", T},     {"[length (sec)]", D}, {"[name]", T},
-                                {"[order]", S},       {"[package ID]", L}, {"[start (sec)]", D}};
-constexpr Column kOrderTable[] = {{"[contents ID]", L}, {"[length (fmt-unit)]", L}, {"[length (sec)]", D},
-                                  {"[order]", S},       {"[package ID]", L},        {"[start (fmt-unit)]", L},
-                                  {"[start (sec)]", D}};
-constexpr Column kPackageSet[] = {{"[kind]", T}, {"[modification date&time]", DT}, {"[length (sec)]", D},
-                                  {"[memo]", T}, {"[name]", T}, {"[package ID]", L}, {"[reftitle]", T},
-                                  {"[refurl]", T}};
-constexpr Column kPackageTable[] = {
-    {"[code]", T},  {"[creation date&time]", DT}, {"[creator]", T}, {"[length (fmt-unit)]", L},
-    {"[length (sec)]", D}, {"[memo]", T}, {"[modification date&time]", DT}, {"[name]", T},
-    {"[package ID]", L}, {"[package kind ID]", L}, {"[reftitle]", T}, {"[refurl]", T}};
-constexpr Column kPkgkindTable[] = {{"[kind]", T}, {"[package kind ID]", L}};
-constexpr Column kPkgthumbSet[] = {{"[package ID]", L}, {"[format]", T},  {"[resolution]", T},
-                                   {"[filename]", T},   {"[derived]", B}, {"[replicated]", B}};
-constexpr Column kPkgthumbTable[] = {
-    {"[package ID]", L}, {"[format ID]", L}, {"[filename]", T}, {"[derived]", B}, {"[replicated]", B}};
-constexpr Column kPlaycountSet[] = {{"[contents ID]", L}, {"[contents].[name]", T}, {"[count]", L},
-                                    {"[order]", S},       {"[package ID]", L},      {"[package].[name]", T},
-                                    {"[user].[name]", T}};
-constexpr Column kPlaycountTable[] = {{"[count]", L}, {"[order]", S}, {"[package ID]", L}, {"[user ID]", L}};
-constexpr Column kSamplingSet[] = {{"[contents ID]", L}, {"[format]", T},     {"[length (sec)]", D},
-                                   {"[filename]", T},    {"[resolution]", T}, {"[start (sec)]", D}};
-constexpr Column kSamplingTable[] = {{"[contents ID]", L},    {"[format ID]", L},     {"[length (fmt-unit)]", L},
-                                     {"[length (sec)]", D},   {"[start (fmt-unit)]", L}, {"[start (sec)]", D},
-                                     {"[filename]", T}};
-constexpr Column kUserTable[] = {{"[name]", T}, {"[user ID]", L}};
+constexpr Columns kArtistSet = {&s::artist::artistID,     &s::artist::contentsID, &s::artist::artistKindID,
+                                &s::artkind::kind,        &s::artist::artistNameID, &s::artname::name,
+                                &s::artname::reftitle,    &s::artname::refurl};
+constexpr Columns kArtistTable = {&s::artist::artistNameID, &s::artist::artistKindID, &s::artist::contentsID};
+constexpr Columns kArtkindTable = {&s::artkind::artistKindID, &s::artkind::kind};
+constexpr Columns kArtnameTable = {&s::artname::artistNameID, &s::artname::name, &s::artname::reftitle,
+                                   &s::artname::refurl};
+constexpr Columns kConditionTable = {&s::condition::contentsID, &s::condition::kind, &s::condition::condition};
+constexpr Columns kContentsSet = {&s::order::packageID,  &q::packageName,          &s::order::order,
+                                  &s::order::contentsID, &q::contentsName,         &s::format::format,
+                                  &s::contents::lengthSec, &s::contents::memo,     &s::contents::locprefix,
+                                  &s::contents::location, &s::contents::mediumKey, &s::contents::reftitle,
+                                  &s::contents::refurl};
+constexpr Columns kContentsTable = {&s::contents::contentsID, &s::contents::creationDate, &s::contents::formatID,
+                                    &s::contents::lengthFmt,  &s::contents::lengthSec,    &s::contents::memo,
+                                    &s::contents::modificationDate, &s::contents::name,   &s::contents::locprefix,
+                                    &s::contents::location,   &s::contents::mediumKey,    &s::contents::reftitle,
+                                    &s::contents::refurl};
+constexpr Columns kContthumbSet = {&s::contthumb::contentsID, &s::format::format,      &s::format::resolution,
+                                   &s::contthumb::filename,   &s::contthumb::derived,  &s::contthumb::replicated};
+constexpr Columns kContthumbTable = {&s::contthumb::contentsID, &s::contthumb::formatID, &s::contthumb::filename,
+                                     &s::contthumb::derived, &s::contthumb::replicated};
+constexpr Columns kDbnameTable = {&s::dbname::name, &s::dbname::version};
+constexpr Columns kFormatTable = {&s::format::formatID, &s::format::format, &s::format::resolution};
+constexpr Columns kHistorySet = {&s::order::contentsID,  &q::contentsName,       &s::history::historyID,
+                                 &s::history::lengthSec, &s::history::order,     &s::history::packageID,
+                                 &q::packageName,        &s::history::playDate,  &s::history::startSec,
+                                 &q::userName};
+constexpr Columns kHistoryTable = {&s::history::order,     &s::history::historyID, &s::history::lengthFmt,
+                                   &s::history::lengthSec, &s::history::packageID, &s::history::playDate,
+                                   &s::history::startFmt,  &s::history::startSec,  &s::history::userID};
+constexpr Columns kOrderSet = {&s::order::contentsID, &s::format::format,   &s::order::lengthSec,
+                               &s::contents::name,    &s::order::order,     &s::order::packageID,
+                               &s::order::startSec};
+constexpr Columns kOrderTable = {&s::order::contentsID, &s::order::lengthFmt, &s::order::lengthSec, &s::order::order,
+                                 &s::order::packageID,  &s::order::startFmt,  &s::order::startSec};
+constexpr Columns kPackageSet = {&s::pkgkind::kind,      &s::package::modificationDate, &s::package::lengthSec,
+                                 &s::package::memo,      &s::package::name,             &s::package::packageID,
+                                 &s::package::reftitle,  &s::package::refurl};
+constexpr Columns kPackageTable = {&s::package::code,      &s::package::creationDate, &s::package::creator,
+                                   &s::package::lengthFmt, &s::package::lengthSec,    &s::package::memo,
+                                   &s::package::modificationDate, &s::package::name,  &s::package::packageID,
+                                   &s::package::packageKindID, &s::package::reftitle, &s::package::refurl};
+constexpr Columns kPkgkindTable = {&s::pkgkind::kind, &s::pkgkind::packageKindID};
+constexpr Columns kPkgthumbSet = {&s::pkgthumb::packageID, &s::format::format,     &s::format::resolution,
+                                  &s::pkgthumb::filename,  &s::pkgthumb::derived,  &s::pkgthumb::replicated};
+constexpr Columns kPkgthumbTable = {&s::pkgthumb::packageID, &s::pkgthumb::formatID, &s::pkgthumb::filename,
+                                    &s::pkgthumb::derived, &s::pkgthumb::replicated};
+constexpr Columns kPlaycountSet = {&s::order::contentsID,  &q::contentsName,     &s::playcount::count,
+                                   &s::playcount::order,   &s::playcount::packageID, &q::packageName,
+                                   &q::userName};
+constexpr Columns kPlaycountTable = {&s::playcount::count, &s::playcount::order, &s::playcount::packageID,
+                                     &s::playcount::userID};
+constexpr Columns kSamplingSet = {&s::sampling::contentsID, &s::format::format,     &s::sampling::lengthSec,
+                                  &s::sampling::filename,   &s::format::resolution, &s::sampling::startSec};
+constexpr Columns kSamplingTable = {&s::sampling::contentsID, &s::sampling::formatID, &s::sampling::lengthFmt,
+                                    &s::sampling::lengthSec,  &s::sampling::startFmt, &s::sampling::startSec,
+                                    &s::sampling::filename};
+constexpr Columns kUserTable = {&s::user::name, &s::user::userID};
 }  // namespace
 
-const SetSpec kArtistSetLayout{"[ArtistSet query]", kArtistSet};
-const SetSpec kArtistTableLayout{"[artist]", kArtistTable};
-const SetSpec kArtkindTableLayout{"[artkind]", kArtkindTable};
-const SetSpec kArtnameTableLayout{"[artname]", kArtnameTable};
-const SetSpec kConditionTableLayout{"[condition]", kConditionTable};
-const SetSpec kContentsSetLayout{"[ContentsSet query]", kContentsSet};
-const SetSpec kContentsTableLayout{"[contents]", kContentsTable};
-const SetSpec kContthumbSetLayout{"[ContthumbSet query]", kContthumbSet};
-const SetSpec kContthumbTableLayout{"[contthumb]", kContthumbTable};
-const SetSpec kDbnameTableLayout{"[dbname]", kDbnameTable};
-const SetSpec kFormatTableLayout{"[format]", kFormatTable};
-const SetSpec kHistorySetLayout{"[HistorySet query]", kHistorySet};
-const SetSpec kHistoryTableLayout{"[history]", kHistoryTable};
-const SetSpec kOrderSetLayout{"[OrderSet query]", kOrderSet};
-const SetSpec kOrderTableLayout{"[order]", kOrderTable};
-const SetSpec kPackageSetLayout{"[PackageSet query]", kPackageSet};
-const SetSpec kPackageTableLayout{"[package]", kPackageTable};
-const SetSpec kPkgkindTableLayout{"[pkgkind]", kPkgkindTable};
-const SetSpec kPkgthumbSetLayout{"[PkgthumbSet query]", kPkgthumbSet};
-const SetSpec kPkgthumbTableLayout{"[pkgthumb]", kPkgthumbTable};
-const SetSpec kPlaycountSetLayout{"[PlaycountSet query]", kPlaycountSet};
-const SetSpec kPlaycountTableLayout{"[playcount]", kPlaycountTable};
-const SetSpec kSamplingSetLayout{"[SamplingSet query]", kSamplingSet};
-const SetSpec kSamplingTableLayout{"[sampling]", kSamplingTable};
-const SetSpec kUserTableLayout{"[user]", kUserTable};
+const SetSpec kArtistSetLayout{q::kArtistSet.name, kArtistSet};
+const SetSpec kArtistTableLayout{s::artist::kTable.name, kArtistTable};
+const SetSpec kArtkindTableLayout{s::artkind::kTable.name, kArtkindTable};
+const SetSpec kArtnameTableLayout{s::artname::kTable.name, kArtnameTable};
+const SetSpec kConditionTableLayout{s::condition::kTable.name, kConditionTable};
+const SetSpec kContentsSetLayout{q::kContentsSet.name, kContentsSet};
+const SetSpec kContentsTableLayout{s::contents::kTable.name, kContentsTable};
+const SetSpec kContthumbSetLayout{q::kContthumbSet.name, kContthumbSet};
+const SetSpec kContthumbTableLayout{s::contthumb::kTable.name, kContthumbTable};
+const SetSpec kDbnameTableLayout{s::dbname::kTable.name, kDbnameTable};
+const SetSpec kFormatTableLayout{s::format::kTable.name, kFormatTable};
+const SetSpec kHistorySetLayout{q::kHistorySet.name, kHistorySet};
+const SetSpec kHistoryTableLayout{s::history::kTable.name, kHistoryTable};
+const SetSpec kOrderSetLayout{q::kOrderSet.name, kOrderSet};
+const SetSpec kOrderTableLayout{s::order::kTable.name, kOrderTable};
+const SetSpec kPackageSetLayout{q::kPackageSet.name, kPackageSet};
+const SetSpec kPackageTableLayout{s::package::kTable.name, kPackageTable};
+const SetSpec kPkgkindTableLayout{s::pkgkind::kTable.name, kPkgkindTable};
+const SetSpec kPkgthumbSetLayout{q::kPkgthumbSet.name, kPkgthumbSet};
+const SetSpec kPkgthumbTableLayout{s::pkgthumb::kTable.name, kPkgthumbTable};
+const SetSpec kPlaycountSetLayout{q::kPlaycountSet.name, kPlaycountSet};
+const SetSpec kPlaycountTableLayout{s::playcount::kTable.name, kPlaycountTable};
+const SetSpec kSamplingSetLayout{q::kSamplingSet.name, kSamplingSet};
+const SetSpec kSamplingTableLayout{s::sampling::kTable.name, kSamplingTable};
+const SetSpec kUserTableLayout{s::user::kTable.name, kUserTable};
 
 }  // namespace catalogcore

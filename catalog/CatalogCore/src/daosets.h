@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include <catalog/schema.h>
 #include <platform/com/datetime.h>
 #include <platform/cstring.h>
 #include <platform/dao/dao.h>
@@ -12,17 +13,10 @@
 
 namespace catalogcore {
 
-enum class Bind { kLong, kShort, kDouble, kBool, kText, kDate };
-
-struct Column {
-  const char* name;
-  Bind kind;
-};
-
 // A source and its bound columns.
 struct SetSpec {
   const char* sql;
-  std::span<const Column> columns;
+  std::span<const catalog::schema::Column* const> columns;
 };
 
 // A record set whose members are the listed columns. Each member starts at zero (texts

@@ -25,32 +25,6 @@ void FreeText(char*& text) {
 
 }  // namespace
 
-void CDaoArtist::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Long(pFX, "[artist ID]", m_artistID);
-  DFX_Long(pFX, "[artist kind ID]", m_artistKindID);
-  DFX_Long(pFX, "[artist name ID]", m_artistNameID);
-  DFX_Long(pFX, "[contents ID]", m_contentsID);
-  DFX_Text(pFX, "[kind]", m_kind);
-  DFX_Text(pFX, "[name]", m_name);
-  DFX_Text(pFX, "[reftitle]", m_reftitle);
-  DFX_Text(pFX, "[refurl]", m_refurl);
-}
-
-void CDaoArtkindTable::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Long(pFX, "[artist kind ID]", m_id);
-  DFX_Text(pFX, "[kind]", m_text);
-}
-
-void CDaoArtnameTable::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Long(pFX, "[artist name ID]", m_id);
-  DFX_Text(pFX, "[name]", m_text);
-  DFX_Text(pFX, "[reftitle]", m_reftitle);
-  DFX_Text(pFX, "[refurl]", m_refurl);
-}
-
 // The id of the kind or name row with that text (NULL or empty: the lowest free default
 // text), added when missing.
 template <typename Table>

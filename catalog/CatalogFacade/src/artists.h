@@ -6,13 +6,13 @@
 namespace catalogfacade {
 
 // [Artist query]: a link with its kind's and name's texts.
-class CDaoArtist : public CatalogSet {
- public:
-  explicit CDaoArtist(CDaoDatabase* db) : CatalogSet(db, 8, "[Artist query]") {}
-  void DoFieldExchange(CDaoFieldExchange* pFX) override;
-  LONG m_artistID = 0, m_artistKindID = 0, m_artistNameID = 0, m_contentsID = 0;
-  CString m_kind, m_name, m_reftitle, m_refurl;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_artistID, schema::artist::artistID) X(m_artistKindID, schema::artist::artistKindID)                    \
+  X(m_artistNameID, schema::artist::artistNameID) X(m_contentsID, schema::artist::contentsID)                \
+  X(m_kind, schema::artkind::kind) X(m_name, schema::artname::name)                                          \
+  X(m_reftitle, schema::artname::reftitle) X(m_refurl, schema::artname::refurl)
+AVDB_RECORDSET(CDaoArtist, schema::queries::kArtist.name, FIELDS)
+#undef FIELDS
 
 using CopyFn = bool (*)(char*&, const CString&, bool);
 using FreeFn = void (*)(char*&);
@@ -20,12 +20,14 @@ using FreeFn = void (*)(char*&);
 // [artkind].
 class CDaoArtkindTable : public CatalogSet {
  public:
-  static constexpr const char* kTable = "artkind";
-  static constexpr const char* kIdColumn = "[artist kind ID]";
-  static constexpr const char* kTextColumn = "[kind]";
+  static constexpr const char* kTable = schema::artkind::kTable.name;
+  static constexpr const char* kIdColumn = schema::artkind::artistKindID.name;
+  static constexpr const char* kTextColumn = schema::artkind::kind.name;
   static constexpr UINT kDefault = 57;
-  explicit CDaoArtkindTable(CDaoDatabase* db) : CatalogSet(db, 2, "[artkind]") {}
-  void DoFieldExchange(CDaoFieldExchange* pFX) override;
+  explicit CDaoArtkindTable(CDaoDatabase* db) : CatalogSet(db, kFieldCount, kTable) {}
+#define FIELDS(X) X(m_id, schema::artkind::artistKindID) X(m_text, schema::artkind::kind)
+  CATALOG_ROWS(FIELDS)
+#undef FIELDS
   static void Write(CDaoArtkindTable& rs, const AVDBRecordOfArtkind& r, LONG mask) {
     if (mask & 0x2) rs.m_text = r.kind ? r.kind : "";
   }
@@ -34,19 +36,21 @@ class CDaoArtkindTable : public CatalogSet {
     return !(mask & 0x2) || copy(r.kind, rs.m_text, rs.IsFieldNull(&rs.m_text));
   }
   static void Free(AVDBRecordOfArtkind& r, FreeFn free) { free(r.kind); }
-  LONG m_id = 0;
-  CString m_text;
 };
 
 // [artname].
 class CDaoArtnameTable : public CatalogSet {
  public:
-  static constexpr const char* kTable = "artname";
-  static constexpr const char* kIdColumn = "[artist name ID]";
-  static constexpr const char* kTextColumn = "[name]";
+  static constexpr const char* kTable = schema::artname::kTable.name;
+  static constexpr const char* kIdColumn = schema::artname::artistNameID.name;
+  static constexpr const char* kTextColumn = schema::artname::name.name;
   static constexpr UINT kDefault = 58;
-  explicit CDaoArtnameTable(CDaoDatabase* db) : CatalogSet(db, 4, "[artname]") {}
-  void DoFieldExchange(CDaoFieldExchange* pFX) override;
+  explicit CDaoArtnameTable(CDaoDatabase* db) : CatalogSet(db, kFieldCount, kTable) {}
+#define FIELDS(X)                                                                                            \
+  X(m_id, schema::artname::artistNameID) X(m_text, schema::artname::name)                                    \
+  X(m_reftitle, schema::artname::reftitle) X(m_refurl, schema::artname::refurl)
+  CATALOG_ROWS(FIELDS)
+#undef FIELDS
   static void Write(CDaoArtnameTable& rs, const AVDBRecordOfArtname& r, LONG mask) {
     if (mask & 0x2) rs.m_text = r.name ? r.name : "";
     if (mask & 0x4) rs.m_reftitle = r.reftitle ? r.reftitle : "";
@@ -65,8 +69,6 @@ class CDaoArtnameTable : public CatalogSet {
     free(r.reftitle);
     free(r.refurl);
   }
-  LONG m_id = 0;
-  CString m_text, m_reftitle, m_refurl;
 };
 
 class Artist final : public ComObject<IAVDBArtist> {

@@ -228,14 +228,14 @@ HRESULT Shortcut::GetPackageDetail(LONG packageID, AVDBPkgDetailInfo** out) {
       d.refurl = TaskCopyNullable(rs, rs.m_refurl);
       rs.Close();
     }
-    ReadThumbs(db, "[Pkgthumb query]", IDS_PACKAGE_ID, packageID, block->thumbList, block->thumbCount);
+    ReadThumbs(db, schema::queries::kPkgthumb.name, IDS_PACKAGE_ID, packageID, block->thumbList, block->thumbCount);
     ReadPositions(db, packageID, *block);
     // The peripheral catalogue is opened once for the whole list, only when there are
     // positions to place.
     StockLease stock;
     for (LONG i = 0; i < block->contentsCount; ++i) {
       AVDBContDetailInfo& e = block->contentsList[i];
-      ReadThumbs(db, "[Contthumb query]", IDS_CONTENTS_ID, e.contentsID, e.thumbList, e.thumbCount);
+      ReadThumbs(db, schema::queries::kContthumb.name, IDS_CONTENTS_ID, e.contentsID, e.thumbList, e.thumbCount);
       ReadArtists(db, e.contentsID, e.artistList, e.artistCount);
       Check(stock.Acquire(nullptr));
       Check(LocateContent(root_, stock.get(), packageID, e.order, &e.unitType, &e.unitSubtype, &e.mediumNumber));

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <catalog/avdb.h>
+#include <catalog/rowmap.h>
+#include <catalog/schema.h>
 #include <platform/com/com.h>
 #include <platform/com/object.h>
 #include <platform/com/taskmem.h>
@@ -210,6 +212,8 @@ class Transaction {
 
 // ---------------------------------------------------------------- record sets
 
+namespace schema = catalog::schema;
+
 // A record set over one table or stored query of the content database: `fields` output
 // columns of `source`, opened as a dynaset unless the caller asks otherwise.
 class CatalogSet : public CDaoRecordset {
@@ -226,120 +230,111 @@ class CatalogSet : public CDaoRecordset {
   const char* source_;
 };
 
-#define AVDB_RECORDSET(Class, source, fields)                            \
-  class Class : public CatalogSet {                                      \
-   public:                                                               \
-    explicit Class(CDaoDatabase* db) : CatalogSet(db, fields, source) {} \
-    void DoFieldExchange(CDaoFieldExchange* pFX) override;
+// A record set of `source` whose members are bound to the columns FIELDS lists
+// (catalog/rowmap.h).
+#define AVDB_RECORDSET(Class, source, FIELDS)                                   \
+  class Class : public CatalogSet {                                             \
+   public:                                                                      \
+    explicit Class(CDaoDatabase* db) : CatalogSet(db, kFieldCount, source) {}   \
+    CATALOG_ROWS(FIELDS)                                                        \
+  };
 
-// [Package query].
-AVDB_RECORDSET(CDaoPackage, "[Package query]", 13)
-  CString m_name, m_code;
-  COleDateTime m_creationDate;
-  CString m_creator, m_kind;
-  LONG m_lengthFmt = 0;
-  double m_lengthSec = 0;
-  CString m_memo;
-  COleDateTime m_modificationDate;
-  LONG m_packageID = 0, m_packageKindID = 0;
-  CString m_reftitle, m_refurl;
-};
+// [Package query]: a package with its kind's text.
+#define FIELDS(X)                                                                                            \
+  X(m_name, schema::package::name) X(m_code, schema::package::code)                                          \
+  X(m_creationDate, schema::package::creationDate) X(m_creator, schema::package::creator)                    \
+  X(m_kind, schema::pkgkind::kind) X(m_lengthFmt, schema::package::lengthFmt)                                \
+  X(m_lengthSec, schema::package::lengthSec) X(m_memo, schema::package::memo)                                \
+  X(m_modificationDate, schema::package::modificationDate) X(m_packageID, schema::package::packageID)        \
+  X(m_packageKindID, schema::package::packageKindID) X(m_reftitle, schema::package::reftitle)                \
+  X(m_refurl, schema::package::refurl)
+AVDB_RECORDSET(CDaoPackage, schema::queries::kPackage.name, FIELDS)
+#undef FIELDS
 
 // [package].
-AVDB_RECORDSET(CDaoPackageTable, "[package]", 12)
-  CString m_code;
-  COleDateTime m_creationDate;
-  CString m_creator;
-  LONG m_lengthFmt = 0;
-  double m_lengthSec = 0;
-  CString m_memo;
-  COleDateTime m_modificationDate;
-  CString m_name;
-  LONG m_packageID = 0, m_packageKindID = 0;
-  CString m_reftitle, m_refurl;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_code, schema::package::code) X(m_creationDate, schema::package::creationDate)                          \
+  X(m_creator, schema::package::creator) X(m_lengthFmt, schema::package::lengthFmt)                          \
+  X(m_lengthSec, schema::package::lengthSec) X(m_memo, schema::package::memo)                                \
+  X(m_modificationDate, schema::package::modificationDate) X(m_name, schema::package::name)                  \
+  X(m_packageID, schema::package::packageID) X(m_packageKindID, schema::package::packageKindID)              \
+  X(m_reftitle, schema::package::reftitle) X(m_refurl, schema::package::refurl)
+AVDB_RECORDSET(CDaoPackageTable, schema::package::kTable.name, FIELDS)
+#undef FIELDS
 
 // [pkgkind].
-AVDB_RECORDSET(CDaoPkgkindTable, "[pkgkind]", 2)
-  CString m_kind;
-  LONG m_packageKindID = 0;
-};
+#define FIELDS(X) X(m_kind, schema::pkgkind::kind) X(m_packageKindID, schema::pkgkind::packageKindID)
+AVDB_RECORDSET(CDaoPkgkindTable, schema::pkgkind::kTable.name, FIELDS)
+#undef FIELDS
 
 // [order].
-AVDB_RECORDSET(CDaoOrderTable, "[order]", 7)
-  LONG m_contentsID = 0, m_lengthFmt = 0;
-  double m_lengthSec = 0;
-  SHORT m_order = 0;
-  LONG m_packageID = 0, m_startFmt = 0;
-  double m_startSec = 0;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_contentsID, schema::order::contentsID) X(m_lengthFmt, schema::order::lengthFmt)                        \
+  X(m_lengthSec, schema::order::lengthSec) X(m_order, schema::order::order)                                  \
+  X(m_packageID, schema::order::packageID) X(m_startFmt, schema::order::startFmt)                            \
+  X(m_startSec, schema::order::startSec)
+AVDB_RECORDSET(CDaoOrderTable, schema::order::kTable.name, FIELDS)
+#undef FIELDS
 
-// [Contents query].
-AVDB_RECORDSET(CDaoContents, "[Contents query]", 21)
-  CString m_memo;
-  LONG m_contentsID = 0, m_lengthRFmt = 0;
-  double m_lengthRSec = 0;
-  COleDateTime m_creationDate;
-  LONG m_formatID = 0;
-  CString m_format;
-  SHORT m_locprefix = 0;
-  CString m_location, m_mediumKey;
-  COleDateTime m_modificationDate;
-  CString m_name;
-  LONG m_lengthPFmt = 0;
-  double m_lengthPSec = 0;
-  SHORT m_order = 0;
-  LONG m_packageID = 0;
-  CString m_resolution;
-  LONG m_startFmt = 0;
-  double m_startSec = 0;
-  CString m_reftitle, m_refurl;
-};
+// [Contents query]: a position with its content, the content's format and the
+// position's reference number.
+#define FIELDS(X)                                                                                            \
+  X(m_memo, schema::contents::memo) X(m_contentsID, schema::contents::contentsID)                            \
+  X(m_lengthRFmt, schema::queries::lengthRFmt) X(m_lengthRSec, schema::queries::lengthRSec)                  \
+  X(m_creationDate, schema::contents::creationDate) X(m_formatID, schema::contents::formatID)                \
+  X(m_format, schema::format::format) X(m_locprefix, schema::contents::locprefix)                            \
+  X(m_location, schema::contents::location) X(m_mediumKey, schema::contents::mediumKey)                      \
+  X(m_modificationDate, schema::contents::modificationDate) X(m_name, schema::contents::name)                \
+  X(m_lengthPFmt, schema::queries::lengthPFmt) X(m_lengthPSec, schema::queries::lengthPSec)                  \
+  X(m_order, schema::order::order) X(m_packageID, schema::order::packageID)                                  \
+  X(m_resolution, schema::format::resolution) X(m_startFmt, schema::order::startFmt)                         \
+  X(m_startSec, schema::order::startSec) X(m_reftitle, schema::contents::reftitle)                           \
+  X(m_refurl, schema::contents::refurl)
+AVDB_RECORDSET(CDaoContents, schema::queries::kContents.name, FIELDS)
+#undef FIELDS
 
 // [contents].
-AVDB_RECORDSET(CDaoContentsTable, "[contents]", 13)
-  LONG m_contentsID = 0;
-  COleDateTime m_creationDate;
-  LONG m_formatID = 0, m_lengthFmt = 0;
-  double m_lengthSec = 0;
-  SHORT m_locprefix = 0;
-  CString m_location, m_mediumKey, m_memo;
-  COleDateTime m_modificationDate;
-  CString m_name, m_reftitle, m_refurl;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_contentsID, schema::contents::contentsID) X(m_creationDate, schema::contents::creationDate)            \
+  X(m_formatID, schema::contents::formatID) X(m_lengthFmt, schema::contents::lengthFmt)                      \
+  X(m_lengthSec, schema::contents::lengthSec) X(m_locprefix, schema::contents::locprefix)                    \
+  X(m_location, schema::contents::location) X(m_mediumKey, schema::contents::mediumKey)                      \
+  X(m_memo, schema::contents::memo) X(m_modificationDate, schema::contents::modificationDate)                \
+  X(m_name, schema::contents::name) X(m_reftitle, schema::contents::reftitle)                                \
+  X(m_refurl, schema::contents::refurl)
+AVDB_RECORDSET(CDaoContentsTable, schema::contents::kTable.name, FIELDS)
+#undef FIELDS
 
 // [pkgurl].
-AVDB_RECORDSET(CDaoPkgURL, "[pkgurl]", 4)
-  LONG m_packageID = 0, m_order = 0;
-  CString m_title, m_url;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_packageID, schema::pkgurl::packageID) X(m_order, schema::pkgurl::order)                                \
+  X(m_title, schema::pkgurl::title) X(m_url, schema::pkgurl::url)
+AVDB_RECORDSET(CDaoPkgURL, schema::pkgurl::kTable.name, FIELDS)
+#undef FIELDS
 
 // [dbname].
-AVDB_RECORDSET(CDaoDbnameTable, "[dbname]", 2)
-  CString m_name;
-  LONG m_version = 0;
-};
+#define FIELDS(X) X(m_name, schema::dbname::name) X(m_version, schema::dbname::version)
+AVDB_RECORDSET(CDaoDbnameTable, schema::dbname::kTable.name, FIELDS)
+#undef FIELDS
 
 // [Package2 query] (opened with the package search statement).
-AVDB_RECORDSET(CDaoPackage2, "[Package2 query]", 2)
-  LONG m_packageID = 0;
-  CString m_name;
-};
+#define FIELDS(X) X(m_packageID, schema::package::packageID) X(m_name, schema::package::name)
+AVDB_RECORDSET(CDaoPackage2, schema::queries::kPackage2.name, FIELDS)
+#undef FIELDS
 
 // [reforder].
-AVDB_RECORDSET(CDaoReforderTable, "[reforder]", 3)
-  SHORT m_order = 0;
-  LONG m_packageID = 0, m_referenceOrder = 0;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_order, schema::reforder::order) X(m_packageID, schema::reforder::packageID)                            \
+  X(m_referenceOrder, schema::reforder::referenceOrder)
+AVDB_RECORDSET(CDaoReforderTable, schema::reforder::kTable.name, FIELDS)
+#undef FIELDS
 
 // [format].
-AVDB_RECORDSET(CDaoFormatTable, "[format]", 3)
-  CString m_format;
-  LONG m_formatID = 0;
-  CString m_resolution;
-};
-
-#undef AVDB_RECORDSET
+#define FIELDS(X)                                                                                            \
+  X(m_format, schema::format::format) X(m_formatID, schema::format::formatID)                                \
+  X(m_resolution, schema::format::resolution)
+AVDB_RECORDSET(CDaoFormatTable, schema::format::kTable.name, FIELDS)
+#undef FIELDS
 
 // ---------------------------------------------------------------- row operations
 // Each works on the root's database and leaves transactions to its caller; a failure
@@ -407,7 +402,8 @@ void CopyURLs(CDaoDatabase* db, LONG fromPackage, LONG toPackage);
 LONG GetNextURLPosition(CDaoDatabase* db, LONG packageID);
 void DeleteURLAt(CDaoDatabase* db, LONG packageID, LONG position);
 void DeleteAllURLs(CDaoDatabase* db, LONG packageID);
-// "<pattern n>" with the lowest n no row of the table carries in `column` ("" when none).
+// "<pattern n>" with the lowest n no row of `table` (bracketed) carries in `column` ("" when
+// none).
 CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, const char* column);
 // Stamps the package's modification time.
 void TouchPackage(CDaoDatabase* db, LONG packageID);

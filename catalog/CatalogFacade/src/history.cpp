@@ -3,20 +3,6 @@
 
 namespace catalogfacade {
 
-void CDaoHistory::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Long(pFX, "[history ID]", m_historyID);
-  DFX_Long(pFX, "[length (fmt-unit)]", m_lengthFmt);
-  DFX_Double(pFX, "[length (sec)]", m_lengthSec);
-  DFX_Text(pFX, "[name]", m_name);
-  DFX_Short(pFX, "[order]", m_order);
-  DFX_Long(pFX, "[package ID]", m_packageID);
-  DFX_DateTime(pFX, "[play date&time]", m_playDate);
-  DFX_Long(pFX, "[start (fmt-unit)]", m_startFmt);
-  DFX_Double(pFX, "[start (sec)]", m_startSec);
-  DFX_Long(pFX, "[user ID]", m_userID);
-}
-
 namespace {
 
 // The id of the user of that name ("[name] IS NULL" for none), added when missing.

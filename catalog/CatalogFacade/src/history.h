@@ -6,20 +6,14 @@
 namespace catalogfacade {
 
 // [History query]: a play with its user's name.
-class CDaoHistory : public CatalogSet {
- public:
-  explicit CDaoHistory(CDaoDatabase* db) : CatalogSet(db, 10, "[History query]") {}
-  void DoFieldExchange(CDaoFieldExchange* pFX) override;
-  LONG m_historyID = 0, m_lengthFmt = 0;
-  double m_lengthSec = 0;
-  CString m_name;
-  SHORT m_order = 0;
-  LONG m_packageID = 0;
-  COleDateTime m_playDate;
-  LONG m_startFmt = 0;
-  double m_startSec = 0;
-  LONG m_userID = 0;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_historyID, schema::history::historyID) X(m_lengthFmt, schema::history::lengthFmt)                      \
+  X(m_lengthSec, schema::history::lengthSec) X(m_name, schema::user::name)                                   \
+  X(m_order, schema::history::order) X(m_packageID, schema::history::packageID)                              \
+  X(m_playDate, schema::history::playDate) X(m_startFmt, schema::history::startFmt)                          \
+  X(m_startSec, schema::history::startSec) X(m_userID, schema::history::userID)
+AVDB_RECORDSET(CDaoHistory, schema::queries::kHistory.name, FIELDS)
+#undef FIELDS
 
 class History final : public ComObject<IAVDBHistory> {
  public:

@@ -101,21 +101,21 @@ std::vector<PictureChange> Settle(CDaoDatabase* db, bool outermostOnly) {
 
 // ---------------------------------------------------------------- thumbnail copies
 
-struct Table {
-  const char* name;   // "[contthumb]"
-  const char* owner;  // its owner column
-  char letter;        // the owner's letter in a picture's file name
+struct Thumbs {
+  const schema::Table& table;
+  const schema::Column& owner;
+  char letter;  // the owner's letter in a picture's file name
 };
-constexpr Table kContentThumbs{"[contthumb]", "[contents ID]", 'C'};
-constexpr Table kPackageThumbs{"[pkgthumb]", "[package ID]", 'P'};
+constexpr Thumbs kContentThumbs{schema::contthumb::kTable, schema::contthumb::contentsID, 'C'};
+constexpr Thumbs kPackageThumbs{schema::pkgthumb::kTable, schema::pkgthumb::packageID, 'P'};
 
-void CopyThumbnails(CDaoDatabase* db, const Table& t, LONG from, LONG to) {
+void CopyThumbnails(CDaoDatabase* db, const Thumbs& t, LONG from, LONG to) {
   CDaoRecordset rs(db);
   const CloseOnExit c{rs};
-  rs.m_strFilter = CString::Formatted("%s = %ld", t.owner, static_cast<long>(from));
+  rs.m_strFilter = CString::Formatted("%s = %ld", t.owner.name, static_cast<long>(from));
   rs.m_strSort = Str(IDS_FILENAME);
-  rs.Open(dbOpenDynaset, t.name, kUpdate);
-  const auto owner = static_cast<size_t>(rs.FieldIndex(t.owner)),
+  rs.Open(dbOpenDynaset, t.table.name, kUpdate);
+  const auto owner = static_cast<size_t>(rs.FieldIndex(t.owner.name)),
              filename = static_cast<size_t>(rs.FieldIndex("[filename]")),
              replicated = static_cast<size_t>(rs.FieldIndex("[replicated]"));
   std::vector<std::vector<platform::dao::Value>> rows;

@@ -1,5 +1,4 @@
-// The record sets over the content database and the row operations on packages,
-// positions, contents and URL lists.
+// The row operations on packages, positions, contents and URL lists.
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -10,134 +9,6 @@
 #include <platform/text.h>
 
 namespace catalogfacade {
-
-// ---------------------------------------------------------------- record sets
-
-void CDaoPackage::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Text(pFX, "[name]", m_name);
-  DFX_Text(pFX, "[code]", m_code);
-  DFX_DateTime(pFX, "[creation date&time]", m_creationDate);
-  DFX_Text(pFX, "[creator]", m_creator);
-  DFX_Text(pFX, "[kind]", m_kind);
-  DFX_Long(pFX, "[length (fmt-unit)]", m_lengthFmt);
-  DFX_Double(pFX, "[length (sec)]", m_lengthSec);
-  DFX_Text(pFX, "[memo]", m_memo);
-  DFX_DateTime(pFX, "[modification date&time]", m_modificationDate);
-  DFX_Long(pFX, "[package ID]", m_packageID);
-  DFX_Long(pFX, "[package kind ID]", m_packageKindID);
-  DFX_Text(pFX, "[reftitle]", m_reftitle);
-  DFX_Text(pFX, "[refurl]", m_refurl);
-}
-
-void CDaoPackageTable::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Text(pFX, "[code]", m_code);
-  DFX_DateTime(pFX, "[creation date&time]", m_creationDate);
-  DFX_Text(pFX, "[creator]", m_creator);
-  DFX_Long(pFX, "[length (fmt-unit)]", m_lengthFmt);
-  DFX_Double(pFX, "[length (sec)]", m_lengthSec);
-  DFX_Text(pFX, "[memo]", m_memo);
-  DFX_DateTime(pFX, "[modification date&time]", m_modificationDate);
-  DFX_Text(pFX, "[name]", m_name);
-  DFX_Long(pFX, "[package ID]", m_packageID);
-  DFX_Long(pFX, "[package kind ID]", m_packageKindID);
-  DFX_Text(pFX, "[reftitle]", m_reftitle);
-  DFX_Text(pFX, "[refurl]", m_refurl);
-}
-
-void CDaoPkgkindTable::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Text(pFX, "[kind]", m_kind);
-  DFX_Long(pFX, "[package kind ID]", m_packageKindID);
-}
-
-void CDaoOrderTable::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Long(pFX, "[contents ID]", m_contentsID);
-  DFX_Long(pFX, "[length (fmt-unit)]", m_lengthFmt);
-  DFX_Double(pFX, "[length (sec)]", m_lengthSec);
-  DFX_Short(pFX, "[order]", m_order);
-  DFX_Long(pFX, "[package ID]", m_packageID);
-  DFX_Long(pFX, "[start (fmt-unit)]", m_startFmt);
-  DFX_Double(pFX, "[start (sec)]", m_startSec);
-}
-
-void CDaoContents::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Text(pFX, "[memo]", m_memo);
-  DFX_Long(pFX, "[contents ID]", m_contentsID);
-  DFX_Long(pFX, "[LengthRFmt]", m_lengthRFmt);
-  DFX_Double(pFX, "[LengthRSec]", m_lengthRSec);
-  DFX_DateTime(pFX, "[creation date&time]", m_creationDate);
-  DFX_Long(pFX, "[format ID]", m_formatID);
-  DFX_Text(pFX, "[format]", m_format);
-  DFX_Short(pFX, "[locprefix]", m_locprefix);
-  DFX_Text(pFX, "[location]", m_location);
-  DFX_Text(pFX, "[medium key]", m_mediumKey);
-  DFX_DateTime(pFX, "[modification data&time]", m_modificationDate);
-  DFX_Text(pFX, "[name]", m_name);
-  DFX_Long(pFX, "[LengthPFmt]", m_lengthPFmt);
-  DFX_Double(pFX, "[LengthPSec]", m_lengthPSec);
-  DFX_Short(pFX, "[order]", m_order);
-  DFX_Long(pFX, "[package ID]", m_packageID);
-  DFX_Text(pFX, "[resolution]", m_resolution);
-  DFX_Long(pFX, "[start (fmt-unit)]", m_startFmt);
-  DFX_Double(pFX, "[start (sec)]", m_startSec);
-  DFX_Text(pFX, "[reftitle]", m_reftitle);
-  DFX_Text(pFX, "[refurl]", m_refurl);
-}
-
-void CDaoContentsTable::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Long(pFX, "[contents ID]", m_contentsID);
-  DFX_DateTime(pFX, "[creation date&time]", m_creationDate);
-  DFX_Long(pFX, "[format ID]", m_formatID);
-  DFX_Long(pFX, "[length (fmt-unit)]", m_lengthFmt);
-  DFX_Double(pFX, "[length (sec)]", m_lengthSec);
-  DFX_Short(pFX, "[locprefix]", m_locprefix);
-  DFX_Text(pFX, "[location]", m_location);
-  DFX_Text(pFX, "[medium key]", m_mediumKey);
-  DFX_Text(pFX, "[memo]", m_memo);
-  DFX_DateTime(pFX, "[modification data&time]", m_modificationDate);
-  DFX_Text(pFX, "[name]", m_name);
-  DFX_Text(pFX, "[reftitle]", m_reftitle);
-  DFX_Text(pFX, "[refurl]", m_refurl);
-}
-
-void CDaoPkgURL::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Long(pFX, "[package ID]", m_packageID);
-  DFX_Long(pFX, "[order]", m_order);
-  DFX_Text(pFX, "[title]", m_title);
-  DFX_Text(pFX, "[url]", m_url);
-}
-
-void CDaoDbnameTable::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Text(pFX, "[name]", m_name);
-  DFX_Long(pFX, "[version]", m_version);
-}
-
-void CDaoReforderTable::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Short(pFX, "[order]", m_order);
-  DFX_Long(pFX, "[package ID]", m_packageID);
-  DFX_Long(pFX, "[reference order]", m_referenceOrder);
-}
-
-void CDaoFormatTable::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Text(pFX, "[format]", m_format);
-  DFX_Long(pFX, "[format ID]", m_formatID);
-  DFX_Text(pFX, "[resolution]", m_resolution);
-}
-
-void CDaoPackage2::DoFieldExchange(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Long(pFX, "[package ID]", m_packageID);
-  DFX_Text(pFX, "[name]", m_name);
-}
 
 // ---------------------------------------------------------------- helpers
 
@@ -291,7 +162,7 @@ LONG FindOrAddPackage(CDaoDatabase* db, const char* name, int mode) {
   return id;
 }
 
-CString MakeDefaultPackageName(CDaoDatabase* db) { return MakeDefaultName(db, IDS_DEFAULT_PACKAGE, "package", "[name]"); }
+CString MakeDefaultPackageName(CDaoDatabase* db) { return MakeDefaultName(db, IDS_DEFAULT_PACKAGE, schema::package::kTable.name, schema::package::name.name); }
 
 CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, const char* column) {
   CString pattern;
@@ -307,7 +178,7 @@ CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, con
     const CloseOnExit c{rs};
     const std::string like = jet_quoted(prefix.c_str());
     Open(rs, "", "", kReadOnly, dbOpenSnapshot,
-         ("SELECT " + std::string(column) + " FROM [" + std::string(table) + "] WHERE " + column + " >= '" + like +
+         ("SELECT " + std::string(column) + " FROM " + std::string(table) + " WHERE " + column + " >= '" + like +
           "' AND " + column + " < '" + like + "~~~~'")
              .c_str());
     for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -712,7 +583,7 @@ LONG FindOrAddFormat(CDaoDatabase* db, const char* format, const char* resolutio
 
 SHORT AppendContent(CDaoDatabase* db, LONG packageID) {
   const SHORT position = GetNextPosition(db, packageID);
-  const CString name = MakeDefaultName(db, IDS_DEFAULT_CONTENT, "contents", "[name]");
+  const CString name = MakeDefaultName(db, IDS_DEFAULT_CONTENT, schema::contents::kTable.name, schema::contents::name.name);
   if (name.empty()) throw Failure{E_FAIL};
   const LONG format = FindOrAddFormat(db, "(Unknown)", nullptr);
   const COleDateTime now = Now();

@@ -12,19 +12,11 @@ namespace {
 
 // [SCPackage query]: one row per package and medium key of its contents, with the
 // package's kind.
-class CDaoSCPackage : public CatalogSet {
- public:
-  explicit CDaoSCPackage(CDaoDatabase* db) : CatalogSet(db, 3, "[SCPackage query]") {}
-  void DoFieldExchange(CDaoFieldExchange* pFX) override {
-    pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-    DFX_Text(pFX, "[kind]", m_kind);
-    DFX_Text(pFX, "[medium key]", m_mediumKey);
-    DFX_Long(pFX, "[package ID]", m_packageID);
-  }
-
-  CString m_kind, m_mediumKey;
-  LONG m_packageID = 0;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_kind, schema::pkgkind::kind) X(m_mediumKey, schema::contents::mediumKey)                               \
+  X(m_packageID, schema::order::packageID)
+AVDB_RECORDSET(CDaoSCPackage, schema::queries::kSCPackage.name, FIELDS)
+#undef FIELDS
 
 // Packages that are not "My Select", narrowed by `condition`.
 CString NotMySelect(const CString& condition) {
@@ -33,86 +25,34 @@ CString NotMySelect(const CString& condition) {
 }
 
 // [SCOrder query]: the positions of packages with their contents' names and formats.
-class CDaoSCOrder : public CatalogSet {
- public:
-  explicit CDaoSCOrder(CDaoDatabase* db) : CatalogSet(db, 7, "[SCOrder query]") {}
-  void DoFieldExchange(CDaoFieldExchange* pFX) override {
-    pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-    DFX_Long(pFX, "[contents ID]", m_contentsID);
-    DFX_Text(pFX, "[format]", m_format);
-    DFX_Double(pFX, "[length (sec)]", m_lengthSec);
-    DFX_Text(pFX, "[name]", m_name);
-    DFX_Short(pFX, "[order]", m_order);
-    DFX_Long(pFX, "[package ID]", m_packageID);
-    DFX_Double(pFX, "[start (sec)]", m_startSec);
-  }
-
-  LONG m_contentsID = 0;
-  CString m_format;
-  double m_lengthSec = 0;
-  CString m_name;
-  SHORT m_order = 0;
-  LONG m_packageID = 0;
-  double m_startSec = 0;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_contentsID, schema::order::contentsID) X(m_format, schema::format::format)                             \
+  X(m_lengthSec, schema::order::lengthSec) X(m_name, schema::contents::name)                                 \
+  X(m_order, schema::order::order) X(m_packageID, schema::order::packageID)                                  \
+  X(m_startSec, schema::order::startSec)
+AVDB_RECORDSET(CDaoSCOrder, schema::queries::kSCOrder.name, FIELDS)
+#undef FIELDS
 
 // [SCHistory query]: plays with the position's content, its medium key and the
 // package's kind.
-class CDaoSCHistory : public CatalogSet {
- public:
-  explicit CDaoSCHistory(CDaoDatabase* db) : CatalogSet(db, 12, "[SCHistory query]") {}
-  void DoFieldExchange(CDaoFieldExchange* pFX) override {
-    pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-    DFX_Long(pFX, "[history ID]", m_historyID);
-    DFX_Long(pFX, "[package ID]", m_packageID);
-    DFX_Short(pFX, "[order]", m_order);
-    DFX_Long(pFX, "[contents ID]", m_contentsID);
-    DFX_Long(pFX, "[user ID]", m_userID);
-    DFX_DateTime(pFX, "[play date&time]", m_playDate);
-    DFX_Double(pFX, "[start (sec)]", m_startSec);
-    DFX_Long(pFX, "[start (fmt-unit)]", m_startFmt);
-    DFX_Double(pFX, "[length (sec)]", m_lengthSec);
-    DFX_Long(pFX, "[length (fmt-unit)]", m_lengthFmt);
-    DFX_Text(pFX, "[kind]", m_kind);
-    DFX_Text(pFX, "[medium key]", m_mediumKey);
-  }
-
-  LONG m_historyID = 0, m_packageID = 0;
-  SHORT m_order = 0;
-  LONG m_contentsID = 0, m_userID = 0;
-  COleDateTime m_playDate;
-  double m_startSec = 0;
-  LONG m_startFmt = 0;
-  double m_lengthSec = 0;
-  LONG m_lengthFmt = 0;
-  CString m_kind, m_mediumKey;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_historyID, schema::history::historyID) X(m_packageID, schema::history::packageID)                      \
+  X(m_order, schema::history::order) X(m_contentsID, schema::order::contentsID)                              \
+  X(m_userID, schema::history::userID) X(m_playDate, schema::history::playDate)                              \
+  X(m_startSec, schema::history::startSec) X(m_startFmt, schema::history::startFmt)                          \
+  X(m_lengthSec, schema::history::lengthSec) X(m_lengthFmt, schema::history::lengthFmt)                      \
+  X(m_kind, schema::pkgkind::kind) X(m_mediumKey, schema::contents::mediumKey)
+AVDB_RECORDSET(CDaoSCHistory, schema::queries::kSCHistory.name, FIELDS)
+#undef FIELDS
 
 // [history], for adding plays (its counter is left to the table).
-class CDaoHistoryTable : public CatalogSet {
- public:
-  explicit CDaoHistoryTable(CDaoDatabase* db) : CatalogSet(db, 8, "[history]") {}
-  void DoFieldExchange(CDaoFieldExchange* pFX) override {
-    pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-    DFX_Long(pFX, "[length (fmt-unit)]", m_lengthFmt);
-    DFX_Double(pFX, "[length (sec)]", m_lengthSec);
-    DFX_Short(pFX, "[order]", m_order);
-    DFX_Long(pFX, "[package ID]", m_packageID);
-    DFX_DateTime(pFX, "[play date&time]", m_playDate);
-    DFX_Long(pFX, "[start (fmt-unit)]", m_startFmt);
-    DFX_Double(pFX, "[start (sec)]", m_startSec);
-    DFX_Long(pFX, "[user ID]", m_userID);
-  }
-
-  LONG m_lengthFmt = 0;
-  double m_lengthSec = 0;
-  SHORT m_order = 0;
-  LONG m_packageID = 0;
-  COleDateTime m_playDate;
-  LONG m_startFmt = 0;
-  double m_startSec = 0;
-  LONG m_userID = 0;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_lengthFmt, schema::history::lengthFmt) X(m_lengthSec, schema::history::lengthSec)                      \
+  X(m_order, schema::history::order) X(m_packageID, schema::history::packageID)                              \
+  X(m_playDate, schema::history::playDate) X(m_startFmt, schema::history::startFmt)                          \
+  X(m_startSec, schema::history::startSec) X(m_userID, schema::history::userID)
+AVDB_RECORDSET(CDaoHistoryTable, schema::history::kTable.name, FIELDS)
+#undef FIELDS
 
 constexpr UINT kHistThresholdSetting = 81;  // "HistThreshold"
 

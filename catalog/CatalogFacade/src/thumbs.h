@@ -10,8 +10,8 @@ struct ContthumbKind {
   using I = IAVDBContthumb;
   using Parent = IAVDBContents;
   using Record = AVDBRecordOfContthumb;
-  static constexpr const char* kTable = "[contthumb]";
-  static constexpr const char* kQuery = "[Contthumb query]";
+  static constexpr const char* kTable = schema::contthumb::kTable.name;
+  static constexpr const char* kQuery = schema::queries::kContthumb.name;
   static constexpr UINT kOwnerColumn = IDS_CONTENTS_ID;
   static constexpr const CLSID& kClsid = CLSID_AVDBContthumb;
   static IAVDBRoot* Root(Parent* p) { return p && p->GetPackage() ? p->GetPackage()->GetRoot() : nullptr; }
@@ -22,8 +22,8 @@ struct PkgthumbKind {
   using I = IAVDBPkgthumb;
   using Parent = IAVDBPackage;
   using Record = AVDBRecordOfPkgthumb;
-  static constexpr const char* kTable = "[pkgthumb]";
-  static constexpr const char* kQuery = "[Pkgthumb query]";
+  static constexpr const char* kTable = schema::pkgthumb::kTable.name;
+  static constexpr const char* kQuery = schema::queries::kPkgthumb.name;
   static constexpr UINT kOwnerColumn = IDS_PACKAGE_ID;
   static constexpr const CLSID& kClsid = CLSID_AVDBPkgthumb;
   static IAVDBRoot* Root(Parent* p) { return p ? p->GetRoot() : nullptr; }

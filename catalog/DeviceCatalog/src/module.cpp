@@ -122,37 +122,6 @@ bool PositionCriteria(SHORT type, const char* subtype, LONG mediumNumber, CStrin
   return true;
 }
 
-// ---------------------------------------------------------------- record sets
-
-CDaoStockSet::CDaoStockSet(CDaoDatabase* database) : CDaoRecordset(database) {
-  m_nFields = 4;
-  m_nDefaultType = dbOpenDynaset;
-}
-
-void CDaoStockSet::ExchangeKey(CDaoFieldExchange* pFX) {
-  pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  DFX_Short(pFX, "[type]", m_type);
-  DFX_Text(pFX, "[subtype]", m_subtype, 255);
-}
-
-void CDaoUnitTable::DoFieldExchange(CDaoFieldExchange* pFX) {
-  ExchangeKey(pFX);
-  DFX_Text(pFX, "[name]", m_name, 255);
-  DFX_Long(pFX, "[max media]", m_maxMedia);
-}
-
-void CDaoPhyslocTable::DoFieldExchange(CDaoFieldExchange* pFX) {
-  ExchangeKey(pFX);
-  DFX_Long(pFX, "[medium #]", m_mediumNumber);
-  DFX_Text(pFX, "[medium key]", m_mediumKey, 255);
-}
-
-void CDaoPhyslocUnit::DoFieldExchange(CDaoFieldExchange* pFX) {
-  ExchangeKey(pFX);
-  DFX_Long(pFX, "[max media]", m_maxMedia);
-  DFX_Text(pFX, "[name]", m_name, 255);
-}
-
 }  // namespace devicecatalog
 
 ZENTARO_COM_SERVER_EXPORTS(devicecatalog::kClasses)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <catalog/avdbstock.h>
+#include <catalog/rowmap.h>
 #include <platform/com/object.h>
 #include <platform/com/taskmem.h>
 #include <platform/cstring.h>
@@ -104,51 +105,42 @@ HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
   return S_OK;
 }
 
-// A record set of the peripheral database: four columns, opened as a dynaset, the
-// first two the key every row has, (type, subtype).
-class CDaoStockSet : public CDaoRecordset {
- public:
-  SHORT m_type = 0;
-  CString m_subtype;
-
- protected:
-  explicit CDaoStockSet(CDaoDatabase* database);
-  // Binds the output columns [type] and [subtype], the first two of every set.
-  void ExchangeKey(CDaoFieldExchange* pFX);
-};
+// A record set of the peripheral database, opened as a dynaset, whose members are bound
+// to the columns FIELDS lists (catalog/rowmap.h); the first two are the key every row
+// has, (type, subtype).
+#define STOCK_RECORDSET(Class, source, FIELDS)                              \
+  class Class : public CDaoRecordset {                                      \
+   public:                                                                  \
+    explicit Class(CDaoDatabase* database) : CDaoRecordset(database) {      \
+      m_nFields = kFieldCount;                                              \
+      m_nDefaultType = dbOpenDynaset;                                       \
+    }                                                                       \
+    CString GetDefaultSQL() override { return source; }                     \
+    CATALOG_ROWS(FIELDS)                                                    \
+  };
 
 // Table [unit].
-class CDaoUnitTable : public CDaoStockSet {
- public:
-  explicit CDaoUnitTable(CDaoDatabase* database) : CDaoStockSet(database) {}
-  CString GetDefaultSQL() override { return "[unit]"; }
-  void DoFieldExchange(CDaoFieldExchange* pFX) override;
-
-  CString m_name;
-  LONG m_maxMedia = 0;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_type, catalog::schema::unit::type) X(m_subtype, catalog::schema::unit::subtype)                        \
+  X(m_name, catalog::schema::unit::name) X(m_maxMedia, catalog::schema::unit::maxMedia)
+STOCK_RECORDSET(CDaoUnitTable, catalog::schema::unit::kTable.name, FIELDS)
+#undef FIELDS
 
 // Table [physloc].
-class CDaoPhyslocTable : public CDaoStockSet {
- public:
-  explicit CDaoPhyslocTable(CDaoDatabase* database) : CDaoStockSet(database) {}
-  CString GetDefaultSQL() override { return "[physloc]"; }
-  void DoFieldExchange(CDaoFieldExchange* pFX) override;
-
-  LONG m_mediumNumber = 0;
-  CString m_mediumKey;
-};
+#define FIELDS(X)                                                                                            \
+  X(m_type, catalog::schema::physloc::type) X(m_subtype, catalog::schema::physloc::subtype)                  \
+  X(m_mediumNumber, catalog::schema::physloc::mediumNumber) X(m_mediumKey, catalog::schema::physloc::mediumKey)
+STOCK_RECORDSET(CDaoPhyslocTable, catalog::schema::physloc::kTable.name, FIELDS)
+#undef FIELDS
 
 // The units that hold media (opened only with the unit-with-media statement).
-class CDaoPhyslocUnit : public CDaoStockSet {
- public:
-  explicit CDaoPhyslocUnit(CDaoDatabase* database) : CDaoStockSet(database) {}
-  CString GetDefaultSQL() override { return "[physlocunit]"; }
-  void DoFieldExchange(CDaoFieldExchange* pFX) override;
+#define FIELDS(X)                                                                                            \
+  X(m_type, catalog::schema::unit::type) X(m_subtype, catalog::schema::unit::subtype)                        \
+  X(m_maxMedia, catalog::schema::unit::maxMedia) X(m_name, catalog::schema::unit::name)
+STOCK_RECORDSET(CDaoPhyslocUnit, "[physlocunit]", FIELDS)
+#undef FIELDS
 
-  LONG m_maxMedia = 0;
-  CString m_name;
-};
+#undef STOCK_RECORDSET
 
 // Filter of one unit: "([type] = t) AND ([subtype] = 's')"; false when a column name
 // cannot be loaded.
