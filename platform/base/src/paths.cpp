@@ -35,6 +35,14 @@ std::vector<std::string> components(std::string_view rest) {
 }
 
 fs::path resolve(fs::path base, const std::vector<std::string>& parts) {
+  // A path that exists as spelled is itself: every folder on the way exists too, so the
+  // walk below would keep each spelling. One look instead of one for each component.
+  fs::path whole = base;
+  for (const std::string& p : parts) whole /= p;
+  std::error_code whole_ec;
+  if (const auto type = fs::symlink_status(whole, whole_ec).type();
+      !whole_ec && type != fs::file_type::not_found && type != fs::file_type::none)
+    return whole;
   bool exists_so_far = true;
   for (const std::string& p : parts) {
     fs::path exact = base / p;
