@@ -345,6 +345,22 @@ Bytes mpeg_audio_frames(int layer, int bitrate_index, int sample_index, int coun
   return b;
 }
 
+Bytes mpeg_audio_vbri(const std::vector<int>& bitrate_indices) {
+  Bytes b;
+  for (int index : bitrate_indices) append(b, mpeg_audio_frames(3, index, 0, 1));
+  if (bitrate_indices.empty()) return b;
+  // The header stands 32 bytes after the first frame's side information.
+  Bytes v;
+  tag(v, "VBRI");
+  be16(v, 1);   // version
+  be16(v, 0);   // delay
+  be16(v, 75);  // quality
+  be32(v, static_cast<uint32_t>(b.size()));
+  be32(v, static_cast<uint32_t>(bitrate_indices.size() - 1));
+  std::copy(v.begin(), v.end(), b.begin() + 36);
+  return b;
+}
+
 Bytes vcd_dat(const Bytes& stream, int lead_in) {
   constexpr size_t kSector = 2352, kUser = 2324;
   Bytes b;
@@ -432,8 +448,9 @@ bool encode(std::vector<std::string> args, const std::filesystem::path& stdout_f
       FILE* out = fopen(stdout_file.c_str(), "wb");
       char buf[65536];
       ssize_t n;
-      while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0) fwrite(buf, 1, static_cast<size_t>(n), out);
-      fclose(out);
+      while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0)
+        if (out) fwrite(buf, 1, static_cast<size_t>(n), out);
+      if (out) fclose(out);
     }
     close(pipe_fds[0]);
   }

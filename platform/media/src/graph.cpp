@@ -5,13 +5,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "file_source.h"
 #include "platform/clock.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/objects.h"
@@ -417,10 +417,11 @@ class Graph final : public IGraphBuilder,
 
   HRESULT render(const std::string& path) {
     MediaInfo info;
-    auto native = native_media_path(path);
-    if (path.empty() || !native) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    if (is_midi(*native)) {
-      auto ms = midi_length_ms(path);
+    detail::MediaFile file;
+    if (path.empty() || detail::open_media_file(path, &file) != ProbeError::None)
+      return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    if (file.begins_with("MThd")) {
+      auto ms = detail::midi_length_ms(file);
       if (!ms) return VFW_E_INVALID_FILE_FORMAT;
       info.format = "midi";
       info.duration = *ms / 1000.0;
@@ -428,15 +429,12 @@ class Graph final : public IGraphBuilder,
       s.kind = StreamInfo::Audio;
       s.codec = "midi";
       info.streams.push_back(s);
-    } else {
-      switch (probe_file(path, &info)) {
-        case ProbeError::None: break;
-        case ProbeError::NotFound: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-        default: return VFW_E_UNKNOWN_FILE_TYPE;
-      }
+    } else if (detail::probe_media_file(file, &info) != ProbeError::None) {
+      return VFW_E_UNKNOWN_FILE_TYPE;
     }
+    const std::filesystem::path& native = file.native;
     std::unique_ptr<Renderer> renderer = make_renderer(info);
-    const HRESULT hr = renderer->open(*native, info, [this](HRESULT result) { on_renderer_end(result); });
+    const HRESULT hr = renderer->open(native, info, [this](HRESULT result) { on_renderer_end(result); });
     if (FAILED(hr)) return hr;
 
     std::lock_guard g(mu_);
@@ -454,17 +452,10 @@ class Graph final : public IGraphBuilder,
       video_h_ = v->height > 0 ? v->height : 240;
       width_ = video_w_;
       height_ = video_h_;
-      caption_ = platform::text::utf8_to_utf16(native->filename().string());
+      caption_ = platform::text::utf8_to_utf16(native.filename().string());
     }
     rendered_.push_back(Rendered{std::move(renderer), std::move(info)});
     return S_OK;
-  }
-
-  static bool is_midi(const std::filesystem::path& native) {
-    std::ifstream in(native, std::ios::binary);
-    char magic[4] = {};
-    in.read(magic, 4);
-    return in.gcount() == 4 && std::string_view(magic, 4) == "MThd";
   }
 
   void on_renderer_end(HRESULT result) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "alarm.h"
+#include "file_source.h"
 #include "internal.h"
 #include "platform/clock.h"
 #include "platform/fd.h"
@@ -627,21 +628,18 @@ MCIERROR open_device(DWORD flags, MCI_OPEN_PARMSA* p) {
   else if (type == "mpegvideo") kind = FileKind::MpegVideo;
   else return MCIERR_INVALID_DEVICE_NAME;
   if (!has_element) return MCIERR_FILENAME_REQUIRED;
-  auto native = native_media_path(element);
-  std::error_code ec;
-  if (!native || !std::filesystem::is_regular_file(*native, ec)) return MCIERR_FILE_NOT_FOUND;
+  detail::MediaFile file;
+  if (detail::open_media_file(element, &file) != ProbeError::None) return MCIERR_FILE_NOT_FOUND;
 
   uint32_t length_ms = 0;
   double fps = 0;
   if (kind == FileKind::Sequencer) {
-    auto len = midi_length_ms(element);
+    auto len = detail::midi_length_ms(file);
     if (!len) return MCIERR_INVALID_FILE;
     length_ms = *len;
   } else {
     MediaInfo info;
-    const ProbeError e = probe_file(element, &info);
-    if (e == ProbeError::NotFound) return MCIERR_FILE_NOT_FOUND;
-    if (e != ProbeError::None) return MCIERR_INVALID_FILE;
+    if (detail::probe_media_file(file, &info) != ProbeError::None) return MCIERR_INVALID_FILE;
     if (kind == FileKind::Wave && (!info.has_audio() || info.has_video())) return MCIERR_INVALID_FILE;
     length_ms = static_cast<uint32_t>(std::min(info.duration * 1000.0, 4.0e9));
     if (const StreamInfo* v = info.first(StreamInfo::Video)) fps = v->frame_rate;

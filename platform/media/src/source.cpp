@@ -1,24 +1,30 @@
 #include "platform/media/source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <mutex>
-#include <system_error>
+#include <string>
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
+#include "file_source.h"
 #include "platform/paths.h"
 
 namespace platform::media {
 namespace {
 
 constexpr int64_t kMaxScannedPackets = 2'000'000;
-constexpr size_t kMaxMidiBytes = 16u << 20;
+constexpr int kAvioBuffer = 32 * 1024;
 
 void quiet_ffmpeg() {
   static std::once_flag once;
@@ -67,90 +73,190 @@ std::optional<std::filesystem::path> native_media_path(std::string_view path) {
   return platform::path::to_native(path);
 }
 
-ProbeError probe_file(std::string_view path, MediaInfo* info) {
-  quiet_ffmpeg();
-  *info = MediaInfo{};
-  auto native = native_media_path(path);
-  std::error_code ec;
-  if (!native || !std::filesystem::is_regular_file(*native, ec)) return ProbeError::NotFound;
+namespace detail {
 
-  AVDictionary* opts = nullptr;
-  // Only the local file: no name may reach the network or another protocol.
-  av_dict_set(&opts, "protocol_whitelist", "file", 0);
-  AVFormatContext* ctx = nullptr;
-  const std::string url = "file:" + native->string();
-  int rc = avformat_open_input(&ctx, url.c_str(), nullptr, &opts);
-  av_dict_free(&opts);
-  if (rc < 0) return ProbeError::Unsupported;
-  if (avformat_find_stream_info(ctx, nullptr) < 0 || ctx->nb_streams == 0) {
-    avformat_close_input(&ctx);
-    return ProbeError::Unsupported;
+size_t MediaFile::read_at(uint64_t offset, uint8_t* dst, size_t n) const {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pread(fd.get(), dst + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += static_cast<size_t>(r);
   }
-  info->format = ctx->iformat && ctx->iformat->name ? ctx->iformat->name : "";
-  for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-    const AVCodecParameters* par = ctx->streams[i]->codecpar;
-    StreamInfo s;
-    s.codec = avcodec_get_name(par->codec_id);
-    if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-      s.kind = StreamInfo::Audio;
-      s.sample_rate = par->sample_rate;
-      s.channels = par->ch_layout.nb_channels;
-    } else if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
-      s.kind = StreamInfo::Video;
-      s.width = par->width;
-      s.height = par->height;
-      const AVRational r = ctx->streams[i]->avg_frame_rate.num ? ctx->streams[i]->avg_frame_rate
-                                                               : ctx->streams[i]->r_frame_rate;
-      s.frame_rate = r.den ? av_q2d(r) : 0;
-    }
-    info->streams.push_back(std::move(s));
-  }
-  double header = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0
-                      ? static_cast<double>(ctx->duration) / AV_TIME_BASE
-                      : -1;
-  // The packets are read through only when the header's length is missing or more than
-  // the file's size can hold at its bit rate (a header that lies); a sound file is not
-  // read twice.
-  bool doubtful = header < 0 || !std::isfinite(header);
-  // The container's bit rate may come from the same header; a sound file's frames carry
-  // their own.
-  double rate = static_cast<double>(std::max<int64_t>(ctx->bit_rate, 0));
-  if (!info->has_video()) {
-    double audio = 0;
-    for (unsigned i = 0; i < ctx->nb_streams; ++i)
-      if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-        audio += static_cast<double>(std::max<int64_t>(ctx->streams[i]->codecpar->bit_rate, 0));
-    rate = std::max(rate, audio);
-  }
-  if (!doubtful && rate > 0) {
-    const double can_hold = static_cast<double>(std::filesystem::file_size(*native, ec)) * 8.0 / rate;
-    doubtful = !ec && header > can_hold * 1.2 + 0.5;
-  }
-  const double data = doubtful ? scan_data_end(ctx) : -1;
-  avformat_close_input(&ctx);
-  if (!info->has_audio() && !info->has_video()) return ProbeError::Unsupported;
-  if (header < 0 || !std::isfinite(header)) header = data;
-  // A header that claims clearly more than the packets hold is not believed.
-  if (data >= 0 && header > data + std::max(0.5, data * 0.02)) header = data;
-  if (header < 0) return ProbeError::Unsupported;
-  info->duration = header;
+  return done;
+}
+
+bool MediaFile::begins_with(std::string_view magic) const {
+  char head[16];
+  if (magic.size() > sizeof head) return false;
+  return read_at(0, reinterpret_cast<uint8_t*>(head), magic.size()) == magic.size() &&
+         std::string_view(head, magic.size()) == magic;
+}
+
+ProbeError open_media_file(std::string_view path, MediaFile* out) {
+  auto native = native_media_path(path);
+  if (!native) return ProbeError::NotFound;
+  UniqueFd fd(::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ProbeError::NotFound;
+  out->fd = std::move(fd);
+  out->bytes = static_cast<uint64_t>(st.st_size);
+  out->native = std::move(*native);
   return ProbeError::None;
 }
 
-std::optional<uint32_t> midi_length_ms(std::string_view path) {
-  auto native = native_media_path(path);
-  if (!native) return std::nullopt;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(*native, ec);
-  if (ec || size > kMaxMidiBytes) return std::nullopt;
-  std::ifstream in(*native, std::ios::binary);
-  if (!in) return std::nullopt;
-  // Read what the file holds (it may have changed since the size was taken).
-  std::string data(static_cast<size_t>(size), '\0');
-  in.read(data.data(), static_cast<std::streamsize>(data.size()));
-  data.resize(static_cast<size_t>(in.gcount()));
-  if (in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+namespace {
+
+// libavformat reads the open file through these (as its file protocol would).
+struct AvioFile {
+  const MediaFile* file;
+  int64_t pos = 0;
+};
+
+int avio_read(void* opaque, uint8_t* buf, int n) {
+  auto* a = static_cast<AvioFile*>(opaque);
+  if (n <= 0) return 0;
+  const ssize_t r = ::pread(a->file->fd.get(), buf, static_cast<size_t>(n), a->pos);
+  if (r < 0) return AVERROR(errno);
+  if (r == 0) return AVERROR_EOF;
+  a->pos += r;
+  return static_cast<int>(r);
+}
+
+int64_t avio_seek(void* opaque, int64_t offset, int whence) {
+  auto* a = static_cast<AvioFile*>(opaque);
+  struct stat st {};
+  whence &= ~AVSEEK_FORCE;
+  if (whence == AVSEEK_SIZE) return ::fstat(a->file->fd.get(), &st) == 0 ? st.st_size : AVERROR(errno);
+  int64_t pos;
+  if (whence == SEEK_SET) pos = offset;
+  else if (whence == SEEK_CUR) pos = a->pos + offset;
+  else if (whence == SEEK_END && ::fstat(a->file->fd.get(), &st) == 0) pos = st.st_size + offset;
+  else return AVERROR(EINVAL);
+  if (pos < 0) return AVERROR(EINVAL);
+  return a->pos = pos;
+}
+
+// The whole analysis: the container's streams (decoding a little of each) and its length.
+ProbeError analyse(const MediaFile& file, MediaInfo* info) {
+  AvioFile state{&file};
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kAvioBuffer));
+  if (!buffer) return ProbeError::Unsupported;
+  AVIOContext* pb = avio_alloc_context(buffer, kAvioBuffer, 0, &state, avio_read, nullptr, avio_seek);
+  if (!pb) {
+    av_free(buffer);
+    return ProbeError::Unsupported;
+  }
+  AVFormatContext* ctx = avformat_alloc_context();
+  if (!ctx) {
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    return ProbeError::Unsupported;
+  }
+  ctx->pb = pb;
+  // The name gives the format probe its hint from the extension, as for any local file.
+  const std::string url = "file:" + file.native.string();
+  // A format that opens further files may open local files only: no name may reach the
+  // network or another protocol.
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "protocol_whitelist", "file", 0);
+  ProbeError result = ProbeError::Unsupported;
+  const int opened = avformat_open_input(&ctx, url.c_str(), nullptr, &opts);  // frees ctx on failure
+  av_dict_free(&opts);
+  if (opened == 0) {
+    result = [&] {
+      if (avformat_find_stream_info(ctx, nullptr) < 0 || ctx->nb_streams == 0) return ProbeError::Unsupported;
+      info->format = ctx->iformat && ctx->iformat->name ? ctx->iformat->name : "";
+      for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVCodecParameters* par = ctx->streams[i]->codecpar;
+        StreamInfo s;
+        s.codec = avcodec_get_name(par->codec_id);
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+          s.kind = StreamInfo::Audio;
+          s.sample_rate = par->sample_rate;
+          s.channels = par->ch_layout.nb_channels;
+        } else if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+          s.kind = StreamInfo::Video;
+          s.width = par->width;
+          s.height = par->height;
+          const AVRational r = ctx->streams[i]->avg_frame_rate.num ? ctx->streams[i]->avg_frame_rate
+                                                                   : ctx->streams[i]->r_frame_rate;
+          s.frame_rate = r.den ? av_q2d(r) : 0;
+        }
+        info->streams.push_back(std::move(s));
+      }
+      double header = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0
+                          ? static_cast<double>(ctx->duration) / AV_TIME_BASE
+                          : -1;
+      // The packets are read through only when the header's length is missing or more
+      // than the file's size can hold at its bit rate (a header that lies); a sound file
+      // is not read twice.
+      bool doubtful = header < 0 || !std::isfinite(header);
+      // The container's bit rate may come from the same header; a sound file's frames
+      // carry their own.
+      double rate = static_cast<double>(std::max<int64_t>(ctx->bit_rate, 0));
+      if (!info->has_video()) {
+        double audio = 0;
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+          if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            audio += static_cast<double>(std::max<int64_t>(ctx->streams[i]->codecpar->bit_rate, 0));
+        rate = std::max(rate, audio);
+      }
+      if (!doubtful && rate > 0) {
+        const double can_hold = static_cast<double>(file.bytes) * 8.0 / rate;
+        doubtful = header > can_hold * 1.2 + 0.5;
+      }
+      const double data = doubtful ? scan_data_end(ctx) : -1;
+      if (!info->has_audio() && !info->has_video()) return ProbeError::Unsupported;
+      if (header < 0 || !std::isfinite(header)) header = data;
+      // A header that claims clearly more than the packets hold is not believed.
+      if (data >= 0 && header > data + std::max(0.5, data * 0.02)) header = data;
+      if (header < 0) return ProbeError::Unsupported;
+      info->duration = header;
+      return ProbeError::None;
+    }();
+    avformat_close_input(&ctx);
+  }
+  av_freep(&pb->buffer);
+  avio_context_free(&pb);
+  if (result != ProbeError::None) *info = MediaInfo{};
+  return result;
+}
+
+}  // namespace
+
+ProbeError probe_media_file(const MediaFile& file, MediaInfo* info, Depth depth) {
+  quiet_ffmpeg();
+  *info = MediaInfo{};
+  if (depth == Depth::Quick && quick_probe(file, info)) return ProbeError::None;
+  return analyse(file, info);
+}
+
+std::optional<uint32_t> midi_length_ms(const MediaFile& file) {
+  if (file.bytes > kMaxMidiFileBytes) return std::nullopt;
+  // Read what the file holds (it may have changed since it was opened); a file that grew
+  // past its size is not measured.
+  std::string data(static_cast<size_t>(file.bytes) + 1, '\0');
+  data.resize(file.read_at(0, reinterpret_cast<uint8_t*>(data.data()), data.size()));
+  if (data.size() > file.bytes) return std::nullopt;
   return midi_length_ms_of(data);
+}
+
+}  // namespace detail
+
+ProbeError probe_file(std::string_view path, MediaInfo* info) {
+  detail::MediaFile file;
+  if (detail::open_media_file(path, &file) != ProbeError::None) {
+    *info = MediaInfo{};
+    return ProbeError::NotFound;
+  }
+  return detail::probe_media_file(file, info);
+}
+
+std::optional<uint32_t> midi_length_ms(std::string_view path) {
+  detail::MediaFile file;
+  if (detail::open_media_file(path, &file) != ProbeError::None) return std::nullopt;
+  return detail::midi_length_ms(file);
 }
 
 std::optional<uint32_t> midi_length_ms_of(std::string_view bytes) {

@@ -2,29 +2,19 @@
 // started from an argument vector.
 #pragma once
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "testkit/media_files.h"
 
 namespace testkit {
 
 // Runs ffmpeg with the arguments (quiet, overwriting); true when it succeeded and wrote
 // the output file (the last argument).
 inline bool ffmpeg(std::vector<std::string> args) {
-  args.insert(args.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::filesystem::exists(args.back());
+  const std::string out = args.back();
+  return media::encode(std::move(args)) && std::filesystem::exists(out);
 }
 
 struct MediaFile {

@@ -55,6 +55,9 @@ Bytes mpeg_pack_header(bool mpeg2, uint32_t mux_rate);
 // `count` MPEG-1 audio frames of the given layer (1..3), bit-rate index and sample-rate
 // index, each of the frame length the header implies.
 Bytes mpeg_audio_frames(int layer, int bitrate_index, int sample_index, int count);
+// Layer III frames (MPEG-1, 44100 Hz) of the given bit-rate indices in turn; the first
+// carries an encoder's VBRI header that counts the frames after it and the file's bytes.
+Bytes mpeg_audio_vbri(const std::vector<int>& bitrate_indices);
 // Padding to a total size.
 void pad_to(Bytes& b, size_t size, uint8_t value = 0);
 

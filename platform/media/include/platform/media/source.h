@@ -3,6 +3,8 @@
 // a name is never taken for a network address or another protocol.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,7 +43,8 @@ enum class ProbeError { None, NotFound, Unsupported };
 ProbeError probe_file(std::string_view path, MediaInfo* info);
 
 // Length of a Standard MIDI File in milliseconds (tempo changes honoured); nullopt when
-// the file is not a well-formed SMF.
+// the file is not a well-formed SMF or larger than kMaxMidiFileBytes.
+constexpr size_t kMaxMidiFileBytes = 16u << 20;
 std::optional<uint32_t> midi_length_ms(std::string_view path);
 std::optional<uint32_t> midi_length_ms_of(std::string_view bytes);
 
