@@ -8,7 +8,6 @@
 #include "identify/clip_parsers.h"
 #include "platform/fd.h"
 #include "platform/media/graph.h"
-#include "platform/media/mci.h"
 #include "platform/media/source.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -32,7 +31,8 @@ std::optional<std::string> native(const CString& path) {
 CClipProbe::CClipProbe() { identify::clip::fill_bitrate_table(m_BitRateTable); }
 
 CClipProbe::CClipProbe(const CString& path) : CClipProbe() {
-  if (IsExist(path)) Init(path);
+  // Init finds out whether the file exists as it opens it.
+  Init(path);
 }
 
 KindOfFile CClipProbe::GetKindOfFile(const CString& path) {
@@ -57,18 +57,25 @@ KindOfFile CClipProbe::GetKindOfFile(const CString& path) {
 BOOL CClipProbe::IsExist(const CString& path) {
   auto p = native(path);
   if (!p) return FALSE;
-  return platform::UniqueFd(::open(p->c_str(), O_RDONLY | O_CLOEXEC)) ? TRUE : FALSE;
+  // Never waiting for a writer: a named pipe opens at once (and is no media file).
+  return platform::UniqueFd(::open(p->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) ? TRUE : FALSE;
 }
 
 int CClipProbe::Init(const CString& path) {
   m_bLength = m_bResolution = m_bSampleNum = m_bTitle = 0;
   identify::clip::fill_bitrate_table(m_BitRateTable);
-  if (!IsExist(path)) {
+  // The path is resolved and the file opened once; every parser reads it from there. What
+  // is not a regular file cannot be probed (and would fail every parser).
+  auto p = native(path);
+  std::optional<FileSource> file;
+  if (p) file.emplace(*p);
+  if (!file || !file->ok()) {
     m_nInitResult = 0;
     return 0;
   }
   m_strPath = path;
   m_Kind = GetKindOfFile(path);
+  m_pFile = &*file;
   int r = 0;
   switch (m_Kind) {
     case KIND_AIFF: r = SetAIFFInfo(); break;
@@ -82,6 +89,7 @@ int CClipProbe::Init(const CString& path) {
     case KIND_WAVE: r = SetWAVEInfo(); break;
     default: r = 0; break;
   }
+  m_pFile = nullptr;
   m_nInitResult = r;
   return r;
 }
@@ -129,16 +137,13 @@ int CClipProbe::Take(const ProbeResult& r) {
   return 1;
 }
 
-// Runs one parser over the object's file and takes what it made available.
+// Runs one parser over the file being probed and takes what it made available.
 template <typename Parse>
 int CClipProbe::Run(Parse parse, ProbeResult* result) {
-  auto p = native(m_strPath);
-  if (!p) return 0;
-  FileSource src(*p);
-  if (!src.ok()) return 0;
+  if (!m_pFile) return 0;
   ProbeResult r;
   r.kind = m_Kind;
-  if (!parse(src, r)) return 0;
+  if (!parse(*m_pFile, r)) return 0;
   if (result) *result = r;
   return Take(r);
 }
@@ -166,30 +171,24 @@ int CClipProbe::SetQTInfo() {
 }
 
 int CClipProbe::SetMIDIInfo() {
-  // The sequencer's measure of the song, in milliseconds.
-  MCI_OPEN_PARMSA open{};
-  open.lpstrDeviceType = "sequencer";
-  open.lpstrElementName = m_strPath.c_str();
-  if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&open))) {
-    return 0;
-  }
-  MCI_SET_PARMS set{};
-  set.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
-  MCI_STATUS_PARMS status{};
-  status.dwItem = MCI_STATUS_LENGTH;
-  bool ok = mciSendCommandA(open.wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&set)) == 0 &&
-            mciSendCommandA(open.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&status)) == 0;
-  mciSendCommandA(open.wDeviceID, MCI_CLOSE, 0, 0);
-  if (!ok) return 0;
-  double seconds = static_cast<double>(status.dwReturn) * 0.001;
+  // The file is read once: the sequencer's measure of the song (in milliseconds) and the
+  // title come from the same bytes.
+  if (!m_pFile || m_pFile->size() > platform::media::kMaxMidiFileBytes) return 0;
+  std::string bytes(static_cast<size_t>(m_pFile->size()), '\0');
+  bytes.resize(m_pFile->read_at(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()));
+  const std::optional<uint32_t> ms = platform::media::midi_length_ms_of(bytes);
+  if (!ms) return 0;
+  const double seconds = static_cast<double>(*ms) * 0.001;
+  const identify::clip::MemorySource song(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ProbeResult r;
+  r.kind = m_Kind;
+  r.length = seconds;
+  r.has_length = true;
+  r.resolution = "0x0,0,0";
+  r.has_resolution = true;
   // Then the title from the first meta events.
-  return Run([seconds](const identify::clip::ByteSource& src, ProbeResult& r) {
-    r.length = seconds;
-    r.has_length = true;
-    r.resolution = "0x0,0,0";
-    r.has_resolution = true;
-    return identify::clip::parse_midi_title(src, r);
-  });
+  identify::clip::parse_midi_title(song, r);
+  return Take(r);
 }
 
 int CClipProbe::SetMPEGInfo() {

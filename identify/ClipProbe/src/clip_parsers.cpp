@@ -24,7 +24,7 @@ size_t MemorySource::read_at(uint64_t offset, uint8_t* dst, size_t n) const {
 }
 
 FileSource::FileSource(const std::string& native_path) {
-  fd_.reset(::open(native_path.c_str(), O_RDONLY | O_CLOEXEC));
+  fd_.reset(::open(native_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd_) return;
   struct stat st {};
   if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {

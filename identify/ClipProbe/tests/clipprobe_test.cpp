@@ -1,5 +1,6 @@
 // The probe over real files: kinds, format names, lengths, resolutions and titles.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -275,6 +276,15 @@ TEST_F(ClipProbeTest, FailedInitHidesEverythingAndInitResetsFlags) {
   CString res;
   EXPECT_EQ(copy.GetResolution(res), 1);
   EXPECT_EQ(res, "0x0,16,8000");
+}
+
+TEST_F(ClipProbeTest, ANamedPipeIsNoMediaFileAndNeverBlocks) {
+  const fs::path fifo = dir_ / "stream.mp3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  CClipProbe probe{CString(fifo.string())};  // nobody writes: an open that waits would hang here
+  CString format;
+  EXPECT_EQ(probe.GetFormat(format), 0);
+  EXPECT_EQ(probe.Init(CString(fifo.string())), 0);
 }
 
 TEST_F(ClipProbeTest, DriveLetterPathsAreProbed) {

@@ -10,6 +10,7 @@
 #include "platform/types.h"
 
 namespace identify::clip {
+class ByteSource;
 struct ProbeResult;
 }
 
@@ -78,4 +79,6 @@ class CClipProbe {
   CString m_strResolution;
   KindOfFile m_Kind = KIND_UNKNOWN;
   int m_BitRateTable[4][16];
+  // The file Init opened, while it runs.
+  const identify::clip::ByteSource* m_pFile = nullptr;
 };
