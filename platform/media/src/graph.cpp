@@ -56,7 +56,7 @@ class Graph final : public IGraphBuilder,
                     public IVideoWindow,
                     public IBasicAudio {
  public:
-  Graph() { event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+  Graph() = default;
 
   ~Graph() {
     // The renderers' alarm threads may be calling back into the graph: end them before
@@ -196,6 +196,10 @@ class Graph final : public IGraphBuilder,
   // IMediaEvent.
   HRESULT GetEventHandle(OAEVENT* handle) override {
     if (!handle) return E_POINTER;
+    std::lock_guard g(mu_);
+    // Made when first asked for: a graph that only measures a file needs no kernel object.
+    // It is set while events are queued.
+    if (!event_) event_ = CreateEventA(nullptr, TRUE, events_.empty() ? FALSE : TRUE, nullptr);
     if (!event_) return E_OUTOFMEMORY;
     *handle = reinterpret_cast<OAEVENT>(event_);
     return S_OK;
