@@ -90,60 +90,56 @@ BOOL CloseHandle(HANDLE h) {
   return TRUE;
 }
 
-DWORD WaitForSingleObject(HANDLE h, DWORD timeout_ms) { return WaitForMultipleObjects(1, &h, FALSE, timeout_ms); }
+namespace {
 
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* hs, BOOL wait_all, DWORD timeout_ms) {
-  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !hs) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return WAIT_FAILED;
-  }
-  std::vector<std::shared_ptr<Object>> objs;
-  objs.reserve(count);
-  bool any_shared = false;
-  for (DWORD i = 0; i < count; ++i) {
-    auto o = get_handle(hs[i]);
-    if (!o || !o->waitable()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
-    any_shared |= o->shared();
-    objs.push_back(std::move(o));
-  }
-  // Waiting for all of them at once needs distinct objects.
-  if (wait_all)
-    for (DWORD i = 0; i < count; ++i)
-      for (DWORD j = i + 1; j < count; ++j)
-        if (objs[i]->identity() == objs[j]->identity()) {
-          SetLastError(ERROR_INVALID_PARAMETER);
-          return WAIT_FAILED;
-        }
+// A wait through the process's condition: on several objects, or on any with a virtual
+// clock. Shared objects are watched meanwhile, so that a change made by another
+// process wakes it.
+DWORD wait_common(std::vector<std::shared_ptr<Object>>& objs, bool wait_all, DWORD timeout_ms) {
+  const size_t count = objs.size();
   DWORD result = WAIT_TIMEOUT;
   // One look at every object; true when the wait is over (result set).
   auto attempt = [&]() -> bool {
-    WaitPass pass;
     if (wait_all) {
       for (auto& o : objs) {
-        if (!o->ready(pass)) {
-          if (pass.failed()) {
-            result = WAIT_FAILED;
-            return true;
-          }
-          return false;
+        Take t = o->peek();
+        if (t == Take::kFailed) {
+          result = WAIT_FAILED;
+          return true;
         }
+        if (t == Take::kNo) return false;
+      }
+      // Every one is signalled: take them all, or none when another waiter came first.
+      std::vector<Take> taken;
+      taken.reserve(count);
+      for (auto& o : objs) {
+        Take t = o->take();
+        if (t == Take::kNo || t == Take::kFailed) {
+          for (size_t j = taken.size(); j-- > 0;) objs[j]->give_back(taken[j]);
+          if (t == Take::kNo) return false;
+          result = WAIT_FAILED;
+          return true;
+        }
+        taken.push_back(t);
       }
       bool abandoned = false;
-      for (auto& o : objs) abandoned |= o->acquire(pass);
+      for (Take t : taken) abandoned |= t == Take::kAbandoned;
       result = abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
       return true;
     }
-    for (DWORD i = 0; i < count; ++i) {
-      if (objs[i]->ready(pass)) {
-        result = (objs[i]->acquire(pass) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
-        return true;
-      }
-      if (pass.failed()) {
-        result = WAIT_FAILED;
-        return true;
+    for (size_t i = 0; i < count; ++i) {
+      switch (objs[i]->take()) {
+        case Take::kYes:
+          result = WAIT_OBJECT_0 + static_cast<DWORD>(i);
+          return true;
+        case Take::kAbandoned:
+          result = WAIT_ABANDONED_0 + static_cast<DWORD>(i);
+          return true;
+        case Take::kFailed:
+          result = WAIT_FAILED;
+          return true;
+        case Take::kNo:
+          break;
       }
     }
     return false;
@@ -151,6 +147,23 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* hs, BOOL wait_all, DWORD
   std::unique_lock lk(wait_mutex());
   if (attempt()) return result;
   if (timeout_ms == 0) return WAIT_TIMEOUT;
+  // Watched from here on; the clock's wait looks once more before it sleeps.
+  std::vector<std::pair<Object*, int>> watching;
+  watching.reserve(count);
+  struct Unwatch {
+    std::vector<std::pair<Object*, int>>& w;
+    ~Unwatch() {
+      for (auto& [o, token] : w) o->unwatch(token);
+    }
+  } unwatch{watching};
+  bool any_shared = false;
+  for (auto& o : objs) {
+    if (!o->shared()) continue;
+    int token;
+    if (!o->watch(token)) return WAIT_FAILED;
+    watching.emplace_back(o.get(), token);
+    any_shared = true;
+  }
   if (any_shared) waiter_enters();
   bool done;
   if (timeout_ms == INFINITE) {
@@ -162,4 +175,45 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* hs, BOOL wait_all, DWORD
   }
   if (any_shared) waiter_leaves();
   return done ? result : WAIT_TIMEOUT;
+}
+
+}  // namespace
+
+DWORD WaitForSingleObject(HANDLE h, DWORD timeout_ms) {
+  auto o = get_handle(h);
+  if (!o || !o->waitable()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  const DWORD r = o->wait_alone(timeout_ms);
+  if (r != kWaitCommon) return r;
+  std::vector<std::shared_ptr<Object>> objs{std::move(o)};
+  return wait_common(objs, false, timeout_ms);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* hs, BOOL wait_all, DWORD timeout_ms) {
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !hs) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  if (count == 1) return WaitForSingleObject(hs[0], timeout_ms);
+  std::vector<std::shared_ptr<Object>> objs;
+  objs.reserve(count);
+  for (DWORD i = 0; i < count; ++i) {
+    auto o = get_handle(hs[i]);
+    if (!o || !o->waitable()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    objs.push_back(std::move(o));
+  }
+  // Waiting for all of them at once needs distinct objects.
+  if (wait_all)
+    for (DWORD i = 0; i < count; ++i)
+      for (DWORD j = i + 1; j < count; ++j)
+        if (objs[i]->identity() == objs[j]->identity()) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return WAIT_FAILED;
+        }
+  return wait_common(objs, wait_all, timeout_ms);
 }

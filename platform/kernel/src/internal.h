@@ -11,26 +11,16 @@
 
 namespace platform::kernel::detail {
 
-class TableGuard;
-
-// One pass of a wait: it takes the shared object table's lock the first time a
-// shared object needs it and keeps it until the pass ends, so a wait on several
-// objects sees and changes them in one step.
-class WaitPass {
- public:
-  WaitPass();
-  ~WaitPass();
-  WaitPass(const WaitPass&) = delete;
-  WaitPass& operator=(const WaitPass&) = delete;
-  // nullptr (and GetLastError set) when the table cannot be used.
-  TableGuard* table();
-  bool failed() const { return failed_; }
-  void fail() { failed_ = true; }
-
- private:
-  std::unique_ptr<TableGuard> table_;
-  bool failed_ = false;
+// What a look at an object during a wait found or did.
+enum class Take {
+  kNo,         // not signalled
+  kYes,        // signalled (and taken, by take())
+  kAbandoned,  // a mutex whose owner ended without releasing it, now the caller's
+  kFailed,     // cannot be used (GetLastError tells why)
 };
+
+// Returned by Object::wait_alone when the object waits through the common wait.
+constexpr DWORD kWaitCommon = 0xFFFFFFFE;
 
 class Object {
  public:
@@ -40,11 +30,24 @@ class Object {
   virtual bool shared() const { return false; }
   // Equal for two handles to one object.
   virtual std::pair<const void*, uint64_t> identity() const { return {this, 0}; }
-  // Both are called with wait_mutex() held. `ready` tells whether a wait would be
-  // satisfied now; `acquire` takes it (auto-reset, count, ownership) and returns true
-  // when the object was an abandoned mutex.
-  virtual bool ready(WaitPass&) { return false; }
-  virtual bool acquire(WaitPass&) { return false; }
+  // Called with wait_mutex() held. `peek` tells whether a take would succeed now and
+  // changes nothing; `take` takes the object when it is signalled (auto-reset, count,
+  // ownership); `give_back` undoes a successful take (a wait for all that could not
+  // take every object).
+  virtual Take peek() { return Take::kNo; }
+  virtual Take take() { return peek(); }
+  virtual void give_back(Take) {}
+  // A wait on this object alone, without wait_mutex(): the wait's result, or
+  // kWaitCommon when the object waits through the common wait.
+  virtual DWORD wait_alone(DWORD) { return kWaitCommon; }
+  // While a common wait includes a shared object, a change to it made by any process
+  // wakes this process's waits. watch fails (GetLastError set) when the object cannot
+  // be used; its token goes to unwatch.
+  virtual bool watch(int& token) {
+    token = 0;
+    return true;
+  }
+  virtual void unwatch(int) {}
 };
 
 // The mutex and condition every wait of this process blocks on. Whatever may satisfy

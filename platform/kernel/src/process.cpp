@@ -381,8 +381,7 @@ class ProcessObject final : public detail::Object {
  public:
   explicit ProcessObject(std::shared_ptr<Process> p) : p(std::move(p)) {}
   bool waitable() const override { return true; }
-  bool ready(detail::WaitPass&) override { return p->ended_; }
-  bool acquire(detail::WaitPass&) override { return false; }
+  detail::Take peek() override { return p->ended_ ? detail::Take::kYes : detail::Take::kNo; }
   std::shared_ptr<Process> p;
 };
 }  // namespace

@@ -14,8 +14,7 @@ namespace {
 class ThreadObject final : public Object {
  public:
   bool waitable() const override { return true; }
-  bool ready(WaitPass&) override { return ended; }
-  bool acquire(WaitPass&) override { return false; }
+  Take peek() override { return ended ? Take::kYes : Take::kNo; }
 
   // Under wait_mutex().
   pid_t tid = 0;

@@ -202,6 +202,22 @@ TEST(CrossProcess, SharedBlockWhoseFileIsGoneHasVanished) {
   CloseHandle(ready);
 }
 
+TEST(CrossProcess, TableOfAnEarlierLayoutIsReplaced) {
+  // What an earlier version of the suite may leave behind: its table, in its layout.
+  // (In a home of its own: this process keeps the table it uses.)
+  testkit::TempHome home;
+  const std::string table = pk::object_table_path();
+  {
+    std::ofstream out(table, std::ios::binary);
+    const uint32_t header[2] = {0x544F4B5A, 1};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out << std::string(200000, '\0');
+  }
+  EXPECT_EQ(finish(run({"probe", "after-upgrade"})), 0u);  // made anew, not damaged
+  EXPECT_EQ(finish(run({"probe", "after-upgrade"})), 0u);
+  EXPECT_GT(std::filesystem::file_size(table), 200008u);
+}
+
 // Eight processes churn shared mutexes, events and blocks while one of them is killed
 // every 25-75 ms and replaced. ZENTARO_KILL_STORM_SECONDS sets how long (3 s unless set).
 TEST(CrossProcess, KillStormLeavesEveryProcessAnswering) {
@@ -250,4 +266,38 @@ TEST(CrossProcess, KillStormLeavesEveryProcessAnswering) {
     EXPECT_EQ(text.str(), "") << "process " << i;  // no damage reported, no failure
   }
   std::filesystem::remove_all(logs);
+}
+
+// Eight processes pass tokens round a ring of semaphores, four tokens at once, and count
+// each pass in a shared block under one named mutex; half of them wait through waits on
+// several objects. A lost wake stalls the ring (the helper gives up after 10 s); a
+// broken mutex loses counts. ZENTARO_WAKE_STRESS_ROUNDS sets the passes per process.
+TEST(CrossProcess, RingOfEightProcessesLosesNoWake) {
+  const char* env = std::getenv("ZENTARO_WAKE_STRESS_ROUNDS");
+  const long rounds = env ? std::atol(env) : 2000;
+  constexpr int kProcs = 8;
+  constexpr LONG kTokens = 4;
+  std::vector<pk::Handle> sems;
+  for (int i = 0; i < kProcs; ++i)
+    sems.emplace_back(CreateSemaphoreA(nullptr, 0, 1 << 30, ("relay-" + std::to_string(i)).c_str()));
+  pk::Handle mutex(CreateMutexA(nullptr, FALSE, "relay-mutex"));
+  pk::Handle go(CreateEventA(nullptr, TRUE, FALSE, "relay-go"));
+  pk::Handle never(CreateEventA(nullptr, TRUE, FALSE, "relay-never"));
+  pk::Handle ready(CreateSemaphoreA(nullptr, 0, kProcs, "relay-ready"));
+  pk::Handle block(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, "relay-block"));
+  ASSERT_TRUE(mutex && go && never && ready && block);
+  auto* counter = static_cast<volatile uint64_t*>(MapViewOfFile(block.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ASSERT_NE(counter, nullptr);
+  std::vector<std::shared_ptr<pk::Process>> procs;
+  for (int i = 0; i < kProcs; ++i)
+    procs.push_back(run({"relay", std::to_string(i), std::to_string(kProcs), std::to_string(rounds)}));
+  for (int i = 0; i < kProcs; ++i) ASSERT_EQ(WaitForSingleObject(ready.get(), 10000), WAIT_OBJECT_0);
+  ASSERT_TRUE(ReleaseSemaphore(sems[0].get(), kTokens, nullptr));
+  ASSERT_TRUE(SetEvent(go.get()));  // one set wakes all eight
+  for (int i = 0; i < kProcs; ++i) EXPECT_EQ(finish(procs[i]), 0u) << "process " << i;
+  EXPECT_EQ(*counter, static_cast<uint64_t>(kProcs * rounds));
+  // Every token is back where the ring ends: none lost, none made.
+  for (LONG t = 0; t < kTokens; ++t) EXPECT_EQ(WaitForSingleObject(sems[0].get(), 0), WAIT_OBJECT_0);
+  for (auto& s : sems) EXPECT_EQ(WaitForSingleObject(s.get(), 0), WAIT_TIMEOUT);
+  UnmapViewOfFile(const_cast<uint64_t*>(counter));
 }

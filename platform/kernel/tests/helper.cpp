@@ -29,10 +29,19 @@
 //                                        blocks without end, until the stop event is set
 //                                        (exit 0); an unexpected failure is written to the
 //                                        log
+//   kernel_test_helper relay <index> <processes> <rounds>
+//                                        one of a ring: waits for the go event, then
+//                                        <rounds> times takes a token from semaphore
+//                                        "relay-<index>", adds one to the counter in block
+//                                        "relay-block" under mutex "relay-mutex" and passes
+//                                        the token to the next semaphore of the ring; odd
+//                                        indexes wait through a wait on several objects.
+//                                        Exit 0, or 3 when a wait ran 10 s (a lost wake)
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +104,41 @@ int churn(const char* stop_name, const char* log, unsigned long seed) {
 }
 
 }  // namespace
+
+// A wait of 10 s at most on `h`, alone or (when `several`) beside an event nobody sets.
+bool take(HANDLE h, HANDLE never, bool several) {
+  if (!several) {
+    DWORD r = WaitForSingleObject(h, 10000);
+    return r == WAIT_OBJECT_0;
+  }
+  HANDLE hs[2] = {never, h};
+  return WaitForMultipleObjects(2, hs, FALSE, 10000) == WAIT_OBJECT_0 + 1;
+}
+
+int relay(int index, int processes, long rounds) {
+  auto name = [](int i) { return "relay-" + std::to_string(i); };
+  HANDLE mine = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, name(index).c_str());
+  HANDLE next = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, name((index + 1) % processes).c_str());
+  HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "relay-mutex");
+  HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, "relay-go");
+  HANDLE never = OpenEventA(SYNCHRONIZE, FALSE, "relay-never");
+  HANDLE ready = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, "relay-ready");
+  HANDLE block = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "relay-block");
+  if (!mine || !next || !mutex || !go || !never || !ready || !block) return 100;
+  auto* counter = static_cast<volatile uint64_t*>(MapViewOfFile(block, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  if (!counter) return 101;
+  ReleaseSemaphore(ready, 1, nullptr);
+  if (WaitForSingleObject(go, 10000) != WAIT_OBJECT_0) return 2;
+  const bool several = index % 2 == 1;
+  for (long r = 0; r < rounds; ++r) {
+    if (!take(mine, never, several)) return 3;
+    if (!take(mutex, never, r % 2 == 1)) return 3;
+    *counter = *counter + 1;  // not atomic: only the mutex keeps counts from being lost
+    if (!ReleaseMutex(mutex)) return 4;
+    if (!ReleaseSemaphore(next, 1, nullptr)) return 5;
+  }
+  return 0;
+}
 
 int main(int argc, char** argv) {
   if (argc < 2) return 100;
@@ -196,6 +240,7 @@ int main(int argc, char** argv) {
     if (m) return 1;
     return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : 2;
   }
+  if (cmd == "relay" && argc >= 5) return relay(std::atoi(argv[2]), std::atoi(argv[3]), std::atol(argv[4]));
   if (cmd == "churn" && argc >= 5) return churn(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10));
   return 101;
 }

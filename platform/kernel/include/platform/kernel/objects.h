@@ -15,7 +15,9 @@
 //  - a mutex is owned by a thread, recursively; when its owner thread or process ends
 //    without releasing it, the next wait gets it with WAIT_ABANDONED.
 // A damaged object table makes every call fail with ERROR_INVALID_DATA (and a message
-// on stderr naming the file: close the suite's programs and delete it).
+// on stderr naming the file: close the suite's programs and delete it). A table left by
+// a version of the suite with another layout is replaced by a new one, and a process
+// killed at any point leaves the table usable.
 #pragma once
 
 #include <string>
