@@ -14,8 +14,9 @@
 #include <sstream>
 #include <string>
 
-#include "internal.h"
+#include "core/state.h"
 #include "platform/clipboard.h"
+#include "remote/remote.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 // The clipboard between processes: written by one, read by another, a viewer in a third
-// told of the change; limits and opening rules.
+// told of the change; limits and opening rules. The tray and help stand-ins.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "peer.h"
 #include "platform/clipboard.h"
+#include "platform/shell_notify.h"
 
 using namespace uitest;
 
@@ -81,6 +83,36 @@ TEST(Clipboard, OversizedBlocksAndUseWithoutOpeningAreRefused) {
     CloseClipboard();
   }).join();
   EXPECT_TRUE(other);
+}
+
+// The shell's stand-ins that live in the window layer.
+TEST(ShellStandIns, TrayIconAndHelpRecordWhatTheyAreGiven) {
+  NOTIFYICONDATA nid;
+  nid.uID = 1101;
+  nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  nid.uCallbackMessage = WM_USER + 100;
+  nid.hIcon = 132;
+  std::strcpy(nid.szTip, "Port Server");
+  EXPECT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
+  EXPECT_FALSE(Shell_NotifyIcon(NIM_ADD, &nid));  // already there
+  std::strcpy(nid.szTip, "changed");
+  nid.uFlags = NIF_TIP;
+  EXPECT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &nid));
+  auto icons = platform::ui::tray_icons();
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].callback, 1124u);
+  EXPECT_EQ(icons[0].icon, 132u);
+  EXPECT_EQ(icons[0].tip, "changed");
+  EXPECT_TRUE(Shell_NotifyIcon(NIM_DELETE, &nid));
+  EXPECT_FALSE(Shell_NotifyIcon(NIM_MODIFY, &nid));
+  EXPECT_TRUE(platform::ui::tray_icons().empty());
+  HtmlHelp(nullptr, "Zentaro.chm", HH_HELP_CONTEXT, 15);
+  WinHelp(nullptr, "Zentaro.hlp", HELP_QUIT, 0);
+  auto help = platform::ui::help_calls();
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_TRUE(help[0].html);
+  EXPECT_EQ(help[0].data, 15u);
+  EXPECT_EQ(help[1].command, HELP_QUIT);
 }
 
 }  // namespace

@@ -4,12 +4,17 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <cstring>
 
+#include "fixture.h"
 #include "peer.h"
 #include "platform/ui.h"
-#include "wire.h"
+#include "remote/operations.h"
+#include "remote/remote.h"
+#include "remote/wire.h"
 
 using namespace uitest;
 
@@ -206,6 +211,162 @@ TEST_F(ProcessTest, MalformedFramesAreDroppedAndGoodOnesStillServed) {
   EXPECT_EQ(::read(fd, &c, 1), 0);
   ::close(fd);
   EXPECT_EQ(SendMessage(bh, g_echo, 1, 2), 3);
+}
+
+TEST_F(ProcessTest, PostToTheWindowOfIndexFFFFReachesOnlyThatWindow) {
+  Peer b({"index", "X"});
+  HWND target = lookup("X"), decoy = lookup("X-decoy");
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(decoy, nullptr);
+  ASSERT_EQ(HandleToDword(target) & 0xFFFFF, 0xFFFFu);
+  EXPECT_TRUE(PostMessage(target, g_post, 1, 1));
+  // posts to one thread are handled in order: once the second is logged, the first is done
+  EXPECT_TRUE(PostMessage(decoy, g_post, 2, 2));
+  ASSERT_TRUE(eventually([] { return read_log("X").size() >= 2; }));
+  EXPECT_EQ(read_log("X"), (std::vector<std::string>{"X post 1 1", "X-decoy post 2 2"}));
+  // a broadcast still reaches every top-level window of the process
+  EXPECT_TRUE(PostMessage(HWND_BROADCAST, g_post, 3, 3));
+  ASSERT_TRUE(eventually([] { return read_log("X").size() >= 4; }));
+  auto log = read_log("X");
+  std::sort(log.begin() + 2, log.end());
+  EXPECT_EQ(log, (std::vector<std::string>{"X post 1 1", "X-decoy post 2 2", "X post 3 3", "X-decoy post 3 3"}));
+}
+
+// Every operation of the remote table, asked about each window of the fixture in another
+// process, answers as the same call about the same window inside this process.
+TEST_F(ProcessTest, EveryRemoteOperationAnswersAsInsideTheProcess) {
+  namespace d = platform::ui::detail;
+  Peer b({"fixture", "F"});
+  Fixture remote;
+  for (size_t i = 0; i < kRoles.size(); ++i) {
+    remote.hwnd[i] = lookup(std::string("F-") + kRoles[i]);
+    ASSERT_NE(remote.hwnd[i], nullptr) << kRoles[i];
+  }
+  Fixture local = make_fixture();
+  const uint32_t remote_slot = HandleToDword(remote.hwnd[0]) >> 20;
+  const DWORD remote_pid = static_cast<DWORD>(b.pid());
+
+  // Each answer as text, with the last error; handles as the roles they name.
+  struct Ctx {
+    const Fixture& fx;
+    uint32_t slot;
+    DWORD pid;
+  };
+  using Ask = std::function<std::string(HWND, const Ctx&)>;
+  auto err = [] { return " e" + std::to_string(GetLastError()); };
+  auto text = [](HWND h) {
+    char buf[64];
+    int n = GetWindowText(h, buf, sizeof buf);
+    return std::to_string(n) + ":" + buf + " len " + std::to_string(GetWindowTextLength(h));
+  };
+  auto rect = [](const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  };
+  auto roles_of = [](const d::Reply& r, const Fixture& fx) {
+    std::vector<std::string> v;
+    for (uint32_t h : r.list) v.push_back(fx.role_of(DwordToHandle(h)));
+    std::sort(v.begin(), v.end());
+    std::string out;
+    for (auto& s : v) out += s + " ";
+    return out;
+  };
+  std::map<d::Op, Ask> ask = {
+      {d::Op::kIsWindow, [&](HWND h, const Ctx&) { return std::to_string(IsWindow(h)) + err(); }},
+      {d::Op::kGetText, [&](HWND h, const Ctx&) { return text(h) + err(); }},
+      {d::Op::kGetClass,
+       [&](HWND h, const Ctx&) {
+         char buf[32] = "-";
+         int n = GetClassName(h, buf, sizeof buf);
+         return std::to_string(n) + ":" + buf + err();
+       }},
+      {d::Op::kFind,
+       [&](HWND h, const Ctx& c) {
+         d::OpArgs a;
+         a.arg = 3;
+         a.s1 = "zentarofixture";
+         a.s2 = "Hidden";
+         std::string both = c.fx.role_of(DwordToHandle(static_cast<uint32_t>(d::call_process_op(c.slot, d::Op::kFind, a).value)));
+         a.arg = 2;
+         a.s2 = "Popup";
+         std::string title = c.fx.role_of(DwordToHandle(static_cast<uint32_t>(d::call_process_op(c.slot, d::Op::kFind, a).value)));
+         a.arg = 1;
+         a.s1 = "NoSuchClass";
+         std::string none = c.fx.role_of(DwordToHandle(static_cast<uint32_t>(d::call_process_op(c.slot, d::Op::kFind, a).value)));
+         return both + " " + title + " " + none;
+       }},
+      {d::Op::kTopLevel, [&](HWND, const Ctx& c) { return roles_of(d::call_process_op(c.slot, d::Op::kTopLevel, {}), c.fx); }},
+      {d::Op::kThreadProcess,
+       [&](HWND h, const Ctx& c) {
+         DWORD pid = 0;
+         DWORD tid = GetWindowThreadProcessId(h, &pid);
+         // the windows belong to the main thread of their process
+         return std::string(pid == c.pid ? "own process" : pid ? "other process" : "none") +
+                (tid == c.pid ? " main thread" : tid ? " other thread" : " no thread") + err();
+       }},
+      {d::Op::kIsVisible, [&](HWND h, const Ctx&) { return std::to_string(IsWindowVisible(h)) + err(); }},
+      {d::Op::kIsEnabled, [&](HWND h, const Ctx&) { return std::to_string(IsWindowEnabled(h)) + err(); }},
+      {d::Op::kGetLong,
+       [&](HWND h, const Ctx&) {
+         std::string out;
+         for (int i : {GWL_STYLE, GWL_EXSTYLE, GWLP_ID, GWLP_USERDATA}) out += std::to_string(GetWindowLongPtr(h, i)) + " ";
+         out += GetWindowLongPtr(h, GWLP_WNDPROC) ? "proc" : "no proc";  // an address of its own process
+         return out + err();
+       }},
+      {d::Op::kEnable,
+       [&](HWND h, const Ctx&) {
+         BOOL was_disabled = EnableWindow(h, FALSE);
+         std::string out = std::to_string(was_disabled) + " " + std::to_string(IsWindowEnabled(h));
+         out += " " + std::to_string(EnableWindow(h, was_disabled ? FALSE : TRUE)) + " " + std::to_string(IsWindowEnabled(h));
+         return out + err();
+       }},
+      {d::Op::kShow,
+       [&](HWND h, const Ctx&) {
+         BOOL was = ShowWindow(h, SW_HIDE);
+         std::string out = std::to_string(was) + " " + std::to_string(IsWindowVisible(h));
+         out += " " + std::to_string(ShowWindow(h, was ? SW_SHOWNA : SW_HIDE)) + " " + std::to_string(IsWindowVisible(h));
+         return out + err();
+       }},
+      {d::Op::kForeground, [&](HWND h, const Ctx&) { return std::to_string(SetForegroundWindow(h)) + err(); }},
+      {d::Op::kSetText,
+       [&](HWND h, const Ctx&) {
+         char before[64] = "";
+         GetWindowText(h, before, sizeof before);
+         std::string out = std::to_string(SetWindowText(h, "新しい題名")) + " " + text(h);
+         SetWindowText(h, before);
+         return out + err();
+       }},
+      {d::Op::kIsIconic, [&](HWND h, const Ctx&) { return std::to_string(IsIconic(h)) + err(); }},
+      {d::Op::kGetParent, [&](HWND h, const Ctx& c) { return c.fx.role_of(GetParent(h)) + err(); }},
+      {d::Op::kIsZoomed, [&](HWND h, const Ctx&) { return std::to_string(IsZoomed(h)) + err(); }},
+      {d::Op::kWindowRect,
+       [&](HWND h, const Ctx&) {
+         RECT r{-1, -1, -1, -1};
+         return std::to_string(GetWindowRect(h, &r)) + " " + rect(r) + err();
+       }},
+      {d::Op::kClientRect,
+       [&](HWND h, const Ctx&) {
+         RECT r{-1, -1, -1, -1};
+         return std::to_string(GetClientRect(h, &r)) + " " + rect(r) + err();
+       }},
+      {d::Op::kLastActivePopup, [&](HWND h, const Ctx& c) { return c.fx.role_of(GetLastActivePopup(h)) + err(); }},
+  };
+  Ctx here{local, platform::ui::process_slot(), static_cast<DWORD>(getpid())};
+  Ctx there{remote, remote_slot, remote_pid};
+  for (const d::Operation& op : d::operations()) {
+    auto it = ask.find(op.op);
+    ASSERT_NE(it, ask.end()) << "no question for the operation " << op.name;
+    for (size_t i = 0; i < kRoles.size(); ++i) {
+      SetLastError(0);
+      std::string want = it->second(local.hwnd[i], here);
+      SetLastError(0);
+      std::string got = it->second(remote.hwnd[i], there);
+      EXPECT_EQ(got, want) << op.name << " of " << kRoles[i];
+    }
+  }
+  // the one the earlier serving side answered on its own: a child of a hidden parent
+  EXPECT_FALSE(IsWindowVisible(remote.of("hidden_child")));
+  EXPECT_TRUE(IsWindowVisible(remote.of("child")));
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 //   ui_test_peer serve NAME    makes a window titled NAME, publishes its handle and runs
 //                              its loop until WM_CLOSE
 //   ui_test_peer client NAME   finds NAME's window, posts and sends to it (see below)
+//   ui_test_peer fixture NAME  makes the window fixture, publishes each window as NAME-role
+//                              and runs its loop
+//   ui_test_peer index NAME    makes a window NAME-decoy, then a window NAME whose index in
+//                              this process is 0xFFFF; their posts are logged with their title
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include "platform/home.h"
 #include "platform/clipboard.h"
 #include "platform/registry.h"
+#include "fixture.h"
 #include "platform/ui.h"
 
 namespace {
@@ -54,10 +59,18 @@ void log_line(const std::string& line) {
   f << line << "\n";
 }
 
+bool g_titled = false;  // log lines start with the window's title
+
 LRESULT proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == g_post) {
     ++g_posts;
-    if (w != 0xB0) log_line("post " + std::to_string(w) + " " + std::to_string(l));
+    std::string prefix;
+    if (g_titled) {
+      char title[64];
+      GetWindowText(h, title, sizeof title);
+      prefix = std::string(title) + " ";
+    }
+    if (w != 0xB0) log_line(prefix + "post " + std::to_string(w) + " " + std::to_string(l));
     return 0;
   }
   if (msg == g_count) return g_posts;
@@ -125,6 +138,32 @@ int main(int argc, char** argv) {
       SetClipboardViewer(h);
     }
     publish(g_name, h);
+    return platform::ui::run_message_loop();
+  }
+  if (mode == "fixture") {
+    uitest::Fixture f = uitest::make_fixture();
+    for (size_t i = 0; i < uitest::kRoles.size(); ++i) publish(g_name + "-" + uitest::kRoles[i], f.hwnd[i]);
+    return platform::ui::run_message_loop();
+  }
+  if (mode == "index") {
+    g_titled = true;
+    HWND decoy = make_window(g_name + "-decoy");
+    // uses up the indexes below 0xFFFF with windows that end no loop
+    WNDCLASS wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "ZentaroBurn";
+    RegisterClass(&wc);
+    for (;;) {
+      HWND h = CreateWindowEx(0, "ZentaroBurn", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr);
+      if (!h) return 3;
+      uint32_t next = (HandleToDword(h) & 0xFFFFF) + 1;
+      DestroyWindow(h);
+      if (next == 0xFFFF) break;
+    }
+    HWND target = make_window(g_name);
+    if (!decoy || !target || (HandleToDword(target) & 0xFFFFF) != 0xFFFF) return 3;
+    publish(g_name + "-decoy", decoy);
+    publish(g_name, target);
     return platform::ui::run_message_loop();
   }
   if (mode == "client") {

@@ -2,7 +2,7 @@
 // long or lying about its lengths is refused.
 #include <gtest/gtest.h>
 
-#include "wire.h"
+#include "remote/wire.h"
 
 namespace w = platform::ui::wire;
 
@@ -42,7 +42,7 @@ TEST(Wire, EveryKindRoundTrips) {
   EXPECT_TRUE(r->ok);
   w::Frame q;
   q.kind = w::kQuery;
-  q.msg = w::kFind;
+  q.msg = 4;  // an operation code
   q.s1 = "cls";
   q.s2 = "";
   auto qq = round(q);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/surface.h"
+
 namespace platform::gdi {
 
 // Format codes of the imaging interface the catalogue uses (6 is BMP).
@@ -45,14 +47,6 @@ struct ImageInfo {
   int32_t bits = 0;     // bits per pixel as stored in the file
   int32_t format = 0;   // FormatCode
   std::string format_name;
-};
-
-// Pixels are 0xAARRGGBB, rows top to bottom, no padding.
-struct Surface {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t at(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
 // Reads only the header: size, depth, format. Leaves `info` untouched on failure.

@@ -1,13 +1,11 @@
 // Message boxes: answered by the test hook (or, headless, by the default button) and
 // recorded.
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 
-#include "internal.h"
-#include "platform/ui_dialog.h"
+#include "platform/controls/message_box.h"
 
 namespace platform::ui {
 namespace {
@@ -94,25 +92,3 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   return answer;
 }
 
-int AfxMessageBox(const char* text, UINT type, UINT help_id) {
-  std::string title = platform::ui::app_title();
-  return MessageBox(GetActiveWindow(), text, title.c_str(), type);
-}
-
-int AfxMessageBox(UINT string_id, UINT type, UINT help_id) {
-  char buf[1024];
-  if (!LoadString(nullptr, string_id, buf, sizeof buf)) buf[0] = 0;
-  return AfxMessageBox(buf, type, help_id);
-}
-
-void AfxFormatString1(CString& out, UINT id, const char* s1) {
-  char buf[1024];
-  if (!LoadString(nullptr, id, buf, sizeof buf)) {
-    out.Empty();
-    return;
-  }
-  std::string s = buf;
-  std::string r = s1 ? s1 : "";
-  for (size_t p = s.find("%1"); p != std::string::npos; p = s.find("%1", p + r.size())) s.replace(p, 2, r);
-  out = s;
-}

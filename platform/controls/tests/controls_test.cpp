@@ -1,15 +1,19 @@
-// Dialogs from templates, the control models and their notifications, message boxes,
-// string tables.
+// Dialogs from templates, the control models and their notifications, message boxes.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/resources.h"
-#include "platform/shell_notify.h"
+#include "platform/controls/button.h"
+#include "platform/controls/combobox.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/edit.h"
+#include "platform/controls/input.h"
+#include "platform/controls/listbox.h"
+#include "platform/controls/message_box.h"
 #include "platform/ui.h"
-#include "platform/ui_dialog.h"
+#include "sample_dialog.h"
 
 using platform::ui::user_click;
 using platform::ui::user_key;
@@ -17,31 +21,6 @@ using platform::ui::user_select;
 using platform::ui::user_type;
 
 namespace {
-
-enum { kEdit = 100, kCheck = 101, kRadio1 = 102, kRadio2 = 103, kRadio3 = 104, kList = 105, kCombo = 106,
-       kLabel = 107, kHidden = 108 };
-
-DialogTemplate sample() {
-  DialogTemplate t;
-  t.caption = "Sample";
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  t.cx = 200;
-  t.cy = 100;
-  t.items = {
-      {kLabel, "Static", "Name:", SS_LEFT, 0, 5, 5, 40, 8},
-      {kEdit, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, 0, 50, 5, 100, 12},
-      {kCheck, "Button", "Check", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 5, 20, 60, 10},
-      {kRadio1, "Button", "One", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 5, 30, 60, 10},
-      {kRadio2, "Button", "Two", BS_AUTORADIOBUTTON, 0, 5, 40, 60, 10},
-      {kRadio3, "Button", "Three", BS_AUTORADIOBUTTON, 0, 5, 50, 60, 10},
-      {kList, "ListBox", "", LBS_NOTIFY | LBS_SORT | WS_GROUP | WS_TABSTOP, 0, 80, 20, 60, 40},
-      {kCombo, "ComboBox", "", CBS_DROPDOWN | WS_TABSTOP, 0, 150, 20, 40, 60},
-      {kHidden, "Static", "hidden", 0, 0, 0, 0, 10, 10, true},
-      {IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 100, 80, 40, 14},
-      {IDCANCEL, "Button", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, 150, 80, 40, 14},
-  };
-  return t;
-}
 
 // A dialog procedure that records the notifications and lets each test act once the
 // dialog is up.
@@ -224,38 +203,6 @@ TEST_F(Dialogs, EndedDuringInitNeverShowsAndQuitEndsTheLoop) {
   EXPECT_EQ(m.wParam, 9u);
 }
 
-class NameDialog : public CDialog {
- public:
-  NameDialog() : CDialog("TestModule", 300) {}
-  std::string name;
-  int inits = 0;
-
- protected:
-  BOOL OnInitDialog() override {
-    ++inits;
-    SetDlgItemText(m_hWnd, kEdit, "preset");
-    user_type(GetDlgItem(kEdit), "!");
-    PostMessage(m_hWnd, WM_CLOSE, 0, 0);
-    return TRUE;
-  }
-  void OnCancel() override {
-    char buf[32];
-    GetDlgItemText(m_hWnd, kEdit, buf, sizeof buf);
-    name = buf;
-    EndDialog(IDCANCEL);
-  }
-};
-
-TEST_F(Dialogs, ClassDialogFromModuleResourcesClosesThroughCancel) {
-  platform::res::add_dialog("TestModule", LANGID_ENGLISH_US, 300, sample());
-  NameDialog d;
-  EXPECT_EQ(d.DoModal(), IDCANCEL);
-  EXPECT_EQ(d.inits, 1);
-  EXPECT_EQ(d.name, "!preset");  // typed at the caret, which a new text puts at the start
-  CDialog missing("TestModule", 999);
-  EXPECT_EQ(missing.DoModal(), -1);
-}
-
 TEST_F(Dialogs, ModelessDialogGetsItsKeysFromTheProgramLoop) {
   DialogTemplate t = sample();
   t.style |= WS_VISIBLE;
@@ -298,69 +245,6 @@ TEST_F(Dialogs, MessageBoxesAreAnsweredByTheHookAndRecorded) {
   platform::ui::set_message_box_hook(nullptr);
   EXPECT_EQ(MessageBox(nullptr, "x", "y", MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
   EXPECT_EQ(MessageBox(nullptr, "x", "y", MB_OKCANCEL), IDOK);
-}
-
-TEST(Resources, StringsByModuleAndLanguageWithEnglishFallback) {
-  static platform::res::StringTable en("ResTest", LANGID_ENGLISH_US, {{21101, "Port Server"}, {33, "Select Package"}, {5, "%1 not found"}});
-  static platform::res::StringTable ja("ResTest", LANGID_JAPANESE, {{21101, "ポートサーバー"}});
-  char buf[64];
-  EXPECT_EQ(LoadString("ResTest", 33, buf, sizeof buf), 14);
-  EXPECT_STREQ(buf, "Select Package");
-  SetLastError(0);
-  EXPECT_EQ(LoadString("ResTest", 34, buf, sizeof buf), 0);
-  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
-  EXPECT_EQ(LoadString("OtherModule", 33, buf, sizeof buf), 0);
-  platform::res::set_language(LANGID_JAPANESE);
-  EXPECT_GT(LoadString("ResTest", 21101, buf, sizeof buf), 0);
-  EXPECT_STREQ(buf, "ポートサーバー");
-  EXPECT_EQ(LoadString("ResTest", 21101, buf, 8), 6);  // cut on a character boundary
-  EXPECT_GT(LoadString("ResTest", 33, buf, sizeof buf), 0);  // English where no Japanese is given
-  EXPECT_STREQ(buf, "Select Package");
-  platform::res::set_language(LANGID_ENGLISH_US);
-  // the current module: the program's, or the library's while it runs
-  platform::res::set_program_module("Program");
-  EXPECT_EQ(LoadString(nullptr, 33, buf, sizeof buf), 0);
-  {
-    platform::res::ModuleScope scope("ResTest");
-    EXPECT_GT(LoadString(nullptr, 33, buf, sizeof buf), 0);
-    CString s;
-    AfxFormatString1(s, 5, "Disc");
-    EXPECT_EQ(s, "Disc not found");
-  }
-  EXPECT_EQ(platform::res::current_module(), "Program");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ShellStandIns, TrayIconAndHelpRecordWhatTheyAreGiven) {
-  NOTIFYICONDATA nid;
-  nid.uID = 1101;
-  nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  nid.uCallbackMessage = WM_USER + 100;
-  nid.hIcon = 132;
-  std::strcpy(nid.szTip, "Port Server");
-  EXPECT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
-  EXPECT_FALSE(Shell_NotifyIcon(NIM_ADD, &nid));  // already there
-  std::strcpy(nid.szTip, "changed");
-  nid.uFlags = NIF_TIP;
-  EXPECT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &nid));
-  auto icons = platform::ui::tray_icons();
-  ASSERT_EQ(icons.size(), 1u);
-  EXPECT_EQ(icons[0].callback, 1124u);
-  EXPECT_EQ(icons[0].icon, 132u);
-  EXPECT_EQ(icons[0].tip, "changed");
-  EXPECT_TRUE(Shell_NotifyIcon(NIM_DELETE, &nid));
-  EXPECT_FALSE(Shell_NotifyIcon(NIM_MODIFY, &nid));
-  EXPECT_TRUE(platform::ui::tray_icons().empty());
-  HtmlHelp(nullptr, "Zentaro.chm", HH_HELP_CONTEXT, 15);
-  WinHelp(nullptr, "Zentaro.hlp", HELP_QUIT, 0);
-  auto help = platform::ui::help_calls();
-  ASSERT_EQ(help.size(), 2u);
-  EXPECT_TRUE(help[0].html);
-  EXPECT_EQ(help[0].data, 15u);
-  EXPECT_EQ(help[1].command, HELP_QUIT);
 }
 
 }  // namespace

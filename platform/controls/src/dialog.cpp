@@ -1,13 +1,17 @@
-// Dialogs built from templates: modal and modeless, the dialog manager's keys, CDialog.
+// Dialogs built from templates: modal and modeless, the dialog manager's keys.
+#include "platform/controls/dialog.h"
+
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <set>
 
-#include "internal.h"
+#include "platform/controls/button.h"
+#include "platform/controls/edit.h"
 #include "platform/text.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/extension.h"
 
-namespace platform::ui::detail {
+namespace platform::controls {
 
 struct DialogState {
   DLGPROC proc = nullptr;
@@ -17,27 +21,25 @@ struct DialogState {
   UINT def_id = 0;
 };
 
-std::shared_ptr<DialogState> dialog_state(HWND h) {
-  std::lock_guard g(state().mu);
-  auto w = find_window_locked(hval(h));
-  if (!w || w->class_name != "#32770" || !w->model) return nullptr;
-  return std::static_pointer_cast<DialogState>(w->model);
-}
-
 namespace {
 
-std::mutex g_modeless_mu;
+constexpr const char* kDialogClass = "#32770";
+
+// The state of a dialog of this process; nullptr for any other window.
+std::shared_ptr<DialogState> dialog_state(HWND h) {
+  auto m = platform::ui::window_model(h);
+  char cls[8];
+  if (!m || GetClassName(h, cls, sizeof cls) != 6 || std::strcmp(cls, kDialogClass) != 0) return nullptr;
+  return std::static_pointer_cast<DialogState>(m);
+}
+
+std::mutex g_modeless_mu;  // guards g_modeless
 std::set<uint32_t> g_modeless;
 
 void base_units(int point_size, int* bx, int* by) {
   int pt = point_size > 0 ? point_size : 8;
   *bx = std::max(1, (pt * 6 + 4) / 8);
   *by = std::max(1, (pt * 13 + 4) / 8);
-}
-
-void attach_model(HWND h, std::shared_ptr<DialogState> st) {
-  std::lock_guard g(state().mu);
-  if (auto w = find_window_locked(hval(h))) w->model = std::move(st);
 }
 
 HWND first_tab_item(HWND dlg) { return GetNextDlgTabItem(dlg, nullptr, FALSE); }
@@ -52,13 +54,13 @@ HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM 
   auto px = [bx](int v) { return v * bx / 4; };
   auto py = [by](int v) { return v * by / 8; };
   DWORD style = tmpl->style & ~WS_VISIBLE;
-  HWND dlg = CreateWindowEx(tmpl->ex_style, "#32770", tmpl->caption.c_str(), style, px(tmpl->x), py(tmpl->y),
+  HWND dlg = CreateWindowEx(tmpl->ex_style, kDialogClass, tmpl->caption.c_str(), style, px(tmpl->x), py(tmpl->y),
                             px(tmpl->cx), py(tmpl->cy), owner, nullptr, nullptr);
   if (!dlg) return nullptr;
   auto st = std::make_shared<DialogState>();
   st->proc = proc;
   st->modal = modal;
-  attach_model(dlg, st);
+  platform::ui::set_window_model(dlg, st);
   for (const DialogItem& it : tmpl->items) {
     DWORD s = it.style | WS_CHILD | (it.hidden ? 0 : WS_VISIBLE);
     HWND c = CreateWindowEx(it.ex_style, it.class_name.c_str(), it.text.c_str(), s, px(it.x), py(it.y), px(it.cx),
@@ -75,7 +77,7 @@ HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM 
   if (!IsWindow(dlg)) return nullptr;
   if (!modal) {
     std::lock_guard g(g_modeless_mu);
-    g_modeless.insert(hval(dlg));
+    g_modeless.insert(HandleToDword(dlg));
   }
   return dlg;
 }
@@ -99,29 +101,34 @@ HWND root_owner(HWND owner) {
   return r ? r : owner;
 }
 
-}  // namespace
-}  // namespace platform::ui::detail
-
-using namespace platform::ui::detail;
-
-namespace platform::ui {
-BOOL is_dialog_message_any(MSG* msg) {
+// The modeless dialogs' part of the program's loop: a dialog's keys go to the dialog.
+BOOL modeless_dialog_message(MSG* msg) {
   std::vector<uint32_t> dialogs;
   {
     std::lock_guard g(g_modeless_mu);
     dialogs.assign(g_modeless.begin(), g_modeless.end());
   }
   for (uint32_t d : dialogs) {
-    if (!find_window(d)) {
+    if (!IsWindow(DwordToHandle(d))) {
       std::lock_guard g(g_modeless_mu);
       g_modeless.erase(d);
       continue;
     }
-    if (IsDialogMessage(hwnd_of(d), msg)) return TRUE;
+    if (IsDialogMessage(DwordToHandle(d), msg)) return TRUE;
   }
   return FALSE;
 }
-}  // namespace platform::ui
+
+[[maybe_unused]] const bool dialog_registered = [] {
+  platform::ui::register_system_class(kDialogClass, DefDlgProc, 0x8002);
+  platform::ui::set_modeless_dialog_hook(modeless_dialog_message);
+  return true;
+}();
+
+}  // namespace
+}  // namespace platform::controls
+
+using namespace platform::controls;
 
 INT_PTR DialogBoxIndirectParam(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param) {
   HWND dlg = create_dialog(tmpl, owner, proc, param, true);
@@ -143,7 +150,7 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate* tmpl, HWND owner, DLGPROC p
     }
     if (platform::ui::run_message_filters(&m)) continue;
     if (IsDialogMessage(dlg, &m)) continue;
-    if (platform::ui::is_dialog_message_any(&m)) continue;
+    if (modeless_dialog_message(&m)) continue;
     TranslateMessage(&m);
     DispatchMessage(&m);
     if (!IsWindow(dlg)) break;
@@ -375,78 +382,3 @@ BOOL MapDialogRect(HWND dlg, RECT* rect) {
   return TRUE;
 }
 
-// ---- CDialog ----
-CDialog::CDialog(const char* module, UINT template_id, HWND parent) : parent_(parent) {
-  auto t = platform::res::find_dialog(module ? module : platform::res::current_module(), template_id);
-  if (t) {
-    tmpl_ = std::move(*t);
-    have_tmpl_ = true;
-  }
-}
-
-CDialog::CDialog(DialogTemplate tmpl, HWND parent) : tmpl_(std::move(tmpl)), have_tmpl_(true), parent_(parent) {}
-
-CDialog::~CDialog() {
-  if (m_hWnd && IsWindow(m_hWnd)) {
-    SetWindowLongPtr(m_hWnd, DWLP_USER, 0);
-    ::DestroyWindow(m_hWnd);
-  }
-}
-
-INT_PTR CDialog::DoModal() {
-  if (!have_tmpl_) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return -1;
-  }
-  INT_PTR r = DialogBoxIndirectParam(&tmpl_, parent_, dialog_proc, reinterpret_cast<LPARAM>(this));
-  m_hWnd = nullptr;
-  return r;
-}
-
-BOOL CDialog::Create(HWND parent) {
-  if (!have_tmpl_) return FALSE;
-  if (parent) parent_ = parent;
-  return CreateDialogIndirectParam(&tmpl_, parent_, dialog_proc, reinterpret_cast<LPARAM>(this)) ? TRUE : FALSE;
-}
-
-void CDialog::EndDialog(int result) {
-  if (m_hWnd) ::EndDialog(m_hWnd, result);
-}
-
-BOOL CDialog::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
-
-BOOL CDialog::OnCommand(WPARAM wparam, LPARAM lparam) {
-  if (HIWORD(wparam) != BN_CLICKED) return FALSE;
-  if (LOWORD(wparam) == IDOK) {
-    OnOK();
-    return TRUE;
-  }
-  if (LOWORD(wparam) == IDCANCEL) {
-    OnCancel();
-    return TRUE;
-  }
-  return FALSE;
-}
-
-INT_PTR CDialog::dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  auto* self = reinterpret_cast<CDialog*>(GetWindowLongPtr(h, DWLP_USER));
-  if (msg == WM_INITDIALOG) {
-    self = reinterpret_cast<CDialog*>(l);
-    SetWindowLongPtr(h, DWLP_USER, l);
-    self->m_hWnd = h;
-    return self->OnInitDialog();
-  }
-  if (!self) return FALSE;
-  if (msg == WM_COMMAND) return self->OnCommand(w, l);
-  if (msg == WM_NCDESTROY) {
-    self->m_hWnd = nullptr;
-    SetWindowLongPtr(h, DWLP_USER, 0);
-    self->PostNcDestroy();  // may delete the object
-    return FALSE;
-  }
-  bool handled = false;
-  LRESULT r = self->OnMessage(msg, w, l, &handled);
-  if (!handled) return FALSE;
-  SetWindowLongPtr(h, DWLP_MSGRESULT, r);
-  return TRUE;
-}

@@ -1,4 +1,13 @@
-// Shared state of the window layer inside one process.
+// Shared state of the window layer inside one process: the window table, the classes and
+// the message queue of every thread that owns windows.
+//
+// Locks, and what each guards:
+// - State::mu (the table lock) guards everything in State and every field of every
+//   Window (its text, styles, relations, rectangle, properties, model slot).
+// - ThreadQueue::m (a queue's lock) guards every field of that ThreadQueue.
+// - Order: a queue's lock may be held while the table lock is taken, never the reverse.
+// - Neither is held while a window procedure, a timer procedure or a hook runs, nor while
+//   anything is written to a socket.
 #pragma once
 
 #include <condition_variable>
@@ -12,7 +21,6 @@
 #include <vector>
 
 #include "platform/ui.h"
-#include "wire.h"
 
 namespace platform::ui::detail {
 
@@ -24,6 +32,8 @@ constexpr uint32_t kMaxSlot = 4095;
 inline uint32_t slot_of(uint32_t h) { return h >> kSlotShift; }
 inline uint32_t hval(HWND h) { return HandleToDword(h); }
 inline HWND hwnd_of(uint32_t v) { return DwordToHandle(v); }
+// Values that never name a window: none, broadcast, and the placement pseudo-handles.
+inline bool is_system_window_value(uint32_t v) { return v == 0 || v == 0xFFFF || v >= 0xFFFFFFFCu; }
 
 struct ThreadQueue;
 
@@ -50,6 +60,7 @@ struct Window {
   uint32_t last_popup = 0;
 };
 
+// The answer to a send or an operation, and whether it has come.
 struct Reply {
   bool ready = false;
   bool ok = false;
@@ -110,7 +121,7 @@ struct ClassInfo {
 };
 
 struct State {
-  std::mutex mu;  // guards everything below; never held while a queue's mutex is taken
+  std::mutex mu;  // the table lock (see the rules above)
   std::unordered_map<uint32_t, std::shared_ptr<Window>> windows;
   std::map<std::string, ClassInfo> classes;  // by lower-case name
   std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
@@ -121,44 +132,20 @@ struct State {
 };
 State& state();
 
-std::shared_ptr<Window> find_window(uint32_t h);                 // locks state().mu
-std::shared_ptr<Window> find_window_locked(uint32_t h);          // with state().mu held
+std::shared_ptr<Window> find_window(uint32_t h);                 // takes the table lock
+std::shared_ptr<Window> find_window_locked(uint32_t h);          // with the table lock held
 std::shared_ptr<ThreadQueue> my_queue();                         // the calling thread's queue
 std::shared_ptr<ThreadQueue> queue_of_thread(DWORD tid);
+std::vector<uint32_t> local_top_level();
+// A window of another process (a nonzero handle of another slot).
+bool is_remote(uint32_t h);
+void set_error_invalid();
 
 // Runs a window procedure for the window (without any lock held).
 LRESULT call_window(uint32_t h, UINT msg, WPARAM w, LPARAM l);
-// Hands a sent item to the queue of the window's thread; done(false, 0, error) when the
-// window is gone.
-void deliver_sent(std::shared_ptr<SentItem> item);
-// Posts within this process; FALSE when the window is gone. hwnd 0xFFFF posts to every
-// top-level window of the process.
-BOOL local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l);
-// Waits on the calling thread for `r` to be ready, serving sent messages meanwhile; false
-// at the deadline (platform clock).
-bool wait_reply(const std::shared_ptr<ThreadQueue>& q, const std::shared_ptr<Reply>& r, uint64_t deadline);
-uint64_t deadline_after(UINT timeout_ms);
-// Local answer to a query from another process (runs on the caller's thread or the
-// window's thread as the operation needs); `done` gets the reply.
-void local_query(const wire::Frame& f, std::function<void(const Reply&)> done);
-std::vector<uint32_t> local_top_level();
 
-// ---- Other processes (ipc.cpp) ----
-uint32_t my_slot();        // 0 until ensure_slot
-uint32_t ensure_slot();    // allocates the slot and starts the server; 0 on failure
-std::vector<uint32_t> live_slots();  // other processes with windows
-bool remote_post(uint32_t h, UINT msg, WPARAM w, LPARAM l);
-// Starts a send or query; `done` runs on a reader thread (or at once on failure).
-// Returns the request id (0 when it failed at once).
-uint64_t remote_request(uint32_t slot, wire::Frame f, std::function<void(const Reply&)> done);
-void remote_cancel(uint32_t slot, uint64_t id);
-// Synchronous query on the calling thread (serving sent messages while waiting).
-Reply remote_query(uint32_t slot, wire::Op op, uint32_t h, int64_t arg = 0, std::string s1 = {},
-                   std::string s2 = {}, UINT timeout_ms = 5000);
-bool debug_enabled();
-void debug_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-// Registered names (messages and clipboard formats share one table).
-UINT register_name(const char* name);
+// Copies `text` into a caller's buffer of `max_count` bytes, cut on a character boundary
+// and terminated; the number of bytes copied.
+int copy_text(const std::string& text, char* buffer, int max_count);
 
 }  // namespace platform::ui::detail

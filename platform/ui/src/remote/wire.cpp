@@ -1,4 +1,4 @@
-#include "wire.h"
+#include "remote/wire.h"
 
 namespace platform::ui::wire {
 
@@ -9,6 +9,11 @@ std::vector<uint8_t> encode(const Frame& f) {
   switch (f.kind) {
     case kPost:
       w.u32(f.hwnd);
+      w.u32(f.msg);
+      w.u64(f.wparam);
+      w.i64(f.lparam);
+      break;
+    case kBroadcast:
       w.u32(f.msg);
       w.u64(f.wparam);
       w.i64(f.lparam);
@@ -55,6 +60,9 @@ std::optional<Frame> decode(const uint8_t* body, size_t n) {
   switch (kind) {
     case kPost:
       good = r.u32(f.hwnd) && r.u32(f.msg) && r.u64(f.wparam) && r.i64(f.lparam);
+      break;
+    case kBroadcast:
+      good = r.u32(f.msg) && r.u64(f.wparam) && r.i64(f.lparam);
       break;
     case kSend:
       good = r.u64(f.id) && r.u32(f.hwnd) && r.u32(f.msg) && r.u64(f.wparam) && r.i64(f.lparam) && r.blob(f.blob);

@@ -15,31 +15,17 @@ namespace platform::ui::wire {
 // Largest body accepted: a clipboard-sized block plus the fixed fields.
 constexpr uint32_t kMaxBody = 16u * 1024 * 1024 + 4096;
 
-enum Kind : uint8_t { kPost = 1, kSend = 2, kQuery = 3, kReply = 4 };
-
-enum Op : uint32_t {
-  kIsWindow = 1,
-  kGetText = 2,
-  kGetClass = 3,
-  kFind = 4,         // s1 = class or "", s2 = title or "", arg bit0 = class given, bit1 = title given
-  kTopLevel = 5,     // list of top-level windows
-  kThreadProcess = 6,
-  kIsVisible = 7,
-  kIsEnabled = 8,
-  kGetStyle = 9,
-  kEnable = 10,      // runs on the window's thread
-  kShow = 11,        // runs on the window's thread
-  kForeground = 12,  // runs on the window's thread
-  kSetText = 13,     // runs on the window's thread
-  kIsIconic = 14,
-  kGetParent = 15,
-};
+// kPost: a posted message for one window. kBroadcast: a posted message for every
+// top-level window of the receiving process (no window field: it names no window).
+// kSend: a sent message, answered by a kReply of the same id. kQuery: an operation of the
+// table in operations.h (its code in `msg`), answered by a kReply of the same id.
+enum Kind : uint8_t { kPost = 1, kSend = 2, kQuery = 3, kReply = 4, kBroadcast = 5 };
 
 struct Frame {
   Kind kind = kPost;
   uint64_t id = 0;
   uint32_t hwnd = 0;
-  uint32_t msg = 0;  // message, or Op for a query
+  uint32_t msg = 0;  // message, or the operation code of a query
   uint64_t wparam = 0;
   int64_t lparam = 0;  // or the query argument, or the reply value
   uint32_t error = 0;

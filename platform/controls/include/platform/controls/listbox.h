@@ -1,0 +1,15 @@
+// The list box control ("ListBox"): items with data, single or multiple selection, sorted.
+#pragma once
+
+#include "platform/ui.h"
+
+// List boxes.
+constexpr DWORD LBS_NOTIFY = 0x1, LBS_SORT = 0x2, LBS_MULTIPLESEL = 0x8, LBS_EXTENDEDSEL = 0x800;
+constexpr UINT LB_ADDSTRING = 0x0180, LB_INSERTSTRING = 0x0181, LB_DELETESTRING = 0x0182,
+               LB_RESETCONTENT = 0x0184, LB_SETSEL = 0x0185, LB_SETCURSEL = 0x0186, LB_GETSEL = 0x0187,
+               LB_GETCURSEL = 0x0188, LB_GETTEXT = 0x0189, LB_GETTEXTLEN = 0x018A, LB_GETCOUNT = 0x018B,
+               LB_SELECTSTRING = 0x018C, LB_FINDSTRING = 0x018F, LB_GETSELCOUNT = 0x0190,
+               LB_GETSELITEMS = 0x0191, LB_GETITEMDATA = 0x0199, LB_SETITEMDATA = 0x019A,
+               LB_FINDSTRINGEXACT = 0x01A2;
+constexpr LRESULT LB_ERR = -1, LB_ERRSPACE = -2;
+constexpr WORD LBN_SELCHANGE = 1, LBN_DBLCLK = 2, LBN_SELCANCEL = 3, LBN_SETFOCUS = 4, LBN_KILLFOCUS = 5;

@@ -1,0 +1,42 @@
+// What the controls share: their state in the window's model slot, their style, the
+// notice to the parent, copying an item's text out.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/ui.h"
+#include "platform/ui/extension.h"
+
+namespace platform::controls {
+
+template <typename M>
+std::shared_ptr<M> model(HWND h) {
+  return platform::ui::model_of<M>(h);
+}
+
+inline DWORD style_of(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)); }
+
+// WM_COMMAND with the control's id and `code` to its parent.
+inline void notify(HWND ctl, WORD code) {
+  HWND parent = GetParent(ctl);
+  if (parent)
+    SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(ctl)), code),
+                reinterpret_cast<LPARAM>(ctl));
+}
+
+inline std::string text_of(HWND h) { return platform::ui::window_text(h); }
+inline void set_text_raw(HWND h, std::string text) { platform::ui::set_window_text_raw(h, std::move(text)); }
+
+// Copies an item's text into the caller's buffer (which holds it: the caller asked for its
+// length first); `error` for no buffer.
+inline LRESULT copy_out(const std::string& s, LPARAM buffer, LRESULT error) {
+  if (!buffer) return error;
+  char* out = reinterpret_cast<char*>(buffer);
+  std::memcpy(out, s.data(), s.size());
+  out[s.size()] = 0;
+  return static_cast<LRESULT>(s.size());
+}
+
+}  // namespace platform::controls

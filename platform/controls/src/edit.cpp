@@ -1,0 +1,161 @@
+// The edit control as a state model: text, selection, limit in bytes of the multibyte
+// form, read-only; every change notifies the parent with EN_CHANGE.
+#include "platform/controls/edit.h"
+
+#include <algorithm>
+
+#include "control.h"
+#include "edit_model.h"
+#include "platform/controls/input.h"
+#include "platform/text.h"
+
+namespace platform::controls {
+
+namespace {
+
+void clamp_sel(EditModel& m, const std::string& text) {
+  m.sel_start = std::min(m.sel_start, text.size());
+  m.sel_end = std::min(m.sel_end, text.size());
+}
+
+// Replaces the selection with `in`, cut so the text stays within the limit; false when
+// nothing could be inserted of a non-empty `in`.
+bool replace_sel(EditModel& m, std::string& text, std::string in, bool* truncated) {
+  clamp_sel(m, text);
+  size_t a = std::min(m.sel_start, m.sel_end), b = std::max(m.sel_start, m.sel_end);
+  std::string rest = text.substr(0, a) + text.substr(b);
+  size_t used = platform::text::cp932_length(rest);
+  size_t room = used >= m.limit ? 0 : m.limit - used;
+  std::string fit = platform::text::cut_cp932(in, room);
+  *truncated = fit.size() < in.size();
+  text = text.substr(0, a) + fit + text.substr(b);
+  m.sel_start = m.sel_end = a + fit.size();
+  m.modified = true;
+  return !fit.empty() || in.empty();
+}
+
+}  // namespace
+
+LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* handled, WORD change_code,
+                    WORD maxtext_code) {
+  *handled = true;
+  switch (msg) {
+    case EM_GETSEL: {
+      std::string t = text_of(h);
+      clamp_sel(m, t);
+      if (w) *reinterpret_cast<DWORD*>(w) = static_cast<DWORD>(m.sel_start);
+      if (l) *reinterpret_cast<DWORD*>(l) = static_cast<DWORD>(m.sel_end);
+      return MAKELONG(static_cast<WORD>(m.sel_start), static_cast<WORD>(m.sel_end));
+    }
+    case EM_SETSEL: {
+      std::string t = text_of(h);
+      auto s = static_cast<int64_t>(static_cast<int32_t>(w)), e = static_cast<int64_t>(static_cast<int32_t>(l));
+      if (s < 0) {
+        m.sel_start = m.sel_end = t.size();
+        return TRUE;
+      }
+      if (e < 0) e = static_cast<int64_t>(t.size());
+      m.sel_start = static_cast<size_t>(s);
+      m.sel_end = static_cast<size_t>(e);
+      clamp_sel(m, t);
+      return TRUE;
+    }
+    case EM_LIMITTEXT:
+      m.limit = w ? static_cast<size_t>(w) : 0x7FFFFFFE;
+      return 0;
+    case EM_GETLIMITTEXT:
+      return static_cast<LRESULT>(m.limit);
+    case EM_GETMODIFY:
+      return m.modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+      m.modified = w != 0;
+      return 0;
+    case EM_REPLACESEL: {
+      std::string t = text_of(h);
+      bool cut;
+      replace_sel(m, t, l ? reinterpret_cast<const char*>(l) : "", &cut);
+      set_text_raw(h, t);
+      if (cut) notify(h, maxtext_code);
+      notify(h, change_code);
+      return 0;
+    }
+    case WM_SETTEXT: {
+      set_text_raw(h, l ? reinterpret_cast<const char*>(l) : "");
+      m.sel_start = m.sel_end = 0;
+      m.modified = false;
+      notify(h, change_code);
+      return TRUE;
+    }
+    case WM_CHAR: {
+      if (style_of(h) & ES_READONLY) return 0;
+      std::string t = text_of(h);
+      char32_t c = static_cast<char32_t>(w);  // a character (code point)
+      if (c == VK_BACK) {
+        clamp_sel(m, t);
+        if (m.sel_start == m.sel_end && m.sel_start > 0) {
+          size_t p = m.sel_start - 1;
+          while (p > 0 && (static_cast<unsigned char>(t[p]) & 0xC0) == 0x80) --p;
+          m.sel_start = p;
+        }
+        bool cut;
+        replace_sel(m, t, "", &cut);
+      } else if (c >= 0x20) {
+        if ((style_of(h) & ES_NUMBER) && (c < '0' || c > '9')) return 0;
+        std::string ch;
+        platform::text::append_utf8(ch, c);
+        bool cut;
+        if (!replace_sel(m, t, ch, &cut)) {
+          notify(h, maxtext_code);
+          return 0;
+        }
+      } else {
+        return 0;
+      }
+      set_text_raw(h, t);
+      notify(h, change_code);
+      return 0;
+    }
+  }
+  *handled = false;
+  return 0;
+}
+
+namespace {
+
+LRESULT edit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == EM_SETREADONLY) {
+    DWORD s = style_of(h);
+    SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>(w ? (s | ES_READONLY) : (s & ~ES_READONLY)));
+    return TRUE;
+  }
+  if (msg == EM_GETLINECOUNT) {
+    std::string t = text_of(h);
+    return 1 + static_cast<LRESULT>(std::count(t.begin(), t.end(), '\n'));
+  }
+  if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS) {
+    notify(h, msg == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+    return 0;
+  }
+  auto m = model<EditModel>(h);
+  if (!m) return DefWindowProc(h, msg, w, l);
+  bool handled;
+  LRESULT r = edit_common(h, *m, msg, w, l, &handled, EN_CHANGE, EN_MAXTEXT);
+  return handled ? r : DefWindowProc(h, msg, w, l);
+}
+
+[[maybe_unused]] const bool edit_registered = (platform::ui::register_system_class("Edit", edit_proc, 0x0081), true);
+
+}  // namespace
+
+}  // namespace platform::controls
+
+namespace platform::ui {
+
+void user_type(HWND control, const std::string& text) {
+  if (!IsWindowEnabled(control)) return;
+  // one WM_CHAR per character; a change notice follows each accepted one
+  size_t pos = 0;
+  while (pos < text.size()) SendMessage(control, WM_CHAR, platform::text::next_utf8(text, pos), 0);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,95 @@
+// Focus and activation: the focus and active window of each thread, the foreground window.
+#include "core/local.h"
+
+namespace platform::ui::detail {
+
+namespace {
+// A window the calling thread's queue keeps (its focus or its active window), forgotten
+// once that window is gone.
+HWND queue_window(uint32_t ThreadQueue::*slot) {
+  auto q = my_queue();
+  std::lock_guard lk(q->m);
+  uint32_t& h = (*q).*slot;
+  if (h && !find_window(h)) h = 0;
+  return hwnd_of(h);
+}
+}  // namespace
+
+Reply foreground_here(const OpArgs& a) {
+  Reply r;
+  auto w = find_window(a.hwnd);
+  if (!w) {
+    r.error = ERROR_INVALID_WINDOW_HANDLE;
+    return r;
+  }
+  if (w->tid == platform::ui::current_thread_id()) {
+    SetActiveWindow(hwnd_of(a.hwnd));
+  } else {
+    std::lock_guard g(state().mu);
+    state().foreground = a.hwnd;
+  }
+  r.ok = true;
+  r.value = TRUE;
+  return r;
+}
+
+}  // namespace platform::ui::detail
+
+using namespace platform::ui::detail;
+
+HWND SetFocus(HWND hwnd) {
+  auto q = my_queue();
+  uint32_t h = hval(hwnd);
+  if (h && !find_window(h)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  uint32_t old;
+  {
+    std::lock_guard lk(q->m);
+    old = q->focus;
+    if (old == h) return hwnd_of(old);
+    q->focus = h;
+  }
+  if (old && find_window(old)) call_window(old, WM_KILLFOCUS, h, 0);
+  if (h) call_window(h, WM_SETFOCUS, old, 0);
+  return hwnd_of(old);
+}
+
+HWND GetFocus() { return queue_window(&ThreadQueue::focus); }
+
+HWND SetActiveWindow(HWND hwnd) {
+  auto q = my_queue();
+  uint32_t h = hval(GetAncestor(hwnd, GA_ROOT));
+  if (!h) return nullptr;
+  uint32_t old;
+  {
+    std::lock_guard lk(q->m);
+    old = q->active;
+    q->active = h;
+  }
+  {
+    std::lock_guard g(state().mu);
+    state().foreground = h;
+    auto w = find_window_locked(h);
+    if (w && w->owner)
+      if (auto o = find_window_locked(w->owner)) o->last_popup = h;
+  }
+  if (old != h) {
+    if (old && find_window(old)) call_window(old, WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(h));
+    call_window(h, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(old));
+  }
+  return hwnd_of(old);
+}
+
+HWND GetActiveWindow() { return queue_window(&ThreadQueue::active); }
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  return call_window_op(Op::kForeground, {hval(hwnd)}).value ? TRUE : FALSE;
+}
+
+HWND GetForegroundWindow() {
+  std::lock_guard g(state().mu);
+  uint32_t f = state().foreground;
+  return find_window_locked(f) ? hwnd_of(f) : nullptr;
+}

@@ -1,0 +1,133 @@
+// Window classes: registration, the classes the libraries over the window layer add, the
+// default window procedure.
+#include "core/local.h"
+#include "platform/text.h"
+#include "platform/ui/extension.h"
+
+namespace platform::ui {
+
+void register_system_class(const char* name, WNDPROC proc, ATOM atom) {
+  detail::ClassInfo ci;
+  ci.name = name;
+  ci.proc = proc;
+  ci.atom = atom;
+  ci.system = true;
+  auto& s = detail::state();
+  std::lock_guard g(s.mu);
+  s.classes[platform::text::to_lower_ascii(name)] = ci;
+}
+
+}  // namespace platform::ui
+
+namespace platform::ui::detail {
+
+Reply get_class_here(const OpArgs& a) {
+  Reply r;
+  std::lock_guard g(state().mu);
+  auto w = find_window_locked(a.hwnd);
+  if (!w) {
+    r.error = ERROR_INVALID_WINDOW_HANDLE;
+    return r;
+  }
+  r.ok = true;
+  r.text = w->class_name;
+  return r;
+}
+
+}  // namespace platform::ui::detail
+
+using namespace platform::ui::detail;
+
+namespace {
+std::string lower_name(const char* s) { return platform::text::to_lower_ascii(s ? s : ""); }
+}  // namespace
+
+ATOM RegisterClass(const WNDCLASS* wc) {
+  if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  auto& s = state();
+  std::lock_guard g(s.mu);
+  std::string key = lower_name(wc->lpszClassName);
+  if (s.classes.count(key)) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  ClassInfo ci;
+  ci.name = wc->lpszClassName;
+  ci.proc = wc->lpfnWndProc;
+  ci.style = wc->style;
+  ci.atom = s.next_atom++;
+  s.classes[key] = ci;
+  return ci.atom;
+}
+
+BOOL UnregisterClass(const char* class_name) {
+  auto& s = state();
+  std::lock_guard g(s.mu);
+  auto it = s.classes.find(lower_name(class_name));
+  if (it == s.classes.end() || it->second.system) {
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return FALSE;
+  }
+  for (auto& [h, w] : s.windows)
+    if (platform::text::equal_nocase(w->class_name, it->second.name)) {
+      SetLastError(ERROR_CLASS_HAS_WINDOWS);
+      return FALSE;
+    }
+  s.classes.erase(it);
+  return TRUE;
+}
+
+int GetClassName(HWND hwnd, char* buffer, int max_count) {
+  Reply r = call_window_op(Op::kGetClass, {hval(hwnd)});
+  return r.ok && !r.text.empty() ? copy_text(r.text, buffer, max_count) : 0;
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return proc ? proc(hwnd, msg, wparam, lparam) : 0;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  uint32_t h = hval(hwnd);
+  switch (msg) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_SETTEXT: {
+      std::lock_guard g(state().mu);
+      auto w = find_window_locked(h);
+      if (!w) return FALSE;
+      w->text = lparam ? reinterpret_cast<const char*>(lparam) : "";
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      std::lock_guard g(state().mu);
+      auto w = find_window_locked(h);
+      if (!w) return 0;
+      return copy_text(w->text, reinterpret_cast<char*>(lparam), static_cast<int>(wparam));
+    }
+    case WM_GETTEXTLENGTH: {
+      std::lock_guard g(state().mu);
+      auto w = find_window_locked(h);
+      return w ? static_cast<LRESULT>(w->text.size()) : 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+      if ((wparam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hwnd, SW_MINIMIZE);
+      if ((wparam & 0xFFF0) == SC_MAXIMIZE) ShowWindow(hwnd, SW_MAXIMIZE);
+      if ((wparam & 0xFFF0) == SC_RESTORE) ShowWindow(hwnd, SW_RESTORE);
+      return 0;
+    case WM_NCHITTEST:
+      return 1;  // HTCLIENT
+    case WM_POWERBROADCAST:
+      return TRUE;
+    case WM_DEVICECHANGE:
+      return TRUE;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,158 @@
+// Where a window is and how it shows: rectangles, moving and sizing, showing and hiding.
+#include <algorithm>
+
+#include "core/local.h"
+
+namespace platform::ui::detail {
+
+RECT rect_of(const Reply& r) {
+  RECT rc;
+  if (r.list.size() == 4) {
+    rc.left = static_cast<LONG>(r.list[0]);
+    rc.top = static_cast<LONG>(r.list[1]);
+    rc.right = static_cast<LONG>(r.list[2]);
+    rc.bottom = static_cast<LONG>(r.list[3]);
+  }
+  return rc;
+}
+
+namespace {
+Reply rect_reply(const RECT& rc) {
+  Reply r;
+  r.ok = true;
+  r.list = {static_cast<uint32_t>(rc.left), static_cast<uint32_t>(rc.top), static_cast<uint32_t>(rc.right),
+            static_cast<uint32_t>(rc.bottom)};
+  return r;
+}
+}  // namespace
+
+Reply window_rect_here(const OpArgs& a) {
+  std::lock_guard g(state().mu);
+  auto w = find_window_locked(a.hwnd);
+  if (!w) {
+    Reply r;
+    r.error = ERROR_INVALID_WINDOW_HANDLE;
+    return r;
+  }
+  RECT rc = w->rect;
+  // children are kept relative to the parent's client area
+  for (auto p = (w->style & WS_CHILD) ? find_window_locked(w->parent) : nullptr; p;
+       p = (p->style & WS_CHILD) ? find_window_locked(p->parent) : nullptr) {
+    rc.left += p->rect.left;
+    rc.right += p->rect.left;
+    rc.top += p->rect.top;
+    rc.bottom += p->rect.top;
+  }
+  return rect_reply(rc);
+}
+
+Reply client_rect_here(const OpArgs& a) {
+  std::lock_guard g(state().mu);
+  auto w = find_window_locked(a.hwnd);
+  if (!w) {
+    Reply r;
+    r.error = ERROR_INVALID_WINDOW_HANDLE;
+    return r;
+  }
+  return rect_reply(RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top});
+}
+
+Reply show_here(const OpArgs& a) {
+  int cmd = static_cast<int>(a.arg);
+  bool was = false, now = false;
+  Reply r = with_window_reply(a.hwnd, [&](Window& w) {
+    was = (w.style & WS_VISIBLE) != 0;
+    switch (cmd) {
+      case SW_HIDE:
+        w.style &= ~WS_VISIBLE;
+        break;
+      case SW_SHOWMINIMIZED:
+      case SW_MINIMIZE:
+      case SW_SHOWMINNOACTIVE:
+        w.style = (w.style | WS_VISIBLE | WS_MINIMIZE) & ~WS_MAXIMIZE;
+        break;
+      case SW_SHOWMAXIMIZED:
+        w.style = (w.style | WS_VISIBLE | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        break;
+      case SW_RESTORE:
+      case SW_SHOWNORMAL:
+        w.style = (w.style | WS_VISIBLE) & ~(WS_MINIMIZE | WS_MAXIMIZE);
+        break;
+      default:
+        w.style |= WS_VISIBLE;
+    }
+    now = (w.style & WS_VISIBLE) != 0;
+    return 0;
+  });
+  if (!r.ok) return r;
+  if (was != now) SendMessage(hwnd_of(a.hwnd), WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
+  r.value = was ? TRUE : FALSE;
+  return r;
+}
+
+}  // namespace platform::ui::detail
+
+using namespace platform::ui::detail;
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  if (!rect) return FALSE;
+  Reply r = call_window_op(Op::kWindowRect, {hval(hwnd)});
+  if (!r.ok) return FALSE;
+  *rect = rect_of(r);
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  if (!rect) return FALSE;
+  Reply r = call_window_op(Op::kClientRect, {hval(hwnd)});
+  if (!r.ok) return FALSE;
+  *rect = rect_of(r);
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
+  bool sized = false, moved = false;
+  {
+    std::lock_guard g(state().mu);
+    auto w = find_window_locked(hval(hwnd));
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    RECT r = w->rect;
+    if (!(flags & SWP_NOMOVE)) {
+      r.right += x - r.left;
+      r.bottom += y - r.top;
+      r.left = x;
+      r.top = y;
+      moved = true;
+    }
+    if (!(flags & SWP_NOSIZE)) {
+      r.right = r.left + std::max(0, cx);
+      r.bottom = r.top + std::max(0, cy);
+      sized = true;
+    }
+    w->rect = r;
+    if (!(flags & SWP_NOZORDER)) {
+      if (insert_after == HWND_TOPMOST) w->ex_style |= WS_EX_TOPMOST;
+      if (insert_after == HWND_NOTOPMOST) w->ex_style &= ~WS_EX_TOPMOST;
+    }
+  }
+  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  if (moved) SendMessage(hwnd, WM_MOVE, 0, 0);
+  if (sized) SendMessage(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(r.right), static_cast<WORD>(r.bottom)));
+  return TRUE;
+}
+
+BOOL ShowWindow(HWND hwnd, int cmd) { return call_window_op(Op::kShow, {hval(hwnd), cmd}).value ? TRUE : FALSE; }
+
+BOOL BringWindowToTop(HWND hwnd) { return IsWindow(hwnd); }
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) { return hwnd == nullptr || IsWindow(hwnd); }
+BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }

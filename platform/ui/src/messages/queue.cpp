@@ -1,0 +1,197 @@
+// Message queues: posting, taking the next message (sent messages first, then posted
+// ones, WM_QUIT, timers), waiting, translating and dispatching.
+#include <algorithm>
+
+#include "messages/messages.h"
+#include "platform/clock.h"
+#include "remote/remote.h"
+
+namespace platform::ui::detail {
+
+namespace {
+DWORD now_time() { return static_cast<DWORD>(platform::clock().now_ms()); }
+}  // namespace
+
+bool in_range(UINT msg, UINT mn, UINT mx) { return (mn == 0 && mx == 0) || (msg >= mn && msg <= mx); }
+
+bool message_matches(const MSG& m, HWND filter, UINT mn, UINT mx) {
+  if (!in_range(m.message, mn, mx)) return false;
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) return m.hwnd == nullptr;
+  return m.hwnd == filter || IsChild(filter, m.hwnd);
+}
+
+BOOL local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l) {
+  std::shared_ptr<ThreadQueue> q;
+  {
+    std::lock_guard g(state().mu);
+    auto win = find_window_locked(h);
+    if (!win) return FALSE;
+    q = win->queue;
+  }
+  std::lock_guard lk(q->m);
+  if (!q->alive) return FALSE;
+  q->posted.push_back(MSG{hwnd_of(h), msg, w, l, now_time(), {}});
+  q->notify_locked();
+  return TRUE;
+}
+
+void local_broadcast(UINT msg, WPARAM w, LPARAM l) {
+  for (uint32_t t : local_top_level()) local_post(t, msg, w, l);
+}
+
+namespace {
+
+// The next message for GetMessage/PeekMessage; false when none (and !block).
+bool next_message(MSG* out, HWND filter, UINT mn, UINT mx, UINT remove, bool block) {
+  auto qp = my_queue();
+  ThreadQueue& q = *qp;
+  for (;;) {
+    while (serve_one_sent(q)) {
+    }
+    std::unique_lock lk(q.m);
+    if (!q.sent.empty()) continue;
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+      if (message_matches(*it, filter, mn, mx)) {
+        *out = *it;
+        if (remove & PM_REMOVE) q.posted.erase(it);
+        q.last_time = out->time;
+        return true;
+      }
+    }
+    if (q.quit && in_range(WM_QUIT, mn, mx)) {
+      *out = MSG{};
+      out->message = WM_QUIT;
+      out->wParam = static_cast<WPARAM>(q.quit_code);
+      out->time = now_time();
+      if (remove & PM_REMOVE) q.quit = false;
+      return true;
+    }
+    uint64_t now = platform::clock().now_ms();
+    uint64_t earliest = UINT64_MAX;
+    if (take_due_timer(q, filter, mn, mx, remove, now, out, &earliest)) {
+      q.last_time = out->time;
+      return true;
+    }
+    if (!block) return false;
+    if (!input_idle_raised()) {
+      lk.unlock();
+      raise_input_idle();
+      continue;
+    }
+    uint64_t seen = q.seq;
+    uint64_t deadline = earliest == UINT64_MAX ? now + 3600'000 : earliest;
+    platform::clock().wait_until(lk, q.cv, deadline, [&] { return q.seq != seen; });
+  }
+}
+
+}  // namespace
+
+}  // namespace platform::ui::detail
+
+using namespace platform::ui::detail;
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  uint32_t h = hval(hwnd);
+  if (h == 0) {
+    return PostThreadMessage(platform::ui::current_thread_id(), msg, wparam, lparam);
+  }
+  if (hwnd == HWND_BROADCAST) {
+    local_broadcast(msg, wparam, lparam);
+    for (uint32_t slot : live_slots()) remote_broadcast(slot, msg, wparam, lparam);
+    return TRUE;
+  }
+  bool ok = is_remote(h) ? remote_post(h, msg, wparam, lparam) : local_post(h, msg, wparam, lparam);
+  if (!ok) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return ok ? TRUE : FALSE;
+}
+
+BOOL PostThreadMessage(DWORD thread_id, UINT msg, WPARAM wparam, LPARAM lparam) {
+  auto q = queue_of_thread(thread_id);
+  if (!q) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  std::lock_guard lk(q->m);
+  if (!q->alive) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  q->posted.push_back(MSG{nullptr, msg, wparam, lparam, static_cast<DWORD>(platform::clock().now_ms()), {}});
+  q->notify_locked();
+  return TRUE;
+}
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
+  if (!msg) return -1;
+  next_message(msg, hwnd, filter_min, filter_max, PM_REMOVE, true);
+  return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove) {
+  if (!msg) return FALSE;
+  return next_message(msg, hwnd, filter_min, filter_max, remove, false) ? TRUE : FALSE;
+}
+
+BOOL WaitMessage() {
+  auto qp = my_queue();
+  ThreadQueue& q = *qp;
+  for (;;) {
+    while (serve_one_sent(q)) {
+    }
+    std::unique_lock lk(q.m);
+    if (!q.posted.empty() || q.quit) return TRUE;
+    uint64_t now = platform::clock().now_ms();
+    uint64_t earliest = earliest_timer(q);
+    if (earliest <= now) return TRUE;
+    if (!input_idle_raised()) {
+      lk.unlock();
+      raise_input_idle();
+      continue;
+    }
+    uint64_t seen = q.seq;
+    platform::clock().wait_until(lk, q.cv, earliest == UINT64_MAX ? now + 3600'000 : earliest,
+                                 [&] { return q.seq != seen; });
+  }
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  UINT vk = static_cast<UINT>(msg->wParam);
+  char c = 0;
+  if (vk >= 'A' && vk <= 'Z') c = static_cast<char>(vk - 'A' + 'a');
+  if ((vk >= '0' && vk <= '9') || vk == ' ' || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)
+    c = static_cast<char>(vk);
+  if (!c) return FALSE;
+  auto q = my_queue();
+  std::lock_guard lk(q->m);
+  q->posted.push_front(MSG{msg->hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam,
+                           msg->time, msg->pt});
+  q->notify_locked();
+  return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  return call_window(hval(msg->hwnd), msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int exit_code) {
+  auto q = my_queue();
+  std::lock_guard lk(q->m);
+  q->quit = true;
+  q->quit_code = exit_code;
+  q->notify_locked();
+}
+
+DWORD GetMessageTime() {
+  auto q = my_queue();
+  std::lock_guard lk(q->m);
+  return q->last_time;
+}

@@ -1,0 +1,68 @@
+// The table of window operations and the calling side that runs them here or elsewhere.
+#include "remote/operations.h"
+
+#include "core/local.h"
+#include "remote/remote.h"
+
+namespace platform::ui::detail {
+
+const std::vector<Operation>& operations() {
+  static const std::vector<Operation> table = {
+      {Op::kIsWindow, "IsWindow", false, is_window_here},
+      {Op::kGetText, "GetWindowText", false, get_text_here},
+      {Op::kGetClass, "GetClassName", false, get_class_here},
+      {Op::kFind, "FindWindow", false, find_here},
+      {Op::kTopLevel, "EnumWindows", false, top_level_here},
+      {Op::kThreadProcess, "GetWindowThreadProcessId", false, thread_process_here},
+      {Op::kIsVisible, "IsWindowVisible", false, is_visible_here},
+      {Op::kIsEnabled, "IsWindowEnabled", false, is_enabled_here},
+      {Op::kGetLong, "GetWindowLongPtr", false, get_long_here},
+      {Op::kEnable, "EnableWindow", true, enable_here},
+      {Op::kShow, "ShowWindow", true, show_here},
+      {Op::kForeground, "SetForegroundWindow", true, foreground_here},
+      {Op::kSetText, "SetWindowText", true, set_text_here},
+      {Op::kIsIconic, "IsIconic", false, is_iconic_here},
+      {Op::kGetParent, "GetParent", false, get_parent_here},
+      {Op::kIsZoomed, "IsZoomed", false, is_zoomed_here},
+      {Op::kWindowRect, "GetWindowRect", false, window_rect_here},
+      {Op::kClientRect, "GetClientRect", false, client_rect_here},
+      {Op::kLastActivePopup, "GetLastActivePopup", false, last_active_popup_here},
+  };
+  return table;
+}
+
+const Operation* find_operation(uint32_t code) {
+  // indexed by code: the table lists the codes in order from 1
+  static const std::vector<const Operation*> by_code = [] {
+    std::vector<const Operation*> v;
+    for (const Operation& o : operations()) {
+      auto c = static_cast<size_t>(o.op);
+      if (v.size() <= c) v.resize(c + 1);
+      v[c] = &o;
+    }
+    return v;
+  }();
+  return code < by_code.size() ? by_code[code] : nullptr;
+}
+
+namespace {
+Reply finish(Reply r) {
+  if (!r.ok && r.error) SetLastError(r.error);
+  return r;
+}
+}  // namespace
+
+Reply call_window_op(Op op, OpArgs a) {
+  // the reserved values name no window of any process: the local answer is the answer
+  if (!is_system_window_value(a.hwnd) && is_remote(a.hwnd))
+    return finish(remote_operation(slot_of(a.hwnd), static_cast<uint32_t>(op), a.hwnd, a.arg, a.s1, a.s2));
+  return finish(find_operation(static_cast<uint32_t>(op))->local(a));
+}
+
+Reply call_process_op(uint32_t slot, Op op, OpArgs a) {
+  a.hwnd = 0;
+  if (slot == my_slot() || slot == 0) return finish(find_operation(static_cast<uint32_t>(op))->local(a));
+  return finish(remote_operation(slot, static_cast<uint32_t>(op), 0, a.arg, a.s1, a.s2));
+}
+
+}  // namespace platform::ui::detail

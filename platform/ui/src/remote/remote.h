@@ -1,0 +1,44 @@
+// Other processes, for the rest of the window layer: this process's slot and server, the
+// live peers, posts, sends and operations carried to them, and the shared name table.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "remote/log.h"
+
+namespace platform::ui::remote {
+class FrameHandler;
+}
+
+namespace platform::ui::detail {
+
+uint32_t my_slot();        // 0 until ensure_slot
+uint32_t ensure_slot();    // allocates the slot and starts the server; 0 on failure
+std::vector<uint32_t> live_slots();  // other processes with windows
+
+// A post to window `h` of another process; false when its process does not answer.
+bool remote_post(uint32_t h, UINT msg, WPARAM w, LPARAM l);
+// A post to every top-level window of the process of `slot`.
+bool remote_broadcast(uint32_t slot, UINT msg, WPARAM w, LPARAM l);
+// Starts a send to window `h` of another process, with the copied block of the message
+// when `blob` is given; `done` runs once with the answer (on another thread, or at once
+// on failure). The request id (0 when it failed at once).
+uint64_t remote_send(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::vector<uint8_t>* blob,
+                     std::function<void(const Reply&)> done);
+// Forgets a request whose sender stopped waiting; a late answer is dropped.
+void remote_cancel(uint32_t slot, uint64_t id);
+// Runs operation `op` in the process of `slot` and waits for its answer on the calling
+// thread (serving sent messages meanwhile).
+Reply remote_operation(uint32_t slot, uint32_t op, uint32_t h, int64_t arg, const std::string& s1,
+                       const std::string& s2, UINT timeout_ms = 5000);
+
+// The serving side: what this process does with the frames other processes send it.
+remote::FrameHandler& window_server();
+
+// Registered names (messages and clipboard formats share one table).
+UINT register_name(const char* name);
+
+}  // namespace platform::ui::detail
