@@ -147,6 +147,34 @@ void Stmt::reset() {
   sqlite3_clear_bindings(s_);
 }
 
+void Stmt::column_into(int i, Value& out) const {
+  switch (sqlite3_column_type(s_, i)) {
+    case SQLITE_INTEGER:
+      out.kind = Value::Kind::kInteger;
+      out.i = sqlite3_column_int64(s_, i);
+      return;
+    case SQLITE_FLOAT:
+      out.kind = Value::Kind::kReal;
+      out.d = sqlite3_column_double(s_, i);
+      return;
+    case SQLITE_TEXT: {
+      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
+      out.kind = Value::Kind::kText;
+      out.s.assign(p, static_cast<size_t>(sqlite3_column_bytes(s_, i)));
+      return;
+    }
+    case SQLITE_BLOB: {
+      const char* p = static_cast<const char*>(sqlite3_column_blob(s_, i));
+      out.kind = Value::Kind::kBlob;
+      out.s.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s_, i)));
+      return;
+    }
+    default:
+      out.kind = Value::Kind::kNull;
+      out.s.clear();
+  }
+}
+
 Value Stmt::column(int i) const {
   switch (sqlite3_column_type(s_, i)) {
     case SQLITE_INTEGER: return Value::integer(sqlite3_column_int64(s_, i));
@@ -261,16 +289,28 @@ uint64_t DatabaseState::generation() {
   return g == UINT64_MAX ? 0 : g;  // UINT64_MAX marks values never read
 }
 
-std::shared_ptr<Stmt> DatabaseState::cached(const std::string& sql) {
-  auto it = stmts.find(sql);
-  if (it != stmts.end()) {
-    it->second->reset();
-    return it->second;
+void DatabaseState::exec_control(const std::string& sql) {
+  Trusted t(this);
+  std::shared_ptr<Stmt>* kept = conn->control.find(sql);
+  std::shared_ptr<Stmt> st = kept ? *kept : conn->control.put(sql, std::make_shared<Stmt>(db, sql));
+  while (st->step()) {
   }
-  if (stmts.size() > 200) stmts.clear();
-  auto st = std::make_shared<Stmt>(db, sql);
-  stmts.emplace(sql, st);
-  return st;
+  st->reset();
+}
+
+std::shared_ptr<Stmt> DatabaseState::cached(const std::string& sql) {
+  if (std::shared_ptr<Stmt>* kept = stmts.find(sql)) {
+    (*kept)->reset();
+    return *kept;
+  }
+  return stmts.put(sql, std::make_shared<Stmt>(db, sql));
+}
+
+std::string DatabaseState::translate(std::string_view jet, JetContext context) {
+  std::string key(1, static_cast<char>('0' + static_cast<int>(context)));
+  key.append(jet);
+  if (std::string* kept = translations.find(key)) return *kept;
+  return translations.put(key, translate_jet(jet, context));
 }
 
 std::shared_ptr<DatabaseState::Query> DatabaseState::query(const std::string& name) {
@@ -286,12 +326,15 @@ std::shared_ptr<DatabaseState::Query> DatabaseState::query(const std::string& na
   return q;
 }
 
-const TableInfo* DatabaseState::table(const std::string& name) {
+const TableInfo* DatabaseState::table(const std::string& name) { return table_shared(name).get(); }
+
+std::shared_ptr<const TableInfo> DatabaseState::table_shared(const std::string& name) {
   std::string key = lower(name);
   auto it = tables.find(key);
-  if (it != tables.end()) return &it->second;
+  if (it != tables.end()) return it->second;
   if (not_tables.count(key)) return nullptr;
-  std::string create_sql;
+  auto made = std::make_shared<TableInfo>();
+  TableInfo& info = *made;
   {
     Stmt s(db, "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
     s.bind(1, Value::text(name));
@@ -299,13 +342,10 @@ const TableInfo* DatabaseState::table(const std::string& name) {
       not_tables.insert(key);
       return nullptr;
     }
-    TableInfo info;
     info.name = s.column(0).as_text();
-    create_sql = text::to_upper_ascii(s.column(1).as_text());
+    const std::string create_sql = text::to_upper_ascii(s.column(1).as_text());
     info.autoincrement = create_sql.find("AUTOINCREMENT") != std::string::npos;
-    it = tables.emplace(key, std::move(info)).first;
   }
-  TableInfo& info = it->second;
   {
     Stmt s(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)");
     s.bind(1, Value::text(info.name));
@@ -334,16 +374,23 @@ const TableInfo* DatabaseState::table(const std::string& name) {
       info.unique_keys.push_back(cols);
     }
   }
-  return &info;
+  tables.emplace(key, made);
+  return made;
 }
 
 std::optional<std::string> DatabaseState::query_sql(const std::string& name) {
-  Stmt has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'MSysZQueries'");
-  if (!has.step()) return std::nullopt;
-  Stmt s(db, "SELECT SQL FROM MSysZQueries WHERE Name = ?1 COLLATE NOCASE");
-  s.bind(1, Value::text(name));
-  if (!s.step()) return std::nullopt;
-  return s.column(0).as_text();
+  {
+    auto has = cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'MSysZQueries'");
+    const bool any = has->step();
+    has->reset();
+    if (!any) return std::nullopt;
+  }
+  auto s = cached("SELECT SQL FROM MSysZQueries WHERE Name = ?1 COLLATE NOCASE");
+  s->bind(1, Value::text(name));
+  std::optional<std::string> sql;
+  if (s->step()) sql = s->column(0).as_text();
+  s->reset();
+  return sql;
 }
 
 }  // namespace platform::dao
@@ -522,26 +569,26 @@ namespace {
 // read): the write would fail at once with "locked". Inner levels are savepoints.
 void begin_level(DatabaseState* d, int level) {
   if (level > 1) {
-    d->exec_internal("SAVEPOINT zws" + std::to_string(level));
+    d->exec_control("SAVEPOINT zws" + std::to_string(level));
     return;
   }
   const bool writes = !d->read_only && sqlite3_db_readonly(d->db, "main") == 0;
-  d->exec_internal(writes ? "BEGIN IMMEDIATE" : "BEGIN");
+  d->exec_control(writes ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 void commit_level(DatabaseState* d, int level) {
-  d->exec_internal(level > 1 ? "RELEASE zws" + std::to_string(level) : std::string("COMMIT"));
+  d->exec_control(level > 1 ? "RELEASE zws" + std::to_string(level) : std::string("COMMIT"));
 }
 
 void rollback_to(DatabaseState* d, int level) {
   // The outermost level is the engine's transaction (SQLite may have ended it already,
   // after a failure it cannot undo piecemeal).
   if (level == 1) {
-    if (!sqlite3_get_autocommit(d->db)) d->exec_internal("ROLLBACK");
+    if (!sqlite3_get_autocommit(d->db)) d->exec_control("ROLLBACK");
     return;
   }
-  d->exec_internal("ROLLBACK TO zws" + std::to_string(level));
-  d->exec_internal("RELEASE zws" + std::to_string(level));
+  d->exec_control("ROLLBACK TO zws" + std::to_string(level));
+  d->exec_control("RELEASE zws" + std::to_string(level));
 }
 }  // namespace
 
@@ -717,6 +764,7 @@ void CDaoDatabase::Close() {
       } catch (...) {
       }
     }
+    d.conn->control.clear();
     sqlite3_close_v2(d.db);
     d.conn->db = nullptr;
   }
@@ -753,14 +801,16 @@ void CDaoDatabase::SetLockWait(int milliseconds) {
 void CDaoDatabase::Execute(LPCSTR sql, int) {
   DatabaseState& d = open_state(this);
   if (!sql) dao_throw(dao_error::kInvalidArgument, "Invalid argument: no statement");
-  std::string s = translate_jet(sql, JetContext::kStatement);
-  Stmt st(d.db, s);
+  const std::string s = d.translate(sql, JetContext::kStatement);
+  std::shared_ptr<Stmt> kept = d.cached(s);
+  Stmt& st = *kept;
   if (sqlite3_stmt_readonly(st.get()) && st.column_count() > 0)
     dao_throw(3065, "Cannot execute a select query");
   if (d.read_only && !sqlite3_stmt_readonly(st.get()))
     dao_throw(dao_error::kReadOnly, "Cannot update. Database or object is read-only");
   while (st.step()) {
   }
+  st.reset();
   d.records_affected = sqlite3_changes(d.db);
   const std::string first = platform::text::to_upper_ascii(s.substr(0, s.find_first_of(" \t\r\n(")));
   if (first == "CREATE" || first == "DROP" || first == "ALTER") d.schema_changed();

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/dao/dao.h"
+#include "platform/dao/jetsql.h"
 #include "platform/dao/value.h"
 
 namespace platform::dao {
@@ -40,6 +42,8 @@ class Stmt {
   bool step();  // true for a row; throws on failure
   void reset();
   Value column(int index) const;
+  // Reads column `index` into `out`, reusing the room `out` already has for text.
+  void column_into(int index, Value& out) const;
   int column_count() const { return sqlite3_column_count(s_); }
 
  private:
@@ -97,6 +101,43 @@ struct ParsedSelect {
   std::string output_name(size_t k) const;
 };
 
+// A map of at most `capacity` entries that drops the least recently used one when full.
+template <typename V>
+class Lru {
+ public:
+  explicit Lru(size_t capacity) : capacity_(capacity) {}
+  Lru(Lru&&) = default;  // the index points into the list's nodes, which move along
+  Lru& operator=(Lru&&) = default;
+  Lru(const Lru&) = delete;
+  Lru& operator=(const Lru&) = delete;
+
+  V* find(const std::string& key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, it->second);
+    return &it->second->second;
+  }
+  V& put(const std::string& key, V value) {
+    if (V* old = find(key)) return *old = std::move(value);
+    if (index_.size() >= capacity_) {
+      index_.erase(order_.back().first);
+      order_.pop_back();
+    }
+    order_.emplace_front(key, std::move(value));
+    index_.emplace(order_.front().first, order_.begin());
+    return order_.front().second;
+  }
+  void clear() {
+    index_.clear();
+    order_.clear();
+  }
+
+ private:
+  size_t capacity_;
+  std::list<std::pair<std::string, V>> order_;  // most recently used first
+  std::unordered_map<std::string_view, typename std::list<std::pair<std::string, V>>::iterator> index_;
+};
+
 // An SQLite connection. The databases of one workspace opened on the same file in the same
 // mode share one: they share its transaction, as the workspace promises, and a transaction
 // that takes the file's write lock never waits for a sibling of its own.
@@ -107,6 +148,7 @@ struct Connection {
   bool exclusive = false;  // opened for this database alone: never shared
   bool trusted = false;    // the layer's own statements (transactions) pass the authorizer
   int depth = 0;           // transaction levels open on the connection
+  Lru<std::shared_ptr<Stmt>> control{16};  // transaction statements, compiled once
 };
 
 struct WorkspaceState {
@@ -124,20 +166,28 @@ struct DatabaseState {
   int depth = 0;         // transaction levels of the workspace this database is in
   long records_affected = 0;
   std::shared_ptr<WorkspaceState> workspace;
-  std::map<std::string, TableInfo> tables;  // by lower-case name
+  // What was read about the schema; a record set keeps the descriptions of its tables.
+  std::map<std::string, std::shared_ptr<const TableInfo>> tables;  // by lower-case name
   std::set<std::string> not_tables;         // lower-case names known not to be tables
   struct Query {
     std::string translated;
     ParsedSelect parsed;
   };
   std::map<std::string, std::shared_ptr<Query>> queries;      // stored queries by lower-case name
-  std::unordered_map<std::string, std::shared_ptr<Stmt>> stmts;  // prepared once, reused
+  // Statements are compiled once and Jet texts translated once: the programs run the
+  // same texts again and again.
+  Lru<std::shared_ptr<Stmt>> stmts{160};
+  Lru<std::string> translations{160};  // by context and Jet text
   bool engine_held = false;
   uint64_t open_id = 0;  // changes with every open, so sets of an earlier open are closed
 
   const TableInfo* table(const std::string& name);  // nullptr when not a table
-  // A statement prepared once per connection; reset it after use.
+  std::shared_ptr<const TableInfo> table_shared(const std::string& name);
+  // A statement compiled once, reset and unbound. Use it to the end (or reset it) before
+  // anything else can run it.
   std::shared_ptr<Stmt> cached(const std::string& sql);
+  // translate_jet, remembered.
+  std::string translate(std::string_view jet, JetContext context);
   // The stored query `name`, translated and parsed; nullptr when there is none.
   std::shared_ptr<Query> query(const std::string& name);
   // Forgets what was read about the schema (after DDL or a rollback).
@@ -148,7 +198,10 @@ struct DatabaseState {
     stmts.clear();
   }
   std::optional<std::string> query_sql(const std::string& name);
+  // Runs a statement of the layer's own (DDL, pragmas), past the authorizer.
   void exec_internal(const std::string& sql);
+  // Runs a transaction statement of the layer's own, compiled once per connection.
+  void exec_control(const std::string& sql);
   uint64_t generation();
 };
 

@@ -30,7 +30,7 @@ struct RsTable {
   std::string name, alias;
   bool nullable = false;
   std::string counter;
-  const TableInfo* info = nullptr;
+  std::shared_ptr<const TableInfo> info;  // kept, so that a schema read again leaves it valid
 };
 
 bool starts_with_word(const std::string& s, const char* w) {
@@ -490,8 +490,8 @@ std::string CDaoRecordset::Impl::to_outputs(const std::string& text) const {
 void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string& filter_jet,
                                 const std::string& sort_jet) {
   const std::string source = trim(source_raw);
-  const std::string filter = trim(filter_jet).empty() ? "" : translate_jet(filter_jet, JetContext::kExpression);
-  const std::string sort = trim(sort_jet).empty() ? "" : translate_jet(sort_jet, JetContext::kOrderBy);
+  const std::string filter = trim(filter_jet).empty() ? "" : db->translate(filter_jet, JetContext::kExpression);
+  const std::string sort = trim(sort_jet).empty() ? "" : db->translate(sort_jet, JetContext::kOrderBy);
   const bool is_sql = starts_with_word(source, "SELECT");
   for (const char* action : {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "TRANSFORM", "PARAMETERS"})
     if (starts_with_word(source, action))
@@ -500,15 +500,15 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
   ParsedSelect p;
   std::string query_name;
   std::string translated;
-  const TableInfo* table = nullptr;
+  std::shared_ptr<const TableInfo> table;
   sql_text = source;
   if (is_sql) {
-    translated = translate_jet(source, JetContext::kStatement);
+    translated = db->translate(source, JetContext::kStatement);
     p = parse_select(translated);
     name = source;
   } else {
     name = unquote_name(source);
-    table = db->table(name);
+    table = db->table_shared(name);
     if (!table) {
       auto q = db->query(name);
       if (!q) dao_throw(dao_error::kNoSuchTable, "Cannot find the input table or query '" + name + "'");
@@ -558,7 +558,7 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
     keyed = all_tables;
     if (keyed) {
       for (const TableRef& r : p.tables) {
-        const TableInfo* info = db->table(r.name);
+        auto info = db->table_shared(r.name);
         tables.push_back({info->name, r.alias, r.nullable, info->counter, info});
       }
       joins = p.joins;
@@ -616,7 +616,8 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
         if (!sort.empty()) base += " ORDER BY " + sort;
       }
       static_sql = base;
-      Stmt st(db->db, static_sql);
+      auto kept = db->cached(static_sql);
+      Stmt& st = *kept;
       for (int i = 0; i < st.column_count(); ++i) {
         RsColumn c;
         c.name = sqlite3_column_name(st.get(), i);
@@ -706,7 +707,8 @@ void CDaoRecordset::Impl::load_rows() {
     std::string sql = "SELECT " + key_cols() + ", " + col_list() + " FROM " + from;
     if (!where.empty()) sql += " WHERE " + where;
     if (!order.empty()) sql += " ORDER BY " + order;
-    Stmt st(db->db, sql);
+    auto kept = db->cached(sql);
+    Stmt& st = *kept;
     sqlite3_stmt* s = st.get();
     if (!meta_done) read_meta(s);
     meta_done = true;
@@ -719,15 +721,18 @@ void CDaoRecordset::Impl::load_rows() {
       for (int i = 0; i < nc; ++i) vals.push_back(st.column(static_cast<int>(nk) + i));
       ++nrows;
     }
+    st.reset();
     fetch_sql = "SELECT " + col_list() + " FROM " + from + " WHERE " + key_match(1);
     fetch.reset();
   } else {
-    Stmt st(db->db, static_sql);
+    auto kept = db->cached(static_sql);
+    Stmt& st = *kept;
     const int nc = st.column_count();
     while (st.step()) {
       for (int i = 0; i < nc; ++i) vals.push_back(st.column(i));
       ++nrows;
     }
+    st.reset();
   }
   stamp.assign(static_cast<size_t>(nrows), g);
   deleted.assign(static_cast<size_t>(nrows), 0);
@@ -872,7 +877,7 @@ std::vector<int> CDaoRecordset::Impl::one_sided() const {
   for (const auto& [ab, columns] : sides) {
     // Being the "one" side of an optional (outer-joined) row does not protect a table.
     if (tables[static_cast<size_t>(ab.second)].nullable) continue;
-    const TableInfo* info = tables[static_cast<size_t>(ab.first)].info;
+    const TableInfo* info = tables[static_cast<size_t>(ab.first)].info.get();
     auto covered = [&](const std::vector<std::string>& key) {
       for (const std::string& k : key) {
         bool in = false;
@@ -1068,7 +1073,7 @@ void CDaoRecordset::Impl::remove() {
 long CDaoRecordset::Impl::find(long kind, const std::string& criteria) {
   check_open();
   if (type == dbOpenTable) dao_throw(dao_error::kNotSupported, "Operation is not supported for this type of object");
-  const std::string crit = to_outputs(translate_jet(criteria, JetContext::kExpression));
+  const std::string crit = to_outputs(db->translate(criteria, JetContext::kExpression));
   if (trim(crit).empty()) dao_throw(dao_error::kInvalidArgument, "Invalid argument: empty criteria");
   std::vector<long> hits;
   if (keyed && rowid_order && nk == 1) {

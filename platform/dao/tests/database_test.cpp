@@ -229,6 +229,33 @@ TEST_F(DatabaseTest, StatementCountsFollowWhatRuns) {
   EXPECT_EQ(runs(), 5u);
 }
 
+// What a program runs again and again is compiled once per connection: the same
+// statement, a record set opened again on the same source, filter and sort, and the
+// transactions around them. A change of the schema does not stop them from running.
+TEST_F(DatabaseTest, StatementsRunAgainAreCompiledOnce) {
+  CDaoWorkspace ws;
+  CDaoDatabase db(&ws);
+  db.Open(file_.c_str());
+  auto work = [&] {
+    ws.BeginTrans();
+    db.Execute("INSERT INTO user (name) VALUES ('again')");
+    ws.CommitTrans();
+    CDaoRecordset rs(&db);
+    rs.m_strFilter = "[type] = 2";
+    rs.m_strSort = "[name] DESC";
+    rs.Open(dbOpenDynaset, "[unit]");
+    rs.MoveLast();
+    return rs.GetRecordCount();
+  };
+  EXPECT_EQ(work(), 2);
+  const uint64_t compiled = platform::dao::statement_counts().prepared;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(work(), 2);
+  EXPECT_EQ(platform::dao::statement_counts().prepared, compiled);
+  db.Execute("CREATE TABLE extra (x LONG)");
+  EXPECT_EQ(work(), 2);
+  EXPECT_EQ(scalar(file_, "SELECT count(*) FROM user WHERE name = 'again'"), 5);
+}
+
 TEST_F(DatabaseTest, ARolledBackTransactionLeavesTheFileByteForByte) {
   auto bytes = [](const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
