@@ -128,6 +128,23 @@ void BM_DynasetScan_Sqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_DynasetScan_Sqlite)->Unit(benchmark::kMillisecond);
 
+// The same scan through a snapshot (reference: BM_DynasetScan_Sqlite).
+void BM_SnapshotScan_Dao(benchmark::State& state) {
+  CDaoDatabase db;
+  db.Open(fixture().c_str());
+  for (auto _ : state) {
+    ContentsSet rs(&db);
+    rs.Open(dbOpenSnapshot);
+    long n = 0;
+    while (!rs.IsEOF()) {
+      n += rs.id + static_cast<long>(rs.name.size() + rs.key.size());
+      rs.MoveNext();
+    }
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_SnapshotScan_Dao)->Unit(benchmark::kMillisecond);
+
 // 2. Find by text on an open dynaset.
 void BM_FindText_Dao(benchmark::State& state) {
   CDaoDatabase db;

@@ -80,6 +80,9 @@ void throw_sqlite(sqlite3* db, int rc, const std::string& what) {
 namespace {
 std::atomic<uint64_t> g_prepared{0};
 std::atomic<uint64_t> g_run{0};
+// Moves whenever a statement starts or ends anywhere in the process: the data a
+// connection sees (its own changes, what others committed) can change only then.
+std::atomic<uint64_t> g_epoch{0};
 }  // namespace
 
 StatementCounts statement_counts() {
@@ -134,9 +137,13 @@ void Stmt::bind(int index, const Value& v) {
 }
 
 bool Stmt::step() {
-  if (!sqlite3_stmt_busy(s_)) g_run.fetch_add(1, std::memory_order_relaxed);
+  if (!sqlite3_stmt_busy(s_)) {
+    g_run.fetch_add(1, std::memory_order_relaxed);
+    g_epoch.fetch_add(1, std::memory_order_relaxed);
+  }
   int rc = sqlite3_step(s_);
   if (rc == SQLITE_ROW) return true;
+  g_epoch.fetch_add(1, std::memory_order_relaxed);
   if (rc == SQLITE_DONE) return false;
   sqlite3_reset(s_);
   throw_sqlite(db_, rc, "");
@@ -281,12 +288,16 @@ void DatabaseState::exec_internal(const std::string& sql) {
 }
 
 uint64_t DatabaseState::generation() {
+  const uint64_t epoch = g_epoch.load(std::memory_order_relaxed);
+  if (epoch == generation_epoch) return generation_value;
   unsigned int version = 0;
   sqlite3_file_control(db, nullptr, SQLITE_FCNTL_DATA_VERSION, &version);
   uint64_t g = static_cast<uint64_t>(sqlite3_total_changes64(db));
   g = g * 1000003u + version;
   g = g * 1000003u + (workspace ? workspace->rollback_epoch : 0);
-  return g == UINT64_MAX ? 0 : g;  // UINT64_MAX marks values never read
+  generation_value = g == UINT64_MAX ? 0 : g;  // UINT64_MAX marks values never read
+  generation_epoch = epoch;
+  return generation_value;
 }
 
 void DatabaseState::exec_control(const std::string& sql) {
@@ -680,6 +691,7 @@ void CDaoWorkspace::Rollback() {
   }
   state_->depth = level - 1;
   ++state_->rollback_epoch;
+  g_epoch.fetch_add(1, std::memory_order_relaxed);
   if (!first_error.empty()) dao_throw(dao_error::kReserved, first_error);
 }
 

@@ -202,7 +202,9 @@ struct DatabaseState {
   void exec_internal(const std::string& sql);
   // Runs a transaction statement of the layer's own, compiled once per connection.
   void exec_control(const std::string& sql);
+  // A number that changes whenever the data this connection sees may have changed.
   uint64_t generation();
+  uint64_t generation_epoch = UINT64_MAX, generation_value = 0;
 };
 
 // Scope in which the connection's own statements (savepoints) are allowed.

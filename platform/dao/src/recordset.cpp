@@ -1,9 +1,11 @@
 #include "platform/dao/recordset.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "internal.h"
 #include "platform/dao/jetsql.h"
@@ -31,6 +33,186 @@ struct RsTable {
   bool nullable = false;
   std::string counter;
   std::shared_ptr<const TableInfo> info;  // kept, so that a schema read again leaves it valid
+};
+
+constexpr size_t kChunkBytes = 64 * 1024;
+
+// Blocks of rows that closed sets gave back, for the next set of the thread to fill: a
+// set opened again and again (a list shown again, a search run again) touches no fresh
+// memory.
+class ChunkPool {
+ public:
+  static std::unique_ptr<char[]> take() {
+    if (free_.empty()) return std::unique_ptr<char[]>(new char[kChunkBytes]);
+    auto c = std::move(free_.back());
+    free_.pop_back();
+    return c;
+  }
+  static void give(std::unique_ptr<char[]> c) {
+    if (free_.size() < kKept) free_.push_back(std::move(c));
+  }
+
+ private:
+  static constexpr size_t kKept = 128;  // 8 MiB a thread at most
+  static inline thread_local std::vector<std::unique_ptr<char[]>> free_;
+};
+
+// An array kept in blocks from the pool, so that it never moves as it grows; `group`
+// elements that belong together (a row's keys) never straddle two blocks.
+template <typename T>
+class Blocks {
+ public:
+  Blocks() = default;
+  Blocks(const Blocks&) = delete;
+  Blocks& operator=(const Blocks&) = delete;
+  ~Blocks() {
+    for (auto& b : blocks_) ChunkPool::give(std::move(b));
+  }
+
+  // Empties the array (keeping its blocks) for groups of `group` elements.
+  void reset(size_t group) {
+    size_ = 0;
+    per_block_ = (kChunkBytes / sizeof(T)) / std::max<size_t>(group, 1) * std::max<size_t>(group, 1);
+  }
+  size_t size() const { return size_; }
+  T& operator[](size_t i) { return reinterpret_cast<T*>(blocks_[i / per_block_].get())[i % per_block_]; }
+  const T& operator[](size_t i) const { return reinterpret_cast<const T*>(blocks_[i / per_block_].get())[i % per_block_]; }
+  void push_back(T v) {
+    if (size_ / per_block_ == blocks_.size()) blocks_.push_back(ChunkPool::take());
+    (*this)[size_++] = v;
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t size_ = 0;
+  size_t per_block_ = kChunkBytes / sizeof(T);
+};
+
+// The rows of a set as they were read: the cells of each row one after another, in
+// blocks of bytes that a Requery fills again.
+class RowArena {
+ public:
+  RowArena() = default;
+  RowArena(const RowArena&) = delete;
+  RowArena& operator=(const RowArena&) = delete;
+  ~RowArena() {
+    for (Chunk& c : chunks_)
+      if (c.size == kChunkBytes) ChunkPool::give(std::move(c.bytes));
+  }
+
+  // Forgets the rows and keeps the room.
+  void clear() {
+    rows_.reset(1);
+    chunk_ = 0;
+    used_ = 0;
+  }
+  size_t size() const { return rows_.size(); }
+
+  // Adds the columns [first, first + n) of the statement's current row.
+  void append(sqlite3_stmt* s, int first, int n) {
+    cells_.resize(static_cast<size_t>(n));
+    size_t bytes = 0;
+    for (int c = 0; c < n; ++c) {
+      Cell& cell = cells_[static_cast<size_t>(c)];
+      sqlite3_value* v = sqlite3_column_value(s, first + c);
+      cell.type = sqlite3_value_type(v);
+      switch (cell.type) {
+        case SQLITE_INTEGER: cell.i = sqlite3_value_int64(v); bytes += 9; break;
+        case SQLITE_FLOAT: cell.d = sqlite3_value_double(v); bytes += 9; break;
+        case SQLITE_TEXT:
+          cell.p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+          cell.n = static_cast<uint32_t>(sqlite3_value_bytes(v));
+          bytes += 5 + cell.n;
+          break;
+        case SQLITE_BLOB:
+          cell.p = static_cast<const char*>(sqlite3_value_blob(v));
+          cell.n = static_cast<uint32_t>(sqlite3_value_bytes(v));
+          bytes += 5 + cell.n;
+          break;
+        default: bytes += 1; break;
+      }
+    }
+    char* out = room(bytes);
+    rows_.push_back(out);
+    for (const Cell& cell : cells_) {
+      *out++ = static_cast<char>(cell.type);
+      switch (cell.type) {
+        case SQLITE_INTEGER: std::memcpy(out, &cell.i, 8); out += 8; break;
+        case SQLITE_FLOAT: std::memcpy(out, &cell.d, 8); out += 8; break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+          std::memcpy(out, &cell.n, 4);
+          if (cell.n) std::memcpy(out + 4, cell.p, cell.n);
+          out += 4 + cell.n;
+          break;
+        default: break;
+      }
+    }
+  }
+
+  // Row `row` into `out` (n values), reusing the room `out` already has.
+  void decode(size_t row, size_t n, std::vector<Value>& out) const {
+    out.resize(n);
+    const char* in = rows_[row];
+    for (Value& v : out) {
+      const int type = *in++;
+      switch (type) {
+        case SQLITE_INTEGER: v.kind = Value::Kind::kInteger; std::memcpy(&v.i, in, 8); in += 8; break;
+        case SQLITE_FLOAT: v.kind = Value::Kind::kReal; std::memcpy(&v.d, in, 8); in += 8; break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+          uint32_t len = 0;
+          std::memcpy(&len, in, 4);
+          v.kind = type == SQLITE_TEXT ? Value::Kind::kText : Value::Kind::kBlob;
+          v.s.assign(in + 4, len);
+          in += 4 + len;
+          break;
+        }
+        default: v.kind = Value::Kind::kNull; v.s.clear(); break;
+      }
+    }
+  }
+
+ private:
+  struct Cell {
+    int type;
+    int64_t i;
+    double d;
+    const char* p;
+    uint32_t n;
+  };
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    size_t size;
+  };
+
+  char* room(size_t n) {
+    if (chunk_ < chunks_.size() && used_ + n <= chunks_[chunk_].size) {
+      char* p = chunks_[chunk_].bytes.get() + used_;
+      used_ += n;
+      return p;
+    }
+    if (chunk_ < chunks_.size() && used_ > 0) ++chunk_;  // the next chunk, kept or new
+    used_ = 0;
+    if (chunk_ == chunks_.size()) chunks_.push_back({nullptr, 0});
+    Chunk& c = chunks_[chunk_];
+    if (c.size < n) {
+      if (n <= kChunkBytes) {
+        c.bytes = ChunkPool::take();
+        c.size = kChunkBytes;
+      } else {
+        c.bytes.reset(new char[n]);  // a row longer than a block has one of its own size
+        c.size = n;
+      }
+    }
+    used_ = n;
+    return c.bytes.get();
+  }
+
+  std::vector<Chunk> chunks_;
+  Blocks<const char*> rows_;  // where each row starts
+  size_t chunk_ = 0, used_ = 0;   // the chunk being filled, and how much of it is used
+  std::vector<Cell> cells_;
 };
 
 bool starts_with_word(const std::string& s, const char* w) {
@@ -123,18 +305,57 @@ struct CDaoRecordset::Impl {
   std::vector<JoinEquality> joins;
   size_t nk = 0;
 
-  std::vector<int64_t> keys;
-  std::vector<Value> vals;  // the rows' values, `width` per row
-  size_t width = 0;
+  Blocks<int64_t> keys;  // nk per row
+  size_t width = 0;           // values per row
   long nrows = 0;
-  Value* row_ptr(long r) { return vals.data() + static_cast<size_t>(r) * width; }
-  std::vector<uint64_t> stamp;
   std::vector<uint8_t> deleted;
+  // The values of every row are read with the set (one pass over the data) into `arena`;
+  // the row the set comes to is decoded into `decoded`.
+  RowArena arena;
+  uint64_t arena_stamp = kStale;  // the data generation they belong to
+  std::vector<Value> decoded;
+  long decoded_row = -1;
+  // Rows to read again whatever the generation (Move(0), edited through the set).
+  std::vector<uint8_t> reread;
+  // A set that is not a snapshot reads its rows again when the data changed since: a page
+  // of rows at a time.
+  static constexpr long kPageRows = 256;
+  struct Page {
+    long first = -1;            // its first row (a multiple of kPageRows); -1 when unused
+    uint64_t stamp = kStale;    // the data generation its values were read at
+    uint64_t used = 0;          // when it was last used: the least recently used goes
+    std::vector<Value> vals;    // `width` per row
+    std::vector<uint8_t> have;  // rows whose values were read at `stamp`
+  };
+  std::array<Page, 4> pages;
+  uint64_t page_clock = 0;
+  std::vector<std::pair<int64_t, long>> page_keys;  // scratch of fetch_page
+  std::vector<int64_t> tuple;                       // scratch of fetch_page
+  // The values of row `row` as they are now, read again if need be; nullptr for a row
+  // that is gone. They stay where they are until the set reads another row.
+  const Value* row_values(long row);
+  const Value* page_values(long row, uint64_t generation);
+  const Page* page_holding(long row) const {
+    for (const Page& p : pages)
+      if (p.first >= 0 && row >= p.first && row < p.first + kPageRows) return &p;
+    return nullptr;
+  }
+  Page* page_holding(long row) { return const_cast<Page*>(std::as_const(*this).page_holding(row)); }
+  Page& page_for(long row);
+  void fetch_page(Page& p);
+  bool fetch_row(long row, Value* out);
+  // Makes the next look at `row` read its values again.
+  void forget(long row) {
+    if (static_rows()) return;
+    reread[static_cast<size_t>(row)] = 1;
+    if (Page* p = page_holding(row)) p->have[static_cast<size_t>(row - p->first)] = 0;
+  }
   long pos = -1;
   bool bof = true, eof = true;
   long visited = 0;
   bool counted_all = false;
-  std::shared_ptr<Stmt> fetch;
+  std::shared_ptr<Stmt> fetch, by_range;
+  std::vector<std::shared_ptr<Stmt>> by_list;  // per table: the rows whose keys of it are listed
   std::string fetch_sql;
   bool meta_done = false;
   bool rowid_order = false;  // one table in rowid order: a find can stop at its first hit
@@ -164,7 +385,7 @@ struct CDaoRecordset::Impl {
   void build(const std::string& source, const std::string& filter, const std::string& sort);
   void load_rows();
   void read_meta(sqlite3_stmt* st);
-  bool refresh(long row);  // false when the row is gone
+  bool refresh(long row) { return row_values(row) != nullptr; }  // false when the row is gone
   void go(long target, int dir);
   int column_of(const std::string& name) const;
   Value value(int col);
@@ -695,14 +916,15 @@ void CDaoRecordset::Impl::read_meta(sqlite3_stmt* stp) {
 }
 
 void CDaoRecordset::Impl::load_rows() {
-  keys.clear();
-  vals.clear();
+  keys.reset(nk);
   nrows = 0;
   width = cols.size();
-  stamp.clear();
   deleted.clear();
+  reread.clear();
   map_valid = false;
-  const uint64_t g = db->generation();
+  arena.clear();
+  decoded_row = -1;
+  for (Page& p : pages) p.first = -1;
   if (keyed) {
     std::string sql = "SELECT " + key_cols() + ", " + col_list() + " FROM " + from;
     if (!where.empty()) sql += " WHERE " + where;
@@ -710,32 +932,35 @@ void CDaoRecordset::Impl::load_rows() {
     auto kept = db->cached(sql);
     Stmt& st = *kept;
     sqlite3_stmt* s = st.get();
-    if (!meta_done) read_meta(s);
-    meta_done = true;
-    const int nc = static_cast<int>(cols.size());
+    if (!meta_done) {
+      read_meta(s);
+      by_list.assign(nk, nullptr);
+      meta_done = true;
+    }
     while (st.step()) {
       for (size_t t = 0; t < nk; ++t) {
-        const int k = static_cast<int>(t);
-        keys.push_back(sqlite3_column_type(s, k) == SQLITE_NULL ? kNoRow : sqlite3_column_int64(s, k));
+        sqlite3_value* k = sqlite3_column_value(s, static_cast<int>(t));
+        keys.push_back(sqlite3_value_type(k) == SQLITE_NULL ? kNoRow : sqlite3_value_int64(k));
       }
-      for (int i = 0; i < nc; ++i) vals.push_back(st.column(static_cast<int>(nk) + i));
+      arena.append(s, static_cast<int>(nk), static_cast<int>(width));
       ++nrows;
     }
     st.reset();
-    fetch_sql = "SELECT " + col_list() + " FROM " + from + " WHERE " + key_match(1);
-    fetch.reset();
+    fetch_sql = "SELECT " + key_cols() + ", " + col_list() + " FROM " + from + " WHERE " + key_match(1);
   } else {
     auto kept = db->cached(static_sql);
     Stmt& st = *kept;
     const int nc = st.column_count();
     while (st.step()) {
-      for (int i = 0; i < nc; ++i) vals.push_back(st.column(i));
+      arena.append(st.get(), 0, nc);
       ++nrows;
     }
     st.reset();
   }
-  stamp.assign(static_cast<size_t>(nrows), g);
+  // The values belong to the data as the read just made saw it.
+  arena_stamp = db->generation();
   deleted.assign(static_cast<size_t>(nrows), 0);
+  reread.assign(static_cast<size_t>(nrows), 0);
   counted_all = false;
   if (nrows == 0) {
     pos = -1;
@@ -748,25 +973,149 @@ void CDaoRecordset::Impl::load_rows() {
   }
 }
 
-bool CDaoRecordset::Impl::refresh(long row) {
-  if (deleted[static_cast<size_t>(row)]) return false;
-  if (static_rows()) return true;
-  const uint64_t g = db->generation();
-  if (stamp[static_cast<size_t>(row)] == g) return true;
+const Value* CDaoRecordset::Impl::row_values(long row) {
+  if (deleted[static_cast<size_t>(row)]) return nullptr;
+  if (!static_rows()) {
+    const uint64_t g = db->generation();
+    if (g != arena_stamp || static_cast<size_t>(row) >= arena.size() || reread[static_cast<size_t>(row)])
+      return page_values(row, g);
+  }
+  if (decoded_row != row) {
+    arena.decode(static_cast<size_t>(row), width, decoded);
+    decoded_row = row;
+  }
+  return decoded.data();
+}
+
+const Value* CDaoRecordset::Impl::page_values(long row, uint64_t generation) {
+  Page& p = page_for(row);
+  if (p.stamp != generation) fetch_page(p);
+  const size_t i = static_cast<size_t>(row - p.first);
+  Value* values = p.vals.data() + i * width;
+  if (p.have[i]) return values;
+  // Not among the page's rows (added since, or its join changed): by its keys alone.
+  if (fetch_row(row, values)) {
+    p.have[i] = 1;
+    return values;
+  }
+  deleted[static_cast<size_t>(row)] = 2;
+  return nullptr;
+}
+
+CDaoRecordset::Impl::Page& CDaoRecordset::Impl::page_for(long row) {
+  const long first = row - row % kPageRows;
+  Page* page = nullptr;
+  for (Page& p : pages) {
+    if (p.first == first) {
+      page = &p;
+      break;
+    }
+  }
+  if (!page) {
+    page = &pages[0];
+    for (Page& p : pages)
+      if (p.first < 0 || p.used < page->used) page = &p;
+    page->first = first;
+    page->stamp = kStale;
+    page->have.assign(static_cast<size_t>(kPageRows), 0);
+  }
+  // Room for the rows the set has now (a set grows when rows are added through it).
+  const size_t rows = static_cast<size_t>(std::min(kPageRows, nrows - first));
+  if (page->vals.size() < rows * width) page->vals.resize(rows * width);
+  page->used = ++page_clock;
+  return *page;
+}
+
+bool CDaoRecordset::Impl::fetch_row(long row, Value* out) {
   if (!fetch) fetch = db->cached(fetch_sql);
   Stmt& f = *fetch;
   f.reset();
   bind_key(f, row, 1);
-  if (f.step()) {
-    Value* r = row_ptr(row);
-    for (size_t i = 0; i < cols.size(); ++i) r[i] = f.column(static_cast<int>(i));
-    stamp[static_cast<size_t>(row)] = g;
-    f.reset();
-    return true;
-  }
+  const bool found = f.step();
+  if (found)
+    for (size_t i = 0; i < width; ++i) f.column_into(static_cast<int>(nk + i), out[i]);
   f.reset();
-  deleted[static_cast<size_t>(row)] = 2;
-  return false;
+  return found;
+}
+
+void CDaoRecordset::Impl::fetch_page(Page& p) {
+  std::fill(p.have.begin(), p.have.end(), 0);
+  const long end = std::min(p.first + kPageRows, nrows);
+  // The page's rows are picked by their keys of one table that every row has: the one
+  // with the most different keys among them, so that few other rows come along.
+  // page_keys: (key, row) in key order.
+  int best = -1;
+  size_t best_distinct = 0;
+  for (size_t t = 0; t < nk; ++t) {
+    if (tables[t].nullable) continue;
+    tuple.clear();
+    for (long r = p.first; r < end; ++r) {
+      const int64_t k = keys[static_cast<size_t>(r) * nk + t];
+      if (!deleted[static_cast<size_t>(r)] && k != kNoRow) tuple.push_back(k);
+    }
+    std::sort(tuple.begin(), tuple.end());
+    const size_t distinct = static_cast<size_t>(std::unique(tuple.begin(), tuple.end()) - tuple.begin());
+    if (distinct > best_distinct) {
+      best = static_cast<int>(t);
+      best_distinct = distinct;
+    }
+  }
+  if (best >= 0) {
+    const size_t t = static_cast<size_t>(best);
+    page_keys.clear();
+    for (long r = p.first; r < end; ++r) {
+      const int64_t k = keys[static_cast<size_t>(r) * nk + t];
+      if (!deleted[static_cast<size_t>(r)] && k != kNoRow) page_keys.emplace_back(k, r);
+    }
+    std::sort(page_keys.begin(), page_keys.end());
+    const int64_t lo = page_keys.front().first, hi = page_keys.back().first;
+    const std::string rowid = quote_ident(tables[t].alias) + ".rowid";
+    Stmt* st = nullptr;
+    // One table whose rows lie close together: read them as one run of the table.
+    // Otherwise: by the list of the page's keys.
+    if (nk == 1 && static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) < 2 * page_keys.size() + 64) {
+      if (!by_range)
+        by_range = db->cached("SELECT " + key_cols() + ", " + col_list() + " FROM " + from + " WHERE " + rowid +
+                              " BETWEEN ?1 AND ?2");
+      st = by_range.get();
+      st->reset();
+      sqlite3_bind_int64(st->get(), 1, lo);
+      sqlite3_bind_int64(st->get(), 2, hi);
+    } else {
+      if (!by_list[t]) {
+        std::string sql = "SELECT " + key_cols() + ", " + col_list() + " FROM " + from + " WHERE " + rowid + " IN (";
+        for (long i = 1; i <= kPageRows; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
+        by_list[t] = db->cached(sql + ")");
+      }
+      st = by_list[t].get();
+      st->reset();
+      int n = 0;
+      for (size_t i = 0; i < page_keys.size(); ++i)
+        if (i == 0 || page_keys[i].first != page_keys[i - 1].first)
+          sqlite3_bind_int64(st->get(), ++n, page_keys[i].first);
+    }
+    sqlite3_stmt* s = st->get();
+    tuple.resize(nk);
+    while (st->step()) {
+      for (size_t k = 0; k < nk; ++k)
+        tuple[k] = sqlite3_column_type(s, static_cast<int>(k)) == SQLITE_NULL ? kNoRow
+                                                                               : sqlite3_column_int64(s, static_cast<int>(k));
+      auto range = std::equal_range(page_keys.begin(), page_keys.end(), std::make_pair(tuple[t], 0L),
+                                    [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (auto it = range.first; it != range.second; ++it) {
+        const long r = it->second;
+        if (!std::equal(tuple.begin(), tuple.end(), &keys[static_cast<size_t>(r) * nk]))
+          continue;
+        Value* out = p.vals.data() + static_cast<size_t>(r - p.first) * width;
+        for (size_t i = 0; i < width; ++i) st->column_into(static_cast<int>(nk + i), out[i]);
+        p.have[static_cast<size_t>(r - p.first)] = 1;
+      }
+    }
+    st->reset();
+  }
+  // The generation the page's values belong to: reading began a read of the file, which
+  // takes in what other connections committed before it.
+  p.stamp = db->generation();
 }
 
 void CDaoRecordset::Impl::go(long target, int dir) {
@@ -822,8 +1171,9 @@ Value CDaoRecordset::Impl::value(int col) {
     return buf[static_cast<size_t>(col)];
   }
   need_current();
-  if (!refresh(pos)) dao_throw(dao_error::kRecordDeleted, "Record is deleted");
-  return row_ptr(pos)[col];
+  const Value* row = row_values(pos);
+  if (!row) dao_throw(dao_error::kRecordDeleted, "Record is deleted");
+  return row[col];
 }
 
 int64_t CDaoRecordset::Impl::reserve_counter(int t) {
@@ -894,13 +1244,13 @@ std::vector<int> CDaoRecordset::Impl::one_sided() const {
 }
 
 void CDaoRecordset::Impl::append_row(const std::vector<int64_t>& key) {
-  keys.insert(keys.end(), key.begin(), key.end());
-  vals.resize(vals.size() + width);
+  for (int64_t k : key) keys.push_back(k);
   ++nrows;
-  stamp.push_back(kStale);
   deleted.push_back(0);
+  reread.push_back(0);
+  forget(nrows - 1);
   if (map_valid) where_is.emplace(bookmark_of(size() - 1), size() - 1);
-  // Its values are read when the set first comes to it (kStale is never current).
+  // Its values are read when the set first comes to it.
 }
 
 void CDaoRecordset::Impl::update_add() {
@@ -1043,7 +1393,7 @@ void CDaoRecordset::Impl::update_edit() {
     key = sqlite3_last_insert_rowid(db->db);
     map_valid = false;
   }
-  stamp[static_cast<size_t>(pos)] = kStale;
+  forget(pos);
   last_modified = bookmark_of(pos);
 }
 
@@ -1279,7 +1629,8 @@ BOOL CDaoRecordset::IsDeleted() const {
 void CDaoRecordset::load_members() {
   Impl& m = *impl_;
   if (!m.current() || m.deleted[static_cast<size_t>(m.pos)]) return;
-  const Value* row = m.row_ptr(m.pos);
+  const Value* row = m.row_values(m.pos);
+  if (!row) return;
   for (Binding& b : m.bindings) {
     const Value& v = row[static_cast<size_t>(b.col)];
     Exchanger::load(b.kind, b.member, v);
@@ -1356,7 +1707,7 @@ void CDaoRecordset::Move(long lRows) {
   end_edit(m);
   if (lRows == 0) {
     if (!m.refresh(m.pos)) dao_throw(dao_error::kRecordDeleted, "Record is deleted");
-    m.stamp[static_cast<size_t>(m.pos)] = m.static_rows() ? m.stamp[static_cast<size_t>(m.pos)] : kStale;
+    m.forget(m.pos);
     m.refresh(m.pos);
   } else {
     m.go(m.pos + lRows, lRows > 0 ? 1 : -1);
@@ -1504,10 +1855,11 @@ void CDaoRecordset::Edit() {
   Impl& m = *impl_;
   m.need_current();
   if (!CanUpdate()) dao_throw(dao_error::kReadOnly, "Cannot update. Database or object is read-only");
-  if (!m.refresh(m.pos)) dao_throw(dao_error::kRecordDeleted, "Record is deleted");
+  const Value* row = m.row_values(m.pos);
+  if (!row) dao_throw(dao_error::kRecordDeleted, "Record is deleted");
   end_edit(m);
   m.edit_mode = dbEditInProgress;
-  m.buf.assign(m.row_ptr(m.pos), m.row_ptr(m.pos) + m.width);
+  m.buf.assign(row, row + m.width);
   m.buf_dirty.assign(m.cols.size(), 0);
   load_members();
   snapshot_members();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "fixture.h"
@@ -545,6 +546,103 @@ TEST_F(RecordsetTest, DeletedRowsAndKeysetMembership) {
   rs.MoveLast();
   EXPECT_EQ(rs.GetRecordCount(), 3);
   EXPECT_EQ(text(rs, "[count]"), "7");
+}
+
+// A set of more rows than the layer reads at a time (a thousand), through each way of
+// reading it: every row arrives once with its own values in either direction and at any
+// jump.
+TEST_F(RecordsetTest, LargeSetsReadEachRowOnceWhateverTheWayThrough) {
+  constexpr long kRows = 1000;
+  db_.Execute("CREATE TABLE parts (id COUNTER, pname TEXT(255))");
+  db_.Execute("CREATE TABLE big (k LONG, label TEXT(255), part LONG)");
+  db_.m_pWorkspace->BeginTrans();
+  for (const char* p : {"alpha", "beta", "gamma"})
+    db_.Execute((std::string("INSERT INTO parts (pname) VALUES ('") + p + "')").c_str());
+  for (long i = 1; i <= kRows; ++i)
+    db_.Execute(("INSERT INTO big (k, label, part) VALUES (" + std::to_string(i) + ", 'row " + std::to_string(i) +
+                 "', " + std::to_string(i % 3 + 1) + ")")
+                    .c_str());
+  db_.m_pWorkspace->CommitTrans();
+  struct Way {
+    const char* name;
+    int type;
+    const char* source;
+    const char* filter;
+    const char* sort;
+    long rows;
+  } ways[] = {
+      {"table order", dbOpenDynaset, "[big]", "", "", kRows},
+      {"sorted down", dbOpenDynaset, "[big]", "", "[k] DESC", kRows},
+      {"every third", dbOpenDynaset, "[big]", "[k] Mod 3 = 0", "", kRows / 3},
+      // Each page of the join holds the three part rows again and again.
+      {"joined", dbOpenDynaset,
+       "SELECT big.k, big.label, parts.pname FROM parts INNER JOIN big ON parts.id = big.part", "", "[k]", kRows},
+      {"snapshot", dbOpenSnapshot, "[big]", "", "", kRows},
+      // Rows of some hundred bytes, one of them longer than the layer's blocks of rows.
+      {"without keys", dbOpenSnapshot,
+       "SELECT DISTINCT k, label, iif(k = 500, hex(zeroblob(40000)), hex(zeroblob(100))) AS pad FROM big", "", "[k]",
+       kRows},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    CDaoRecordset rs(&db_);
+    rs.m_strFilter = w.filter;
+    rs.m_strSort = w.sort;
+    rs.Open(w.type, w.source);
+    auto k_of = [&] { return static_cast<long>(rs.GetFieldValue("k").lVal); };
+    auto row_is_whole = [&] { return text(rs, "label") == "row " + std::to_string(k_of()); };
+    std::vector<long> forward, backward;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      EXPECT_TRUE(row_is_whole()) << k_of();
+      forward.push_back(k_of());
+    }
+    for (rs.MoveLast(); !rs.IsBOF(); rs.MovePrev()) backward.push_back(k_of());
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(forward, backward);
+    ASSERT_EQ(static_cast<long>(forward.size()), w.rows);
+    std::vector<long> distinct = forward;
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_TRUE(std::adjacent_find(distinct.begin(), distinct.end()) == distinct.end());
+    for (long at : {w.rows - 1, 0L, w.rows / 2, 256L, 255L}) {
+      rs.SetAbsolutePosition(at);
+      EXPECT_EQ(k_of(), forward[static_cast<size_t>(at)]);
+      EXPECT_TRUE(row_is_whole());
+    }
+    rs.Requery();
+    std::vector<long> again;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      EXPECT_TRUE(row_is_whole()) << k_of();
+      again.push_back(k_of());
+    }
+    EXPECT_EQ(again, forward);
+  }
+
+  // Another program changes a row the set has not reached and deletes many it has read;
+  // a row added through the set joins it at its end.
+  CDaoRecordset rs(&db_);
+  rs.Open(dbOpenDynaset, "[big]");
+  for (int i = 0; i < 700; ++i) rs.MoveNext();
+  rs.MoveFirst();
+  CDaoDatabase other;
+  other.Open(file_.c_str());
+  other.Execute("UPDATE big SET label = 'changed' WHERE k = 700");
+  other.Execute("DELETE FROM big WHERE k BETWEEN 5 AND 600");
+  rs.SetAbsolutePosition(699);
+  EXPECT_EQ(text(rs, "label"), "changed");
+  long seen = 0;
+  for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) ++seen;
+  EXPECT_EQ(seen, 4 + 400);
+  rs.AddNew();
+  rs.SetFieldValue("k", COleVariant(LONG{1001}));
+  rs.SetFieldValue("label", "row 1001");
+  rs.Update();
+  rs.MoveLast();
+  EXPECT_EQ(text(rs, "label"), "row 1001");
+  rs.MoveFirst();
+  rs.Move(3);
+  EXPECT_EQ(text(rs, "k"), "4");
+  rs.MoveNext();  // past the deleted rows
+  EXPECT_EQ(text(rs, "k"), "601");
 }
 
 TEST_F(RecordsetTest, TransactionsCoverRecordSetsAndNestedRollbackUndoesInnerWork) {
