@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,35 @@
 
 namespace platform::kernel {
 
+namespace {
+
+// The folder of the platform's own libraries (where the suite's libraries are built).
+std::filesystem::path library_folder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&native_library_path), &info) == 0 || !info.dli_fname) return {};
+  return std::filesystem::path(info.dli_fname).parent_path();
+}
+
+}  // namespace
+
 std::string native_library_path(const std::string& path) {
   bool windows = path.find('\\') != std::string::npos || (path.size() >= 2 && path[1] == ':');
-  if (!windows) return path;
+  if (!windows) {
+    // A bare name is looked for beside the program, then among the suite's libraries,
+    // as the original system looked in the program's and the system's folders; else the
+    // loader's own search decides.
+    if (!path.empty() && path.find('/') == std::string::npos) {
+      std::error_code ec;
+      const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+      const std::filesystem::path folders[] = {ec ? std::filesystem::path() : program.parent_path(), library_folder()};
+      for (const std::filesystem::path& folder : folders) {
+        if (folder.empty()) continue;
+        const std::filesystem::path candidate = folder / path;
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate.string();
+      }
+    }
+    return path;
+  }
   auto n = platform::path::to_native(path);
   return n ? n->string() : std::string();
 }

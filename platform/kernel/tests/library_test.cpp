@@ -50,6 +50,11 @@ TEST(Library, Win32Calls) {
   EXPECT_EQ(GetProcAddress(m, reinterpret_cast<LPCSTR>(uintptr_t{8})), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
   EXPECT_TRUE(FreeLibrary(m));
+  // A bare name is found among the suite's libraries, whoever's search the loader uses.
+  HMODULE bare = LoadLibraryA("libkernel_test_plugin.so");
+  ASSERT_NE(bare, nullptr);
+  EXPECT_NE(GetProcAddress(bare, "plugin_answer"), nullptr);
+  EXPECT_TRUE(FreeLibrary(bare));
   EXPECT_EQ(LoadLibraryA("/no/such.so"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }

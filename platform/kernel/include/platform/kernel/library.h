@@ -10,7 +10,8 @@
 namespace platform::kernel {
 
 // Native path of a library path (Windows-style paths go through the drive table);
-// empty when it cannot be mapped.
+// empty when it cannot be mapped. A bare name ("hhctrl.ocx") is the file of that name
+// beside the running program or among the suite's libraries, where there is one.
 std::string native_library_path(const std::string& path);
 
 // A loaded library; unloaded when the last Library copy that holds it goes (the
