@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <catalog/schema.h>
 #include <platform/com/com.h>
 #include <platform/com/object.h>
+#include <platform/com/server.h>
 #include <platform/com/taskmem.h>
 #include <platform/cstring.h>
 #include <platform/dao/dao.h>
@@ -405,6 +407,10 @@ void DeleteAllURLs(CDaoDatabase* db, LONG packageID);
 // "<pattern n>" with the lowest n no row of `table` (bracketed) carries in `column` ("" when
 // none).
 CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, const char* column);
+// The `count` names MakeDefaultName would give one after another, each taken in turn,
+// from one reading of the table (none when they run out).
+std::vector<CString> MakeDefaultNames(CDaoDatabase* db, UINT patternID, const char* table, const char* column,
+                                      size_t count);
 // Stamps the package's modification time.
 void TouchPackage(CDaoDatabase* db, LONG packageID);
 // The reference number of a package's position, added when missing.
@@ -413,6 +419,12 @@ LONG FindOrAddReference(CDaoDatabase* db, LONG packageID, SHORT position);
 LONG FindOrAddFormat(CDaoDatabase* db, const char* format, const char* resolution);
 // Appends a new "New Content n" of format "(Unknown)" to the package; its position.
 SHORT AppendContent(CDaoDatabase* db, LONG packageID);
+// Appends `count` such contents at once, as many AppendContent calls would: their ids in
+// position order, the first position in `first`.
+std::vector<LONG> AppendContents(CDaoDatabase* db, LONG packageID, size_t count, SHORT& first);
+// Gives each position of the package from `first` on that has no reference number one,
+// in position order (what selecting each in turn would do).
+void AddReferences(CDaoDatabase* db, LONG packageID, SHORT first);
 // The packages whose positions hold the content, one entry per position, by package ID.
 std::vector<LONG> GetPackagesOfContent(CDaoDatabase* db, LONG contentsID);
 
@@ -425,10 +437,15 @@ HRESULT CopyContentsRecord(AVDBRecordOfContents* record, LONG mask, CDaoContents
 void FreePackageTexts(AVDBRecordOfPackage* record);
 void FreeContentsTexts(AVDBRecordOfContents* record);
 
-// A new object of a catalogue class, through the object runtime.
+// The server library's own class table, handed over when it is loaded: objects of its
+// classes are then made from it directly instead of through the class store.
+void SetOwnClasses(std::span<const platform::com::ClassEntry> classes);
+// A new object of a catalogue class: from the own class table when there is one, else
+// through the object runtime.
+HRESULT CreateObject(REFCLSID clsid, REFIID iid, void** out);
 template <typename I>
 HRESULT Create(REFCLSID clsid, ComPtr<I>& out) {
-  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, I::kIID, out.out());
+  return CreateObject(clsid, I::kIID, reinterpret_cast<void**>(out.out()));
 }
 
 // A new object attached or opened by `attach`; released again when that fails.

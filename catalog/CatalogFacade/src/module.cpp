@@ -42,6 +42,9 @@ const platform::com::ClassEntry kClasses[] = {
      &make_factory<EnumPkgthumb>},
 };
 
+// Objects the server makes of its own classes come from this table.
+[[maybe_unused]] const bool kOwnClassesSet = (SetOwnClasses(kClasses), true);
+
 }  // namespace
 
 }  // namespace catalogfacade
