@@ -17,6 +17,7 @@
 #include <lookup/AlbumData.h>
 #include <platform/com/com.h>
 #include <platform/com/object.h>
+#include <platform/dao/counters.h>
 #include <platform/install.h>
 #include <platform/media/drives.h>
 #include <platform/paths.h>
@@ -26,6 +27,8 @@
 namespace {
 
 using platform::com::ComPtr;
+
+constexpr int kTracks = 20;
 
 void Raw(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
@@ -92,7 +95,7 @@ struct Setting {
 
     platform::media::add_optical_drive('D');
     std::vector<double> seconds;
-    for (int i = 0; i < 20; ++i) seconds.push_back(150 + i * 11.3);
+    for (int i = 0; i < kTracks; ++i) seconds.push_back(150 + i * 11.3);
     platform::media::insert_disc('D', testkit::audio_cd(home.path() / "cd", seconds));
     disc = std::make_unique<CDiscSense>();
     disc->SetDrive("D:");
@@ -141,18 +144,83 @@ Setting& TheSetting() {
 void BM_RegisterDiscOf20Tracks(benchmark::State& state) {
   Setting& s = TheSetting();
   const bool withAlbum = state.range(0) != 0;
+  uint64_t statements = 0;
   for (auto _ : state) {
     LONG id = -1;
+    const auto before = platform::dao::statement_counts().run;
     const HRESULT hr = withAlbum ? s.shortcut->RegisterDiscWithAlbum(s.album.get(), s.disc.get(), &id)
                                  : s.shortcut->RegisterDisc(s.disc.get(), &id);
+    statements += platform::dao::statement_counts().run - before;
     if (hr != S_OK) state.SkipWithError("RegisterDisc");
     // The catalogue stays at its size.
     state.PauseTiming();
     s.Delete(id);
     state.ResumeTiming();
   }
+  state.counters["statements/track"] =
+      static_cast<double>(statements) / static_cast<double>(state.iterations()) / kTracks;
 }
 BENCHMARK(BM_RegisterDiscOf20Tracks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The rows of a registered disc written with plain SQLite on the same file: the package,
+// and a content, a position and a reference number a track, in one transaction.
+void BM_RegisterDiscOf20TracksRawSqlite(benchmark::State& state) {
+  TheSetting();
+  CString windows;
+  CDatabaseSettings().ReadString("DatabaseFile", windows);
+  sqlite3* db = nullptr;
+  sqlite3_open(platform::path::to_native(windows.c_str())->string().c_str(), &db);
+  sqlite3_busy_timeout(db, 5000);
+  auto prepare = [&](const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
+    return st;
+  };
+  sqlite3_stmt* package = prepare("INSERT INTO package (name, \"package kind ID\") VALUES ('Disc', 1)");
+  sqlite3_stmt* content = prepare(
+      "INSERT INTO contents (name, \"format ID\", \"length (sec)\", \"length (fmt-unit)\", \"medium key\", location, "
+      "locprefix, \"creation date&time\", \"modification data&time\") VALUES (?1, 1, ?2, ?3, 'KEY', ?4, 1, 46000.5, "
+      "46000.5)");
+  sqlite3_stmt* order = prepare(
+      "INSERT INTO \"order\" (\"package ID\", \"order\", \"contents ID\") VALUES (?1, ?2, ?3)");
+  sqlite3_stmt* reference = prepare("INSERT INTO reforder (\"package ID\", \"order\") VALUES (?1, ?2)");
+  for (auto _ : state) {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_step(package);
+    sqlite3_reset(package);
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+    for (int k = 1; k <= kTracks; ++k) {
+      const std::string name = "Track " + std::to_string(k), location = "Track" + std::to_string(k) + ".cda";
+      sqlite3_bind_text(content, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_double(content, 2, 150.0 + k);
+      sqlite3_bind_int(content, 3, 11250 + k);
+      sqlite3_bind_text(content, 4, location.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(content);
+      sqlite3_reset(content);
+      sqlite3_bind_int64(order, 1, id);
+      sqlite3_bind_int(order, 2, k);
+      sqlite3_bind_int64(order, 3, sqlite3_last_insert_rowid(db));
+      sqlite3_step(order);
+      sqlite3_reset(order);
+      sqlite3_bind_int64(reference, 1, id);
+      sqlite3_bind_int(reference, 2, k);
+      sqlite3_step(reference);
+      sqlite3_reset(reference);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    state.PauseTiming();
+    sqlite3_exec(db,
+                 ("DELETE FROM contents WHERE \"contents ID\" IN (SELECT \"contents ID\" FROM \"order\" WHERE "
+                  "\"package ID\" = " + std::to_string(id) + "); DELETE FROM package WHERE \"package ID\" = " +
+                  std::to_string(id))
+                     .c_str(),
+                 nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+  }
+  for (sqlite3_stmt* st : {package, content, order, reference}) sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_RegisterDiscOf20TracksRawSqlite)->Unit(benchmark::kMillisecond);
 
 void BM_ThumbnailSetFromPhoto(benchmark::State& state) {
   Setting& s = TheSetting();

@@ -48,6 +48,16 @@ LONG FindOrAddArtRow(CDaoDatabase* db, const char* text) {
   return id;
 }
 
+LONG FindOrAddArtistKind(CDaoDatabase* db, const char* kind) { return FindOrAddArtRow<CDaoArtkindTable>(db, kind); }
+LONG FindOrAddArtistName(CDaoDatabase* db, const char* name) { return FindOrAddArtRow<CDaoArtnameTable>(db, name); }
+
+void InsertArtistLink(CDaoDatabase* db, LONG contentsID, LONG kindID, LONG nameID) {
+  db->Execute(CString::Formatted("INSERT INTO [artist] ([contents ID], [artist kind ID], [artist name ID]) VALUES "
+                                 "(%ld, %ld, %ld)",
+                                 static_cast<long>(contentsID), static_cast<long>(kindID), static_cast<long>(nameID)),
+              dbFailOnError);
+}
+
 // ---------------------------------------------------------------- artist link
 
 Artist::~Artist() {
@@ -79,12 +89,9 @@ LONG Artist::AddLink(LONG contentsID, const char* kind, const char* name) {
     if (exists) throw Failure{dao_scode(dao_error::kDuplicateKey)};
   }
   Transaction t(Root());
-  const LONG kindID = FindOrAddArtRow<CDaoArtkindTable>(db, kind);
-  const LONG nameID = FindOrAddArtRow<CDaoArtnameTable>(db, name);
-  db->Execute(CString::Formatted("INSERT INTO [artist] ([contents ID], [artist kind ID], [artist name ID]) VALUES "
-                                 "(%ld, %ld, %ld)",
-                                 static_cast<long>(contentsID), static_cast<long>(kindID), static_cast<long>(nameID)),
-              dbFailOnError);
+  const LONG kindID = FindOrAddArtistKind(db, kind);
+  const LONG nameID = FindOrAddArtistName(db, name);
+  InsertArtistLink(db, contentsID, kindID, nameID);
   CDaoRecordset last(db);
   last.Open(dbOpenSnapshot, "SELECT max([artist ID]) FROM [artist]", dbReadOnly);
   const LONG id = static_cast<LONG>(last.GetValue(0).as_integer());

@@ -71,6 +71,13 @@ class CDaoArtnameTable : public CatalogSet {
   }
 };
 
+// The id of the artist kind or name row with that text (NULL or empty: the lowest free
+// default text), added when missing.
+LONG FindOrAddArtistKind(CDaoDatabase* db, const char* kind);
+LONG FindOrAddArtistName(CDaoDatabase* db, const char* name);
+// Adds the link of a content to an artist kind and name.
+void InsertArtistLink(CDaoDatabase* db, LONG contentsID, LONG kindID, LONG nameID);
+
 class Artist final : public ComObject<IAVDBArtist> {
  public:
   explicit Artist(IUnknown* outer) : ComObject(outer) {}

@@ -6,12 +6,15 @@
 // and the picture files made for the new package (its default thumbnail, a jacket) are
 // deleted again, so nothing of a failed registration remains.
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include <identify/DiscSense.h>
 #include <lookup/AlbumData.h>
 #include <catalog/packagemodel.h>
 #include <platform/text.h>
 
+#include "artists.h"
 #include "shortcut.h"
 #include "thumbs.h"
 
@@ -72,7 +75,13 @@ bool FindPosition(CDaoDatabase* db, LONG contentsID, LONG& packageID, SHORT& pos
 // modification time, and recomputes the length of the package holding the last one.
 // E_FAIL for a contents ID that is not in the catalogue.
 void UpdateRecords(CDaoDatabase* db, const std::vector<Entry>& entries) {
-  LONG packageID = -1;
+  // Format rows looked up once each: a format ID's texts, and the ID of texts.
+  struct Texts {
+    CString format, resolution;
+    bool nullResolution = true;
+  };
+  std::map<LONG, Texts> texts;
+  std::map<std::tuple<std::string, std::string, bool>, LONG> ids;
   for (const Entry& e : entries) {
     CDaoContentsTable rs(db);
     rs.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(e.contentsID));
@@ -82,25 +91,34 @@ void UpdateRecords(CDaoDatabase* db, const std::vector<Entry>& entries) {
     LONG formatID = rs.IsFieldNull(&rs.m_formatID) ? -1 : rs.m_formatID;
     if (e.mask & (AVDB_CONT_FORMAT | AVDB_CONT_RESOLUTION)) {
       // The format row of the new format and resolution (a part not given is kept).
-      CString format, resolution;
-      bool nullResolution = true;
+      Texts t;
       if (formatID >= 0) {
-        CDaoFormatTable f(db);
-        f.m_strFilter.Format("%s = %ld", Str(IDS_FORMAT_ID).c_str(), static_cast<long>(formatID));
-        f.Open(dbOpenDynaset, nullptr, kReadOnly);
-        if (!f.IsBOF()) {
-          format = f.m_format;
-          nullResolution = f.IsFieldNull(&f.m_resolution);
-          resolution = f.m_resolution;
+        auto known = texts.find(formatID);
+        if (known == texts.end()) {
+          CDaoFormatTable f(db);
+          f.m_strFilter.Format("%s = %ld", Str(IDS_FORMAT_ID).c_str(), static_cast<long>(formatID));
+          f.Open(dbOpenDynaset, nullptr, kReadOnly);
+          if (!f.IsBOF()) {
+            t.format = f.m_format;
+            t.nullResolution = f.IsFieldNull(&f.m_resolution);
+            t.resolution = f.m_resolution;
+          }
+          f.Close();
+          known = texts.emplace(formatID, t).first;
         }
-        f.Close();
+        t = known->second;
       }
-      if (e.mask & AVDB_CONT_FORMAT) format = e.format;
+      if (e.mask & AVDB_CONT_FORMAT) t.format = e.format;
       if (e.mask & AVDB_CONT_RESOLUTION) {
-        resolution = e.resolution;
-        nullResolution = false;
+        t.resolution = e.resolution;
+        t.nullResolution = false;
       }
-      formatID = FindOrAddFormat(db, format, nullResolution ? nullptr : resolution.c_str());
+      const auto key = std::make_tuple(std::string(t.format), std::string(t.resolution), t.nullResolution);
+      auto found = ids.find(key);
+      if (found == ids.end())
+        found = ids.emplace(key, FindOrAddFormat(db, t.format, t.nullResolution ? nullptr : t.resolution.c_str()))
+                    .first;
+      formatID = found->second;
     }
     rs.Edit();
     if (e.mask & AVDB_CONT_NAME) rs.m_name = e.name;
@@ -117,11 +135,16 @@ void UpdateRecords(CDaoDatabase* db, const std::vector<Entry>& entries) {
     rs.m_modificationDate = Now();
     rs.Update();
     rs.Close();
-    // The package of the content's (first) position.
-    SHORT position = 0;
-    FindPosition(db, e.contentsID, packageID, position);
   }
-  if (packageID >= 0) RecomputePackageLength(db, packageID);
+  // The package of the (first) position of the last content that has one.
+  LONG packageID = -1;
+  SHORT position = 0;
+  for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+    if (FindPosition(db, e->contentsID, packageID, position)) {
+      RecomputePackageLength(db, packageID);
+      break;
+    }
+  }
 }
 
 // The package kind text of a disc kind that is registered; false for any other kind.
@@ -202,30 +225,41 @@ Entry TrackEntry(const CDiscSense& disc, int i, const CString& format, const CSt
 }
 
 // Appends one content per track of the disc, with its artist credit, and writes the
-// tracks' fields in one batch.
-void AddTracks(IAVDBRoot* root, IAVDBPackage* p, const CDiscSense& disc, const CString& key) {
+// tracks' fields in one batch; a title of `titles` that is not empty names its track in
+// place of the disc's. The contents are appended and given their reference numbers
+// together, as appending and selecting each through a contents object would.
+void AddTracks(IAVDBRoot* root, IAVDBPackage* p, const CDiscSense& disc, const CString& key,
+               const std::vector<CString>& titles) {
+  CDaoDatabase* db = root->GetDatabase();
   const CString format = TrackFormatOf(disc.WhatIs());
   const CString artistKind = Str(IDS_PRINCIPAL_ARTIST);
-  const int n = disc.Tracks();
+  const size_t n = disc.Tracks() > 0 ? static_cast<size_t>(disc.Tracks()) : 0;
+  LONG packageID = -1;
+  Check(p->GetPackageId(&packageID));
+  SHORT first = 0;
+  const std::vector<LONG> ids = AppendContents(db, packageID, n, first);
+  if (n > 0) AddReferences(db, packageID, first);
   std::vector<Entry> entries;
-  entries.reserve(n > 0 ? static_cast<size_t>(n) : 0);
-  for (int i = 0; i < n; ++i) {
-    ComPtr<IAVDBContents> c;
-    Check(p->CreateContents(Out(c)));
-    Check(c->SelectByOrder(0, AVDB_SELECT_ENUM | AVDB_SELECT_CREATE));
-    Entry e = TrackEntry(disc, i, format, key);
-    Check(c->GetContentsId(&e.contentsID));
-    const CString artist = disc.TrackArtist(i);
-    if (!artist.empty()) {
-      ComPtr<IAVDBArtist> a;
-      Check(c->CreateArtist(Out(a)));
-      Check(a->SelectByNames(artistKind, artist, AVDB_SELECT_ENUM | AVDB_SELECT_CREATE));
-      a->Reserved6();
+  entries.reserve(n);
+  LONG kindID = -1;
+  std::map<std::string, LONG> artists;
+  for (size_t i = 0; i < n; ++i) {
+    Entry e = TrackEntry(disc, static_cast<int>(i), format, key);
+    e.contentsID = ids[i];
+    if (i < titles.size() && !titles[i].empty()) {
+      e.name = titles[i];
+      e.mask |= AVDB_CONT_NAME;
     }
-    c->Reserved8();
+    const CString artist = disc.TrackArtist(static_cast<int>(i));
+    if (!artist.empty()) {
+      if (kindID < 0) kindID = FindOrAddArtistKind(db, artistKind);
+      auto known = artists.find(artist);
+      if (known == artists.end()) known = artists.emplace(artist, FindOrAddArtistName(db, artist)).first;
+      InsertArtistLink(db, e.contentsID, kindID, known->second);
+    }
     entries.push_back(std::move(e));
   }
-  UpdateRecords(root->GetDatabase(), entries);
+  UpdateRecords(db, entries);
 }
 
 // Makes a new package (default name, kind "My Select", default picture) in a transaction
@@ -252,7 +286,7 @@ HRESULT RegisterNewPackage(IAVDBRoot* root, LONG* packageID, Fill&& fill) {
 
 // The disc's name, kind, creator, tracks and jacket on the new package.
 void DescribeDisc(IAVDBRoot* root, IAVDBPackage* p, const CDiscSense& disc, const CString& kind, const CString& key,
-                  size_t creatorLimit) {
+                  size_t creatorLimit, const std::vector<CString>& titles = {}) {
   // A disc without a title keeps the package's default name.
   const CString title = disc.Title();
   if (!title.empty()) SetPackageText(p, AVDB_PKG_NAME, title, false);
@@ -260,7 +294,7 @@ void DescribeDisc(IAVDBRoot* root, IAVDBPackage* p, const CDiscSense& disc, cons
   // A disc without an artist leaves the creator unset.
   const CString artist = disc.Artist();
   if (!artist.empty()) SetPackageText(p, AVDB_PKG_CREATOR, creatorLimit ? Cut(artist, creatorLimit) : artist, false);
-  AddTracks(root, p, disc, key);
+  AddTracks(root, p, disc, key, titles);
   // The jacket becomes the package's own master picture; a jacket that cannot be read
   // leaves the default one.
   const CString jacket = disc.Jacket();
@@ -281,29 +315,24 @@ int AlbumDisc(const CAlbumData& album) {
   return d >= 1 && d < CAlbumData::kDiscs ? d : 1;
 }
 
-void OverlayAlbum(IAVDBRoot* root, IAVDBPackage* p, const CAlbumData& album, const CDiscSense& disc) {
-  if (!album.m_albumTitle.empty()) SetPackageText(p, AVDB_PKG_NAME, Cut(album.m_albumTitle, kAlbumTitleLimit), false);
-  if (!album.m_albumArtist.empty()) SetPackageText(p, AVDB_PKG_CREATOR, Cut(album.m_albumArtist, kCreatorLimit), false);
-
-  // Track titles: song n of the album's disc names position n.
+// The album's track titles for the disc's tracks: song n of the album's disc names
+// position n (an empty title leaves the disc's).
+std::vector<CString> AlbumTitles(const CAlbumData& album, const CDiscSense& disc) {
   const int d = AlbumDisc(album);
   const int m = std::min({static_cast<int>(album.m_songCount[d]), disc.Tracks(), CAlbumData::kSongs - 1});
-  std::vector<Entry> entries;
+  std::vector<CString> titles;
   for (int n = 1; n <= m; ++n) {
-    ComPtr<IAVDBContents> c;
-    Check(p->CreateContents(Out(c)));
-    Check(c->SelectByOrder(static_cast<SHORT>(n), AVDB_SELECT_ENUM));
-    Entry e;
-    Check(c->GetContentsId(&e.contentsID));
     const CString& title = album.m_songs[d][n];
-    if (!title.empty()) {
-      e.name = Cut(title, kTrackTitleLimit);
-      e.mask = AVDB_CONT_NAME;
-    }
-    c->Reserved8();
-    entries.push_back(std::move(e));
+    titles.push_back(title.empty() ? CString() : Cut(title, kTrackTitleLimit));
   }
-  if (!entries.empty()) UpdateRecords(root->GetDatabase(), entries);
+  return titles;
+}
+
+// The album's name, creator and links on the new package (its track titles name the
+// tracks as they are registered).
+void OverlayAlbum(IAVDBPackage* p, const CAlbumData& album) {
+  if (!album.m_albumTitle.empty()) SetPackageText(p, AVDB_PKG_NAME, Cut(album.m_albumTitle, kAlbumTitleLimit), false);
+  if (!album.m_albumArtist.empty()) SetPackageText(p, AVDB_PKG_CREATOR, Cut(album.m_albumArtist, kCreatorLimit), false);
 
   // Links 1..n: an empty title shows the address; a link with neither is skipped.
   const int links = std::min(static_cast<int>(album.m_linkIndex), CAlbumData::kLinks - 1);
@@ -435,8 +464,8 @@ HRESULT Shortcut::RegisterDiscWithAlbum(CAlbumData* album, CDiscSense* disc, LON
   const HRESULT hr = Guard([&] { return CheckDisc(*disc, kind, key); });
   if (FAILED(hr)) return hr;
   return RegisterNewPackage(root_, packageID, [&](IAVDBPackage* p) {
-    DescribeDisc(root_, p, *disc, kind, key, 0);
-    OverlayAlbum(root_, p, *album, *disc);
+    DescribeDisc(root_, p, *disc, kind, key, 0, AlbumTitles(*album, *disc));
+    OverlayAlbum(p, *album);
   });
 }
 

@@ -164,13 +164,14 @@ LONG FindOrAddPackage(CDaoDatabase* db, const char* name, int mode) {
 
 CString MakeDefaultPackageName(CDaoDatabase* db) { return MakeDefaultName(db, IDS_DEFAULT_PACKAGE, schema::package::kTable.name, schema::package::name.name); }
 
-CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, const char* column) {
+std::vector<CString> MakeDefaultNames(CDaoDatabase* db, UINT patternID, const char* table, const char* column,
+                                      size_t count) {
   CString pattern;
-  if (!LoadModuleString(patternID, pattern)) return "";
-  // Names of the pattern's form, read once: the lowest number no package uses.
+  if (!LoadModuleString(patternID, pattern)) return {};
+  // Names of the pattern's form, read once: the lowest numbers no row uses.
   const std::string p = pattern;
   const size_t at = p.find("%ld");
-  if (at == std::string::npos) return "";
+  if (at == std::string::npos) return {};
   const std::string prefix = p.substr(0, at), suffix = p.substr(at + 3);
   std::vector<unsigned long> used;
   try {
@@ -192,18 +193,29 @@ CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, con
       used.push_back(std::stoul(digits));
     }
   } catch (const CDaoException&) {
-    return "";
+    return {};
   }
   std::sort(used.begin(), used.end());
+  std::vector<CString> names;
   unsigned long n = 1;
-  for (unsigned long u : used) {
-    if (u == n) ++n;
-    else if (u > n) break;
+  auto u = used.begin();
+  while (names.size() < count) {
+    while (u != used.end() && *u < n) ++u;
+    if (u != used.end() && *u == n) {
+      ++n;
+      continue;
+    }
+    if (n >= 4294967295UL) return {};
+    CString name;
+    name.Format(pattern.c_str(), static_cast<long>(n++));
+    names.push_back(std::move(name));
   }
-  if (n >= 4294967295UL) return "";
-  CString name;
-  name.Format(pattern.c_str(), static_cast<long>(n));
-  return name;
+  return names;
+}
+
+CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, const char* column) {
+  auto names = MakeDefaultNames(db, patternID, table, column, 1);
+  return names.empty() ? CString() : names.front();
 }
 
 LONG DuplicatePackage(CDaoDatabase* db, LONG packageID) {
@@ -582,48 +594,67 @@ LONG FindOrAddFormat(CDaoDatabase* db, const char* format, const char* resolutio
 }
 
 SHORT AppendContent(CDaoDatabase* db, LONG packageID) {
-  const SHORT position = GetNextPosition(db, packageID);
-  const CString name = MakeDefaultName(db, IDS_DEFAULT_CONTENT, schema::contents::kTable.name, schema::contents::name.name);
-  if (name.empty()) throw Failure{E_FAIL};
+  SHORT position = 0;
+  AppendContents(db, packageID, 1, position);
+  return position;
+}
+
+std::vector<LONG> AppendContents(CDaoDatabase* db, LONG packageID, size_t count, SHORT& first) {
+  std::vector<LONG> ids;
+  if (count == 0) return ids;
+  first = GetNextPosition(db, packageID);
+  // Each would find the next position; the last must still be a position.
+  if (first + static_cast<long>(count) - 1 > 32767) throw Failure{E_FAIL};
+  const std::vector<CString> names =
+      MakeDefaultNames(db, IDS_DEFAULT_CONTENT, schema::contents::kTable.name, schema::contents::name.name, count);
+  if (names.size() != count) throw Failure{E_FAIL};
   const LONG format = FindOrAddFormat(db, "(Unknown)", nullptr);
   const COleDateTime now = Now();
-  LONG contentsID = -1;
-  {
-    CDaoContentsTable rs(db);
-    const CloseOnExit c{rs};
-    Open(rs, Eq(IDS_CONTENTS_ID, -1), "", kUpdate);
-    rs.AddNew();
-    rs.m_name = name;
-    rs.m_formatID = format;
-    rs.m_lengthSec = 0.0;
-    rs.m_lengthFmt = 0;
-    rs.m_creationDate = now;
-    rs.m_modificationDate = now;
-    rs.SetFieldNull(&rs.m_location);
-    rs.SetFieldNull(&rs.m_mediumKey);
-    rs.SetFieldNull(&rs.m_memo);
-    rs.SetFieldNull(&rs.m_reftitle);
-    rs.SetFieldNull(&rs.m_refurl);
-    rs.SetFieldNull(&rs.m_locprefix);
-    contentsID = CounterOf(rs, "[contents ID]");
-    rs.Update();
-  }
-  {
-    CDaoOrderTable rs(db);
-    const CloseOnExit c{rs};
-    Open(rs, Eq(IDS_PACKAGE_ID, -1), "", kUpdate);
-    rs.AddNew();
-    rs.m_packageID = packageID;
-    rs.m_order = position;
-    rs.m_contentsID = contentsID;
-    rs.SetFieldNull(&rs.m_startSec);
-    rs.SetFieldNull(&rs.m_startFmt);
-    rs.SetFieldNull(&rs.m_lengthSec);
-    rs.SetFieldNull(&rs.m_lengthFmt);
-    rs.Update();
+  CDaoContentsTable contents(db);
+  const CloseOnExit closeContents{contents};
+  Open(contents, Eq(IDS_CONTENTS_ID, -1), "", kUpdate);
+  CDaoOrderTable order(db);
+  const CloseOnExit closeOrder{order};
+  Open(order, Eq(IDS_PACKAGE_ID, -1), "", kUpdate);
+  ids.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    contents.AddNew();
+    contents.m_name = names[i];
+    contents.m_formatID = format;
+    contents.m_lengthSec = 0.0;
+    contents.m_lengthFmt = 0;
+    contents.m_creationDate = now;
+    contents.m_modificationDate = now;
+    contents.SetFieldNull(&contents.m_location);
+    contents.SetFieldNull(&contents.m_mediumKey);
+    contents.SetFieldNull(&contents.m_memo);
+    contents.SetFieldNull(&contents.m_reftitle);
+    contents.SetFieldNull(&contents.m_refurl);
+    contents.SetFieldNull(&contents.m_locprefix);
+    const LONG contentsID = CounterOf(contents, schema::contents::contentsID.name);
+    contents.Update();
+    order.AddNew();
+    order.m_packageID = packageID;
+    order.m_order = static_cast<SHORT>(first + static_cast<long>(i));
+    order.m_contentsID = contentsID;
+    order.SetFieldNull(&order.m_startSec);
+    order.SetFieldNull(&order.m_startFmt);
+    order.SetFieldNull(&order.m_lengthSec);
+    order.SetFieldNull(&order.m_lengthFmt);
+    order.Update();
+    ids.push_back(contentsID);
   }
   TouchPackage(db, packageID);
-  return position;
+  return ids;
+}
+
+void AddReferences(CDaoDatabase* db, LONG packageID, SHORT first) {
+  db->Execute(CString::Formatted("INSERT INTO [reforder] ([package ID], [order]) SELECT [package ID], [order] FROM "
+                                 "[order] AS o WHERE o.[package ID] = %ld AND o.[order] >= %hd AND NOT EXISTS (SELECT 1 "
+                                 "FROM [reforder] AS r WHERE r.[package ID] = o.[package ID] AND r.[order] = o.[order]) "
+                                 "ORDER BY o.[order]",
+                                 static_cast<long>(packageID), first),
+              dbFailOnError);
 }
 
 std::vector<LONG> GetPackagesOfContent(CDaoDatabase* db, LONG contentsID) {

@@ -19,6 +19,7 @@
 #include <lookup/AlbumData.h>
 #include <platform/com/com.h>
 #include <platform/com/object.h>
+#include <platform/dao/counters.h>
 #include <platform/dao/dao.h>
 #include <platform/dao/recordset.h>
 #include <platform/image.h>
@@ -760,6 +761,30 @@ TEST_F(Registration, AnItemsCopyGetsAPictureOfItsOwnAndAFailedRegistrationLeaves
             1);
   std::ifstream in(thumbs / copy);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "track 2");
+}
+
+// A track costs a few statements, with or without album data: the statements run for ten
+// more tracks, counted by the database layer.
+TEST_F(Registration, ATrackCostsAFewStatements) {
+  for (bool withAlbum : {false, true}) {
+    SCOPED_TRACE(withAlbum ? "with album data" : "the disc alone");
+    auto cost = [&](int tracks) {
+      auto disc = AudioCd(std::vector<double>(static_cast<size_t>(tracks), 60.0));
+      CAlbumData album;
+      album.m_albumTitle = "Album";
+      album.m_songCount[1] = static_cast<short>(tracks);
+      for (int n = 1; n <= tracks; ++n) album.m_songs[1][n] = "Song " + std::to_string(n);
+      const uint64_t before = platform::dao::statement_counts().run;
+      LONG id = -1;
+      EXPECT_EQ(withAlbum ? shortcut_->RegisterDiscWithAlbum(&album, disc.get(), &id)
+                          : shortcut_->RegisterDisc(disc.get(), &id),
+                S_OK);
+      return platform::dao::statement_counts().run - before;
+    };
+    cost(1);  // the first registration makes the kinds and formats the later ones find
+    const uint64_t four = cost(4), fourteen = cost(14);
+    EXPECT_LE(fourteen - four, 10u * 10u) << four << " statements for 4 tracks, " << fourteen << " for 14";
+  }
 }
 
 // The catalogue calls the model's operations by their places in its table.
