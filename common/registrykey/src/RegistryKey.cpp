@@ -71,40 +71,14 @@ BOOL CRegistryKey::OpenForRead(HKEY root, const CString& keyPath, HKEY& key, DWO
 
 BOOL CRegistryKey::FindValue(HKEY root, const CString& keyPath, const CString& name,
                              CString& data) {
-  HKEY key = nullptr;
-  DWORD count = 0, nameSize = 0, dataSize = 0;
-  if (!OpenForRead(root, keyPath, key, count, nameSize, dataSize)) return FALSE;
-  std::vector<char> nameBuffer(nameSize);
-  std::vector<BYTE> dataBuffer(dataSize);
-  BOOL found = FALSE;
-  int regrowths = 0;
-  for (DWORD index = 0; index < count && !found; ++index) {
-    DWORD nameLength = nameSize, dataLength = dataSize, type = 0;
-    LONG result = RegEnumValueA(key, index, nameBuffer.data(), &nameLength, nullptr, &type,
-                                dataBuffer.data(), &dataLength);
-    if (result == ERROR_MORE_DATA && regrowths < 4) {
-      // Another process made a value longer since the sizes were taken: take them again
-      // and retry this index, so that the value asked for is not passed over.
-      ++regrowths;
-      DWORD longestName = 0, largestData = 0;
-      if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
-                           &longestName, &largestData, nullptr, nullptr) != ERROR_SUCCESS)
-        break;
-      nameSize = longestName + 1;
-      dataSize = largestData + 1;
-      nameBuffer.resize(nameSize);
-      dataBuffer.resize(dataSize);
-      --index;
-      continue;
-    }
-    if (result != ERROR_SUCCESS) continue;
-    if (SameName(name, nameBuffer.data(), nameLength)) {
-      data.assign(reinterpret_cast<const char*>(dataBuffer.data()), dataLength);
-      found = TRUE;
-    }
-  }
-  RegCloseKey(key);
-  return found;
+  // The settings take a value whose name is spelled exactly as asked. A key holds at most
+  // one value of each name without regard to case, so the value found by name (ignoring
+  // case) is that one when its stored spelling is the same, and there is none otherwise.
+  platform::registry::Value value;
+  if (platform::registry::read_value(root, keyPath, name, value) != ERROR_SUCCESS) return FALSE;
+  if (!SameName(name, value.name.data(), static_cast<DWORD>(value.name.size()))) return FALSE;
+  data.assign(value.data.data(), value.data.size());
+  return TRUE;
 }
 
 BOOL CRegistryKey::FindUserThenMachine(const CString& name, CString& data) const {

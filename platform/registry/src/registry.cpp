@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -56,6 +57,22 @@ INSERT OR IGNORE INTO keys(id, parent, name, lname) VALUES
 
 std::string fold(std::string_view s) { return platform::text::to_lower_ascii(s); }
 
+// This process's id, kept so that a call need not ask the kernel each time it checks
+// whether a store or handle was inherited through fork(); a child sets it again before
+// fork() returns there.
+std::atomic<pid_t> g_pid{0};
+
+pid_t this_process() {
+  pid_t pid = g_pid.load(std::memory_order_relaxed);
+  if (pid != 0) return pid;
+  static const int registered =
+      pthread_atfork(nullptr, nullptr, [] { g_pid.store(getpid(), std::memory_order_relaxed); });
+  (void)registered;
+  pid = getpid();
+  g_pid.store(pid, std::memory_order_relaxed);
+  return pid;
+}
+
 // Components of a key path; empty components (doubled, leading or trailing
 // separators) are skipped.
 std::vector<std::string_view> split_path(std::string_view path) {
@@ -81,7 +98,7 @@ class Store {
   ~Store() {
     // A store inherited through fork() belongs to the parent: closing it here could
     // checkpoint or remove the parent's log files, so the child leaves it alone.
-    if (pid_ != getpid()) {
+    if (pid_ != this_process()) {
       static auto* inherited = new std::vector<sqlite3*>;  // kept, never closed
       inherited->push_back(db_);
       return;
@@ -220,7 +237,7 @@ class Store {
   }
 
   fs::path file_;
-  pid_t pid_ = getpid();
+  pid_t pid_ = this_process();
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
@@ -265,7 +282,7 @@ std::shared_ptr<Store> g_current;
 std::shared_ptr<Store> store_for_locked(const fs::path& file) {
   std::weak_ptr<Store>& slot = g_stores[file.string()];
   std::shared_ptr<Store> store = slot.lock();
-  if (!store || store->pid() != getpid()) {
+  if (!store || store->pid() != this_process()) {
     store = std::make_shared<Store>(file);
     slot = store;
   }
@@ -275,7 +292,7 @@ std::shared_ptr<Store> store_for_locked(const fs::path& file) {
 std::shared_ptr<Store> current_store() {
   fs::path file = default_file();
   std::lock_guard lock(g_stores_mutex);
-  if (!g_current || g_current->file() != file || g_current->pid() != getpid())
+  if (!g_current || g_current->file().native() != file.native() || g_current->pid() != this_process())
     g_current = store_for_locked(file);
   return g_current;
 }
@@ -320,7 +337,7 @@ std::shared_ptr<Handle> resolve(HKEY key) {
     if (it == g_handles.end()) return nullptr;
     h = it->second;
   }
-  if (h->store->pid() != getpid()) {
+  if (h->store->pid() != this_process()) {
     // A handle inherited through fork(): the same key through this process's own store.
     auto copy = std::make_shared<Handle>();
     copy->id = h->id;
@@ -758,6 +775,33 @@ LONG RegDeleteTreeA(HKEY key, LPCSTR subKey) { return delete_key(key, subKey, tr
 // --- The C++ wrapper ---
 
 namespace platform::registry {
+
+LONG read_value(HKEY key, std::string_view path, std::string_view name, Value& out) {
+  auto h = resolve(key);
+  if (!h) return ERROR_INVALID_HANDLE;
+  if (!valid_path(path)) return ERROR_INVALID_PARAMETER;
+  auto& s = *h->store;
+  const std::string l = fold(name);
+  std::lock_guard lock(s.mutex());
+  return s.transaction(false, [&]() -> LONG {
+    LONG e = ERROR_SUCCESS;
+    if (!key_exists(s, h->id, e)) return e;
+    const int64_t id = walk(s, h->id, path, e);
+    if (id < 0) return e;
+    if (id == 0) return ERROR_FILE_NOT_FOUND;
+    Use q(s.stmt("SELECT name, type, data FROM vals WHERE key=? AND lname=?"));
+    if (!q.s) return s.status();
+    q.bind(1, id);
+    q.bind(2, l);
+    const int rc = sqlite3_step(q.s);
+    if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+    if (rc != SQLITE_ROW) return s.fail(rc, "reading a value");
+    out.name.assign(q.text(0));
+    out.type = static_cast<DWORD>(sqlite3_column_int64(q.s, 1));
+    out.data.assign(q.text(2));
+    return ERROR_SUCCESS;
+  });
+}
 
 Key::~Key() {
   if (handle_) RegCloseKey(handle_);

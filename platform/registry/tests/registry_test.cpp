@@ -128,6 +128,44 @@ TEST(Registry, ValueNamesKeepCaseAndPlace) {
   EXPECT_THAT(key.subkeys(), ElementsAre("zeta", "Alpha", "mid"));
 }
 
+// One value by the path of its key, in one call: names match without regard to case and
+// the value comes back with its stored spelling, type and data.
+TEST(Registry, ReadValueFindsAValueByItsKeysPath) {
+  auto key = Key::create(HKEY_CURRENT_USER, kApp);
+  ASSERT_EQ(key.set_string("Path", "one"), ERROR_SUCCESS);
+  ASSERT_EQ(key.set("", REG_BINARY, bytes({1, 0, 2})), ERROR_SUCCESS);
+  const std::string too_long = "Software\\" + std::string(REG_MAX_KEY_NAME + 1, 'x');
+  struct Case {
+    HKEY root;
+    std::string path;
+    const char* name;
+    LONG result;
+    const char* stored_name;
+    DWORD type;
+    std::string data;
+  } cases[] = {
+      {HKEY_CURRENT_USER, kApp, "Path", ERROR_SUCCESS, "Path", REG_SZ, std::string("one", 4)},
+      {HKEY_CURRENT_USER, "software\\KOVA CORPORATION\\zentaro\\General\\", "PATH", ERROR_SUCCESS, "Path",
+       REG_SZ, std::string("one", 4)},
+      {key.handle(), "", "path", ERROR_SUCCESS, "Path", REG_SZ, std::string("one", 4)},
+      {key.handle(), "", "", ERROR_SUCCESS, "", REG_BINARY, bytes({1, 0, 2})},
+      {HKEY_CURRENT_USER, kApp, "missing", ERROR_FILE_NOT_FOUND, "", 0, ""},
+      {HKEY_CURRENT_USER, "Software\\nowhere", "Path", ERROR_FILE_NOT_FOUND, "", 0, ""},
+      {HKEY_LOCAL_MACHINE, kApp, "Path", ERROR_FILE_NOT_FOUND, "", 0, ""},
+      {HKEY_CURRENT_USER, too_long, "Path", ERROR_INVALID_PARAMETER, "", 0, ""},
+      {reinterpret_cast<HKEY>(uintptr_t{0x7ff0}), "", "Path", ERROR_INVALID_HANDLE, "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " / " + c.name);
+    Value v;
+    EXPECT_EQ(platform::registry::read_value(c.root, c.path, c.name, v), c.result);
+    if (c.result != ERROR_SUCCESS) continue;
+    EXPECT_EQ(v.name, c.stored_name);
+    EXPECT_EQ(v.type, c.type);
+    EXPECT_TRUE(v.data == c.data);
+  }
+}
+
 TEST(Registry, QueryInfoAndEnumerationSizes) {
   auto key = Key::create(HKEY_CURRENT_USER, kApp);
   ASSERT_EQ(key.set("ab", REG_BINARY, "12345"), ERROR_SUCCESS);

@@ -63,7 +63,7 @@ class CRegistryKey {
   BOOL m_bFlushWrites;
 
  private:
-  // One hive: open, enumerate, match the name exactly; `found` receives the data.
+  // One hive: the value whose name is spelled exactly as asked; `data` receives its data.
   static BOOL FindValue(HKEY root, const CString& keyPath, const CString& name,
                         CString& data);
   BOOL FindUserThenMachine(const CString& name, CString& data) const;

@@ -126,6 +126,12 @@ struct Value {
   std::string data;  // raw bytes
 };
 
+// Reads the value `name` of the key at `path` below `key` (a path as RegOpenKeyExA takes
+// it) in one read of the store: the value's name as stored (the name matches without
+// regard to case, as RegQueryValueExA's does), its type and data. ERROR_FILE_NOT_FOUND
+// when the key or the value is missing.
+LONG read_value(HKEY key, std::string_view path, std::string_view name, Value& out);
+
 // An open key: closes itself. Movable, not copyable. A Key that failed to open is
 // empty (`!key`) and its `error()` tells why.
 class Key {
