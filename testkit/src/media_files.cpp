@@ -435,7 +435,7 @@ bool encode(std::vector<std::string> args, const std::filesystem::path& stdout_f
   int pipe_fds[2] = {-1, -1};
   if (!stdout_file.empty()) {
     // Through a pipe, so the encoder cannot seek back to fill in sizes.
-    if (pipe(pipe_fds) != 0) return false;
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   }

@@ -199,7 +199,7 @@ int32_t write_bmp(const std::string& path, const Surface& image, int32_t bits) {
       }
     }
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = std::fopen(path.c_str(), "wbe");  // e: close-on-exec
   if (!f) return kErrWrite;
   const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
   if (std::fclose(f) != 0 || !ok) {

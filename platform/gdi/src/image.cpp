@@ -49,7 +49,7 @@ int32_t sniff(std::FILE* f) {
   return 0;
 }
 
-File open_file(const std::string& path) { return File(std::fopen(path.c_str(), "rb")); }
+File open_file(const std::string& path) { return File(std::fopen(path.c_str(), "rbe")); }  // e: close-on-exec
 
 }  // namespace
 

@@ -28,6 +28,8 @@ using detail::wait_mutex;
 
 namespace {
 constexpr const char* kIdleVariable = "ZENTARO_INPUT_IDLE";
+// Where a started program finds the write end of its idle pipe.
+constexpr int kIdleFd = 3;
 }
 
 // --- command lines --------------------------------------------------------------
@@ -267,7 +269,7 @@ class SpawningLauncher final : public Launcher {
     for (char** e = environ; *e; ++e)
       if (strncmp(*e, kIdleVariable, strlen(kIdleVariable)) != 0 || (*e)[strlen(kIdleVariable)] != '=')
         env_store.emplace_back(*e);
-    env_store.push_back(std::string(kIdleVariable) + "=" + std::to_string(idle[1]) + ":" +
+    env_store.push_back(std::string(kIdleVariable) + "=" + std::to_string(kIdleFd) + ":" +
                         std::to_string(getpid()));
     std::vector<char*> envp;
     for (auto& s : env_store) envp.push_back(s.data());
@@ -279,7 +281,11 @@ class SpawningLauncher final : public Launcher {
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, idle[1], idle[1]);  // clears close-on-exec
+    // The program gets its standard streams and the idle pipe and nothing else: a
+    // descriptor of this process that is not close-on-exec (a library's, a stream's)
+    // must not live on in another program.
+    posix_spawn_file_actions_adddup2(&fa, idle[1], kIdleFd);  // clears close-on-exec
+    posix_spawn_file_actions_addclosefrom_np(&fa, kIdleFd + 1);
     if (!req.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, req.working_dir.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

@@ -1,6 +1,7 @@
 // Helper program for the kernel tests, run in its own process:
 //   kernel_test_helper args <file>       writes its arguments (NUL-separated) to <file>
 //   kernel_test_helper exit <n>          ends with exit code n
+//   kernel_test_helper fds <file>        writes the numbers of its open descriptors to <file>
 //   kernel_test_helper idle              signals input idle, then lingers (30 s at most)
 //   kernel_test_helper hang              lingers (30 s at most) until killed
 //   kernel_test_helper probe <mutex>     exit 1 when the named mutex already existed, else 0
@@ -45,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -149,6 +151,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "exit" && argc >= 3) return std::atoi(argv[2]);
+  if (cmd == "fds" && argc >= 3) {
+    std::ofstream out(argv[2]);
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) out << e.path().filename().string() << '\n';
+    return 0;
+  }
   if (cmd == "idle") {
     platform::kernel::signal_input_idle();
     platform::kernel::signal_input_idle();  // later calls do nothing

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -93,6 +96,32 @@ TEST(Process, ArgumentsArriveExactlyAndNoShellIsInvolved) {
   EXPECT_EQ(read_args(out), args);
   EXPECT_FALSE(std::filesystem::exists("pwned"));
   EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Process, AStartedProgramInheritsNoDescriptorButItsStandardStreams) {
+  auto dir = testkit::make_temp_dir();
+  auto out = dir / "fds";
+  // Descriptors of this process that are not close-on-exec, as a library or a stream may
+  // leave them, at numbers the child would not use itself.
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const int file = ::open((dir / "kept").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(dup2(p[0], 100), 100);
+  ASSERT_EQ(dup2(p[1], 101), 101);
+  ASSERT_EQ(dup2(file, 102), 102);
+  PROCESS_INFORMATION pi = start(pk::join_command_line({helper(), "fds", out.string()}));
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+  std::ifstream in(out);
+  std::vector<int> fds;
+  for (std::string l; std::getline(in, l);) fds.push_back(std::stoi(l));
+  std::sort(fds.begin(), fds.end());
+  // The standard streams, the input-idle pipe (3) and the listing's own two descriptors.
+  EXPECT_EQ(fds, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  for (int fd : {p[0], p[1], file, 100, 101, 102}) close(fd);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   std::filesystem::remove_all(dir);

@@ -7,6 +7,7 @@
 #include "platform/kernel/objects.h"
 #include "platform/kernel/power.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/process_watch.h"
 #include "platform/kernel/serial.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/timer_queue.h"

@@ -2,6 +2,7 @@
 // process, mutex, event, semaphore, file mapping) is reached, and the waits on them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/types.h"
