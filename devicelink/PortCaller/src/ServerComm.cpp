@@ -4,6 +4,7 @@
 #include "common/RegistryKey.h"
 #include "devicelink/BusFrames.h"
 #include "devicelink/Comm.h"
+#include "platform/clock.h"
 #include "platform/ui.h"
 
 using namespace devicelink;
@@ -16,6 +17,7 @@ constexpr DWORD kAnswerWait = 2000;
 constexpr DWORD kServerStartWait = 2000;
 constexpr DWORD kReceiveMutexWait = 2000;
 constexpr DWORD kClosePause = 100;
+constexpr DWORD kServerPoll = 10;
 
 bool got(DWORD w) { return w == WAIT_OBJECT_0 || w == WAIT_ABANDONED; }
 
@@ -66,6 +68,20 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
   const DWORD tid = GetCurrentThreadId();
   m_threadId = tid;
 
+  // The port's objects.
+  m_requestMutex = CreateMutexA(nullptr, FALSE, send_mutex_name(n));
+  if (!m_requestMutex || m_sendBlock.Create(send_memory_name(n)) != 0) return Fail(bus::kNamedObjectFailed);
+  m_answerEvent = make_event(send_com_event_name(n));
+  m_requestEvent = make_event(send_srv_event_name(n));
+  if (!m_answerEvent || !m_requestEvent) return Fail(bus::kNamedObjectFailed);
+
+  // The server, started when it does not run. It is started before the request mutex is
+  // taken, so that clients reconnecting together after a server's end do not queue
+  // behind one start; a second instance started meanwhile ends by itself.
+  DWORD hwnd = 0;
+  m_serverProcess = ReadyServer(hwnd);
+  if (!m_serverProcess) return Fail(bus::kNotConnected);
+
   // The client's own objects.
   if (m_recvBlock.Create(recv_memory_name(n, tid)) != 0) return Fail(bus::kNamedObjectFailed);
   m_recvBlock.WriteHead(0);
@@ -82,37 +98,16 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
   }
   SetThreadPriority(m_thread, THREAD_PRIORITY_BELOW_NORMAL);
 
-  // The port's objects.
-  m_requestMutex = CreateMutexA(nullptr, FALSE, send_mutex_name(n));
-  if (!m_requestMutex || m_sendBlock.Create(send_memory_name(n)) != 0) return Fail(bus::kNamedObjectFailed);
-  m_answerEvent = make_event(send_com_event_name(n));
-  m_requestEvent = make_event(send_srv_event_name(n));
-  if (!m_answerEvent || !m_requestEvent) return Fail(bus::kNamedObjectFailed);
-
   if (!got(WaitForSingleObject(m_requestMutex, kRequestMutexWait))) return Fail(bus::kNotConnected);
   m_holdingRequest = true;
 
-  // Start the server when it does not run.
-  HANDLE running = CreateMutexA(nullptr, FALSE, kServerMutexName);
-  const bool existed = running && GetLastError() == ERROR_ALREADY_EXISTS;
-  if (running) CloseHandle(running);
-  if (!existed) {
-    CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionCdChanger);
-    CString path;
-    if (!key.ReadString(kValuePortHubPath, path) || path.IsEmpty()) return Fail(bus::kNotConnected);
-    auto program = platform::kernel::resolve_program(path.c_str());
-    if (!program) return Fail(bus::kNotConnected);
-    auto proc = platform::kernel::start_process({*program, {path.c_str()}, {}});
-    if (!proc) return Fail(bus::kNotConnected);
-    // Ready once its window waits for messages (or after the time-out).
-    proc->wait_input_idle(kServerStartWait);
-  }
-
   uint8_t zeros[36] = {};
   m_sendBlock.Write(zeros, 36);
-  const DWORD hwnd = server_window();
-  if (!hwnd) return Fail(bus::kNotConnected);
-  SendMessage(DwordToHandle(hwnd), RegisterWindowMessage(kConnectionMessage), tid, static_cast<LPARAM>(n - 1));
+  // A server that does not answer in time (stopped, hung) is not waited for.
+  ULONG_PTR ignored = 0;
+  if (!SendMessageTimeout(DwordToHandle(hwnd), RegisterWindowMessage(kConnectionMessage), tid,
+                          static_cast<LPARAM>(n - 1), SMTO_NORMAL, kAnswerWait, &ignored))
+    return Fail(bus::kNotConnected);
 
   uint8_t answer[36] = {};
   m_sendBlock.Read(answer, 36);
@@ -126,10 +121,38 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
   }
   int code = bus::kNotConnected;
   if (answer[4] == kKindServer && answer[5] == 0x05 && answer[6] == 0x01) {
-    if (answer[7] == 0xF7) code = bus::kServerCannotPrepare;
-    else if (answer[7] == 0xFF) code = bus::kPortNotOpened;
+    if (answer[7] == kStatusRefused) code = bus::kServerCannotPrepare;
+    else if (answer[7] == kStatusNotOpen) code = bus::kPortNotOpened;
   }
   return Fail(code);
+}
+
+HANDLE CServerComm::ReadyServer(DWORD& hwnd) {
+  HANDLE running = CreateMutexA(nullptr, FALSE, kServerMutexName);
+  const bool existed = running && GetLastError() == ERROR_ALREADY_EXISTS;
+  if (running) CloseHandle(running);
+  const uint64_t deadline = platform::clock().now_ms() + kServerStartWait;
+  if (!existed) {
+    CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionCdChanger);
+    CString path;
+    if (!key.ReadString(kValuePortHubPath, path) || path.IsEmpty()) return nullptr;
+    auto program = platform::kernel::resolve_program(path.c_str());
+    if (!program) return nullptr;
+    auto proc = platform::kernel::start_process({*program, {path.c_str()}, {}});
+    if (!proc) return nullptr;
+    // Ready once its window waits for messages (or after the time-out).
+    proc->wait_input_idle(kServerStartWait);
+  }
+  // The published window must belong to a live process: one that was killed leaves its
+  // window value behind, and a server starting elsewhere publishes its own shortly.
+  for (;;) {
+    hwnd = server_window();
+    DWORD pid = 0;
+    if (hwnd && GetWindowThreadProcessId(DwordToHandle(hwnd), &pid) && pid)
+      if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid)) return process;
+    if (platform::clock().now_ms() >= deadline) return nullptr;
+    Sleep(kServerPoll);
+  }
 }
 
 int CServerComm::Write(unsigned char* frame, unsigned char* reply) {
@@ -153,7 +176,9 @@ int CServerComm::Exchange(unsigned char* frame, unsigned char* reply, bool& clos
   ResetEvent(m_requestEvent);
   m_sendBlock.Write(record, 36);
   SetEvent(m_requestEvent);
-  if (!got(WaitForSingleObject(m_answerEvent, kAnswerWait))) {
+  const DWORD answered = AwaitServer(m_answerEvent, kAnswerWait);
+  if (answered != WAIT_OBJECT_0) {
+    if (answered == kServerEnded) m_broken = 1;  // nobody left to tell of the close
     closing = true;
     return bus::kWriteFailed;
   }
@@ -199,9 +224,15 @@ DWORD CServerComm::ReceiveLoop() {
   m_receiveThreadId = GetCurrentThreadId();
   if (!CCommCtrl::GetConnection(m_owner)) return static_cast<DWORD>(bus::kThreadFailed);
   while (m_running.load()) {
-    WaitForSingleObject(m_recvReady, INFINITE);
-    ResetEvent(m_recvReady);
+    // A record, or the server's end (killed or crashed: no closing record comes then).
+    HANDLE waits[2] = {m_recvReady, m_serverProcess};
+    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (!m_running.load()) break;
+    if (woke == WAIT_OBJECT_0 + 1) {
+      EndedByServer();
+      return 0;
+    }
+    ResetEvent(m_recvReady);
     if (!got(WaitForSingleObject(m_recvMutex, kReceiveMutexWait))) {
       // The connection is broken: the next write closes it (telling the server) and
       // connects again.
@@ -213,16 +244,8 @@ DWORD CServerComm::ReceiveLoop() {
     const bool something = m_recvBlock.Read(record, kBlockSize) > 0 && get_u32(record) != 0;
     if (something) m_recvBlock.WriteHead(0);
     if (something && record[32] == kStatusClosing) {
-      // The server ended this connection: tell the owner, and leave the objects for the
-      // next write (or the owner's close) to close without a disconnect request.
       ReleaseMutex(m_recvMutex);
-      m_broken = 1;
-      m_openMarker = 0;
-      if (m_deliver.load()) {
-        uint8_t closing[kBlockSize] = {kKindServer, 0x04, 0x01, 0xFF};
-        closing[32] = kStatusClosing;
-        portcaller::deliver(m_owner, closing);
-      }
+      EndedByServer();
       return 0;
     }
     ReleaseMutex(m_recvMutex);
@@ -230,6 +253,19 @@ DWORD CServerComm::ReceiveLoop() {
     if (something && m_deliver.load()) portcaller::deliver(m_owner, record);
   }
   return 0;
+}
+
+// The server ended this connection (its closing record, or its process ended): the owner
+// hears the closing notice, and the objects are left for the next write (or the owner's
+// close) to close without a disconnect request.
+void CServerComm::EndedByServer() {
+  m_broken = 1;
+  m_openMarker = 0;
+  if (m_deliver.load()) {
+    uint8_t closing[kBlockSize] = {kKindServer, 0x04, 0x01, 0xFF};
+    closing[32] = kStatusClosing;
+    portcaller::deliver(m_owner, closing);
+  }
 }
 
 void CServerComm::CloseReceiveObjects() {
@@ -241,6 +277,13 @@ void CServerComm::CloseReceiveObjects() {
   m_recvBlock.Close();
 }
 
+DWORD CServerComm::AwaitServer(HANDLE event, DWORD ms) {
+  HANDLE waits[2] = {event, m_serverProcess};
+  const DWORD w = WaitForMultipleObjects(m_serverProcess ? 2 : 1, waits, FALSE, ms);
+  if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED_0) return WAIT_OBJECT_0;
+  return w == WAIT_OBJECT_0 + 1 ? kServerEnded : WAIT_TIMEOUT;
+}
+
 void CServerComm::CloseRequestObjects() {
   close(m_answerEvent);
   close(m_requestEvent);
@@ -248,6 +291,7 @@ void CServerComm::CloseRequestObjects() {
   m_holdingRequest = false;
   close(m_requestMutex);
   m_sendBlock.Close();
+  close(m_serverProcess);
 }
 
 void CServerComm::Close(int force) {
@@ -272,9 +316,11 @@ void CServerComm::Close(int force) {
   {
     platform::CriticalSectionLock lock(m_closeLock);
     tid = m_threadId.load();
-    // Nobody to tell when the server is gone (its single-instance mutex went with it).
+    // Nobody to tell when the server is gone (its process ended, or its single-instance
+    // mutex went with it).
     bool serverRuns = false;
-    if (tid && m_requestMutex && m_broken.load() != 1) {
+    if (tid && m_requestMutex && m_broken.load() != 1 &&
+        !(m_serverProcess && WaitForSingleObject(m_serverProcess, 0) == WAIT_OBJECT_0)) {
       HANDLE running = OpenMutexA(SYNCHRONIZE, FALSE, kServerMutexName);
       serverRuns = running != nullptr;
       if (running) CloseHandle(running);
@@ -289,7 +335,7 @@ void CServerComm::Close(int force) {
         ResetEvent(m_requestEvent);
         m_sendBlock.Write(record, 36);
         SetEvent(m_requestEvent);
-        if (got(WaitForSingleObject(m_answerEvent, kAnswerWait))) ResetEvent(m_answerEvent);
+        if (AwaitServer(m_answerEvent, kAnswerWait) == WAIT_OBJECT_0) ResetEvent(m_answerEvent);
         m_sendBlock.WriteHead(0);
         m_holdingRequest = false;
         ReleaseMutex(m_requestMutex);
@@ -299,8 +345,11 @@ void CServerComm::Close(int force) {
         const bool owning = m_recvMutex && got(WaitForSingleObject(m_recvMutex, 100));
         const UINT msg = RegisterWindowMessage(kConnectionMessage);
         const LPARAM lp = static_cast<LPARAM>((m_portNumber - 1) | 0x100);
-        if (DWORD hwnd = server_window()) SendMessage(DwordToHandle(hwnd), msg, tid, lp);
-        else PostMessage(HWND_BROADCAST, msg, tid, lp);
+        ULONG_PTR ignored = 0;
+        if (DWORD hwnd = server_window())
+          SendMessageTimeout(DwordToHandle(hwnd), msg, tid, lp, SMTO_NORMAL, kAnswerWait, &ignored);
+        else
+          PostMessage(HWND_BROADCAST, msg, tid, lp);
         if (owning) ReleaseMutex(m_recvMutex);
       }
     }

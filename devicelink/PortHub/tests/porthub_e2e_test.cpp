@@ -223,24 +223,41 @@ TEST_F(PortHubE2E, ClientsNoticeTheServerClosingAndReconnect) {
   if (w != "write 0 0") w = c.ask("write 810705430201FF");
   EXPECT_EQ(w, "write 0 0");
   EXPECT_TRUE(ServerRuns());
-  // A server that dies without a word: the client's write fails within its time-out and
-  // the one after reconnects.
-  Child dummy = Client();
-  DWORD hwnd = ServerWindow();
+}
+
+TEST_F(PortHubE2E, AKilledServerIsNoticedAtOnceAndTheNextCallStartsAnother) {
+  Child clients[3] = {Client(), Client(), Client()};
+  for (Child& c : clients) {
+    ASSERT_EQ(c.ask("open COM2"), "open 0");
+    ASSERT_EQ(c.ask("monitor"), "monitor 0");
+  }
+  ASSERT_EQ(clients[0].ask("lock B 1"), "lock 0");
+  for (int i : {1, 2}) ASSERT_EQ(clients[i].ask("expect 2E06104201FF 3000"), "got 2E06104201FF/00");
+  // The third client waits for frames while the server dies without a word.
+  clients[2].send("expect 2E0401FF 20000");
   DWORD pid = 0;
-  GetWindowThreadProcessId(DwordToHandle(hwnd), &pid);
+  GetWindowThreadProcessId(DwordToHandle(ServerWindow()), &pid);
   ASSERT_NE(pid, 0u);
+  const auto killed = std::chrono::steady_clock::now();
   kill(static_cast<pid_t>(pid), SIGKILL);
-  for (int i = 0; i < 500 && ServerRuns(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  auto start = std::chrono::steady_clock::now();
-  std::string r = c.ask("write 810705430202FF");
-  EXPECT_TRUE(r == "write -1003 0" || r == "write -1023 0" || r == "write 0 0") << r;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
-  // The next write starts a new server (a loaded machine may need a second try: a
-  // client waits 2 s for a server to start).
-  r = c.ask("write 810705430202FF");
-  if (r != "write 0 0") r = c.ask("write 810705430202FF");
-  EXPECT_EQ(r, "write 0 0");
+  // Each client is told as of a closing server: its callback gets the closing notice.
+  EXPECT_EQ(clients[2].line(), "got 2E0401FF/10");
+  for (int i : {0, 1}) EXPECT_EQ(clients[i].ask("expect 2E0401FF 5000"), "got 2E0401FF/10");
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(2));
+  // The next call of each succeeds: the first starts a new server, the others find it.
+  // None waits out a time-out (a connect may take the request mutex's 2 s and the
+  // server's start of 2 s at the most).
+  for (Child& c : clients) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.ask("write 810705430201FF"), "write 0 0");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  }
+  EXPECT_TRUE(ServerRuns());
+  // The lock was the old server's: the new one has none, and says so to whoever asks.
+  EXPECT_EQ(clients[1].ask("check B"), "check 0 0");
+  EXPECT_EQ(clients[1].ask("write 810705420201FF"), "write 0 0");
+  EXPECT_EQ(Commands(5), (std::vector<std::string>{"810705430201FF", "810705430201FF", "810705430201FF",
+                                                   "810705420201FF"}));
 }
 
 TEST_F(PortHubE2E, RequestsInAnotherClientsNameAreRefused) {

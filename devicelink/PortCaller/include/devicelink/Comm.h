@@ -51,6 +51,14 @@ class CServerComm final : public CComm {
   DWORD ReceiveLoop();
   // One request and its answer; `closing` asks the caller to close the connection.
   int Exchange(unsigned char* frame, unsigned char* reply, bool& closing);
+  // Starts the server when it does not run; a handle that is signalled when the
+  // server's process ends, and its window, or nullptr when no server can be reached.
+  HANDLE ReadyServer(DWORD& hwnd);
+  // Waits for `event` of the server: WAIT_OBJECT_0, WAIT_TIMEOUT, or kServerEnded when
+  // the server's process ended first.
+  static constexpr DWORD kServerEnded = 0xFFFFFFF0u;
+  DWORD AwaitServer(HANDLE event, DWORD ms);
+  void EndedByServer();
   void CloseReceiveObjects();
   void CloseRequestObjects();
   int Fail(int code);
@@ -65,6 +73,7 @@ class CServerComm final : public CComm {
   HANDLE m_requestEvent = nullptr;
   HANDLE m_requestMutex = nullptr;
   bool m_holdingRequest = false;
+  HANDLE m_serverProcess = nullptr;  // signalled when the server's process has ended
   std::atomic<DWORD> m_threadId{0};
   std::atomic<DWORD> m_receiveThreadId{0};
   std::atomic<int> m_broken{0};  // 1: the server ended it; 2: the receive mutex timed out
