@@ -2,6 +2,7 @@
 // sets attached to it.
 #include <common/RegistryKey.h>
 #include <platform/com/taskmem.h>
+#include <platform/guard.h>
 
 #include "objects.h"
 
@@ -37,10 +38,9 @@ DatabaseObject::DatabaseObject(IUnknown* outer) : ComObject(outer) { AfxDaoInit(
 
 namespace {
 void CloseQuietly(CDaoDatabase& db) {
-  try {
+  platform::quietly("closing the database", [&] {
     if (db.IsOpen()) db.Close();
-  } catch (...) {
-  }
+  });
 }
 }  // namespace
 

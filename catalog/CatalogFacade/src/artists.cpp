@@ -9,7 +9,7 @@ namespace {
 
 // Opens `rs` on `filter`; 0x800A0BCD (closed again) when it has no row.
 void OpenOn(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter, LONG flags) {
-  if (!db) throw Failure{E_FAIL};
+  if (!db) throw_hresult(E_FAIL);
   ReopenSelection(rs, db, filter, CString(), SelectionOptions(flags));
 }
 
@@ -30,7 +30,7 @@ void FreeText(char*& text) {
 template <typename Table>
 LONG FindOrAddArtRow(CDaoDatabase* db, const char* text) {
   CString chosen = Empty(text) ? MakeDefaultName(db, Table::kDefault, Table::kTable, Table::kTextColumn) : CString(text);
-  if (chosen.empty()) throw Failure{E_FAIL};
+  if (chosen.empty()) throw_hresult(E_FAIL);
   Table rs(db);
   rs.m_strFilter.Format("%s = '%s'", Table::kTextColumn, jet_quoted(chosen).c_str());
   rs.Open(dbOpenDynaset, nullptr, kUpdate);
@@ -86,7 +86,7 @@ LONG Artist::AddLink(LONG contentsID, const char* kind, const char* name) {
     rs.Open(dbOpenDynaset, nullptr, kReadOnly);
     const bool exists = !rs.IsBOF();
     rs.Close();
-    if (exists) throw Failure{dao_scode(dao_error::kDuplicateKey)};
+    if (exists) throw_hresult(dao_scode(dao_error::kDuplicateKey));
   }
   Transaction t(Root());
   const LONG kindID = FindOrAddArtistKind(db, kind);
@@ -105,7 +105,7 @@ HRESULT Artist::SelectLink(LONG flags, const char* kind, const char* name, Find&
   if (!filter_.empty() || !contents_) return E_FAIL;
   return Guard([&] {
     LONG contentsID = -1;
-    Check(contents_->GetContentsId(&contentsID));
+    check_hresult(contents_->GetContentsId(&contentsID));
     LONG id = -1;
     if (flags & AVDB_SELECT_CREATE) id = AddLink(contentsID, kind, name);
     else if (HRESULT hr = find(contentsID, id); FAILED(hr)) return hr;
@@ -401,7 +401,7 @@ HRESULT EnumArtRows<I, Parent, Item>::Open(Parent* parent, const char* filter, c
     CString built, table;
     if constexpr (std::is_same_v<Parent, IAVDBContents>) {
       LONG contentsID = -1;
-      Check(parent->GetContentsId(&contentsID));
+      check_hresult(parent->GetContentsId(&contentsID));
       built.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID));
       built = WithFilter(built, filter);
       table = "[artist]";
@@ -424,17 +424,17 @@ HRESULT EnumArtRows<I, Parent, Item>::Next(ULONG count, Item** items, LONG* fetc
       return static_cast<LONG>(rs_->GetValue(rs_->FieldIndex(column)).as_integer());
     };
     if constexpr (std::is_same_v<Item, IAVDBArtist>) {
-      Check(Create(CLSID_AVDBArtist, object));
-      Check(object->Attach(parent_));
-      Check(object->SelectByIds(value("[artist kind ID]"), value("[artist name ID]"), AVDB_SELECT_ENUM));
+      check_hresult(Create(CLSID_AVDBArtist, object));
+      check_hresult(object->Attach(parent_));
+      check_hresult(object->SelectByIds(value("[artist kind ID]"), value("[artist name ID]"), AVDB_SELECT_ENUM));
     } else if constexpr (std::is_same_v<Item, IAVDBArtkind>) {
-      Check(Create(CLSID_AVDBArtkind, object));
-      Check(object->Attach(parent_));
-      Check(object->SelectById(value("[artist kind ID]"), AVDB_SELECT_ENUM));
+      check_hresult(Create(CLSID_AVDBArtkind, object));
+      check_hresult(object->Attach(parent_));
+      check_hresult(object->SelectById(value("[artist kind ID]"), AVDB_SELECT_ENUM));
     } else {
-      Check(Create(CLSID_AVDBArtname, object));
-      Check(object->Attach(parent_));
-      Check(object->SelectById(value("[artist name ID]"), AVDB_SELECT_ENUM));
+      check_hresult(Create(CLSID_AVDBArtname, object));
+      check_hresult(object->Attach(parent_));
+      check_hresult(object->SelectById(value("[artist name ID]"), AVDB_SELECT_ENUM));
     }
   });
 }

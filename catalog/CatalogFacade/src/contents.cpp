@@ -28,7 +28,7 @@ HRESULT Contents::Attach(IAVDBPackage* package) {
 }
 
 void Contents::OpenSelection() {
-  if (!rs_ || !Db()) throw Failure{E_FAIL};
+  if (!rs_ || !Db()) throw_hresult(E_FAIL);
   ReopenSelection(*rs_, Db(), filter_, sort_, SelectionOptions(flags_));
 }
 
@@ -61,7 +61,7 @@ HRESULT Contents::SelectByOrder(SHORT order, LONG flags) {
   return Guard([&] {
     const CString column = Str(IDS_REFERENCE_ORDER);
     LONG id = -1;
-    Check(package_->GetPackageId(&id));
+    check_hresult(package_->GetPackageId(&id));
     Transaction t(Root());
     if (flags & AVDB_SELECT_CREATE) {
       Transaction inner(Root());
@@ -121,12 +121,12 @@ HRESULT Contents::MoveToPackage(LONG packageID, SHORT position) {
     ComPtr<IAVDBPackage> target;
     if (packageID != s) {
       // The object now belongs to the package it was moved into.
-      Check(Root()->CreatePackage(reinterpret_cast<IAVDBPackage**>(target.out())));
-      Check(target->SelectById(packageID, AVDB_SELECT_ENUM));
+      check_hresult(Root()->CreatePackage(reinterpret_cast<IAVDBPackage**>(target.out())));
+      check_hresult(target->SelectById(packageID, AVDB_SELECT_ENUM));
       AVDBRecordOfPackage kind{};
       const CString mySelect = Str(IDS_MY_SELECT);
       kind.kind = const_cast<char*>(mySelect.c_str());
-      Check(target->SetRecord(&kind, AVDB_PKG_KIND));
+      check_hresult(target->SetRecord(&kind, AVDB_PKG_KIND));
     }
     t.Commit();
     if (target) {
@@ -172,7 +172,7 @@ HRESULT Contents::SetRecord(const AVDBRecordOfContents* record, LONG mask) {
     const CString resolution = (mask & AVDB_CONT_RESOLUTION) ? CString(record->resolution ? record->resolution : "")
                                                              : rs_->m_resolution;
     rs_->Close();
-    if (flags_ & AVDB_SELECT_READONLY) throw Failure{dao_scode(dao_error::kReadOnly)};
+    if (flags_ & AVDB_SELECT_READONLY) throw_hresult(dao_scode(dao_error::kReadOnly));
     const LONG formatID = FindOrAddFormat(db, format, nullResolution ? nullptr : resolution.c_str());
 
     bool changed = false, lengths = false;
@@ -183,7 +183,7 @@ HRESULT Contents::SetRecord(const AVDBRecordOfContents* record, LONG mask) {
                             Str(IDS_ORDER).c_str(), order);
       rs.Open(dbOpenDynaset, nullptr, kUpdate);
       const CloseOnExit closing{rs};
-      if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+      if (rs.IsBOF()) throw_hresult(kNoCurrentRecord);
       rs.Edit();
       // Every column here is a length.
       RowWriter w(rs);
@@ -201,7 +201,7 @@ HRESULT Contents::SetRecord(const AVDBRecordOfContents* record, LONG mask) {
       rs.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID));
       rs.Open(dbOpenDynaset, nullptr, kUpdate);
       const CloseOnExit closing{rs};
-      if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+      if (rs.IsBOF()) throw_hresult(kNoCurrentRecord);
       rs.Edit();
       RowWriter w(rs);
       w.changed = changed;
@@ -319,7 +319,7 @@ HRESULT EnumContents::Open(IAVDBPackage* package, const char* filter, const char
   const HRESULT hr = Guard([&] {
     const CString column = Str(IDS_PACKAGE_ID);
     LONG id = -1;
-    Check(package->GetPackageId(&id));
+    check_hresult(package->GetPackageId(&id));
     OpenRows<CDaoContents>(rs_, package->GetRoot()->GetDatabase(),
                            WithFilter(CString::Formatted("%s = %ld", column.c_str(), static_cast<long>(id)), filter),
                            sort);
@@ -333,9 +333,9 @@ HRESULT EnumContents::Open(IAVDBPackage* package, const char* filter, const char
 HRESULT EnumContents::Next(ULONG count, IAVDBContents** items, LONG* fetched) {
   return NextObjects(rs_.get(), count, items, fetched, true, [&](ComPtr<IAVDBContents>& object) {
     const SHORT order = rs_->m_order;
-    Check(Create(CLSID_AVDBContents, object));
-    Check(object->Attach(package_));
-    Check(object->SelectByOrder(order, AVDB_SELECT_ENUM));
+    check_hresult(Create(CLSID_AVDBContents, object));
+    check_hresult(object->Attach(package_));
+    check_hresult(object->SelectByOrder(order, AVDB_SELECT_ENUM));
   });
 }
 

@@ -22,7 +22,7 @@ template <typename T>
 T* NewArray(size_t n) {
   if (n == 0) return nullptr;
   auto* array = static_cast<T*>(CoTaskMemAlloc(sizeof(T) * n));
-  if (!array) throw Failure{E_OUTOFMEMORY};
+  if (!array) throw_hresult(E_OUTOFMEMORY);
   for (size_t i = 0; i < n; ++i) new (&array[i]) T{};
   return array;
 }
@@ -237,8 +237,8 @@ HRESULT Shortcut::GetPackageDetail(LONG packageID, AVDBPkgDetailInfo** out) {
       AVDBContDetailInfo& e = block->contentsList[i];
       ReadThumbs(db, schema::queries::kContthumb.name, IDS_CONTENTS_ID, e.contentsID, e.thumbList, e.thumbCount);
       ReadArtists(db, e.contentsID, e.artistList, e.artistCount);
-      Check(stock.Acquire(nullptr));
-      Check(LocateContent(root_, stock.get(), packageID, e.order, &e.unitType, &e.unitSubtype, &e.mediumNumber));
+      check_hresult(stock.Acquire(nullptr));
+      check_hresult(LocateContent(root_, stock.get(), packageID, e.order, &e.unitType, &e.unitSubtype, &e.mediumNumber));
     }
     return S_OK;
   });

@@ -40,9 +40,9 @@ HRESULT EnumPackages<I, BySql>::Next(ULONG count, IAVDBPackage** items, LONG* fe
       [&](ComPtr<IAVDBPackage>& object) {
         const LONG id = BySql ? static_cast<CDaoPackage2*>(rs_.get())->m_packageID
                               : static_cast<CDaoPackage*>(rs_.get())->m_packageID;
-        Check(Create(CLSID_AVDBPackage, object));
-        Check(object->Attach(root_));
-        Check(object->SelectById(id, AVDB_SELECT_ENUM));
+        check_hresult(Create(CLSID_AVDBPackage, object));
+        check_hresult(object->Attach(root_));
+        check_hresult(object->SelectById(id, AVDB_SELECT_ENUM));
       },
       [](IAVDBPackage* item) {
         item->Reserved8();

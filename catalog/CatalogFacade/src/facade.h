@@ -17,6 +17,7 @@
 #include <platform/com/server.h>
 #include <platform/com/taskmem.h>
 #include <platform/cstring.h>
+#include <platform/guard.h>
 #include <platform/dao/dao.h>
 #include <platform/dao/jetsql.h>
 #include <platform/dao/recordset.h>
@@ -80,24 +81,20 @@ constexpr int kReadOnlyPlain = dbSeeChanges | dbReadOnly;           // 516
 // NULL or the empty text.
 inline bool Empty(const char* text) { return !text || !*text; }
 
-// A failure carried out of nested row operations to the method's Guard.
-struct Failure {
-  HRESULT hr;
-};
-inline void Check(HRESULT hr) {
-  if (FAILED(hr)) throw Failure{hr};
-}
+// A failure is carried out of nested row operations to the method's Guard as a
+// platform::HResultError.
+using platform::check_hresult;
+using platform::throw_hresult;
 
-// Runs `body` under dao_guard (an engine exception gives its status code, a memory
-// exception E_OUTOFMEMORY, anything else E_FAIL), a Failure giving its code; nothing
-// leaves a method.
+// Runs `body` so that nothing leaves a method: an engine exception gives its status code,
+// an HResultError its code, a memory exception E_OUTOFMEMORY, anything else E_FAIL.
 template <typename F>
 HRESULT Guard(F&& body) {
-  return dao_guard([&]() -> HRESULT {
+  return platform::hresult_guard([&]() -> HRESULT {
     try {
       return body();
-    } catch (const Failure& f) {
-      return f.hr;
+    } catch (const CDaoException& e) {
+      return e.m_scode;
     }
   });
 }
@@ -105,11 +102,11 @@ HRESULT Guard(F&& body) {
 // A text ready to stand between single quotes in Jet SQL.
 using platform::dao::jet_quoted;
 
-// A task-allocated copy of a text for a record handed out; throws E_OUTOFMEMORY (as a
-// Failure) when memory runs out.
+// A task-allocated copy of a text for a record handed out; throws E_OUTOFMEMORY (as an
+// HResultError) when memory runs out.
 inline char* TaskCopy(const CString& text) {
   char* out = platform::com::task_strdup(text.c_str());
-  if (!out) throw Failure{E_OUTOFMEMORY};
+  if (!out) throw_hresult(E_OUTOFMEMORY);
   return out;
 }
 // The same of a column of the current row; NULL for a NULL column.
@@ -340,7 +337,7 @@ AVDB_RECORDSET(CDaoFormatTable, schema::format::kTable.name, FIELDS)
 
 // ---------------------------------------------------------------- row operations
 // Each works on the root's database and leaves transactions to its caller; a failure
-// is thrown (Failure or the engine's exception) and leaves the rows already written.
+// is thrown (an HResultError or the engine's exception) and leaves the rows already written.
 
 // Sum of what the package's positions play; -1.0 / -1 when it has none.
 void SumLengths(CDaoDatabase* db, LONG packageID, double& seconds, LONG& units);

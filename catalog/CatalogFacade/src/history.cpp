@@ -48,8 +48,8 @@ HRESULT History::Select(LONG historyID, LONG flags) {
       CDaoDatabase* db = Db();
       LONG packageID = -1;
       SHORT order = 0;
-      Check(contents_->GetPackage()->GetPackageId(&packageID));
-      Check(contents_->GetOrder(&order));
+      check_hresult(contents_->GetPackage()->GetPackageId(&packageID));
+      check_hresult(contents_->GetOrder(&order));
       // The user and the play go in together.
       Transaction t(Package()->GetRoot());
       LONG user = -1;
@@ -77,15 +77,15 @@ HRESULT History::Select(LONG historyID, LONG flags) {
       filter_.Format("%s = %ld", idColumn.c_str(), static_cast<long>(added));
     } else if (package_) {
       LONG packageID = -1;
-      Check(package_->GetPackageId(&packageID));
+      check_hresult(package_->GetPackageId(&packageID));
       filter_.Format("(%s = %ld) AND (%s = %ld)", idColumn.c_str(), static_cast<long>(historyID), packageColumn.c_str(),
                      static_cast<long>(packageID));
       flags |= AVDB_SELECT_READONLY;
     } else {
       LONG packageID = -1;
       SHORT order = 0;
-      Check(contents_->GetPackage()->GetPackageId(&packageID));
-      Check(contents_->GetOrder(&order));
+      check_hresult(contents_->GetPackage()->GetPackageId(&packageID));
+      check_hresult(contents_->GetOrder(&order));
       filter_.Format("(%s = %ld) AND (%s = %ld) AND (%s = %hd)", idColumn.c_str(), static_cast<long>(historyID),
                      packageColumn.c_str(), static_cast<long>(packageID), orderColumn.c_str(), order);
     }
@@ -95,7 +95,7 @@ HRESULT History::Select(LONG historyID, LONG flags) {
 }
 
 LONG History::SelectedId() {
-  if (!rs_ || !Db()) throw Failure{E_FAIL};
+  if (!rs_ || !Db()) throw_hresult(E_FAIL);
   ReopenSelection(*rs_, Db(), filter_, CString(), kReadOnly);
   return rs_->m_historyID;
 }
@@ -211,13 +211,13 @@ HRESULT EnumHistory::Open(IAVDBPackage* package, IAVDBContents* contents, const 
   const HRESULT hr = Guard([&] {
     const CString packageColumn = Str(IDS_PACKAGE_ID), orderColumn = Str(IDS_ORDER);
     LONG packageID = -1;
-    Check(through->GetPackageId(&packageID));
+    check_hresult(through->GetPackageId(&packageID));
     CString built;
     if (package) {
       built.Format("%s = %ld", packageColumn.c_str(), static_cast<long>(packageID));
     } else {
       SHORT order = 0;
-      Check(contents->GetOrder(&order));
+      check_hresult(contents->GetOrder(&order));
       built.Format("(%s = %ld) AND (%s = %hd)", packageColumn.c_str(), static_cast<long>(packageID),
                    orderColumn.c_str(), order);
     }
@@ -233,9 +233,9 @@ HRESULT EnumHistory::Open(IAVDBPackage* package, IAVDBContents* contents, const 
 HRESULT EnumHistory::Next(ULONG count, IAVDBHistory** items, LONG* fetched) {
   return NextObjects(rs_.get(), count, items, fetched, false, [&](ComPtr<IAVDBHistory>& object) {
     const LONG id = static_cast<LONG>(rs_->GetValue(rs_->FieldIndex("[history ID]")).as_integer());
-    Check(Create(CLSID_AVDBHistory, object));
-    Check(object->Attach(package_, package_ ? nullptr : contents_));
-    Check(object->Select(id, package_ ? AVDB_SELECT_READONLY : AVDB_SELECT_ENUM));
+    check_hresult(Create(CLSID_AVDBHistory, object));
+    check_hresult(object->Attach(package_, package_ ? nullptr : contents_));
+    check_hresult(object->Select(id, package_ ? AVDB_SELECT_READONLY : AVDB_SELECT_ENUM));
   });
 }
 

@@ -22,7 +22,7 @@ HRESULT Package::Attach(IAVDBRoot* root) {
 }
 
 void Package::OpenSelection() {
-  if (!rs_ || !Db()) throw Failure{E_FAIL};
+  if (!rs_ || !Db()) throw_hresult(E_FAIL);
   ReopenSelection(*rs_, Db(), filter_, sort_, SelectionOptions(flags_));
 }
 
@@ -45,20 +45,20 @@ HRESULT Package::GetPackageId(LONG* id) {
 // A new "My Select" package with this name (or the next free default name).
 LONG Package::CreatePackageRow(const char* name) {
   CDaoDatabase* db = Db();
-  if (!db) throw Failure{E_FAIL};
+  if (!db) throw_hresult(E_FAIL);
   CString chosen;
   if (!Empty(name)) {
     bool exists = true;
     try {
       FindOrAddPackage(db, name, 0);
-    } catch (const Failure&) {
+    } catch (const platform::HResultError&) {
       exists = false;
     }
-    if (exists) throw Failure{E_FAIL};
+    if (exists) throw_hresult(E_FAIL);
     chosen = name;
   } else {
     chosen = MakeDefaultPackageName(db);
-    if (chosen.empty()) throw Failure{E_FAIL};
+    if (chosen.empty()) throw_hresult(E_FAIL);
   }
   Transaction t(root_);
   const LONG id = FindOrAddPackage(db, chosen, 1);
@@ -162,10 +162,10 @@ HRESULT Package::Duplicate(IAVDBPackage** copy) {
   return Guard([&] {
     Transaction t(root_);
     LONG id = -1;
-    Check(CopyRows(&id));
+    check_hresult(CopyRows(&id));
     ComPtr<IAVDBPackage> object;
-    Check(root_->CreatePackage(reinterpret_cast<IAVDBPackage**>(object.out())));
-    Check(object->SelectById(id, AVDB_SELECT_ENUM));
+    check_hresult(root_->CreatePackage(reinterpret_cast<IAVDBPackage**>(object.out())));
+    check_hresult(object->SelectById(id, AVDB_SELECT_ENUM));
     t.Commit();
     *copy = object.detach();
     return S_OK;
@@ -280,8 +280,8 @@ HRESULT Package::AddContentsFrom(LONG sourcePackageID, SHORT sourceOrder, SHORT 
     SetPackageKind(db, id, mySelect);
     ComPtr<IAVDBContents> object;
     if (out) {
-      Check(CreateContents(reinterpret_cast<IAVDBContents**>(object.out())));
-      Check(object->SelectByOrder(position, 0));
+      check_hresult(CreateContents(reinterpret_cast<IAVDBContents**>(object.out())));
+      check_hresult(object->SelectByOrder(position, 0));
     }
     t.Commit();
     if (out) *out = object.detach();
@@ -335,8 +335,8 @@ HRESULT Package::AddContentsById(LONG contentsID, SHORT position, IAVDBContents*
     RecomputePackageLength(db, id);
     ComPtr<IAVDBContents> object;
     if (out) {
-      Check(CreateContents(reinterpret_cast<IAVDBContents**>(object.out())));
-      Check(object->SelectByOrder(position, 0));
+      check_hresult(CreateContents(reinterpret_cast<IAVDBContents**>(object.out())));
+      check_hresult(object->SelectByOrder(position, 0));
     }
     t.Commit();
     if (out) *out = object.detach();
@@ -386,7 +386,7 @@ HRESULT PkgURL::Attach(IAVDBPackage* package) {
 }
 
 void PkgURL::OpenSelection() {
-  if (!rs_ || !Db()) throw Failure{E_FAIL};
+  if (!rs_ || !Db()) throw_hresult(E_FAIL);
   // The set follows its root's current database (opening the root again replaces it).
   ReopenSelection(*rs_, Db(), filter_, sort_, SelectionOptions(flags_));
 }
@@ -396,7 +396,7 @@ HRESULT PkgURL::SelectByOrder(LONG order, LONG flags) {
   return Guard([&] {
     const CString idColumn = Str(IDS_PACKAGE_ID), orderColumn = Str(IDS_URL_ORDER);
     LONG id = -1;
-    Check(package_->GetPackageId(&id));
+    check_hresult(package_->GetPackageId(&id));
     Transaction outer(package_->GetRoot());
     if ((flags & AVDB_SELECT_CREATE) && order == 0) {
       const LONG position = GetNextURLPosition(Db(), id);

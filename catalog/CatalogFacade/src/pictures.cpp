@@ -59,11 +59,10 @@ bool Named(CDaoDatabase* db, const std::string& file) {
 }
 
 void DeleteIfUnnamed(CDaoDatabase* db, const std::string& file) {
-  try {
-    if (!InThumbFolder(file.c_str()) || Named(db, file)) return;
-  } catch (...) {
-    return;  // when in doubt the file stays
-  }
+  bool unnamed = false;
+  // When in doubt the file stays.
+  platform::quietly("looking for a picture's rows", [&] { unnamed = InThumbFolder(file.c_str()) && !Named(db, file); });
+  if (!unnamed) return;
   std::error_code ec;
   if (const auto native = platform::path::to_native(file)) fs::remove(*native, ec);
 }

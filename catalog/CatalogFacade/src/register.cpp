@@ -87,7 +87,7 @@ void UpdateRecords(CDaoDatabase* db, const std::vector<Entry>& entries) {
     rs.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(e.contentsID));
     rs.Open(dbOpenDynaset, nullptr, kUpdate);
     const CloseOnExit closing{rs};
-    if (rs.IsBOF()) throw Failure{E_FAIL};
+    if (rs.IsBOF()) throw_hresult(E_FAIL);
     LONG formatID = rs.IsFieldNull(&rs.m_formatID) ? -1 : rs.m_formatID;
     if (e.mask & (AVDB_CONT_FORMAT | AVDB_CONT_RESOLUTION)) {
       // The format row of the new format and resolution (a part not given is kept).
@@ -192,10 +192,10 @@ void SetPackageText(IAVDBPackage* p, LONG mask, const CString& text, bool checke
     case AVDB_PKG_MEMO: r.memo = value; break;
     case AVDB_PKG_REFTITLE: r.reftitle = value; break;
     case AVDB_PKG_REFURL: r.refurl = value; break;
-    default: throw Failure{E_INVALIDARG};
+    default: throw_hresult(E_INVALIDARG);
   }
   const HRESULT hr = p->SetRecord(&r, mask);
-  if (checked) Check(hr);
+  if (checked) check_hresult(hr);
 }
 
 // The entry of track i of the disc.
@@ -235,7 +235,7 @@ void AddTracks(IAVDBRoot* root, IAVDBPackage* p, const CDiscSense& disc, const C
   const CString artistKind = Str(IDS_PRINCIPAL_ARTIST);
   const size_t n = disc.Tracks() > 0 ? static_cast<size_t>(disc.Tracks()) : 0;
   LONG packageID = -1;
-  Check(p->GetPackageId(&packageID));
+  check_hresult(p->GetPackageId(&packageID));
   SHORT first = 0;
   const std::vector<LONG> ids = AppendContents(db, packageID, n, first);
   if (n > 0) AddReferences(db, packageID, first);
@@ -271,10 +271,10 @@ HRESULT RegisterNewPackage(IAVDBRoot* root, LONG* packageID, Fill&& fill) {
     if (!root || !root->GetDatabase()) return E_FAIL;
     Transaction t(root);
     ComPtr<IAVDBPackage> p;
-    Check(root->CreatePackage(Out(p)));
-    Check(p->SelectById(0, AVDB_SELECT_ENUM | AVDB_SELECT_CREATE));
+    check_hresult(root->CreatePackage(Out(p)));
+    check_hresult(p->SelectById(0, AVDB_SELECT_ENUM | AVDB_SELECT_CREATE));
     LONG id = -1;
-    Check(p->GetPackageId(&id));
+    check_hresult(p->GetPackageId(&id));
     fill(p.get());
     p->Reserved8();
     p.reset();
@@ -342,13 +342,13 @@ void OverlayAlbum(IAVDBPackage* p, const CAlbumData& album) {
     const CString title = label.empty() ? address : label;
     if (title.empty()) continue;
     ComPtr<IAVDBPkgURL> u;
-    Check(p->CreatePkgURL(Out(u)));
-    Check(u->SelectByOrder(0, AVDB_SELECT_ENUM | AVDB_SELECT_CREATE));
+    check_hresult(p->CreatePkgURL(Out(u)));
+    check_hresult(u->SelectByOrder(0, AVDB_SELECT_ENUM | AVDB_SELECT_CREATE));
     const CString t = Cut(title, kLinkLimit), a = Cut(address, kLinkLimit);
     AVDBRecordOfPkgURL r{};
     r.title = const_cast<char*>(t.c_str());
     r.url = const_cast<char*>(a.c_str());
-    Check(u->SetRecord(&r, 0x4 | 0x8));
+    check_hresult(u->SetRecord(&r, 0x4 | 0x8));
     u->Reserved5();
   }
 }
@@ -359,7 +359,7 @@ void OverlayAlbum(IAVDBPackage* p, const CAlbumData& album) {
 template <typename Read>
 CString Need(Read&& read) {
   CString text;
-  if (!read(&text)) throw Failure{E_FAIL};
+  if (!read(&text)) throw_hresult(E_FAIL);
   return text;
 }
 
@@ -374,26 +374,26 @@ Entry ItemEntry(CPackageModel& model, LONG k) {
     e.lengthRSec = seconds;
     e.mask |= AVDB_CONT_LENGTHRSEC;
   }
-  if (!model.GetItemMediumKey(k, &e.mediumKey)) throw Failure{E_FAIL};
+  if (!model.GetItemMediumKey(k, &e.mediumKey)) throw_hresult(E_FAIL);
   e.mask |= AVDB_CONT_MEDIUMKEY;
   LONG kind = 0;
-  if (!model.GetItemLocationKind(k, &kind)) throw Failure{E_FAIL};
+  if (!model.GetItemLocationKind(k, &kind)) throw_hresult(E_FAIL);
   e.mask |= AVDB_CONT_LOCATION;
   LONG track = 0;
   CString first, second;
   switch (kind) {
     case 1: {
       CString path;
-      if (!model.GetItemPath(k, &path)) throw Failure{E_FAIL};
+      if (!model.GetItemPath(k, &path)) throw_hresult(E_FAIL);
       e.location = WithoutDrive(path);
       break;
     }
     case 2:
-      if (!model.GetItemTrack(k, &first, &track)) throw Failure{E_FAIL};
+      if (!model.GetItemTrack(k, &first, &track)) throw_hresult(E_FAIL);
       e.location.Format("Track%02ld.cda", static_cast<long>(track));
       break;
     case 3:
-      if (!model.GetItemDiscTrack(k, &first, &second, &track)) throw Failure{E_FAIL};
+      if (!model.GetItemDiscTrack(k, &first, &second, &track)) throw_hresult(E_FAIL);
       e.location.Format("Track%02ld.cda", static_cast<long>(track));
       break;
     default:
@@ -406,35 +406,35 @@ Entry ItemEntry(CPackageModel& model, LONG k) {
 
 void AddItems(IAVDBRoot* root, IAVDBPackage* p, CPackageModel& model) {
   LONG count = 0;
-  if (!model.GetItemCount(&count)) throw Failure{E_FAIL};
+  if (!model.GetItemCount(&count)) throw_hresult(E_FAIL);
   std::vector<Entry> entries;
   for (LONG k = 0; k < count; ++k) {
     LONG ref = 0;
-    if (!model.GetItemContentsId(k, &ref)) throw Failure{E_FAIL};
+    if (!model.GetItemContentsId(k, &ref)) throw_hresult(E_FAIL);
     ComPtr<IAVDBContents> c;
     if (ref != 0) {
       // A copy of the content already in the catalogue takes the next position.
       LONG self = -1, source = -1;
       SHORT position = 0;
-      Check(p->GetPackageId(&self));
-      if (!FindPosition(root->GetDatabase(), ref, source, position)) throw Failure{E_FAIL};
+      check_hresult(p->GetPackageId(&self));
+      if (!FindPosition(root->GetDatabase(), ref, source, position)) throw_hresult(E_FAIL);
       {
         ComPtr<IAVDBPackage> from;
         ComPtr<IAVDBContents> original;
-        Check(root->CreatePackage(Out(from)));
-        Check(from->SelectById(source, AVDB_SELECT_READONLY));
-        Check(from->CreateContents(Out(original)));
-        Check(original->SelectByOrder(position, AVDB_SELECT_READONLY));
+        check_hresult(root->CreatePackage(Out(from)));
+        check_hresult(from->SelectById(source, AVDB_SELECT_READONLY));
+        check_hresult(from->CreateContents(Out(original)));
+        check_hresult(original->SelectByOrder(position, AVDB_SELECT_READONLY));
         original->CopyToPackage(self, 0);
       }
-      Check(p->CreateContents(Out(c)));
-      Check(c->SelectByOrder(static_cast<SHORT>(k + 1), AVDB_SELECT_ENUM));
+      check_hresult(p->CreateContents(Out(c)));
+      check_hresult(c->SelectByOrder(static_cast<SHORT>(k + 1), AVDB_SELECT_ENUM));
     } else {
-      Check(p->CreateContents(Out(c)));
-      Check(c->SelectByOrder(0, AVDB_SELECT_ENUM | AVDB_SELECT_CREATE));
+      check_hresult(p->CreateContents(Out(c)));
+      check_hresult(c->SelectByOrder(0, AVDB_SELECT_ENUM | AVDB_SELECT_CREATE));
     }
     LONG id = 0;
-    Check(c->GetContentsId(&id));
+    check_hresult(c->GetContentsId(&id));
     Entry e = ItemEntry(model, k);
     e.contentsID = id;
     c->Reserved8();
@@ -483,8 +483,8 @@ HRESULT Shortcut::RegisterPackage(CPackageModel* model, LONG* packageID) {
   const HRESULT found = Guard([&] {
     Transaction t(root_);
     ComPtr<IAVDBPackage> p;
-    Check(root_->CreatePackage(Out(p)));
-    Check(p->SelectByName(name, AVDB_SELECT_READONLY));
+    check_hresult(root_->CreatePackage(Out(p)));
+    check_hresult(p->SelectByName(name, AVDB_SELECT_READONLY));
     AVDBRecordOfPackage* r = nullptr;
     if (FAILED(p->GetRecord(&r, AVDB_PKG_NAME))) {
       *packageID = -4;
@@ -513,7 +513,7 @@ HRESULT Shortcut::RegisterPackage(CPackageModel* model, LONG* packageID) {
       if (!text.empty()) SetPackageText(p, o.mask, text, true);
     }
     const CString picture = Need([&](CString* s) { return model->GetPicture(s); });
-    if (!picture.empty()) Check(p->MakeThumbnail(picture, FALSE));
+    if (!picture.empty()) check_hresult(p->MakeThumbnail(picture, FALSE));
     AddItems(root_, p, *model);
   });
 }

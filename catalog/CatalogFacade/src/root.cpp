@@ -140,7 +140,7 @@ HRESULT Root::QueryPackages(const char* filter, const char* sort, AVDBRecordOfPa
   return QueryRecords(
       out, count,
       [&] {
-        if (!GetDatabase()) throw Failure{E_FAIL};
+        if (!GetDatabase()) throw_hresult(E_FAIL);
         auto rs = std::make_unique<CDaoPackage>(GetDatabase());
         rs->m_strFilter = filter ? filter : "";
         rs->m_strSort = sort ? sort : "";

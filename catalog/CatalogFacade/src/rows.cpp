@@ -14,13 +14,12 @@ namespace catalogfacade {
 
 void CloseQuietly(CDaoRecordset* rs) {
   if (!rs) return;
-  try {
+  platform::quietly("closing a record set", [&] {
     if (rs->IsOpen()) {
       if (rs->GetEditMode() != dbEditNone) rs->CancelUpdate();
       rs->Close();
     }
-  } catch (...) {
-  }
+  });
 }
 
 void ReopenSelection(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter, const CString& sort, int options,
@@ -32,7 +31,7 @@ void ReopenSelection(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter,
   rs.Open(dbOpenDynaset, source, options);
   if (rs.IsBOF()) {
     rs.Close();
-    throw Failure{kNoCurrentRecord};
+    throw_hresult(kNoCurrentRecord);
   }
 }
 
@@ -83,12 +82,12 @@ HRESULT ResetRows(CDaoRecordset* rs) {
 
 CString Str(UINT id) {
   CString s;
-  if (!LoadModuleString(id, s)) throw Failure{E_FAIL};
+  if (!LoadModuleString(id, s)) throw_hresult(E_FAIL);
   return s;
 }
 
 Transaction::Transaction(IAVDBRoot* root) : root_(root) {
-  Check(root_->BeginTrans());
+  check_hresult(root_->BeginTrans());
   open_ = true;
 }
 
@@ -98,14 +97,14 @@ Transaction::~Transaction() {
 
 void Transaction::Commit() {
   open_ = false;
-  Check(root_->CommitTrans());
+  check_hresult(root_->CommitTrans());
 }
 
 namespace {
 
 void Open(CDaoRecordset& rs, const CString& filter, const CString& sort, int options, int type = dbOpenDynaset,
           const char* sql = nullptr) {
-  if (rs.IsOpen()) throw Failure{E_FAIL};
+  if (rs.IsOpen()) throw_hresult(E_FAIL);
   rs.m_strFilter = filter;
   rs.m_strSort = sort;
   rs.Open(type, sql, options);
@@ -133,7 +132,7 @@ LONG FindOrAddPkgkind(CDaoDatabase* db, const char* kind, int mode) {
   Open(rs, "", "", kUpdate);
   const CString criteria = CString::Formatted("%s = '%s'", Str(IDS_KIND).c_str(), jet_quoted(kind).c_str());
   if (!rs.IsBOF() && rs.FindFirst(criteria)) return rs.m_packageKindID;
-  if (mode != 1) throw Failure{E_FAIL};
+  if (mode != 1) throw_hresult(E_FAIL);
   rs.AddNew();
   rs.m_kind = kind ? kind : "";
   const LONG id = CounterOf(rs, "[package kind ID]");
@@ -149,7 +148,7 @@ LONG FindOrAddPackage(CDaoDatabase* db, const char* name, int mode) {
     Open(rs, CString::Formatted("%s = '%s'", Str(IDS_NAME).c_str(), jet_quoted(name).c_str()), "", kReadOnly);
     if (!rs.IsBOF()) return rs.m_packageID;
   }
-  if (mode != 1) throw Failure{E_FAIL};
+  if (mode != 1) throw_hresult(E_FAIL);
   const LONG kind = FindOrAddPkgkind(db, Str(IDS_MY_SELECT), 1);
   CDaoPackageTable rs(db);
   const CloseOnExit c{rs};
@@ -220,11 +219,11 @@ CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, con
 
 LONG DuplicatePackage(CDaoDatabase* db, LONG packageID) {
   const CString name = MakeDefaultPackageName(db);
-  if (name.empty()) throw Failure{E_FAIL};
+  if (name.empty()) throw_hresult(E_FAIL);
   CDaoPackageTable rs(db);
   const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), "", kUpdate);
-  if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+  if (rs.IsBOF()) throw_hresult(kNoCurrentRecord);
   // What the source holds, NULLs included.
   struct Field {
     const char* column;
@@ -248,7 +247,7 @@ static void EditPackage(CDaoDatabase* db, LONG packageID, const std::function<vo
   CDaoPackageTable rs(db);
   const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), "", kUpdate);
-  if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+  if (rs.IsBOF()) throw_hresult(kNoCurrentRecord);
   rs.Edit();
   change(rs);
   rs.Update();
@@ -263,7 +262,7 @@ void DeletePackageRow(CDaoDatabase* db, LONG packageID) {
   CDaoPackageTable rs(db);
   const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), "", dbSeeChanges | dbConsistent);
-  if (rs.IsBOF()) throw Failure{E_FAIL};
+  if (rs.IsBOF()) throw_hresult(E_FAIL);
   rs.Delete();
 }
 
@@ -288,7 +287,7 @@ void SumLengths(CDaoDatabase* db, LONG packageID, double& seconds, LONG& units) 
     double contentSec = 0.0;
     int64_t contentUnits = 0;
     if (!rs.GetValue(0).is_null()) {
-      if (rs.GetValue(5).is_null()) throw Failure{kNoCurrentRecord};  // a position names a missing content
+      if (rs.GetValue(5).is_null()) throw_hresult(kNoCurrentRecord);  // a position names a missing content
       contentSec = rs.GetValue(6).as_real();
       contentUnits = rs.GetValue(7).as_integer();
     }
@@ -332,7 +331,7 @@ void Renumber(CDaoDatabase* db, LONG packageID) {
   }
   for (const auto& [from, to] : RenumberMoves(positions)) {
     auto row = rows.find(from);
-    if (row == rows.end()) throw Failure{kNoCurrentRecord};  // never skipped silently
+    if (row == rows.end()) throw_hresult(kNoCurrentRecord);  // never skipped silently
     rs.SetBookmark(row->second);
     rs.Edit();
     rs.m_order = to;
@@ -345,7 +344,7 @@ SHORT GetNextPosition(CDaoDatabase* db, LONG packageID) {
   const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), Str(IDS_ORDER) + " DESC", kReadOnly);
   if (rs.IsBOF()) return 1;
-  if (rs.m_order > 32766) throw Failure{E_FAIL};
+  if (rs.m_order > 32766) throw_hresult(E_FAIL);
   return static_cast<SHORT>(std::max<SHORT>(rs.m_order, 0) + 1);
 }
 
@@ -353,7 +352,7 @@ LONG FindContentAt(CDaoDatabase* db, LONG packageID, SHORT position) {
   CDaoOrderTable rs(db);
   const CloseOnExit c{rs};
   Open(rs, AtPosition(packageID, position), "", kReadOnly);
-  if (rs.IsBOF()) throw Failure{E_FAIL};
+  if (rs.IsBOF()) throw_hresult(E_FAIL);
   return rs.IsFieldNull(&rs.m_contentsID) ? -1 : rs.m_contentsID;
 }
 
@@ -368,7 +367,7 @@ void MoveContent(CDaoDatabase* db, LONG s, SHORT o, LONG d, SHORT p) {
     const CloseOnExit c{rs};
     // An empty target package takes the row as its first position.
     Open(rs, AtPosition(s, o), "", kUpdate);
-    if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+    if (rs.IsBOF()) throw_hresult(kNoCurrentRecord);
     rs.Edit();
     rs.m_packageID = d;
     rs.m_order = static_cast<SHORT>(-std::max<SHORT>(target, 1));
@@ -397,7 +396,7 @@ LONG DuplicateContent(CDaoDatabase* db, LONG contentsID) {
     CDaoContentsTable rs(db);
     const CloseOnExit c{rs};
     Open(rs, Eq(IDS_CONTENTS_ID, contentsID), "", kUpdate);
-    if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+    if (rs.IsBOF()) throw_hresult(kNoCurrentRecord);
     std::vector<std::pair<int, platform::dao::Value>> copy;
     for (int i = 1; i < 13; ++i) copy.emplace_back(i, rs.GetValue(i));
     rs.AddNew();
@@ -432,7 +431,7 @@ void CopyContentTo(CDaoDatabase* db, LONG s, SHORT o, LONG d, SHORT p) {
   CDaoOrderTable rs(db);
   const CloseOnExit c{rs};
   Open(rs, AtPosition(s, o), "", kUpdate);
-  if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+  if (rs.IsBOF()) throw_hresult(kNoCurrentRecord);
   const bool noContent = rs.IsFieldNull(&rs.m_contentsID);
   std::vector<platform::dao::Value> kept;
   for (const char* column : {"[start (sec)]", "[start (fmt-unit)]", "[length (sec)]", "[length (fmt-unit)]"})
@@ -466,7 +465,7 @@ void RemovePosition(CDaoDatabase* db, LONG packageID, SHORT position) {
     CDaoOrderTable rs(db);
     const CloseOnExit c{rs};
     Open(rs, AtPosition(packageID, position), "", dbSeeChanges | dbConsistent);
-    if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+    if (rs.IsBOF()) throw_hresult(kNoCurrentRecord);
     hasContent = !rs.IsFieldNull(&rs.m_contentsID);
     contentsID = rs.m_contentsID;
   }
@@ -488,7 +487,7 @@ void RemovePosition(CDaoDatabase* db, LONG packageID, SHORT position) {
     CDaoContentsTable rs(db);
     const CloseOnExit c{rs};
     Open(rs, Eq(IDS_CONTENTS_ID, contentsID), "", kUpdate);
-    if (rs.IsBOF()) throw Failure{kNoCurrentRecord};
+    if (rs.IsBOF()) throw_hresult(kNoCurrentRecord);
     rs.Delete();
   }
   {
@@ -515,7 +514,7 @@ LONG GetNextURLPosition(CDaoDatabase* db, LONG packageID) {
   const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), Str(IDS_URL_ORDER) + " DESC", kReadOnly);
   if (rs.IsBOF()) return 1;
-  if (rs.m_order > 32766) throw Failure{E_FAIL};
+  if (rs.m_order > 32766) throw_hresult(E_FAIL);
   return rs.m_order + 1;
 }
 
@@ -523,9 +522,9 @@ void DeleteURLAt(CDaoDatabase* db, LONG packageID, LONG position) {
   CDaoPkgURL rs(db);
   const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), Str(IDS_URL_ORDER) + " DESC", kUpdate);
-  if (rs.IsBOF()) throw Failure{E_FAIL};
+  if (rs.IsBOF()) throw_hresult(E_FAIL);
   // A position no entry holds deletes nothing.
-  if (!rs.FindFirst(Eq(IDS_URL_ORDER, position))) throw Failure{kNoCurrentRecord};
+  if (!rs.FindFirst(Eq(IDS_URL_ORDER, position))) throw_hresult(kNoCurrentRecord);
   rs.MoveFirst();
   for (; !rs.IsEOF(); rs.MoveNext()) {
     if (rs.m_order > position) {
@@ -604,10 +603,10 @@ std::vector<LONG> AppendContents(CDaoDatabase* db, LONG packageID, size_t count,
   if (count == 0) return ids;
   first = GetNextPosition(db, packageID);
   // Each would find the next position; the last must still be a position.
-  if (first + static_cast<long>(count) - 1 > 32767) throw Failure{E_FAIL};
+  if (first + static_cast<long>(count) - 1 > 32767) throw_hresult(E_FAIL);
   const std::vector<CString> names =
       MakeDefaultNames(db, IDS_DEFAULT_CONTENT, schema::contents::kTable.name, schema::contents::name.name, count);
-  if (names.size() != count) throw Failure{E_FAIL};
+  if (names.size() != count) throw_hresult(E_FAIL);
   const LONG format = FindOrAddFormat(db, "(Unknown)", nullptr);
   const COleDateTime now = Now();
   CDaoContentsTable contents(db);

@@ -46,7 +46,7 @@ HRESULT Thumb<K>::Select(LONG formatID, BOOL derived, LONG flags) {
   if (!filter_.empty() || !parent_) return E_FAIL;
   return Guard([&] {
     LONG owner = -1;
-    Check(K::Owner(parent_, &owner));
+    check_hresult(K::Owner(parent_, &owner));
     if (flags & AVDB_SELECT_CREATE) {
       CDaoDatabase* db = Db();
       if (!db) return E_FAIL;
@@ -70,7 +70,7 @@ HRESULT Thumb<K>::Select(LONG formatID, BOOL derived, LONG flags) {
 
 template <typename K>
 ThumbRow Thumb<K>::ReadSelection() {
-  if (!rs_ || !Db()) throw Failure{E_FAIL};
+  if (!rs_ || !Db()) throw_hresult(E_FAIL);
   ReopenSelection(*rs_, Db(), filter_, CString(), SelectionOptions(flags_), K::kQuery);
   CDaoRecordset& rs = *rs_;
   auto value = [&](const char* name) { return rs.GetValue(rs.FieldIndex(name)); };
@@ -202,7 +202,7 @@ HRESULT EnumThumbs<K, E>::Open(Parent* parent, const char* filter, const char* s
   DropSet(rs_);
   const HRESULT hr = Guard([&] {
     LONG owner = -1;
-    Check(K::Owner(parent, &owner));
+    check_hresult(K::Owner(parent, &owner));
     const CString built = CString::Formatted("%s = %ld", Str(K::kOwnerColumn).c_str(), static_cast<long>(owner));
     OpenRows<CDaoRecordset>(rs_, root->GetDatabase(), WithFilter(built, filter), sort, K::kTable);
     return S_OK;
@@ -217,9 +217,9 @@ HRESULT EnumThumbs<K, E>::Next(ULONG count, typename K::I** items, LONG* fetched
   return NextObjects(rs_.get(), count, items, fetched, false, [&](ComPtr<typename K::I>& object) {
     const LONG format = static_cast<LONG>(rs_->GetValue(rs_->FieldIndex("[format ID]")).as_integer());
     const BOOL derived = rs_->GetValue(rs_->FieldIndex("[derived]")).as_integer() != 0;
-    Check(Create(K::kClsid, object));
-    Check(object->Attach(parent_));
-    Check(object->Select(format, derived, AVDB_SELECT_ENUM));
+    check_hresult(Create(K::kClsid, object));
+    check_hresult(object->Attach(parent_));
+    check_hresult(object->Select(format, derived, AVDB_SELECT_ENUM));
   });
 }
 
@@ -242,12 +242,12 @@ template class EnumThumbs<PkgthumbKind, IAVDBEnumPkgthumb>;
 
 // ---------------------------------------------------------------- making thumbnails
 
+#include <platform/fd.h>
 #include <platform/image.h>
 #include <platform/text.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace catalogfacade {
 
@@ -264,8 +264,8 @@ struct Written {
 fs::path TempIn(const fs::path& dir) {
   std::string pattern = (dir / "tmpXXXXXXXX").string();
   const int fd = mkstemp(pattern.data());
-  if (fd < 0) throw Failure{E_FAIL};
-  close(fd);
+  if (fd < 0) throw_hresult(E_FAIL);
+  platform::close_quietly(fd);
   return pattern;
 }
 
@@ -325,7 +325,7 @@ HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageF
       const fs::path temp = TempIn(*nativeFolder);
       written.push_back({temp, *nativeFolder / name, target});
       if (host->MakeThumb(imageFile, temp.string().c_str(), w, h, bits, platform::gdi::kFormatBmp) != 0)
-        throw Failure{E_FAIL};
+        throw_hresult(E_FAIL);
       return target;
     };
     Transaction t(root);
@@ -343,7 +343,7 @@ HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageF
     }
     // One reduced copy for each configured size.
     CString typeName;
-    if (!LoadModuleString(IDS_THUMB_FOLDER + 1, typeName)) throw Failure{E_FAIL};
+    if (!LoadModuleString(IDS_THUMB_FOLDER + 1, typeName)) throw_hresult(E_FAIL);
     for (int i = 0; i <= 9; ++i) {
       CString value;
       if (!CDatabaseSettings().ReadString(CString::Formatted("%s%d", typeName.c_str(), i), value)) continue;

@@ -177,7 +177,7 @@ TEST_F(Rows, MovingCarriesCountsAndReferencesAndIntoAnEmptyPackage) {
   try {
     MoveContent(&db_, p, 7, p, 1);
     ADD_FAILURE();
-  } catch (const Failure& f) {
+  } catch (const platform::HResultError& f) {
     EXPECT_EQ(f.hr, kNoCurrentRecord);
   }
   EXPECT_EQ(Names(p), "AB");
@@ -248,7 +248,7 @@ TEST_F(Rows, PositionRangeAndDefaultNames) {
   const LONG p = FindOrAddPackage(&db_, "Full", 1);
   EXPECT_EQ(GetNextPosition(&db_, p), 1);
   AddPosition(p, 32767, -1);
-  EXPECT_THROW(GetNextPosition(&db_, p), Failure);
+  EXPECT_THROW(GetNextPosition(&db_, p), platform::HResultError);
   EXPECT_EQ(MakeDefaultPackageName(&db_), "New Playlist 1");
   FindOrAddPackage(&db_, "New Playlist 1", 1);
   FindOrAddPackage(&db_, "new playlist 3", 1);  // names compare without regard to case
@@ -271,7 +271,7 @@ TEST_F(Rows, DeletingAURLPositionNoEntryHoldsChangesNothing) {
   try {
     DeleteURLAt(&db_, p, 3);  // 1, 2, 4: nothing at 3
     ADD_FAILURE();
-  } catch (const Failure& f) {
+  } catch (const platform::HResultError& f) {
     EXPECT_EQ(f.hr, kNoCurrentRecord);
   }
   EXPECT_EQ(Count("SELECT count(*) FROM [pkgurl] WHERE [order] IN (1, 2, 4)"), 3);

@@ -3,6 +3,7 @@
 
 #include <catalog/modulestring.h>
 #include <platform/com/server.h>
+#include <platform/guard.h>
 #include <platform/resources.h>
 
 #include "objects.h"
@@ -52,18 +53,16 @@ bool LoadModuleString(UINT id, CString& out) { return catalog::LoadModuleString(
 
 void CloseQuietly(CDaoRecordset* rs) {
   if (!rs) return;
-  try {
+  platform::quietly("closing a record set", [&] {
     if (rs->IsOpen()) rs->Close();
-  } catch (...) {
-  }
+  });
 }
 
 void CancelQuietly(CDaoRecordset* rs) {
   if (!rs) return;
-  try {
+  platform::quietly("cancelling an edit", [&] {
     if (rs->IsOpen() && rs->GetEditMode() != dbEditNone) rs->CancelUpdate();
-  } catch (...) {
-  }
+  });
 }
 
 HRESULT ReopenRow(CDaoRecordset& rs, const CString& filter, bool readOnly) {
