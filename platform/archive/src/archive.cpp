@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/archive/time.h"
+#include "platform/guard.h"
 #include "platform/shell/file.h"
 #include "platform/text.h"
 
@@ -49,13 +50,8 @@ CArchive::CArchive(CFile* file, UINT mode, int buffer_size, void*)
 }
 
 CArchive::~CArchive() {
-  if (file_ && IsStoring() && !(mode_ & bNoFlushOnDelete)) {
-    try {
-      Flush();
-    } catch (...) {
-      // A destructor cannot report it; Close does.
-    }
-  }
+  // A destructor cannot report a failed write; Close does.
+  if (file_ && IsStoring() && !(mode_ & bNoFlushOnDelete)) platform::quietly("archive flush", [&] { Flush(); });
 }
 
 void CArchive::raise(int cause) const { throw CArchiveException(cause, file_ ? file_->GetFilePath() : CString()); }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "platform/fd.h"
 #include "platform/paths.h"
 #include "platform/shell/resolve.h"
 
@@ -72,7 +73,7 @@ int open_file(LPCSTR name, UINT flags, DWORD* error) {
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
+    platform::close_quietly(fd);
     *error = ERROR_ACCESS_DENIED;
     return -1;
   }
@@ -96,9 +97,7 @@ CFile::CFile(LPCSTR file_name, UINT flags) {
   if (!Open(file_name, flags, &e)) throw e;
 }
 
-CFile::~CFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+CFile::~CFile() { platform::close_quietly(fd_); }
 
 void CFile::Throw(DWORD os_error) const { throw make_exception(os_error, path_); }
 
@@ -184,7 +183,7 @@ void CFile::Close() {
 }
 
 void CFile::Abort() {
-  if (fd_ >= 0) ::close(fd_);
+  platform::close_quietly(fd_);
   fd_ = -1;
 }
 

@@ -10,23 +10,13 @@
 
 #include "internal.h"
 #include "platform/clock.h"
+#include "platform/fd.h"
 #include "platform/paths.h"
 #include "platform/shell/resolve.h"
 
 namespace platform::shell {
 
 namespace {
-
-// Closes a descriptor once.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // A temporary file beside `target`, removed on destruction unless kept.
 struct TempBeside {
@@ -41,7 +31,7 @@ struct TempBeside {
   TempBeside(const TempBeside&) = delete;
   TempBeside& operator=(const TempBeside&) = delete;
   ~TempBeside() {
-    if (fd >= 0) ::close(fd);
+    platform::close_quietly(fd);
     if (!keep && !path.empty()) ::unlink(path.c_str());
   }
   // Closes the file; the Win32 error of a failed close (a late write error).
@@ -78,10 +68,10 @@ DWORD put_in_place(TempBeside& tmp, const fs::path& to, bool fail_if_exists) {
 }  // namespace
 
 DWORD copy_file(const fs::path& from, const fs::path& to, bool fail_if_exists) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) return errno == ENOENT ? missing_error(from) : error_from_errno(errno);
+  platform::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return errno == ENOENT ? missing_error(from) : error_from_errno(errno);
   struct stat st;
-  if (::fstat(in.fd, &st) != 0) return error_from_errno(errno);
+  if (::fstat(in.get(), &st) != 0) return error_from_errno(errno);
   if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
   struct stat dst;
   if (::stat(to.c_str(), &dst) == 0) {
@@ -94,7 +84,7 @@ DWORD copy_file(const fs::path& from, const fs::path& to, bool fail_if_exists) {
   // The kernel copies within a file system; elsewhere through a buffer.
   bool by_buffer = false;
   for (;;) {
-    ssize_t n = ::copy_file_range(in.fd, nullptr, tmp.fd, nullptr, 1 << 20, 0);
+    ssize_t n = ::copy_file_range(in.get(), nullptr, tmp.fd, nullptr, 1 << 20, 0);
     if (n == 0) break;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
@@ -106,7 +96,7 @@ DWORD copy_file(const fs::path& from, const fs::path& to, bool fail_if_exists) {
   if (by_buffer) {
     char buf[1 << 16];
     for (;;) {
-      ssize_t n = ::read(in.fd, buf, sizeof buf);
+      ssize_t n = ::read(in.get(), buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return error_from_errno(errno);
       if (n == 0) break;
@@ -259,10 +249,9 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR buffer) {
     if (number == 0) continue;
     auto [windows, file] = name_for(number);
     if (path_chars(windows) > kMaxPathChars) return fail(ERROR_FILENAME_EXCED_RANGE, UINT{0});
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return fail(error_from_errno(errno), UINT{0});
-    ::close(fd);
+    platform::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd && errno == EEXIST) continue;
+    if (!fd) return fail(error_from_errno(errno), UINT{0});
     std::memcpy(buffer, windows.c_str(), windows.size() + 1);
     return number;
   }

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "internal.h"
+#include "platform/fd.h"
 #include "platform/home.h"
+#include "platform/log.h"
 #include "platform/kernel/process.h"
 #include "platform/paths.h"
 #include "platform/shell/resolve.h"
@@ -277,34 +279,33 @@ DWORD read_link(const fs::path& native, LinkInfo* out, std::string* detail) {
   }
   if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
   if (static_cast<uint64_t>(st.st_size) > kMaxLinkFile) {
+    log_debug("shell", "%s is not a shell link: too large", native.c_str());
     if (detail) *detail = "too large for a shell link";
     return ERROR_BAD_FORMAT;
   }
-  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error_from_errno(errno);
+  platform::UniqueFd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return error_from_errno(errno);
   std::string bytes(kMaxLinkFile + 1, '\0');
   size_t got = 0;
   for (;;) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
     if (got == bytes.size()) break;
   }
-  ::close(fd);
   bytes.resize(got);
-  if (got > kMaxLinkFile) {
-    if (detail) *detail = "too large for a shell link";
-    return ERROR_BAD_FORMAT;
-  }
-  if (bytes.compare(0, 4, std::string_view("L\0\0\0", 4)) != 0 && parse_desktop_entry(bytes, out))
-    return ERROR_SUCCESS;
   std::string why;
-  if (!parse_lnk(bytes, out, &why)) {
-    if (detail) *detail = why;
-    return ERROR_BAD_FORMAT;
+  if (got > kMaxLinkFile) {
+    why = "too large for a shell link";
+  } else if (bytes.compare(0, 4, std::string_view("L\0\0\0", 4)) != 0 && parse_desktop_entry(bytes, out)) {
+    return ERROR_SUCCESS;
+  } else if (parse_lnk(bytes, out, &why)) {
+    return ERROR_SUCCESS;
   }
-  return ERROR_SUCCESS;
+  log_debug("shell", "%s is not a shell link: %s", native.c_str(), why.c_str());
+  if (detail) *detail = why;
+  return ERROR_BAD_FORMAT;
 }
 
 std::string desktop_entry(const LinkInfo& link, std::string_view name, DWORD* error) {
