@@ -52,8 +52,10 @@ CBusPort::CBusPort(CPortManager* manager, int index, bool debug) : m_manager(man
   m_nextWrite = platform::clock().now_ms();
   if (index < 4 && CChangerStatus::Enabled()) {
     for (int i = 0; i < 3; ++i) {
+      // Kept whatever its registration gave: an unregistered one ignores every frame, and
+      // each says its last calls to the device-status object when the port goes.
       m_changers[i] = std::make_unique<CChangerStatus>();
-      if (m_changers[i]->Register(i + 1) != 0) m_changers[i].reset();
+      m_changers[i]->Register(i + 1);
     }
   }
 }

@@ -16,12 +16,18 @@ bool CChangerStatus::Enabled() {
   return v == "on" || v == "On" || v == "ON";
 }
 
+CChangerStatus::~CChangerStatus() {
+  // The owner's last two calls; the client's own end repeats them and releases the object.
+  m_client.Call14();
+  m_client.Call8();
+}
+
 int CChangerStatus::Register(int number) {
   if (number < 1 || number > 3) return -1;
   int r = m_client.RegisterDevice(CString::Formatted("Tesslink_CD%d", number), 0, 0, 0);
   if (r < 0) return r;
   m_number = number;
-  return m_client.Call9(1);
+  return m_client.Call13(1);
 }
 
 void CChangerStatus::Update(const uint8_t* f) {

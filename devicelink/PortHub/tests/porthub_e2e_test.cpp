@@ -13,6 +13,8 @@
 #include "common/RegistryKey.h"
 #include "devicelink/BusFrames.h"
 #include "devicelink/SharedBlock.h"
+#include "devicestatus/store.h"
+#include "platform/com/com.h"
 #include "platform/kernel.h"
 #include "platform/ui.h"
 #include "testkit/bus_sim.h"
@@ -258,6 +260,43 @@ TEST_F(PortHubE2E, AKilledServerIsNoticedAtOnceAndTheNextCallStartsAnother) {
   EXPECT_EQ(clients[1].ask("write 810705420201FF"), "write 0 0");
   EXPECT_EQ(Commands(5), (std::vector<std::string>{"810705430201FF", "810705430201FF", "810705430201FF",
                                                    "810705420201FF"}));
+}
+
+TEST_F(PortHubE2E, AChangerComingOnLineIsPublishedInTheDeviceStatusSequence) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  ASSERT_EQ(platform::com::register_server_library((testkit::bin_dir().parent_path() / "lib" / "libDeviceStatus.so").string()),
+            S_OK);
+  CRegistryKey hub(kZentaroMaker, kZentaroFamily, kSectionPortHub);
+  ASSERT_TRUE(hub.WriteString("CD_STAT_NOTIFY", "on"));
+  {
+    Child c = Client();
+    ASSERT_EQ(c.ask("open COM2"), "open 0");
+    ASSERT_EQ(c.ask("monitor"), "monitor 0");
+    sim_->send_frame('A', {0x01, 0x02});  // changer 1 comes on line
+    ASSERT_EQ(c.ask("expect 900705410102FF 3000"), "got 900705410102FF/00");
+  }
+  // The server's last calls come as it ends: wait for its process.
+  DWORD pid = 0;
+  GetWindowThreadProcessId(DwordToHandle(ServerWindow()), &pid);
+  HANDLE server = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  ASSERT_NE(server, nullptr);
+  StopServer();
+  EXPECT_EQ(WaitForSingleObject(server, 10000), WAIT_OBJECT_0);
+  CloseHandle(server);
+  // Registration and the call that follows it for each changer, the state read and
+  // written back for the frame, and at the end the owner's last two calls followed by
+  // the same two from the client's own end, for each changer.
+  std::vector<std::string> expected = {
+      "RegisterDevice \"Tesslink_CD1\" 0 0 0 = 0", "Call13 1 = 0",
+      "RegisterDevice \"Tesslink_CD2\" 0 0 0 = 0", "Call13 1 = 0",
+      "RegisterDevice \"Tesslink_CD3\" 0 0 0 = 0", "Call13 1 = 0",
+      "GetState {0, 0, 0, \"\"} = 0",             "SetState {256, 0, 0, \"\"} = 0"};
+  for (int i = 0; i < 3; ++i) expected.insert(expected.end(), {"Call14 = 0", "Call8 = 0", "Call14 = 0", "Call8 = 0"});
+  EXPECT_EQ(outside::devicestatus::read_log(), expected);
+  DeviceStateRecord r{};
+  ASSERT_TRUE(outside::devicestatus::read_state("Tesslink_CD1", &r));
+  EXPECT_EQ(r.code, 0x100);
+  CoUninitialize();
 }
 
 TEST_F(PortHubE2E, RequestsInAnotherClientsNameAreRefused) {
