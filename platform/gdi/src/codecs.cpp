@@ -336,3 +336,44 @@ int32_t gif_decode(std::FILE* f, Surface& out) {
 }
 
 }  // namespace platform::gdi::detail
+
+namespace platform::gdi {
+
+int32_t write_png(const std::string& path, const Surface& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != size_t(image.width) * size_t(image.height))
+    return kErrNoImage;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return kErrWrite;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  // Objects with destructors live outside the setjmp scope.
+  std::vector<unsigned char> row(size_t(image.width) * 3);
+  bool ok = false;
+  if (png && info && !setjmp(png_jmpbuf(png))) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < image.height; ++y) {
+      const uint32_t* in = image.pixels.data() + size_t(y) * size_t(image.width);
+      for (int32_t x = 0; x < image.width; ++x) {
+        row[size_t(x) * 3] = uint8_t(in[x] >> 16);
+        row[size_t(x) * 3 + 1] = uint8_t(in[x] >> 8);
+        row[size_t(x) * 3 + 2] = uint8_t(in[x]);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) {
+    std::remove(path.c_str());
+    return kErrWrite;
+  }
+  return kImageOk;
+}
+
+}  // namespace platform::gdi

@@ -64,6 +64,9 @@ Surface scale(const Surface& src, int32_t width, int32_t height);
 // of up to 256 colours made from the image itself.
 int32_t write_bmp(const std::string& path, const Surface& image, int32_t bits);
 
+// Writes a PNG of 8-bit RGB channels (alpha is dropped): captures and golden pictures.
+int32_t write_png(const std::string& path, const Surface& image);
+
 // The median-cut palette and the index of every pixel in it (used by write_bmp).
 struct Indexed {
   std::vector<uint32_t> palette;  // 0x00RRGGBB, at most 256

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/geometry.h"
 #include "platform/types.h"
 
 // ---- Handles and basic structures -------------------------------------------------
@@ -27,21 +28,6 @@ inline HWND DwordToHandle(DWORD v) { return reinterpret_cast<HWND>(static_cast<u
 #define HWND_TOPMOST (reinterpret_cast<HWND>(static_cast<intptr_t>(-1)))
 #define HWND_NOTOPMOST (reinterpret_cast<HWND>(static_cast<intptr_t>(-2)))
 #define HWND_MESSAGE (reinterpret_cast<HWND>(static_cast<intptr_t>(-3)))
-
-struct POINT {
-  LONG x = 0;
-  LONG y = 0;
-};
-struct SIZE {
-  LONG cx = 0;
-  LONG cy = 0;
-};
-struct RECT {
-  LONG left = 0;
-  LONG top = 0;
-  LONG right = 0;
-  LONG bottom = 0;
-};
 
 struct MSG {
   HWND hwnd = nullptr;

@@ -1,0 +1,8 @@
+// Drawing: device contexts, objects, bitmaps, blits, lines, shapes, mapping, fonts and
+// text, in the shape of the calls the suite was written against. The calls are declared
+// by concern in platform/gdi/; this header brings in all of them.
+#pragma once
+
+#include "platform/gdi/types.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/draw.h"

@@ -1,0 +1,92 @@
+// Device contexts: what a DC holds, its coordinate mapping and its clip.
+//
+// A DC draws into a bitmap: the bitmap selected into a memory DC, or a surface given to
+// it (the screen; later a window's surface, where the DC's origin inside the surface and
+// its visible rectangle place a child window within its top-level window). Device units
+// are the DC's own: (0, 0) is its origin in the surface.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "draw/objects.h"
+#include "draw/pixels.h"
+#include "draw/raster.h"
+
+namespace platform::gdi::detail {
+
+struct Font : Object {
+  Font() : Object(Kind::Font) {}
+  LOGFONT lf;
+};
+
+// What SaveDC keeps and RestoreDC brings back.
+struct DcState {
+  std::shared_ptr<Bitmap> bitmap;
+  std::shared_ptr<Pen> pen;
+  std::shared_ptr<Brush> brush;
+  std::shared_ptr<Font> font;
+  std::shared_ptr<Palette> palette;
+  COLORREF text = 0;
+  COLORREF bk = 0xFFFFFF;
+  COLORREF dc_brush = 0xFFFFFF;
+  COLORREF dc_pen = 0;
+  int bk_mode = OPAQUE;
+  int rop2 = R2_COPYPEN;
+  int stretch_mode = BLACKONWHITE;
+  int poly_fill = ALTERNATE;
+  int map_mode = MM_TEXT;
+  UINT text_align = 0;
+  int char_extra = 0;
+  POINT win_org, vp_org;
+  SIZE win_ext{1, 1}, vp_ext{1, 1};
+  POINT pos;        // current position (logical)
+  POINT brush_org;  // device units
+  std::shared_ptr<const std::vector<RECT>> clip;  // device units; null: no clip region
+};
+
+struct Dc : Object {
+  enum class Type { Memory, Display };
+  explicit Dc(Type t) : Object(Kind::Dc), type(t) {}
+  Type type;
+  DcState s;
+  std::vector<DcState> saved;
+  std::shared_ptr<Bitmap> surface;  // the drawing surface of a DC that is not a memory DC
+  POINT origin;                     // the DC's (0, 0) inside its surface
+  RECT vis{0, 0, 0, 0};             // visible part, device units (empty: the whole surface)
+  bool has_vis = false;
+
+  const Bitmap* bitmap() const { return type == Type::Memory ? s.bitmap.get() : surface.get(); }
+  // The target with the clip rectangles for drawing now.
+  Target target();
+  void clip_changed() { clip_valid_ = false; }
+  const std::vector<RECT>& clip_rects();
+
+  // Logical to device units and back.
+  POINT to_device(POINT p) const;
+  POINT to_logical(POINT p) const;
+  int to_device_dx(int dx) const;  // a horizontal length
+  int to_device_dy(int dy) const;  // a vertical length (signed)
+  RECT to_device_rect(const RECT& r) const;  // ordered
+
+  uint32_t rgb(COLORREF c) const { return resolve_colour(c, s.palette.get()); }
+  uint32_t value(COLORREF c) const;  // the nearest pixel value of the target
+
+ private:
+  std::vector<RECT> clip_rects_;
+  bool clip_valid_ = false;
+};
+
+std::shared_ptr<Dc> lookup_dc(HDC h);
+
+// The brush as a tile of pixel values of the DC's target; null for a null brush.
+bool make_pattern(Dc& dc, const Brush& brush, Pattern& out);
+// The rectangle filled with a brush and an operation (the clip applies); device units.
+void fill_device_rect(Dc& dc, const RECT& r, const Brush* brush, uint8_t rop);
+// The brush behind a FillRect argument: a handle, or a system colour index + 1.
+std::shared_ptr<Brush> brush_argument(HBRUSH h);
+// The process's screen surface (made on first use).
+std::shared_ptr<Bitmap> screen_surface();
+SIZE screen_size();
+
+}  // namespace platform::gdi::detail
