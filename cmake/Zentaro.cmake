@@ -62,6 +62,18 @@ function(zentaro_benchmark name)
   zentaro_warnings(${name})
 endfunction()
 
+# zentaro_install_table(name SOURCES ... [DEPS ...]): what a part of the suite asks the
+# installation step to set up (install/table.h). The sources define
+# `const install::Table& install::tables::<name>()`; the installation program runs every
+# table made so.
+function(zentaro_install_table name)
+  cmake_parse_arguments(Z "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name}_install_table STATIC ${Z_SOURCES})
+  target_link_libraries(${name}_install_table PUBLIC install_table ${Z_DEPS})
+  zentaro_warnings(${name}_install_table)
+  set_property(GLOBAL APPEND PROPERTY ZENTARO_INSTALL_TABLES ${name})
+endfunction()
+
 # zentaro_fuzz_target(name LABEL label SOURCES ... CORPUS dir [DEPS ...])
 # A target's sources define LLVMFuzzerTestOneInput. In the normal build the target is
 # linked with testkit's corpus driver and CTest runs it over the committed corpus (a

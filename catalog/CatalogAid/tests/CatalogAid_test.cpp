@@ -12,7 +12,7 @@
 #include "platform/com/com.h"
 #include "platform/com/object.h"
 #include "platform/dao/dao.h"
-#include "platform/install.h"
+#include "install/install.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ namespace {
 class FavouritesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(platform::install::install());
+    ASSERT_TRUE(install::install());
     CDatabaseSettings settings;
     CString content, stock;
     ASSERT_TRUE(settings.ReadString("DatabaseFile", content));
@@ -37,7 +37,7 @@ class FavouritesTest : public ::testing::Test {
     }
     CDaoDatabase db;
     db.Open(content);
-    db.Execute("INSERT INTO user ([user ID], name) VALUES (1, 'alice')");
+    db.Execute("INSERT INTO user ([user ID], name) VALUES (2, 'alice')");
     db.Execute("INSERT INTO package ([package ID], name) VALUES (1, 'Album')");
     const int plays[] = {9, 8, 5, 5, 5, 2, 0, 0};
     for (int i = 1; i <= 8; ++i) {
@@ -47,7 +47,7 @@ class FavouritesTest : public ::testing::Test {
       db.Execute(("INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (1, " +
                   std::to_string(i) + ", " + std::to_string(i) + ")").c_str());
       db.Execute(("INSERT INTO playcount ([package ID], [order], [user ID], count) VALUES (1, " +
-                  std::to_string(i) + ", 1, " + std::to_string(plays[i - 1]) + ")").c_str());
+                  std::to_string(i) + ", 2, " + std::to_string(plays[i - 1]) + ")").c_str());
     }
     db.Close();
     AfxDaoTerm();
@@ -112,7 +112,7 @@ namespace {
 class LocationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(platform::install::install());
+    ASSERT_TRUE(install::install());
     CDatabaseSettings settings;
     CString content, stock;
     ASSERT_TRUE(settings.ReadString("DatabaseFile", content));

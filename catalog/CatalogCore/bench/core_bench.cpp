@@ -12,7 +12,7 @@
 #include <common/RegistryKey.h>
 #include <platform/com/com.h>
 #include <platform/com/object.h>
-#include <platform/install.h>
+#include <install/install.h>
 #include <platform/paths.h>
 #include <testkit/home.h>
 
@@ -37,7 +37,7 @@ constexpr int kContents = 100000;
 // two users a different number of times.
 struct Catalogue {
   Catalogue() {
-    platform::install::install();
+    install::install();
     CString windows;
     CDatabaseSettings().ReadString("DatabaseFile", windows);
     native = platform::path::to_native(windows.c_str())->string();

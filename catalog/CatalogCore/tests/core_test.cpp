@@ -83,8 +83,8 @@ class Core : public testing::Test {
         "INSERT INTO [order] ([package ID], [order], [contents ID], [start (sec)]) VALUES (10, 1, 1, 0)",
         "INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (10, 2, 2)",
         "INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (20, 1, NULL)",
+        "UPDATE [user] SET [user ID] = 2 WHERE name IS NULL",  // the installed unnamed user
         "INSERT INTO [user] ([user ID], name) VALUES (1, 'Aki')",
-        "INSERT INTO [user] ([user ID], name) VALUES (2, NULL)",
         "INSERT INTO history ([history ID], [package ID], [order], [user ID], [play date&time], [start (sec)], "
         "[length (sec)]) VALUES (1, 10, 1, 1, 45000.25, 1.5, 60)",
         "INSERT INTO history ([history ID], [package ID], [order], [user ID], [play date&time]) "

@@ -10,7 +10,7 @@
 #include <common/RegistryKey.h>
 #include <platform/com/com.h>
 #include <platform/com/object.h>
-#include <platform/install.h>
+#include <install/install.h>
 #include <platform/paths.h>
 #include <testkit/home.h>
 
@@ -46,7 +46,7 @@ std::string PackageSql(const char* name, int n) {
 // The catalogue, made once for the whole run.
 struct Catalogue {
   Catalogue() {
-    platform::install::install();
+    install::install();
     CDatabaseSettings settings;
     settings.ReadString("DatabaseFile", windows);
     native = platform::path::to_native(windows.c_str())->string();

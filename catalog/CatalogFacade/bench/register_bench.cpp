@@ -17,8 +17,8 @@
 #include <lookup/AlbumData.h>
 #include <platform/com/com.h>
 #include <platform/com/object.h>
+#include <install/install.h>
 #include <platform/dao/counters.h>
-#include <platform/install.h>
 #include <platform/media/drives.h>
 #include <platform/paths.h>
 #include <testkit/discs.h>
@@ -75,7 +75,7 @@ std::string MakePhoto(const std::filesystem::path& path) {
 // The catalogue, the drive with its disc and the thumbnail folder, made once.
 struct Setting {
   Setting() {
-    platform::install::install();
+    install::install();
     CDatabaseSettings settings;
     CString windows;
     settings.ReadString("DatabaseFile", windows);

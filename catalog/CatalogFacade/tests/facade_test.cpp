@@ -1704,7 +1704,6 @@ TEST_F(ShortcutObject, APlayIsCountedAndRecordedOnceLongEnoughForTheThreshold) {
   auto disc = NewPackage("Disc");
   Fill(disc.get(), {"A", "B"});
   SetKind(disc.get(), "CD Audio");
-  db_.Execute("INSERT INTO [user] ([name]) VALUES (NULL)");
   db_.Execute("INSERT INTO [user] ([name]) VALUES ('Ann')");
   const LONG nameless = Count("SELECT [user ID] FROM [user] WHERE [name] IS NULL"), ann = UserId("Ann");
   auto s = Shortcut();

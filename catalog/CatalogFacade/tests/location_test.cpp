@@ -12,7 +12,7 @@
 #include <platform/com/com.h>
 #include <platform/com/object.h>
 #include <platform/dao/dao.h>
-#include <platform/install.h>
+#include <install/install.h>
 
 #include "harness.h"
 
@@ -31,7 +31,7 @@ using facadetest::Out;
 class Located : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(platform::install::install());
+    ASSERT_TRUE(install::install());
     CDatabaseSettings settings;
     CString content;
     ASSERT_TRUE(settings.ReadString("DatabaseFile", content));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <common/RegistryKey.h>
-#include <platform/install.h>
+#include <install/install.h>
 
 #include "facade.h"
 #include "renumber.h"
@@ -84,7 +84,7 @@ TEST(Renumber, PairStackGivesTheLastPushedFirst) {
 class Rows : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(platform::install::install());
+    ASSERT_TRUE(install::install());
     CDatabaseSettings settings;
     CString path;
     ASSERT_TRUE(settings.ReadString("DatabaseFile", path));

@@ -206,9 +206,11 @@ struct DatabaseTexts {
   std::vector<std::string> statements;
   std::vector<const char*> schema;
   std::vector<std::string> queryNames;
-  std::vector<platform::install::StoredQuery> queries;
+  std::vector<install::StoredQuery> queries;
   std::vector<std::string> relationTexts;
-  std::vector<platform::install::Relation> relations;
+  std::vector<install::Relation> relations;
+  std::vector<std::string> rowTexts;
+  std::vector<install::RequiredRow> rows;
 };
 
 void AddTables(DatabaseTexts& d, std::span<const Table* const> tables) {
@@ -242,7 +244,7 @@ std::vector<std::string> CreateStatements(const Table& table) {
   return out;
 }
 
-std::span<const platform::install::DatabaseFile> InstallDatabases() {
+std::span<const install::DatabaseFile> InstallDatabases() {
   static const auto files = [] {
     static DatabaseTexts stock, content;
     AddTables(stock, kStockTables);
@@ -267,9 +269,16 @@ std::span<const platform::install::DatabaseFile> InstallDatabases() {
       content.relations.push_back({kContentRelations[i].name, texts[4 * i].c_str(), texts[4 * i + 1].c_str(),
                                    kContentRelations[i].attributes, texts[4 * i + 2].c_str(),
                                    texts[4 * i + 3].c_str()});
-    return std::vector<platform::install::DatabaseFile>{
+    // The unnamed user ([name] NULL): a play recorded for user -1 (as the launcher bar
+    // records its plays) is counted for it, so every catalogue holds it.
+    const std::string user = std::string(user::kTable.name);
+    content.rowTexts = {"SELECT " + std::string(user::userID.name) + " FROM " + user + " WHERE " +
+                            user::name.name + " IS NULL",
+                        "INSERT INTO " + user + " (" + user::name.name + ") VALUES (NULL)"};
+    content.rows.push_back({content.rowTexts[0].c_str(), content.rowTexts[1].c_str()});
+    return std::vector<install::DatabaseFile>{
         {"DatabaseFile2", stock.schema},
-        {"DatabaseFile", content.schema, content.queries, content.relations},
+        {"DatabaseFile", content.schema, content.queries, content.relations, content.rows},
     };
   }();
   return files;

@@ -12,8 +12,8 @@
 #include <catalog/schema.h>
 #include <catalog/schemafiles.h>
 #include <common/RegistryKey.h>
+#include <install/install.h>
 #include <platform/dao/dao.h>
-#include <platform/install.h>
 #include <platform/paths.h>
 #include <testkit/home.h>
 
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace schema = catalog::schema;
 
 // A file made from one of the schema's database descriptions.
-void Make(const fs::path& file, const platform::install::DatabaseFile& f) {
+void Make(const fs::path& file, const install::DatabaseFile& f) {
   CDaoDatabase db;
   db.Create(file.string().c_str());
   for (const char* statement : f.schema) db.Execute(statement, dbFailOnError);
@@ -52,6 +52,7 @@ void Make(const fs::path& file, const platform::install::DatabaseFile& f) {
     for (size_t i = 0; i < one.size(); ++i) info.m_fields.push_back({one[i].c_str(), many[i].c_str()});
     db.CreateRelation(info);
   }
+  for (const auto& row : f.rows) db.Execute(row.add, dbFailOnError);
   db.Close();
 }
 
@@ -88,7 +89,7 @@ std::vector<std::string> Contents(const fs::path& file) {
 }
 
 TEST(Schema, TheInstalledFilesHoldExactlyWhatTheSchemaDescribes) {
-  ASSERT_TRUE(platform::install::install());
+  ASSERT_TRUE(install::install());
   const fs::path made = testkit::make_temp_dir("schema");
   const auto files = schema::InstallDatabases();
   ASSERT_EQ(files.size(), 2u);

@@ -13,7 +13,7 @@
 #include "common/DeviceStatusClient.h"
 #include "devicestatus/store.h"
 #include "platform/com/com.h"
-#include "platform/install.h"
+#include "install/install.h"
 #include "platform/kernel/objects.h"
 #include "platform/kernel/process.h"
 #include "testkit/home.h"
@@ -233,7 +233,7 @@ TEST_F(DeviceStatusTest, StateCallsNeedARegistration) {
 }
 
 TEST(DeviceStatusInstalled, TheInstallationStepRegistersTheObject) {
-  platform::install::install();
+  install::install();
   ASSERT_EQ(CoInitialize(nullptr), S_OK);
   {
     CDeviceStatusClient client;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/SkinDispatch.h"
-#include "platform/install.h"
+#include "install/install.h"
 #include "platform/registry.h"
 #include "testkit/home.h"
 #include "uilibrary/uilibrary.h"
@@ -129,7 +129,7 @@ TEST_F(SkinDispatchTest, RefusalsAndFailuresReturnMinusOneNeverThrow) {
 }
 
 TEST(SkinDispatchInstalled, TheInstallationStepRegistersTheObjects) {
-  platform::install::install();
+  install::install();
   ASSERT_EQ(CoInitialize(nullptr), S_OK);
   {
     CSkinDispatch ui, skin;

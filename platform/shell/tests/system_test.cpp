@@ -8,7 +8,6 @@
 
 #include "fixture.h"
 #include "platform/clock.h"
-#include "platform/install.h"
 #include "platform/kernel/process.h"
 #include "platform/registry.h"
 #include "platform/shell/system.h"
@@ -31,6 +30,20 @@ std::string hkcr_default(const char* key) {
   return buf;
 }
 
+// The browser and mail commands, as the installation step writes them.
+void set_open_commands() {
+  for (const auto& [key, command] : {std::pair{"htmlfile\\shell\\open\\command", "xdg-open"},
+                                     std::pair{"mailto\\shell\\open\\command", "xdg-email"}}) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(command),
+                             static_cast<DWORD>(std::strlen(command) + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+  }
+}
+
 }  // namespace
 
 class System : public ShellTest {};
@@ -38,7 +51,7 @@ class System : public ShellTest {};
 // The programs run the browser command with the URL written after it; the URL reaches
 // the opener whole, blanks and quotes and all.
 TEST_F(System, UrlsAndMailReachTheOpenerAsOneArgument) {
-  ASSERT_TRUE(platform::install::install());
+  set_open_commands();
   const std::string browser = hkcr_default("htmlfile\\shell\\open\\command");
   ASSERT_EQ(browser, "xdg-open");
   pk::ScopedRecordingLauncher launcher;

@@ -13,7 +13,7 @@
 #include "platform/com/variant.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/recordset.h"
-#include "platform/install.h"
+#include "install/install.h"
 #include "platform/paths.h"
 #include "testkit/home.h"
 
@@ -60,7 +60,7 @@ std::vector<std::string> column(const CString& db_path, const char* sql) {
 class PathMigratorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(platform::install::install());
+    ASSERT_TRUE(install::install());
     const fs::path e = testkit::make_temp_dir("drive-e");
     fs::create_directories(e / "Apps" / "Z");
     ASSERT_TRUE(platform::path::set_drive('E', e));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include <catalog/schema.h>
-#include <platform/install.h>
+#include <install/table.h>
 
 namespace catalog::schema {
 
@@ -14,8 +14,8 @@ namespace catalog::schema {
 std::vector<std::string> CreateStatements(const Table& table);
 
 // The peripheral database ("DatabaseFile2") and the content database ("DatabaseFile")
-// with their tables, the content database's stored queries and relations, and its
-// identification row.
-std::span<const platform::install::DatabaseFile> InstallDatabases();
+// with their tables, the content database's stored queries and relations, its
+// identification row, and the rows every catalogue must hold.
+std::span<const install::DatabaseFile> InstallDatabases();
 
 }  // namespace catalog::schema

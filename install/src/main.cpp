@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "platform/install.h"
+#include "install/install.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) {
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     return help ? 0 : 2;
   }
   std::cout << "zentaro-install: setting up the suite\n";
-  const bool ok = platform::install::install(&std::cout);
+  const bool ok = install::install(&std::cout);
   std::cout << (ok ? "zentaro-install: done\n" : "zentaro-install: some steps failed\n");
   return ok ? 0 : 1;
 }

@@ -1,192 +1,20 @@
-#include "platform/install.h"
-
-#include <gmock/gmock.h>
+// What the catalogue's installed database files do: unique keys, the content database's
+// queries and relations, and the rows it must hold.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "common/RegistryKey.h"
+#include "install/install.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/recordset.h"
-#include "platform/home.h"
-#include "platform/paths.h"
-#include "testkit/home.h"
 
-extern char** environ;
-
-namespace fs = std::filesystem;
-namespace pi = platform::install;
-using platform::registry::Key;
-using ::testing::HasSubstr;
-using ::testing::Not;
-
-namespace {
-
-// Every value of the three hives, by path.
-std::map<std::string, std::string> Dump() {
-  std::map<std::string, std::string> out;
-  std::function<void(HKEY, const std::string&)> walk = [&](HKEY root, const std::string& path) {
-    auto key = Key::open(root, path);
-    for (auto& v : key.values()) out[path + "|" + v.name] = std::to_string(v.type) + ":" + v.data;
-    for (auto& sub : key.subkeys()) walk(root, path.empty() ? sub : path + "\\" + sub);
-  };
-  walk(HKEY_CURRENT_USER, "");
-  walk(HKEY_LOCAL_MACHINE, "");
-  walk(HKEY_CLASSES_ROOT, "");
-  return out;
-}
-
-int RunProgram(const std::vector<std::string>& args, std::string* out) {
-  int fd[2];
-  if (pipe(fd) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fd[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fd[0]);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fd[1]);
-  char buf[512];
-  ssize_t n;
-  while ((n = read(fd[0], buf, sizeof buf)) > 0) out->append(buf, static_cast<size_t>(n));
-  close(fd[0]);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-}  // namespace
-
-TEST(Install, LaysOutTheHomeForTheSettingsReaders) {
+TEST(Installed, ThePeripheralDatabaseHasUniqueKeys) {
   std::ostringstream log;
-  ASSERT_TRUE(pi::install(&log)) << log.str();
-  const fs::path home = platform::home_dir();
-  EXPECT_EQ(platform::path::drive_root('C'), home / "c");
-  EXPECT_EQ(platform::path::drive_root('Z'), fs::path("/"));
-  auto thumb = platform::path::to_native(std::string(pi::kInstallFolder) + "\\Thumb");
-  ASSERT_TRUE(thumb);
-  EXPECT_TRUE(fs::is_directory(*thumb));
-
-  struct Case {
-    const char* section;
-    const char* name;
-    bool machine_only;
-    std::string expected;
-  } cases[] = {
-      {"general", "path", false, pi::kInstallFolder},
-      {"Orvex", "InstalledPath", true, std::string(pi::kInstallFolder) + "\\Orvex.exe"},
-      {"MD", "InstalledPath", true, std::string(pi::kInstallFolder) + "\\DeckPlayer.exe"},
-      {"PlaybackPrefs", "InstalledPath", true,
-       std::string(pi::kInstallFolder) + "\\PlaybackPrefs.exe"},
-      {"CD Changer", "PortHub path", true, std::string(pi::kInstallFolder) + "\\PortHub.exe"},
-  };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.section);
-    CSectionSettings settings(c.section);
-    CString value;
-    ASSERT_TRUE(c.machine_only ? settings.ReadMachineString(c.name, value)
-                               : settings.ReadString(c.name, value));
-    EXPECT_EQ(value, c.expected);
-  }
-  // The user's hive holds the install folder too.
-  EXPECT_EQ(Key::open(HKEY_CURRENT_USER, "Software\\Kova Corporation\\Zentaro\\general")
-                .get_string("path"),
-            pi::kInstallFolder);
-  // The visualizer's main key is the family "Zentaro\Auralight" with no section.
-  CString visualizer;
-  EXPECT_TRUE(CRegistryKey("Kova Corporation", "Zentaro\\Auralight", "")
-                  .ReadMachineString("InstalledPath", visualizer));
-  EXPECT_THAT(log.str(), HasSubstr("HKLM\\Software\\Kova Corporation\\Zentaro\\Orvex "
-                                   "\"InstalledPath\" = C:\\Program Files"));
-}
-
-TEST(Install, ASecondRunKeepsWhatIsThere) {
-  ASSERT_TRUE(pi::install());
-  // The user points the suite elsewhere and maps C: somewhere else.
-  ASSERT_TRUE(CSectionSettings("general").WriteString("path", "D:\\Mine"));
-  fs::path other = platform::home_dir() / "other-c";
-  fs::create_directories(other);
-  ASSERT_TRUE(platform::path::set_drive('C', other));
-  const auto before = Dump();
-
-  std::ostringstream log;
-  ASSERT_TRUE(pi::install(&log)) << log.str();
-  EXPECT_EQ(Dump(), before);
-  EXPECT_EQ(platform::path::drive_root('C'), other);
-  CString path;
-  ASSERT_TRUE(CSectionSettings("general").ReadString("path", path));
-  EXPECT_EQ(path, "D:\\Mine");
-  EXPECT_THAT(log.str(), Not(HasSubstr("\" = ")));
-}
-
-TEST(Install, BuiltProgramsAreLinkedUnderTheirInstalledNames) {
-  const fs::path bin = platform::home_dir() / "fake-build" / "bin";
-  fs::create_directories(bin);
-  std::ofstream(bin / "Orvex") << "#!/bin/true\n";
-  auto context = pi::make_context(bin);
-  std::ostringstream log;
-  ASSERT_TRUE(pi::install(context, &log)) << log.str();
-  auto orvex = platform::path::to_native(std::string(pi::kInstallFolder) + "\\Orvex.exe");
-  ASSERT_TRUE(orvex);
-  EXPECT_TRUE(fs::is_symlink(*orvex));
-  EXPECT_EQ(fs::read_symlink(*orvex), bin / "Orvex");
-  EXPECT_THAT(log.str(), HasSubstr("1 linked"));
-  std::ostringstream again;
-  ASSERT_TRUE(pi::install(context, &again));
-  EXPECT_THAT(again.str(), HasSubstr("0 linked, 1 already there"));
-}
-
-// The tables: every name known, every folder on C:, every value encodable, and every
-// installed program path backed by a program entry.
-TEST(Install, TablesAreConsistent) {
-  const auto c = pi::make_context();
-  for (const auto& f : pi::folders()) {
-    const std::string win = c.expand(f.path);
-    EXPECT_EQ(win.find("${"), std::string::npos) << f.path;
-    EXPECT_TRUE(win.starts_with("C:\\")) << win;
-  }
-  for (const auto& row : pi::registry_rows()) {
-    const std::string v = c.expand(row.value);
-    EXPECT_EQ(v.find("${"), std::string::npos) << row.key << " " << row.name;
-    if (v.ends_with(".exe") || v.ends_with(".dll")) {
-      const std::string file = v.substr(v.rfind('\\') + 1);
-      bool listed = false;
-      for (const auto& p : pi::programs()) listed = listed || file == p.file;
-      EXPECT_TRUE(listed) << file;
-    }
-  }
-  for (const auto& p : pi::programs()) EXPECT_EQ(c.expand(p.built).find("${"), std::string::npos);
-}
-
-TEST(Install, TheProgramPrintsWhatItSetUpAndRunsAgainQuietly) {
-  const std::string program = (testkit::bin_dir() / "zentaro-install").string();
-  // Even where the programs may not write the machine's hive, the installer does.
-  setenv("ZENTARO_REGISTRY_MACHINE", "readonly", 1);
-  std::string first, second, bad;
-  ASSERT_EQ(RunProgram({program}, &first), 0) << first;
-  EXPECT_THAT(first, HasSubstr("HKLM\\Software\\Kova Corporation\\Zentaro\\general \"path\" = "
-                               "C:\\Program Files\\Kova\\Zentaro"));
-  EXPECT_THAT(first, HasSubstr("drive C: -> "));
-  ASSERT_EQ(RunProgram({program}, &second), 0) << second;
-  EXPECT_THAT(second, HasSubstr("\"path\" kept"));
-  EXPECT_THAT(second, Not(HasSubstr("\" = ")));
-  EXPECT_EQ(RunProgram({program, "--bogus"}, &bad), 2);
-  unsetenv("ZENTARO_REGISTRY_MACHINE");
-}
-
-TEST(Install, MakesTheEmptyPeripheralDatabaseWithUniqueKeys) {
-  std::ostringstream log;
-  ASSERT_TRUE(pi::install(&log)) << log.str();
+  ASSERT_TRUE(install::install(&log)) << log.str();
   CDatabaseSettings settings;
   CString path;
   ASSERT_TRUE(settings.ReadString("DatabaseFile2", path));
@@ -213,7 +41,7 @@ TEST(Install, MakesTheEmptyPeripheralDatabaseWithUniqueKeys) {
     }
   }
   // A second run keeps the file and what it holds.
-  ASSERT_TRUE(pi::install());
+  ASSERT_TRUE(install::install());
   CDaoDatabase db;
   db.Open(path);
   CDaoTableDefInfo info;
@@ -245,9 +73,9 @@ long Count(CDaoDatabase& db, const char* sql) {
 
 }  // namespace
 
-TEST(Install, MakesTheEmptyContentDatabaseWithItsQueriesAndRelations) {
+TEST(Installed, TheContentDatabaseHasItsQueriesAndRelations) {
   std::ostringstream log;
-  ASSERT_TRUE(pi::install(&log)) << log.str();
+  ASSERT_TRUE(install::install(&log)) << log.str();
   CDatabaseSettings settings;
   CString path;
   ASSERT_TRUE(settings.ReadString("DatabaseFile", path));
@@ -345,4 +173,17 @@ TEST(Install, MakesTheEmptyContentDatabaseWithItsQueriesAndRelations) {
   db.Execute("DELETE FROM [contents] WHERE [name] = 'Track 1'");
   for (const char* t : {"order", "playcount", "reforder", "history"})
     EXPECT_EQ(Count(db, (std::string("SELECT * FROM [") + t + "]").c_str()), 0) << t;
+}
+
+// A play recorded for user -1 is counted for the unnamed user: the installed catalogue
+// holds exactly one such row, also after the installation runs again.
+TEST(Installed, TheContentDatabaseHoldsTheUnnamedUserOnce) {
+  ASSERT_TRUE(install::install());
+  ASSERT_TRUE(install::install());
+  CString path;
+  ASSERT_TRUE(CDatabaseSettings().ReadString("DatabaseFile", path));
+  CDaoDatabase db;
+  db.Open(path);
+  EXPECT_EQ(Count(db, "SELECT * FROM [user] WHERE [name] IS NULL"), 1);
+  EXPECT_EQ(Count(db, "SELECT * FROM [user]"), 1);
 }

@@ -1,0 +1,59 @@
+// What the installation step sets up for the suite as a whole: the install folder, the
+// values every program reads, and the programs of the parts that are not built yet
+// (each part's rows move to its own table once the part is built).
+#include "install/table.h"
+
+namespace {
+
+using namespace install;
+
+constexpr Folder kFolders[] = {
+    {"${INSTALL}"},
+};
+
+#define ZENTARO_KEY "Software\\Kova Corporation\\Zentaro\\"
+// Where a program of the suite is: "InstalledPath" of its section.
+#define INSTALLED_PATH(section, file) \
+  { HKEY_LOCAL_MACHINE, ZENTARO_KEY section, "InstalledPath", REG_SZ, "${INSTALL}\\" file }
+
+const RegistryRow kRegistry[] = {
+    // The install folder, read by every program and by the path migration tool.
+    {HKEY_CURRENT_USER, ZENTARO_KEY "general", "path", REG_SZ, "${INSTALL}"},
+    {HKEY_LOCAL_MACHINE, ZENTARO_KEY "general", "path", REG_SZ, "${INSTALL}"},
+    // Where the programs are: the suite starts its programs through these.
+    INSTALLED_PATH("Orvex", "Orvex.exe"),
+    INSTALLED_PATH("MD", "DeckPlayer.exe"),
+    INSTALLED_PATH("Analyzer", "BandMeter.exe"),
+    INSTALLED_PATH("Auralight", "Auralight.exe"),
+    INSTALLED_PATH("PlaybackPrefs", "PlaybackPrefs.exe"),
+    INSTALLED_PATH("VIDEO CD", "ClipTheater.exe"),
+    INSTALLED_PATH("Launcher", "Springboard.exe"),
+    INSTALLED_PATH("DriveAudit", "DriveAudit.exe"),
+    INSTALLED_PATH("database", "ShelfView.dll"),
+};
+
+#undef INSTALLED_PATH
+#undef ZENTARO_KEY
+
+constexpr Program kPrograms[] = {
+    {"Orvex.exe", "${BIN}/Orvex"},
+    {"DeckPlayer.exe", "${BIN}/DeckPlayer"},
+    {"BandMeter.exe", "${BIN}/BandMeter"},
+    {"Auralight.exe", "${BIN}/Auralight"},
+    {"PlaybackPrefs.exe", "${BIN}/PlaybackPrefs"},
+    {"ClipTheater.exe", "${BIN}/ClipTheater"},
+    {"Springboard.exe", "${BIN}/Springboard"},
+    {"DriveAudit.exe", "${BIN}/DriveAudit"},
+    {"ShelfView.dll", "${LIB}/libShelfView.so"},
+};
+
+}  // namespace
+
+namespace install::tables {
+
+const Table& suite() {
+  static const Table table{"suite", kFolders, kRegistry, kPrograms};
+  return table;
+}
+
+}  // namespace install::tables
