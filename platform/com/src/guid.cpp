@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <tuple>
-#include "../../../outside/DiscStamp/include/outside/disc_key.h"
 
 bool operator<(const GUID& a, const GUID& b) {
   if (a.Data1 != b.Data1) return a.Data1 < b.Data1;
