@@ -25,11 +25,11 @@ TEST(UniqueFd, ClosesOnceWhoeverHoldsItLast) {
   {
     platform::UniqueFd a(w);
     platform::UniqueFd b(std::move(a));
-    EXPECT_FALSE(a.valid());
+    EXPECT_FALSE(a.valid());  // NOLINT(bugprone-use-after-move): a moved-from holder is empty
     platform::UniqueFd c;
     c = std::move(b);
     c = std::move(c);  // self-move keeps it
-    EXPECT_EQ(c.get(), w);
+    EXPECT_EQ(c.get(), w);  // NOLINT(bugprone-use-after-move): what a self-move keeps
     c.reset(w);  // the same descriptor again is not closed
     EXPECT_TRUE(is_open(w));
     // a and b leave scope first: neither may close what c now holds.

@@ -203,7 +203,7 @@ TEST(Variant, ChangeTypeConvertsAmongNumbersTextAndBooleans) {
 TEST(Variant, OwningWrapperMovesAttachesAndDetaches) {
   COleVariant a("x");
   COleVariant b(std::move(a));
-  EXPECT_EQ(a.vt, VT_EMPTY);
+  EXPECT_EQ(a.vt, VT_EMPTY);  // NOLINT(bugprone-use-after-move): a moved-from variant is empty
   EXPECT_EQ(b.vt, VT_BSTR);
   VARIANT raw = b.Detach();
   EXPECT_EQ(b.vt, VT_EMPTY);

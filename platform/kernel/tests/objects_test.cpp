@@ -89,7 +89,7 @@ TEST(Objects, ExistsExactlyWhileAHandleIsOpen) {
     platform::kernel::Handle owned(CreateEventA(nullptr, TRUE, FALSE, "scoped"));
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     platform::kernel::Handle moved = std::move(owned);
-    EXPECT_FALSE(owned);
+    EXPECT_FALSE(owned);  // NOLINT(bugprone-use-after-move): a moved-from handle is empty
     platform::kernel::Handle second(CreateEventA(nullptr, TRUE, FALSE, "scoped"));
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
   }

@@ -66,7 +66,7 @@ TEST_F(Files, FindDataDescribesTheEntry) {
   EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
   // The write time, in 100 ns units since 1601, is close to now.
   const uint64_t ft = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-  EXPECT_NEAR(double(ft / 10000000 - 11644473600ull), double(time(nullptr)), 600);
+  EXPECT_NEAR(double(ft / 10000000 - 11644473600ull), double(time(nullptr)), 600);  // NOLINT(bugprone-integer-division): whole seconds
   FindClose(h);
   EXPECT_NE(GetFileAttributesA("D:\\a\\FOLDER") & FILE_ATTRIBUTE_DIRECTORY, 0u);
   EXPECT_NE(GetFileAttributesA("D:\\a\\.hidden") & FILE_ATTRIBUTE_HIDDEN, 0u);
