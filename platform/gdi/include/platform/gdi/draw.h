@@ -1,9 +1,10 @@
 // Lines, shapes, edges and coordinate mapping.
 //
-// Pens of width 0 and 1 draw one-pixel lines; wider pens draw a square nib of that width
-// centred on the line (for width 2 the line's own pixel and the one above or to the
-// left). A line leaves its end point out at every width, so lines drawn one after the
-// other never draw a pixel twice. Pens and brushes mix with the destination by the
+// Pens of width 0 and 1 draw one-pixel lines; wider pens sweep a square nib of that width
+// centred across the line (for width 2 the line's own pixel and the one above or to the
+// left) from the start point up to the end point along the line's main direction. A line
+// leaves its end point out at every width, so one-pixel lines drawn one after the other
+// never draw a pixel twice. Pens and brushes mix with the destination by the
 // DC's binary raster operation (SetROP2).
 //
 // Logical units map to device units as in MM_TEXT (origins only) or MM_ANISOTROPIC
@@ -39,7 +40,6 @@ BOOL Polygon(HDC dc, const POINT* points, int count);
 // The outline takes the pen, the inside the brush; the right and bottom edges are
 // outside the shape. With the null pen the filled area is one pixel smaller each way.
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
-BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 
 // ---- Edges and focus rectangles ------------------------------------------------------------------
 constexpr UINT BDR_RAISEDOUTER = 0x0001, BDR_SUNKENOUTER = 0x0002, BDR_RAISEDINNER = 0x0004,
