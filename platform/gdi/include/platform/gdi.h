@@ -6,3 +6,4 @@
 #include "platform/gdi/types.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
+#include "platform/gdi/text.h"

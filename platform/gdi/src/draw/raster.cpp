@@ -363,4 +363,46 @@ void stretch(const Target& t, int x, int y, int w, int h, const BlitSource& src,
   }
 }
 
+void draw_mask(const Target& t, int x, int y, const Mask& m, uint32_t value, uint32_t rgb, const RECT* box) {
+  if (!t.bitmap || !t.clip || m.width <= 0 || m.rows <= 0) return;
+  const Bitmap& b = *t.bitmap;
+  RECT ink{x, y, x + m.width, y + m.rows};
+  if (box && !intersect(ink, ink, *box)) return;
+  bool direct = !is_indexed(b.format) && b.format != Format::Mono;
+  uint32_t cr = rgb >> 16 & 0xFF, cg = rgb >> 8 & 0xFF, cb = rgb & 0xFF;
+  for (const RECT& c : *t.clip) {
+    RECT a;
+    if (!intersect(a, ink, c)) continue;
+    int n = a.right - a.left;
+    scratch.reserve(n);
+    for (int yy = a.top; yy < a.bottom; ++yy) {
+      const uint8_t* src = m.bits + ptrdiff_t(yy - y) * m.pitch;
+      int sx = a.left - x;
+      with_row(t, yy, a.left, n, [&](uint32_t* d, int count) {
+        if (!m.grey) {
+          for (int i = 0; i < count; ++i) {
+            int px = sx + i;
+            if (src[px >> 3] & (0x80 >> (px & 7))) d[i] = value;
+          }
+          return;
+        }
+        for (int i = 0; i < count; ++i) {
+          uint32_t cover = src[sx + i];
+          if (cover == 0) continue;
+          if (cover == 255 || !direct) {
+            if (cover >= 128) d[i] = value;
+            continue;
+          }
+          uint32_t old = colour_of(b, d[i]);
+          int r = int(old >> 16 & 0xFF), g = int(old >> 8 & 0xFF), bl = int(old & 0xFF), k = int(cover);
+          r += (int(cr) - r) * k / 255;
+          g += (int(cg) - g) * k / 255;
+          bl += (int(cb) - bl) * k / 255;
+          d[i] = value_of_colour(b, uint32_t(r << 16 | g << 8 | bl));
+        }
+      });
+    }
+  }
+}
+
 }  // namespace platform::gdi::detail

@@ -80,4 +80,14 @@ void plot(const Target& t, int x, int y, uint8_t rop, uint32_t value);
 // A run of pixels on one row (the clip is checked).
 void span(const Target& t, int y, int x0, int x1, uint8_t rop, const Pattern* pattern);
 
+// A glyph's ink: the set bits of a 1-bit mask (most significant bit first) take `value`;
+// an 8-bit coverage mask blends `rgb` over the pixels of direct-colour targets and sets
+// `value` from half coverage on the others. `box` (device units) limits it further.
+struct Mask {
+  const uint8_t* bits = nullptr;
+  int pitch = 0, width = 0, rows = 0;
+  bool grey = false;
+};
+void draw_mask(const Target& t, int x, int y, const Mask& m, uint32_t value, uint32_t rgb, const RECT* box);
+
 }  // namespace platform::gdi::detail
