@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ int RunProgram(const std::vector<std::string>& args, std::string* out) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fd[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fd[1], 2);
   posix_spawn_file_actions_addclose(&actions, fd[0]);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -258,4 +260,51 @@ TEST(Install, TheProgramPrintsWhatItSetUpAndRunsAgainQuietly) {
   EXPECT_THAT(second, Not(HasSubstr("\" = ")));
   EXPECT_EQ(RunProgram({program, "--bogus"}, &bad), 2);
   unsetenv("ZENTARO_REGISTRY_MACHINE");
+}
+
+namespace {
+
+unsigned ModeOf(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+}  // namespace
+
+// The home is its user's alone: a program that writes the registry before anything is
+// installed makes it 0700 with a 0600 registry file; the installation keeps it so and
+// makes its database files 0600; a home left open to others is tightened, with a message.
+TEST(Install, TheHomeAndItsFilesAreTheUsersAlone) {
+  ::umask(022);
+  const fs::path home = platform::home_dir() / "fresh";
+  setenv("ZENTARO_HOME", home.c_str(), 1);
+  const std::string regsvr = (testkit::bin_dir() / "zentaro-regsvr").string();
+  const std::string server =
+      (testkit::bin_dir().parent_path() / "lib" / "libUILibrary.so").string();
+  std::string out;
+  ASSERT_EQ(RunProgram({regsvr, server}, &out), 0) << out;
+  EXPECT_EQ(ModeOf(home), 0700u);
+  EXPECT_EQ(ModeOf(home / "registry.db"), 0600u);
+
+  ASSERT_EQ(RunProgram({(testkit::bin_dir() / "zentaro-install").string()}, &out), 0) << out;
+  EXPECT_EQ(ModeOf(home), 0700u);
+  for (const char* value : {"DatabaseFile", "DatabaseFile2"}) {
+    CString file;
+    ASSERT_TRUE(CDatabaseSettings().ReadString(value, file)) << value;
+    const auto native = platform::path::to_native(file.c_str());
+    ASSERT_TRUE(native) << file;
+    EXPECT_EQ(ModeOf(*native), 0600u) << *native;
+  }
+  for (const auto& entry : fs::directory_iterator(home)) {
+    if (entry.path().filename().string().starts_with("registry.db")) {
+      EXPECT_EQ(ModeOf(entry.path()), 0600u) << entry.path();
+    }
+  }
+
+  ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+  std::string again;
+  ASSERT_EQ(RunProgram({(testkit::bin_dir() / "zentaro-install").string()}, &again), 0) << again;
+  EXPECT_EQ(ModeOf(home), 0700u);
+  EXPECT_THAT(
+      again, HasSubstr(home.string() + " could be read by other users (mode 755); it is now 0700"));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "platform/dao/counters.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/jetsql.h"
+#include "platform/home.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -729,10 +731,18 @@ void CDaoDatabase::Create(LPCSTR path) {
   std::error_code ec;
   if (file.empty()) dao_throw(dao_error::kInvalidArgument, "Invalid argument: empty database name");
   if (fs::exists(file, ec)) dao_throw(3204, "Database '" + file + "' already exists");
+  // A new file is readable by its user alone from the start.
+  const int made = platform::create_private_file(file);
+  if (made == EEXIST) dao_throw(3204, "Database '" + file + "' already exists");
   DatabaseState& d = *state_;
   d = DatabaseState{};
   d.name = path;
-  open_connection(d, file, true);
+  try {
+    open_connection(d, file, true);
+  } catch (...) {
+    if (made == 0) fs::remove(file, ec);
+    throw;
+  }
   join_workspace(this, &d);
 }
 

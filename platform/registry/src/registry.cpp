@@ -191,8 +191,18 @@ class Store {
 
  private:
   void open() {
+    // The file in the home is the user's alone, like the home (made or tightened first).
     std::error_code ec;
-    fs::create_directories(file_.parent_path(), ec);
+    if (file_.parent_path() == platform::home_dir()) {
+      try {
+        platform::ensure_home();
+      } catch (const fs::filesystem_error&) {
+        // A home that cannot be made shows as the file failing to open, just below.
+      }
+    } else {
+      fs::create_directories(file_.parent_path(), ec);
+    }
+    platform::create_private_file(file_);
     int rc = sqlite3_open_v2(file_.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
