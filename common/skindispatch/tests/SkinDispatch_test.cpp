@@ -7,6 +7,7 @@
 #include "install/install.h"
 #include "platform/registry.h"
 #include "testkit/home.h"
+#include "uilibrary/calls.h"
 #include "uilibrary/uilibrary.h"
 
 using namespace outside::uilibrary;

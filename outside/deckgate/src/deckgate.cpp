@@ -4,9 +4,11 @@
 // the driver holds the deck and refuses writes to the decks ('G', 'H') with 0x20005.
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
 
-#include "common/RegistryKey.h"
 #include "platform/kernel.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -35,11 +37,16 @@ extern "C" {
 int QelTesslinkOpen(DWORD /*window*/) {
   std::lock_guard lk(g_mu);
   if (g_port) return kOk;
-  CRegistryKey key(kZentaroMaker, "NerithZQ", "DeckGate");
-  CString name;
-  if (!key.ReadString("port", name)) return kFailed;
+  // The port's name: the user's setting, else the machine's.
+  std::optional<std::string> name;
+  for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    name = platform::registry::Key::open(hive, "Software\\Kova Corporation\\NerithZQ\\DeckGate")
+               .get_string("port");
+    if (name) break;
+  }
+  if (!name) return kFailed;
   auto* p = new platform::kernel::SerialPort;
-  if (p->open(name.c_str()) != ERROR_SUCCESS) {
+  if (p->open(name->c_str()) != ERROR_SUCCESS) {
     delete p;
     return kFailed;
   }

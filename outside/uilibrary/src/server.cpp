@@ -16,6 +16,7 @@
 #include "platform/fd.h"
 #include "platform/guard.h"
 #include "platform/registry.h"
+#include "uilibrary/calls.h"
 #include "uilibrary/uilibrary.h"
 
 namespace {

@@ -1,21 +1,8 @@
-// The outside UI library's automation objects, as the suite creates them, and the call
-// log of their stand-ins ($ZENTARO_HOME/outside/uilibrary/calls.log, one line per call:
-// "<pid> <object> <dispid>(<arguments>) = <result>"; a text argument is quoted, an out
-// argument shows as & followed by the value written to it).
-//
-// Switches for tests (DWORD values under HKCU "Software\Zentaro\Outside\UILibrary"):
-//   "StartupResult"  the result of the UI library object's start-up call (default 0)
-//   "ColourResult"   the result of the colour scheme's calls (default 0; when not 0
-//                    the colour is not written)
+// The outside UI library's automation objects, as the suite creates them: their class
+// ids, program ids and the dispatch ids of their calls.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-
 #include "platform/com/guid.h"
-#include "platform/home.h"
 
 namespace outside::uilibrary {
 
@@ -36,16 +23,5 @@ inline constexpr CLSID CLSID_UIBitmapButton = guid("{2CA0FE74-C27C-11D2-B15D-001
 // Colour scheme: dispid 1 (I4 index, PI4 colour), dispid 2 (I4 code, I4 kind, I4 extra,
 // PI4 colour); 0 means the colour was written.
 inline constexpr CLSID CLSID_UIColourScheme = guid("{0F006B1C-C00B-11D2-B15A-00105A1F4184}");
-
-inline std::filesystem::path log_path() { return platform::home_dir() / "outside" / "uilibrary" / "calls.log"; }
-
-// The logged calls, without the process ids.
-inline std::vector<std::string> read_calls() {
-  std::vector<std::string> lines;
-  std::ifstream in(log_path());
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line.substr(line.find(' ') + 1));
-  return lines;
-}
 
 }  // namespace outside::uilibrary

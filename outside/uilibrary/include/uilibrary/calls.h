@@ -1,0 +1,32 @@
+// The call log of the UI library's stand-ins ($ZENTARO_HOME/outside/uilibrary/calls.log,
+// one line per call: "<pid> <object> <dispid>(<arguments>) = <result>"; a text argument
+// is quoted, an out argument shows as & followed by the value written to it), which
+// tests read to see what the suite asked.
+//
+// Switches for tests (DWORD values under HKCU "Software\Zentaro\Outside\UILibrary"):
+//   "StartupResult"  the result of the UI library object's start-up call (default 0)
+//   "ColourResult"   the result of the colour scheme's calls (default 0; when not 0
+//                    the colour is not written)
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/home.h"
+
+namespace outside::uilibrary {
+
+inline std::filesystem::path log_path() { return platform::home_dir() / "outside" / "uilibrary" / "calls.log"; }
+
+// The logged calls, without the process ids.
+inline std::vector<std::string> read_calls() {
+  std::vector<std::string> lines;
+  std::ifstream in(log_path());
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line.substr(line.find(' ') + 1));
+  return lines;
+}
+
+}  // namespace outside::uilibrary
