@@ -334,7 +334,7 @@ void CChangerState::OnAnswer(CChangerDevice& d, unsigned code, long lvalue) {
 
 namespace {
 
-#define REFUSE(op, ...) int op(CChangerDevice&, ##__VA_ARGS__) override { return changer::kNotPossibleNow; }
+#define REFUSE(op, ...) int op(CChangerDevice& __VA_OPT__(,) __VA_ARGS__) override { return changer::kNotPossibleNow; }
 
 // A state in which the changer can tell nothing about its discs: remote mode may only be
 // turned off, and scanning, stepping and the disc requests are refused.

@@ -28,7 +28,8 @@ TEST(UniqueFd, ClosesOnceWhoeverHoldsItLast) {
     EXPECT_FALSE(a.valid());  // NOLINT(bugprone-use-after-move): a moved-from holder is empty
     platform::UniqueFd c;
     c = std::move(b);
-    c = std::move(c);  // self-move keeps it
+    platform::UniqueFd& same = c;
+    c = std::move(same);  // self-move keeps it
     EXPECT_EQ(c.get(), w);  // NOLINT(bugprone-use-after-move): what a self-move keeps
     c.reset(w);  // the same descriptor again is not closed
     EXPECT_TRUE(is_open(w));

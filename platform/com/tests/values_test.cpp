@@ -213,7 +213,8 @@ TEST(Variant, OwningWrapperMovesAttachesAndDetaches) {
   EXPECT_EQ(platform::com::variant_to_utf8(c), "x");
   c = COleVariant(LONG(3), VT_ERROR);
   EXPECT_EQ(c.vt, VT_ERROR);
-  c = c;
+  COleVariant& same = c;
+  c = same;  // itself
   EXPECT_EQ(c.vt, VT_ERROR);
   EXPECT_TRUE(COleVariant(SHORT(4)) == COleVariant(SHORT(4)));
   EXPECT_FALSE(COleVariant(SHORT(4)) == COleVariant(LONG(4)));

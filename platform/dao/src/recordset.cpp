@@ -1224,7 +1224,9 @@ std::vector<int> CDaoRecordset::Impl::one_sided() const {
     sides[{a, b}].push_back(j.left_column);
     sides[{b, a}].push_back(j.right_column);
   }
-  for (const auto& [ab, columns] : sides) {
+  for (const auto& side : sides) {
+    const std::pair<int, int>& ab = side.first;
+    const std::vector<std::string>& columns = side.second;
     // Being the "one" side of an optional (outer-joined) row does not protect a table.
     if (tables[static_cast<size_t>(ab.second)].nullable) continue;
     const TableInfo* info = tables[static_cast<size_t>(ab.first)].info.get();

@@ -173,6 +173,7 @@ class COleVariant : public VARIANT {
 
   // Deep equality of type and value.
   bool operator==(const VARIANT& other) const;
+  bool operator==(const COleVariant& other) const { return *this == static_cast<const VARIANT&>(other); }
 
   void Clear() { VariantClear(this); }
   // Takes over `src` (which becomes VT_EMPTY) after clearing this.
