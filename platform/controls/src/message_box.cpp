@@ -1,11 +1,14 @@
 // Message boxes: answered by the test hook (or, headless, by the default button) and
 // recorded.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 
 #include "platform/controls/message_box.h"
+#include "platform/fd.h"
 
 namespace platform::ui {
 namespace {
@@ -58,9 +61,12 @@ std::string app_title() {
     std::lock_guard g(g_mb_mu);
     if (!g_title.empty()) return g_title;
   }
-  std::ifstream f("/proc/self/comm");
-  std::string name;
-  std::getline(f, name);
+  // the program's name as the system knows it
+  platform::UniqueFd fd(::open("/proc/self/comm", O_RDONLY | O_CLOEXEC));
+  char buf[64];
+  ssize_t n = fd ? ::read(fd.get(), buf, sizeof buf) : -1;
+  std::string name(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  if (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
 }
 

@@ -9,21 +9,21 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <mutex>
-#include <sstream>
 #include <string>
 
 #include "core/state.h"
 #include "platform/clipboard.h"
+#include "platform/fd.h"
 #include "remote/remote.h"
 
 namespace {
 
 using namespace platform::ui::detail;
 
-std::mutex g_mu;
-int g_open_fd = -1;         // the lock held while open
+std::mutex g_mu;  // guards the four below
+platform::UniqueFd g_open;  // the lock held while open
 DWORD g_open_thread = 0;
 uint32_t g_open_owner = 0;
 bool g_changed = false;
@@ -42,30 +42,69 @@ std::string data_path(const std::string& d, UINT f) { return d + "/data-" + std:
 template <typename F>
 auto with_state_lock(F fn) {
   std::string d = dir();
-  int fd = ::open((d + "/state.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd >= 0) ::flock(fd, LOCK_EX);
-  auto r = fn(d);
-  if (fd >= 0) {
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+  platform::UniqueFd lock(::open((d + "/state.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (lock) ::flock(lock.get(), LOCK_EX);
+  return fn(d);  // closing the lock releases it
+}
+
+// The whole file; nothing when it cannot be read, or (with *too_long set) when it is
+// longer than `limit` bytes.
+std::optional<std::vector<uint8_t>> read_file(const std::string& path, size_t limit, bool* too_long = nullptr) {
+  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0) return std::nullopt;
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    if (too_long) *too_long = true;
+    return std::nullopt;
   }
-  return r;
+  std::vector<uint8_t> out(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < out.size()) {
+    ssize_t r = ::read(fd.get(), out.data() + got, out.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  out.resize(got);
+  return out;
+}
+
+// Writes the file whole or not at all (through a temporary file renamed over it).
+bool write_file(const std::string& path, const void* data, size_t size) {
+  std::string tmp = path + ".tmp";
+  platform::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!fd) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t done = 0; done < size;) {
+    ssize_t w = ::write(fd.get(), p + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  fd.reset();
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
 std::vector<uint32_t> read_list(const std::string& path) {
   std::vector<uint32_t> v;
-  std::ifstream f(path);
-  for (uint32_t x; f >> x;) v.push_back(x);
+  auto bytes = read_file(path, 1 << 20);
+  if (!bytes) return v;
+  std::string text(bytes->begin(), bytes->end());
+  const char* p = text.c_str();
+  for (;;) {
+    char* end = nullptr;
+    unsigned long x = std::strtoul(p, &end, 10);
+    if (end == p) break;
+    v.push_back(static_cast<uint32_t>(x));
+    p = end;
+  }
   return v;
 }
 
 void write_list(const std::string& path, const std::vector<uint32_t>& v) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::trunc);
-    for (uint32_t x : v) f << x << "\n";
-  }
-  std::rename(tmp.c_str(), path.c_str());
+  std::string text;
+  for (uint32_t x : v) text += std::to_string(x) + "\n";
+  write_file(path, text.data(), text.size());
 }
 
 uint32_t read_one(const std::string& path) {
@@ -73,7 +112,7 @@ uint32_t read_one(const std::string& path) {
   return v.empty() ? 0 : v.front();
 }
 
-bool is_open_here() { return g_open_fd >= 0 && g_open_thread == platform::ui::current_thread_id(); }
+bool is_open_here() { return g_open && g_open_thread == platform::ui::current_thread_id(); }
 
 std::vector<UINT> formats(const std::string& d) {
   std::vector<UINT> out;
@@ -85,20 +124,19 @@ std::vector<UINT> formats(const std::string& d) {
 
 BOOL OpenClipboard(HWND owner) {
   std::lock_guard g(g_mu);
-  if (g_open_fd >= 0) {
+  if (g_open) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   std::string d = dir();
   if (d.empty()) return FALSE;
-  int fd = ::open((d + "/open.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return FALSE;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+  platform::UniqueFd fd(::open((d + "/open.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd) return FALSE;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  g_open_fd = fd;
+  g_open = std::move(fd);
   g_open_thread = platform::ui::current_thread_id();
   g_open_owner = hval(owner);
   g_changed = false;
@@ -128,9 +166,7 @@ BOOL CloseClipboard() {
   }
   {
     std::lock_guard g(g_mu);
-    ::flock(g_open_fd, LOCK_UN);
-    ::close(g_open_fd);
-    g_open_fd = -1;
+    g_open.reset();  // releases the lock
     g_open_thread = 0;
   }
   if (changed) {
@@ -180,16 +216,10 @@ BOOL SetClipboardBytes(UINT format, const void* data, size_t size) {
     return FALSE;
   }
   std::string d = dir();
-  std::string path = data_path(d, format), tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!f) {
-      SetLastError(ERROR_CANTWRITE);
-      return FALSE;
-    }
+  if (!write_file(data_path(d, format), data, size)) {
+    SetLastError(ERROR_CANTWRITE);
+    return FALSE;
   }
-  std::rename(tmp.c_str(), path.c_str());
   auto f = formats(d);
   if (std::find(f.begin(), f.end(), format) == f.end()) {
     f.push_back(format);
@@ -206,20 +236,10 @@ std::optional<std::vector<uint8_t>> GetClipboardBytes(UINT format) {
     return std::nullopt;
   }
   std::string d = dir();
-  std::ifstream f(data_path(d, format), std::ios::binary);
-  if (!f) {
-    SetLastError(ERROR_NOT_FOUND);
-    return std::nullopt;
-  }
-  f.seekg(0, std::ios::end);
-  auto n = static_cast<size_t>(f.tellg());
-  if (n > kMaxClipboardBlock) {  // not written by us: refused
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return std::nullopt;
-  }
-  f.seekg(0);
-  std::vector<uint8_t> out(n);
-  f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n));
+  bool too_long = false;
+  auto out = read_file(data_path(d, format), kMaxClipboardBlock, &too_long);
+  // a longer block was not written by us: refused
+  if (!out) SetLastError(too_long ? ERROR_NOT_ENOUGH_MEMORY : ERROR_NOT_FOUND);
   return out;
 }
 

@@ -1,16 +1,23 @@
 // Windows of several real processes: handles, posting and sending across processes,
 // callbacks without deadlock, dead peers, the socket's checks.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <optional>
 
 #include "fixture.h"
 #include "peer.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
 #include "platform/ui.h"
 #include "remote/operations.h"
 #include "remote/remote.h"
@@ -54,6 +61,87 @@ class ProcessTest : public ::testing::Test {
     return CreateWindowEx(0, "ZentaroTestMain", title, WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr);
   }
 };
+
+// A connection of our own to a peer's window server, for frames the window layer never
+// makes (or makes too many of).
+class RawClient {
+ public:
+  explicit RawClient(HWND peer_window) {
+    std::string path = platform::ui::runtime_dir() + "/p" + std::to_string(HandleToDword(peer_window) >> 20) + ".sock";
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  // Writes what the socket takes now; false once the server closed the connection.
+  bool put(const std::vector<uint8_t>& bytes) {
+    ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return n >= 0 || errno == EAGAIN;
+  }
+  bool put(const platform::ui::wire::Frame& f) { return put(platform::ui::wire::encode(f)); }
+  // The next frame (waiting at most ~5 s); nothing when the connection ended.
+  std::optional<platform::ui::wire::Frame> next() {
+    auto need = [&](size_t n) {
+      while (buf_.size() < n) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1) return false;
+        uint8_t chunk[4096];
+        ssize_t r = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (r <= 0) return false;
+        buf_.insert(buf_.end(), chunk, chunk + r);
+      }
+      return true;
+    };
+    if (!need(4)) return std::nullopt;
+    uint32_t len;
+    std::memcpy(&len, buf_.data(), 4);
+    if (!need(4 + size_t{len})) return std::nullopt;
+    auto f = platform::ui::wire::decode(buf_.data() + 4, len);
+    buf_.erase(buf_.begin(), buf_.begin() + 4 + len);
+    return f;
+  }
+  // Whether the server has closed the connection (whatever it sent before); waits at most
+  // `timeout_ms` for a sign.
+  bool closed_by_server(int timeout_ms = 5000) {
+    uint8_t chunk[4096];
+    while (!closed_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, timeout_ms) != 1) return false;
+      ssize_t r = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (r <= 0 && !(r < 0 && errno == EAGAIN)) closed_ = true;
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  bool closed_ = false;
+  std::vector<uint8_t> buf_;
+};
+
+platform::ui::wire::Frame send_frame(HWND to, UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t> blob = {}) {
+  platform::ui::wire::Frame f;
+  f.kind = platform::ui::wire::kSend;
+  f.id = 1;
+  f.hwnd = HandleToDword(to);
+  f.msg = msg;
+  f.wparam = w;
+  f.lparam = l;
+  f.blob = std::move(blob);
+  return f;
+}
+
+// A number from /proc/<pid>/status ("VmRSS", in kB; "Threads").
+long proc_status(pid_t pid, const std::string& field) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(f, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
 
 TEST_F(ProcessTest, PeerPostsAndSendsWithCallbackIntoTheSender) {
   HWND main = nullptr;
@@ -101,7 +189,7 @@ TEST_F(ProcessTest, SendToPeerRunsItsHandlerAndPeerCallsBackIntoUs) {
             100 + 'b' + 'l' + 'o' + 'c' + 'k');
   // the peer answers a suspend query with a denial
   EXPECT_EQ(platform::ui::inject_power_broadcast(PBT_APMQUERYSUSPEND), BROADCAST_QUERY_DENY);
-  EXPECT_TRUE(PostMessage(bh, WM_CLOSE, 0, 0));
+  EXPECT_TRUE(PostMessage(bh, WM_CLOSE, 0, 0)) << GetLastError();
   EXPECT_EQ(b.wait(), 0);
   EXPECT_FALSE(IsWindow(bh));
   DestroyWindow(mine);
@@ -207,8 +295,11 @@ TEST_F(ProcessTest, MalformedFramesAreDroppedAndGoodOnesStillServed) {
   EXPECT_EQ(read_log("M"), (std::vector<std::string>{"post 2 22"}));
   // a length beyond the largest frame closes the connection; the server lives on
   put({0xFF, 0xFF, 0xFF, 0x7F});
-  char c;
-  EXPECT_EQ(::read(fd, &c, 1), 0);
+  char buf[256];
+  ssize_t got;
+  while ((got = ::read(fd, buf, sizeof buf)) > 0) {
+  }  // the answers to the posts come first
+  EXPECT_EQ(got, 0);
   ::close(fd);
   EXPECT_EQ(SendMessage(bh, g_echo, 1, 2), 3);
 }
@@ -367,6 +458,277 @@ TEST_F(ProcessTest, EveryRemoteOperationAnswersAsInsideTheProcess) {
   // the one the earlier serving side answered on its own: a child of a hidden parent
   EXPECT_FALSE(IsWindowVisible(remote.of("hidden_child")));
   EXPECT_TRUE(IsWindowVisible(remote.of("child")));
+}
+
+// Messages whose parameters point to data, sent to a window of another process: each
+// comes back with the answer it gives inside that process, or is refused.
+TEST_F(ProcessTest, PointerParametersAreCarriedAsCopiesOrRefused) {
+  Peer b({"serve", "P"});
+  HWND bh = lookup("P");
+  ASSERT_NE(bh, nullptr);
+  struct Case {
+    const char* what;
+    std::function<std::string()> run;  // the answer, with the last error where it tells
+    std::string want;
+  };
+  auto err = [] { return " e" + std::to_string(GetLastError()); };
+  const char data[] = "block";
+  std::vector<Case> cases = {
+      {"WM_SETTEXT carries its text",
+       [&] {
+         LRESULT r = SendMessage(bh, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("日本語のタイトル"));
+         char t[64];
+         GetWindowText(bh, t, sizeof t);
+         return std::to_string(r) + " " + t;
+       },
+       "1 日本語のタイトル"},
+      {"WM_GETTEXT fills the caller's buffer",
+       [&] {
+         char t[64] = "untouched";
+         LRESULT r = SendMessage(bh, WM_GETTEXT, sizeof t, reinterpret_cast<LPARAM>(t));
+         return std::to_string(r) + " " + t;
+       },
+       "24 日本語のタイトル"},
+      {"WM_GETTEXT into a small buffer cuts on a character",
+       [&] {
+         char t[8] = "1234567";
+         LRESULT r = SendMessage(bh, WM_GETTEXT, 5, reinterpret_cast<LPARAM>(t));
+         return std::to_string(r) + " " + t + " " + std::string(t + 4);
+       },
+       "3 日 567"},
+      {"WM_GETTEXT of no room writes nothing",
+       [&] {
+         char t[4] = "abc";
+         LRESULT r = SendMessage(bh, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(t));
+         return std::to_string(r) + " " + t;
+       },
+       "0 abc"},
+      {"WM_GETTEXTLENGTH is a number", [&] { return std::to_string(SendMessage(bh, WM_GETTEXTLENGTH, 0, 0)); }, "24"},
+      {"WM_SETTEXT of no text empties it",
+       [&] {
+         LRESULT r = SendMessage(bh, WM_SETTEXT, 0, 0);
+         return std::to_string(r) + " " + std::to_string(GetWindowTextLength(bh));
+       },
+       "1 0"},
+      {"WM_COPYDATA carries its block",
+       [&] {
+         COPYDATASTRUCT cds;
+         cds.dwData = 100;
+         cds.cbData = 5;
+         cds.lpData = const_cast<char*>(data);
+         return std::to_string(SendMessage(bh, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
+       },
+       std::to_string(100 + 'b' + 'l' + 'o' + 'c' + 'k')},
+      {"WM_DEVICECHANGE carries its block",
+       [&] {
+         DEV_BROADCAST_VOLUME v;
+         v.dbcv_unitmask = 1u << ('Q' - 'A');
+         return std::to_string(SendMessage(bh, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&v)));
+       },
+       std::to_string(1u << 16)},
+      {"a list box string is refused",
+       [&] {
+         LRESULT r = SendMessage(bh, 0x0180 /* LB_ADDSTRING */, 0, reinterpret_cast<LPARAM>("x"));
+         return std::to_string(r) + err();
+       },
+       "0 e87"},
+      {"a notification's header is refused",
+       [&] {
+         NMHDR n;
+         LRESULT r = SendMessage(bh, WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&n));
+         return std::to_string(r) + err();
+       },
+       "0 e87"},
+      {"an edit's selection pointers are refused",
+       [&] {
+         DWORD a = 0, e = 0;
+         LRESULT r = SendMessage(bh, 0x00B0 /* EM_GETSEL */, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&e));
+         return std::to_string(r) + err();
+       },
+       "0 e87"},
+      {"a text is sent, never posted",
+       [&] {
+         BOOL r = PostMessage(bh, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x"));
+         return std::to_string(r) + err();
+       },
+       "0 e1159"},
+      {"a copied block is sent, never posted",
+       [&] {
+         COPYDATASTRUCT cds;
+         BOOL r = PostMessage(bh, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+         return std::to_string(r) + err();
+       },
+       "0 e1159"},
+  };
+  for (auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(c.run(), c.want) << c.what;
+  }
+
+  // The receiving end refuses the same on its own, whatever a client writes: a pointer
+  // parameter that is not carried, a block where none belongs. The peer lives on.
+  RawClient raw(bh);
+  ASSERT_TRUE(raw.connected());
+  struct RawCase {
+    const char* what;
+    platform::ui::wire::Frame frame;
+    bool ok;
+    DWORD error;
+  };
+  std::vector<RawCase> raw_cases = {
+      {"a pointer in a list box string", send_frame(bh, 0x0180, 0, 0x10), false, ERROR_INVALID_PARAMETER},
+      {"a pointer in a notification", send_frame(bh, WM_NOTIFY, 0, 0x10), false, ERROR_INVALID_PARAMETER},
+      {"a block with a number message", send_frame(bh, g_echo, 1, 2, {1, 2, 3}), false, ERROR_INVALID_PARAMETER},
+      {"a window text named by an address", send_frame(bh, WM_SETTEXT, 0, 0x10), true, 0},
+      {"a text buffer of a terabyte", send_frame(bh, WM_GETTEXT, 1ull << 40, 0x10), true, 0},
+      {"a device block too short for its header", send_frame(bh, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0x10, {1, 2}),
+       false, ERROR_INVALID_PARAMETER},
+  };
+  for (auto& c : raw_cases) {
+    ASSERT_TRUE(raw.put(c.frame)) << c.what;
+    auto reply = raw.next();
+    ASSERT_TRUE(reply) << c.what;
+    EXPECT_EQ(reply->ok, c.ok) << c.what;
+    EXPECT_EQ(reply->error, c.error) << c.what;
+  }
+  platform::ui::wire::Frame post;
+  post.kind = platform::ui::wire::kPost;
+  post.id = 9;
+  post.hwnd = HandleToDword(bh);
+  post.msg = WM_NOTIFY;
+  post.lparam = 0x10;
+  ASSERT_TRUE(raw.put(post));
+  auto reply = raw.next();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->error, ERROR_MESSAGE_SYNC_ONLY);
+  EXPECT_EQ(SendMessage(bh, g_echo, 40, 2), 42);
+  EXPECT_TRUE(PostMessage(bh, WM_CLOSE, 0, 0));
+  EXPECT_EQ(b.wait(), 0);
+}
+
+// A WM_TIMER that names a procedure runs it only for a timer the thread set with it.
+TEST_F(ProcessTest, APostedTimerProcedureRunsOnlyForATimerOfTheThread) {
+  static std::atomic<int> foreign{0}, own{0};
+  foreign = own = 0;
+  TIMERPROC foreign_proc = [](HWND, UINT, UINT_PTR, DWORD) { ++foreign; };
+  TIMERPROC own_proc = [](HWND, UINT, UINT_PTR, DWORD) { ++own; };
+  HWND h = make_main("timers");
+  platform::ScopedVirtualClock vc;
+  ASSERT_EQ(SetTimer(h, 7, 100, own_proc), 7u);
+  // posted with a procedure of no timer, with the right procedure under another id, and
+  // as a thread timer
+  PostMessage(h, WM_TIMER, 7, reinterpret_cast<LPARAM>(foreign_proc));
+  PostMessage(h, WM_TIMER, 8, reinterpret_cast<LPARAM>(own_proc));
+  PostThreadMessage(platform::ui::current_thread_id(), WM_TIMER, 7, reinterpret_cast<LPARAM>(foreign_proc));
+  vc->advance(100);  // and the real tick of the timer
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  EXPECT_EQ(foreign.load(), 0);
+  EXPECT_EQ(own.load(), 1);
+  KillTimer(h, 7);
+  DestroyWindow(h);
+
+  // from another process: a post whose lParam is an address of the sender's choosing
+  Peer b({"serve", "T"});
+  HWND bh = lookup("T");
+  ASSERT_NE(bh, nullptr);
+  EXPECT_TRUE(PostMessage(bh, WM_TIMER, 1, 0x10));
+  EXPECT_TRUE(PostMessage(bh, g_post, 5, 5));
+  EXPECT_TRUE(eventually([] { return read_log("T").size() == 1; }));
+  EXPECT_EQ(SendMessage(bh, g_echo, 1, 2), 3);  // still alive
+}
+
+// One peer floods a server with connections, frames that never end or are too long,
+// posts beyond its queue's quota and sends whose answers it never reads; the server
+// keeps answering another client at once, with bounded memory and threads.
+TEST_F(ProcessTest, AFloodingPeerNeitherStallsNorBloatsTheServer) {
+  namespace w = platform::ui::wire;
+  Peer b({"flood", "F"});
+  HWND main = lookup("F"), busy = lookup("F-busy");
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(busy, nullptr);
+  ASSERT_EQ(SendMessage(main, g_echo, 1, 1), 2);
+  const long rss_before = proc_status(b.pid(), "VmRSS");
+  UINT busy_msg = RegisterWindowMessage("ZT_BUSY");
+
+  // posts beyond the quota of a queue whose thread is busy fail as the original's do
+  ASSERT_TRUE(PostMessage(busy, busy_msg, 0, 0));
+  int queued = 0;
+  SetLastError(0);
+  while (queued < 20000 && PostMessage(busy, g_post, 0xB0, queued)) ++queued;
+  // (the busy message itself holds a place until its thread has taken it)
+  EXPECT_GE(queued, 10000 - 1);
+  EXPECT_LE(queued, 10000);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+
+  // sends whose answers are never read (on a connection made before the others)
+  RawClient deaf(main);
+  ASSERT_TRUE(deaf.put(send_frame(main, g_echo, 1, 2)));
+  ASSERT_TRUE(deaf.next());
+  // connections beyond the cap are closed at once
+  std::vector<std::unique_ptr<RawClient>> conns;
+  for (int i = 0; i < 300; ++i) conns.push_back(std::make_unique<RawClient>(main));
+  // frames longer than any the suite sends close their connection; long frames that never
+  // end hold at most one frame's room each
+  std::vector<uint8_t> too_long = {0x00, 0x00, 0x00, 0x01};  // 16 MiB
+  std::vector<uint8_t> never_ends(4 + 64 * 1024, 0x41);
+  uint32_t len = w::kMaxBody;
+  std::memcpy(never_ends.data(), &len, 4);
+  for (size_t i = 0; i < conns.size(); ++i) conns[i]->put(i % 2 ? too_long : never_ends);
+  auto echo = w::encode(send_frame(main, g_echo, 1, 2));
+  std::vector<uint8_t> many;
+  for (int i = 0; i < 2000; ++i) many.insert(many.end(), echo.begin(), echo.end());
+  for (int i = 0; i < 100 && deaf.put(many); ++i) {
+  }
+
+  // another client is answered at once (a generous bound; it takes well under 100 ms)
+  auto start = std::chrono::steady_clock::now();
+  ULONG_PTR r = 0;
+  EXPECT_TRUE(SendMessageTimeout(main, g_echo, 20, 22, SMTO_NORMAL, 5000, &r));
+  EXPECT_EQ(r, 42u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(IsWindow(busy));
+  EXPECT_TRUE(deaf.closed_by_server());
+  // every connection beyond the cap, and every one that announced a frame too long, is
+  // closed; at most the cap's worth wait in the middle of a frame
+  EXPECT_TRUE(eventually([&] {
+    int closed = 0;
+    for (auto& c : conns) closed += c->closed_by_server(0) ? 1 : 0;
+    return closed >= 300 - 128;
+  }));
+  EXPECT_LE(proc_status(b.pid(), "Threads"), 16);
+  EXPECT_LT(proc_status(b.pid(), "VmRSS") - rss_before, 64 * 1024);  // kB
+
+  std::ofstream(platform::home_dir() / "F.release").put('\n');
+  EXPECT_TRUE(PostMessage(main, WM_CLOSE, 0, 0));
+  EXPECT_EQ(b.wait(), 0);
+}
+
+// The window layer's descriptors (slot lock, server socket and its poller, connections,
+// the clipboard's lock) are never inherited by a program started from this one.
+TEST_F(ProcessTest, EveryDescriptorOfTheWindowLayerIsClosedOnExec) {
+  Peer b({"serve", "C"});
+  HWND bh = lookup("C");
+  ASSERT_NE(bh, nullptr);
+  HWND mine = make_main("mine");
+  ASSERT_EQ(SendMessage(bh, g_echo, 1, 2), 3);
+  ASSERT_TRUE(OpenClipboard(mine));
+  std::string run = platform::ui::runtime_dir();
+  int seen = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+    if (ec || !(target.rfind("socket:", 0) == 0 || target.rfind(run, 0) == 0 || target == "anon_inode:[eventpoll]"))
+      continue;
+    int fd = std::stoi(e.path().filename().string());
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0) continue;  // the directory listing's own descriptor, gone by now
+    ++seen;
+    EXPECT_TRUE(flags & FD_CLOEXEC) << target;
+  }
+  EXPECT_GE(seen, 4);
+  CloseClipboard();
+  DestroyWindow(mine);
 }
 
 }  // namespace

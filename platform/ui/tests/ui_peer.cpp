@@ -4,6 +4,7 @@
 //   ui_test_peer client NAME   finds NAME's window, posts and sends to it (see below)
 //   ui_test_peer fixture NAME  makes the window fixture, publishes each window as NAME-role
 //                              and runs its loop
+//   ui_test_peer flood NAME    makes a window NAME and, on a second thread, NAME-busy
 //   ui_test_peer index NAME    makes a window NAME-decoy, then a window NAME whose index in
 //                              this process is 0xFFFF; their posts are logged with their title
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -25,7 +27,7 @@
 namespace {
 
 std::string g_name;
-UINT g_post, g_echo, g_callback, g_count, g_hang;
+UINT g_post, g_echo, g_callback, g_count, g_hang, g_busy;
 long g_posts = 0;
 
 void publish(const std::string& name, HWND h) {
@@ -80,6 +82,13 @@ LRESULT proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     LRESULT back = SendMessage(reinterpret_cast<HWND>(static_cast<uintptr_t>(w)), g_echo, 1000, l);
     return back + 1;
   }
+  if (msg == g_busy) {
+    // busy until the test leaves NAME.release in the home (at most 30 s)
+    auto release = platform::home_dir() / (g_name + ".release");
+    for (int i = 0; i < 15000 && !std::filesystem::exists(release); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return 0;
+  }
   if (msg == g_hang) {
     for (;;) pause();
   }
@@ -90,6 +99,11 @@ LRESULT proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       for (DWORD i = 0; i < cds->cbData; ++i) sum += static_cast<const uint8_t*>(cds->lpData)[i];
       return sum;
     }
+    case WM_DEVICECHANGE:
+      // the unit mask of a volume's block
+      if (l && reinterpret_cast<const DEV_BROADCAST_HDR*>(l)->dbch_devicetype == DBT_DEVTYP_VOLUME)
+        return reinterpret_cast<const DEV_BROADCAST_VOLUME*>(l)->dbcv_unitmask;
+      return -1;
     case WM_DRAWCLIPBOARD:
       log_line("drawclipboard");
       return 0;
@@ -129,6 +143,7 @@ int main(int argc, char** argv) {
   g_callback = RegisterWindowMessage("ZT_CALLBACK");
   g_count = RegisterWindowMessage("ZT_COUNT");
   g_hang = RegisterWindowMessage("ZT_HANG");
+  g_busy = RegisterWindowMessage("ZT_BUSY");
   if (mode == "serve") {
     HWND h = make_window(g_name);
     if (!h) return 3;
@@ -137,6 +152,18 @@ int main(int argc, char** argv) {
       AddClipboardFormatListener(h);
       SetClipboardViewer(h);
     }
+    publish(g_name, h);
+    return platform::ui::run_message_loop();
+  }
+  if (mode == "flood") {
+    // NAME on this thread; NAME-busy on a thread of its own
+    HWND h = make_window(g_name);
+    if (!h) return 3;
+    std::thread([] {
+      HWND busy = make_window(g_name + "-busy");
+      publish(g_name + "-busy", busy);
+      platform::ui::run_message_loop();
+    }).detach();
     publish(g_name, h);
     return platform::ui::run_message_loop();
   }

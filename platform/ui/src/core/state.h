@@ -6,8 +6,9 @@
 //   Window (its text, styles, relations, rectangle, properties, model slot).
 // - ThreadQueue::m (a queue's lock) guards every field of that ThreadQueue.
 // - Order: a queue's lock may be held while the table lock is taken, never the reverse.
-// - Neither is held while a window procedure, a timer procedure or a hook runs, nor while
-//   anything is written to a socket.
+// - Neither is held while a window procedure, a timer procedure or a hook runs. The one
+//   socket write made under a queue's lock is the answer to a post from another process,
+//   queued without waiting (see local_post).
 #pragma once
 
 #include <condition_variable>
@@ -71,15 +72,13 @@ struct Reply {
 };
 
 // A message sent to a window of this thread by another thread or process, or an
-// operation to run on this thread.
+// operation to run on this thread for that window.
 struct SentItem {
   uint32_t hwnd = 0;
   UINT msg = 0;
   WPARAM wparam = 0;
   LPARAM lparam = 0;
-  bool has_blob = false;
-  std::vector<uint8_t> blob;
-  std::function<LRESULT()> call;
+  std::function<LRESULT()> call;  // in place of the window's procedure for the message
   std::function<void(bool ok, LRESULT value, DWORD error)> done;  // called once
 };
 

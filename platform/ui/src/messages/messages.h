@@ -19,8 +19,11 @@ bool serve_one_sent(ThreadQueue& q);
 // or (false, 0, ERROR_INVALID_WINDOW_HANDLE) when the window is gone.
 void run_on_window_thread(uint32_t h, std::function<LRESULT()> fn,
                           std::function<void(bool ok, LRESULT value, DWORD error)> done);
-// Posts to a window of this process; FALSE when the window is gone.
-BOOL local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l);
+// The most posted messages a thread's queue holds; a post beyond it fails.
+constexpr size_t kPostQuota = 10000;
+// Posts to a window of this process: 0, or the error (the window is gone, its queue is
+// full). `answer` gets the same result before the window's thread can see the message.
+DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::function<void(DWORD)>& answer = {});
 // Posts to every top-level window of this process.
 void local_broadcast(UINT msg, WPARAM w, LPARAM l);
 // Waits on the calling thread for `r` to be ready, serving sent messages meanwhile; false
@@ -40,6 +43,8 @@ bool message_matches(const MSG& m, HWND filter, UINT mn, UINT mx);
 bool take_due_timer(ThreadQueue& q, HWND filter, UINT mn, UINT mx, UINT remove, uint64_t now, MSG* out,
                     uint64_t* earliest);
 uint64_t earliest_timer(const ThreadQueue& q);
+// Whether the calling thread has the timer (window, id) set with procedure `proc`.
+bool is_timer_of_thread(uint32_t h, UINT_PTR id, TIMERPROC proc);
 // Forgets the timers of a window that is destroyed.
 void drop_window_timers(ThreadQueue& q, uint32_t h);
 

@@ -4,6 +4,7 @@
 
 #include "messages/messages.h"
 #include "platform/clock.h"
+#include "remote/marshal.h"
 #include "remote/remote.h"
 
 namespace platform::ui::detail {
@@ -21,19 +22,25 @@ bool message_matches(const MSG& m, HWND filter, UINT mn, UINT mx) {
   return m.hwnd == filter || IsChild(filter, m.hwnd);
 }
 
-BOOL local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l) {
+DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::function<void(DWORD)>& answer) {
+  auto fail = [&](DWORD error) {
+    if (answer) answer(error);
+    return error;
+  };
   std::shared_ptr<ThreadQueue> q;
   {
     std::lock_guard g(state().mu);
     auto win = find_window_locked(h);
-    if (!win) return FALSE;
+    if (!win) return fail(ERROR_INVALID_WINDOW_HANDLE);
     q = win->queue;
   }
   std::lock_guard lk(q->m);
-  if (!q->alive) return FALSE;
+  if (!q->alive) return fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (q->posted.size() >= kPostQuota) return fail(ERROR_NOT_ENOUGH_QUOTA);
   q->posted.push_back(MSG{hwnd_of(h), msg, w, l, now_time(), {}});
+  if (answer) answer(0);  // queues an answer on a connection: never waits
   q->notify_locked();
-  return TRUE;
+  return 0;
 }
 
 void local_broadcast(UINT msg, WPARAM w, LPARAM l) {
@@ -96,14 +103,22 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (h == 0) {
     return PostThreadMessage(platform::ui::current_thread_id(), msg, wparam, lparam);
   }
+  DWORD error = 0;
+  if (hwnd == HWND_BROADCAST || is_remote(h)) {
+    // what points to data is never posted to another process (it is sent, carried)
+    if (carry_of(msg, wparam, lparam) != Carry::kNumbers) {
+      SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+      return FALSE;
+    }
+  }
   if (hwnd == HWND_BROADCAST) {
     local_broadcast(msg, wparam, lparam);
     for (uint32_t slot : live_slots()) remote_broadcast(slot, msg, wparam, lparam);
     return TRUE;
   }
-  bool ok = is_remote(h) ? remote_post(h, msg, wparam, lparam) : local_post(h, msg, wparam, lparam);
-  if (!ok) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return ok ? TRUE : FALSE;
+  error = is_remote(h) ? remote_post(h, msg, wparam, lparam) : local_post(h, msg, wparam, lparam);
+  if (error) SetLastError(error);
+  return error ? FALSE : TRUE;
 }
 
 BOOL PostThreadMessage(DWORD thread_id, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -115,6 +130,10 @@ BOOL PostThreadMessage(DWORD thread_id, UINT msg, WPARAM wparam, LPARAM lparam) 
   std::lock_guard lk(q->m);
   if (!q->alive) {
     SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  if (q->posted.size() >= kPostQuota) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return FALSE;
   }
   q->posted.push_back(MSG{nullptr, msg, wparam, lparam, static_cast<DWORD>(platform::clock().now_ms()), {}});
@@ -174,7 +193,10 @@ BOOL TranslateMessage(const MSG* msg) {
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
+    // a timer procedure runs only for a timer this thread set with it; any other
+    // WM_TIMER that names one (posted by anyone, from anywhere) is dropped
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    if (!is_timer_of_thread(hval(msg->hwnd), static_cast<UINT_PTR>(msg->wParam), proc)) return 0;
     proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
     return 0;
   }

@@ -1,7 +1,10 @@
 // Sending: to a window of this thread (a direct call), of another thread (through its
 // queue, the sender serving its own sent messages while it waits) or of another process.
+#include <cstring>
+
 #include "messages/messages.h"
 #include "platform/clock.h"
+#include "remote/marshal.h"
 #include "remote/operations.h"
 #include "remote/remote.h"
 
@@ -11,26 +14,17 @@ namespace {
 
 thread_local int tl_in_send = 0;  // >0 while a procedure runs for a message from another thread
 
-// Runs one sent item on this thread.
+// Runs one sent item on this thread; an item for a window that is gone fails.
 void run_sent(SentItem& item) {
   ++tl_in_send;
   LRESULT r = 0;
   bool ok = true;
   DWORD err = 0;
-  if (item.call) {
-    r = item.call();
-  } else if (!find_window(item.hwnd)) {
+  if (!find_window(item.hwnd)) {
     ok = false;
     err = ERROR_INVALID_WINDOW_HANDLE;
-  } else if (item.has_blob && item.msg == WM_COPYDATA) {
-    COPYDATASTRUCT cds;
-    cds.dwData = static_cast<ULONG_PTR>(item.lparam);
-    cds.cbData = static_cast<DWORD>(item.blob.size());
-    cds.lpData = item.blob.empty() ? nullptr : item.blob.data();
-    r = call_window(item.hwnd, item.msg, item.wparam, reinterpret_cast<LPARAM>(&cds));
-  } else if (item.has_blob) {
-    r = call_window(item.hwnd, item.msg, item.wparam,
-                    item.blob.empty() ? 0 : reinterpret_cast<LPARAM>(item.blob.data()));
+  } else if (item.call) {
+    r = item.call();
   } else {
     r = call_window(item.hwnd, item.msg, item.wparam, item.lparam);
   }
@@ -111,10 +105,9 @@ std::vector<uint32_t> all_top_level() {
 namespace {
 
 // Sends to one window of this or another process. `ok` false when the window is gone or
-// the time ran out (the error is set). `blob` is the copied block of a message that
-// carries one to another process.
-LRESULT send_one(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::vector<uint8_t>* blob, uint64_t deadline,
-                 bool* ok) {
+// the time ran out (the error is set). A message for another process travels with its
+// parameters carried as they must be (see remote/marshal.h).
+LRESULT send_one(uint32_t h, UINT msg, WPARAM w, LPARAM l, uint64_t deadline, bool* ok) {
   *ok = false;
   if (is_system_window_value(h) || slot_of(h) == 0) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -122,21 +115,28 @@ LRESULT send_one(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::vector<uin
   }
   auto me = my_queue();
   auto reply = std::make_shared<Reply>();
-  auto finish = [me, reply](bool good, LRESULT v, DWORD err) {
+  auto finish = [me, reply](Reply r) {
     std::lock_guard lk(me->m);
-    reply->ok = good;
-    reply->value = v;
-    reply->error = err;
+    *reply = std::move(r);
     reply->ready = true;
     me->notify_locked();
   };
   if (is_remote(h)) {
-    uint64_t id = remote_send(h, msg, w, l, blob, [finish](const Reply& r) { finish(r.ok, r.value, r.error); });
+    std::vector<uint8_t> blob;
+    LPARAM carried = l;
+    DWORD error = 0;
+    if (!marshal_out(msg, w, l, &blob, &carried, &error)) {
+      SetLastError(error);
+      return 0;
+    }
+    uint64_t id = remote_send(h, msg, w, carried, &blob, finish);
     if (!wait_reply(me, reply, deadline)) {
       remote_cancel(slot_of(h), id);
       SetLastError(ERROR_TIMEOUT);
       return 0;
     }
+    std::lock_guard lk(me->m);
+    if (reply->ok) unmarshal_reply(msg, w, l, reply->text);
   } else {
     std::shared_ptr<Window> win = find_window(h);
     if (!win) {
@@ -152,7 +152,13 @@ LRESULT send_one(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::vector<uin
     item->msg = msg;
     item->wparam = w;
     item->lparam = l;
-    item->done = finish;
+    item->done = [finish](bool good, LRESULT v, DWORD err) {
+      Reply r;
+      r.ok = good;
+      r.value = v;
+      r.error = err;
+      finish(std::move(r));
+    };
     deliver_sent(item);
     if (!wait_reply(me, reply, deadline)) {
       item->done = nullptr;  // a late answer is dropped
@@ -168,36 +174,16 @@ LRESULT send_one(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::vector<uin
   return reply->value;
 }
 
-// The block a message carries to another process, and the lParam that goes with it:
-// WM_COPYDATA copies its data block and carries dwData.
-bool block_of(UINT msg, LPARAM l, std::vector<uint8_t>* blob, LPARAM* carried) {
-  if (msg != WM_COPYDATA || !l) return false;
-  const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
-  const auto* p = static_cast<const uint8_t*>(cds->lpData);
-  if (p && cds->cbData) blob->assign(p, p + cds->cbData);
-  *carried = static_cast<LPARAM>(cds->dwData);
-  return true;
-}
-
-// Sends to one window, copying the message's block when the window is another process's.
-LRESULT send_to(uint32_t h, UINT msg, WPARAM w, LPARAM l, uint64_t deadline, bool* ok) {
-  std::vector<uint8_t> blob;
-  LPARAM carried = l;
-  if (is_remote(h) && block_of(msg, l, &blob, &carried))
-    return send_one(h, msg, w, carried, &blob, deadline, ok);
-  return send_one(h, msg, w, l, nullptr, deadline, ok);
-}
-
 LRESULT send_with_deadline(HWND hwnd, UINT msg, WPARAM w, LPARAM l, uint64_t deadline, bool* ok) {
   if (hwnd == HWND_BROADCAST) {
     for (uint32_t t : all_top_level()) {
       bool one;
-      send_to(t, msg, w, l, deadline_after(5000), &one);
+      send_one(t, msg, w, l, deadline_after(5000), &one);
     }
     *ok = true;
     return 0;
   }
-  return send_to(hval(hwnd), msg, w, l, deadline, ok);
+  return send_one(hval(hwnd), msg, w, l, deadline, ok);
 }
 
 }  // namespace
@@ -244,14 +230,15 @@ LRESULT inject_power_broadcast(WPARAM event, LPARAM data) {
 }
 
 void inject_device_change(WPARAM event, const void* block, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(block);
-  std::vector<uint8_t> blob(p, p + size);
+  // the block's header says its size, as every block of this message does
+  std::vector<uint8_t> copy(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size);
+  if (size >= sizeof(DEV_BROADCAST_HDR)) {
+    DWORD n = static_cast<DWORD>(size);
+    std::memcpy(copy.data(), &n, sizeof n);
+  }
   for (uint32_t h : all_top_level()) {
     bool ok;
-    if (is_remote(h))
-      send_one(h, WM_DEVICECHANGE, event, 0, &blob, deadline_after(5000), &ok);
-    else
-      send_one(h, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(block), nullptr, deadline_after(5000), &ok);
+    send_one(h, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(copy.data()), deadline_after(5000), &ok);
   }
 }
 

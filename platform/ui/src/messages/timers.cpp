@@ -34,6 +34,14 @@ uint64_t earliest_timer(const ThreadQueue& q) {
   return earliest;
 }
 
+bool is_timer_of_thread(uint32_t h, UINT_PTR id, TIMERPROC proc) {
+  auto q = my_queue();
+  std::lock_guard lk(q->m);
+  for (const Timer& t : q->timers)
+    if (t.hwnd == h && t.id == id && t.proc == proc) return true;
+  return false;
+}
+
 void drop_window_timers(ThreadQueue& q, uint32_t h) {
   auto& t = q.timers;
   t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == h; }), t.end());

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/fd.h"
 #include "platform/text.h"
 #include "remote/remote.h"
 
@@ -32,8 +33,9 @@ UINT register_name(const char* name) {
   std::string dir = platform::ui::runtime_dir();
   if (dir.empty()) return 0;
   // One line per name, in order of first registration: line n is number 0xC000 + n.
-  int fd = ::open((dir + "/names").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
+  platform::UniqueFd file(::open((dir + "/names").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!file) return 0;
+  const int fd = file.get();
   ::flock(fd, LOCK_EX);
   std::string all;
   char buf[8192];
@@ -70,7 +72,6 @@ UINT register_name(const char* name) {
     }
   }
   ::flock(fd, LOCK_UN);
-  ::close(fd);
   return number;
 }
 

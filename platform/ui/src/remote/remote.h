@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/state.h"
-#include "remote/log.h"
 
 namespace platform::ui::remote {
 class FrameHandler;
@@ -19,9 +18,10 @@ uint32_t my_slot();        // 0 until ensure_slot
 uint32_t ensure_slot();    // allocates the slot and starts the server; 0 on failure
 std::vector<uint32_t> live_slots();  // other processes with windows
 
-// A post to window `h` of another process; false when its process does not answer.
-bool remote_post(uint32_t h, UINT msg, WPARAM w, LPARAM l);
-// A post to every top-level window of the process of `slot`.
+// A post to window `h` of another process: 0 once its process queued it, else the error
+// (the window is gone, its queue is full, the process does not answer).
+DWORD remote_post(uint32_t h, UINT msg, WPARAM w, LPARAM l);
+// A post to every top-level window of the process of `slot` (not answered).
 bool remote_broadcast(uint32_t slot, UINT msg, WPARAM w, LPARAM l);
 // Starts a send to window `h` of another process, with the copied block of the message
 // when `blob` is given; `done` runs once with the answer (on another thread, or at once

@@ -1,16 +1,25 @@
 // The serving side: what this process does with the frames other processes send it. A
 // post or send reaches only the window it names (and a window of this process only); a
 // broadcast reaches every top-level window here; an operation runs the local function of
-// the operation table.
+// the operation table. A message whose parameters are not carried as they must be (see
+// marshal.h) is refused. Every answer is queued on its connection: nothing here waits
+// for the peer.
 #include "messages/messages.h"
+#include "platform/log.h"
+#include "remote/marshal.h"
 #include "remote/operations.h"
 #include "remote/remote.h"
 #include "remote/transport.h"
+#include "remote/wire.h"
 
 namespace platform::ui::detail {
 
 namespace {
 
+constexpr const char* kTag = "ui";
+
+// Answers a request of `link` (and ends it); a text or list longer than a frame carries is
+// cut.
 void reply_to(const std::shared_ptr<remote::Link>& link, uint64_t id, const Reply& r) {
   wire::Frame f;
   f.kind = wire::kReply;
@@ -18,9 +27,10 @@ void reply_to(const std::shared_ptr<remote::Link>& link, uint64_t id, const Repl
   f.ok = r.ok;
   f.lparam = r.value;
   f.error = r.error;
-  f.s1 = r.text;
-  f.list = r.list;
+  f.s1 = r.text.substr(0, wire::kMaxText);
+  f.list.assign(r.list.begin(), r.list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(r.list.size(), wire::kMaxList)));
   link->send(f);
+  link->finish_request();
 }
 
 Reply failed(DWORD error) {
@@ -36,42 +46,59 @@ class WindowServer final : public remote::FrameHandler {
   void on_frame(wire::Frame& f, const std::shared_ptr<remote::Link>& from) override {
     switch (f.kind) {
       case wire::kPost:
-        if (!mine(f.hwnd)) {
-          debug_log("post to a window not of this process (%08x) dropped", f.hwnd);
-          return;
-        }
-        local_post(f.hwnd, f.msg, f.wparam, f.lparam);
+        if (from->begin_request()) post(f, from);
         return;
       case wire::kBroadcast:
-        local_broadcast(f.msg, f.wparam, f.lparam);
+        if (carry_of(f.msg, f.wparam, f.lparam) == Carry::kNumbers) local_broadcast(f.msg, f.wparam, f.lparam);
         return;
       case wire::kSend:
-        return send(f, from);
+        if (from->begin_request()) send(f, from);
+        return;
       case wire::kQuery:
-        return query(f, from);
+        if (from->begin_request()) query(f, from);
+        return;
       default:
-        debug_log("unexpected frame kind %d dropped", static_cast<int>(f.kind));
+        platform::log_debug(kTag, "unexpected frame kind %d dropped", static_cast<int>(f.kind));
     }
   }
 
  private:
+  static void post(const wire::Frame& f, const std::shared_ptr<remote::Link>& from) {
+    auto answer = [&](DWORD error) {
+      Reply r;
+      r.ok = error == 0;
+      r.error = error;
+      reply_to(from, f.id, r);
+    };
+    if (!mine(f.hwnd)) return answer(ERROR_INVALID_WINDOW_HANDLE);
+    if (carry_of(f.msg, f.wparam, f.lparam) != Carry::kNumbers) return answer(ERROR_MESSAGE_SYNC_ONLY);
+    // answered before the window's thread can see the message: a process that ends on it
+    // (WM_CLOSE) has told the sender already
+    local_post(f.hwnd, f.msg, f.wparam, f.lparam, answer);
+  }
+
   static void send(wire::Frame& f, const std::shared_ptr<remote::Link>& from) {
     if (!mine(f.hwnd)) return reply_to(from, f.id, failed(ERROR_INVALID_WINDOW_HANDLE));
+    if (!carried_well(f.msg, f.wparam, f.lparam, f.blob)) {
+      platform::log_debug(kTag, "message %04x with a parameter that is not carried refused", f.msg);
+      return reply_to(from, f.id, failed(ERROR_INVALID_PARAMETER));
+    }
     auto item = std::make_shared<SentItem>();
     item->hwnd = f.hwnd;
     item->msg = f.msg;
     item->wparam = f.wparam;
     item->lparam = f.lparam;
-    if (!f.blob.empty() || f.msg == WM_COPYDATA) {
-      item->has_blob = true;
-      item->blob = std::move(f.blob);
-    }
+    auto text = std::make_shared<std::string>();
+    item->call = [h = f.hwnd, msg = f.msg, w = f.wparam, l = f.lparam, blob = std::move(f.blob), text]() mutable {
+      return deliver_marshalled(h, msg, w, l, blob, text.get());
+    };
     uint64_t id = f.id;
-    item->done = [from, id](bool ok, LRESULT v, DWORD err) {
+    item->done = [from, id, text](bool ok, LRESULT v, DWORD err) {
       Reply r;
       r.ok = ok;
       r.value = v;
       r.error = err;
+      r.text = std::move(*text);
       reply_to(from, id, r);
     };
     deliver_sent(std::move(item));
@@ -87,21 +114,21 @@ class WindowServer final : public remote::FrameHandler {
     uint64_t id = f.id;
     if (!op->on_window_thread || !f.hwnd) return reply_to(from, id, op->local(a));
     auto local = op->local;
+    auto answer = std::make_shared<Reply>();
     run_on_window_thread(
-        f.hwnd, [local, a, from, id]() -> LRESULT {
-          reply_to(from, id, local(a));
+        f.hwnd,
+        [local, a, answer]() -> LRESULT {
+          *answer = local(a);
           return 0;
         },
-        [from, id](bool ok, LRESULT, DWORD error) {
-          if (!ok) reply_to(from, id, failed(error));
-        });
+        [from, id, answer](bool ok, LRESULT, DWORD error) { reply_to(from, id, ok ? *answer : failed(error)); });
   }
 };
 
 }  // namespace
 
 remote::FrameHandler& window_server() {
-  static WindowServer* server = new WindowServer;  // lives as long as the reader threads
+  static WindowServer* server = new WindowServer;  // lives as long as the serving thread
   return *server;
 }
 

@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
+#include "platform/fd.h"
 #include "platform/home.h"
 #include "messages/messages.h"
 #include "platform/kernel/power.h"
@@ -47,8 +50,7 @@ std::string slot_lock_path(const std::string& dir, uint32_t slot) {
 
 std::mutex g_slot_mu;  // serialises ensure_slot
 std::atomic<uint32_t> g_slot{0};
-int g_slot_fd = -1;    // the lock that holds the slot, for the life of the process
-int g_listen_fd = -1;
+platform::UniqueFd g_slot_lock;  // holds the slot for the life of the process
 
 // Connections to other processes, by slot. Reader threads outlive main: never destroyed.
 struct Peers {
@@ -83,11 +85,10 @@ std::shared_ptr<remote::Channel> channel_to(uint32_t slot) {
 }
 
 bool slot_alive(const std::string& dir, uint32_t slot) {
-  int fd = ::open(slot_lock_path(dir, slot).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool alive = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);  // also drops a lock taken just now
-  return alive;
+  platform::UniqueFd fd(::open(slot_lock_path(dir, slot).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
+  // closing it also drops a lock taken just now
+  return ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 Reply reply_of(const wire::Frame* f) {
@@ -116,60 +117,49 @@ uint32_t ensure_slot() {
   if (dir.empty()) return 0;
   // The table lock serialises the choice; a slot is held by an exclusive lock on its
   // file for the life of the process (the system drops it when the process dies).
-  int tfd = ::open((dir + "/slots.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (tfd < 0) return 0;
-  ::flock(tfd, LOCK_EX);
+  platform::UniqueFd table(::open((dir + "/slots.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!table) return 0;
+  ::flock(table.get(), LOCK_EX);
   char buf[32] = {0};
-  ssize_t n = ::pread(tfd, buf, sizeof buf - 1, 0);
+  ssize_t n = ::pread(table.get(), buf, sizeof buf - 1, 0);
   uint32_t next = n > 0 ? static_cast<uint32_t>(std::strtoul(buf, nullptr, 10)) : 1;
   uint32_t chosen = 0;
-  int sfd = -1;
+  platform::UniqueFd held;
   for (uint32_t i = 0; i < kMaxSlot && !chosen; ++i) {
     uint32_t s = ((next - 1 + i) % kMaxSlot) + 1;
-    int fd = ::open(slot_lock_path(dir, s).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    platform::UniqueFd fd(::open(slot_lock_path(dir, s).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
       chosen = s;
-      sfd = fd;
-    } else {
-      ::close(fd);
+      held = std::move(fd);
     }
   }
   if (chosen) {
     std::string v = std::to_string(chosen % kMaxSlot + 1);
-    if (::ftruncate(tfd, 0) == 0 && ::pwrite(tfd, v.data(), v.size(), 0) < 0) {
+    if (::ftruncate(table.get(), 0) == 0 && ::pwrite(table.get(), v.data(), v.size(), 0) < 0) {
       // the counter is only a hint; a failed write leaves the old one
     }
     std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(sfd, 0) == 0 && ::pwrite(sfd, pid.data(), pid.size(), 0) < 0) {
+    if (::ftruncate(held.get(), 0) == 0 && ::pwrite(held.get(), pid.data(), pid.size(), 0) < 0) {
     }
   }
-  ::flock(tfd, LOCK_UN);
-  ::close(tfd);
+  ::flock(table.get(), LOCK_UN);
+  table.reset();
   if (!chosen) return 0;
   // The server socket: a stale one of a dead process of the same slot goes first.
   std::string path = socket_path(dir, chosen);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
-  if (path.size() >= sizeof a.sun_path) {
-    ::close(sfd);
-    return 0;
-  }
+  if (path.size() >= sizeof a.sun_path) return 0;
   std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
   ::unlink(path.c_str());
-  int lfd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  platform::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   mode_t old = ::umask(0077);
-  bool bound = lfd >= 0 && ::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  bool bound = listener && ::bind(listener.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::umask(old);
-  if (!bound || ::listen(lfd, 64) != 0) {
-    if (lfd >= 0) ::close(lfd);
-    ::close(sfd);
-    return 0;
-  }
+  if (!bound || ::listen(listener.get(), 64) != 0) return 0;
   ::chmod(path.c_str(), 0600);
-  g_slot_fd = sfd;
-  g_listen_fd = lfd;
-  remote::serve(lfd, &window_server());
+  g_slot_lock = std::move(held);
+  remote::serve(std::move(listener), &window_server());
   g_slot.store(chosen, std::memory_order_release);
   // The system's suspend and resume reach the windows as power broadcasts.
   platform::kernel::subscribe_power([](platform::kernel::PowerEvent e) {
@@ -200,18 +190,37 @@ std::vector<uint32_t> live_slots() {
   return out;
 }
 
-bool remote_post(uint32_t h, UINT msg, WPARAM w, LPARAM l) {
+DWORD remote_post(uint32_t h, UINT msg, WPARAM w, LPARAM l) {
   auto c = channel_to(slot_of(h));
-  if (!c) return false;
+  if (!c) return ERROR_INVALID_WINDOW_HANDLE;
   wire::Frame f;
   f.kind = wire::kPost;
   f.hwnd = h;
   f.msg = msg;
   f.wparam = w;
   f.lparam = l;
-  // A post is not answered: a window that is gone is found when its process says so; a
-  // live process that no longer has the window drops it.
-  return c->post(f);
+  // The serving thread answers at once (queued, or why not), without any window thread:
+  // the wait serves nothing and is bounded in real time.
+  struct Wait {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    Reply answer;
+  };
+  auto wait = std::make_shared<Wait>();
+  uint64_t id = c->request(std::move(f), [wait](const wire::Frame* a) {
+    std::lock_guard g(wait->m);
+    wait->answer = reply_of(a);
+    wait->done = true;
+    wait->cv.notify_all();
+  });
+  std::unique_lock lk(wait->m);
+  if (!wait->cv.wait_for(lk, std::chrono::milliseconds(remote::Channel::kSendTimeoutMs), [&] { return wait->done; })) {
+    lk.unlock();
+    c->cancel(id);
+    return ERROR_TIMEOUT;
+  }
+  return wait->answer.ok ? 0 : (wait->answer.error ? wait->answer.error : ERROR_INVALID_WINDOW_HANDLE);
 }
 
 bool remote_broadcast(uint32_t slot, UINT msg, WPARAM w, LPARAM l) {

@@ -3,11 +3,14 @@
 namespace platform::ui::wire {
 
 std::vector<uint8_t> encode(const Frame& f) {
+  if (f.s1.size() > kMaxText || f.s2.size() > kMaxText || f.blob.size() > kMaxText || f.list.size() > kMaxList)
+    return {};
   Writer w;
   w.u32(0);  // length, filled in below
   w.u8(f.kind);
   switch (f.kind) {
     case kPost:
+      w.u64(f.id);
       w.u32(f.hwnd);
       w.u32(f.msg);
       w.u64(f.wparam);
@@ -59,7 +62,7 @@ std::optional<Frame> decode(const uint8_t* body, size_t n) {
   bool good = false;
   switch (kind) {
     case kPost:
-      good = r.u32(f.hwnd) && r.u32(f.msg) && r.u64(f.wparam) && r.i64(f.lparam);
+      good = r.u64(f.id) && r.u32(f.hwnd) && r.u32(f.msg) && r.u64(f.wparam) && r.i64(f.lparam);
       break;
     case kBroadcast:
       good = r.u32(f.msg) && r.u64(f.wparam) && r.i64(f.lparam);
@@ -76,7 +79,7 @@ std::optional<Frame> decode(const uint8_t* body, size_t n) {
       good = r.u64(f.id) && r.u8(ok) && r.i64(f.lparam) && r.u32(f.error) && r.str(f.s1) && r.u32(count);
       if (good) {
         f.ok = ok != 0;
-        if (count > (n / 4)) return std::nullopt;
+        if (count > kMaxList || count > (n / 4)) return std::nullopt;
         f.list.resize(count);
         for (uint32_t i = 0; good && i < count; ++i) good = r.u32(f.list[i]);
       }

@@ -12,13 +12,19 @@
 
 namespace platform::ui::wire {
 
-// Largest body accepted: a clipboard-sized block plus the fixed fields.
-constexpr uint32_t kMaxBody = 16u * 1024 * 1024 + 4096;
+// The largest text or block a frame carries (a window text, a copied block, a name), and
+// the largest list of windows. What the suite sends between processes is far smaller.
+constexpr uint32_t kMaxText = 64u * 1024;
+constexpr uint32_t kMaxList = 16u * 1024;
+// Largest body accepted: two texts (a query's class and title) and the fixed fields, or a
+// reply's text and list.
+constexpr uint32_t kMaxBody = 2 * kMaxText + 4 * kMaxList + 256;
 
-// kPost: a posted message for one window. kBroadcast: a posted message for every
-// top-level window of the receiving process (no window field: it names no window).
-// kSend: a sent message, answered by a kReply of the same id. kQuery: an operation of the
-// table in operations.h (its code in `msg`), answered by a kReply of the same id.
+// kPost: a posted message for one window, answered by a kReply of the same id (whether
+// it was queued). kBroadcast: a posted message for every top-level window of the
+// receiving process (no window field: it names no window; not answered). kSend: a sent
+// message, answered by a kReply of the same id. kQuery: an operation of the table in
+// operations.h (its code in `msg`), answered by a kReply of the same id.
 enum Kind : uint8_t { kPost = 1, kSend = 2, kQuery = 3, kReply = 4, kBroadcast = 5 };
 
 struct Frame {
@@ -30,9 +36,9 @@ struct Frame {
   int64_t lparam = 0;  // or the query argument, or the reply value
   uint32_t error = 0;
   bool ok = false;
-  std::string s1, s2;          // query strings; reply text in s1
-  std::vector<uint8_t> blob;   // copied block of a send
-  std::vector<uint32_t> list;  // reply list
+  std::string s1, s2;          // query strings; reply text in s1 (each at most kMaxText)
+  std::vector<uint8_t> blob;   // copied block of a send (at most kMaxText)
+  std::vector<uint32_t> list;  // reply list (at most kMaxList)
 };
 
 class Writer {
@@ -65,14 +71,14 @@ class Reader {
   bool i64(int64_t& v) { return raw(&v, 8); }
   bool str(std::string& s) {
     uint32_t n;
-    if (!u32(n) || n > n_ - pos_) return false;
+    if (!u32(n) || n > kMaxText || n > n_ - pos_) return false;
     s.assign(reinterpret_cast<const char*>(p_ + pos_), n);
     pos_ += n;
     return true;
   }
   bool blob(std::vector<uint8_t>& b) {
     uint32_t n;
-    if (!u32(n) || n > n_ - pos_) return false;
+    if (!u32(n) || n > kMaxText || n > n_ - pos_) return false;
     b.assign(p_ + pos_, p_ + pos_ + n);
     pos_ += n;
     return true;
@@ -91,7 +97,8 @@ class Reader {
   size_t pos_ = 0;
 };
 
-// The whole frame (length prefix included).
+// The whole frame (length prefix included); empty when a text, block or list is over
+// its limit (such a frame is never sent).
 std::vector<uint8_t> encode(const Frame& f);
 // The frame of a body (without its length prefix); nothing when malformed.
 std::optional<Frame> decode(const uint8_t* body, size_t n);

@@ -104,6 +104,8 @@ constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
 constexpr DWORD ERROR_NOT_FOUND = 1168;
+constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;  // a message whose parameters point to data is sent, not posted
+constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;   // the receiving queue is full
 
 inline WORD LOWORD(uint64_t v) { return static_cast<WORD>(v & 0xFFFF); }
 inline WORD HIWORD(uint64_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
