@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "canvas.h"
@@ -335,6 +336,24 @@ TEST(Text, DrawTextMeasuresWrapsCutsAndPlacesLines) {
   ink = ink_box(c);
   EXPECT_LE(ink.right, 20);
   EXPECT_LE(ink.bottom, 8);
+}
+
+TEST(Text, ThreadsDrawingWithOneFontGetTheSamePicture) {
+  // The font, its glyph cache and the face lookups are shared between threads.
+  HFONT shared = font("ＭＳ Ｐゴシック", -14);
+  auto draw = [&](std::vector<uint32_t>* out) {
+    Canvas c(200, 20);
+    HGDIOBJ old = SelectObject(c.dc, shared);
+    for (int i = 0; i < 20; ++i) TextOut(c.dc, 0, 0, "並行して描く文字 Text 0123", -1);
+    SelectObject(c.dc, old);
+    out->assign(c.bits, c.bits + 200 * 20);
+  };
+  std::vector<std::vector<uint32_t>> pictures(4);
+  std::vector<std::thread> threads;
+  for (auto& p : pictures) threads.emplace_back(draw, &p);
+  for (auto& t : threads) t.join();
+  for (auto& p : pictures) EXPECT_EQ(p, pictures[0]);
+  DeleteObject(shared);
 }
 
 TEST(Pictures, TextOfEveryKindMatchesItsGoldenPicture) {

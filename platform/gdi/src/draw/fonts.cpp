@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -85,10 +86,23 @@ struct Found {
   bool bold = false, italic = false;  // designed
 };
 
+// fontconfig's own state is given back at exit (it keeps its configuration until told).
+void fontconfig_used() {
+  static bool registered = [] {
+    std::atexit([] {
+      std::lock_guard lock(ft_mutex);
+      FcFini();
+    });
+    return true;
+  }();
+  (void)registered;
+}
+
 // The installed face of exactly this family (any of its names), nearest in weight and
 // slant. Called under ft_mutex.
 bool find_family(const std::string& family, bool bold, bool italic, Found& out) {
   static std::map<std::string, std::pair<bool, Found>> cache;
+  fontconfig_used();
   std::string key = family + (bold ? "|b" : "|r") + (italic ? "i" : "");
   if (auto it = cache.find(key); it != cache.end()) {
     out = it->second.second;
@@ -134,6 +148,7 @@ bool find_family(const std::string& family, bool bold, bool italic, Found& out) 
 
 // Any scalable face at all, for a machine without the expected fonts.
 bool find_any(Found& out) {
+  fontconfig_used();
   bool ok = false;
   FcPattern* p = FcPatternCreate();
   FcPatternAddBool(p, FC_SCALABLE, FcTrue);
