@@ -189,15 +189,15 @@ BOOL CHttpFile::AddRequestHeaders(LPCSTR headers, DWORD flags, int length) {
   }
   auto& list = core_->headers;
   bool left_out = false;
-  for (auto& [name, value] : add) {
-    auto has = [&](const auto& h) { return same_name(h.first, name); };
+  for (const auto& header : add) {
+    auto has = [&](const auto& h) { return same_name(h.first, header.first); };
     if (flags & HTTP_ADDREQ_FLAG_REPLACE) {
       list.erase(std::remove_if(list.begin(), list.end(), has), list.end());
-      if (!value.empty()) list.emplace_back(name, value);
+      if (!header.second.empty()) list.push_back(header);
     } else if ((flags & HTTP_ADDREQ_FLAG_ADD_IF_NEW) && std::any_of(list.begin(), list.end(), has)) {
       left_out = true;
     } else {
-      list.emplace_back(name, value);
+      list.push_back(header);
     }
   }
   if (left_out) {

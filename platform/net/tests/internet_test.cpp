@@ -116,6 +116,26 @@ TEST(Internet, ALineLongerThanTheBufferComesInPiecesThatJoinToIt) {
   EXPECT_EQ(pieces.size(), 1u + 5 + 1);  // "210 long", five pieces of the long line, "."
 }
 
+TEST(Internet, WholeLinesComeWithoutTheirEndsAndAreBounded) {
+  std::string huge(1536 * 1024, 'y');
+  HttpServer server([&](const HttpRequest& r) {
+    return HttpReply::text(r.target == "/huge" ? "210 huge\r\n" + huge + "\r\n" : "210 OK\r\nbare\nlast");
+  });
+  CInternetSession session;
+  Open o = open(session, server, CHttpConnection::HTTP_VERB_GET, "/");
+  o.file->SendRequest();
+  CString line;
+  std::vector<std::string> lines;
+  while (o.file->ReadString(line)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"210 OK", "bare", "last"}));
+
+  Open h = open(session, server, CHttpConnection::HTTP_VERB_GET, "/huge");
+  h.file->SendRequest();
+  ASSERT_TRUE(h.file->ReadString(line));
+  EXPECT_EQ(line, "210 huge");
+  EXPECT_EQ(error_of([&] { h.file->ReadString(line); }), ERROR_HTTP_INVALID_SERVER_RESPONSE);
+}
+
 TEST(Internet, RedirectsAreFollowedOnlyWhenAllowedAndOnlyToHttp) {
   std::string next;
   HttpServer server([&](const HttpRequest& r) {
