@@ -257,9 +257,10 @@ size_t RequestCore::on_body(char* data, size_t size, size_t count, void* self) {
 void RequestCore::check_progress() {
   uint64_t now = platform::clock().now_ms();
   if (!connected) {
-    curl_off_t connect_time = 0;
+    curl_off_t connect_time = 0, pretransfer_time = 0;
     curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time);
-    if (connect_time <= 0) return;  // the connect time-out of the library governs
+    curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer_time);
+    if (connect_time <= 0 && pretransfer_time <= 0) return;  // the connect time-out of the library governs
     connected = true;
     last_progress_ms = now;
   }
