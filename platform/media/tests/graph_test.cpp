@@ -11,6 +11,7 @@
 #include "platform/com/bstr.h"
 #include "platform/kernel/handles.h"
 #include "platform/media/graph.h"
+#include "platform/media/streambase.h"
 #include "platform/media/mci.h"
 #include "platform/media/renderer.h"
 #include "platform/media/source.h"
@@ -304,45 +305,32 @@ class FailingRenderer final : public media::Renderer {
 };
 
 // A filter that records what the graph asks of it.
-class RecordingFilter final : public IBaseFilter {
+class RecordingFilter final : public CBaseFilter {
  public:
-  explicit RecordingFilter(std::string* log) : log_(log) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IBaseFilter) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+  explicit RecordingFilter(std::string* log) : CBaseFilter(NAME("recording"), nullptr, &lock_, CLSID_NULL), log_(log) {
+    NonDelegatingAddRef();
   }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG n = --refs_;
-    if (!n) {
-      *log_ += "gone;";
-      delete this;
-    }
-    return n;
+  ~RecordingFilter() override { *log_ += "gone;"; }
+  int GetPinCount() override { return 0; }
+  CBasePin* GetPin(int) override { return nullptr; }
+  HRESULT Stop() override { return note("stop", CBaseFilter::Stop()); }
+  HRESULT Pause() override { return note("pause", CBaseFilter::Pause()); }
+  HRESULT Run(REFERENCE_TIME t) override {
+    m_tStart = t;
+    m_State = State_Running;  // no pins to start: the base class would pause first
+    return note("run", S_OK);
   }
-  HRESULT GetClassID(CLSID* c) override {
-    *c = CLSID_NULL;
-    return S_OK;
-  }
-  HRESULT Stop() override { return note("stop"); }
-  HRESULT Pause() override { return note("pause"); }
-  HRESULT Run(REFERENCE_TIME) override { return note("run"); }
   HRESULT JoinFilterGraph(IFilterGraph* g, LPCWSTR name) override {
-    return note(g ? "join " + platform::com::utf8_from_olestr(name) : "leave");
+    return note(g ? "join " + platform::com::utf8_from_olestr(name) : "leave", CBaseFilter::JoinFilterGraph(g, name));
   }
 
  private:
-  HRESULT note(const std::string& s) {
+  HRESULT note(const std::string& s, HRESULT hr) {
     *log_ += s + ";";
-    return S_OK;
+    return hr;
   }
+  CCritSec lock_;
   std::string* log_;
-  ULONG refs_ = 1;
 };
 
 constexpr CLSID kRecordingFilter = platform::com::guid("{0B7D6C2E-5C1E-4C9B-8E0F-3A1B2C3D4E5F}");

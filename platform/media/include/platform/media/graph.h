@@ -20,38 +20,16 @@
 #include "platform/com/bstr.h"
 #include "platform/com/guid.h"
 #include "platform/com/unknown.h"
+#include "platform/media/filter.h"
 #include "platform/types.h"
 
 using REFTIME = double;
-using REFERENCE_TIME = int64_t;
-using LONG_PTR = intptr_t;
 using OAEVENT = LONG_PTR;
 using OAHWND = LONG_PTR;
 using OAFilterState = LONG;
-using LPCWSTR = const char16_t*;
 
 constexpr LONG OATRUE = -1;
 constexpr LONG OAFALSE = 0;
-
-enum FILTER_STATE : LONG { State_Stopped = 0, State_Paused = 1, State_Running = 2 };
-
-// Event codes.
-constexpr LONG EC_COMPLETE = 0x01;
-constexpr LONG EC_USERABORT = 0x02;
-constexpr LONG EC_ERRORABORT = 0x03;
-constexpr LONG EC_TIME = 0x04;
-constexpr LONG EC_REPAINT = 0x05;
-constexpr LONG EC_WINDOW_DESTROYED = 0x15;
-
-// Results of the graph.
-constexpr HRESULT VFW_S_STATE_INTERMEDIATE = 0x00040237;
-constexpr HRESULT VFW_S_PARTIAL_RENDER = 0x00040242;
-constexpr HRESULT VFW_E_NOT_FOUND = static_cast<HRESULT>(0x80040216u);
-constexpr HRESULT VFW_E_CANNOT_RENDER = static_cast<HRESULT>(0x80040218u);
-constexpr HRESULT VFW_E_WRONG_STATE = static_cast<HRESULT>(0x80040227u);
-constexpr HRESULT VFW_E_UNKNOWN_FILE_TYPE = static_cast<HRESULT>(0x80040240u);
-constexpr HRESULT VFW_E_INVALID_FILE_FORMAT = static_cast<HRESULT>(0x80040241u);
-constexpr HRESULT VFW_E_DUPLICATE_NAME = static_cast<HRESULT>(0x8004023Au);
 
 inline constexpr CLSID CLSID_FilterGraph = platform::com::guid("{E436EBB3-524F-11CE-9F53-0020AF0BA770}");
 inline constexpr IID IID_IFilterGraph = platform::com::guid("{56A8689F-0AD4-11CE-B03A-0020AF0BA770}");
@@ -62,25 +40,6 @@ inline constexpr IID IID_IBasicAudio = platform::com::guid("{56A868B3-0AD4-11CE-
 inline constexpr IID IID_IVideoWindow = platform::com::guid("{56A868B4-0AD4-11CE-B03A-0020AF0BA770}");
 inline constexpr IID IID_IMediaEvent = platform::com::guid("{56A868B6-0AD4-11CE-B03A-0020AF0BA770}");
 inline constexpr IID IID_IMediaEventEx = platform::com::guid("{56A868C0-0AD4-11CE-B03A-0020AF0BA770}");
-inline constexpr IID IID_IBaseFilter = platform::com::guid("{56A86895-0AD4-11CE-B03A-0020AF0BA770}");
-
-struct IPin;
-struct IEnumFilters;
-struct IFilterGraph;
-struct AM_MEDIA_TYPE;
-
-// A filter as the graph holds it. Pins, media types and the rest of a filter's
-// interface come with the filter base classes.
-struct IBaseFilter : IUnknown {
-  virtual HRESULT GetClassID(CLSID* clsid) = 0;
-  virtual HRESULT Stop() = 0;
-  virtual HRESULT Pause() = 0;
-  virtual HRESULT Run(REFERENCE_TIME start) = 0;
-  virtual HRESULT JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) = 0;
-
- protected:
-  ~IBaseFilter() = default;
-};
 
 struct IFilterGraph : IUnknown {
   virtual HRESULT AddFilter(IBaseFilter* filter, LPCWSTR name) = 0;
