@@ -177,6 +177,7 @@ class AlsaOutput final : public AudioOutput {
     const auto* p = static_cast<const uint8_t*>(data);
     const size_t whole = bytes / block * block;
     const uint64_t epoch = epoch_.load();
+    if (closed_) return 0;
     size_t taken = 0;
     // A period's worth of the stream at a time, so a stop is noticed between pieces.
     const size_t piece = std::max<size_t>(1, dev_.period) * block;
@@ -199,6 +200,7 @@ class AlsaOutput final : public AudioOutput {
 
   void drain() override {
     const uint64_t epoch = epoch_.load();
+    if (closed_) return;
     if (converter_) {
       std::vector<uint8_t> tail;
       converter_->flush(tail);
@@ -207,7 +209,7 @@ class AlsaOutput final : public AudioOutput {
     std::unique_lock l(mu_);
     if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && written_ > 0) snd_pcm_start(pcm_);
     for (;;) {
-      if (epoch_.load() != epoch || failed_) return;
+      if (epoch_.load() != epoch || failed_ || closed_) return;
       const snd_pcm_state_t st = snd_pcm_state(pcm_);
       if (st != SND_PCM_STATE_RUNNING && st != SND_PCM_STATE_PAUSED && st != SND_PCM_STATE_DRAINING) break;
       snd_pcm_sframes_t delay = 0;
@@ -235,6 +237,11 @@ class AlsaOutput final : public AudioOutput {
       std::vector<uint8_t> dropped;
       converter_->flush(dropped);
     }
+  }
+
+  void close() override {
+    closed_ = true;
+    stop();
   }
 
   void pause(bool paused) override {
@@ -268,7 +275,7 @@ class AlsaOutput final : public AudioOutput {
     std::unique_lock l(mu_);
     size_t done = 0;
     while (done < frames) {
-      if (epoch_.load() != epoch || failed_) return false;
+      if (epoch_.load() != epoch || failed_ || closed_) return false;
       if (paused_) {
         l.unlock();
         waiter_.wait(false, 1000);
@@ -313,6 +320,7 @@ class AlsaOutput final : public AudioOutput {
   std::mutex mu_;  // every call on the device
   std::atomic<uint64_t> epoch_{0};
   std::atomic<bool> failed_{false};
+  std::atomic<bool> closed_{false};
   bool need_prepare_ = false;
   bool paused_ = false;
   uint64_t written_ = 0;  // device frames

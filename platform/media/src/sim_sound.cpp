@@ -134,14 +134,22 @@ class SimulatedCapture final : public CaptureStream {
     schedule_at(start_ms_);
     return true;
   }
+  // Hands over what was recorded since the last delivery, then stops.
   void stop() override {
     {
       std::lock_guard g(mu_);
-      running_ = false;
       if (next_) kernel::timer_queue().cancel(next_);
       next_ = 0;
+      if (!running_) return;
+      running_ = false;
     }
     kernel::timer_queue().cancel_all(this);
+    std::vector<uint8_t> data;
+    {
+      std::lock_guard g(mu_);
+      if (!idle_) data = record_until(clock().now_ms());
+    }
+    if (!data.empty()) sink_(data.data(), data.size());
   }
   void wanted() override {
     std::lock_guard g(mu_);
@@ -155,21 +163,28 @@ class SimulatedCapture final : public CaptureStream {
     next_ = kernel::timer_queue().schedule_at(when, [this] { deliver(); }, this);
   }
 
+  // Under mu_: the sound recorded from the last delivery up to `now`, as much of it as
+  // the buffers take; the rest is lost.
+  std::vector<uint8_t> record_until(uint64_t now) {
+    const uint32_t block = format_.bytes_per_frame();
+    const uint64_t due = frames_in(now - start_ms_, format_.rate);
+    const size_t want = sink_(nullptr, 0);
+    const uint64_t frames = std::min<uint64_t>(due - produced_, (want + block - 1) / block);
+    std::vector<uint8_t> data(frames * block);
+    gen_->fill(produced_, frames, data.data());
+    produced_ = due;
+    return data;
+  }
+
   void deliver() {
     std::vector<uint8_t> data;
     {
       std::lock_guard g(mu_);
       if (!running_) return;
       next_ = 0;
-      const uint64_t due = frames_in(clock().now_ms() - start_ms_, format_.rate);
       // Sound recorded while no buffer waited is gone.
-      if (idle_) produced_ = due;
-      const size_t want = sink_(nullptr, 0);
-      const uint64_t frames = std::min<uint64_t>(due - produced_, (want + format_.bytes_per_frame() - 1) /
-                                                                      format_.bytes_per_frame());
-      data.resize(frames * format_.bytes_per_frame());
-      gen_->fill(produced_, frames, data.data());
-      produced_ = due;
+      if (idle_) produced_ = frames_in(clock().now_ms() - start_ms_, format_.rate);
+      data = record_until(clock().now_ms());
     }
     const size_t want = sink_(data.data(), data.size());
     std::lock_guard g(mu_);
@@ -206,6 +221,7 @@ class SimulatedOutput final : public AudioOutput {
     uint64_t left = bytes / block;
     size_t taken = 0;
     std::unique_lock l(mu_);
+    if (closed_) return 0;
     const uint64_t epoch = epoch_;
     const uint64_t capacity = std::max<uint64_t>(1, frames_in(kBufferMs, format_.rate));
     while (left > 0 && epoch_ == epoch) {
@@ -238,6 +254,7 @@ class SimulatedOutput final : public AudioOutput {
 
   void drain() override {
     std::unique_lock l(mu_);
+    if (closed_) return;
     const uint64_t epoch = epoch_;
     for (;;) {
       const uint64_t now = clock().now_ms();
@@ -253,11 +270,13 @@ class SimulatedOutput final : public AudioOutput {
 
   void stop() override {
     std::lock_guard g(mu_);
-    const uint64_t now = clock().now_ms();
-    written_ = base_ = position(now);
-    start_ms_ = now;
-    ++epoch_;
-    cv_.notify_all();
+    drop();
+  }
+
+  void close() override {
+    std::lock_guard g(mu_);
+    closed_ = true;
+    drop();
   }
 
   void pause(bool paused) override {
@@ -280,6 +299,14 @@ class SimulatedOutput final : public AudioOutput {
   bool failed() const override { return false; }
 
  private:
+  // Under mu_: forgets what is queued and ends the waits.
+  void drop() {
+    const uint64_t now = clock().now_ms();
+    written_ = base_ = position(now);
+    start_ms_ = now;
+    ++epoch_;
+    cv_.notify_all();
+  }
   // Under mu_: frames played by `now`.
   uint64_t position(uint64_t now) const {
     if (paused_) return base_;
@@ -296,6 +323,7 @@ class SimulatedOutput final : public AudioOutput {
   uint64_t start_ms_ = 0;
   uint64_t epoch_ = 0;    // counts stop()
   bool paused_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace

@@ -74,18 +74,6 @@ TEST(AudioConverter, RateConversionKeepsLengthAndPitch) {
   EXPECT_FALSE(media::AudioConverter::create({0, 1, SampleType::U8}, to));
 }
 
-// Waits (real time, at most 5 s) until `done` holds: a worker's progress after the test
-// moved the clock.
-template <typename F>
-bool eventually(F done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 class SimulatedOutput : public testing::Test {
  protected:
   size_t kept() { return read_file(kept_).size(); }
@@ -162,6 +150,11 @@ TEST_F(SimulatedOutput, PauseHoldsAndStopEndsAWaitingWrite) {
   clock_->advance(100);
   EXPECT_EQ(out_->played_frames(), 50u);  // the rest was dropped
   EXPECT_FALSE(out_->failed());
+
+  // Closed for good: a write that comes later returns at once, as does a drain.
+  out_->close();
+  EXPECT_EQ(out_->write(sound.data(), sound.size()), 0u);
+  out_->drain();
 }
 
 TEST(AlsaOutput, FileDeviceReceivesTheStreamConvertedToWhatItTakes) {

@@ -2,6 +2,7 @@
 // ALSA code, no sound card), simulated devices, and WAVE files.
 #pragma once
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,11 +10,14 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/media/audio_format.h"
 #include "platform/media/sound_settings.h"
+#include "platform/ui.h"
 
 namespace soundtest {
 
@@ -51,8 +55,9 @@ inline void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A RIFF WAVE file of PCM (or, for F32, float) sound.
-inline std::vector<uint8_t> wav_bytes(const AudioFormat& f, const std::vector<uint8_t>& data) {
+// A RIFF WAVE file: format tag (1 PCM, 3 float, ...), channels, rate, bits, sound.
+inline std::vector<uint8_t> wav_file(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                                     const std::vector<uint8_t>& data) {
   std::vector<uint8_t> b;
   auto put32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -61,23 +66,31 @@ inline std::vector<uint8_t> wav_bytes(const AudioFormat& f, const std::vector<ui
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
   };
-  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-  tag("RIFF");
+  auto tag4 = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
+  };
+  const uint16_t block = static_cast<uint16_t>(channels * bits / 8);
+  tag4("RIFF");
   put32(static_cast<uint32_t>(36 + data.size() + (data.size() & 1)));
-  tag("WAVE");
-  tag("fmt ");
+  tag4("WAVE");
+  tag4("fmt ");
   put32(16);
-  put16(f.sample == SampleType::F32 ? 3 : 1);
-  put16(f.channels);
-  put32(f.rate);
-  put32(f.bytes_per_second());
-  put16(static_cast<uint16_t>(f.bytes_per_frame()));
-  put16(static_cast<uint16_t>(f.bytes_per_sample() * 8));
-  tag("data");
+  put16(tag);
+  put16(channels);
+  put32(rate);
+  put32(rate * block);
+  put16(block);
+  put16(bits);
+  tag4("data");
   put32(static_cast<uint32_t>(data.size()));
   b.insert(b.end(), data.begin(), data.end());
   if (data.size() & 1) b.push_back(0);
   return b;
+}
+
+inline std::vector<uint8_t> wav_bytes(const AudioFormat& f, const std::vector<uint8_t>& data) {
+  return wav_file(f.sample == SampleType::F32 ? 3 : 1, f.channels, f.rate,
+                  static_cast<uint16_t>(f.bytes_per_sample() * 8), data);
 }
 
 // `frames` frames of a sine (amplitude 0.5) at `hertz` in unsigned 8-bit sound.
@@ -109,5 +122,51 @@ inline size_t peak_bin(const uint8_t* samples, uint16_t channels, size_t n) {
   }
   return best;
 }
+
+// Waits (real time, at most 5 s) until `done` holds: a worker's progress after the test
+// moved the clock.
+template <typename F>
+bool eventually(F done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A window of the test's thread that sound devices post to.
+class OwnerWindow {
+ public:
+  OwnerWindow() {
+    static const bool registered = [] {
+      WNDCLASS wc;
+      wc.lpfnWndProc = DefWindowProc;
+      wc.lpszClassName = "SoundTestOwner";
+      return RegisterClass(&wc) != 0;
+    }();
+    (void)registered;
+    hwnd_ = CreateWindowEx(0, "SoundTestOwner", "owner", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  }
+  ~OwnerWindow() { DestroyWindow(hwnd_); }
+  HWND hwnd() const { return hwnd_; }
+  uintptr_t callback() const { return HandleToDword(hwnd_); }
+
+  // The next message of the range posted to the window, once it has come.
+  std::optional<MSG> next(UINT first, UINT last) {
+    MSG m;
+    if (eventually([&] { return PeekMessage(&m, hwnd_, first, last, PM_REMOVE) != 0; })) return m;
+    return std::nullopt;
+  }
+  // A message of the range that is already waiting.
+  std::optional<MSG> waiting(UINT first, UINT last) {
+    MSG m;
+    if (PeekMessage(&m, hwnd_, first, last, PM_REMOVE)) return m;
+    return std::nullopt;
+  }
+
+ private:
+  HWND hwnd_ = nullptr;
+};
 
 }  // namespace soundtest

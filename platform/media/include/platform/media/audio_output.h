@@ -32,6 +32,10 @@ class AudioOutput {
   // Drops whatever is queued and ends a waiting write or drain; returns at once. The
   // stream can be written again afterwards.
   virtual void stop() = 0;
+  // Ends the stream for good, from any thread: what is queued is dropped, a waiting
+  // write or drain ends, and every later write or drain returns at once. (A stop() can
+  // come before the writer's next write begins and so miss it; close() cannot.)
+  virtual void close() = 0;
   // Holds the sound where it is (true) or goes on (false).
   virtual void pause(bool paused) = 0;
   // Frames of the stream played so far.
