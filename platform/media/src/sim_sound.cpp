@@ -168,8 +168,8 @@ class SimulatedCapture final : public CaptureStream {
   std::vector<uint8_t> record_until(uint64_t now) {
     const uint32_t block = format_.bytes_per_frame();
     const uint64_t due = frames_in(now - start_ms_, format_.rate);
-    const size_t want = sink_(nullptr, 0);
-    const uint64_t frames = std::min<uint64_t>(due - produced_, (want + block - 1) / block);
+    const size_t room = sink_(nullptr, 0).room;
+    const uint64_t frames = std::min<uint64_t>(due - produced_, (room + block - 1) / block);
     std::vector<uint8_t> data(frames * block);
     gen_->fill(produced_, frames, data.data());
     produced_ = due;
@@ -186,12 +186,13 @@ class SimulatedCapture final : public CaptureStream {
       if (idle_) produced_ = frames_in(clock().now_ms() - start_ms_, format_.rate);
       data = record_until(clock().now_ms());
     }
-    const size_t want = sink_(data.data(), data.size());
+    const size_t next = sink_(data.data(), data.size()).next;
     std::lock_guard g(mu_);
     if (!running_) return;
-    idle_ = want == 0;
+    idle_ = next == 0;
     if (idle_) return;  // wanted() wakes the device when a buffer comes
-    const uint64_t need = (want + format_.bytes_per_frame() - 1) / format_.bytes_per_frame();
+    // The next delivery when the buffer being filled is full.
+    const uint64_t need = (next + format_.bytes_per_frame() - 1) / format_.bytes_per_frame();
     if (!next_) schedule_at(start_ms_ + ms_for(produced_ + need, format_.rate));
   }
 

@@ -22,10 +22,17 @@ struct DeviceInfo {
   uint16_t channels = 2;
 };
 
-// Takes recorded sound (in the format the stream was opened with) on the device's own
-// thread; answers how many more bytes it wants before its current buffer is full (0 when
-// no buffer waits). Sound that no buffer wants is lost, as on a real device.
-using CaptureSink = std::function<size_t(const uint8_t* data, size_t bytes)>;
+// What the owner of a capture stream still wants: bytes until its current buffer is full
+// (0 when no buffer waits), and bytes all its waiting buffers can still take.
+struct Wanted {
+  size_t next = 0;
+  size_t room = 0;
+};
+
+// Takes recorded sound (in the format the stream was opened with; `data` null asks only
+// what is wanted) on the device's own thread. Sound that no buffer takes is lost, as on a
+// real device.
+using CaptureSink = std::function<Wanted(const uint8_t* data, size_t bytes)>;
 
 class CaptureStream {
  public:

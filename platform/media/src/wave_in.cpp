@@ -68,19 +68,22 @@ void hand_back(const WaveIn& w, const std::vector<WAVEHDR*>& done) {
 // Under w.mu: marks a header done and takes it out of the queue.
 void finish(WAVEHDR* h) { h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE; }
 
-size_t room(const WaveIn& w) {
-  size_t n = 0;
-  for (const WAVEHDR* h : w.queue) n += h->dwBufferLength - h->dwBytesRecorded;
-  return n;
+// Under w.mu.
+detail::Wanted wanted_of(const WaveIn& w) {
+  detail::Wanted want;
+  if (!w.started || w.queue.empty()) return want;
+  want.next = w.queue.front()->dwBufferLength - w.queue.front()->dwBytesRecorded;
+  for (const WAVEHDR* h : w.queue) want.room += h->dwBufferLength - h->dwBytesRecorded;
+  return want;
 }
 
 // The backend's sound, into the queued buffers in order.
-size_t take_sound(WaveIn& w, const uint8_t* data, size_t bytes) {
+detail::Wanted take_sound(WaveIn& w, const uint8_t* data, size_t bytes) {
   std::vector<WAVEHDR*> done;
-  size_t want;
+  detail::Wanted want;
   {
     std::lock_guard g(w.mu);
-    if (!w.started) return 0;
+    if (!w.started) return want;
     while (bytes > 0 && !w.queue.empty()) {
       WAVEHDR* h = w.queue.front();
       const size_t n = std::min<size_t>(bytes, h->dwBufferLength - h->dwBytesRecorded);
@@ -94,7 +97,7 @@ size_t take_sound(WaveIn& w, const uint8_t* data, size_t bytes) {
         done.push_back(h);
       }
     }
-    want = room(w);
+    want = wanted_of(w);
   }
   hand_back(w, done);
   return want;
@@ -219,7 +222,7 @@ MMRESULT waveInOpen(HWAVEIN* handle, UINT device, const WAVEFORMATEX* format, DW
   detail::CaptureSink sink = [raw](const uint8_t* data, size_t bytes) {
     if (!data) {
       std::lock_guard g(raw->mu);
-      return raw->started ? room(*raw) : size_t{0};
+      return wanted_of(*raw);
     }
     return take_sound(*raw, data, bytes);
   };
