@@ -23,6 +23,8 @@ const RegistryRow kRegistry[] = {
 constexpr ServerLibrary kServers[] = {
     // The shell link object.
     {"${LIB}/libplatform_shell_link.so"},
+    // The filter graph's class.
+    {"${LIB}/libplatform_media_graph.so"},
 };
 
 // The suite's private folder for temporary files.

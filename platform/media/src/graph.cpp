@@ -8,13 +8,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "file_source.h"
+#include "filters/builtin.h"
 #include "platform/clock.h"
+#include "platform/com/com.h"
+#include "platform/com/object.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/objects.h"
+#include "platform/media/filterreg.h"
+#include "platform/media/refclock.h"
 #include "platform/media/renderer.h"
 #include "platform/media/source.h"
 #include "platform/text.h"
@@ -22,50 +28,162 @@
 namespace platform::media {
 namespace {
 
+using platform::com::ComPtr;
+
 // Asked of a graph by this layer to find its own object behind an interface.
 constexpr IID IID_GraphSelf = platform::com::guid("{6D1F3E0A-2B44-4C1B-9A53-7A0E5C2B9F11}");
 
 constexpr LONG kDefaultStyle = 0x06CF0000;  // overlapped window, clipping siblings and children
 constexpr double kEndTolerance = 1e-6;
+constexpr int kMaxChain = 4;              // intermediate filters on one connection
+constexpr DWORD kStopWhenReadyMs = 10000;
 
 struct Event {
   LONG code;
   LONG_PTR p1, p2;
 };
 
-class Graph;
-// The graph whose lock this thread holds while it calls into renderers: an end reported
-// from inside such a call is picked up before the call returns.
-thread_local Graph* t_inside = nullptr;
-struct Inside {
-  explicit Inside(Graph* g) : prev(t_inside) { t_inside = g; }
-  ~Inside() { t_inside = prev; }
-  Graph* prev;
-};
-
+// A file rendered by RenderFile: its length and the timekeeper that plays it on the clock.
 struct Rendered {
   std::unique_ptr<Renderer> renderer;
   MediaInfo info;
-  bool failed = false;
 };
+
+// ---- Pins -------------------------------------------------------------------------------------
+
+std::vector<ComPtr<IPin>> pins_of(IBaseFilter* filter) {
+  std::vector<ComPtr<IPin>> out;
+  ComPtr<IEnumPins> e;
+  if (FAILED(filter->EnumPins(reinterpret_cast<IEnumPins**>(e.out()))) || !e) return out;
+  for (;;) {
+    IPin* p = nullptr;
+    ULONG got = 0;
+    if (e->Next(1, &p, &got) != S_OK || got != 1 || !p) break;
+    out.emplace_back(p);
+  }
+  return out;
+}
+
+PIN_DIRECTION direction_of(IPin* pin) {
+  PIN_DIRECTION d = PINDIR_INPUT;
+  pin->QueryDirection(&d);
+  return d;
+}
+
+std::vector<ComPtr<IPin>> pins_of(IBaseFilter* filter, PIN_DIRECTION dir) {
+  std::vector<ComPtr<IPin>> out;
+  for (auto& p : pins_of(filter))
+    if (direction_of(p.get()) == dir) out.push_back(p);
+  return out;
+}
+
+ComPtr<IPin> peer_of(IPin* pin) {
+  IPin* other = nullptr;
+  if (FAILED(pin->ConnectedTo(&other))) return {};
+  return ComPtr<IPin>(other);
+}
+
+ComPtr<IBaseFilter> owner_of(IPin* pin) {
+  PIN_INFO info{};
+  if (FAILED(pin->QueryPinInfo(&info))) return {};
+  return ComPtr<IBaseFilter>(info.pFilter);
+}
+
+std::vector<CMediaType> types_of(IPin* pin) {
+  std::vector<CMediaType> out;
+  ComPtr<IEnumMediaTypes> e;
+  if (FAILED(pin->EnumMediaTypes(reinterpret_cast<IEnumMediaTypes**>(e.out()))) || !e) return out;
+  for (int i = 0; i < 64; ++i) {
+    AM_MEDIA_TYPE* mt = nullptr;
+    ULONG got = 0;
+    if (e->Next(1, &mt, &got) != S_OK || got != 1 || !mt) break;
+    out.emplace_back(*mt);
+    DeleteMediaType(mt);
+  }
+  return out;
+}
+
+bool guid_matches(const GUID& a, const GUID& b) { return a == GUID_NULL || b == GUID_NULL || a == b; }
+
+// Whether a filter's registered input takes one of the types an output pin offers.
+bool takes_any(const FilterSetup& setup, const std::vector<CMediaType>& offered) {
+  for (const PinSetup& pin : setup.pins) {
+    if (pin.output) continue;
+    for (const auto& [major, minor] : pin.types) {
+      if (offered.empty() && major == GUID_NULL) return true;
+      for (const CMediaType& t : offered)
+        if (guid_matches(major, t.majortype) && guid_matches(minor, t.subtype)) return true;
+    }
+  }
+  return false;
+}
+
+bool has_output(const FilterSetup& setup) {
+  return std::any_of(setup.pins.begin(), setup.pins.end(), [](const PinSetup& p) { return p.output; });
+}
+
+// A filter the graph may add to connect or render a pin.
+struct Candidate {
+  FilterSetup setup;
+  std::function<HRESULT(IBaseFilter**)> make;
+};
+
+// The media library's filters and those in the class store, by merit (the highest
+// first); filters the graph must never pick by itself are left out.
+std::vector<Candidate> candidates_for(const std::vector<CMediaType>& offered, bool renderers) {
+  std::vector<Candidate> out;
+  for (const detail::BuiltinFilter& b : detail::builtin_filters()) {
+    if (b.setup.merit <= MERIT_DO_NOT_USE || !takes_any(b.setup, offered)) continue;
+    if (!renderers && !has_output(b.setup)) continue;
+    out.push_back({b.setup, b.make});
+  }
+  for (FilterSetup& f : registered_filters()) {
+    if (f.merit <= MERIT_DO_NOT_USE || !takes_any(f, offered)) continue;
+    if (!renderers && !has_output(f)) continue;
+    const CLSID clsid = f.clsid;
+    out.push_back({std::move(f), [clsid](IBaseFilter** made) {
+                     return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                             reinterpret_cast<void**>(made));
+                   }});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.setup.merit > b.setup.merit; });
+  return out;
+}
+
+class Graph;
+class FilterEnum;
 
 class Graph final : public IGraphBuilder,
                     public IMediaControl,
                     public IMediaEvent,
                     public IMediaPosition,
                     public IVideoWindow,
-                    public IBasicAudio {
+                    public IBasicAudio,
+                    public IMediaFilter,
+                    public IMediaEventSink {
  public:
   Graph() = default;
 
   ~Graph() {
     // The renderers' alarm threads may be calling back into the graph: end them before
-    // anything else goes, without holding the graph's lock.
+    // anything else goes.
     for (auto& r : rendered_) r.renderer.reset();
-    for (auto& [name, f] : filters_) {
-      f->JoinFilterGraph(nullptr, nullptr);
-      f->Release();
+    {
+      std::lock_guard g(mu_);
+      if (state_ != State_Stopped)
+        for (IBaseFilter* f : order()) f->Stop();
+      // Connections hold their peers: every one is taken apart before the filters go.
+      for (auto& [name, f] : filters_)
+        for (auto& p : pins_of(f)) p->Disconnect();
+      for (auto& [name, f] : filters_) {
+        f->SetSyncSource(nullptr);
+        f->JoinFilterGraph(nullptr, nullptr);
+        f->Release();
+      }
+      filters_.clear();
     }
+    if (clock_) clock_->Release();
     if (event_) CloseHandle(event_);
   }
 
@@ -80,6 +198,8 @@ class Graph final : public IGraphBuilder,
     else if (iid == IID_IMediaPosition) *out = static_cast<IMediaPosition*>(this);
     else if (iid == IID_IVideoWindow) *out = static_cast<IVideoWindow*>(this);
     else if (iid == IID_IBasicAudio) *out = static_cast<IBasicAudio*>(this);
+    else if (iid == IID_IMediaFilter || iid == IID_IPersist) *out = static_cast<IMediaFilter*>(this);
+    else if (iid == IID_IMediaEventSink) *out = static_cast<IMediaEventSink*>(this);
     else if (iid == IID_GraphSelf) {
       *out = this;
       return S_OK;  // not counted: used only while the caller holds a reference
@@ -94,109 +214,248 @@ class Graph final : public IGraphBuilder,
     return n;
   }
 
-  // IFilterGraph.
+  // ---- IFilterGraph ----------------------------------------------------------------------------
   HRESULT AddFilter(IBaseFilter* filter, LPCWSTR name) override {
     if (!filter) return E_POINTER;
     std::lock_guard g(mu_);
+    for (auto& [n, f] : filters_)
+      if (f == filter) return VFW_E_DUPLICATE_NAME;
     std::string n = name ? platform::com::utf8_from_olestr(name) : "";
-    if (n.empty()) n = "Filter " + std::to_string(++unnamed_);
-    if (filters_.count(n)) return VFW_E_DUPLICATE_NAME;
+    if (n.empty()) {
+      FILTER_INFO info{};
+      if (SUCCEEDED(filter->QueryFilterInfo(&info))) {
+        if (info.pGraph) info.pGraph->Release();
+        std::u16string own(info.achName);
+        n = platform::text::utf16_to_utf8(own);
+      }
+      if (n.empty() || has_name(n)) n = unique_name(n.empty() ? "Filter" : n);
+    }
+    if (has_name(n)) return VFW_E_DUPLICATE_NAME;
     filter->AddRef();
-    filters_.emplace(n, filter);
+    filters_.emplace_back(n, filter);
     const std::u16string wide = platform::text::utf8_to_utf16(n);
-    filter->JoinFilterGraph(this, wide.c_str());
+    const HRESULT hr = filter->JoinFilterGraph(this, wide.c_str());
+    if (FAILED(hr)) {
+      filters_.pop_back();
+      filter->Release();
+      return hr;
+    }
+    if (clock_) filter->SetSyncSource(clock_);
     return S_OK;
   }
   HRESULT RemoveFilter(IBaseFilter* filter) override {
     std::lock_guard g(mu_);
     for (auto it = filters_.begin(); it != filters_.end(); ++it) {
       if (it->second != filter) continue;
+      if (state_ != State_Stopped) filter->Stop();
+      for (auto& p : pins_of(filter)) {
+        if (ComPtr<IPin> other = peer_of(p.get())) other->Disconnect();
+        p->Disconnect();
+      }
+      filter->SetSyncSource(nullptr);
       filter->JoinFilterGraph(nullptr, nullptr);
-      filter->Release();
       filters_.erase(it);
+      filter->Release();
       return S_OK;
     }
     return VFW_E_NOT_FOUND;
   }
-  HRESULT EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
+  HRESULT EnumFilters(IEnumFilters** out) override;
   HRESULT FindFilterByName(LPCWSTR name, IBaseFilter** out) override {
     if (!name || !out) return E_POINTER;
     *out = nullptr;
     std::lock_guard g(mu_);
-    auto it = filters_.find(platform::com::utf8_from_olestr(name));
-    if (it == filters_.end()) return VFW_E_NOT_FOUND;
-    it->second->AddRef();
-    *out = it->second;
-    return S_OK;
+    const std::string wanted = platform::com::utf8_from_olestr(name);
+    for (auto& [n, f] : filters_) {
+      if (n != wanted) continue;
+      f->AddRef();
+      *out = f;
+      return S_OK;
+    }
+    return VFW_E_NOT_FOUND;
   }
-  HRESULT ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-  HRESULT Reconnect(IPin*) override { return E_NOTIMPL; }
-  HRESULT Disconnect(IPin*) override { return E_NOTIMPL; }
-  HRESULT SetDefaultSyncSource() override { return S_OK; }
+  HRESULT ConnectDirect(IPin* out, IPin* in, const AM_MEDIA_TYPE* mt) override {
+    if (!out || !in) return E_POINTER;
+    std::lock_guard g(mu_);
+    if (!in_graph(out) || !in_graph(in)) return VFW_E_NOT_IN_GRAPH;
+    if (direction_of(out) != PINDIR_OUTPUT || direction_of(in) != PINDIR_INPUT) return VFW_E_INVALID_DIRECTION;
+    return out->Connect(in, mt);
+  }
+  HRESULT Reconnect(IPin* pin) override {
+    if (!pin) return E_POINTER;
+    std::lock_guard g(mu_);
+    ComPtr<IPin> other = peer_of(pin);
+    if (!other) return VFW_E_NOT_CONNECTED;
+    const bool output = direction_of(pin) == PINDIR_OUTPUT;
+    IPin* out = output ? pin : other.get();
+    IPin* in = output ? other.get() : pin;
+    out->Disconnect();
+    in->Disconnect();
+    return out->Connect(in, nullptr);
+  }
+  HRESULT Disconnect(IPin* pin) override {
+    if (!pin) return E_POINTER;
+    std::lock_guard g(mu_);
+    return pin->Disconnect();
+  }
+  HRESULT SetDefaultSyncSource() override {
+    std::lock_guard g(mu_);
+    return set_clock(make_system_clock().get(), true);
+  }
 
-  // IGraphBuilder.
-  HRESULT Connect(IPin*, IPin*) override { return E_NOTIMPL; }
-  HRESULT Render(IPin*) override { return E_NOTIMPL; }
+  // ---- IGraphBuilder ---------------------------------------------------------------------------
+  HRESULT Connect(IPin* out, IPin* in) override {
+    if (!out || !in) return E_POINTER;
+    std::lock_guard g(mu_);
+    if (!in_graph(out) || !in_graph(in)) return VFW_E_NOT_IN_GRAPH;
+    if (direction_of(out) != PINDIR_OUTPUT || direction_of(in) != PINDIR_INPUT) return VFW_E_INVALID_DIRECTION;
+    if (ComPtr<IPin> p = peer_of(out)) return VFW_E_ALREADY_CONNECTED;
+    return connect(out, in, 0);
+  }
+  HRESULT Render(IPin* out) override {
+    if (!out) return E_POINTER;
+    std::lock_guard g(mu_);
+    if (!in_graph(out)) return VFW_E_NOT_IN_GRAPH;
+    if (direction_of(out) != PINDIR_OUTPUT) return VFW_E_INVALID_DIRECTION;
+    if (ComPtr<IPin> p = peer_of(out)) return VFW_E_ALREADY_CONNECTED;
+    return render(out, 0);
+  }
   HRESULT RenderFile(LPCWSTR file, LPCWSTR) override {
     if (!file) return E_POINTER;
-    return render(platform::com::utf8_from_olestr(file));
+    return render_file(platform::com::utf8_from_olestr(file));
   }
   HRESULT AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
   HRESULT SetLogFile(uintptr_t) override { return S_OK; }
   HRESULT Abort() override { return S_OK; }
   HRESULT ShouldOperationContinue() override { return S_OK; }
 
-  // IMediaControl.
+  // ---- IMediaControl, IMediaFilter -----------------------------------------------------------------
   HRESULT Run() override {
     std::lock_guard g(mu_);
-    Inside inside(this);
-    for (auto& [n, f] : filters_) f->Run(0);
-    for (auto& r : rendered_) r.renderer->run();
-    state_ = State_Running;
-    complete_sent_ = false;
-    auto_show();
-    refresh();
-    return S_OK;
+    const uint64_t now = clock().now_ms();
+    // The stream time goes on from where a pause held it.
+    const uint64_t held = state_ == State_Paused ? paused_at_ms_ : 0;
+    return run(static_cast<REFERENCE_TIME>(now - std::min(now, held)) * MILLISECONDS);
+  }
+  HRESULT Run(REFERENCE_TIME start) override {
+    std::lock_guard g(mu_);
+    return run(start);
   }
   HRESULT Pause() override {
     std::lock_guard g(mu_);
-    Inside inside(this);
-    refresh();
-    for (auto& [n, f] : filters_) f->Pause();
+    if (state_ == State_Running) {
+      const uint64_t now = clock().now_ms();
+      const uint64_t start = static_cast<uint64_t>(std::max<REFERENCE_TIME>(0, start_ / MILLISECONDS));
+      paused_at_ms_ = now > start ? now - start : 0;
+    } else if (state_ == State_Stopped) {
+      paused_at_ms_ = 0;
+      ensure_clock();
+      restart_completion();
+    }
+    refresh_locked();
+    HRESULT result = S_OK;
+    for (IBaseFilter* f : order()) {
+      const HRESULT hr = f->Pause();
+      if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+    }
     for (auto& r : rendered_) r.renderer->pause();
     state_ = State_Paused;
+    set_running(false);
     auto_show();
-    return S_OK;
+    return result;
   }
   HRESULT Stop() override {
     std::lock_guard g(mu_);
-    Inside inside(this);
-    refresh();
-    for (auto& [n, f] : filters_) f->Stop();
+    refresh_locked();
+    HRESULT result = S_OK;
+    for (IBaseFilter* f : order()) {
+      const HRESULT hr = f->Stop();
+      if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+    }
     for (auto& r : rendered_) r.renderer->stop();
     state_ = State_Stopped;
-    return S_OK;
+    paused_at_ms_ = 0;
+    set_running(false);
+    restart_completion();
+    return result;
   }
-  HRESULT GetState(LONG, OAFilterState* state) override {
+  HRESULT GetState(LONG timeout_ms, OAFilterState* state) override {
+    if (!state) return E_POINTER;
+    FILTER_STATE s = State_Stopped;
+    const HRESULT hr = GetState(static_cast<DWORD>(timeout_ms), &s);
+    *state = s;
+    return hr;
+  }
+  HRESULT GetState(DWORD timeout_ms, FILTER_STATE* state) override {
     if (!state) return E_POINTER;
     std::lock_guard g(mu_);
-    refresh();
-    *state = state_;  // the simulated renderers change state at once
+    refresh_locked();
+    *state = state_;
+    // A filter still on its way to the graph's state (a renderer waiting for its first
+    // sample) answers within the time-out, or the graph reports the transition.
+    const uint64_t deadline = timeout_ms == INFINITE ? UINT64_MAX : clock().now_ms() + timeout_ms;
+    for (IBaseFilter* f : order()) {
+      const uint64_t now = clock().now_ms();
+      const DWORD left = deadline == UINT64_MAX ? INFINITE : static_cast<DWORD>(deadline > now ? deadline - now : 0);
+      FILTER_STATE fs;
+      const HRESULT hr = f->GetState(left, &fs);
+      if (hr == VFW_S_STATE_INTERMEDIATE) return VFW_S_STATE_INTERMEDIATE;
+      if (FAILED(hr)) return hr;
+    }
     return S_OK;
   }
   HRESULT RenderFile(BSTR file) override {
     if (!file) return E_POINTER;
-    return render(platform::com::utf8_from_bstr(file));
+    return render_file(platform::com::utf8_from_bstr(file));
   }
   HRESULT StopWhenReady() override {
+    // Paused first, so that the renderers keep what they show; stopped once every filter
+    // has finished pausing.
     Pause();
+    OAFilterState s;
+    GetState(static_cast<LONG>(kStopWhenReadyMs), &s);
     return Stop();
   }
+  HRESULT GetClassID(CLSID* clsid) override {
+    if (!clsid) return E_POINTER;
+    *clsid = CLSID_FilterGraph;
+    return S_OK;
+  }
+  HRESULT SetSyncSource(IReferenceClock* c) override {
+    std::lock_guard g(mu_);
+    if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
+    return set_clock(c, true);
+  }
+  HRESULT GetSyncSource(IReferenceClock** c) override {
+    if (!c) return E_POINTER;
+    std::lock_guard g(mu_);
+    ensure_clock();
+    *c = clock_;
+    if (clock_) clock_->AddRef();
+    return S_OK;
+  }
 
-  // IMediaEvent.
+  // ---- IMediaEventSink ---------------------------------------------------------------------------
+  HRESULT Notify(LONG code, LONG_PTR p1, LONG_PTR p2) override {
+    std::lock_guard g(ev_mu_);
+    if (code == EC_COMPLETE) {
+      // One from each renderer; the owner hears one when all have come.
+      completed_.insert(reinterpret_cast<IBaseFilter*>(p2));
+      check_complete();
+      return S_OK;
+    }
+    if (code == EC_ERRORABORT || code == EC_USERABORT) {
+      end_with(code, p1, p2);
+      return S_OK;
+    }
+    push(code, p1, p2);
+    return S_OK;
+  }
+
+  // ---- IMediaEvent -------------------------------------------------------------------------------
   HRESULT GetEventHandle(OAEVENT* handle) override {
     if (!handle) return E_POINTER;
-    std::lock_guard g(mu_);
+    std::lock_guard g(ev_mu_);
     // Made when first asked for: a graph that only measures a file needs no kernel object.
     // It is set while events are queued.
     if (!event_) event_ = CreateEventA(nullptr, TRUE, events_.empty() ? FALSE : TRUE, nullptr);
@@ -206,7 +465,7 @@ class Graph final : public IGraphBuilder,
   }
   HRESULT GetEvent(LONG* code, LONG_PTR* p1, LONG_PTR* p2, LONG timeout_ms) override {
     if (!code || !p1 || !p2) return E_POINTER;
-    std::unique_lock lock(mu_);
+    std::unique_lock lock(ev_mu_);
     const bool got = platform::clock().wait_for(lock, cv_, static_cast<uint32_t>(timeout_ms), [&] {
       refresh();
       return !events_.empty();
@@ -223,8 +482,8 @@ class Graph final : public IGraphBuilder,
   HRESULT WaitForCompletion(LONG timeout_ms, LONG* code) override {
     if (!code) return E_POINTER;
     *code = 0;
-    std::unique_lock lock(mu_);
-    if (state_ != State_Running) return VFW_E_WRONG_STATE;
+    std::unique_lock lock(ev_mu_);
+    if (!running_) return VFW_E_WRONG_STATE;
     const bool got = platform::clock().wait_for(lock, cv_, static_cast<uint32_t>(timeout_ms), [&] {
       refresh();
       return std::any_of(events_.begin(), events_.end(), [](const Event& e) { return is_end(e.code); });
@@ -238,7 +497,7 @@ class Graph final : public IGraphBuilder,
   HRESULT RestoreDefaultHandling(LONG) override { return S_OK; }
   HRESULT FreeEventParams(LONG, LONG_PTR, LONG_PTR) override { return S_OK; }  // no event carries owned data
 
-  // IMediaPosition.
+  // ---- IMediaPosition ---------------------------------------------------------------------------
   HRESULT get_Duration(REFTIME* length) override {
     if (!length) return E_POINTER;
     std::lock_guard g(mu_);
@@ -248,19 +507,18 @@ class Graph final : public IGraphBuilder,
   }
   HRESULT put_CurrentPosition(REFTIME time) override {
     std::lock_guard g(mu_);
-    Inside inside(this);
     if (rendered_.empty()) return E_NOTIMPL;
     if (!(time >= 0)) return E_INVALIDARG;
     time = std::min(time, duration_);
     for (auto& r : rendered_) r.renderer->seek(std::min(time, r.info.duration));
-    complete_sent_ = false;
+    restart_completion();
     return S_OK;
   }
   HRESULT get_CurrentPosition(REFTIME* time) override {
     if (!time) return E_POINTER;
     std::lock_guard g(mu_);
     if (rendered_.empty()) return E_NOTIMPL;
-    refresh();
+    refresh_locked();
     double pos = 0;
     for (auto& r : rendered_) pos = std::max(pos, r.renderer->position());
     *time = pos;
@@ -275,12 +533,14 @@ class Graph final : public IGraphBuilder,
   }
   HRESULT put_StopTime(REFTIME time) override {
     std::lock_guard g(mu_);
-    Inside inside(this);
     if (rendered_.empty()) return E_NOTIMPL;
     if (!(time >= 0)) return E_INVALIDARG;
-    stop_ = std::min(time, duration_);
+    {
+      std::lock_guard e(ev_mu_);
+      stop_ = std::min(time, duration_);
+    }
     for (auto& r : rendered_) r.renderer->set_stop(std::min(stop_, r.info.duration));
-    complete_sent_ = false;
+    restart_completion();
     return S_OK;
   }
   HRESULT get_PrerollTime(REFTIME* time) override {
@@ -292,7 +552,6 @@ class Graph final : public IGraphBuilder,
   HRESULT put_Rate(double rate) override {
     if (!(rate > 0) || !std::isfinite(rate)) return E_INVALIDARG;
     std::lock_guard g(mu_);
-    Inside inside(this);
     rate_ = rate;
     for (auto& r : rendered_) r.renderer->set_rate(rate);
     return S_OK;
@@ -314,7 +573,7 @@ class Graph final : public IGraphBuilder,
     return S_OK;
   }
 
-  // IBasicAudio.
+  // ---- IBasicAudio -------------------------------------------------------------------------------
   HRESULT put_Volume(LONG volume) override {
     std::lock_guard g(mu_);
     if (!has_audio_) return E_NOTIMPL;
@@ -346,7 +605,7 @@ class Graph final : public IGraphBuilder,
     return S_OK;
   }
 
-  // IVideoWindow: the window's state; the presenter shows it once there is one.
+  // ---- IVideoWindow: the window's state; the presenter shows it once there is one ---------------
   HRESULT put_Caption(BSTR caption) override {
     return set_video([&] { caption_ = caption ? std::u16string(caption, SysStringLen(caption)) : u""; });
   }
@@ -411,15 +670,229 @@ class Graph final : public IGraphBuilder,
   HRESULT IsCursorHidden(LONG* v) override { return get_value(v, cursor_hidden_); }
 
   HRESULT raise(LONG code, LONG_PTR p1, LONG_PTR p2) {
-    std::lock_guard g(mu_);
+    std::lock_guard g(ev_mu_);
     push(code, p1, p2);
     return S_OK;
+  }
+
+  // A copy of the filter list for an enumerator (each with a reference).
+  std::vector<IBaseFilter*> filter_snapshot() {
+    std::lock_guard g(mu_);
+    std::vector<IBaseFilter*> out;
+    for (auto& [n, f] : filters_) {
+      f->AddRef();
+      out.push_back(f);
+    }
+    return out;
   }
 
  private:
   static bool is_end(LONG code) { return code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT; }
 
-  HRESULT render(const std::string& path) {
+  bool has_name(const std::string& name) const {
+    return std::any_of(filters_.begin(), filters_.end(), [&](const auto& e) { return e.first == name; });
+  }
+  std::string unique_name(const std::string& base) {
+    if (!has_name(base)) return base;
+    for (int i = 2;; ++i) {
+      std::string n = base + " " + std::to_string(i);
+      if (!has_name(n)) return n;
+    }
+  }
+
+  bool in_graph(IPin* pin) {
+    ComPtr<IBaseFilter> owner = owner_of(pin);
+    if (!owner) return false;
+    for (auto& [n, f] : filters_)
+      if (f == owner.get()) return true;
+    return false;
+  }
+
+  // Every filter, those downstream before those that feed them (the order of state
+  // changes: a filter stops before the one that feeds it, so a streaming thread blocked
+  // downstream always wakes).
+  std::vector<IBaseFilter*> order() {
+    std::vector<IBaseFilter*> out;
+    std::set<IBaseFilter*> seen;
+    std::function<void(IBaseFilter*)> visit = [&](IBaseFilter* f) {
+      if (!seen.insert(f).second) return;
+      for (auto& p : pins_of(f, PINDIR_OUTPUT)) {
+        ComPtr<IPin> other = peer_of(p.get());
+        if (!other) continue;
+        ComPtr<IBaseFilter> next = owner_of(other.get());
+        if (next) visit(next.get());
+      }
+      out.push_back(f);
+    };
+    for (auto& [n, f] : filters_) visit(f);
+    // Only filters of this graph (a peer outside it is not ours to drive).
+    std::erase_if(out, [&](IBaseFilter* f) {
+      return std::none_of(filters_.begin(), filters_.end(), [&](auto& e) { return e.second == f; });
+    });
+    return out;
+  }
+
+  // The filters that end a stream: inputs connected, no output pin.
+  std::set<IBaseFilter*> renderers() {
+    std::set<IBaseFilter*> out;
+    for (auto& [n, f] : filters_) {
+      bool input = false, output = false;
+      for (auto& p : pins_of(f)) {
+        if (direction_of(p.get()) == PINDIR_OUTPUT) output = true;
+        else if (ComPtr<IPin> other = peer_of(p.get())) input = true;
+      }
+      if (input && !output) out.insert(f);
+    }
+    return out;
+  }
+
+  static ComPtr<IReferenceClock> make_system_clock() {
+    HRESULT hr = S_OK;
+    CUnknown* c = CSystemClock::CreateInstance(nullptr, &hr);
+    IReferenceClock* clock = nullptr;
+    if (c) c->NonDelegatingQueryInterface(IID_IReferenceClock, reinterpret_cast<void**>(&clock));
+    return ComPtr<IReferenceClock>(clock);
+  }
+
+  HRESULT set_clock(IReferenceClock* c, bool chosen) {
+    if (c) c->AddRef();
+    if (clock_) clock_->Release();
+    clock_ = c;
+    clock_chosen_ = chosen;
+    for (auto& [n, f] : filters_) f->SetSyncSource(clock_);
+    return S_OK;
+  }
+
+  // The system clock, unless the owner chose a clock (or none) itself.
+  void ensure_clock() {
+    if (!clock_chosen_ && !clock_) set_clock(make_system_clock().get(), false);
+  }
+
+  HRESULT run(REFERENCE_TIME start) {
+    ensure_clock();
+    refresh_locked();
+    start_ = start;
+    {
+      std::lock_guard e(ev_mu_);
+      running_ = true;
+      complete_sent_ = false;
+      // A renderer that reached its end while paused does not report it again.
+      if (state_ == State_Stopped) completed_.clear();
+      expected_ = renderers();
+      clocked_ = clock_ != nullptr;
+    }
+    HRESULT result = S_OK;
+    for (IBaseFilter* f : order()) {
+      const HRESULT hr = f->Run(start);
+      if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+    }
+    for (auto& r : rendered_) r.renderer->run();
+    state_ = State_Running;
+    auto_show();
+    refresh_locked();
+    return result;
+  }
+
+  void set_running(bool running) {
+    std::lock_guard e(ev_mu_);
+    running_ = running;
+  }
+
+  // After a seek or a new stop time the end comes anew.
+  void restart_completion() {
+    std::lock_guard e(ev_mu_);
+    complete_sent_ = false;
+    completed_.clear();
+  }
+
+  // ---- Connection -----------------------------------------------------------------------------------
+  HRESULT connect(IPin* out, IPin* in, int depth) {
+    HRESULT hr = out->Connect(in, nullptr);
+    if (SUCCEEDED(hr) || depth >= kMaxChain) return hr;
+    const std::vector<CMediaType> offered = types_of(out);
+    ComPtr<IBaseFilter> from = owner_of(out);
+    CLSID from_class{};
+    if (from) from->GetClassID(&from_class);
+    for (Candidate& c : candidates_for(offered, false)) {
+      if (c.setup.clsid == from_class && from_class != GUID_NULL) continue;
+      ComPtr<IBaseFilter> f;
+      if (!add_candidate(c, &f)) continue;
+      if (connect_through(out, f.get(), [&](IPin* next) { return SUCCEEDED(connect(next, in, depth + 1)); }))
+        return S_OK;
+      remove_candidate(f.get());
+    }
+    return VFW_E_CANNOT_CONNECT;
+  }
+
+  HRESULT render(IPin* out, int depth) {
+    if (depth > kMaxChain) return VFW_E_CANNOT_RENDER;
+    // Filters already in the graph with a free input come first: an owner may have added
+    // the one it wants.
+    for (auto& [n, f] : std::vector<std::pair<std::string, IBaseFilter*>>(filters_)) {
+      ComPtr<IBaseFilter> owner = owner_of(out);
+      if (f == owner.get()) continue;
+      for (auto& in : pins_of(f, PINDIR_INPUT)) {
+        if (ComPtr<IPin> p = peer_of(in.get())) continue;
+        if (FAILED(out->Connect(in.get(), nullptr))) continue;
+        if (render_outputs(f, depth)) return S_OK;
+        out->Disconnect();
+        in->Disconnect();
+      }
+    }
+    for (Candidate& c : candidates_for(types_of(out), true)) {
+      ComPtr<IBaseFilter> f;
+      if (!add_candidate(c, &f)) continue;
+      if (connect_through(out, f.get(), [&](IPin*) { return true; }) && render_outputs(f.get(), depth)) return S_OK;
+      remove_candidate(f.get());
+    }
+    return VFW_E_CANNOT_RENDER;
+  }
+
+  // Renders the outputs of a filter just connected: true when it has none (a renderer)
+  // or at least one of them was rendered.
+  bool render_outputs(IBaseFilter* f, int depth) {
+    auto outputs = pins_of(f, PINDIR_OUTPUT);
+    if (outputs.empty()) return true;
+    bool any = false;
+    for (auto& p : outputs) {
+      if (ComPtr<IPin> peer = peer_of(p.get())) {
+        any = true;
+        continue;
+      }
+      if (SUCCEEDED(render(p.get(), depth + 1))) any = true;
+    }
+    return any;
+  }
+
+  bool add_candidate(Candidate& c, ComPtr<IBaseFilter>* out) {
+    IBaseFilter* f = nullptr;
+    if (FAILED(c.make(&f)) || !f) return false;
+    *out = ComPtr<IBaseFilter>(f);
+    const std::u16string name = platform::text::utf8_to_utf16(unique_name(c.setup.name.empty() ? "Filter" : c.setup.name));
+    return SUCCEEDED(AddFilter(f, name.c_str()));
+  }
+
+  void remove_candidate(IBaseFilter* f) { RemoveFilter(f); }
+
+  // Connects `out` to a free input of `f`, then asks `onward` about each of f's outputs
+  // until one goes on; false (and everything taken apart) when none did.
+  template <class Onward>
+  bool connect_through(IPin* out, IBaseFilter* f, Onward onward) {
+    for (auto& in : pins_of(f, PINDIR_INPUT)) {
+      if (ComPtr<IPin> p = peer_of(in.get())) continue;
+      if (FAILED(out->Connect(in.get(), nullptr))) continue;
+      auto outputs = pins_of(f, PINDIR_OUTPUT);
+      if (outputs.empty() && onward(nullptr)) return true;
+      for (auto& next : outputs)
+        if (onward(next.get())) return true;
+      out->Disconnect();
+      in->Disconnect();
+    }
+    return false;
+  }
+
+  // ---- Files ----------------------------------------------------------------------------------------
+  HRESULT render_file(const std::string& path) {
     MediaInfo info;
     detail::MediaFile file;
     if (path.empty() || detail::open_media_file(path, &file) != ProbeError::None)
@@ -442,56 +915,74 @@ class Graph final : public IGraphBuilder,
     if (FAILED(hr)) return hr;
 
     std::lock_guard g(mu_);
-    Inside inside(this);
     const bool first_video = info.has_video() && !has_video_;
     has_video_ = has_video_ || info.has_video();
     has_audio_ = has_audio_ || info.has_audio();
-    duration_ = std::max(duration_, info.duration);
-    stop_ = duration_;
     renderer->set_rate(rate_);
-    if (state_ == State_Running) renderer->run();
-    if (first_video) {
-      const StreamInfo* v = info.first(StreamInfo::Video);
-      video_w_ = v->width > 0 ? v->width : 320;
-      video_h_ = v->height > 0 ? v->height : 240;
-      width_ = video_w_;
-      height_ = video_h_;
-      caption_ = platform::text::utf8_to_utf16(native.filename().string());
+    Renderer* added = renderer.get();
+    {
+      std::lock_guard e(ev_mu_);
+      duration_ = std::max(duration_, info.duration);
+      stop_ = duration_;
+      if (first_video) {
+        const StreamInfo* v = info.first(StreamInfo::Video);
+        video_w_ = v->width > 0 ? v->width : 320;
+        video_h_ = v->height > 0 ? v->height : 240;
+        width_ = video_w_;
+        height_ = video_h_;
+        caption_ = platform::text::utf8_to_utf16(native.filename().string());
+      }
+      rendered_.push_back(Rendered{std::move(renderer), std::move(info)});
     }
-    rendered_.push_back(Rendered{std::move(renderer), std::move(info)});
+    if (state_ == State_Running) added->run();
     return S_OK;
   }
 
   void on_renderer_end(HRESULT result) {
-    {
-      std::lock_guard g(end_mu_);
-      reported_.push_back(result);
-    }
-    if (t_inside == this) return;  // the graph's own call takes it up
-    std::lock_guard g(mu_);
-    refresh();
+    std::lock_guard g(ev_mu_);
+    if (FAILED(result)) end_with(EC_ERRORABORT, result, 0);
+    else check_complete();
   }
 
-  // Queues EC_ERRORABORT for a renderer's failure, and EC_COMPLETE once every renderer
-  // of a running graph has reached its end.
-  void refresh() {
-    std::vector<HRESULT> reported;
-    {
-      std::lock_guard g(end_mu_);
-      reported.swap(reported_);
+  // ---- Events (under ev_mu_) -----------------------------------------------------------------
+  // The first end of a run: EC_ERRORABORT and EC_USERABORT end it as EC_COMPLETE does.
+  void end_with(LONG code, LONG_PTR p1, LONG_PTR p2) {
+    if (code == EC_USERABORT) {
+      push(code, p1, p2);
+      return;
     }
-    for (HRESULT hr : reported) {
-      if (SUCCEEDED(hr) || state_ != State_Running || complete_sent_) continue;
-      complete_sent_ = true;
-      push(EC_ERRORABORT, hr, 0);
-    }
-    if (state_ != State_Running || complete_sent_ || rendered_.empty()) return;
+    if (!running_ || complete_sent_) return;
+    complete_sent_ = true;
+    push(code, p1, p2);
+  }
+
+  bool timelines_at_end() {
+    if (!clocked_) return true;  // without a clock the renderers end when their streams do
     for (auto& r : rendered_) {
       const double end = std::min(stop_, r.info.duration);
-      if (r.renderer->position() < end - kEndTolerance) return;
+      if (r.renderer->position() < end - kEndTolerance) return false;
+    }
+    return true;
+  }
+
+  // EC_COMPLETE once a running graph's files have played to their end on the clock and
+  // every renderer not kept in time by them has reported its end.
+  void check_complete() {
+    if (!running_ || complete_sent_) return;
+    if (rendered_.empty() && expected_.empty()) return;
+    if (!timelines_at_end()) return;
+    for (IBaseFilter* r : expected_) {
+      if (clocked_ && !rendered_.empty() && timed_.count(r)) continue;
+      if (!completed_.count(r)) return;
     }
     complete_sent_ = true;
     push(EC_COMPLETE, S_OK, 0);
+  }
+
+  void refresh() { check_complete(); }
+  void refresh_locked() {
+    std::lock_guard e(ev_mu_);
+    refresh();
   }
 
   void push(LONG code, LONG_PTR p1, LONG_PTR p2) {
@@ -527,18 +1018,29 @@ class Graph final : public IGraphBuilder,
   }
 
   std::atomic<ULONG> refs_{1};
-  std::mutex mu_;
-  std::mutex end_mu_;  // guards reported_; taken alone or inside mu_
-  std::vector<HRESULT> reported_;
+  // Topology, states and positions. Filters call back into the graph while it holds it
+  // (connections, reconnections), so it is recursive; event reports never take it.
+  std::recursive_mutex mu_;
+  std::vector<std::pair<std::string, IBaseFilter*>> filters_;  // with references, in the order added
+  FILTER_STATE state_ = State_Stopped;
+  IReferenceClock* clock_ = nullptr;  // with a reference
+  bool clock_chosen_ = false;
+  REFERENCE_TIME start_ = 0;
+  uint64_t paused_at_ms_ = 0;  // the stream time a pause held
+
+  // Events and the end of a run: taken alone or inside mu_.
+  std::mutex ev_mu_;
   std::condition_variable cv_;
   HANDLE event_ = nullptr;
   std::deque<Event> events_;
   std::vector<Rendered> rendered_;
-  std::map<std::string, IBaseFilter*> filters_;
-  int unnamed_ = 0;
-  FILTER_STATE state_ = State_Stopped;
-  bool complete_sent_ = false;
-  double duration_ = 0, stop_ = 0, rate_ = 1.0;
+  bool running_ = false, complete_sent_ = false, clocked_ = true;
+  std::set<IBaseFilter*> expected_;   // renderers of this run
+  std::set<IBaseFilter*> completed_;  // those that reported their end
+  std::set<IBaseFilter*> timed_;      // renderers kept in time by a file's timeline
+  double duration_ = 0, stop_ = 0;
+
+  double rate_ = 1.0;
   bool has_audio_ = false, has_video_ = false;
   LONG volume_ = 0, balance_ = 0;
   std::u16string caption_;
@@ -548,6 +1050,69 @@ class Graph final : public IGraphBuilder,
   OAHWND owner_ = 0, drain_ = 0;
 };
 
+// Enumerates the filters a graph held when it was made.
+class FilterEnum final : public IEnumFilters {
+ public:
+  explicit FilterEnum(std::vector<IBaseFilter*> filters, size_t at = 0) : filters_(std::move(filters)), at_(at) {}
+  HRESULT QueryInterface(REFIID iid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IEnumFilters) {
+      *ppv = static_cast<IEnumFilters*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT Next(ULONG count, IBaseFilter** out, ULONG* fetched) override {
+    if (!out) return E_POINTER;
+    if (count > 1 && !fetched) return E_INVALIDARG;
+    ULONG got = 0;
+    while (got < count && at_ < filters_.size()) {
+      out[got] = filters_[at_++];
+      out[got]->AddRef();
+      ++got;
+    }
+    if (fetched) *fetched = got;
+    return got == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    const size_t left = filters_.size() - at_;
+    at_ += std::min<size_t>(count, left);
+    return count <= left ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    at_ = 0;
+    return S_OK;
+  }
+  HRESULT Clone(IEnumFilters** out) override {
+    if (!out) return E_POINTER;
+    for (IBaseFilter* f : filters_) f->AddRef();
+    *out = new FilterEnum(filters_, at_);
+    return S_OK;
+  }
+
+ private:
+  ~FilterEnum() {
+    for (IBaseFilter* f : filters_) f->Release();
+  }
+  std::vector<IBaseFilter*> filters_;
+  size_t at_;
+  std::atomic<ULONG> refs_{1};
+};
+
+HRESULT Graph::EnumFilters(IEnumFilters** out) {
+  if (!out) return E_POINTER;
+  *out = new FilterEnum(filter_snapshot());
+  return S_OK;
+}
+
 std::mutex g_classes_mu;
 std::map<GUID, FilterFactory>& filter_classes() {
   static std::map<GUID, FilterFactory> m;
@@ -555,6 +1120,13 @@ std::map<GUID, FilterFactory>& filter_classes() {
 }
 
 }  // namespace
+
+namespace detail {
+const std::vector<BuiltinFilter>& builtin_filters() {
+  static const std::vector<BuiltinFilter> filters;
+  return filters;
+}
+}  // namespace detail
 
 HRESULT create_instance(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;
