@@ -1,11 +1,19 @@
 // Cross-process messaging: post throughput (messages handled by the other process per
-// second) and send round-trip latency, against the peer program.
+// second) and send round-trip latency, against the peer program, beside the same round
+// trip over a bare socket.
 #include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "../tests/peer.h"
@@ -37,6 +45,13 @@ Target& target() {
   return *t;
 }
 
+// The median and 99th percentile of the round trips, as counters.
+void report(benchmark::State& state, std::vector<double>& us) {
+  std::sort(us.begin(), us.end());
+  state.counters["median_us"] = us.empty() ? 0 : us[us.size() / 2];
+  state.counters["p99_us"] = us.empty() ? 0 : us[us.size() * 99 / 100];
+}
+
 void BM_CrossProcessPost(benchmark::State& state) {
   Target& t = target();
   const int batch = 10000;
@@ -63,11 +78,106 @@ void BM_CrossProcessSendRoundTrip(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
     us.push_back(std::chrono::duration<double, std::micro>(b - a).count());
   }
-  std::sort(us.begin(), us.end());
-  state.counters["median_us"] = us.empty() ? 0 : us[us.size() / 2];
-  state.counters["p99_us"] = us.empty() ? 0 : us[us.size() * 99 / 100];
+  report(state, us);
 }
 BENCHMARK(BM_CrossProcessSendRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// References in the same program: the same round trip over a bare Unix socket to a peer
+// that writes each frame back, directly (no thread hop on either side) or through a second
+// thread on each side (as the window layer did before the sender read its own answer).
+struct RawPeer {
+  uitest::Peer peer;
+  int fd = -1;
+  explicit RawPeer(const char* mode, const char* name) : peer(std::vector<std::string>{mode, name}) {
+    std::string path = platform::ui::runtime_dir() + "/raw-" + name + ".sock";
+    for (int i = 0; i < 1000 && fd < 0; ++i) {
+      int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+      if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        fd = s;
+        break;
+      }
+      ::close(s);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (fd < 0) {
+      std::fprintf(stderr, "the raw peer did not start\n");
+      std::exit(1);
+    }
+    static std::vector<pid_t> pids;
+    pids.push_back(peer.pid());
+    if (pids.size() == 1)
+      std::atexit([] {
+        for (pid_t p : pids) ::kill(p, SIGKILL);
+      });
+  }
+};
+
+// A frame of the size of a send (length prefix and body).
+std::vector<uint8_t> raw_frame() {
+  std::vector<uint8_t> f(48, 0x5A);
+  uint32_t len = static_cast<uint32_t>(f.size() - 4);
+  std::memcpy(f.data(), &len, 4);
+  return f;
+}
+
+void BM_RawSocketRoundTrip(benchmark::State& state) {
+  static RawPeer* raw = new RawPeer("raw-echo", "Direct");
+  auto frame = raw_frame();
+  std::vector<uint8_t> back(frame.size());
+  std::vector<double> us;
+  us.reserve(1 << 20);
+  for (auto _ : state) {
+    auto a = std::chrono::steady_clock::now();
+    if (::send(raw->fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()) ||
+        ::recv(raw->fd, back.data(), back.size(), MSG_WAITALL) != static_cast<ssize_t>(back.size()))
+      state.SkipWithError("the raw peer went away");
+    auto b = std::chrono::steady_clock::now();
+    us.push_back(std::chrono::duration<double, std::micro>(b - a).count());
+  }
+  report(state, us);
+}
+BENCHMARK(BM_RawSocketRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_RawSocketRoundTripWithThreadHops(benchmark::State& state) {
+  struct Hops {
+    RawPeer raw{"raw-echo-hops", "Hops"};
+    std::mutex m;
+    std::condition_variable cv;
+    uint64_t answers = 0;
+    Hops() {
+      std::thread([this] {
+        std::vector<uint8_t> back(raw_frame().size());
+        while (::recv(raw.fd, back.data(), back.size(), MSG_WAITALL) == static_cast<ssize_t>(back.size())) {
+          std::lock_guard g(m);
+          ++answers;
+          cv.notify_one();
+        }
+      }).detach();
+    }
+  };
+  static Hops* hops = new Hops;
+  auto frame = raw_frame();
+  std::vector<double> us;
+  us.reserve(1 << 20);
+  for (auto _ : state) {
+    auto a = std::chrono::steady_clock::now();
+    std::unique_lock lk(hops->m);
+    uint64_t want = hops->answers + 1;
+    lk.unlock();
+    if (::send(hops->raw.fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+      state.SkipWithError("the raw peer went away");
+    lk.lock();
+    hops->cv.wait(lk, [&] { return hops->answers >= want; });
+    lk.unlock();
+    auto b = std::chrono::steady_clock::now();
+    us.push_back(std::chrono::duration<double, std::micro>(b - a).count());
+  }
+  report(state, us);
+}
+BENCHMARK(BM_RawSocketRoundTripWithThreadHops)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_CrossThreadSendRoundTrip(benchmark::State& state) {
   static HWND h = nullptr;

@@ -30,7 +30,7 @@ namespace {
 std::atomic<int> g_posts{0};
 std::atomic<WPARAM> g_last_w{0};
 std::atomic<LPARAM> g_last_l{0};
-UINT g_post, g_echo, g_callback, g_hang;
+UINT g_post, g_echo, g_callback, g_hang, g_ping;
 
 LRESULT test_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == g_post) {
@@ -41,6 +41,7 @@ LRESULT test_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
   if (msg == g_echo) return static_cast<LRESULT>(w) + l;
   if (msg == g_callback) return SendMessage(DwordToHandle(static_cast<DWORD>(w)), g_echo, 1000, l) + 1;
+  if (msg == g_ping) return w == 0 ? 1 : SendMessage(DwordToHandle(static_cast<DWORD>(l)), g_ping, w - 1, HandleToDword(h)) + 1;
   return DefWindowProc(h, msg, w, l);
 }
 
@@ -51,6 +52,7 @@ class ProcessTest : public ::testing::Test {
     g_echo = RegisterWindowMessage("ZT_ECHO");
     g_callback = RegisterWindowMessage("ZT_CALLBACK");
     g_hang = RegisterWindowMessage("ZT_HANG");
+    g_ping = RegisterWindowMessage("ZT_PING");
     g_posts = 0;
     WNDCLASS wc;
     wc.lpfnWndProc = test_proc;
@@ -192,6 +194,18 @@ TEST_F(ProcessTest, SendToPeerRunsItsHandlerAndPeerCallsBackIntoUs) {
   EXPECT_TRUE(PostMessage(bh, WM_CLOSE, 0, 0)) << GetLastError();
   EXPECT_EQ(b.wait(), 0);
   EXPECT_FALSE(IsWindow(bh));
+  DestroyWindow(mine);
+}
+
+// Each side's handler sends back into the other from inside the send it is handling: the
+// answers of the nested sends travel on the same connections as the sends around them.
+TEST_F(ProcessTest, SendsBetweenProcessesNestTenDeep) {
+  Peer b({"serve", "D"});
+  HWND bh = lookup("D");
+  ASSERT_NE(bh, nullptr);
+  HWND mine = make_main("mine");
+  EXPECT_EQ(SendMessage(bh, g_ping, 9, HandleToDword(mine)), 10);
+  EXPECT_EQ(SendMessage(bh, g_echo, 1, 2), 3);
   DestroyWindow(mine);
 }
 

@@ -4,16 +4,24 @@
 //   ui_test_peer client NAME   finds NAME's window, posts and sends to it (see below)
 //   ui_test_peer fixture NAME  makes the window fixture, publishes each window as NAME-role
 //                              and runs its loop
+//   ui_test_peer raw-echo NAME, raw-echo-hops NAME
+//                              a bare socket server that writes each frame back (the
+//                              benchmark's reference), directly or through another thread
 //   ui_test_peer flood NAME    makes a window NAME and, on a second thread, NAME-busy
 //   ui_test_peer index NAME    makes a window NAME-decoy, then a window NAME whose index in
 //                              this process is 0xFFFF; their posts are logged with their title
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +35,7 @@
 namespace {
 
 std::string g_name;
-UINT g_post, g_echo, g_callback, g_count, g_hang, g_busy;
+UINT g_post, g_echo, g_callback, g_count, g_hang, g_busy, g_ping;
 long g_posts = 0;
 
 void publish(const std::string& name, HWND h) {
@@ -81,6 +89,11 @@ LRESULT proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     // Sends back to the caller's window from inside this handler.
     LRESULT back = SendMessage(reinterpret_cast<HWND>(static_cast<uintptr_t>(w)), g_echo, 1000, l);
     return back + 1;
+  }
+  if (msg == g_ping) {
+    // w more hops between this window and the window in l, each inside the one before
+    if (w == 0) return 1;
+    return SendMessage(DwordToHandle(static_cast<DWORD>(l)), g_ping, w - 1, HandleToDword(h)) + 1;
   }
   if (msg == g_busy) {
     // busy until the test leaves NAME.release in the home (at most 30 s)
@@ -144,6 +157,7 @@ int main(int argc, char** argv) {
   g_count = RegisterWindowMessage("ZT_COUNT");
   g_hang = RegisterWindowMessage("ZT_HANG");
   g_busy = RegisterWindowMessage("ZT_BUSY");
+  g_ping = RegisterWindowMessage("ZT_PING");
   if (mode == "serve") {
     HWND h = make_window(g_name);
     if (!h) return 3;
@@ -154,6 +168,69 @@ int main(int argc, char** argv) {
     }
     publish(g_name, h);
     return platform::ui::run_message_loop();
+  }
+  if (mode == "raw-echo" || mode == "raw-echo-hops") {
+    // A bare socket server for the benchmark's reference: each frame (a 32-bit length and
+    // that many bytes) is written back as it came, by the thread that read it, or (hops)
+    // handed to another thread that writes it, as a window thread answers.
+    bool hops = mode == "raw-echo-hops";
+    std::string path = platform::ui::runtime_dir() + "/raw-" + g_name + ".sock";
+    ::unlink(path.c_str());
+    int lfd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    if (::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(lfd, 8) != 0) return 3;
+    for (;;) {
+      int fd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) return 0;
+      std::thread([fd, hops] {
+        auto read_frame = [fd](std::vector<uint8_t>& f) {
+          uint32_t len;
+          if (::recv(fd, &len, 4, MSG_WAITALL) != 4) return false;
+          f.resize(4 + len);
+          std::memcpy(f.data(), &len, 4);
+          return ::recv(fd, f.data() + 4, len, MSG_WAITALL) == static_cast<ssize_t>(len);
+        };
+        auto write_frame = [fd](const std::vector<uint8_t>& f) {
+          return ::send(fd, f.data(), f.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(f.size());
+        };
+        std::vector<uint8_t> frame;
+        if (!hops) {
+          while (read_frame(frame) && write_frame(frame)) {
+          }
+          ::close(fd);
+          return;
+        }
+        std::mutex m;
+        std::condition_variable cv;
+        std::deque<std::vector<uint8_t>> todo;
+        bool end = false;
+        std::thread writer([&] {
+          for (;;) {
+            std::unique_lock lk(m);
+            cv.wait(lk, [&] { return end || !todo.empty(); });
+            if (todo.empty()) return;
+            auto f = std::move(todo.front());
+            todo.pop_front();
+            lk.unlock();
+            write_frame(f);
+          }
+        });
+        while (read_frame(frame)) {
+          std::lock_guard g(m);
+          todo.push_back(frame);
+          cv.notify_one();
+        }
+        {
+          std::lock_guard g(m);
+          end = true;
+          cv.notify_one();
+        }
+        writer.join();
+        ::close(fd);
+      }).detach();
+    }
   }
   if (mode == "flood") {
     // NAME on this thread; NAME-busy on a thread of its own

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/fd.h"
 #include "platform/ui.h"
 
 namespace platform::ui::detail {
@@ -104,11 +105,17 @@ struct ThreadQueue {
   uint32_t focus = 0;
   uint32_t active = 0;
   DWORD last_time = 0;
+  // A thread that waits for an answer on its own connection waits on this too (an eventfd,
+  // made when first needed); set while it does.
+  platform::UniqueFd wake;
+  bool socket_waiter = false;
 
   void notify_locked() {
     ++seq;
     cv.notify_all();
+    if (socket_waiter) wake_socket_waiter();
   }
+  void wake_socket_waiter();
 };
 
 struct ClassInfo {

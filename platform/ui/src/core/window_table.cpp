@@ -95,6 +95,13 @@ thread_local QueueHolder tl_queue;
 
 }  // namespace
 
+void ThreadQueue::wake_socket_waiter() {
+  uint64_t one = 1;
+  if (::write(wake.get(), &one, sizeof one) < 0) {
+    // the counter is full: the waiter is woken already
+  }
+}
+
 std::shared_ptr<ThreadQueue> my_queue() {
   if (!tl_queue.q) {
     auto q = std::make_shared<ThreadQueue>();

@@ -129,13 +129,11 @@ LRESULT send_one(uint32_t h, UINT msg, WPARAM w, LPARAM l, uint64_t deadline, bo
       SetLastError(error);
       return 0;
     }
-    uint64_t id = remote_send(h, msg, w, carried, &blob, finish);
-    if (!wait_reply(me, reply, deadline)) {
-      remote_cancel(slot_of(h), id);
+    *reply = remote_send(h, msg, w, carried, std::move(blob), deadline);
+    if (!reply->ok && reply->error == ERROR_TIMEOUT) {
       SetLastError(ERROR_TIMEOUT);
       return 0;
     }
-    std::lock_guard lk(me->m);
     if (reply->ok) unmarshal_reply(msg, w, l, reply->text);
   } else {
     std::shared_ptr<Window> win = find_window(h);

@@ -2,7 +2,6 @@
 // live peers, posts, sends and operations carried to them, and the shared name table.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,20 +17,19 @@ uint32_t my_slot();        // 0 until ensure_slot
 uint32_t ensure_slot();    // allocates the slot and starts the server; 0 on failure
 std::vector<uint32_t> live_slots();  // other processes with windows
 
+// The socket of the server of `slot` under the socket folder `dir`.
+std::string socket_path(const std::string& dir, uint32_t slot);
+
 // A post to window `h` of another process: 0 once its process queued it, else the error
 // (the window is gone, its queue is full, the process does not answer).
 DWORD remote_post(uint32_t h, UINT msg, WPARAM w, LPARAM l);
 // A post to every top-level window of the process of `slot` (not answered).
 bool remote_broadcast(uint32_t slot, UINT msg, WPARAM w, LPARAM l);
-// Starts a send to window `h` of another process, with the copied block of the message
-// when `blob` is given; `done` runs once with the answer (on another thread, or at once
-// on failure). The request id (0 when it failed at once).
-uint64_t remote_send(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::vector<uint8_t>* blob,
-                     std::function<void(const Reply&)> done);
-// Forgets a request whose sender stopped waiting; a late answer is dropped.
-void remote_cancel(uint32_t slot, uint64_t id);
-// Runs operation `op` in the process of `slot` and waits for its answer on the calling
-// thread (serving sent messages meanwhile).
+// Sends to window `h` of another process (with the block its message carries) and waits
+// for the answer until `deadline` (platform clock), serving the messages sent to this
+// thread meanwhile; ERROR_TIMEOUT at the deadline.
+Reply remote_send(uint32_t h, UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t> blob, uint64_t deadline);
+// Runs operation `op` in the process of `slot` and waits for its answer the same way.
 Reply remote_operation(uint32_t slot, uint32_t op, uint32_t h, int64_t arg, const std::string& s1,
                        const std::string& s2, UINT timeout_ms = 5000);
 

@@ -1,5 +1,5 @@
 // This process's slot among the processes of one ZENTARO_HOME and its window server; the
-// live slots of the others and the connections to them; posts and sends carried there.
+// live slots of the others.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,17 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "platform/fd.h"
 #include "platform/home.h"
-#include "messages/messages.h"
 #include "platform/kernel/power.h"
 #include "remote/remote.h"
 #include "remote/transport.h"
@@ -41,9 +37,10 @@ uint32_t process_slot() { return detail::my_slot(); }
 
 namespace platform::ui::detail {
 
+std::string socket_path(const std::string& dir, uint32_t slot) { return dir + "/p" + std::to_string(slot) + ".sock"; }
+
 namespace {
 
-std::string socket_path(const std::string& dir, uint32_t slot) { return dir + "/p" + std::to_string(slot) + ".sock"; }
 std::string slot_lock_path(const std::string& dir, uint32_t slot) {
   return dir + "/slot-" + std::to_string(slot) + ".lock";
 }
@@ -52,57 +49,11 @@ std::mutex g_slot_mu;  // serialises ensure_slot
 std::atomic<uint32_t> g_slot{0};
 platform::UniqueFd g_slot_lock;  // holds the slot for the life of the process
 
-// Connections to other processes, by slot. Reader threads outlive main: never destroyed.
-struct Peers {
-  std::mutex mu;  // guards map
-  std::map<uint32_t, std::shared_ptr<remote::Channel>> map;
-};
-Peers& peers() {
-  static Peers* p = new Peers;
-  return *p;
-}
-
-std::shared_ptr<remote::Channel> channel_to(uint32_t slot) {
-  if (slot == 0 || slot > kMaxSlot) return nullptr;
-  {
-    std::lock_guard g(peers().mu);
-    auto it = peers().map.find(slot);
-    if (it != peers().map.end()) return it->second;
-  }
-  std::string dir = platform::ui::runtime_dir();
-  if (dir.empty()) return nullptr;
-  auto self = std::make_shared<std::weak_ptr<remote::Channel>>();
-  auto c = remote::Channel::open(socket_path(dir, slot), [slot, self] {
-    std::lock_guard g(peers().mu);
-    auto it = peers().map.find(slot);
-    if (it != peers().map.end() && it->second == self->lock()) peers().map.erase(it);
-  });
-  if (!c) return nullptr;  // no process serves that slot
-  *self = c;
-  std::lock_guard g(peers().mu);
-  auto [it, added] = peers().map.emplace(slot, c);
-  return it->second;  // another thread's connection when it got there first
-}
-
 bool slot_alive(const std::string& dir, uint32_t slot) {
   platform::UniqueFd fd(::open(slot_lock_path(dir, slot).c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return false;
   // closing it also drops a lock taken just now
   return ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-}
-
-Reply reply_of(const wire::Frame* f) {
-  Reply r;
-  if (!f) {
-    r.error = ERROR_INVALID_WINDOW_HANDLE;
-    return r;
-  }
-  r.ok = f->ok;
-  r.value = f->lparam;
-  r.error = f->error;
-  r.text = f->s1;
-  r.list = f->list;
-  return r;
 }
 
 }  // namespace
@@ -188,108 +139,6 @@ std::vector<uint32_t> live_slots() {
   ::closedir(d);
   std::sort(out.begin(), out.end());
   return out;
-}
-
-DWORD remote_post(uint32_t h, UINT msg, WPARAM w, LPARAM l) {
-  auto c = channel_to(slot_of(h));
-  if (!c) return ERROR_INVALID_WINDOW_HANDLE;
-  wire::Frame f;
-  f.kind = wire::kPost;
-  f.hwnd = h;
-  f.msg = msg;
-  f.wparam = w;
-  f.lparam = l;
-  // The serving thread answers at once (queued, or why not), without any window thread:
-  // the wait serves nothing and is bounded in real time.
-  struct Wait {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    Reply answer;
-  };
-  auto wait = std::make_shared<Wait>();
-  uint64_t id = c->request(std::move(f), [wait](const wire::Frame* a) {
-    std::lock_guard g(wait->m);
-    wait->answer = reply_of(a);
-    wait->done = true;
-    wait->cv.notify_all();
-  });
-  std::unique_lock lk(wait->m);
-  if (!wait->cv.wait_for(lk, std::chrono::milliseconds(remote::Channel::kSendTimeoutMs), [&] { return wait->done; })) {
-    lk.unlock();
-    c->cancel(id);
-    return ERROR_TIMEOUT;
-  }
-  return wait->answer.ok ? 0 : (wait->answer.error ? wait->answer.error : ERROR_INVALID_WINDOW_HANDLE);
-}
-
-bool remote_broadcast(uint32_t slot, UINT msg, WPARAM w, LPARAM l) {
-  auto c = channel_to(slot);
-  if (!c) return false;
-  wire::Frame f;
-  f.kind = wire::kBroadcast;
-  f.msg = msg;
-  f.wparam = w;
-  f.lparam = l;
-  return c->post(f);
-}
-
-uint64_t remote_send(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::vector<uint8_t>* blob,
-                     std::function<void(const Reply&)> done) {
-  auto c = channel_to(slot_of(h));
-  if (!c) {
-    done(reply_of(nullptr));
-    return 0;
-  }
-  wire::Frame f;
-  f.kind = wire::kSend;
-  f.hwnd = h;
-  f.msg = msg;
-  f.wparam = w;
-  f.lparam = l;
-  if (blob) f.blob = *blob;
-  return c->request(std::move(f), [done = std::move(done)](const wire::Frame* reply) { done(reply_of(reply)); });
-}
-
-void remote_cancel(uint32_t slot, uint64_t id) {
-  std::shared_ptr<remote::Channel> c;
-  {
-    std::lock_guard g(peers().mu);
-    auto it = peers().map.find(slot);
-    if (it == peers().map.end()) return;
-    c = it->second;
-  }
-  c->cancel(id);
-}
-
-Reply remote_operation(uint32_t slot, uint32_t op, uint32_t h, int64_t arg, const std::string& s1,
-                       const std::string& s2, UINT timeout_ms) {
-  auto me = my_queue();
-  auto reply = std::make_shared<Reply>();
-  auto c = channel_to(slot);
-  if (!c) return reply_of(nullptr);
-  wire::Frame f;
-  f.kind = wire::kQuery;
-  f.msg = op;
-  f.hwnd = h;
-  f.lparam = arg;
-  f.s1 = s1;
-  f.s2 = s2;
-  uint64_t id = c->request(std::move(f), [me, reply](const wire::Frame* answer) {
-    Reply r = reply_of(answer);
-    std::lock_guard lk(me->m);
-    *reply = std::move(r);
-    reply->ready = true;
-    me->notify_locked();
-  });
-  if (!wait_reply(me, reply, deadline_after(timeout_ms))) {
-    c->cancel(id);
-    Reply r;
-    r.error = ERROR_TIMEOUT;
-    return r;
-  }
-  std::lock_guard lk(me->m);
-  return *reply;
 }
 
 }  // namespace platform::ui::detail

@@ -1,6 +1,6 @@
 // Frames over Unix-domain stream sockets: the serving side (one thread and epoll for
 // every connection, non-blocking sockets, answers queued per connection) and the calling
-// side's connections (a reader thread each, for the replies).
+// side's connections (one per calling thread, read by that thread).
 #include "remote/transport.h"
 
 #include <fcntl.h>
@@ -276,43 +276,6 @@ void serve(platform::UniqueFd listen_fd, FrameHandler* handler) {
 
 namespace {
 
-// Buffered frame reader of a blocking connection.
-class FrameReader {
- public:
-  explicit FrameReader(int fd) : fd_(fd) {}
-  // 1 = frame in `out`, 0 = malformed frame dropped, -1 = connection closed or unusable.
-  int next(wire::Frame& out) {
-    if (!fill(4)) return -1;
-    uint32_t len = frame_length(buf_.data() + pos_);
-    if (!len || !fill(4 + static_cast<size_t>(len))) return -1;
-    auto f = parse(buf_.data() + pos_ + 4, len);
-    pos_ += 4 + len;
-    if (!f) return 0;
-    out = std::move(*f);
-    return 1;
-  }
-
- private:
-  bool fill(size_t need) {
-    while (end_ - pos_ < need) {
-      if (pos_ > 0) {
-        std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
-        end_ -= pos_;
-        pos_ = 0;
-      }
-      if (buf_.size() < need) buf_.resize(std::max(need, buf_.size() * 2));
-      ssize_t r = ::recv(fd_, buf_.data() + end_, buf_.size() - end_, 0);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      end_ += static_cast<size_t>(r);
-    }
-    return true;
-  }
-  int fd_;
-  std::vector<uint8_t> buf_ = std::vector<uint8_t>(16384);
-  size_t pos_ = 0, end_ = 0;
-};
-
 bool write_all(int fd, const uint8_t* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
@@ -328,7 +291,7 @@ bool write_all(int fd, const uint8_t* p, size_t n) {
 
 }  // namespace
 
-std::shared_ptr<Channel> Channel::open(const std::string& path, std::function<void()> on_close) {
+std::shared_ptr<Connection> Connection::open(const std::string& path) {
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
   if (path.size() >= sizeof a.sun_path) return nullptr;
@@ -342,84 +305,68 @@ std::shared_ptr<Channel> Channel::open(const std::string& path, std::function<vo
   }
   timeval tv{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
   ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  std::shared_ptr<Channel> c(new Channel(std::move(fd)));
-  std::thread([c, on_close = std::move(on_close)]() mutable { c->read_loop(std::move(on_close)); }).detach();
-  return c;
+  return std::shared_ptr<Connection>(new Connection(std::move(fd)));
 }
 
-bool Channel::post(const wire::Frame& f) {
+bool Connection::post(const wire::Frame& f) {
+  if (!alive_) return false;
   auto bytes = wire::encode(f);
   if (bytes.empty()) return false;
-  std::lock_guard g(write_mu_);
   if (write_all(fd_.get(), bytes.data(), bytes.size())) return true;
   // a frame cut short spoils the stream: the connection ends here
-  ::shutdown(fd_.get(), SHUT_RDWR);
+  alive_ = false;
   return false;
 }
 
-uint64_t Channel::request(wire::Frame f, Done done) {
-  static std::atomic<uint64_t> next_id{1};
-  uint64_t id = next_id.fetch_add(1);
+uint64_t Connection::request(wire::Frame f) {
+  uint64_t id = next_id_++;
   f.id = id;
-  {
-    std::lock_guard g(pending_mu_);
-    if (dead_) {
-      done(nullptr);
-      return 0;
-    }
-    pending_[id] = std::move(done);
-  }
-  if (!post(f)) {
-    Done d;
-    {
-      std::lock_guard g(pending_mu_);
-      auto it = pending_.find(id);
-      if (it != pending_.end()) {
-        d = std::move(it->second);
-        pending_.erase(it);
-      }
-    }
-    if (d) d(nullptr);
-  }
+  if (!post(f)) return 0;
+  waiting_.emplace(id, std::nullopt);
   return id;
 }
 
-void Channel::cancel(uint64_t id) {
-  std::lock_guard g(pending_mu_);
-  pending_.erase(id);
-}
-
-void Channel::fail_all() {
-  std::map<uint64_t, Done> pending;
-  {
-    std::lock_guard g(pending_mu_);
-    dead_ = true;
-    pending.swap(pending_);
-  }
-  for (auto& [id, done] : pending) done(nullptr);
-}
-
-void Channel::read_loop(std::function<void()> on_close) {
-  FrameReader reader(fd_.get());
-  wire::Frame f;
-  for (;;) {
-    int got = reader.next(f);
-    if (got < 0) break;
-    if (got == 0 || f.kind != wire::kReply) continue;
-    Done done;
-    {
-      std::lock_guard g(pending_mu_);
-      auto it = pending_.find(f.id);
-      if (it == pending_.end()) continue;  // cancelled
-      done = std::move(it->second);
-      pending_.erase(it);
+void Connection::read_available() {
+  for (bool more = true; alive_ && more;) {
+    if (in_.size() - in_end_ < 4096) {
+      size_t want = std::max<size_t>(in_.size() * 2, 16384);
+      in_.resize(std::min<size_t>(want, 4 + wire::kMaxBody + 4096));
     }
-    done(&f);
+    ssize_t r = ::recv(fd_.get(), in_.data() + in_end_, in_.size() - in_end_, MSG_DONTWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (r <= 0) {
+      alive_ = false;
+      return;
+    }
+    // a read that did not fill the room took all there was: no second call to learn so
+    more = static_cast<size_t>(r) == in_.size() - in_end_;
+    in_end_ += static_cast<size_t>(r);
+    size_t pos = 0;
+    while (in_end_ - pos >= 4) {
+      uint32_t len = frame_length(in_.data() + pos);
+      if (!len) {
+        alive_ = false;
+        return;
+      }
+      if (in_end_ - pos < 4 + static_cast<size_t>(len)) break;
+      if (auto f = parse(in_.data() + pos + 4, len); f && f->kind == wire::kReply) {
+        auto it = waiting_.find(f->id);
+        if (it != waiting_.end()) it->second = std::move(*f);  // else: given up on, dropped
+      }
+      pos += 4 + len;
+    }
+    std::memmove(in_.data(), in_.data() + pos, in_end_ - pos);
+    in_end_ -= pos;
   }
-  if (on_close) on_close();
-  fail_all();
-  std::lock_guard g(write_mu_);
-  ::shutdown(fd_.get(), SHUT_RDWR);
+}
+
+std::optional<wire::Frame> Connection::take(uint64_t id) {
+  auto it = waiting_.find(id);
+  if (it == waiting_.end() || !it->second) return std::nullopt;
+  std::optional<wire::Frame> f = std::move(it->second);
+  waiting_.erase(it);
+  return f;
 }
 
 }  // namespace platform::ui::remote

@@ -13,10 +13,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/fd.h"
@@ -75,38 +76,45 @@ class FrameHandler {
 // long as the process).
 void serve(platform::UniqueFd listen_fd, FrameHandler* handler);
 
-// A connection to the server of another process: requests answered by a kReply frame of
-// the same id, and broadcasts (not answered). Writing waits at most kSendTimeoutMs for a
-// server that does not read; then the connection is given up.
-class Channel {
+// A connection of one thread to the server of another process. Only the thread that opened
+// it uses it: it writes its requests and, while it waits, reads their answers itself (no
+// other thread hands them over). Answers may come in another order than their requests (a
+// nested send is answered first); each is kept until its request takes it. Writing waits
+// at most kSendTimeoutMs for a server that does not read; then the connection is given up.
+class Connection {
  public:
   static constexpr int kSendTimeoutMs = 5000;
-  // The reply, or nullptr when none will come (the connection failed or closed).
-  using Done = std::function<void(const wire::Frame* reply)>;
   // Connects to the server at `path`; nullptr when nobody serves it or it belongs to
-  // another user. `on_close` runs once when the connection ends.
-  static std::shared_ptr<Channel> open(const std::string& path, std::function<void()> on_close);
-  Channel(const Channel&) = delete;
-  Channel& operator=(const Channel&) = delete;
+  // another user.
+  static std::shared_ptr<Connection> open(const std::string& path);
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
-  // A frame that is not answered; false when the connection failed.
+  // The descriptor that becomes readable when an answer (or the end) arrives.
+  int fd() const { return fd_.get(); }
+  // False once the connection failed or the server closed it.
+  bool alive() const { return alive_; }
+  // Writes a request (its id is set here); the id, or 0 when the connection failed.
+  uint64_t request(wire::Frame f);
+  // Writes a frame that is not answered; false when the connection failed.
   bool post(const wire::Frame& f);
-  // Sends a request; `done` runs once, on the connection's reader thread or (on a failure
-  // at once) on the calling thread. The request id (0 when it failed at once).
-  uint64_t request(wire::Frame f, Done done);
-  // Forgets a request; its answer, if it comes, is dropped.
-  void cancel(uint64_t id);
+  // Reads whatever has arrived, without waiting (the connection ends on a frame that
+  // is not one).
+  void read_available();
+  // The answer to request `id`, once it has arrived.
+  std::optional<wire::Frame> take(uint64_t id);
+  // A request no longer waited for: its answer is dropped when it comes.
+  void forget(uint64_t id) { waiting_.erase(id); }
 
  private:
-  explicit Channel(platform::UniqueFd fd) : fd_(std::move(fd)) {}
-  void read_loop(std::function<void()> on_close);
-  void fail_all();
+  explicit Connection(platform::UniqueFd fd) : fd_(std::move(fd)) {}
 
   platform::UniqueFd fd_;
-  std::mutex write_mu_;    // serialises whole frames on fd_
-  std::mutex pending_mu_;  // guards pending_ and dead_
-  std::map<uint64_t, Done> pending_;
-  bool dead_ = false;
+  bool alive_ = true;
+  std::vector<uint8_t> in_;
+  size_t in_end_ = 0;
+  std::unordered_map<uint64_t, std::optional<wire::Frame>> waiting_;  // by id; the answer once it came
+  uint64_t next_id_ = 1;
 };
 
 }  // namespace platform::ui::remote
