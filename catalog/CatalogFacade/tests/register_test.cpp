@@ -281,7 +281,7 @@ TEST_F(Registration, AnAudioCdBecomesAPackageFoundByItsMediaKey) {
   ASSERT_EQ(three.size(), 3u);
   EXPECT_DOUBLE_EQ(three[1].seconds, 1.0 / 75);
   EXPECT_EQ(three[1].units, 1);
-  EXPECT_DOUBLE_EQ(three[2].seconds, 150.0);
+  EXPECT_DOUBLE_EQ(three[2].seconds, 150.0 - 1.0 / 75);  // a drive reports the last track one frame short
 }
 
 TEST_F(Registration, CdTextGivesTitlesAndEachPerformerIsCreditedAsPrincipalArtist) {
@@ -341,7 +341,7 @@ TEST_F(Registration, OnlyAudioAndVideoCdsAreRegistered) {
     const auto tracks = Tracks(id);
     ASSERT_EQ(tracks.size(), 2u);
     EXPECT_EQ(tracks[0].format, c.kind);
-    EXPECT_EQ(tracks[1].seconds, 90.0);
+    EXPECT_DOUBLE_EQ(tracks[1].seconds, 90.0 - 1.0 / 75);  // the last track, one frame short as a drive reports it
   }
 }
 

@@ -182,20 +182,22 @@ TEST_F(CMciDeviceTest, CdPlaysToTheEndOfTheCurrentTrackOrOfTheDisc) {
   ASSERT_TRUE(bar.SetDeviceType("cdaudio"));
   ASSERT_TRUE(bar.Open("D:"));
   ASSERT_NE(bar.m_wDeviceID, 0u);
+  // A drive reports the last track one frame short of the lead-out and stops there.
   struct Case {
     DWORD track;
+    DWORD length;
     DWORD end_position;
     DWORD status_after;
   } cases[] = {
-      {3, T(4, 0, 0, 0), CMciDevice::StatusStopped},  // track 3 only
-      {10, T(10, 0, 30, 0), CMciDevice::StatusAtEnd},  // the last track: to the end of the disc
+      {3, T(3, 0, 30, 0), T(4, 0, 0, 0), CMciDevice::StatusStopped},  // track 3 only
+      {10, T(10, 0, 29, 74), T(10, 0, 29, 74), CMciDevice::StatusAtEnd},  // the last track: to the end of the disc
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.track);
     ASSERT_TRUE(bar.Seek(T(c.track, 0, 0, 0)));
     DWORD v = 0;
     ASSERT_TRUE(bar.GetLength(&v));
-    EXPECT_EQ(v, T(c.track, 0, 30, 0));  // the end of the current track
+    EXPECT_EQ(v, c.length);  // the end of the current track
     ASSERT_TRUE(bar.Play());
     EXPECT_EQ(status(bar), CMciDevice::StatusPlaying);
     clock_->advance(29'900);
@@ -223,7 +225,8 @@ TEST_F(CMciDeviceTest, PlayRangeToTheEndOfTheDiscOrOfTheTrack) {
     uint64_t play_ms;
     DWORD end_position;
   } cases[] = {
-      {"to -1: end of the last track", 0, T(2, 0, 0, 0), static_cast<DWORD>(-1), 0, 270'000, T(10, 0, 30, 0)},
+      // (the last track as a drive reports it: one frame short of the lead-out)
+      {"to -1: end of the last track", 0, T(2, 0, 0, 0), static_cast<DWORD>(-1), 0, 270'000, T(10, 0, 29, 74)},
       {"to 0: end of the from track", 0, T(5, 0, 10, 0), 0, 0, 20'000, T(6, 0, 0, 0)},
       {"to only: from where it stands", T(7, 0, 0, 0), T(1, 0, 0, 0), T(7, 0, 5, 0), 1, 5'000, T(7, 0, 5, 0)},
       {"as given", 0, T(8, 0, 1, 0), T(9, 0, 2, 0), 0, 31'000, T(9, 0, 2, 0)},

@@ -154,7 +154,7 @@ TEST_F(DiscSenseTest, VideoCdWithPlaybackControl) {
   EXPECT_EQ(sense.TrackResolution(0), "352x240,0,30");
   // The packed length of MCI track 2, the first MPEG track.
   EXPECT_EQ(sense.TrackLength(0), Packed(2, 60 * 75));
-  EXPECT_EQ(sense.TrackLength(2), Packed(4, 120 * 75));
+  EXPECT_EQ(sense.TrackLength(2), Packed(4, 120 * 75 - 1));  // the last track: one frame short, as a drive reports it
 
   Insert(VideoCd(Dir("vcd2"), false));
   ASSERT_EQ(sense.SetDrive("D:"), 1);

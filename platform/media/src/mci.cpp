@@ -282,9 +282,17 @@ class CdAudio final : public Device {
     }
   }
 
+  // The last frame a drive reports a position at: the end of the last track, where a
+  // play to the end of the disc stops.
+  int64_t last_frame() const { return int64_t(disc().leadout) - (disc().lengths_to_end ? 0 : 1); }
+
+  // A track's length as a drive reports it. A drive gives the last track one frame less
+  // than the distance to the lead-out (the lead-out's own first frame is not counted), so
+  // whoever needs the lead-out adds that frame again; the disc's id depends on it.
   uint32_t track_length(int t) const {
     if (disc().lengths_to_end) return disc().leadout - *disc().track_start(t);
-    return *disc().track_length(t);
+    const uint32_t length = *disc().track_length(t);
+    return t == disc().last_track() && length > 0 ? length - 1 : length;
   }
 
   MCIERROR status(DWORD flags, DWORD_PTR param) {
@@ -312,7 +320,7 @@ class CdAudio final : public Device {
       case MCI_STATUS_POSITION:
         if (flags & MCI_STATUS_START) p->dwReturn = encode_position(first());
         else if (track) p->dwReturn = encode_position(*disc().track_start(tn));
-        else p->dwReturn = encode_position(tl_.current(t));
+        else p->dwReturn = encode_position(std::min<int64_t>(tl_.current(t), last_frame()));
         return 0;
       case MCI_CDA_STATUS_TYPE_TRACK: {
         if (!track) return MCIERR_MISSING_PARAMETER;

@@ -93,6 +93,12 @@ TEST_F(MciTest, CdAudioPlaysATrackOnTheClockAndNotifiesTheOwnerAtItsEnd) {
   EXPECT_EQ(status(id, MCI_STATUS_LENGTH, 2), MCI_MAKE_MSF(0, 30, 0));  // a track length is MSF
   EXPECT_EQ(status(id, MCI_STATUS_POSITION, 3), MCI_MAKE_TMSF(3, 0, 0, 0));
   EXPECT_EQ(status(id, MCI_STATUS_LENGTH), MCI_MAKE_MSF(2, 15, 0));
+  // The last track, as a drive reports it: one frame short of the lead-out, where a
+  // position never goes past.
+  EXPECT_EQ(status(id, MCI_STATUS_LENGTH, 3), MCI_MAKE_MSF(0, 44, 74));
+  MCI_SEEK_PARMS to_end{};
+  ASSERT_EQ(mciSendCommandA(id, MCI_SEEK, MCI_SEEK_TO_END | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&to_end)), 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_POSITION), MCI_MAKE_TMSF(3, 0, 44, 74));
   EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
   EXPECT_EQ(status(id, MCI_STATUS_MEDIA_PRESENT), 1u);
   EXPECT_EQ(status(id, MCI_CDA_STATUS_TYPE_TRACK, 1), MCI_CDA_TRACK_AUDIO);

@@ -4,6 +4,10 @@
 // MCI_NOTIFY sends MM_MCINOTIFY (wParam = MCI_NOTIFY_*, lParam = device id) to the
 // callback window through the notify sink (platform/media/notify.h).
 //
+// A "cdaudio" device reports the last track's length one frame short of the lead-out, as
+// drives do, and no position past that last frame (where a play to the end stops); CD
+// title lookups add the frame back to find the lead-out.
+//
 // A "cdaudio" device opened without MCI_OPEN_SHAREABLE holds its drive: a later open of
 // the same drive by anyone (this or another process) fails with MCIERR_DEVICE_OPEN, as
 // does an unshared open of a drive others hold shared.
