@@ -9,6 +9,7 @@ using namespace install;
 constexpr ServerLibrary kServers[] = {
     {"${LIB}/libDeviceStatus.so"},
     {"${LIB}/libUILibrary.so"},
+    {"${LIB}/libMixerDevice.so"},
 };
 
 }  // namespace
