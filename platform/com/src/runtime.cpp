@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "platform/clock.h"
 #include "platform/com/com.h"
 #include "platform/kernel/library.h"
 #include "platform/registry.h"
@@ -22,6 +24,9 @@ struct Server {
   platform::kernel::Library library;
   DllGetClassObjectFn get_class_object = nullptr;
   DllCanUnloadNowFn can_unload_now = nullptr;
+  // When DllCanUnloadNow first answered S_OK with no use of the library since (tick
+  // count), or 0 while it is in use.
+  uint64_t unused_since = 0;
 };
 
 // Held while a library is loaded and asked for a factory, so that CoFreeUnusedLibraries
@@ -57,6 +62,7 @@ bool read_default(const std::string& path, std::string* out) {
 HRESULT load_server(const std::string& path, Server** out) {
   auto it = servers().find(path);
   if (it != servers().end()) {
+    it->second->unused_since = 0;  // used again: a pending unload starts over
     *out = it->second.get();
     return S_OK;
   }
@@ -96,16 +102,29 @@ void CoUninitialize() {
   --t_init.count;
 }
 
-void CoFreeUnusedLibraries() {
+// A library that answers S_OK is not unloaded at once: the thread that released its last
+// object may still be returning through the library's code (the object's destructor gives
+// up the module lock before it has finished). It goes once it has stayed unused for the
+// delay, measured from the first call that found it unused; any use in between starts over.
+void CoFreeUnusedLibrariesEx(DWORD unload_delay_ms, DWORD) {
   std::lock_guard lock(g_servers_mu);
+  const uint64_t now = std::max<uint64_t>(platform::clock().now_ms(), 1);
   for (auto it = servers().begin(); it != servers().end();) {
     Server& s = *it->second;
-    if (s.can_unload_now && s.can_unload_now() == S_OK)
+    if (!s.can_unload_now || s.can_unload_now() != S_OK) {
+      s.unused_since = 0;
+      ++it;
+      continue;
+    }
+    if (s.unused_since == 0) s.unused_since = now;
+    if (now - s.unused_since >= unload_delay_ms)
       it = servers().erase(it);
     else
       ++it;
   }
 }
+
+void CoFreeUnusedLibraries() { CoFreeUnusedLibrariesEx(kDefaultUnloadDelayMs, 0); }
 
 HRESULT CoGetClassObject(REFCLSID clsid, CLSCTX context, void*, REFIID iid, void** ppv) {
   if (!ppv) return E_POINTER;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "com_fixture.h"
+#include "platform/clock.h"
 #include "platform/com/object.h"
 #include "platform/com/taskmem.h"
 #include "platform/registry.h"
@@ -201,10 +202,39 @@ TEST_F(ComTest, ServerStaysLoadedWhileAnObjectLives) {
   factory->LockServer(FALSE);
   factory.reset();
   EXPECT_EQ(can_unload(), S_OK);
-  CoFreeUnusedLibraries();
-  EXPECT_FALSE(server_loaded()) << "unloaded once unused";
+  {
+    platform::ScopedVirtualClock clock;
+    CoFreeUnusedLibraries();
+    clock->advance(kDefaultUnloadDelayMs - 1);
+    CoFreeUnusedLibraries();
+    EXPECT_TRUE(server_loaded()) << "a library found unused waits out the unload delay";
+    clock->advance(1);
+    CoFreeUnusedLibraries();
+    EXPECT_FALSE(server_loaded()) << "unloaded once unused for the delay";
+  }
   // And loaded again on demand.
   ASSERT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()), S_OK);
+}
+
+TEST_F(ComTest, AUseDuringTheUnloadDelayStartsItOver) {
+  platform::ScopedVirtualClock clock;
+  {
+    ComPtr<ITestWidget> w;
+    ASSERT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()), S_OK);
+  }
+  CoFreeUnusedLibrariesEx(1000, 0);  // found unused: marked
+  clock->advance(600);
+  {
+    ComPtr<ITestWidget> w;  // used again within the delay
+    ASSERT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()), S_OK);
+  }
+  clock->advance(600);
+  CoFreeUnusedLibrariesEx(1000, 0);
+  EXPECT_TRUE(server_loaded()) << "the delay counts from the last use, not the first mark";
+  clock->advance(1000);
+  CoFreeUnusedLibrariesEx(1000, 0);
+  EXPECT_FALSE(server_loaded());
+  CoFreeUnusedLibrariesEx(0, 0);  // nothing left to unload
 }
 
 TEST(ComInit, CreationNeedsAnInitialisedThread) {

@@ -16,7 +16,8 @@
 //   CLASS_E_CLASSNOTAVAILABLE the library does not serve the class (from the server)
 //   E_NOINTERFACE             the object has no such interface (from the server)
 // A server library is loaded once per process and stays loaded until
-// CoFreeUnusedLibraries finds DllCanUnloadNow = S_OK (CoUninitialize unloads nothing).
+// CoFreeUnusedLibraries(Ex) has found DllCanUnloadNow = S_OK for its unload delay
+// (CoUninitialize unloads nothing).
 #pragma once
 
 #include <string>
@@ -48,7 +49,14 @@ void CoUninitialize();
 
 HRESULT CoGetClassObject(REFCLSID clsid, CLSCTX context, void* server_info, REFIID iid, void** ppv);
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, CLSCTX context, REFIID iid, void** ppv);
-// Unloads the server libraries whose DllCanUnloadNow answers S_OK.
+// Unloads the server libraries whose DllCanUnloadNow has answered S_OK, with no use of
+// the library in between, for at least `unload_delay_ms` on the platform clock: the first
+// call that finds a library unused marks it, a later one unloads it. The delay covers a
+// thread still returning from an object's last Release; 0 unloads at once and is safe
+// only when no other thread uses the library's objects.
+void CoFreeUnusedLibrariesEx(DWORD unload_delay_ms, DWORD reserved);
+// CoFreeUnusedLibrariesEx with the default delay of ten minutes.
+inline constexpr DWORD kDefaultUnloadDelayMs = 10 * 60 * 1000;
 void CoFreeUnusedLibraries();
 
 // ProgID -> CLSID through HKCR (CO_E_CLASSSTRING when unknown or malformed).
