@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "platform/fd.h"
 #include "platform/media/source.h"
+
+struct AVFormatContext;
 
 namespace platform::media::detail {
 
@@ -41,6 +44,29 @@ struct MediaFile final : ByteReader {
   uint64_t size() const override { return bytes; }
   size_t read_at(uint64_t offset, uint8_t* dst, size_t n) const override;
   bool begins_with(std::string_view magic) const;
+};
+
+// Keeps the FFmpeg libraries from writing to standard error (a damaged file is reported
+// through results, not logs).
+void quiet_ffmpeg();
+
+// libavformat reading an open media file through its descriptor (local files only: no
+// name inside the container may reach another file's protocol or the network). The file
+// must outlive it.
+class FormatInput {
+ public:
+  FormatInput();
+  ~FormatInput();
+  FormatInput(const FormatInput&) = delete;
+  FormatInput& operator=(const FormatInput&) = delete;
+  // Opens the container (its header; the streams are not analysed); false when
+  // libavformat cannot.
+  bool open(const MediaFile& file);
+  AVFormatContext* context() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
 };
 
 // Opens a regular file for reading (never waiting on a pipe or a device); NotFound when

@@ -26,10 +26,6 @@ namespace {
 constexpr int64_t kMaxScannedPackets = 2'000'000;
 constexpr int kAvioBuffer = 32 * 1024;
 
-void quiet_ffmpeg() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
 
 double to_seconds(int64_t ts, AVRational tb) { return static_cast<double>(ts) * av_q2d(tb); }
 
@@ -74,6 +70,11 @@ std::optional<std::filesystem::path> native_media_path(std::string_view path) {
 }
 
 namespace detail {
+
+void quiet_ffmpeg() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
 
 size_t MediaFile::read_at(uint64_t offset, uint8_t* dst, size_t n) const {
   size_t done = 0;
@@ -137,88 +138,112 @@ int64_t avio_seek(void* opaque, int64_t offset, int whence) {
   return a->pos = pos;
 }
 
-// The whole analysis: the container's streams (decoding a little of each) and its length.
-ProbeError analyse(const MediaFile& file, MediaInfo* info) {
-  AvioFile state{&file};
+}  // namespace
+
+struct FormatInput::State {
+  AvioFile avio;
+  AVIOContext* pb = nullptr;
+  AVFormatContext* ctx = nullptr;
+  ~State() {
+    if (ctx) avformat_close_input(&ctx);
+    if (pb) {
+      av_freep(&pb->buffer);
+      avio_context_free(&pb);
+    }
+  }
+};
+
+FormatInput::FormatInput() = default;
+FormatInput::~FormatInput() = default;
+
+bool FormatInput::open(const MediaFile& file) {
+  quiet_ffmpeg();
+  auto state = std::make_unique<State>();
+  state->avio.file = &file;
   auto* buffer = static_cast<unsigned char*>(av_malloc(kAvioBuffer));
-  if (!buffer) return ProbeError::Unsupported;
-  AVIOContext* pb = avio_alloc_context(buffer, kAvioBuffer, 0, &state, avio_read, nullptr, avio_seek);
-  if (!pb) {
+  if (!buffer) return false;
+  state->pb = avio_alloc_context(buffer, kAvioBuffer, 0, &state->avio, avio_read, nullptr, avio_seek);
+  if (!state->pb) {
     av_free(buffer);
-    return ProbeError::Unsupported;
+    return false;
   }
   AVFormatContext* ctx = avformat_alloc_context();
-  if (!ctx) {
-    av_freep(&pb->buffer);
-    avio_context_free(&pb);
-    return ProbeError::Unsupported;
-  }
-  ctx->pb = pb;
+  if (!ctx) return false;
+  ctx->pb = state->pb;
   // The name gives the format probe its hint from the extension, as for any local file.
   const std::string url = "file:" + file.native.string();
   // A format that opens further files may open local files only: no name may reach the
   // network or another protocol.
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "protocol_whitelist", "file", 0);
-  ProbeError result = ProbeError::Unsupported;
   const int opened = avformat_open_input(&ctx, url.c_str(), nullptr, &opts);  // frees ctx on failure
   av_dict_free(&opts);
-  if (opened == 0) {
-    result = [&] {
-      if (avformat_find_stream_info(ctx, nullptr) < 0 || ctx->nb_streams == 0) return ProbeError::Unsupported;
-      info->format = ctx->iformat && ctx->iformat->name ? ctx->iformat->name : "";
-      for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        const AVCodecParameters* par = ctx->streams[i]->codecpar;
-        StreamInfo s;
-        s.codec = avcodec_get_name(par->codec_id);
-        if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-          s.kind = StreamInfo::Audio;
-          s.sample_rate = par->sample_rate;
-          s.channels = par->ch_layout.nb_channels;
-        } else if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
-          s.kind = StreamInfo::Video;
-          s.width = par->width;
-          s.height = par->height;
-          const AVRational r = ctx->streams[i]->avg_frame_rate.num ? ctx->streams[i]->avg_frame_rate
-                                                                   : ctx->streams[i]->r_frame_rate;
-          s.frame_rate = r.den ? av_q2d(r) : 0;
-        }
-        info->streams.push_back(std::move(s));
+  if (opened != 0) return false;
+  state->ctx = ctx;
+  s_ = std::move(state);
+  return true;
+}
+
+AVFormatContext* FormatInput::context() const { return s_ ? s_->ctx : nullptr; }
+
+namespace {
+
+// The whole analysis: the container's streams (decoding a little of each) and its length.
+ProbeError analyse(const MediaFile& file, MediaInfo* info) {
+  FormatInput input;
+  if (!input.open(file)) return ProbeError::Unsupported;
+  AVFormatContext* ctx = input.context();
+  const ProbeError result = [&] {
+    if (avformat_find_stream_info(ctx, nullptr) < 0 || ctx->nb_streams == 0) return ProbeError::Unsupported;
+    info->format = ctx->iformat && ctx->iformat->name ? ctx->iformat->name : "";
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+      const AVCodecParameters* par = ctx->streams[i]->codecpar;
+      StreamInfo s;
+      s.codec = avcodec_get_name(par->codec_id);
+      if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+        s.kind = StreamInfo::Audio;
+        s.sample_rate = par->sample_rate;
+        s.channels = par->ch_layout.nb_channels;
+      } else if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+        s.kind = StreamInfo::Video;
+        s.width = par->width;
+        s.height = par->height;
+        const AVRational r = ctx->streams[i]->avg_frame_rate.num ? ctx->streams[i]->avg_frame_rate
+                                                                 : ctx->streams[i]->r_frame_rate;
+        s.frame_rate = r.den ? av_q2d(r) : 0;
       }
-      double header = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0
-                          ? static_cast<double>(ctx->duration) / AV_TIME_BASE
-                          : -1;
-      // The packets are read through only when the header's length is missing or more
-      // than the file's size can hold at its bit rate (a header that lies); a sound file
-      // is not read twice.
-      bool doubtful = header < 0 || !std::isfinite(header);
-      // The container's bit rate may come from the same header; a sound file's frames
-      // carry their own.
-      double rate = static_cast<double>(std::max<int64_t>(ctx->bit_rate, 0));
-      if (!info->has_video()) {
-        double audio = 0;
-        for (unsigned i = 0; i < ctx->nb_streams; ++i)
-          if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-            audio += static_cast<double>(std::max<int64_t>(ctx->streams[i]->codecpar->bit_rate, 0));
-        rate = std::max(rate, audio);
-      }
-      if (!doubtful && rate > 0) {
-        const double can_hold = static_cast<double>(file.bytes) * 8.0 / rate;
-        doubtful = header > can_hold * 1.2 + 0.5;
-      }
-      const double data = doubtful ? scan_data_end(ctx) : -1;
-      if (!info->has_audio() && !info->has_video()) return ProbeError::Unsupported;
-      if (header < 0 || !std::isfinite(header)) header = data;
-      // A header that claims clearly more than the packets hold is not believed.
-      if (data >= 0 && header > data + std::max(0.5, data * 0.02)) header = data;
-      if (header < 0) return ProbeError::Unsupported;
-      info->duration = header;
-      return ProbeError::None;
-    }();
-    avformat_close_input(&ctx);
-  }
-  av_freep(&pb->buffer);
-  avio_context_free(&pb);
+      info->streams.push_back(std::move(s));
+    }
+    double header = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0
+                        ? static_cast<double>(ctx->duration) / AV_TIME_BASE
+                        : -1;
+    // The packets are read through only when the header's length is missing or more
+    // than the file's size can hold at its bit rate (a header that lies); a sound file
+    // is not read twice.
+    bool doubtful = header < 0 || !std::isfinite(header);
+    // The container's bit rate may come from the same header; a sound file's frames
+    // carry their own.
+    double rate = static_cast<double>(std::max<int64_t>(ctx->bit_rate, 0));
+    if (!info->has_video()) {
+      double audio = 0;
+      for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+          audio += static_cast<double>(std::max<int64_t>(ctx->streams[i]->codecpar->bit_rate, 0));
+      rate = std::max(rate, audio);
+    }
+    if (!doubtful && rate > 0) {
+      const double can_hold = static_cast<double>(file.bytes) * 8.0 / rate;
+      doubtful = header > can_hold * 1.2 + 0.5;
+    }
+    const double data = doubtful ? scan_data_end(ctx) : -1;
+    if (!info->has_audio() && !info->has_video()) return ProbeError::Unsupported;
+    if (header < 0 || !std::isfinite(header)) header = data;
+    // A header that claims clearly more than the packets hold is not believed.
+    if (data >= 0 && header > data + std::max(0.5, data * 0.02)) header = data;
+    if (header < 0) return ProbeError::Unsupported;
+    info->duration = header;
+    return ProbeError::None;
+  }();
   if (result != ProbeError::None) *info = MediaInfo{};
   return result;
 }
