@@ -14,6 +14,7 @@
 
 #include "file_source.h"
 #include "filters/builtin.h"
+#include "filters/media_filters.h"
 #include "platform/clock.h"
 #include "platform/com/com.h"
 #include "platform/com/object.h"
@@ -374,6 +375,8 @@ class Graph final : public IGraphBuilder,
     }
     for (auto& r : rendered_) r.renderer->stop();
     state_ = State_Stopped;
+    // The next run goes on from where this one stopped.
+    reposition(timeline_position());
     paused_at_ms_ = 0;
     set_running(false);
     restart_completion();
@@ -511,6 +514,7 @@ class Graph final : public IGraphBuilder,
     if (!(time >= 0)) return E_INVALIDARG;
     time = std::min(time, duration_);
     for (auto& r : rendered_) r.renderer->seek(std::min(time, r.info.duration));
+    reposition(time);
     restart_completion();
     return S_OK;
   }
@@ -519,9 +523,7 @@ class Graph final : public IGraphBuilder,
     std::lock_guard g(mu_);
     if (rendered_.empty()) return E_NOTIMPL;
     refresh_locked();
-    double pos = 0;
-    for (auto& r : rendered_) pos = std::max(pos, r.renderer->position());
-    *time = pos;
+    *time = timeline_position();
     return S_OK;
   }
   HRESULT get_StopTime(REFTIME* time) override {
@@ -540,6 +542,8 @@ class Graph final : public IGraphBuilder,
       stop_ = std::min(time, duration_);
     }
     for (auto& r : rendered_) r.renderer->set_stop(std::min(stop_, r.info.duration));
+    for (auto& [n, f] : filters_)
+      if (auto p = ask_positions(f)) p->SetStop(stop_ < duration_ ? stop_ : -1);
     restart_completion();
     return S_OK;
   }
@@ -552,8 +556,10 @@ class Graph final : public IGraphBuilder,
   HRESULT put_Rate(double rate) override {
     if (!(rate > 0) || !std::isfinite(rate)) return E_INVALIDARG;
     std::lock_guard g(mu_);
+    if (rate == rate_) return S_OK;
     rate_ = rate;
     for (auto& r : rendered_) r.renderer->set_rate(rate);
+    reposition(timeline_position());
     return S_OK;
   }
   HRESULT get_Rate(double* rate) override {
@@ -909,17 +915,38 @@ class Graph final : public IGraphBuilder,
     } else if (detail::probe_media_file(file, &info) != ProbeError::None) {
       return VFW_E_UNKNOWN_FILE_TYPE;
     }
-    const std::filesystem::path& native = file.native;
+    const std::filesystem::path native = file.native;
     std::unique_ptr<Renderer> renderer = make_renderer(info);
-    const HRESULT hr = renderer->open(native, info, [this](HRESULT result) { on_renderer_end(result); });
+    HRESULT hr = renderer->open(native, info, [this](HRESULT result) { on_renderer_end(result); });
     if (FAILED(hr)) return hr;
 
     std::lock_guard g(mu_);
+    if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
+    // The file source, named after the file, and a chain from each of its pins to a
+    // renderer.
+    IBaseFilter* made = nullptr;
+    hr = detail::make_file_source(std::move(file), info, &made);
+    if (FAILED(hr)) return hr == VFW_E_UNSUPPORTED_STREAM ? VFW_E_UNKNOWN_FILE_TYPE : hr;
+    ComPtr<IBaseFilter> source(made);
+    const std::u16string name = platform::text::utf8_to_utf16(unique_name(native.string()));
+    hr = AddFilter(source.get(), name.c_str());
+    if (FAILED(hr)) return hr;
+    int pins = 0, rendered = 0;
+    for (auto& p : pins_of(source.get(), PINDIR_OUTPUT)) {
+      ++pins;
+      if (SUCCEEDED(render(p.get(), 0))) ++rendered;
+    }
+    if (rendered == 0) {
+      RemoveFilter(source.get());
+      return VFW_E_UNSUPPORTED_STREAM;
+    }
+    if (auto positions = ask_positions(source.get())) positions->SetPositions(0, -1, rate_);
+
     const bool first_video = info.has_video() && !has_video_;
     has_video_ = has_video_ || info.has_video();
     has_audio_ = has_audio_ || info.has_audio();
     renderer->set_rate(rate_);
-    Renderer* added = renderer.get();
+    const std::set<IBaseFilter*> ends = renderers_from(source.get());
     {
       std::lock_guard e(ev_mu_);
       duration_ = std::max(duration_, info.duration);
@@ -933,9 +960,60 @@ class Graph final : public IGraphBuilder,
         caption_ = platform::text::utf8_to_utf16(native.filename().string());
       }
       rendered_.push_back(Rendered{std::move(renderer), std::move(info)});
+      timed_.insert(ends.begin(), ends.end());
     }
-    if (state_ == State_Running) added->run();
-    return S_OK;
+    return rendered < pins ? VFW_S_PARTIAL_RENDER : S_OK;
+  }
+
+  static ComPtr<detail::ISourcePositions> ask_positions(IBaseFilter* f) {
+    detail::ISourcePositions* p = nullptr;
+    if (FAILED(f->QueryInterface(detail::ISourcePositions::kIID, reinterpret_cast<void**>(&p)))) return {};
+    return ComPtr<detail::ISourcePositions>(p);
+  }
+
+  // The renderers a filter feeds.
+  std::set<IBaseFilter*> renderers_from(IBaseFilter* from) {
+    std::set<IBaseFilter*> out, seen;
+    std::function<void(IBaseFilter*)> walk = [&](IBaseFilter* f) {
+      if (!seen.insert(f).second) return;
+      auto outputs = pins_of(f, PINDIR_OUTPUT);
+      if (outputs.empty()) {
+        out.insert(f);
+        return;
+      }
+      for (auto& p : outputs)
+        if (ComPtr<IPin> peer = peer_of(p.get()))
+          if (ComPtr<IBaseFilter> next = owner_of(peer.get())) walk(next.get());
+    };
+    walk(from);
+    out.erase(from);
+    return out;
+  }
+
+  // Every file source plays from `position` at the graph's rate. While running, the graph
+  // holds, the sources start again there, and the stream time starts anew.
+  void reposition(double position) {
+    std::vector<ComPtr<detail::ISourcePositions>> sources;
+    for (auto& [n, f] : filters_)
+      if (auto p = ask_positions(f)) sources.push_back(p);
+    if (sources.empty()) return;
+    const double stop = stop_ < duration_ ? stop_ : -1;
+    const bool running = state_ == State_Running;
+    if (running)
+      for (IBaseFilter* f : order()) f->Pause();
+    for (auto& p : sources) p->SetPositions(position, stop, rate_);
+    if (running) {
+      start_ = static_cast<REFERENCE_TIME>(clock().now_ms()) * MILLISECONDS;
+      for (IBaseFilter* f : order()) f->Run(start_);
+    } else {
+      paused_at_ms_ = 0;
+    }
+  }
+
+  double timeline_position() {
+    double pos = 0;
+    for (auto& r : rendered_) pos = std::max(pos, r.renderer->position());
+    return pos;
   }
 
   void on_renderer_end(HRESULT result) {
@@ -1120,13 +1198,6 @@ std::map<GUID, FilterFactory>& filter_classes() {
 }
 
 }  // namespace
-
-namespace detail {
-const std::vector<BuiltinFilter>& builtin_filters() {
-  static const std::vector<BuiltinFilter> filters;
-  return filters;
-}
-}  // namespace detail
 
 HRESULT create_instance(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;

@@ -1,0 +1,396 @@
+// Rendering files through the file source, the decoders and the renderers: the graph a
+// file gets, playing on the virtual clock, rewiring, the decoded pictures against the
+// encoder program's own decoding, seeking, and damaged files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "../src/filters/media_filters.h"
+#include "platform/clock.h"
+#include "platform/com/object.h"
+#include "platform/media/baseclasses.h"
+#include "platform/media/graph.h"
+#include "platform/text.h"
+#include "testkit/filters.h"
+#include "testkit/generated_media.h"
+#include "testkit/home.h"
+
+namespace media = platform::media;
+namespace fs = std::filesystem;
+using platform::com::ComPtr;
+
+namespace {
+
+template <class I>
+ComPtr<I> ask(IUnknown* o, REFIID iid) {
+  I* p = nullptr;
+  if (o) o->QueryInterface(iid, reinterpret_cast<void**>(&p));
+  return ComPtr<I>(p);
+}
+
+std::vector<ComPtr<IPin>> pins_of(IBaseFilter* f) {
+  std::vector<ComPtr<IPin>> out;
+  ComPtr<IEnumPins> e;
+  f->EnumPins(reinterpret_cast<IEnumPins**>(e.out()));
+  IPin* p = nullptr;
+  while (e->Next(1, &p, nullptr) == S_OK) out.emplace_back(p);
+  return out;
+}
+
+ComPtr<IPin> peer(IPin* p) {
+  IPin* other = nullptr;
+  p->ConnectedTo(&other);
+  return ComPtr<IPin>(other);
+}
+
+ComPtr<IBaseFilter> owner(IPin* p) {
+  PIN_INFO info;
+  if (FAILED(p->QueryPinInfo(&info))) return {};
+  return ComPtr<IBaseFilter>(info.pFilter);
+}
+
+CLSID class_of(IBaseFilter* f) {
+  CLSID c{};
+  f->GetClassID(&c);
+  return c;
+}
+
+struct Graph {
+  ComPtr<IGraphBuilder> gb;
+  ComPtr<IMediaControl> mc;
+  ComPtr<IMediaEvent> me;
+  ComPtr<IMediaPosition> mp;
+  Graph() {
+    IGraphBuilder* g = nullptr;
+    EXPECT_EQ(media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&g)), S_OK);
+    gb = ComPtr<IGraphBuilder>(g);
+    mc = ask<IMediaControl>(g, IID_IMediaControl);
+    me = ask<IMediaEvent>(g, IID_IMediaEvent);
+    mp = ask<IMediaPosition>(g, IID_IMediaPosition);
+  }
+  HRESULT render(const fs::path& p) {
+    const std::u16string w = platform::text::utf8_to_utf16(p.string());
+    return gb->RenderFile(w.c_str(), nullptr);
+  }
+  void no_clock() { ask<IMediaFilter>(gb.get(), IID_IMediaFilter)->SetSyncSource(nullptr); }
+  LONG next_event(LONG timeout, LONG_PTR* param = nullptr) {
+    LONG code = 0;
+    LONG_PTR p1, p2;
+    if (me->GetEvent(&code, &p1, &p2, timeout) != S_OK) return -1;
+    if (param) *param = p1;
+    return code;
+  }
+  std::vector<ComPtr<IBaseFilter>> filters() {
+    std::vector<ComPtr<IBaseFilter>> out;
+    ComPtr<IEnumFilters> e;
+    gb->EnumFilters(reinterpret_cast<IEnumFilters**>(e.out()));
+    IBaseFilter* f = nullptr;
+    while (e->Next(1, &f, nullptr) == S_OK) out.emplace_back(f);
+    return out;
+  }
+  ComPtr<IBaseFilter> find(REFCLSID c) {
+    for (auto& f : filters())
+      if (class_of(f.get()) == c) return f;
+    return {};
+  }
+  // The video renderer as a player finds it: the filter with exactly one pin, an input
+  // connected with the video type.
+  ComPtr<IBaseFilter> video_renderer() {
+    for (auto& f : filters()) {
+      auto pins = pins_of(f.get());
+      if (pins.size() != 1) continue;
+      PIN_DIRECTION d;
+      pins[0]->QueryDirection(&d);
+      AM_MEDIA_TYPE mt;
+      if (d != PINDIR_INPUT || pins[0]->ConnectionMediaType(&mt) != S_OK) continue;
+      const bool video = mt.majortype == MEDIATYPE_Video;
+      FreeMediaType(mt);
+      if (video) return f;
+    }
+    return {};
+  }
+};
+
+// Counts the pictures that pass, changing nothing.
+class Counter final : public CTransInPlaceFilter {
+ public:
+  static Counter* make() {
+    HRESULT hr = S_OK;
+    auto* f = new Counter(&hr);
+    f->NonDelegatingAddRef();
+    return f;
+  }
+  HRESULT CheckInputType(const CMediaType* mt) override { return *mt->Type() == MEDIATYPE_Video ? S_OK : E_INVALIDARG; }
+  HRESULT Transform(IMediaSample*) override {
+    ++count;
+    return S_OK;
+  }
+  std::atomic<int> count{0};
+
+ private:
+  explicit Counter(HRESULT* phr)
+      : CTransInPlaceFilter(NAME("counter"), nullptr, platform::com::guid("{5E0C1D2B-3A49-4F58-8E67-7D8C9B0A1F22}"), phr,
+                            false) {}
+};
+
+uint64_t rendered(IBaseFilter* renderer, REFERENCE_TIME* last = nullptr) {
+  auto r = ask<media::detail::IRenderedSamples>(renderer, media::detail::IRenderedSamples::kIID);
+  uint64_t n = 0;
+  if (r) r->GetRendered(&n, last);
+  return n;
+}
+
+// Waits (real time) until a renderer has taken `n` samples.
+bool wait_rendered(IBaseFilter* renderer, uint64_t n) {
+  for (int i = 0; i < 5000; ++i) {
+    if (rendered(renderer) >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+class DecodeTest : public testing::Test {
+ protected:
+  fs::path make(const testkit::MediaFile& f) {
+    EXPECT_TRUE(testkit::make_media_file(dir_, f)) << "ffmpeg could not make " << f.name;
+    return dir_ / f.name;
+  }
+  fs::path dir_ = testkit::make_temp_dir();
+};
+
+}  // namespace
+
+TEST_F(DecodeTest, AFileGetsASourceDecodersAndRenderersAndPlaysToItsEndOnTheClock) {
+  platform::ScopedVirtualClock vc;
+  const fs::path clip = make({"clip.mpg", 2.0, true});
+  Graph g;
+  ASSERT_EQ(g.render(clip), S_OK);
+  // source -> video decoder -> video renderer, source -> audio decoder -> audio renderer
+  ComPtr<IBaseFilter> source = g.find(media::detail::CLSID_FileSource);
+  ASSERT_TRUE(source);
+  FILTER_INFO info;
+  source->QueryFilterInfo(&info);
+  info.pGraph->Release();
+  EXPECT_EQ(platform::text::utf16_to_utf8(info.achName), clip.string());
+  std::vector<std::vector<CLSID>> chains;
+  for (auto& p : pins_of(source.get())) {
+    std::vector<CLSID> chain;
+    ComPtr<IPin> at = p;
+    while (ComPtr<IPin> next = peer(at.get())) {
+      ComPtr<IBaseFilter> f = owner(next.get());
+      chain.push_back(class_of(f.get()));
+      at.reset();
+      for (auto& q : pins_of(f.get())) {
+        PIN_DIRECTION d;
+        q->QueryDirection(&d);
+        if (d == PINDIR_OUTPUT) at = q;
+      }
+      if (!at) break;
+    }
+    chains.push_back(chain);
+  }
+  using namespace media::detail;
+  EXPECT_EQ(chains, (std::vector<std::vector<CLSID>>{{CLSID_VideoDecoder, CLSID_VideoRenderer},
+                                                     {CLSID_AudioDecoder, CLSID_AudioRenderer}}));
+  ComPtr<IBaseFilter> video = g.video_renderer(), audio = g.find(CLSID_AudioRenderer);
+  ASSERT_TRUE(video && audio);
+  AM_MEDIA_TYPE mt;
+  ASSERT_EQ(pins_of(video.get())[0]->ConnectionMediaType(&mt), S_OK);
+  EXPECT_EQ(mt.subtype, MEDIASUBTYPE_YUY2);
+  EXPECT_EQ(HEADER(mt.pbFormat)->biWidth, 160);
+  FreeMediaType(mt);
+  // The decoders answer the interfaces players look for.
+  EXPECT_TRUE(ask<IMpegDecoderProperty>(g.find(CLSID_VideoDecoder).get(), IID_IMpegDecoderProperty));
+  EXPECT_TRUE(ask<IMpegAudioChannel>(g.find(CLSID_AudioDecoder).get(), IID_IMpegAudioChannel));
+
+  // The renderers take each sample at its time on the clock; paused, the first picture.
+  ASSERT_EQ(g.mc->Pause(), S_OK);
+  ASSERT_TRUE(wait_rendered(video.get(), 1));
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  vc->advance(1000);
+  ASSERT_TRUE(wait_rendered(video.get(), 25));
+  REFERENCE_TIME last = 0;
+  const uint64_t seen = rendered(video.get(), &last);
+  EXPECT_LE(seen, 27u);  // nothing ahead of its time
+  EXPECT_LE(last, 10'000'000);
+  EXPECT_EQ(g.next_event(0), -1);
+  double length = 0;
+  g.mp->get_Duration(&length);
+  vc->advance(static_cast<uint64_t>(length * 1000) - 1000 + 1);
+  EXPECT_EQ(g.next_event(0), EC_COMPLETE);
+  ASSERT_TRUE(wait_rendered(video.get(), 50));
+  ASSERT_TRUE(wait_rendered(audio.get(), 10));
+}
+
+TEST_F(DecodeTest, AGraphWithoutTheDecoderInterfacesPlays) {
+  platform::ScopedVirtualClock vc;
+  const fs::path tone = make({"tone.wav", 2.0, false});
+  Graph g;
+  ASSERT_EQ(g.render(tone), S_OK);
+  int decoder_properties = 0;
+  for (auto& f : g.filters())
+    if (ask<IMpegDecoderProperty>(f.get(), IID_IMpegDecoderProperty)) ++decoder_properties;
+  EXPECT_EQ(decoder_properties, 0);
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  vc->advance(2100);
+  EXPECT_EQ(g.next_event(0), EC_COMPLETE);
+}
+
+TEST_F(DecodeTest, ATransformInsertedBetweenDecoderAndRendererSeesEveryPicture) {
+  platform::ScopedVirtualClock vc;
+  const fs::path clip = make({"clip.mpg", 2.0, true});
+  Graph g;
+  ASSERT_EQ(g.render(clip), S_OK);
+  ComPtr<IBaseFilter> renderer = g.video_renderer();
+  ASSERT_TRUE(renderer);
+  ComPtr<IPin> r = pins_of(renderer.get())[0];
+  ComPtr<IPin> d = peer(r.get());
+  auto* counter = Counter::make();
+  ASSERT_EQ(g.gb->AddFilter(counter, nullptr), S_OK);
+  ASSERT_EQ(g.gb->Disconnect(r.get()), S_OK);
+  ASSERT_EQ(g.gb->Disconnect(d.get()), S_OK);
+  ASSERT_EQ(g.gb->Connect(d.get(), counter->GetPin(0)), S_OK);
+  ASSERT_EQ(g.gb->Connect(counter->GetPin(1), r.get()), S_OK);
+  EXPECT_EQ(g.video_renderer().get(), renderer.get());
+
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  vc->advance(2100);
+  EXPECT_EQ(g.next_event(0), EC_COMPLETE);
+  ASSERT_TRUE(wait_rendered(renderer.get(), 50));
+  EXPECT_EQ(counter->count, 50);
+  g.mc->Stop();
+  counter->Release();
+}
+
+TEST_F(DecodeTest, DecodedPictureFiftyEqualsTheEncoderProgramsOwnDecoding) {
+  const fs::path clip = make({"clip.mpg", 3.0, true});
+  const fs::path raw = dir_ / "frame50.bgra";
+  ASSERT_TRUE(testkit::ffmpeg({"-i", clip.string(), "-vf", "select=eq(n\\,50)", "-frames:v", "1", "-pix_fmt", "bgra",
+                               "-f", "rawvideo", raw.string()}));
+  std::ifstream in(raw, std::ios::binary);
+  const std::string want((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(want.size(), 160u * 120u * 4u);
+
+  // The renderer goes; a sink that takes 32-bit RGB only comes in its place.
+  Graph g;
+  ASSERT_EQ(g.render(clip), S_OK);
+  ComPtr<IBaseFilter> renderer = g.video_renderer();
+  ComPtr<IPin> d = peer(pins_of(renderer.get())[0].get());
+  ASSERT_EQ(g.gb->RemoveFilter(renderer.get()), S_OK);
+  testkit::RecordingSink::Options o;
+  CMediaType rgb32(&MEDIATYPE_Video);
+  rgb32.SetSubtype(&MEDIASUBTYPE_RGB32);
+  rgb32.SetFormatType(&GUID_NULL);
+  o.accept = {rgb32};
+  o.keep_all_data = true;
+  auto* sink = testkit::RecordingSink::make(o);
+  ASSERT_EQ(g.gb->AddFilter(sink, u"Sink"), S_OK);
+  ASSERT_EQ(g.gb->Connect(d.get(), sink->GetPin(0)), S_OK);
+  EXPECT_EQ(sink->connection_type().subtype, MEDIASUBTYPE_RGB32);
+
+  g.no_clock();
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  ASSERT_EQ(g.next_event(INFINITE), EC_COMPLETE);
+  g.mc->Stop();
+  const auto got = sink->samples();
+  ASSERT_GE(got.size(), 75u);
+  const std::vector<uint8_t>& frame = got[50].data;
+  ASSERT_EQ(frame.size(), want.size());
+  int worst = 0;
+  for (int y = 0; y < 120; ++y)  // our rows run bottom-up
+    for (int x = 0; x < 160 * 4; ++x) {
+      if (x % 4 == 3) continue;  // the unused fourth byte
+      const int a = frame[static_cast<size_t>((119 - y) * 640 + x)];
+      const int b = static_cast<uint8_t>(want[static_cast<size_t>(y * 640 + x)]);
+      worst = std::max(worst, std::abs(a - b));
+    }
+  EXPECT_LE(worst, 2);
+  EXPECT_EQ(got[51].start - got[50].start, 400000);  // 25 pictures a second
+  sink->Release();
+}
+
+TEST_F(DecodeTest, SeekingWhileRunningFlushesAndGoesOnFromThere) {
+  platform::ScopedVirtualClock vc;
+  const fs::path clip = make({"clip.mpg", 3.0, true});
+  Graph g;
+  ASSERT_EQ(g.render(clip), S_OK);
+  ComPtr<IBaseFilter> video = g.video_renderer();
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  vc->advance(500);
+  ASSERT_TRUE(wait_rendered(video.get(), 12));
+  ASSERT_EQ(g.mp->put_CurrentPosition(2.0), S_OK);
+  double pos = 0;
+  g.mp->get_CurrentPosition(&pos);
+  EXPECT_DOUBLE_EQ(pos, 2.0);
+  // The stream starts again at 2 s: the pictures taken are those of its first 40 ms.
+  const uint64_t before = rendered(video.get());
+  vc->advance(40);
+  ASSERT_TRUE(wait_rendered(video.get(), before + 1));
+  REFERENCE_TIME last = -1;
+  rendered(video.get(), &last);
+  EXPECT_GT(last, -400000);
+  EXPECT_LE(last, 400000);
+  double length = 0;
+  g.mp->get_Duration(&length);
+  vc->advance(static_cast<uint64_t>((length - 2.0) * 1000));
+  EXPECT_EQ(g.next_event(0), EC_COMPLETE);
+  ASSERT_TRUE(wait_rendered(video.get(), before + 24));
+  // Stopped and run again, it goes on from where it stopped.
+  ASSERT_EQ(g.mc->Stop(), S_OK);
+  ASSERT_EQ(g.mp->put_CurrentPosition(1.0), S_OK);
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  vc->advance(static_cast<uint64_t>((length - 1.0) * 1000) + 1);
+  EXPECT_EQ(g.next_event(0), EC_COMPLETE);
+}
+
+TEST_F(DecodeTest, DamagedAndTruncatedFilesEndWithAnEventNeverACrash) {
+  const fs::path clip = make({"clip.mpg", 2.0, true});
+  const fs::path avi = make({"clip.avi", 1.5, true});
+  const fs::path mp3 = make({"tone.mp3", 3.0, false});
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  auto write = [&](const char* name, const std::string& data) {
+    std::ofstream(dir_ / name, std::ios::binary) << data;
+    return dir_ / name;
+  };
+  std::mt19937 random(31);
+  auto garble = [&](std::string data, size_t from, size_t to, double share) {
+    for (size_t i = from; i < std::min(to, data.size()); ++i)
+      if (std::uniform_real_distribution<>(0, 1)(random) < share) data[i] = static_cast<char>(random());
+    return data;
+  };
+  const std::string mpg = bytes(clip), av = bytes(avi), tone = bytes(mp3);
+  struct Case {
+    fs::path file;
+    LONG end;  // the event the graph ends with; 0: either
+  } cases[] = {
+      {write("half.mpg", mpg.substr(0, mpg.size() / 2)), EC_COMPLETE},
+      {write("cut.mp3", tone.substr(0, tone.size() / 3 + 7)), EC_COMPLETE},
+      {write("dotted.mpg", garble(mpg, 2048, mpg.size(), 0.002)), 0},
+      {write("noisy.avi", garble(av, 4096, av.size(), 0.3)), 0},
+      {write("noisy.mp3", garble(tone, 1024, tone.size(), 0.5)), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    Graph g;
+    const HRESULT hr = g.render(c.file);
+    if (FAILED(hr)) {
+      EXPECT_TRUE(hr == VFW_E_UNKNOWN_FILE_TYPE || hr == VFW_E_INVALID_FILE_FORMAT || hr == VFW_E_UNSUPPORTED_STREAM)
+          << std::hex << hr;
+      continue;
+    }
+    g.no_clock();
+    ASSERT_EQ(g.mc->Run(), S_OK);
+    const LONG code = g.next_event(INFINITE);
+    if (c.end)
+      EXPECT_EQ(code, c.end);
+    else
+      EXPECT_TRUE(code == EC_COMPLETE || code == EC_ERRORABORT) << code;
+    g.mc->Stop();
+  }
+}
