@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/gdi.h"
 #include "platform/image.h"
+#include "testkit/golden.h"
 
 namespace gdi_test {
 
@@ -73,29 +73,10 @@ struct Canvas {
   }
 };
 
-// Compares the picture with the golden PNG of that name beside the tests; with
-// ZENTARO_UPDATE_GOLDENS=1 in the environment it writes the golden instead (look at the
-// picture before committing it).
+// Compares the picture with the golden PNG of that name beside the tests (see
+// testkit/golden.h).
 inline void expect_golden(const platform::gdi::Surface& s, const std::string& name) {
-  std::filesystem::path path = std::filesystem::path(ZENTARO_GDI_GOLDENS) / (name + ".png");
-  const char* update = std::getenv("ZENTARO_UPDATE_GOLDENS");
-  if (update && std::string(update) == "1") {
-    ASSERT_EQ(platform::gdi::write_png(path.string(), s), platform::gdi::kImageOk) << path;
-    return;
-  }
-  platform::gdi::Surface golden;
-  ASSERT_EQ(platform::gdi::decode_image(path.string(), golden), platform::gdi::kImageOk)
-      << "no golden " << path << " (make it with ZENTARO_UPDATE_GOLDENS=1)";
-  ASSERT_EQ(golden.width, s.width);
-  ASSERT_EQ(golden.height, s.height);
-  int differ = 0, first = -1;
-  for (size_t i = 0; i < s.pixels.size(); ++i)
-    if ((s.pixels[i] & 0xFFFFFF) != (golden.pixels[i] & 0xFFFFFF)) {
-      if (first < 0) first = int(i);
-      ++differ;
-    }
-  EXPECT_EQ(differ, 0) << name << ": first difference at (" << first % s.width << ", " << first / s.width
-                       << ")";
+  testkit::expect_golden(s, std::filesystem::path(ZENTARO_GDI_GOLDENS) / (name + ".png"));
 }
 
 }  // namespace gdi_test

@@ -62,6 +62,7 @@ TEST(Classes, TemporaryWrappersNeverDeleteTheirHandles) {
 }
 
 TEST(Classes, WindowDcsComeFromTheWindowLayer) {
+  platform::gdi::set_window_dc_hooks({});  // as before the window layer is loaded
   {
     CClientDC none(HWND(nullptr));
     EXPECT_EQ(none.m_hDC, nullptr);

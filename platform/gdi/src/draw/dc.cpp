@@ -49,7 +49,11 @@ std::shared_ptr<Bitmap> screen_surface() {
   return screen;
 }
 
-std::shared_ptr<Dc> lookup_dc(HDC h) { return lookup<Dc>(h, Kind::Dc); }
+std::shared_ptr<Dc> lookup_dc(HDC h) {
+  auto dc = lookup<Dc>(h, Kind::Dc);
+  if (dc && dc->source) dc->sync();
+  return dc;
+}
 
 uint32_t Dc::value(COLORREF c) const {
   const Bitmap* b = bitmap();
@@ -62,21 +66,52 @@ const std::vector<RECT>& Dc::clip_rects() {
   const Bitmap* b = bitmap();
   if (b) {
     RECT bounds{-origin.x, -origin.y, b->width - origin.x, b->height - origin.y};
-    if (has_vis) IntersectRect(&bounds, &bounds, &vis);
-    if (!s.clip) {
-      if (!IsRectEmpty(&bounds)) clip_rects_.push_back(bounds);
+    std::vector<RECT> area;
+    if (!has_vis) {
+      if (!IsRectEmpty(&bounds)) area.push_back(bounds);
     } else {
-      for (const RECT& r : *s.clip) {
+      for (const RECT& v : vis) {
         RECT a;
-        if (IntersectRect(&a, &r, &bounds)) clip_rects_.push_back(a);
+        if (IntersectRect(&a, &v, &bounds)) area.push_back(a);
       }
+    }
+    if (!s.clip) {
+      clip_rects_ = std::move(area);
+    } else {
+      // both sets are disjoint, so are their pieces
+      for (const RECT& r : *s.clip)
+        for (const RECT& v : area) {
+          RECT a;
+          if (IntersectRect(&a, &r, &v)) clip_rects_.push_back(a);
+        }
     }
   }
   clip_valid_ = true;
   return clip_rects_;
 }
 
+void Dc::sync() {
+  if (!source || !source->changed()) return;
+  WindowView v;
+  if (source->view(&v) && v.pixels && v.width > 0 && v.height > 0) {
+    if (!surface || surface->bits != reinterpret_cast<uint8_t*>(v.pixels) || surface->width != v.width ||
+        surface->height != v.height) {
+      auto b = std::make_shared<Bitmap>();
+      view_bitmap(*b, v.width, v.height, Format::Bgrx32, true, v.width * 4, v.pixels, {});
+      b->memory = std::shared_ptr<uint8_t>(v.keep, reinterpret_cast<uint8_t*>(v.pixels));
+      surface = std::move(b);
+    }
+    origin = v.origin;
+    vis = std::move(v.visible);
+  } else {
+    vis.clear();  // nothing of it can be drawn on
+  }
+  has_vis = true;
+  clip_changed();
+}
+
 Target Dc::target() {
+  if (source) drawn = true;
   Target t;
   t.bitmap = bitmap();
   t.dx = origin.x;
@@ -289,7 +324,10 @@ int GetDeviceCaps(HDC h, int index) {
   }
 }
 
-BOOL GdiFlush() { return TRUE; }
+BOOL GdiFlush() {
+  report_thread_window_dcs();
+  return TRUE;
+}
 
 HGDIOBJ SelectObject(HDC h, HGDIOBJ obj) {
   auto dc = lookup_dc(h);

@@ -1,9 +1,9 @@
 // Device contexts: what a DC holds, its coordinate mapping and its clip.
 //
 // A DC draws into a bitmap: the bitmap selected into a memory DC, or a surface given to
-// it (the screen; later a window's surface, where the DC's origin inside the surface and
-// its visible rectangle place a child window within its top-level window). Device units
-// are the DC's own: (0, 0) is its origin in the surface.
+// it (the screen, or a window's surface, where the DC's origin inside the surface and its
+// visible rectangles place a window within its top-level window). Device units are the
+// DC's own: (0, 0) is its origin in the surface.
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "draw/objects.h"
 #include "draw/pixels.h"
 #include "draw/raster.h"
+#include "platform/gdi/window_dc.h"
 
 namespace platform::gdi::detail {
 
@@ -46,15 +47,20 @@ struct DcState {
 };
 
 struct Dc : Object {
-  enum class Type { Memory, Display };
+  enum class Type { Memory, Display, Window };
   explicit Dc(Type t) : Object(Kind::Dc), type(t) {}
   Type type;
   DcState s;
   std::vector<DcState> saved;
   std::shared_ptr<Bitmap> surface;  // the drawing surface of a DC that is not a memory DC
   POINT origin;                     // the DC's (0, 0) inside its surface
-  RECT vis{0, 0, 0, 0};             // visible part, device units (empty: the whole surface)
+  std::vector<RECT> vis;            // visible part, device units (when has_vis)
   bool has_vis = false;
+  std::shared_ptr<WindowDcSource> source;  // a window DC's window
+  bool drawn = false;                      // a window DC drew since its last report
+
+  // A window DC takes the window's present place and surface when they changed.
+  void sync();
 
   const Bitmap* bitmap() const { return type == Type::Memory ? s.bitmap.get() : surface.get(); }
   // The target with the clip rectangles for drawing now.
@@ -77,7 +83,10 @@ struct Dc : Object {
   bool clip_valid_ = false;
 };
 
+// The DC of a handle (a window DC brought up to date with its window first).
 std::shared_ptr<Dc> lookup_dc(HDC h);
+// Reports what the calling thread's window DCs drew since their last report.
+void report_thread_window_dcs();
 
 // The brush as a tile of pixel values of the DC's target; null for a null brush.
 bool make_pattern(Dc& dc, const Brush& brush, Pattern& out);

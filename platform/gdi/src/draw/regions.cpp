@@ -105,14 +105,14 @@ int complexity_of(const std::vector<RECT>& rects) {
   return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-// The DC's clip as rectangles: its clip region, or all of its surface.
+// The DC's clip as rectangles: its clip region, or all of its surface. (What of it is
+// visible is applied when drawing, so a window DC's clip stays right when the window moves.)
 std::vector<RECT> current_clip(Dc& dc) {
   if (dc.s.clip) return *dc.s.clip;
   std::vector<RECT> all;
   const Bitmap* b = dc.bitmap();
   if (b) {
     RECT bounds{-dc.origin.x, -dc.origin.y, b->width - dc.origin.x, b->height - dc.origin.y};
-    if (dc.has_vis) IntersectRect(&bounds, &bounds, &dc.vis);
     if (!IsRectEmpty(&bounds)) all.push_back(bounds);
   }
   return all;

@@ -19,6 +19,7 @@
 #include "platform/ui/types.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/windows.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/queues.h"
 #include "platform/ui/input.h"
 #include "platform/ui/test_hooks.h"

@@ -1,17 +1,21 @@
 // Window classes: registration, the classes the libraries over the window layer add, the
 // default window procedure.
 #include "core/local.h"
+#include "paint/paint.h"
+#include "platform/gdi/dc.h"
 #include "platform/text.h"
 #include "platform/ui/extension.h"
 
 namespace platform::ui {
 
-void register_system_class(const char* name, WNDPROC proc, ATOM atom) {
+void register_system_class(const char* name, WNDPROC proc, ATOM atom, UINT style, HBRUSH background) {
   detail::ClassInfo ci;
   ci.name = name;
   ci.proc = proc;
   ci.atom = atom;
   ci.system = true;
+  ci.style = style;
+  ci.background = background;
   auto& s = detail::state();
   std::lock_guard g(s.mu);
   s.classes[platform::text::to_lower_ascii(name)] = ci;
@@ -58,6 +62,9 @@ ATOM RegisterClass(const WNDCLASS* wc) {
   ci.name = wc->lpszClassName;
   ci.proc = wc->lpfnWndProc;
   ci.style = wc->style;
+  ci.background = wc->hbrBackground;
+  ci.cursor = wc->hCursor;
+  ci.icon = wc->hIcon;
   ci.atom = s.next_atom++;
   s.classes[key] = ci;
   return ci.atom;
@@ -123,6 +130,46 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_NCHITTEST:
       return 1;  // HTCLIENT
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH brush = nullptr;
+      {
+        std::lock_guard g(state().mu);
+        if (auto w = find_window_locked(h)) brush = w->background;
+      }
+      if (!brush) return 0;
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(reinterpret_cast<HDC>(wparam), &rc, brush);
+      return 1;
+    }
+    case WM_SETREDRAW: {
+      std::lock_guard g(state().mu);
+      if (auto w = find_window_locked(h)) {
+        w->redraw_off = wparam == 0;
+        layout_changed_locked(*w);
+      }
+      return 0;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      // edits and lists on the window colour, the rest on the face of 3D objects
+      int back = (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) ? COLOR_WINDOW : COLOR_3DFACE;
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, GetSysColor(back));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(back));
+    }
     case WM_POWERBROADCAST:
       return TRUE;
     case WM_DEVICECHANGE:

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/local.h"
+#include "paint/paint.h"
 
 namespace platform::ui::detail {
 
@@ -54,7 +55,7 @@ Reply client_rect_here(const OpArgs& a) {
     r.error = ERROR_INVALID_WINDOW_HANDLE;
     return r;
   }
-  return rect_reply(RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top});
+  return rect_reply(RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top});
 }
 
 Reply show_here(const OpArgs& a) {
@@ -86,6 +87,7 @@ Reply show_here(const OpArgs& a) {
   });
   if (!r.ok) return r;
   if (was != now) SendMessage(hwnd_of(a.hwnd), WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
+  paint_on_show(a.hwnd, now);
   r.value = was ? TRUE : FALSE;
   return r;
 }
@@ -116,6 +118,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
   bool sized = false, moved = false;
+  RECT old_rect;
   {
     std::lock_guard g(state().mu);
     auto w = find_window_locked(hval(hwnd));
@@ -124,6 +127,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
       return FALSE;
     }
     RECT r = w->rect;
+    old_rect = r;
     if (!(flags & SWP_NOMOVE)) {
       r.right += x - r.left;
       r.bottom += y - r.top;
@@ -137,11 +141,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
       sized = true;
     }
     w->rect = r;
+    if (sized) reset_client_locked(*w);
     if (!(flags & SWP_NOZORDER)) {
       if (insert_after == HWND_TOPMOST) w->ex_style |= WS_EX_TOPMOST;
       if (insert_after == HWND_NOTOPMOST) w->ex_style &= ~WS_EX_TOPMOST;
     }
   }
+  if (moved || sized) paint_on_move(hval(hwnd), old_rect, sized, (flags & SWP_NOREDRAW) == 0);
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
   RECT r;
@@ -154,5 +160,3 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
 BOOL ShowWindow(HWND hwnd, int cmd) { return call_window_op(Op::kShow, {hval(hwnd), cmd}).value ? TRUE : FALSE; }
 
 BOOL BringWindowToTop(HWND hwnd) { return IsWindow(hwnd); }
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) { return hwnd == nullptr || IsWindow(hwnd); }
-BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }

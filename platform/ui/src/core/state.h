@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,7 @@ inline HWND hwnd_of(uint32_t v) { return DwordToHandle(v); }
 inline bool is_system_window_value(uint32_t v) { return v == 0 || v == 0xFFFF || v >= 0xFFFFFFFCu; }
 
 struct ThreadQueue;
+class WindowSurface;
 
 struct Window {
   uint32_t handle = 0;
@@ -60,6 +62,20 @@ struct Window {
   std::string module;  // resource module of the window
   std::shared_ptr<void> model;  // control or dialog state
   uint32_t last_popup = 0;
+  UINT class_style = 0;
+  HBRUSH background = nullptr;  // the class's background brush
+  // The client area, relative to the window's top-left corner.
+  RECT client;
+  // Painting (paint/): the update region in client coordinates, whether BeginPaint is to
+  // erase it, whether the frame is to be drawn, a paint asked for without a region, the
+  // redraw switch, BeginPaint calls so far, and a top-level window's surface.
+  std::vector<RECT> update;
+  bool erase = false;
+  bool nc_dirty = false;
+  bool internal_paint = false;
+  bool redraw_off = false;
+  uint32_t paints = 0;
+  std::shared_ptr<WindowSurface> surface;
 };
 
 // The answer to a send or an operation, and whether it has come.
@@ -109,6 +125,7 @@ struct ThreadQueue {
   // made when first needed); set while it does.
   platform::UniqueFd wake;
   bool socket_waiter = false;
+  std::set<uint32_t> paint;  // windows of the thread that may need WM_PAINT
 
   void notify_locked() {
     ++seq;
@@ -124,6 +141,9 @@ struct ClassInfo {
   UINT style = 0;
   ATOM atom = 0;
   bool system = false;
+  HBRUSH background = nullptr;
+  HCURSOR cursor = nullptr;
+  HICON icon = nullptr;
 };
 
 struct State {

@@ -8,6 +8,7 @@
 
 #include "core/local.h"
 #include "messages/messages.h"
+#include "paint/paint.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -193,6 +194,9 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
     win->module = std::move(module);
     auto cw = [](int v) { return v == CW_USEDEFAULT ? 0 : v; };
     win->rect = RECT{cw(x), cw(y), cw(x) + std::max(0, cw(width)), cw(y) + std::max(0, cw(height))};
+    win->class_style = cit->second.style;
+    win->background = cit->second.background;
+    reset_client_locked(*win);
     if (style & WS_CHILD) {
       win->parent = pv;
       win->id = static_cast<LONG_PTR>(reinterpret_cast<uintptr_t>(menu));
@@ -225,7 +229,10 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
     return nullptr;
   }
   if (!IsWindow(hwnd)) return nullptr;
-  if (style & WS_VISIBLE) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
+  if (style & WS_VISIBLE) {
+    SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
+    paint_on_show(win->handle, true);
+  }
   return hwnd;
 }
 
@@ -257,6 +264,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (q->active == h) q->active = 0;
   }
   if (IsWindowVisible(hwnd)) call_window(h, WM_SHOWWINDOW, FALSE, 0);
+  paint_on_destroy(h);
   call_window(h, WM_DESTROY, 0, 0);
   std::vector<uint32_t> children;
   {

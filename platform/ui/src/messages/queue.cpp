@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "messages/messages.h"
+#include "paint/paint.h"
 #include "platform/clock.h"
 #include "remote/marshal.h"
 #include "remote/remote.h"
@@ -72,6 +73,12 @@ bool next_message(MSG* out, HWND filter, UINT mn, UINT mx, UINT remove, bool blo
       out->wParam = static_cast<WPARAM>(q.quit_code);
       out->time = now_time();
       if (remove & PM_REMOVE) q.quit = false;
+      return true;
+    }
+    // a window to paint comes after everything posted, before timers; it stays until
+    // the window is validated
+    if (in_range(WM_PAINT, mn, mx) && take_paint(q, filter, out)) {
+      out->time = now_time();
       return true;
     }
     uint64_t now = platform::clock().now_ms();
@@ -159,7 +166,7 @@ BOOL WaitMessage() {
     while (serve_one_sent(q)) {
     }
     std::unique_lock lk(q.m);
-    if (!q.posted.empty() || q.quit) return TRUE;
+    if (!q.posted.empty() || q.quit || paint_pending(q)) return TRUE;
     uint64_t now = platform::clock().now_ms();
     uint64_t earliest = earliest_timer(q);
     if (earliest <= now) return TRUE;
@@ -201,6 +208,13 @@ LRESULT DispatchMessage(const MSG* msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
+  if (msg->message == WM_PAINT) {
+    uint32_t h = hval(msg->hwnd);
+    uint32_t before = paints_of(h);
+    LRESULT r = call_window(h, WM_PAINT, msg->wParam, msg->lParam);
+    after_paint(h, before);
+    return r;
+  }
   return call_window(hval(msg->hwnd), msg->message, msg->wParam, msg->lParam);
 }
 

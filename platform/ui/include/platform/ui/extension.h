@@ -12,7 +12,7 @@ namespace platform::ui {
 
 // A class that always exists in every process (the predefined controls, the dialog
 // class); registering a name again replaces it. UnregisterClass refuses these.
-void register_system_class(const char* name, WNDPROC proc, ATOM atom);
+void register_system_class(const char* name, WNDPROC proc, ATOM atom, UINT style = 0, HBRUSH background = nullptr);
 
 // Offered every message of the program's loop after the pre-translation chain; TRUE when
 // it took the message (the modeless dialogs' keys).

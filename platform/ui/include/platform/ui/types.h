@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/gdi/types.h"
 #include "platform/geometry.h"
 #include "platform/types.h"
 
@@ -12,6 +13,10 @@ using HWND = HWND__*;  // carries a 32-bit value; see HandleToDword
 struct HMENU__;
 using HMENU = HMENU__*;  // for child windows: the control id
 using HANDLE = void*;
+using HINSTANCE = void*;
+struct HICON__;
+using HICON = HICON__*;
+using HCURSOR = HICON;
 using ATOM = uint16_t;
 using UINT_PTR = uint64_t;
 using ULONG_PTR = uint64_t;
@@ -47,6 +52,10 @@ struct WNDCLASS {
   WNDPROC lpfnWndProc = nullptr;
   int cbClsExtra = 0;
   int cbWndExtra = 0;
+  HINSTANCE hInstance = nullptr;
+  HICON hIcon = nullptr;
+  HCURSOR hCursor = nullptr;
+  HBRUSH hbrBackground = nullptr;  // a brush, or a system colour index + 1 (COLOR_WINDOW + 1)
   const char* lpszMenuName = nullptr;
   const char* lpszClassName = nullptr;
 };

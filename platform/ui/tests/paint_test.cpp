@@ -1,0 +1,349 @@
+// Painting: update regions and WM_PAINT, the DCs of windows with their clipping, what the
+// loop hands out and when, redraw switches and locks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/ui.h"
+#include "testkit/golden.h"
+
+namespace {
+
+struct Painted {
+  HWND hwnd;
+  RECT rc;
+  BOOL erase;
+};
+
+// What a window does when it paints: the fill and outline colours kept in its user data.
+struct Look {
+  COLORREF fill, outline;
+  bool hatch = false;
+};
+
+std::vector<Painted>* g_paints;
+std::vector<std::string>* g_events;
+
+LRESULT painter_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      if (g_events) g_events->push_back("erase");
+      return DefWindowProc(h, msg, w, l);
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      if (g_paints) g_paints->push_back({h, ps.rcPaint, ps.fErase});
+      if (g_events) g_events->push_back("paint");
+      auto* look = reinterpret_cast<const Look*>(GetWindowLongPtr(h, GWLP_USERDATA));
+      if (look) {
+        RECT rc;
+        GetClientRect(h, &rc);
+        HBRUSH fill =
+            look->hatch ? CreateHatchBrush(HS_DIAGCROSS, look->fill) : CreateSolidBrush(look->fill);
+        FillRect(dc, &rc, fill);
+        HBRUSH outline = CreateSolidBrush(look->outline);
+        FrameRect(dc, &rc, outline);
+        DeleteObject(fill);
+        DeleteObject(outline);
+      }
+      EndPaint(h, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+// A procedure that answers WM_PAINT without painting.
+LRESULT lazy_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_PAINT) {
+    if (g_events) g_events->push_back("lazy paint");
+    return 0;
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+class Paint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_paints = &paints;
+    g_events = &events;
+    WNDCLASS wc;
+    wc.lpfnWndProc = painter_proc;
+    wc.lpszClassName = "Painter";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOW + 1));
+    RegisterClass(&wc);
+    wc.lpfnWndProc = lazy_proc;
+    wc.lpszClassName = "Lazy";
+    RegisterClass(&wc);
+  }
+  void TearDown() override {
+    g_paints = nullptr;
+    g_events = nullptr;
+  }
+
+  HWND make(DWORD style, int x, int y, int cx, int cy, HWND parent = nullptr,
+            const Look* look = nullptr, const char* cls = "Painter") {
+    HWND h = CreateWindowEx(0, cls, "", style, x, y, cx, cy, parent, nullptr, nullptr);
+    SetWindowLongPtr(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(look));
+    return h;
+  }
+
+  // Runs the loop until nothing waits (a bounded number of messages).
+  int pump() {
+    MSG m;
+    int n = 0;
+    while (n < 1000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessage(&m);
+      ++n;
+    }
+    return n;
+  }
+
+  int paints_of(HWND h) const {
+    int n = 0;
+    for (auto& p : paints) n += p.hwnd == h;
+    return n;
+  }
+
+  static uint32_t pixel(const platform::gdi::Surface& s, int x, int y) {
+    return s.at(x, y) & 0xFFFFFF;
+  }
+
+  std::vector<Painted> paints;
+  std::vector<std::string> events;
+};
+
+TEST_F(Paint, AParentAndTwoChildrenPaintHeadlessAsTheGoldenShows) {
+  // The parent hatches its whole client area; the children fill and outline themselves.
+  // The parent clips its children, and the upper child (made first: the top of the
+  // z-order) clips the lower one where they overlap.
+  static const Look parent{RGB(0, 0, 160), RGB(0, 0, 0), true};
+  static const Look upper{RGB(255, 255, 0), RGB(255, 0, 0)};
+  static const Look lower{RGB(0, 200, 0), RGB(0, 0, 0)};
+  HWND top = make(WS_POPUP | WS_CLIPCHILDREN | WS_VISIBLE, 100, 80, 120, 90, nullptr, &parent);
+  HWND a = make(WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, 10, 10, 50, 40, top, &upper);
+  HWND b = make(WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, 40, 30, 70, 50, top, &lower);
+  pump();
+  EXPECT_EQ(paints_of(top), 1);
+  EXPECT_EQ(paints_of(a), 1);
+  EXPECT_EQ(paints_of(b), 1);
+  platform::gdi::Surface shot;
+  ASSERT_TRUE(platform::ui::capture_window(top, shot));
+  ASSERT_EQ(shot.width, 120);
+  ASSERT_EQ(shot.height, 90);
+  // the upper child whole, its outline where the lower one overlaps it
+  EXPECT_EQ(pixel(shot, 59, 39), 0xFF0000u);
+  EXPECT_EQ(pixel(shot, 45, 35), 0xFFFF00u);
+  EXPECT_EQ(pixel(shot, 60, 40), 0x00C800u);  // the lower child just past it
+  EXPECT_EQ(pixel(shot, 109, 79), 0x000000u);
+  // the parent's hatch shows only outside the children
+  EXPECT_EQ(pixel(shot, 0, 0), 0x000000u);
+  testkit::expect_golden(shot, std::filesystem::path(ZENTARO_UI_GOLDENS) / "two_children.png");
+  // a capture of a child is its part of the surface
+  platform::gdi::Surface child;
+  ASSERT_TRUE(platform::ui::capture_window(b, child));
+  EXPECT_EQ(child.width, 70);
+  EXPECT_EQ(pixel(child, 0, 0), pixel(shot, 40, 30));
+  DestroyWindow(top);
+}
+
+TEST_F(Paint, InvalidationsCollectIntoOnePaintWhenTheQueueIsEmpty) {
+  HWND top = make(WS_POPUP | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 200, 100);
+  pump();
+  paints.clear();
+  events.clear();
+  RECT r1{10, 10, 20, 20}, r2{50, 5, 60, 15}, r3{30, 40, 35, 90};
+  InvalidateRect(top, &r1, FALSE);
+  InvalidateRect(top, &r2, TRUE);
+  InvalidateRect(top, &r3, FALSE);
+  PostMessage(top, WM_USER, 0, 0);
+  SetTimer(top, 1, 10, nullptr);
+  // WM_PAINT comes after what was posted; it stays until the window is validated
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER));
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_PAINT));
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_PAINT));
+  DispatchMessage(&m);
+  ASSERT_EQ(paints.size(), 1u);
+  RECT want{10, 5, 60, 90};
+  EXPECT_TRUE(EqualRect(&paints[0].rc, &want));
+  EXPECT_EQ(events, (std::vector<std::string>{"erase", "paint"}));  // one call asked to erase
+  EXPECT_FALSE(PeekMessage(&m, top, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  KillTimer(top, 1);
+  // a validated part is not painted; an update region is cut to the client area
+  RECT outside{150, 50, 400, 400}, valid{150, 50, 170, 100};
+  InvalidateRect(top, &outside, FALSE);
+  ValidateRect(top, &valid);
+  RECT box;
+  EXPECT_TRUE(GetUpdateRect(top, &box, FALSE));
+  RECT left{170, 50, 200, 100};
+  EXPECT_TRUE(EqualRect(&box, &left));
+  ValidateRect(top, nullptr);
+  EXPECT_FALSE(GetUpdateRect(top, &box, FALSE));
+  DestroyWindow(top);
+}
+
+TEST_F(Paint, ParentsPaintBeforeTheirChildrenAndUnpaintedWindowsAreNotAskedAgain) {
+  HWND top = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND child = make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, top);
+  make(WS_CHILD | WS_VISIBLE, 50, 50, 20, 20, top, nullptr, "Lazy");
+  pump();
+  EXPECT_EQ(paints_of(top), 1);
+  EXPECT_EQ(paints_of(child), 1);
+  ASSERT_FALSE(paints.empty());
+  EXPECT_EQ(paints.front().hwnd, top);
+  // a window that answers WM_PAINT without BeginPaint is validated by the loop
+  EXPECT_EQ(std::count(events.begin(), events.end(), "lazy paint"), 1);
+  // invalidating the parent (which does not clip its children) reaches the child under it
+  paints.clear();
+  RECT over{15, 15, 25, 25};
+  InvalidateRect(top, &over, TRUE);
+  pump();
+  ASSERT_EQ(paints.size(), 2u);
+  EXPECT_EQ(paints[0].hwnd, top);
+  EXPECT_EQ(paints[1].hwnd, child);
+  RECT in_child{5, 5, 15, 15};
+  EXPECT_TRUE(EqualRect(&paints[1].rc, &in_child));
+  // a hidden window is not painted; showing it paints it whole
+  paints.clear();
+  ShowWindow(child, SW_HIDE);
+  InvalidateRect(child, nullptr, TRUE);
+  pump();
+  EXPECT_EQ(paints_of(child), 0);
+  EXPECT_EQ(paints_of(top), 1);  // what the child uncovered
+  ShowWindow(child, SW_SHOW);
+  pump();
+  EXPECT_EQ(paints_of(child), 1);
+  DestroyWindow(top);
+}
+
+TEST_F(Paint, UpdateWindowAndRedrawWindowPaintAtOnce) {
+  HWND top = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND child = make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, top);
+  EXPECT_TRUE(UpdateWindow(top));  // no loop: painted inside the call, parent first
+  ASSERT_EQ(paints.size(), 2u);
+  EXPECT_EQ(paints[0].hwnd, top);
+  EXPECT_EQ(paints[1].hwnd, child);
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  paints.clear();
+  events.clear();
+  RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+  EXPECT_EQ(paints.size(), 2u);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "erase"), 2);
+  // the frame and a paint without region on their own
+  paints.clear();
+  RedrawWindow(child, nullptr, nullptr, RDW_INTERNALPAINT);
+  pump();
+  ASSERT_EQ(paints.size(), 1u);
+  EXPECT_TRUE(IsRectEmpty(&paints[0].rc));
+  // SendMessage(WM_PAINT) paints now, with what is invalid
+  paints.clear();
+  RECT part{0, 0, 5, 5};
+  InvalidateRect(child, &part, FALSE);
+  SendMessage(child, WM_PAINT, 0, 0);
+  ASSERT_EQ(paints.size(), 1u);
+  EXPECT_TRUE(EqualRect(&paints[0].rc, &part));
+  DestroyWindow(top);
+}
+
+TEST_F(Paint, RedrawSwitchAndLockKeepDrawingFromShowing) {
+  HWND top = make(WS_POPUP | WS_VISIBLE, 0, 0, 40, 30);
+  pump();
+  paints.clear();
+  // WM_SETREDRAW FALSE: no invalidation is kept, no paint is made
+  SendMessage(top, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(top, nullptr, TRUE);
+  pump();
+  EXPECT_EQ(paints_of(top), 0);
+  SendMessage(top, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(top, nullptr, TRUE);
+  pump();
+  EXPECT_EQ(paints_of(top), 1);
+  // locked: drawing does not show; unlocked: painted again
+  HDC held = GetDC(top);
+  ASSERT_TRUE(LockWindowUpdate(top));
+  HWND other = make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+  EXPECT_FALSE(LockWindowUpdate(other));  // one window at a time
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT all{0, 0, 40, 30};
+  FillRect(held, &all, red);
+  platform::gdi::Surface shot;
+  ASSERT_TRUE(platform::ui::capture_window(top, shot));
+  EXPECT_NE(pixel(shot, 5, 5), 0xFF0000u);
+  paints.clear();
+  ASSERT_TRUE(LockWindowUpdate(nullptr));
+  FillRect(held, &all, red);  // the DC held across the lock draws again
+  ASSERT_TRUE(platform::ui::capture_window(top, shot));
+  EXPECT_EQ(pixel(shot, 5, 5), 0xFF0000u);
+  pump();
+  EXPECT_EQ(paints_of(top), 1);
+  ReleaseDC(top, held);
+  DeleteObject(red);
+  DestroyWindow(other);
+  DestroyWindow(top);
+}
+
+TEST_F(Paint, ADcKeptWhileItsWindowMovesDrawsWhereTheWindowIsNow) {
+  HWND top = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 60);
+  HWND child = make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, top);
+  pump();
+  HDC dc = GetDC(child);
+  HDC whole = GetWindowDC(top);
+  EXPECT_EQ(WindowFromDC(dc), child);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT r{0, 0, 100, 100};
+  FillRect(dc, &r, blue);  // clipped to the child
+  platform::gdi::Surface shot;
+  ASSERT_TRUE(platform::ui::capture_window(top, shot));
+  EXPECT_EQ(pixel(shot, 10, 10), 0x0000FFu);
+  EXPECT_EQ(pixel(shot, 29, 29), 0x0000FFu);
+  EXPECT_NE(pixel(shot, 30, 30), 0x0000FFu);
+  MoveWindow(child, 60, 30, 20, 20, TRUE);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(dc, &r, green);
+  ASSERT_TRUE(platform::ui::capture_window(top, shot));
+  EXPECT_EQ(pixel(shot, 60, 30), 0x00FF00u);
+  EXPECT_NE(pixel(shot, 59, 30), 0x00FF00u);
+  // a new size gives the top-level window a new surface; the kept DCs follow it
+  MoveWindow(top, 0, 0, 150, 80, TRUE);
+  RECT wide{0, 0, 150, 80};
+  FillRect(whole, &wide, blue);
+  ASSERT_TRUE(platform::ui::capture_window(top, shot));
+  ASSERT_EQ(shot.width, 150);
+  EXPECT_EQ(pixel(shot, 149, 79), 0x0000FFu);
+  // a DC of a window that is gone draws nothing and fails nothing
+  DestroyWindow(child);
+  EXPECT_TRUE(FillRect(dc, &r, green));
+  EXPECT_EQ(ReleaseDC(child, dc), 1);
+  EXPECT_EQ(ReleaseDC(top, whole), 1);
+  EXPECT_EQ(ReleaseDC(top, dc), 0);  // already given back
+  DeleteObject(blue);
+  DeleteObject(green);
+  DestroyWindow(top);
+}
+
+TEST_F(Paint, ControlsGetTheirColoursFromTheDefaultProcedure) {
+  HWND top = make(WS_POPUP, 0, 0, 10, 10);
+  HDC dc = GetDC(top);
+  auto brush =
+      reinterpret_cast<HBRUSH>(SendMessage(top, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), 0));
+  EXPECT_EQ(brush, GetSysColorBrush(COLOR_WINDOW));
+  EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
+  brush = reinterpret_cast<HBRUSH>(
+      SendMessage(top, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), 0));
+  EXPECT_EQ(brush, GetSysColorBrush(COLOR_3DFACE));
+  EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_3DFACE));
+  EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
+  ReleaseDC(top, dc);
+  DestroyWindow(top);
+}
+
+}  // namespace
