@@ -1,0 +1,254 @@
+#include "visualizer/Fft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+// The bits of a power of two up to 2^30; -1 for any other number.
+int bits_of(int size) {
+  for (int b = 0; b <= 30; ++b)
+    if (size == (1 << b)) return b;
+  return -1;
+}
+
+int reverse_bits(int i, int bits) {
+  int r = 0;
+  for (int b = 0; b < bits; ++b) r = (r << 1) | ((i >> b) & 1);
+  return r;
+}
+
+// Four doubles at any double's address (no function takes or returns one, so nothing
+// depends on how a build passes vectors).
+typedef double V4 __attribute__((vector_size(32), aligned(8), may_alias));
+#define LOAD(p) (*reinterpret_cast<const V4*>(p))
+#define STORE(p, v) (*reinterpret_cast<V4*>(p) = (v))
+
+// Every stage of the decimation-in-frequency loop over tables laid out stage by stage
+// (cosines, then sines, N - 1 each), for N of 8 or more. The arithmetic of each butterfly is the
+// loop's own, operand for operand, so the results are the same to the bit on every machine; a
+// machine with wider vector registers just does more butterflies at once.
+__attribute__((target_clones("avx2", "default"))) void butterflies(double* re, double* im, int n,
+                                                                   const double* twiddles) {
+  const double* tc = twiddles;
+  const double* ts = twiddles + n;
+  for (int half = n / 2; half >= 1; half /= 2) {
+    if (half == 1) {
+      // Pairs (a, a + 1): four butterflies from two loads of each array.
+      const V4 c = {tc[0], tc[0], tc[0], tc[0]}, s = {ts[0], ts[0], ts[0], ts[0]};
+      for (int a = 0; a < n; a += 8) {
+        const V4 rx = LOAD(re + a), ry = LOAD(re + a + 4), ix = LOAD(im + a), iy = LOAD(im + a + 4);
+        const V4 ar = __builtin_shufflevector(rx, ry, 0, 2, 4, 6),
+                 cr = __builtin_shufflevector(rx, ry, 1, 3, 5, 7);
+        const V4 ai = __builtin_shufflevector(ix, iy, 0, 2, 4, 6),
+                 ci = __builtin_shufflevector(ix, iy, 1, 3, 5, 7);
+        const V4 sr = ar + cr, si = ai + ci;
+        const V4 dr = ar - cr, di = ai - ci;
+        const V4 tr = dr * c - di * s, ti = dr * s + di * c;
+        STORE(re + a, __builtin_shufflevector(sr, tr, 0, 4, 1, 5));
+        STORE(re + a + 4, __builtin_shufflevector(sr, tr, 2, 6, 3, 7));
+        STORE(im + a, __builtin_shufflevector(si, ti, 0, 4, 1, 5));
+        STORE(im + a + 4, __builtin_shufflevector(si, ti, 2, 6, 3, 7));
+      }
+    } else if (half == 2) {
+      // Groups (a, a + 1, c, c + 1): two groups from two loads of each array.
+      const V4 c = {tc[0], tc[1], tc[0], tc[1]}, s = {ts[0], ts[1], ts[0], ts[1]};
+      for (int a = 0; a < n; a += 8) {
+        const V4 rx = LOAD(re + a), ry = LOAD(re + a + 4), ix = LOAD(im + a), iy = LOAD(im + a + 4);
+        const V4 ar = __builtin_shufflevector(rx, ry, 0, 1, 4, 5),
+                 cr = __builtin_shufflevector(rx, ry, 2, 3, 6, 7);
+        const V4 ai = __builtin_shufflevector(ix, iy, 0, 1, 4, 5),
+                 ci = __builtin_shufflevector(ix, iy, 2, 3, 6, 7);
+        const V4 sr = ar + cr, si = ai + ci;
+        const V4 dr = ar - cr, di = ai - ci;
+        const V4 tr = dr * c - di * s, ti = dr * s + di * c;
+        STORE(re + a, __builtin_shufflevector(sr, tr, 0, 1, 4, 5));
+        STORE(re + a + 4, __builtin_shufflevector(sr, tr, 2, 3, 6, 7));
+        STORE(im + a, __builtin_shufflevector(si, ti, 0, 1, 4, 5));
+        STORE(im + a + 4, __builtin_shufflevector(si, ti, 2, 3, 6, 7));
+      }
+    } else {
+      // Four butterflies at a time, each lane doing exactly the scalar operations.
+      for (int base = 0; base < n; base += 2 * half) {
+        double* ra = re + base;
+        double* rc = ra + half;
+        double* ia = im + base;
+        double* ic = ia + half;
+        for (int k = 0; k < half; k += 4) {
+          const V4 ar = LOAD(ra + k), cr = LOAD(rc + k), ai = LOAD(ia + k), ci = LOAD(ic + k);
+          const V4 c = LOAD(tc + k), s = LOAD(ts + k);
+          STORE(ra + k, ar + cr);
+          STORE(ia + k, ai + ci);
+          const V4 dr = ar - cr, di = ai - ci;
+          STORE(rc + k, dr * c - di * s);
+          STORE(ic + k, dr * s + di * c);
+        }
+      }
+    }
+    tc += half;
+    ts += half;
+  }
+}
+
+}  // namespace
+
+CFft::CFft() = default;
+
+CFft::~CFft() { FreeTables(); }
+
+void CFft::FreeTables() {
+  block_.reset();
+  stage_twiddles_.reset();
+  swaps_.reset();
+  swap_count_ = 0;
+  m_pSin = m_pCos = m_pWork = m_pWindow = nullptr;
+  table_size_ = 0;
+}
+
+int CFft::Init(int size, int bits) {
+  if (bits < 0 || bits > 30 || size != (1 << bits)) return 0;
+  m_nBits = bits;
+  m_nSize = size;
+  return BuildTables(size, 1);
+}
+
+int CFft::BuildTables(int size, int direction) {
+  FreeTables();
+  if (size < 1 || (direction != 1 && direction != -1)) return 0;
+  const auto n = static_cast<size_t>(size);
+  block_ = std::make_unique<double[]>(4 * n);
+  m_pSin = block_.get();
+  m_pCos = m_pSin + n;
+  m_pWork = m_pCos + n;
+  m_pWindow = m_pWork + n;
+  table_size_ = size;
+  const double theta = (direction == 1 ? -2.0 : 2.0) * std::numbers::pi / size;
+  for (int k = 0; k < size; ++k) {
+    m_pSin[k] = std::sin(theta * k);
+    m_pCos[k] = std::cos(theta * k);
+  }
+  BuildWindow(m_pWindow, 0, size);
+
+  // For a power of two: every stage's twiddles in butterfly order (cosines, then sines;
+  // N - 1 of each over all stages) and the bit-reversed position of every index.
+  if (const int bits = bits_of(size); bits >= 0) {
+    stage_twiddles_ = std::make_unique<double[]>(2 * n);
+    double* c = stage_twiddles_.get();
+    double* s = c + n;
+    for (int half = size / 2, groups = 1; half >= 1; half /= 2, groups *= 2) {
+      for (int k = 0; k < half; ++k) {
+        *c++ = m_pCos[k * groups];
+        *s++ = m_pSin[k * groups];
+      }
+    }
+    swaps_ = std::make_unique<int[]>(n);
+    swap_count_ = 0;
+    for (int i = 0; i < size; ++i) {
+      if (const int r = reverse_bits(i, bits); i < r) {
+        swaps_[2 * swap_count_] = i;
+        swaps_[2 * swap_count_ + 1] = r;
+        ++swap_count_;
+      }
+    }
+  }
+  return 1;
+}
+
+int CFft::BuildWindow(double* table, int type, int count) {
+  if (type < 0 || type > 3) return 0;
+  for (int k = 0; k < count; ++k) {
+    const double x = 2.0 * std::numbers::pi * k / count;
+    switch (type) {
+      case 0: table[k] = 0.5 - 0.5 * std::cos(x); break;
+      case 1: table[k] = 0.54 - 0.46 * std::cos(x); break;
+      case 2: table[k] = 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x); break;
+      default: table[k] = 1.0; break;
+    }
+  }
+  return 1;
+}
+
+int CFft::Transform(double* re, double* im, int bits, int direction) {
+  // A transform larger than the tables would read past them: nothing is done.
+  if (!block_ || bits < 0 || bits > 30 || (1 << bits) > table_size()) return 1;
+  const int n = 1 << bits;
+
+  if (n == table_size() && n >= 8 && stage_twiddles_) {
+    butterflies(re, im, n, stage_twiddles_.get());
+  } else {
+    // A smaller transform over larger tables takes the twiddles by index.
+    int half = n, groups = 1;
+    for (int stage = 0; stage < bits; ++stage) {
+      half /= 2;
+      for (int g = 0; g < groups; ++g) {
+        const int base = 2 * half * g;
+        for (int k = 0; k < half; ++k) {
+          const int a = base + k, c = a + half, t = k * groups;
+          const double dr = re[a] - re[c], di = im[a] - im[c];
+          re[a] = re[a] + re[c];
+          im[a] = im[a] + im[c];
+          re[c] = dr * m_pCos[t] - di * m_pSin[t];
+          im[c] = dr * m_pSin[t] + di * m_pCos[t];
+        }
+      }
+      groups *= 2;
+    }
+  }
+
+  if (swaps_ && n == table_size()) {
+    // Both arrays in one pass over the pairs: the permutation BitReverse makes of each.
+    const int* sw = swaps_.get();
+    for (int p = 0; p < swap_count_; ++p) {
+      const int i = sw[2 * p], j = sw[2 * p + 1];
+      std::swap(re[i], re[j]);
+      std::swap(im[i], im[j]);
+    }
+  } else {
+    BitReverse(m_pWork, re, bits);
+    BitReverse(m_pWork, im, bits);
+  }
+  if (direction == -1) {
+    for (int i = 0; i < n; ++i) {
+      re[i] /= n;
+      im[i] /= n;
+    }
+  }
+  return 1;
+}
+
+void CFft::BitReverse(double* work, double* data, int bits) {
+  if (bits < 0 || bits > 30) return;
+  const int n = 1 << bits;
+  if (swaps_ && n == table_size()) {
+    // The same permutation as through the work buffer: exchanging each pair of positions
+    // that are each other's reverse.
+    const int* sw = swaps_.get();
+    for (int p = 0; p < swap_count_; ++p) std::swap(data[sw[2 * p]], data[sw[2 * p + 1]]);
+    return;
+  }
+  for (int i = 0; i < n; ++i) work[i] = data[reverse_bits(i, bits)];
+  for (int i = 0; i < n; ++i) data[i] = work[i];
+}
+
+int CFft::ApplyWindow(double* re, double* im) {
+  const int n = std::min(m_nSize, table_size());
+  for (int k = 0; k < n; ++k) {
+    im[k] = 0.0;
+    re[k] *= m_pWindow[k];
+  }
+  return 1;
+}
+
+int CFft::Forward(double* re, double* im) {
+  ApplyWindow(re, im);
+  return Transform(re, im, m_nBits, 1);
+}
+
+int CFft::PowerSpectrum(double* re, double* im) {
+  const double n = m_nSize;
+  for (int k = 0; k < m_nSize / 2; ++k)
+    re[k] = 10.0 * std::log(2.0 * (re[k] * re[k] + im[k] * im[k]) * static_cast<double>(k) / n);
+  return 1;
+}
