@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <thread>
 
@@ -10,6 +12,8 @@
 #include "platform/media/sound_settings.h"
 #include "platform/ui.h"
 #include "testkit/home.h"
+
+extern char** environ;
 
 namespace sound = platform::media::sound;
 using namespace outside::mixerdevice;
@@ -192,6 +196,39 @@ TEST_F(MixerDeviceTest, WithoutAMixerEveryCallAnswersZeroAndCallsThatDoNotFitAre
   EXPECT_EQ(call(kMainSetVolume, VTS_I4 VTS_I4, 1, 1), 0);
   EXPECT_EQ(call(kNamedMute, VTS_BSTR VTS_BOOL, "FM", TRUE), 0);
   EXPECT_EQ(call(kRecordCd, VTS_NONE), 0);
+}
+
+// The programs make the object by its class id once the installation program has run: the
+// installation registers it.
+TEST(MixerDeviceInstall, TheInstallationProgramRegistersTheObject) {
+  testkit::TempHome home;
+  sound::Settings s;
+  s.backend = sound::Backend::Simulated;
+  sound::write_settings(s);
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  {
+    COleDispatchDriver before;
+    EXPECT_FALSE(before.CreateDispatch(CLSID_MixerDevice));  // nothing registered yet
+  }
+  std::string program = (testkit::bin_dir() / "zentaro-install").string();
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  COleDispatchDriver device;
+  ASSERT_TRUE(device.CreateDispatch(CLSID_MixerDevice));
+  LONG ok = 0;
+  device.InvokeHelper(kCdSetVolume, DISPATCH_METHOD, VT_I4, &ok, VTS_I4 VTS_I4, 5000, 6000);
+  EXPECT_EQ(ok, 1);
+  LONG v[4] = {};
+  device.InvokeHelper(kCdVolume, DISPATCH_METHOD, VT_I4, &ok, VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4, &v[0], &v[1], &v[2],
+                      &v[3]);
+  EXPECT_EQ(v[3], 5000);
+  device.ReleaseDispatch();
+  CoUninitialize();
 }
 
 }  // namespace
