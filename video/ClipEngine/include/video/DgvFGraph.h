@@ -1,0 +1,70 @@
+// CDgvFGraph: the player that plays a Video CD's MPEG items in a filter graph. Opening a
+// stream builds a new graph and renders the item's file; the end of the stream, taken
+// from the graph's events by HandleGraphEvent, stops and rewinds the graph and posts
+// MM_MCINOTIFY (MCI_NOTIFY_SUCCESSFUL) to the notify window.
+#pragma once
+
+#include "video/DgvCtrl.h"
+
+struct IGraphBuilder;
+
+class CDgvFGraph : public CDgvCtrl {
+ public:
+  // States.
+  enum : int { StateClosed = 0, StateStopped = 1, StatePaused = 2, StatePlaying = 3 };
+
+  explicit CDgvFGraph(HWND notify = nullptr);
+  ~CDgvFGraph() override;
+  CDgvFGraph(const CDgvFGraph&) = delete;
+  CDgvFGraph& operator=(const CDgvFGraph&) = delete;
+
+  int Close() override;
+  // Throws cause 64251 to 64254.
+  int OpenStream(const char* file, const char* device_type, unsigned option) override;
+  int Play(long from, long to) override;
+  long GetPlayingPosInMilliSec() override;
+  long GetStreamLengthInMilliSec() override;
+  int Pause() override;
+  int Resume() override;
+  int Stop() override;
+  int Step() override { return 1; }
+  int Seek(long ms, int* out_of_range) override;
+  int DgvWindow(HWND owner) override;
+  int DgvPut(int width, int height) override;
+  int DgvUpdate(HDC, int, int) override { return 1; }
+  int GetStatusMode(unsigned* mode) override;
+  int SetSoundMonitor(unsigned) override { return 1; }
+  int SetVideoResolution(BYTE) override { return 1; }
+  int OpenCDDAStream() override;
+  int PlayCDDAStream(unsigned track) override;
+  int SetVideoPos(int x, int y) override;
+  int SetFullScreen() override;
+  int CheckMpegAudio(CString path) override;
+  int IsAudioOnly() override { return m_bAudioOnly; }
+  int HandleGraphEvent() override;
+  int ShowFxPane() override { return 0; }
+  int OnEffectOperation(WPARAM, LPARAM) override { return 0; }
+  int OnEffectOff(WPARAM, LPARAM) override { return 0; }
+  void SetAuSel(int selection) override { m_nAuSel = selection; }
+  int GetAuSel() override { return m_nAuSel; }
+  void ApplyPictureSettings() override {}
+  WORD GetMciDeviceId() override { return m_wCdDevice; }
+
+  virtual void* GetGraphEventHandle();
+  int GetState() const { return m_nState; }
+  IGraphBuilder* GetGraph() const { return m_pGraph; }
+
+ private:
+  void CreateGraph();
+  void ReleaseGraph();
+
+  HWND m_hOwner;
+  int m_nLeft = 15, m_nTop = 30, m_nWidth = 0, m_nHeight = 0;
+  WORD m_wCdDevice = 0xFFFF;
+  int m_bEnabled = 1;
+  IGraphBuilder* m_pGraph = nullptr;
+  intptr_t m_hEvent = 0;
+  int m_nState = StateClosed;
+  int m_bAudioOnly = 0;
+  int m_nAuSel = 2;
+};
