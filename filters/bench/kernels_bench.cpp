@@ -89,7 +89,8 @@ void BM_Enhance(benchmark::State& st) {
   const auto p = lcd();
   const auto& t = filters::enhance::hue_table();
   for (auto _ : st) {
-    filters::enhance::enhance(src.data(), kWidth * 2, dst.data(), kWidth, 0, kHeight, p, t.cosine[p.hue], t.sine[p.hue]);
+    filters::enhance::enhance(src.data(), kWidth * 2, dst.data(), kWidth, 0, kHeight, p,
+                              t.cosine[p.hue], t.sine[p.hue]);
     benchmark::DoNotOptimize(dst.data());
   }
 }
@@ -101,8 +102,8 @@ void BM_EnhanceReference(benchmark::State& st) {
   const auto p = lcd();
   const auto& t = filters::enhance::hue_table();
   for (auto _ : st) {
-    filters::enhance::enhance_reference(src.data(), kWidth * 2, dst.data(), kWidth, 0, kHeight, p, t.cosine[p.hue],
-                                        t.sine[p.hue]);
+    filters::enhance::enhance_reference(src.data(), kWidth * 2, dst.data(), kWidth, 0, kHeight, p,
+                                        t.cosine[p.hue], t.sine[p.hue]);
     benchmark::DoNotOptimize(dst.data());
   }
 }

@@ -38,8 +38,8 @@ int64_t chroma_gamma(int64_t c, const Params& p) {
 
 }  // namespace
 
-void enhance_reference(const uint8_t* src, size_t src_stride, uint8_t* dst, int width, int extra, int height,
-                       const Params& p, int cosine, int sine) {
+void enhance_reference(const uint8_t* src, size_t src_stride, uint8_t* dst, int width, int extra,
+                       int height, const Params& p, int cosine, int sine) {
   for (int r = 0; r < height; ++r) {
     const uint8_t* row = src + static_cast<size_t>(r) * src_stride;
     for (int i = 0; i < width; i += 2) {

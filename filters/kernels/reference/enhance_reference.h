@@ -9,7 +9,7 @@
 
 namespace filters::enhance {
 
-void enhance_reference(const uint8_t* src, size_t src_stride, uint8_t* dst, int width, int extra, int height,
-                       const Params& p, int cosine, int sine);
+void enhance_reference(const uint8_t* src, size_t src_stride, uint8_t* dst, int width, int extra,
+                       int height, const Params& p, int cosine, int sine);
 
 }  // namespace filters::enhance

@@ -82,7 +82,8 @@ void emboss_previous_minus_current(KernelState& s, uint8_t* f) {
 
 void outline(KernelState& s, uint8_t* f) {
   const int t = s.outline_threshold;
-  luma_against_previous(s, f, 0, [t](int y, int p) { return static_cast<uint8_t>(std::abs(y - p) > t ? 0 : 255); });
+  luma_against_previous(
+      s, f, 0, [t](int y, int p) { return static_cast<uint8_t>(std::abs(y - p) > t ? 0 : 255); });
 }
 
 void sepia(KernelState& s, uint8_t* f) {
@@ -185,7 +186,8 @@ void mirror(KernelState& s, uint8_t* f, bool top, bool left) {
   }
   for (int r = 0; r < half; ++r) {
     const int a = top ? r : s.height - 1 - r, b = top ? s.height - 1 - r : r;
-    std::memcpy(f + static_cast<size_t>(b) * row_bytes, f + static_cast<size_t>(a) * row_bytes, row_bytes);
+    std::memcpy(f + static_cast<size_t>(b) * row_bytes, f + static_cast<size_t>(a) * row_bytes,
+                row_bytes);
   }
 }
 
@@ -338,7 +340,8 @@ inline void rgb_pair(const Rgb& p, const Rgb& q, uint8_t* m) {
 }
 
 template <class Pixel>
-void convert_rgb(const KernelState& st, const InputLayout& l, const uint8_t* in, uint8_t* out, Pixel pixel) {
+void convert_rgb(const KernelState& st, const InputLayout& l, const uint8_t* in, uint8_t* out,
+                 Pixel pixel) {
   const size_t out_row = static_cast<size_t>(st.width) * 2;
   const int rows = std::min(l.height, st.height);
   for (int r = 0; r < rows; ++r) {
@@ -355,7 +358,9 @@ void convert_rgb(const KernelState& st, const InputLayout& l, const uint8_t* in,
 size_t input_stride(InputFormat format, int width, int height, uint32_t image_size) {
   const size_t w = static_cast<size_t>(std::max(width, 0));
   const size_t aligned = (w * bits_of(format) + 31) / 32 * 4;
-  const size_t row = format == InputFormat::kYUY2 || format == InputFormat::kUYVY ? ((w + 1) & ~size_t{1}) * 2 : aligned;
+  const size_t row = format == InputFormat::kYUY2 || format == InputFormat::kUYVY
+                         ? ((w + 1) & ~size_t{1}) * 2
+                         : aligned;
   const size_t rows = static_cast<size_t>(std::abs(height));
   if (image_size == 0 || rows == 0) return row;
   const size_t given = image_size / rows;

@@ -18,9 +18,9 @@ constexpr int kLumaHigh = 383;
 
 // What one frame's parameters make of each value, computed once per call.
 struct Tables {
-  int peak[257];                              // correction by peaking term h (-128 .. 128)
-  uint8_t luma[kLumaHigh - kLumaLow + 1];     // output luma by luma after peaking
-  int chroma[256];                            // (chroma after gamma - 128) * 256
+  int peak[257];                           // correction by peaking term h (-128 .. 128)
+  uint8_t luma[kLumaHigh - kLumaLow + 1];  // output luma by luma after peaking
+  int chroma[256];                         // (chroma after gamma - 128) * 256
   int64_t color_cos, color_sin, picture;
 
   Tables(const Params& p, int cosine, int sine) {
@@ -32,7 +32,8 @@ struct Tables {
     }
     picture = p.picture;
     for (int ys = kLumaLow; ys <= kLumaHigh; ++ys) {
-      const int64_t yg = std::clamp<int64_t>(ys + (((ys - ((ys * ys) >> 8)) * int64_t{256} * p.gamma) >> 16), 0, 255);
+      const int64_t yg = std::clamp<int64_t>(
+          ys + (((ys - ((ys * ys) >> 8)) * int64_t{256} * p.gamma) >> 16), 0, 255);
       luma[ys - kLumaLow] = clamp255((((yg * 64 * picture * 64) >> 16) >> 4) + p.brightness);
     }
     for (int c = 0; c < 256; ++c) {
@@ -118,7 +119,8 @@ struct Rgb {
 inline Rgb yuv_to_rgb(int y, int u, int v) {
   const int yy = 9535 * std::max(y - 16, 0);
   const int du = u - 128, dv = v - 128;
-  return {clamp255((yy + 13074 * dv + 4096) >> 13), clamp255((yy - 3203 * du - 6660 * dv + 4096) >> 13),
+  return {clamp255((yy + 13074 * dv + 4096) >> 13),
+          clamp255((yy - 3203 * du - 6660 * dv + 4096) >> 13),
           clamp255((yy + 16531 * du + 4096) >> 13)};
 }
 
@@ -184,7 +186,8 @@ void widen_rows(const uint8_t* src, uint8_t* dst, int width, int height, int inp
   }
 }
 
-void copy_rows(const uint8_t* src, uint8_t* dst, int width, int height, int output_width, int bytes_per_pixel) {
+void copy_rows(const uint8_t* src, uint8_t* dst, int width, int height, int output_width,
+               int bytes_per_pixel) {
   const size_t src_stride = static_cast<size_t>(width) * bytes_per_pixel;
   const size_t used = static_cast<size_t>(output_width) * bytes_per_pixel;
   const size_t dst_stride = (used + 3) & ~size_t{3};

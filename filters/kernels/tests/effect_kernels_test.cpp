@@ -44,10 +44,8 @@ TEST(EffectKernels, StrengthGivesTheDerivedValues) {
   struct Case {
     int s, brightness, block, outline, painting, sepia, order, amplitude;
   } cases[] = {
-      {-16, -64, 1, 31, 2, 108, 0, 4},
-      {-9, -36, 4, 24, 9, 109, 0, 11},
-      {0, 0, 9, 15, 18, 112, 2, 20},
-      {7, 28, 12, 8, 25, 113, 2, 27},
+      {-16, -64, 1, 31, 2, 108, 0, 4}, {-9, -36, 4, 24, 9, 109, 0, 11},
+      {0, 0, 9, 15, 18, 112, 2, 20},   {7, 28, 12, 8, 25, 113, 2, 27},
       {15, 60, 16, 0, 33, 115, 3, 35},
   };
   for (const Case& c : cases) {
@@ -143,15 +141,17 @@ TEST(EffectKernels, PointKernelsMapEachMacropixel) {
 // Emboss and outline compare each luma sample with the one before it in memory, across
 // row ends, with a fixed predecessor for the very first sample.
 TEST(EffectKernels, EmbossAndOutlineReadThePreviousSampleOfTheStream) {
-  KernelState s = state(4, 2, 0);  // two macropixels a row
-  const Frame in = {100, 7, 110, 7, 90, 7, 90, 7,  // row 0
+  KernelState s = state(4, 2, 0);                    // two macropixels a row
+  const Frame in = {100, 7, 110, 7, 90,  7, 90,  7,  // row 0
                     130, 7, 120, 7, 120, 7, 200, 7};
   Frame f = in;
   emboss_current_minus_previous(s, f.data());
-  EXPECT_EQ(f, (Frame{100, 128, 138, 128, 108, 128, 128, 128, 168, 128, 118, 128, 128, 128, 208, 128}));
+  EXPECT_EQ(
+      f, (Frame{100, 128, 138, 128, 108, 128, 128, 128, 168, 128, 118, 128, 128, 128, 208, 128}));
   f = in;
   emboss_previous_minus_current(s, f.data());
-  EXPECT_EQ(f, (Frame{156, 128, 118, 128, 148, 128, 128, 128, 88, 128, 138, 128, 128, 128, 48, 128}));
+  EXPECT_EQ(f,
+            (Frame{156, 128, 118, 128, 148, 128, 128, 128, 88, 128, 138, 128, 128, 128, 48, 128}));
   f = in;
   outline(s, f.data());  // threshold 15; the first predecessor is 0
   EXPECT_EQ(f, (Frame{0, 128, 255, 128, 0, 128, 255, 128, 0, 128, 255, 128, 255, 128, 0, 128}));
@@ -165,17 +165,19 @@ TEST(EffectKernels, EightByteKernelsLeaveAnUnpairedLastMacropixel) {
     Frame f = random_frame(s, 5);
     const Frame before = f;
     k(s, f.data());
-    EXPECT_NE(std::vector(f.begin(), f.begin() + 8), std::vector(before.begin(), before.begin() + 8));
+    EXPECT_NE(std::vector(f.begin(), f.begin() + 8),
+              std::vector(before.begin(), before.begin() + 8));
     EXPECT_EQ(std::vector(f.begin() + 8, f.end()), std::vector(before.begin() + 8, before.end()));
   }
 }
 
 TEST(EffectKernels, PaintingFlattensRunsOfSimilarColour) {
   KernelState s = state(8, 1, 0);  // threshold 18
-  Frame f = {10, 120, 30, 140,   // differs from the start colour (0, 128, 0, 128): (20, 120, 20, 140)
-             25, 125, 15, 135,   // within 18 of it: painted over
-             60, 128, 70, 128,   // Y 60 is 40 away: (65, 128, 65, 128)
-             80, 128, 82, 128};  // within 18
+  Frame f = {
+      10, 120, 30, 140,   // differs from the start colour (0, 128, 0, 128): (20, 120, 20, 140)
+      25, 125, 15, 135,   // within 18 of it: painted over
+      60, 128, 70, 128,   // Y 60 is 40 away: (65, 128, 65, 128)
+      80, 128, 82, 128};  // within 18
   painting(s, f.data());
   EXPECT_EQ(f, (Frame{20, 120, 20, 140, 20, 120, 20, 140, 65, 128, 65, 128, 65, 128, 65, 128}));
 }
@@ -232,10 +234,10 @@ TEST(EffectKernels, SoftFocusAveragesAMovingWindowOfEachRow) {
           v += mp(in, s, r, j + k)[3];
         }
         const int y1_count = j + n < mps ? 2 * n : 2 * c - 1;
-        EXPECT_EQ(mp(f, s, r, j), (std::array<uint8_t, 4>{static_cast<uint8_t>(y0 / (2 * c)),
-                                                          static_cast<uint8_t>(u / c),
-                                                          static_cast<uint8_t>(y1 / y1_count),
-                                                          static_cast<uint8_t>(v / c)}))
+        EXPECT_EQ(mp(f, s, r, j),
+                  (std::array<uint8_t, 4>{
+                      static_cast<uint8_t>(y0 / (2 * c)), static_cast<uint8_t>(u / c),
+                      static_cast<uint8_t>(y1 / y1_count), static_cast<uint8_t>(v / c)}))
             << "row " << r << " macropixel " << j;
       }
     }
@@ -260,8 +262,10 @@ TEST(EffectKernels, MirrorReflectsOneQuadrantIntoTheOthers) {
         const int sr = (r < 3) == c.top ? r : 5 - r;
         const bool in_source_half = (j < 3) == c.left;
         const auto src = mp(in, s, sr, in_source_half ? j : 5 - j);
-        const auto want = in_source_half ? src : std::array<uint8_t, 4>{src[2], src[1], src[0], src[3]};
-        EXPECT_EQ(mp(f, s, r, j), want) << "top " << c.top << " left " << c.left << " at " << r << "," << j;
+        const auto want =
+            in_source_half ? src : std::array<uint8_t, 4>{src[2], src[1], src[0], src[3]};
+        EXPECT_EQ(mp(f, s, r, j), want)
+            << "top " << c.top << " left " << c.left << " at " << r << "," << j;
       }
     }
   }
@@ -330,7 +334,10 @@ TEST(EffectConverters, RgbPicturesBecomeUprightYuy2) {
   struct Case {
     InputFormat format;
     int bytes;
-  } cases[] = {{InputFormat::kRGB24, 3}, {InputFormat::kRGB565, 2}, {InputFormat::kRGB555, 2}, {InputFormat::kRGB8, 1}};
+  } cases[] = {{InputFormat::kRGB24, 3},
+               {InputFormat::kRGB565, 2},
+               {InputFormat::kRGB555, 2},
+               {InputFormat::kRGB8, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format));
     KernelState s;
@@ -338,7 +345,9 @@ TEST(EffectConverters, RgbPicturesBecomeUprightYuy2) {
     s.palette[2] = {255, 255, 255, 0};
     s.set_geometry(3, 2);
     const InputLayout l = layout(c.format, 3, 2);
-    EXPECT_EQ(l.stride, c.format == InputFormat::kRGB24 ? 12u : c.format == InputFormat::kRGB8 ? 4u : 8u);
+    EXPECT_EQ(l.stride, c.format == InputFormat::kRGB24  ? 12u
+                        : c.format == InputFormat::kRGB8 ? 4u
+                                                         : 8u);
     std::vector<uint8_t> in(l.stride * 2, 0xEE);  // row padding that must not be read as a pixel
     for (int r = 0; r < 2; ++r)
       for (int x = 0; x < 3; ++x) {
@@ -347,8 +356,12 @@ TEST(EffectConverters, RgbPicturesBecomeUprightYuy2) {
         const bool is_red = px.g == 0;
         switch (c.format) {
           case InputFormat::kRGB24: p[0] = px.b, p[1] = px.g, p[2] = px.r; break;
-          case InputFormat::kRGB565: p[0] = is_red ? 0x00 : 0xFF, p[1] = is_red ? 0xF8 : 0xFF; break;
-          case InputFormat::kRGB555: p[0] = is_red ? 0x00 : 0xFF, p[1] = is_red ? 0x7C : 0x7F; break;
+          case InputFormat::kRGB565:
+            p[0] = is_red ? 0x00 : 0xFF, p[1] = is_red ? 0xF8 : 0xFF;
+            break;
+          case InputFormat::kRGB555:
+            p[0] = is_red ? 0x00 : 0xFF, p[1] = is_red ? 0x7C : 0x7F;
+            break;
           default: p[0] = is_red ? 1 : 2; break;
         }
       }
@@ -403,7 +416,8 @@ TEST(EffectConverters, RowStrideComesFromTheImageSizeOrTheBitmapRow) {
   EXPECT_EQ(input_stride(InputFormat::kRGB24, 175, 10, 5280), 528u);
   EXPECT_EQ(input_stride(InputFormat::kRGB24, 175, 10, 0), 528u);   // no image size
   EXPECT_EQ(input_stride(InputFormat::kRGB24, 175, -10, 0), 528u);  // top-down
-  EXPECT_EQ(input_stride(InputFormat::kRGB24, 175, 10, 100), 528u); // a size too small for the rows
+  EXPECT_EQ(input_stride(InputFormat::kRGB24, 175, 10, 100),
+            528u);  // a size too small for the rows
   EXPECT_EQ(input_stride(InputFormat::kRGB24, 175, 10, 6000), 600u);
   EXPECT_EQ(input_stride(InputFormat::kRGB565, 175, 10, 0), 352u);
   EXPECT_EQ(input_stride(InputFormat::kRGB8, 1, 10, 0), 4u);

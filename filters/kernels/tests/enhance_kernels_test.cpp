@@ -23,8 +23,8 @@ Bytes random_bytes(size_t n, unsigned seed) {
 Bytes run(const Bytes& src, int width, int height, const Params& p, int extra = 0) {
   Bytes out(static_cast<size_t>(width + extra) * height * 2, 0xAA);
   const HueTable& t = hue_table();
-  enhance(src.data(), static_cast<size_t>(width) * 2, out.data(), width, extra, height, p, t.cosine[p.hue],
-          t.sine[p.hue]);
+  enhance(src.data(), static_cast<size_t>(width) * 2, out.data(), width, extra, height, p,
+          t.cosine[p.hue], t.sine[p.hue]);
   return out;
 }
 
@@ -34,15 +34,16 @@ TEST(EnhanceKernels, HueTableIsTruncated) {
   EXPECT_EQ(t.sine[180], 0);
   EXPECT_EQ(t.sine[270], 128);
   EXPECT_EQ(t.cosine[270], 0);
-  EXPECT_EQ(t.sine[210], 63);   // sin 30 degrees * 128 is a hair under 64
+  EXPECT_EQ(t.sine[210], 63);  // sin 30 degrees * 128 is a hair under 64
   EXPECT_EQ(t.sine[150], -63);
   EXPECT_EQ(t.cosine[0], -128);
-  EXPECT_EQ(t.sine[200], 43);   // 43.78
+  EXPECT_EQ(t.sine[200], 43);  // 43.78
 }
 
 TEST(EnhanceKernels, DefaultsLeaveFramesUnchanged) {
   for (int width : {8, 350, 720}) {
-    const Bytes src = random_bytes(static_cast<size_t>(width) * 7 * 2, static_cast<unsigned>(width));
+    const Bytes src =
+        random_bytes(static_cast<size_t>(width) * 7 * 2, static_cast<unsigned>(width));
     EXPECT_EQ(run(src, width, 7, Params{}), src) << width;
   }
 }
@@ -59,16 +60,19 @@ TEST(EnhanceKernels, MatchesTheFormulasAcrossTheParameterRanges) {
   std::mt19937 rng(42);
   for (int i = 0; i < 12; ++i) {
     auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    params.push_back({in(128, 384), in(-64, 63), in(64, 192), in(160, 200), in(0, 767), in(0, 127)});
+    params.push_back(
+        {in(128, 384), in(-64, 63), in(64, 192), in(160, 200), in(0, 767), in(0, 127)});
   }
   const int width = 64, height = 5, extra = 6;
   const HueTable& t = hue_table();
   for (const Params& p : params) {
-    SCOPED_TRACE(testing::Message() << p.picture << " " << p.brightness << " " << p.color << " " << p.hue << " "
-                                    << p.sharpness << " " << p.gamma);
-    const Bytes src = random_bytes(width * height * 2, static_cast<unsigned>(p.picture + p.sharpness));
+    SCOPED_TRACE(testing::Message() << p.picture << " " << p.brightness << " " << p.color << " "
+                                    << p.hue << " " << p.sharpness << " " << p.gamma);
+    const Bytes src =
+        random_bytes(width * height * 2, static_cast<unsigned>(p.picture + p.sharpness));
     Bytes want((width + extra) * height * 2);
-    enhance_reference(src.data(), width * 2, want.data(), width, extra, height, p, t.cosine[p.hue], t.sine[p.hue]);
+    enhance_reference(src.data(), width * 2, want.data(), width, extra, height, p, t.cosine[p.hue],
+                      t.sine[p.hue]);
     EXPECT_EQ(run(src, width, height, p, extra), want);
   }
 }
@@ -120,7 +124,8 @@ TEST(EnhanceKernels, TheFirstAndLastTwoSamplesOfARowAreNotPeaked) {
   p.sharpness = 767;
   const Bytes out = run(src, width, 3, p);
   for (int r = 0; r < 3; ++r)
-    for (int i : {0, 1, width - 2, width - 1}) EXPECT_EQ(out[(r * width + i) * 2], src[(r * width + i) * 2]);
+    for (int i : {0, 1, width - 2, width - 1})
+      EXPECT_EQ(out[(r * width + i) * 2], src[(r * width + i) * 2]);
   EXPECT_NE(out, src);
 }
 
@@ -129,15 +134,16 @@ TEST(EnhanceKernels, ExtraPixelsAreBlack) {
   const Bytes out = run(src, 6, 2, Params{}, 4);
   const Bytes black = {0, 128, 0, 128, 0, 128, 0, 128};
   for (int r = 0; r < 2; ++r) {
-    EXPECT_EQ(Bytes(out.begin() + r * 20, out.begin() + r * 20 + 12), Bytes(src.begin() + r * 12, src.begin() + r * 12 + 12));
+    EXPECT_EQ(Bytes(out.begin() + r * 20, out.begin() + r * 20 + 12),
+              Bytes(src.begin() + r * 12, src.begin() + r * 12 + 12));
     EXPECT_EQ(Bytes(out.begin() + r * 20 + 12, out.begin() + r * 20 + 20), black);
   }
 }
 
 TEST(EnhanceKernels, Yuy2BecomesABottomUpBitmap) {
   // Row 0: white | red; row 1: black | a grey whose odd pixel mixes chroma with the next.
-  const Bytes src = {235, 128, 235, 128, 81, 90, 81, 240,   // row 0
-                     16, 128, 16, 128, 126, 100, 126, 156};  // row 1
+  const Bytes src = {235, 128, 235, 128, 81,  90,  81,  240,   // row 0
+                     16,  128, 16,  128, 126, 100, 126, 156};  // row 1
   {
     Bytes dst(rgb_stride(RgbFormat::kRGB24, 4) * 2);
     ASSERT_EQ(dst.size(), 24u);
@@ -145,7 +151,8 @@ TEST(EnhanceKernels, Yuy2BecomesABottomUpBitmap) {
     // The top row is the last in memory: white; the white macropixel's odd pixel, whose
     // chroma is the mean of its own and the red one's; red, red (the row's last pixel
     // keeps its own chroma).
-    EXPECT_EQ(Bytes(dst.begin() + 12, dst.begin() + 24), (Bytes{255, 255, 255, 217, 217, 255, 0, 0, 254, 0, 0, 254}));
+    EXPECT_EQ(Bytes(dst.begin() + 12, dst.begin() + 24),
+              (Bytes{255, 255, 255, 217, 217, 255, 0, 0, 254, 0, 0, 254}));
     // The bottom row: black, then black luma with the mean chroma (100, 156) -> (114, 142).
     EXPECT_EQ(Bytes(dst.begin(), dst.begin() + 6), (Bytes{0, 0, 0, 0, 0, 22}));
   }
@@ -176,7 +183,8 @@ TEST(EnhanceKernels, RowsAreWidenedAndCopiedAtTheirWidths) {
   for (int r = 0; r < 3; ++r) {
     EXPECT_EQ(Bytes(wide.begin() + r * 704, wide.begin() + r * 704 + 700),
               Bytes(src.begin() + r * 700, src.begin() + r * 700 + 700));
-    EXPECT_EQ(Bytes(wide.begin() + r * 704 + 700, wide.begin() + r * 704 + 704), (Bytes{0, 128, 0, 128}));
+    EXPECT_EQ(Bytes(wide.begin() + r * 704 + 700, wide.begin() + r * 704 + 704),
+              (Bytes{0, 128, 0, 128}));
   }
   // Back to 350 pixels of 16 and 24 bits (rows of 700 and 1052 bytes).
   Bytes narrow(700 * 3);

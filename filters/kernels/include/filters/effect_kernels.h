@@ -35,18 +35,18 @@ struct PaletteEntry {
 
 // The frame geometry and the values derived from the strength.
 struct KernelState {
-  int width = 0;              // pixels, even
-  int height = 0;             // rows
-  size_t byte_count = 0;      // width * height * 2
-  int sine[90] = {};          // sin(i * 2 degrees) * 1024, rounded
-  int brightness = 0;         // 4 * strength
-  int mosaic_block = 9;       // macropixels, 1 .. 16
+  int width = 0;          // pixels, even
+  int height = 0;         // rows
+  size_t byte_count = 0;  // width * height * 2
+  int sine[90] = {};      // sin(i * 2 degrees) * 1024, rounded
+  int brightness = 0;     // 4 * strength
+  int mosaic_block = 9;   // macropixels, 1 .. 16
   int outline_threshold = 15;
   int painting_threshold = 18;
   int sepia_blue = 112;
-  int soft_focus_order = 2;   // window of 2^order macropixels
-  int wave_amplitude = 20;    // macropixels
-  int wave_phase = 0;         // 0 .. 179; runs on from frame to frame
+  int soft_focus_order = 2;  // window of 2^order macropixels
+  int wave_amplitude = 20;   // macropixels
+  int wave_phase = 0;        // 0 .. 179; runs on from frame to frame
   PaletteEntry palette[256] = {};
 
   KernelState();
@@ -89,10 +89,10 @@ enum class InputFormat { kYUY2, kUYVY, kRGB24, kRGB565, kRGB555, kRGB8 };
 // How an input picture lies in its buffer.
 struct InputLayout {
   InputFormat format = InputFormat::kYUY2;
-  int width = 0;         // pixels of the input (may be odd)
-  int height = 0;        // rows (absolute)
-  bool top_down = false; // RGB rows top row first (a negative height in the header)
-  size_t stride = 0;     // bytes from one input row to the next
+  int width = 0;          // pixels of the input (may be odd)
+  int height = 0;         // rows (absolute)
+  bool top_down = false;  // RGB rows top row first (a negative height in the header)
+  size_t stride = 0;      // bytes from one input row to the next
 };
 
 // Bytes a row of the input takes: the image size the header gives divided by the rows,

@@ -13,12 +13,12 @@ namespace filters::enhance {
 
 // The six picture parameters. The defaults leave a frame unchanged.
 struct Params {
-  int picture = 256;    // luma and chroma gain, 256 = 1.0
-  int brightness = 0;   // luma offset
-  int color = 128;      // chroma gain, 128 = 1.0
-  int hue = 180;        // angle = hue - 180 degrees; 0 .. 359
-  int sharpness = 0;    // strength of the luma peaking
-  int gamma = 0;        // strength of the luma and chroma curves
+  int picture = 256;   // luma and chroma gain, 256 = 1.0
+  int brightness = 0;  // luma offset
+  int color = 128;     // chroma gain, 128 = 1.0
+  int hue = 180;       // angle = hue - 180 degrees; 0 .. 359
+  int sharpness = 0;   // strength of the luma peaking
+  int gamma = 0;       // strength of the luma and chroma curves
 };
 
 // sin and cos of (hue - 180) degrees times 128, truncated toward zero, for hue 0 .. 359.
@@ -50,6 +50,7 @@ void yuy2_to_rgb(const uint8_t* src, uint8_t* dst, int width, int height, RgbFor
 void widen_rows(const uint8_t* src, uint8_t* dst, int width, int height, int input_width);
 // Copies `height` rows from a source of `width`-pixel rows into rows of `output_width`
 // pixels, each 4-byte aligned (the padding zeroed); 2 or 3 bytes a pixel.
-void copy_rows(const uint8_t* src, uint8_t* dst, int width, int height, int output_width, int bytes_per_pixel);
+void copy_rows(const uint8_t* src, uint8_t* dst, int width, int height, int output_width,
+               int bytes_per_pixel);
 
 }  // namespace filters::enhance
