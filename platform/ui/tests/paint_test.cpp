@@ -1,12 +1,18 @@
 // Painting: update regions and WM_PAINT, the DCs of windows with their clipping, what the
-// loop hands out and when, redraw switches and locks.
+// loop hands out and when, redraw switches and locks, drawing into another process's window.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "paint/surface.h"
+#include "peer.h"
 #include "platform/gdi.h"
 #include "platform/ui.h"
 #include "testkit/golden.h"
@@ -344,6 +350,93 @@ TEST_F(Paint, ControlsGetTheirColoursFromTheDefaultProcedure) {
   EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
   ReleaseDC(top, dc);
   DestroyWindow(top);
+}
+
+TEST_F(Paint, AnotherProcessDrawsIntoTheWindowAndFollowsItToItsNewSurface) {
+  HWND top = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 60);
+  pump();
+  std::mutex m;
+  std::vector<RECT> damage;
+  platform::ui::set_damage_listener([&](HWND h, const RECT& box) {
+    std::lock_guard g(m);
+    if (h == top) damage.push_back(box);
+  });
+  uitest::Peer peer({"draw", "Drawer"});
+  HWND drawer = uitest::lookup("Drawer");
+  ASSERT_NE(drawer, nullptr);
+  const UINT draw = RegisterWindowMessage("ZT_DRAW");
+  const uint32_t red = 0xFF0000u;
+
+  // the other process's line, and not one pixel more
+  platform::gdi::Surface before, after;
+  ASSERT_TRUE(platform::ui::capture_window(top, before));
+  ASSERT_EQ(SendMessage(drawer, draw, 1, HandleToDword(top)), 1);
+  ASSERT_TRUE(platform::ui::capture_window(top, after));
+  int wrong = 0;
+  for (int y = 0; y < after.height; ++y)
+    for (int x = 0; x < after.width; ++x) {
+      bool on_line = y == 5 && x >= 5 && x < 45;
+      wrong += pixel(after, x, y) != (on_line ? red : pixel(before, x, y));
+    }
+  EXPECT_EQ(wrong, 0);
+  {
+    std::lock_guard g(m);
+    ASSERT_FALSE(damage.empty());  // told before the drawer's GdiFlush returned
+    RECT line{5, 5, 45, 6}, in;
+    EXPECT_TRUE(IntersectRect(&in, &damage.back(), &line) && EqualRect(&in, &line));
+  }
+  // resized: the DC the drawer kept reaches the new surface, past the old size
+  MoveWindow(top, 0, 0, 150, 80, TRUE);
+  ASSERT_EQ(SendMessage(drawer, draw, 2, HandleToDword(top)), 1);
+  ASSERT_TRUE(platform::ui::capture_window(top, after));
+  ASSERT_EQ(after.width, 150);
+  EXPECT_EQ(pixel(after, 10, 70), red);
+  EXPECT_EQ(pixel(after, 129, 70), red);
+  EXPECT_NE(pixel(after, 130, 70), red);
+  EXPECT_NE(pixel(after, 10, 71), red);
+  // a window of the other process is captured through its surface too
+  platform::gdi::Surface theirs;
+  ASSERT_TRUE(platform::ui::capture_window(drawer, theirs));
+  EXPECT_EQ(theirs.width, 100);
+  EXPECT_EQ(theirs.height, 100);
+  SendMessage(drawer, WM_CLOSE, 0, 0);
+  EXPECT_EQ(peer.wait(), 0);
+  platform::ui::set_damage_listener({});
+}
+
+TEST(WindowSurface, ADescriptorThatIsNotASurfaceOfThatSizeIsRefused) {
+  using platform::ui::detail::WindowSurface;
+  auto dup = [](int fd) { return platform::UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); };
+  auto good = WindowSurface::create(20, 10);
+  ASSERT_NE(good, nullptr);
+  good->pixels()[3] = 0x123456;
+  DWORD error = 0;
+  auto same = WindowSurface::adopt(dup(good->fd()), 20, 10, &error);
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->pixels()[3], 0x123456u);  // one memory in both mappings
+
+  // the same bytes as another size, a size its file does not have
+  EXPECT_EQ(WindowSurface::adopt(dup(good->fd()), 10, 20, &error), nullptr);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(WindowSurface::adopt(dup(good->fd()), 20, 11, &error), nullptr);
+  EXPECT_EQ(WindowSurface::adopt(dup(good->fd()), 0, 10, &error), nullptr);
+  // a memory file of the right size and header that could still shrink under the mapping
+  platform::UniqueFd loose(::memfd_create("loose", MFD_CLOEXEC));
+  ASSERT_EQ(::ftruncate(loose.get(), static_cast<off_t>(WindowSurface::bytes_for(20, 10))), 0);
+  ASSERT_EQ(::pwrite(loose.get(), good->header(), 12, 0), 12);
+  EXPECT_EQ(WindowSurface::adopt(std::move(loose), 20, 10, &error), nullptr);
+  // no descriptor, and one that is no file
+  EXPECT_EQ(WindowSurface::adopt(platform::UniqueFd(), 20, 10, &error), nullptr);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  ::close(pipe_fds[1]);
+  EXPECT_EQ(WindowSurface::adopt(platform::UniqueFd(pipe_fds[0]), 20, 10, &error), nullptr);
+  // a surface of another user
+  if (::geteuid() == 0) {
+    auto theirs = WindowSurface::create(20, 10);
+    ASSERT_EQ(::fchown(theirs->fd(), 4242, 4242), 0);
+    EXPECT_EQ(WindowSurface::adopt(dup(theirs->fd()), 20, 10, &error), nullptr);
+  }
 }
 
 }  // namespace

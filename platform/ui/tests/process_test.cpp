@@ -18,7 +18,9 @@
 #include "peer.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/gdi.h"
 #include "platform/ui.h"
+#include "paint/paint.h"
 #include "remote/operations.h"
 #include "remote/remote.h"
 #include "remote/wire.h"
@@ -455,6 +457,21 @@ TEST_F(ProcessTest, EveryRemoteOperationAnswersAsInsideTheProcess) {
          return std::to_string(GetClientRect(h, &r)) + " " + rect(r) + err();
        }},
       {d::Op::kLastActivePopup, [&](HWND h, const Ctx& c) { return c.fx.role_of(GetLastActivePopup(h)) + err(); }},
+      {d::Op::kDrawView,
+       [&](HWND h, const Ctx&) {
+         // where a window DC may draw, in its own units
+         HDC dc = GetWindowDC(h);
+         RECT r{-1, -1, -1, -1};
+         int kind = dc ? GetClipBox(dc, &r) : -1;
+         std::string answer = std::to_string(dc != nullptr) + " " + std::to_string(kind) + " " + rect(r) + err();
+         if (dc) ReleaseDC(h, dc);
+         return answer;
+       }},
+      {d::Op::kDamage,
+       [&](HWND h, const Ctx&) {
+         auto r = d::call_window_op(d::Op::kDamage, {HandleToDword(h), d::pack_box(RECT{0, 0, 4, 4}), {}, {}});
+         return std::to_string(r.ok) + err();
+       }},
   };
   Ctx here{local, platform::ui::process_slot(), static_cast<DWORD>(getpid())};
   Ctx there{remote, remote_slot, remote_pid};

@@ -10,6 +10,8 @@
 //   ui_test_peer flood NAME    makes a window NAME and, on a second thread, NAME-busy
 //   ui_test_peer index NAME    makes a window NAME-decoy, then a window NAME whose index in
 //                              this process is 0xFFFF; their posts are logged with their title
+//   ui_test_peer draw NAME     makes a window NAME that draws into another process's window
+//                              when sent ZT_DRAW (see below)
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@
 
 #include "platform/home.h"
 #include "platform/clipboard.h"
+#include "platform/gdi.h"
 #include "platform/registry.h"
 #include "fixture.h"
 #include "platform/ui.h"
@@ -35,7 +38,8 @@
 namespace {
 
 std::string g_name;
-UINT g_post, g_echo, g_callback, g_count, g_hang, g_busy, g_ping;
+UINT g_post, g_echo, g_callback, g_count, g_hang, g_busy, g_ping, g_draw;
+HDC g_drawing_dc = nullptr;  // the window DC ZT_DRAW keeps from step 1 to step 2
 long g_posts = 0;
 
 void publish(const std::string& name, HWND h) {
@@ -102,6 +106,28 @@ LRESULT proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return 0;
   }
+  if (msg == g_draw) {
+    // ZT_DRAW(step, window in l) through one window DC of that window kept across the steps:
+    // step 1 gets it and draws a red line from (5, 5) to (44, 5) (then GdiFlush); step 2
+    // draws one from (10, 70) to (129, 70) and gives the DC back. 1 when drawn.
+    HWND target = DwordToHandle(static_cast<DWORD>(l));
+    if (w == 1) g_drawing_dc = GetWindowDC(target);
+    if (!g_drawing_dc) return 0;
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(g_drawing_dc, red);
+    int y = w == 1 ? 5 : 70, x0 = w == 1 ? 5 : 10, x1 = w == 1 ? 45 : 130;
+    MoveToEx(g_drawing_dc, x0, y, nullptr);
+    BOOL drawn = LineTo(g_drawing_dc, x1, y);
+    SelectObject(g_drawing_dc, old);
+    DeleteObject(red);
+    if (w == 1) {
+      GdiFlush();
+    } else {
+      ReleaseDC(target, g_drawing_dc);
+      g_drawing_dc = nullptr;
+    }
+    return drawn ? 1 : 0;
+  }
   if (msg == g_hang) {
     for (;;) pause();
   }
@@ -158,6 +184,7 @@ int main(int argc, char** argv) {
   g_hang = RegisterWindowMessage("ZT_HANG");
   g_busy = RegisterWindowMessage("ZT_BUSY");
   g_ping = RegisterWindowMessage("ZT_PING");
+  g_draw = RegisterWindowMessage("ZT_DRAW");
   if (mode == "serve") {
     HWND h = make_window(g_name);
     if (!h) return 3;
@@ -231,6 +258,12 @@ int main(int argc, char** argv) {
         ::close(fd);
       }).detach();
     }
+  }
+  if (mode == "draw") {
+    HWND h = make_window(g_name);
+    if (!h) return 3;
+    publish(g_name, h);
+    return platform::ui::run_message_loop();
   }
   if (mode == "flood") {
     // NAME on this thread; NAME-busy on a thread of its own

@@ -86,6 +86,7 @@ struct Reply {
   DWORD error = 0;
   std::string text;
   std::vector<uint32_t> list;
+  std::shared_ptr<platform::UniqueFd> fd;  // a descriptor that goes with the answer
 };
 
 // A message sent to a window of this thread by another thread or process, or an

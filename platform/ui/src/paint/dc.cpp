@@ -4,6 +4,9 @@
 #include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "core/local.h"
 #include "paint/paint.h"
 #include "paint/surface.h"
@@ -11,6 +14,8 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/window_dc.h"
 #include "platform/ui/paint.h"
+#include "remote/operations.h"
+#include "remote/wire.h"
 
 namespace platform::ui::detail {
 
@@ -96,6 +101,8 @@ std::shared_ptr<WindowSurface> ensure_surface_locked(Window& top) {
   return fresh;
 }
 
+RECT size_box_of(const RECT& r) { return RECT{0, 0, r.right - r.left, r.bottom - r.top}; }
+
 void tell_damage(uint32_t top, const RECT& box) {
   platform::ui::DamageListener l;
   {
@@ -105,84 +112,182 @@ void tell_damage(uint32_t top, const RECT& box) {
   if (l) l(hwnd_of(top), box);
 }
 
-// A DC of a window of this process.
-class LocalSource final : public platform::gdi::WindowDcSource {
+// What of window `w` a DC draws on: its top-level surface (made or replaced here), its
+// origin there and its visible part in its own units.
+struct View {
+  std::shared_ptr<WindowSurface> surface;
+  POINT origin{0, 0};
+  std::vector<RECT> visible;
+  uint32_t layout = 0;
+  uint32_t top = 0;
+};
+
+bool view_locked(const std::shared_ptr<Window>& w, bool whole, DWORD flags, View* out) {
+  auto top = top_of_locked(w);
+  out->top = top->handle;
+  out->surface = ensure_surface_locked(*top);
+  if (!out->surface) return false;
+  out->layout = out->surface->layout();
+  bool clip_children = (w->style & WS_CLIPCHILDREN) || (flags & DCX_CLIPCHILDREN);
+  bool clip_siblings = (w->style & WS_CLIPSIBLINGS) || (flags & DCX_CLIPSIBLINGS);
+  POINT o = origin_in_top_locked(*w);
+  if (!whole) o.x += w->client.left, o.y += w->client.top;
+  out->visible = visible_locked(*w, whole, clip_children, clip_siblings);
+  for (RECT& r : out->visible) OffsetRect(&r, -o.x, -o.y);
+  out->origin = o;
+  return true;
+}
+
+// The DC of a window, here or in another process: what both kinds share.
+class Source : public platform::gdi::WindowDcSource {
  public:
-  // `whole`: the window DC (frame included); `paint`: BeginPaint's region (client
-  // coordinates) when `has_paint`; `extra`: a GetDCEx region (DC coordinates) to
-  // intersect (`intersect`) or exclude.
-  LocalSource(uint32_t h, bool whole, DWORD flags) : h_(h), whole_(whole), flags_(flags) {}
-  void set_paint_region(std::vector<RECT> rgn) {
-    paint_ = std::move(rgn);
-    has_paint_ = true;
-  }
+  Source(uint32_t h, DWORD flags) : h_(h), flags_(flags) {}
+  uint32_t hwnd() const { return h_; }
+  // A GetDCEx region (DC units) to intersect with, or to exclude.
   void set_extra_region(std::vector<RECT> rgn, bool intersect) {
     extra_ = std::move(rgn);
     has_extra_ = true;
     intersect_ = intersect;
   }
-  uint32_t hwnd() const { return h_; }
-
   bool changed() override {
     return !surface_ || surface_->replaced() || surface_->layout() != seen_;
   }
 
-  bool view(platform::gdi::WindowView* out) override {
-    std::lock_guard g(state().mu);
-    auto w = find_window_locked(h_);
-    if (!w) {
-      surface_.reset();
-      return false;
-    }
-    auto top = top_of_locked(w);
-    top_ = top->handle;
-    auto s = ensure_surface_locked(*top);
-    surface_ = s;
-    if (!s) return false;
-    seen_ = s->layout();
-    bool clip_children = (w->style & WS_CLIPCHILDREN) || (flags_ & DCX_CLIPCHILDREN);
-    bool clip_siblings = (w->style & WS_CLIPSIBLINGS) || (flags_ & DCX_CLIPSIBLINGS);
-    POINT o = origin_in_top_locked(*w);
-    if (!whole_) o.x += w->client.left, o.y += w->client.top;
-    auto rgn = visible_locked(*w, whole_, clip_children, clip_siblings);
-    for (RECT& r : rgn) OffsetRect(&r, -o.x, -o.y);
-    if (has_paint_) {
-      // BeginPaint's region is in client coordinates, as this DC's units are
-      rgn = combine_rects(rgn, paint_, RGN_AND);
-    }
+ protected:
+  bool whole() const { return (flags_ & DCX_WINDOW) != 0; }
+  void fill(platform::gdi::WindowView* out, POINT origin, std::vector<RECT> rgn) {
     if (has_extra_) rgn = combine_rects(rgn, extra_, intersect_ ? RGN_AND : RGN_DIFF);
-    out->keep = s;
-    out->pixels = s->pixels();
-    out->width = s->width();
-    out->height = s->height();
-    out->origin = o;
+    out->keep = surface_;
+    out->pixels = surface_->pixels();
+    out->width = surface_->width();
+    out->height = surface_->height();
+    out->origin = origin;
     out->visible = std::move(rgn);
+  }
+
+  const uint32_t h_;
+  const DWORD flags_;
+  std::shared_ptr<WindowSurface> surface_;
+  uint32_t seen_ = 0;
+
+ private:
+  std::vector<RECT> extra_;
+  bool has_extra_ = false, intersect_ = true;
+};
+
+// A DC of a window of this process.
+class LocalSource final : public Source {
+ public:
+  using Source::Source;
+  // BeginPaint's region (client coordinates, as this DC's units are).
+  void set_paint_region(std::vector<RECT> rgn) {
+    paint_ = std::move(rgn);
+    has_paint_ = true;
+  }
+
+  bool view(platform::gdi::WindowView* out) override {
+    View v;
+    {
+      std::lock_guard g(state().mu);
+      auto w = find_window_locked(h_);
+      if (!w || !view_locked(w, whole(), flags_, &v)) {
+        surface_.reset();
+        return false;
+      }
+    }
+    surface_ = v.surface;
+    seen_ = v.layout;
+    top_ = v.top;
+    if (has_paint_) v.visible = combine_rects(v.visible, paint_, RGN_AND);
+    fill(out, v.origin, std::move(v.visible));
     return true;
   }
 
   void damaged(const RECT& box) override { tell_damage(top_, box); }
 
  private:
-  const uint32_t h_;
-  const bool whole_;
-  const DWORD flags_;
-  std::vector<RECT> paint_, extra_;
-  bool has_paint_ = false, has_extra_ = false, intersect_ = true;
-  std::shared_ptr<WindowSurface> surface_;
-  uint32_t seen_ = 0;
+  std::vector<RECT> paint_;
+  bool has_paint_ = false;
   uint32_t top_ = 0;
 };
 
-HDC make_dc(uint32_t h, bool whole, DWORD flags, const std::vector<RECT>* paint) {
-  {
-    std::lock_guard g(state().mu);
-    if (!find_window_locked(h)) {
+// A DC of a window of another process: its surface is mapped here, the owner says where the
+// window lies in it and is told what was drawn.
+class RemoteSource final : public Source {
+ public:
+  using Source::Source;
+
+  bool view(platform::gdi::WindowView* out) override {
+    Reply r = call_window_op(Op::kDrawView, OpArgs{h_, static_cast<int64_t>(flags_), {}, {}});
+    const auto& l = r.list;
+    if (!r.ok || l.size() < 5 || (l.size() - 5) % 4 != 0 || !r.fd || !*r.fd) {
+      surface_.reset();
+      return false;
+    }
+    int width = static_cast<int>(l[0]), height = static_cast<int>(l[1]);
+    if (!same_file(r.fd->get())) {
+      DWORD error = 0;
+      surface_ = WindowSurface::adopt(std::move(*r.fd), width, height, &error);
+      if (!surface_) {
+        SetLastError(error);
+        return false;
+      }
+    }
+    if (surface_->width() != width || surface_->height() != height) {
+      surface_.reset();
+      return false;
+    }
+    seen_ = l[4];
+    std::vector<RECT> rgn;
+    for (size_t i = 5; i + 3 < l.size(); i += 4)
+      rgn.push_back(RECT{static_cast<int32_t>(l[i]), static_cast<int32_t>(l[i + 1]),
+                         static_cast<int32_t>(l[i + 2]), static_cast<int32_t>(l[i + 3])});
+    fill(out, POINT{static_cast<int32_t>(l[2]), static_cast<int32_t>(l[3])}, std::move(rgn));
+    return true;
+  }
+
+  void damaged(const RECT& box) override {
+    call_window_op(Op::kDamage, OpArgs{h_, pack_box(box), {}, {}});
+  }
+
+ private:
+  // Whether `fd` is the memory file mapped already (a view after a move, not a resize).
+  bool same_file(int fd) const {
+    if (!surface_) return false;
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && ::fstat(surface_->fd(), &b) == 0 && a.st_ino == b.st_ino &&
+           a.st_dev == b.st_dev;
+  }
+};
+
+HDC make_dc(uint32_t h, DWORD flags, const std::vector<RECT>* paint, HRGN extra = nullptr) {
+  std::shared_ptr<Source> src;
+  if (!is_system_window_value(h) && is_remote(h)) {
+    if (paint || !call_window_op(Op::kIsWindow, OpArgs{h, 0, {}, {}}).value) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
+    src = std::make_shared<RemoteSource>(h, flags);
+  } else {
+    {
+      std::lock_guard g(state().mu);
+      if (!find_window_locked(h)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+      }
+    }
+    auto local = std::make_shared<LocalSource>(h, flags);
+    if (paint) local->set_paint_region(*paint);
+    src = local;
   }
-  auto src = std::make_shared<LocalSource>(h, whole, flags);
-  if (paint) src->set_paint_region(*paint);
+  if (extra && (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN))) {
+    std::vector<RECT> rects;
+    if (!platform::gdi::region_rects(extra, &rects)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    src->set_extra_region(std::move(rects), (flags & DCX_INTERSECTRGN) != 0);
+  }
   return platform::gdi::create_window_dc(std::move(src));
 }
 
@@ -213,10 +318,78 @@ void erase_now(uint32_t h) {
   HWND hwnd = hwnd_of(h);
   if (nc) SendMessage(hwnd, WM_NCPAINT, 1, 0);
   if (!erase) return;
-  HDC dc = make_dc(h, false, 0, &rgn);
+  HDC dc = make_dc(h, 0, &rgn);
   if (!dc) return;
   SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   ReleaseDC(hwnd, dc);
+}
+
+int64_t pack_box(const RECT& r) {
+  auto f = [](LONG v) { return static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(v))); };
+  return static_cast<int64_t>(f(r.left) | f(r.top) << 16 | f(r.right) << 32 | f(r.bottom) << 48);
+}
+
+RECT unpack_box(int64_t v) {
+  auto f = [v](int shift) { return static_cast<LONG>(static_cast<int16_t>(static_cast<uint64_t>(v) >> shift)); };
+  return RECT{f(0), f(16), f(32), f(48)};
+}
+
+Reply draw_view_here(const OpArgs& a) {
+  Reply r;
+  View v;
+  {
+    std::lock_guard g(state().mu);
+    auto w = find_window_locked(a.hwnd);
+    if (!w) {
+      r.error = ERROR_INVALID_WINDOW_HANDLE;
+      return r;
+    }
+    if (!view_locked(w, (a.arg & DCX_WINDOW) != 0, static_cast<DWORD>(a.arg), &v)) {
+      r.error = ERROR_NOT_ENOUGH_MEMORY;
+      return r;
+    }
+  }
+  auto fd = std::make_shared<platform::UniqueFd>(::fcntl(v.surface->fd(), F_DUPFD_CLOEXEC, 0));
+  if (!*fd) {
+    r.error = ERROR_NOT_ENOUGH_MEMORY;
+    return r;
+  }
+  // a region too fine to carry is carried as less of it: the DC draws less, never outside
+  size_t rects = std::min<size_t>(v.visible.size(), (wire::kMaxList - 5) / 4);
+  r.list = {static_cast<uint32_t>(v.surface->width()), static_cast<uint32_t>(v.surface->height()),
+            static_cast<uint32_t>(v.origin.x), static_cast<uint32_t>(v.origin.y), v.layout};
+  for (size_t i = 0; i < rects; ++i) {
+    const RECT& b = v.visible[i];
+    r.list.insert(r.list.end(), {static_cast<uint32_t>(b.left), static_cast<uint32_t>(b.top),
+                                 static_cast<uint32_t>(b.right), static_cast<uint32_t>(b.bottom)});
+  }
+  r.fd = std::move(fd);
+  r.ok = true;
+  return r;
+}
+
+Reply damage_here(const OpArgs& a) {
+  Reply r;
+  RECT box = unpack_box(a.arg);
+  uint32_t top = 0;
+  {
+    std::lock_guard g(state().mu);
+    auto w = find_window_locked(a.hwnd);
+    if (!w) {
+      r.error = ERROR_INVALID_WINDOW_HANDLE;
+      return r;
+    }
+    auto t = top_of_locked(w);
+    top = t->handle;
+    RECT all = size_box_of(t->rect);
+    if (!IntersectRect(&box, &box, &all)) {
+      r.ok = true;  // nothing of it lies on the window
+      return r;
+    }
+  }
+  tell_damage(top, box);
+  r.ok = true;
+  return r;
 }
 
 }  // namespace platform::ui::detail
@@ -225,31 +398,17 @@ using namespace platform::ui::detail;
 
 HDC GetDC(HWND hwnd) {
   if (!hwnd) return CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-  return make_dc(hval(hwnd), false, 0, nullptr);
+  return make_dc(hval(hwnd), 0, nullptr);
 }
 
 HDC GetWindowDC(HWND hwnd) {
   if (!hwnd) return CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-  return make_dc(hval(hwnd), true, 0, nullptr);
+  return make_dc(hval(hwnd), DCX_WINDOW, nullptr);
 }
 
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
   if (!hwnd) return CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-  uint32_t h = hval(hwnd);
-  {
-    std::lock_guard g(state().mu);
-    if (!find_window_locked(h)) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
-  }
-  auto src = std::make_shared<LocalSource>(h, (flags & DCX_WINDOW) != 0, flags);
-  if (clip && (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN))) {
-    std::vector<RECT> rects;
-    if (!platform::gdi::region_rects(clip, &rects)) return nullptr;
-    src->set_extra_region(std::move(rects), (flags & DCX_INTERSECTRGN) != 0);
-  }
-  return platform::gdi::create_window_dc(std::move(src));
+  return make_dc(hval(hwnd), flags, nullptr, clip);
 }
 
 int ReleaseDC(HWND hwnd, HDC dc) {
@@ -266,7 +425,7 @@ int ReleaseDC(HWND hwnd, HDC dc) {
 }
 
 HWND WindowFromDC(HDC dc) {
-  auto src = std::dynamic_pointer_cast<LocalSource>(platform::gdi::window_dc_source(dc));
+  auto src = std::dynamic_pointer_cast<Source>(platform::gdi::window_dc_source(dc));
   return src ? hwnd_of(src->hwnd()) : nullptr;
 }
 
@@ -295,7 +454,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   if (nc) SendMessage(hwnd, WM_NCPAINT, 1, 0);
   RECT box{};
   for (const RECT& r : rgn) UnionRect(&box, &box, &r);
-  HDC dc = make_dc(h, false, 0, &rgn);
+  HDC dc = make_dc(h, 0, &rgn);
   *ps = PAINTSTRUCT{};
   ps->hdc = dc;
   ps->rcPaint = box;
@@ -332,6 +491,24 @@ BOOL LockWindowUpdate(HWND hwnd) {
   return TRUE;
 }
 
+namespace {
+
+// The pixels of `r` (cut to the surface), opaque.
+bool copy_out(const uint32_t* pixels, int width, int height, RECT r, platform::gdi::Surface& out) {
+  RECT bounds{0, 0, width, height};
+  IntersectRect(&r, &r, &bounds);
+  out.width = r.right - r.left;
+  out.height = r.bottom - r.top;
+  out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x)
+      out.pixels[static_cast<size_t>(y) * out.width + x] =
+          0xFF000000u | (pixels[static_cast<size_t>(r.top + y) * width + r.left + x] & 0xFFFFFF);
+  return true;
+}
+
+}  // namespace
+
 namespace platform::ui {
 
 void set_damage_listener(DamageListener listener) {
@@ -340,24 +517,24 @@ void set_damage_listener(DamageListener listener) {
 }
 
 bool capture_window(HWND hwnd, platform::gdi::Surface& out) {
+  uint32_t h = hval(hwnd);
+  if (!is_system_window_value(h) && is_remote(h)) {
+    // the window's part of the other process's surface, through a whole-window DC's view
+    RECT wr;
+    if (!GetWindowRect(hwnd, &wr)) return false;
+    RemoteSource src(h, DCX_WINDOW);
+    platform::gdi::WindowView v;
+    if (!src.view(&v)) return false;
+    RECT r{v.origin.x, v.origin.y, v.origin.x + (wr.right - wr.left), v.origin.y + (wr.bottom - wr.top)};
+    return copy_out(v.pixels, v.width, v.height, r, out);
+  }
   std::lock_guard g(state().mu);
   auto w = find_window_locked(hval(hwnd));
   if (!w) return false;
   auto top = top_of_locked(w);
   auto s = ensure_surface_locked(*top);
   if (!s) return false;
-  RECT r = window_in_top_locked(*w);
-  RECT bounds{0, 0, s->width(), s->height()};
-  IntersectRect(&r, &r, &bounds);
-  out.width = r.right - r.left;
-  out.height = r.bottom - r.top;
-  out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
-  for (int y = 0; y < out.height; ++y)
-    for (int x = 0; x < out.width; ++x)
-      out.pixels[static_cast<size_t>(y) * out.width + x] =
-          0xFF000000u |
-          (s->pixels()[static_cast<size_t>(r.top + y) * s->width() + r.left + x] & 0xFFFFFF);
-  return true;
+  return copy_out(s->pixels(), s->width(), s->height(), window_in_top_locked(*w), out);
 }
 
 }  // namespace platform::ui

@@ -52,6 +52,17 @@ void paint_on_destroy(uint32_t h);  // before the window leaves the table
 // update region to WM_PAINT.
 void erase_now(uint32_t h);
 
+// ---- Other processes' DCs ----
+struct OpArgs;
+// Where a DC of window a.hwnd draws (a.arg: DCX_* flags): the surface's descriptor with the
+// answer, and in its list the surface's width and height, the DC's origin in it, the layout
+// counter the answer holds for, then the visible rectangles (four values each).
+Reply draw_view_here(const OpArgs& a);
+// Another process's DC drew into a.hwnd's top-level surface inside the box packed in a.arg.
+Reply damage_here(const OpArgs& a);
+int64_t pack_box(const RECT& r);
+RECT unpack_box(int64_t v);
+
 // ---- The loop ----
 // With the queue's lock held: the WM_PAINT of the first window of the thread that needs one
 // (parents first) and passes the filter.

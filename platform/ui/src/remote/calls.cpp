@@ -42,6 +42,7 @@ Reply reply_of(const wire::Frame* f, DWORD failure = ERROR_INVALID_WINDOW_HANDLE
   r.error = f->error;
   r.text = f->s1;
   r.list = f->list;
+  r.fd = f->fd;
   return r;
 }
 

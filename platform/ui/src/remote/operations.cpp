@@ -2,6 +2,7 @@
 #include "remote/operations.h"
 
 #include "core/local.h"
+#include "paint/paint.h"
 #include "remote/remote.h"
 
 namespace platform::ui::detail {
@@ -27,6 +28,8 @@ const std::vector<Operation>& operations() {
       {Op::kWindowRect, "GetWindowRect", false, window_rect_here},
       {Op::kClientRect, "GetClientRect", false, client_rect_here},
       {Op::kLastActivePopup, "GetLastActivePopup", false, last_active_popup_here},
+      {Op::kDrawView, "GetWindowDC", false, draw_view_here},
+      {Op::kDamage, "ReleaseDC", false, damage_here},
   };
   return table;
 }

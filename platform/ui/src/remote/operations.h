@@ -34,6 +34,8 @@ enum class Op : uint32_t {
   kWindowRect = 17,
   kClientRect = 18,
   kLastActivePopup = 19,
+  kDrawView = 20,  // where a DC of the window draws: arg = DCX_* flags; answered with the surface
+  kDamage = 21,    // a DC of another process drew: arg = the box, four 16-bit fields
 };
 
 struct OpArgs {

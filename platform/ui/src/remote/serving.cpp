@@ -28,6 +28,7 @@ void reply_to(const std::shared_ptr<remote::Link>& link, uint64_t id, const Repl
   f.lparam = r.value;
   f.error = r.error;
   f.s1 = r.text.substr(0, wire::kMaxText);
+  f.fd = r.fd;
   f.list.assign(r.list.begin(), r.list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(r.list.size(), wire::kMaxList)));
   link->send(f);
   link->finish_request();

@@ -192,7 +192,36 @@ class Server {
 
 bool Link::flush_locked() {
   while (out_pos_ < out_.size()) {
-    ssize_t n = ::send(fd_, out_.data() + out_pos_, out_.size() - out_pos_, MSG_DONTWAIT | MSG_NOSIGNAL);
+    // a descriptor goes with the first byte of its frame; no write runs past the next one
+    size_t end = out_.size();
+    int with = -1;
+    if (!fds_.empty()) {
+      if (fds_.front().first == out_pos_) {
+        with = fds_.front().second->get();
+        if (fds_.size() > 1) end = fds_[1].first;
+      } else {
+        end = fds_.front().first;
+      }
+    }
+    ssize_t n;
+    if (with >= 0) {
+      iovec iov{out_.data() + out_pos_, end - out_pos_};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+      msghdr m{};
+      m.msg_iov = &iov;
+      m.msg_iovlen = 1;
+      m.msg_control = control;
+      m.msg_controllen = sizeof control;
+      cmsghdr* c = CMSG_FIRSTHDR(&m);
+      c->cmsg_level = SOL_SOCKET;
+      c->cmsg_type = SCM_RIGHTS;
+      c->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(c), &with, sizeof(int));
+      n = ::sendmsg(fd_, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) fds_.pop_front();
+    } else {
+      n = ::send(fd_, out_.data() + out_pos_, end - out_pos_, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
     if (n > 0) {
       out_pos_ += static_cast<size_t>(n);
       continue;
@@ -206,6 +235,7 @@ bool Link::flush_locked() {
     out_pos_ = 0;
   } else if (out_pos_ > 65536) {
     out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(out_pos_));
+    for (auto& pending : fds_) pending.first -= out_pos_;
     out_pos_ = 0;
   }
   return true;
@@ -222,6 +252,7 @@ bool Link::send(const wire::Frame& f) {
     ::shutdown(fd_, SHUT_RDWR);
     return false;
   }
+  if (f.fd && *f.fd) fds_.emplace_back(out_.size(), f.fd);
   out_.insert(out_.end(), bytes.begin(), bytes.end());
   if (want_write_) return true;  // the serving thread writes the rest when the peer reads
   if (!flush_locked()) {
@@ -332,9 +363,17 @@ void Connection::read_available() {
       size_t want = std::max<size_t>(in_.size() * 2, 16384);
       in_.resize(std::min<size_t>(want, 4 + wire::kMaxBody + 4096));
     }
-    ssize_t r = ::recv(fd_.get(), in_.data() + in_end_, in_.size() - in_end_, MSG_DONTWAIT);
+    iovec iov{in_.data() + in_end_, in_.size() - in_end_};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+    msghdr m{};
+    m.msg_iov = &iov;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    ssize_t r = ::recvmsg(fd_.get(), &m, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    take_descriptors(m);
     if (r <= 0) {
       alive_ = false;
       return;
@@ -351,6 +390,10 @@ void Connection::read_available() {
       }
       if (in_end_ - pos < 4 + static_cast<size_t>(len)) break;
       if (auto f = parse(in_.data() + pos + 4, len); f && f->kind == wire::kReply) {
+        if (f->carries_fd && !fds_in_.empty()) {
+          f->fd = std::make_shared<platform::UniqueFd>(std::move(fds_in_.front()));
+          fds_in_.pop_front();
+        }
         auto it = waiting_.find(f->id);
         if (it != waiting_.end()) it->second = std::move(*f);  // else: given up on, dropped
       }
@@ -359,6 +402,20 @@ void Connection::read_available() {
     std::memmove(in_.data(), in_.data() + pos, in_end_ - pos);
     in_end_ -= pos;
   }
+}
+
+void Connection::take_descriptors(msghdr& m) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+      platform::UniqueFd held(fd);
+      if (fds_in_.size() < kMaxHeldFds) fds_in_.push_back(std::move(held));  // else closed here
+    }
+  }
+  if (m.msg_flags & MSG_CTRUNC) platform::log_debug(kTag, "descriptors beyond room were closed");
 }
 
 std::optional<wire::Frame> Connection::take(uint64_t id) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,8 @@
 #include "platform/fd.h"
 #include "remote/wire.h"
 
+struct msghdr;
+
 namespace platform::ui::remote {
 
 constexpr size_t kMaxConnections = 128;
@@ -30,7 +33,8 @@ constexpr size_t kMaxOutstanding = 64;
 constexpr size_t kMaxUnsent = 256 * 1024;
 
 // One connection as the serving side sees it. Frames written to it go out whole and in
-// order, whichever thread writes them, and the writer never waits for the peer.
+// order, whichever thread writes them, and the writer never waits for the peer. A frame
+// with a descriptor (a reply's `fd`) sends it with the frame's first byte.
 class Link {
  public:
   Link(int fd, int epoll_fd) : fd_(fd), epoll_fd_(epoll_fd) {}
@@ -52,9 +56,11 @@ class Link {
 
   const int fd_;  // owned by the Server
   const int epoll_fd_;
-  std::mutex mu_;  // guards out_, out_pos_, dropped_, want_write_
+  std::mutex mu_;  // guards out_, out_pos_, fds_, dropped_, want_write_
   std::vector<uint8_t> out_;
   size_t out_pos_ = 0;
+  // Descriptors to go out with the byte of out_ at their offset (a frame's first byte).
+  std::deque<std::pair<size_t, std::shared_ptr<platform::UniqueFd>>> fds_;
   bool dropped_ = false;
   bool want_write_ = false;
   std::atomic<size_t> outstanding_{0};
@@ -106,11 +112,18 @@ class Connection {
   // A request no longer waited for: its answer is dropped when it comes.
   void forget(uint64_t id) { waiting_.erase(id); }
 
+  // Descriptors received and not yet claimed by a frame; more are closed at once.
+  static constexpr size_t kMaxHeldFds = 8;
+
  private:
   explicit Connection(platform::UniqueFd fd) : fd_(std::move(fd)) {}
+  void take_descriptors(msghdr& m);
 
   platform::UniqueFd fd_;
   bool alive_ = true;
+  // Descriptors that came with the stream, in order: each frame that carries one takes
+  // the first (it came with that frame's first byte, or earlier).
+  std::deque<platform::UniqueFd> fds_in_;
   std::vector<uint8_t> in_;
   size_t in_end_ = 0;
   std::unordered_map<uint64_t, std::optional<wire::Frame>> waiting_;  // by id; the answer once it came

@@ -7,7 +7,7 @@ std::vector<uint8_t> encode(const Frame& f) {
     return {};
   Writer w;
   w.u32(0);  // length, filled in below
-  w.u8(f.kind);
+  w.u8(f.kind == kReply && f.fd ? kReplyFd : f.kind);
   switch (f.kind) {
     case kPost:
       w.u64(f.id);
@@ -38,6 +38,7 @@ std::vector<uint8_t> encode(const Frame& f) {
       w.str(f.s2);
       break;
     case kReply:
+    case kReplyFd:
       w.u64(f.id);
       w.u8(f.ok ? 1 : 0);
       w.i64(f.lparam);
@@ -73,6 +74,10 @@ std::optional<Frame> decode(const uint8_t* body, size_t n) {
     case kQuery:
       good = r.u64(f.id) && r.u32(f.msg) && r.u32(f.hwnd) && r.i64(f.lparam) && r.str(f.s1) && r.str(f.s2);
       break;
+    case kReplyFd:
+      f.kind = kReply;
+      f.carries_fd = true;
+      [[fallthrough]];
     case kReply: {
       uint8_t ok;
       uint32_t count;

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/fd.h"
 
 namespace platform::ui::wire {
 
@@ -24,8 +27,10 @@ constexpr uint32_t kMaxBody = 2 * kMaxText + 4 * kMaxList + 256;
 // it was queued). kBroadcast: a posted message for every top-level window of the
 // receiving process (no window field: it names no window; not answered). kSend: a sent
 // message, answered by a kReply of the same id. kQuery: an operation of the table in
-// operations.h (its code in `msg`), answered by a kReply of the same id.
-enum Kind : uint8_t { kPost = 1, kSend = 2, kQuery = 3, kReply = 4, kBroadcast = 5 };
+// operations.h (its code in `msg`), answered by a kReply of the same id. kReplyFd: a
+// kReply that carries one descriptor, sent with the frame's first byte (decoded as a kReply
+// with `carries_fd`).
+enum Kind : uint8_t { kPost = 1, kSend = 2, kQuery = 3, kReply = 4, kBroadcast = 5, kReplyFd = 6 };
 
 struct Frame {
   Kind kind = kPost;
@@ -39,6 +44,11 @@ struct Frame {
   std::string s1, s2;          // query strings; reply text in s1 (each at most kMaxText)
   std::vector<uint8_t> blob;   // copied block of a send (at most kMaxText)
   std::vector<uint32_t> list;  // reply list (at most kMaxList)
+  // A reply's descriptor: given to the transport with the frame when sending (the frame is
+  // then a kReplyFd); set by the transport on a received frame that `carries_fd`, or left
+  // null when the peer sent none with it.
+  std::shared_ptr<platform::UniqueFd> fd;
+  bool carries_fd = false;
 };
 
 class Writer {
