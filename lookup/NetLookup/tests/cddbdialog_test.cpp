@@ -56,11 +56,11 @@ class CddbDialogTest : public testing::Test {
                               .audio_tracks({245, 210, 27901.0 / 75})
                               .write();
     ASSERT_TRUE(media::insert_disc('D', disc));
-    // The clock moves 100 ms every couple of real milliseconds while a test runs.
+    // The clock moves 100 ms every few real milliseconds while a test runs.
     ticker_ = std::thread([this] {
       while (!stop_) {
         (*clock_).advance(100);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
       }
     });
   }
@@ -166,9 +166,10 @@ TEST_F(CddbDialogTest, ASilentServerTimesOutAndTheClientOutlivesItsWorker) {
   auto dlg = std::make_unique<CCddbLookupDlg>();
   const uint64_t took = run(*dlg, server);
   EXPECT_EQ(dlg->m_result, 0);
-  // 102 ticks of 100 ms, give or take a tick the clock moved past.
+  // 102 ticks of 100 ms; ticks the loop was too busy to see come later, but well before
+  // the 30 s the request itself would wait.
   EXPECT_GE(took, 10'100u);
-  EXPECT_LT(took, 12'000u);
+  EXPECT_LT(took, 25'000u);
   EXPECT_EQ(server.request_count(), 1);
   // The request was cancelled; destroying the dialog waits for the worker's end.
   dlg.reset();

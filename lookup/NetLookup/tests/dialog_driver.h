@@ -1,6 +1,7 @@
 // Acts in the modal dialogs of the code under test, from inside their own message loops:
 // each step waits for a window of its caption (one not acted on before) and then acts on
-// it, as a user would.
+// it, as a user would. It looks on a timer, as a user's eye would: posted messages would
+// keep the loops from ever reaching their own timers.
 #pragma once
 
 #include <functional>
@@ -24,25 +25,28 @@ class DialogDriver {
     wnd_ = CreateWindowEx(0, "LookupDialogDriver", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr);
     SetWindowLongPtr(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
-  ~DialogDriver() { DestroyWindow(wnd_); }
+  ~DialogDriver() {
+    KillTimer(wnd_, kLook);
+    DestroyWindow(wnd_);
+  }
 
   // Adds a step and starts looking (the look goes on inside whatever loop runs next).
   void then(std::string caption, Action action) {
     steps_.push_back({std::move(caption), std::move(action)});
-    PostMessage(wnd_, kLook, 0, 0);
+    SetTimer(wnd_, kLook, 5, nullptr);
   }
   bool finished() const { return next_ == steps_.size(); }
   size_t steps_done() const { return next_; }
 
  private:
-  static constexpr UINT kLook = WM_APP + 300;
+  static constexpr UINT_PTR kLook = 300;
   struct Step {
     std::string caption;
     Action action;
   };
 
   static LRESULT proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    if (msg != kLook) return DefWindowProc(h, msg, w, l);
+    if (msg != WM_TIMER || w != kLook) return DefWindowProc(h, msg, w, l);
     auto* self = reinterpret_cast<DialogDriver*>(GetWindowLongPtr(h, GWLP_USERDATA));
     if (self && !self->finished()) self->look();
     return 0;
@@ -66,7 +70,7 @@ class DialogDriver {
       ++next_;
       step.action(found);
     }
-    if (!finished()) PostMessage(wnd_, kLook, 0, 0);
+    if (finished()) KillTimer(wnd_, kLook);
   }
 
   static BOOL each(HWND h, LPARAM self) {
