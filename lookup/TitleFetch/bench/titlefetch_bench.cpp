@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "lookup/TitleFetch.h"
@@ -101,6 +102,9 @@ struct Cache {
                                    << "\r\nDTITLE=Artist / Title\r\nTTITLE0=One\r\nTTITLE1=Two\r\n"
                                       "TTITLE2=Three\r\nEXTD=\r\nEXTT0=\r\nEXTT1=\r\nEXTT2=\r\nPLAYORDER=\r\n.\r\n";
     }
+    // A cache that has been sitting there, as between two lookups.
+    const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    ::utimensat(AT_FDCWD, folder.c_str(), old, 0);
   }
 };
 

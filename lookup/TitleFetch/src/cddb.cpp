@@ -10,6 +10,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/text.h"
 
@@ -71,6 +74,64 @@ size_t read_keyed(const std::vector<std::string_view>& lines, size_t i, std::str
   }
   return i;
 }
+
+// The names of a cache folder by disc id, so that a disc not in the cache costs no walk
+// through thousands of names. A listing is used again while the folder's change time is
+// what it was, and only when that time lay at least two seconds before the listing was
+// taken: a file made in the same clock tick as the listing could otherwise go unseen.
+class FolderIndex {
+ public:
+  static FolderIndex& instance() {
+    static FolderIndex index;
+    return index;
+  }
+
+  // The first name in name order (letter case ignored) of "<id>-*.xmcd", or empty.
+  std::string best(const std::filesystem::path& folder, const struct stat& st, uint32_t disc_id) {
+    std::lock_guard lock(mu_);
+    if (!(folder_ == folder && dev_ == st.st_dev && ino_ == st.st_ino && same_time(mtime_, st.st_mtim) && trusted_))
+      rebuild(folder, st);
+    const auto it = names_.find(disc_id);
+    return it == names_.end() ? std::string() : it->second;
+  }
+
+ private:
+  static bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+  void rebuild(const std::filesystem::path& folder, const struct stat& st) {
+    folder_ = folder;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    mtime_ = st.st_mtim;
+    names_.clear();
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    trusted_ = now.tv_sec - st.st_mtim.tv_sec >= 2;
+    DIR* list = ::opendir(folder.c_str());
+    if (!list) {
+      trusted_ = false;
+      return;
+    }
+    while (const dirent* e = ::readdir(list)) {
+      const size_t len = std::strlen(e->d_name);
+      if (len < 14 || e->d_name[8] != '-' || ::strcasecmp(e->d_name + len - 5, ".xmcd") != 0) continue;
+      uint32_t id = 0;
+      const auto r = std::from_chars(e->d_name, e->d_name + 8, id, 16);
+      if (r.ec != std::errc() || r.ptr != e->d_name + 8) continue;
+      std::string& best = names_[id];
+      if (best.empty() || ::strcasecmp(e->d_name, best.c_str()) < 0) best = e->d_name;
+    }
+    ::closedir(list);
+  }
+
+  std::mutex mu_;
+  std::filesystem::path folder_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  timespec mtime_{};
+  bool trusted_ = false;
+  std::unordered_map<uint32_t, std::string> names_;
+};
 
 }  // namespace
 
@@ -272,21 +333,12 @@ std::filesystem::path find_cached(const std::filesystem::path& folder, uint32_t 
       }
     }
   }
-  // Any other name: read the folder.
-  DIR* list = ::fdopendir(dir);  // takes `dir`
-  if (!list) {
-    ::close(dir);
-    return {};
-  }
-  std::string best;
-  while (const dirent* e = ::readdir(list)) {
-    const size_t len = std::strlen(e->d_name);
-    if (len < 14 || ::strncasecmp(e->d_name, upper, 8) != 0 || e->d_name[8] != '-' ||
-        ::strcasecmp(e->d_name + len - 5, ".xmcd") != 0)
-      continue;
-    if (best.empty() || ::strcasecmp(e->d_name, best.c_str()) < 0) best = e->d_name;
-  }
-  ::closedir(list);
+  // Any other name: from the folder's index.
+  struct stat dir_st;
+  const bool have_st = ::fstat(dir, &dir_st) == 0;
+  ::close(dir);
+  if (!have_st) return {};
+  std::string best = FolderIndex::instance().best(folder, dir_st, disc_id);
   return best.empty() ? std::filesystem::path() : folder / best;
 }
 

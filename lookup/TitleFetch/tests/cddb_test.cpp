@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -187,6 +190,26 @@ TEST(Cache, AnEntryIsFoundWhateverItsCategoryAndLetterCase) {
   touch("1F033B03-cdnow.xmcd");
   EXPECT_EQ(cddb::find_cached(dir, 0x1F033B03).filename(), "1F033B03-cdnow.xmcd");
   EXPECT_TRUE(cddb::find_cached(dir / "missing", 0x1F033B03).empty());
+
+  // A folder left alone for a while is listed once and its listing used again; any change
+  // of the folder is seen at once.
+  auto age = [&] {
+    const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), old, 0), 0);
+  };
+  age();
+  EXPECT_TRUE(cddb::find_cached(dir, 0x2A0B5C04).empty());
+  EXPECT_TRUE(cddb::find_cached(dir, 0x2A0B5C04).empty());
+  touch("2a0b5c04-Ambient.xmcd");
+  EXPECT_EQ(cddb::find_cached(dir, 0x2A0B5C04).filename(), "2a0b5c04-Ambient.xmcd");
+  age();
+  EXPECT_EQ(cddb::find_cached(dir, 0x2A0B5C04).filename(), "2a0b5c04-Ambient.xmcd");
+  std::filesystem::remove(dir / "2a0b5c04-Ambient.xmcd");
+  EXPECT_TRUE(cddb::find_cached(dir, 0x2A0B5C04).empty());
+  // Another folder has its own names.
+  const std::filesystem::path other = testkit::make_temp_dir();
+  EXPECT_TRUE(cddb::find_cached(other, 0x1F033B03).empty());
+  std::filesystem::remove_all(other);
 
   std::string bytes;
   EXPECT_TRUE(cddb::read_small_file(dir / "1f033b03-rock.xmcd", 1, bytes));
