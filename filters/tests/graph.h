@@ -27,7 +27,7 @@ class Registered : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    for (const char* lib : {"effects", "ClarityFilter", "platform_media_graph"})
+    for (const char* lib : {"effects", "ClarityFilter", "WaveGauge", "platform_media_graph"})
       ASSERT_EQ(platform::com::register_server_library(library(lib)), S_OK) << lib;
   }
   void TearDown() override { CoUninitialize(); }

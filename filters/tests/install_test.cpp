@@ -1,4 +1,4 @@
-// The installation puts both filter libraries into the class store: players create the
+// The installation puts the filter libraries into the class store: players create the
 // filters by class id, and their setup data is there for the graph.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 
 #include "filters/image_effects.h"
 #include "filters/picture_enhance.h"
+#include "filters/wave_gauge.h"
 #include "install/install.h"
 #include "platform/com/com.h"
 #include "platform/media/filterreg.h"
@@ -13,15 +14,17 @@
 
 namespace {
 
-TEST(FiltersInstallation, RegistersBothFiltersWithTheirSetupData) {
+TEST(FiltersInstallation, RegistersTheFiltersWithTheirSetupData) {
   ASSERT_TRUE(install::install());
   ASSERT_EQ(CoInitialize(nullptr), S_OK);
   const auto filters = platform::media::registered_filters();
   struct Want {
     const CLSID* clsid;
     const char* name;
-  } wants[] = {{&CLSID_ImageEffects, "Kova Image Effects"},
-               {&CLSID_PictureEnhance, "KOVA Picture Enhancement"}};
+    const GUID* major;
+  } wants[] = {{&CLSID_ImageEffects, "Kova Image Effects", &MEDIATYPE_Video},
+               {&CLSID_PictureEnhance, "KOVA Picture Enhancement", &MEDIATYPE_Video},
+               {&CLSID_WaveGauge, "Kova WaveGauge", &GUID_NULL}};
   for (const Want& w : wants) {
     SCOPED_TRACE(w.name);
     const auto it = std::find_if(filters.begin(), filters.end(),
@@ -35,7 +38,7 @@ TEST(FiltersInstallation, RegistersBothFiltersWithTheirSetupData) {
     EXPECT_EQ(it->pins[1].name, "Output");
     EXPECT_TRUE(it->pins[1].output);
     ASSERT_EQ(it->pins[0].types.size(), 1u);
-    EXPECT_EQ(it->pins[0].types[0].first, MEDIATYPE_Video);
+    EXPECT_EQ(it->pins[0].types[0].first, *w.major);
     IBaseFilter* f = nullptr;
     EXPECT_EQ(CoCreateInstance(*w.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                reinterpret_cast<void**>(&f)),

@@ -9,6 +9,7 @@ using namespace install;
 constexpr ServerLibrary kServers[] = {
     {"${LIB}/libeffects.so"},
     {"${LIB}/libClarityFilter.so"},
+    {"${LIB}/libWaveGauge.so"},
 };
 
 }  // namespace
