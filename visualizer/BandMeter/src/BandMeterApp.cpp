@@ -1,0 +1,75 @@
+#include "BandMeterApp.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "BandMeterDlg.h"
+#include "common/RegistryKey.h"
+#include "common/SkinDispatch.h"
+#include "platform/com/com.h"
+#include "platform/kernel.h"
+#include "platform/shell/system.h"
+#include "uilibrary/uilibrary.h"
+
+namespace bandmeter {
+
+namespace {
+
+// The window after "/hWnd" (exactly so, as an argument of its own), in decimal; 0 without
+// it or when it is not a number.
+DWORD TargetFromArguments(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "/hWnd") != 0) continue;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long v = std::strtoul(argv[i + 1], &end, 10);
+    return (end != argv[i + 1] && *end == '\0' && errno == 0 && v <= 0xFFFFFFFFul)
+               ? static_cast<DWORD>(v)
+               : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CBandMeterApp::Run(int argc, char** argv) {
+  CoInitialize(nullptr);
+  {
+    // The UI library learns of the program; nothing depends on its answer.
+    CSkinDispatch ui;
+    if (ui.CreateDispatch(outside::uilibrary::CLSID_UILibrary))
+      ui.Invoke1Two(static_cast<LONG>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr))),
+                    static_cast<LONG>(GetCurrentThreadId()), "Orvex");
+  }
+  const DWORD target = TargetFromArguments(argc, argv);
+  const Messages& m = messages();
+
+  if (HANDLE other = OpenMutexA(SYNCHRONIZE, FALSE, kMutexName)) {
+    // Another copy runs: it draws into the new window from now on.
+    CloseHandle(other);
+    DWORD first = 0;
+    CRegistryKey(kZentaroMaker, kZentaroFamily, kSection).ReadDword("hWnd", first);
+    PostMessage(DwordToHandle(first), m.retarget, target, 0);
+    CoUninitialize();
+    return 0;
+  }
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
+  const DWORD taken = mutex ? WaitForSingleObject(mutex, 0) : WAIT_FAILED;
+  if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
+    if (mutex) CloseHandle(mutex);
+    CoUninitialize();
+    return 0;
+  }
+  {
+    CBandMeterDlg dlg(DwordToHandle(target));
+    dlg.DoModal();
+  }
+  CRegistryKey(kZentaroMaker, kZentaroFamily, kSection).WriteDword("hWnd", 0);
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  CoUninitialize();
+  return 0;
+}
+
+}  // namespace bandmeter

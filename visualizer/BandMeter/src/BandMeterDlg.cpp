@@ -1,0 +1,237 @@
+#include "BandMeterDlg.h"
+
+#include <cstring>
+
+#include "common/RegistryKey.h"
+#include "platform/clock.h"
+
+namespace bandmeter {
+
+namespace {
+
+CRegistryKey Settings(const char* section) {
+  return CRegistryKey(kZentaroMaker, kZentaroFamily, section);
+}
+
+DWORD ReadDword(const char* name, DWORD fallback) {
+  DWORD v = fallback;
+  Settings(kSection).ReadDword(name, v);
+  return v;
+}
+
+// A dialog that is never shown: no visible style, no size.
+DialogTemplate HiddenTemplate() {
+  DialogTemplate t;
+  t.caption = "BandMeter";
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  return t;
+}
+
+}  // namespace
+
+Messages::Messages()
+    : hwnd(RegisterWindowMessage("WM_BANDMETERTOQV_HWND")),
+      drawing_stopped(RegisterWindowMessage("WM_BANDMETERTOQV_DRAWINGSTOPPED")),
+      quit(RegisterWindowMessage("WM_BANDMETERTOQV_QUIT")),
+      display_mode(RegisterWindowMessage("WM_QVTOBANDMETER_DISPLAYMODE")),
+      change_colour(RegisterWindowMessage("WM_QVTOBANDMETER_CHANGEANALYZERCOLOR")),
+      change_bk_colour(RegisterWindowMessage("WM_QVTOBANDMETER_CHANGEBKCOLOR")),
+      quit_request(RegisterWindowMessage("WM_QVTOBANDMETER_QUITREQUEST")),
+      retarget(RegisterWindowMessage("WMCDSATOCDSA")) {}
+
+const Messages& messages() {
+  static const Messages m;
+  return m;
+}
+
+CBandMeterDlg::CBandMeterDlg(HWND target) : CDialog(HiddenTemplate()), m_hTarget(target) {}
+
+CBandMeterDlg::~CBandMeterDlg() { StopThread(); }
+
+HWND CBandMeterDlg::ReadBarWindow() {
+  DWORD bar = 0;
+  Settings(kBarSection).ReadDword("hWnd", bar);
+  return DwordToHandle(bar);
+}
+
+BOOL CBandMeterDlg::OnInitDialog() {
+  Settings(kSection).WriteDword("hWnd", HandleToDword(m_hWnd));
+  m_hBar = ReadBarWindow();
+  // Without the bar there is nothing to draw for; the steps below still run and the
+  // program then shuts down.
+  if (!m_hBar) EndDialog(-1);
+  PostMessage(m_hBar, messages().hwnd, HandleToDword(m_hWnd), 0);
+
+  SetViewTarget();
+  ReadMode();
+  ReadColours();
+
+  DWORD show_errors = 0;
+  if (Settings(kSection).ReadDword("ErrorMessage", show_errors))
+    m_capture.m_bShowErrors = static_cast<int>(show_errors);
+  {
+    std::lock_guard g(samples_lock_);
+    std::fill(samples_.begin(), samples_.end(), 128);
+  }
+  // Without a capture no thread runs until a retarget or a colour change starts one; it
+  // then draws silence.
+  if (m_capture.Start(m_hWnd) != 0) return TRUE;
+  StartThread();
+  return TRUE;
+}
+
+void CBandMeterDlg::SetViewTarget() {
+  const int w = static_cast<int>(ReadDword("ViewWidth", 280));
+  const int h = static_cast<int>(ReadDword("ViewHeight", 72));
+  std::lock_guard g(view_lock_);
+  view_.SetTarget(m_hTarget, 0, 0, w, h);
+}
+
+void CBandMeterDlg::ReadMode() {
+  const int mode = static_cast<int>(ReadDword("CurrentAnalyzerViewMode", CAnalyzerView::kLevel));
+  std::lock_guard g(view_lock_);
+  view_.SetMode(mode);
+}
+
+void CBandMeterDlg::ReadColours() {
+  struct Colour {
+    const char* name;
+    void (CAnalyzerView::*set)(COLORREF);
+  } static const kColours[] = {
+      {"BackgroundColor", &CAnalyzerView::SetBackgroundColor},
+      {"WaveLeftColor", &CAnalyzerView::SetWaveLeftColor},
+      {"WaveRightColor", &CAnalyzerView::SetWaveRightColor},
+      {"WaveBackColor", &CAnalyzerView::SetWaveBackColor},
+      {"LevelColor", &CAnalyzerView::SetLevelColor},
+      {"LevelBackColor", &CAnalyzerView::SetLevelBackColor},
+      {"LevelTopColor", &CAnalyzerView::SetLevelTopColor},
+      {"SpectrumColor", &CAnalyzerView::SetSpectrumColor},
+      {"SpectrumTopColor", &CAnalyzerView::SetSpectrumTopColor},
+  };
+  CRegistryKey settings = Settings(kSection);
+  std::lock_guard g(view_lock_);
+  for (const Colour& c : kColours) {
+    DWORD v = 0;
+    if (settings.ReadDword(c.name, v)) (view_.*c.set)(v);
+  }
+}
+
+void CBandMeterDlg::StartThread() {
+  if (running_) return;
+  running_ = true;
+  thread_ = std::thread([this] { ThreadMain(); });
+}
+
+void CBandMeterDlg::StopThread() {
+  if (!running_) return;
+  running_ = false;
+  if (thread_.joinable()) thread_.join();
+}
+
+void CBandMeterDlg::ThreadMain() {
+  while (running_) {
+    platform::clock().sleep_ms(20);
+    {
+      std::lock_guard g(samples_lock_);
+      analysis_.Convert(samples_.data());
+    }
+    analysis_.Transform();
+    std::lock_guard g(view_lock_);
+    analysis_.UpdatePeaks();
+    view_.Draw(analysis_.peaks(), analysis_.left(), analysis_.right(), kPoints);
+  }
+}
+
+void CBandMeterDlg::Retarget(HWND target) {
+  StopThread();
+  m_hTarget = target;
+  m_hBar = ReadBarWindow();
+  if (!m_hBar) {
+    EndDialog(-1);
+    return;
+  }
+  PostMessage(m_hBar, messages().hwnd, HandleToDword(m_hWnd), 0);
+  SetViewTarget();
+  if (!m_hTarget)
+    PostMessage(m_hBar, messages().drawing_stopped, 0, 0);
+  else
+    StartThread();
+}
+
+void CBandMeterDlg::OnDestroy() {
+  {
+    std::lock_guard g(view_lock_);
+    view_.SetTarget(nullptr, 0, 0, 0, 0);
+  }
+  StopThread();
+  m_capture.Close();
+  PostMessage(m_hBar, messages().quit, 0, 0);
+}
+
+LRESULT CBandMeterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {
+  const Messages& m = messages();
+  *handled = true;
+  if (msg == kCaptureMessage) {
+    {
+      std::lock_guard g(samples_lock_);
+      m_capture.Receive(m_hWnd, reinterpret_cast<WAVEHDR*>(lparam), samples_.data());
+    }
+    m_capture.DrainWaiting(m_hWnd);
+    return 0;
+  }
+  if (msg == m.retarget) {
+    Retarget(DwordToHandle(static_cast<DWORD>(wparam)));
+    return 0;
+  }
+  if (msg == m.display_mode) {
+    ReadMode();
+    return 0;
+  }
+  if (msg == m.change_colour) {
+    StopThread();
+    ReadColours();
+    StartThread();
+    return 0;
+  }
+  if (msg == m.change_bk_colour) {
+    DWORD colour = 0;
+    if (Settings(kSection).ReadDword("BackgroundColor", colour)) {
+      StopThread();
+      view_.SetBackgroundColor(colour);
+      StartThread();
+    }
+    return 0;
+  }
+  if (msg == m.quit_request) {
+    EndDialog(0);
+    return 0;
+  }
+  switch (msg) {
+    case WM_WINDOWPOSCHANGING:
+      // Never shown, whatever asks.
+      reinterpret_cast<WINDOWPOS*>(lparam)->flags &= ~SWP_SHOWWINDOW;
+      *handled = false;
+      return 0;
+    case WM_POWERBROADCAST:
+      if (wparam == PBT_APMSUSPEND) {
+        m_capture.Close();
+        MSG dropped;
+        while (PeekMessage(&dropped, m_hWnd, kCaptureMessage, kCaptureMessage, PM_REMOVE)) {
+        }
+      } else if (wparam == PBT_APMRESUMESUSPEND) {
+        m_capture.Start(m_hWnd);
+      }
+      return TRUE;
+    case WM_CLOSE:
+      // Ends the dialog, which destroys the window (and so runs the shutdown below).
+      EndDialog(IDCANCEL);
+      return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      *handled = false;
+      return 0;
+    default: *handled = false; return 0;
+  }
+}
+
+}  // namespace bandmeter
