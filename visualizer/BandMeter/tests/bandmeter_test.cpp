@@ -177,6 +177,11 @@ TEST_F(Bar, TheAnalyzerDrawsIntoTheBarsPanelUntilTheBarClosesIt) {
   ASSERT_TRUE(eventually(
       [&] { return pixels_of(panel_, kUnlit) > 0 && pixels_of(panel_, kCapColour) == 0; }));
 
+  // A new background colour.
+  Section("Analyzer").WriteDword("BackgroundColor", RGB(0, 0, 255));
+  PostMessage(dlg, messages().change_bk_colour, 0, 0);
+  ASSERT_TRUE(eventually([&] { return pixels_of(panel_, 0x0000FF) > 10000; }));
+
   // The bar closes it: the quit message, and its window handle in the settings is 0.
   PostMessage(dlg, WM_CLOSE, 0, 0);
   auto quit = next(messages().quit);
