@@ -54,8 +54,11 @@ HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM 
   auto px = [bx](int v) { return v * bx / 4; };
   auto py = [by](int v) { return v * by / 8; };
   DWORD style = tmpl->style & ~WS_VISIBLE;
-  HWND dlg = CreateWindowEx(tmpl->ex_style, kDialogClass, tmpl->caption.c_str(), style, px(tmpl->x), py(tmpl->y),
-                            px(tmpl->cx), py(tmpl->cy), owner, nullptr, nullptr);
+  // the template gives the client area; the frame goes around it
+  RECT r{px(tmpl->x), py(tmpl->y), px(tmpl->x) + px(tmpl->cx), py(tmpl->y) + py(tmpl->cy)};
+  AdjustWindowRectEx(&r, style, FALSE, tmpl->ex_style);
+  HWND dlg = CreateWindowEx(tmpl->ex_style, kDialogClass, tmpl->caption.c_str(), style, r.left, r.top,
+                            r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr);
   if (!dlg) return nullptr;
   auto st = std::make_shared<DialogState>();
   st->proc = proc;

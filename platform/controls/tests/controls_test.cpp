@@ -68,7 +68,9 @@ TEST_F(Dialogs, ControlsKeepStateAndNotifyTheirDialog) {
     // the dialog manager already made every control; geometry is in dialog units
     RECT r;
     GetWindowRect(GetDlgItem(dlg, kEdit), &r);
-    EXPECT_EQ(r.left - 0, 50 * 6 / 4);
+    POINT client{0, 0};
+    ClientToScreen(dlg, &client);
+    EXPECT_EQ(r.left - client.x, 50 * 6 / 4);
     EXPECT_EQ(r.bottom - r.top, 12 * 13 / 8);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(dlg, kLabel)) || !IsWindowVisible(dlg));
     EXPECT_FALSE(GetWindowLong(GetDlgItem(dlg, kHidden), GWL_STYLE) & WS_VISIBLE);

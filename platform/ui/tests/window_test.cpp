@@ -137,9 +137,10 @@ TEST_F(Windows, TextStyleRectangleAndState) {
   EXPECT_EQ(r.bottom, 70);
   HWND child = make("c", WS_CHILD | WS_VISIBLE, h, 3);
   ASSERT_TRUE(GetWindowRect(child, &r));
-  EXPECT_EQ(r.left, 20);  // screen coordinates of a child
+  // screen coordinates of a child, inside its parent's frame (a caption's frame: the dialog frame)
+  EXPECT_EQ(r.left, 10 + GetSystemMetrics(SM_CXDLGFRAME) + 10);
   GetClientRect(h, &r);
-  EXPECT_EQ(r.right, 100);
+  EXPECT_EQ(r.right, 100 - 2 * GetSystemMetrics(SM_CXDLGFRAME));
   MoveWindow(h, 0, 0, 30, 40, TRUE);
   GetWindowRect(h, &r);
   EXPECT_EQ(r.right, 30);

@@ -22,4 +22,5 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/queues.h"
 #include "platform/ui/input.h"
+#include "platform/ui/metrics.h"
 #include "platform/ui/test_hooks.h"

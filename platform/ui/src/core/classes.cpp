@@ -1,6 +1,7 @@
 // Window classes: registration, the classes the libraries over the window layer add, the
 // default window procedure.
 #include "core/local.h"
+#include "input/input.h"
 #include "paint/paint.h"
 #include "platform/gdi/dc.h"
 #include "platform/text.h"
@@ -97,6 +98,7 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
 }
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (LRESULT frame; default_frame_message(hwnd, msg, wparam, lparam, &frame)) return frame;
   uint32_t h = hval(hwnd);
   switch (msg) {
     case WM_NCCREATE:
@@ -128,8 +130,6 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       if ((wparam & 0xFFF0) == SC_MAXIMIZE) ShowWindow(hwnd, SW_MAXIMIZE);
       if ((wparam & 0xFFF0) == SC_RESTORE) ShowWindow(hwnd, SW_RESTORE);
       return 0;
-    case WM_NCHITTEST:
-      return 1;  // HTCLIENT
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);

@@ -39,10 +39,7 @@ Reply window_rect_here(const OpArgs& a) {
   // children are kept relative to the parent's client area
   for (auto p = (w->style & WS_CHILD) ? find_window_locked(w->parent) : nullptr; p;
        p = (p->style & WS_CHILD) ? find_window_locked(p->parent) : nullptr) {
-    rc.left += p->rect.left;
-    rc.right += p->rect.left;
-    rc.top += p->rect.top;
-    rc.bottom += p->rect.top;
+    OffsetRect(&rc, p->rect.left + p->client.left, p->rect.top + p->client.top);
   }
   return rect_reply(rc);
 }
@@ -141,7 +138,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
       sized = true;
     }
     w->rect = r;
-    if (sized) reset_client_locked(*w);
+    if (sized || (flags & SWP_FRAMECHANGED)) reset_client_locked(*w);
     if (!(flags & SWP_NOZORDER)) {
       if (insert_after == HWND_TOPMOST) w->ex_style |= WS_EX_TOPMOST;
       if (insert_after == HWND_NOTOPMOST) w->ex_style &= ~WS_EX_TOPMOST;

@@ -108,6 +108,16 @@ struct Timer {
   TIMERPROC proc = nullptr;
 };
 
+// A user's mouse event, not yet a message: taken by the loop of the thread it was given
+// to, which then decides which window gets it (the capture, or the window under it).
+struct RawInput {
+  UINT action = 0;  // WM_MOUSEMOVE, a client button message, WM_KEYDOWN or WM_KEYUP
+  POINT pt;         // screen (the mouse)
+  DWORD time = 0;
+  uint32_t focus = 0;  // the window a key goes to
+  WPARAM vk = 0;
+};
+
 struct ThreadQueue {
   DWORD tid = 0;
   std::mutex m;
@@ -127,6 +137,7 @@ struct ThreadQueue {
   platform::UniqueFd wake;
   bool socket_waiter = false;
   std::set<uint32_t> paint;  // windows of the thread that may need WM_PAINT
+  std::deque<RawInput> input;  // the user's mouse and key events for the thread's windows
 
   void notify_locked() {
     ++seq;

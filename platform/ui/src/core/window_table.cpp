@@ -8,6 +8,7 @@
 
 #include "core/local.h"
 #include "messages/messages.h"
+#include "input/input.h"
 #include "paint/paint.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
@@ -265,6 +266,7 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   if (IsWindowVisible(hwnd)) call_window(h, WM_SHOWWINDOW, FALSE, 0);
   paint_on_destroy(h);
+  input_on_destroy(h);
   call_window(h, WM_DESTROY, 0, 0);
   std::vector<uint32_t> children;
   {

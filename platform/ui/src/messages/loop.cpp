@@ -130,9 +130,4 @@ void set_input_idle_handler(std::function<void()> handler) {
 
 bool input_idle_reached() { return detail::input_idle_raised(); }
 
-void user_key(HWND focus, UINT vk) {
-  PostMessage(focus, WM_KEYDOWN, vk, 1);
-  PostMessage(focus, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
-}
-
 }  // namespace platform::ui

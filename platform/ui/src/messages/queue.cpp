@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "messages/messages.h"
+#include "input/input.h"
 #include "paint/paint.h"
 #include "platform/clock.h"
 #include "remote/marshal.h"
@@ -59,11 +60,16 @@ bool next_message(MSG* out, HWND filter, UINT mn, UINT mx, UINT remove, bool blo
     }
     std::unique_lock lk(q.m);
     if (!q.sent.empty()) continue;
+    // what arrives from here on (also while the user's input is turned into a message,
+    // with the lock let go) ends the wait below
+    const uint64_t seen = q.seq;
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
       if (message_matches(*it, filter, mn, mx)) {
         *out = *it;
         if (remove & PM_REMOVE) q.posted.erase(it);
         q.last_time = out->time;
+        if ((remove & PM_REMOVE) && out->message >= WM_KEYDOWN && out->message <= WM_SYSKEYUP)
+          note_key(out->message, out->wParam);
         return true;
       }
     }
@@ -73,6 +79,11 @@ bool next_message(MSG* out, HWND filter, UINT mn, UINT mx, UINT remove, bool blo
       out->wParam = static_cast<WPARAM>(q.quit_code);
       out->time = now_time();
       if (remove & PM_REMOVE) q.quit = false;
+      return true;
+    }
+    // the user's input comes after what was posted
+    if (take_input(q, lk, filter, mn, mx, remove, out)) {
+      q.last_time = out->time;
       return true;
     }
     // a window to paint comes after everything posted, before timers; it stays until
@@ -93,7 +104,6 @@ bool next_message(MSG* out, HWND filter, UINT mn, UINT mx, UINT remove, bool blo
       raise_input_idle();
       continue;
     }
-    uint64_t seen = q.seq;
     uint64_t deadline = earliest == UINT64_MAX ? now + 3600'000 : earliest;
     platform::clock().wait_until(lk, q.cv, deadline, [&] { return q.seq != seen; });
   }
@@ -166,7 +176,7 @@ BOOL WaitMessage() {
     while (serve_one_sent(q)) {
     }
     std::unique_lock lk(q.m);
-    if (!q.posted.empty() || q.quit || paint_pending(q)) return TRUE;
+    if (!q.posted.empty() || q.quit || !q.input.empty() || paint_pending(q)) return TRUE;
     uint64_t now = platform::clock().now_ms();
     uint64_t earliest = earliest_timer(q);
     if (earliest <= now) return TRUE;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/local.h"
+#include "input/input.h"
 #include "paint/paint.h"
 #include "paint/surface.h"
 #include "platform/gdi/window_dc.h"
@@ -120,7 +121,12 @@ bool drawable_locked(const Window& w) {
   }
 }
 
-void reset_client_locked(Window& w) { w.client = size_box(w.rect); }
+void reset_client_locked(Window& w) {
+  RECT in = frame_insets(w.style, w.ex_style);
+  RECT whole = size_box(w.rect);
+  w.client = RECT{in.left, in.top, std::max<LONG>(in.left, whole.right - in.right),
+                  std::max<LONG>(in.top, whole.bottom - in.bottom)};
+}
 
 // ---- Update regions ----
 

@@ -1,17 +1,71 @@
-// Input as a user gives it: virtual keys and the key action a presenter (or a test)
-// reports. The actions on controls (click, select, type) are the controls library's.
+// Input as a user gives it: the mouse and keys a presenter (or a test) reports, turned into
+// the messages of the window under the cursor (or the window that holds the capture) when
+// the window's thread takes them; capture, the cursor position, key state and the mapping
+// of points between windows. The actions on controls (click, select, type) are the
+// controls library's.
 #pragma once
 
 #include "platform/ui/types.h"
 
 // Virtual keys used by the dialog manager and the programs.
-constexpr UINT VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
-               VK_ESCAPE = 0x1B, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_LEFT = 0x25, VK_UP = 0x26,
-               VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_F1 = 0x70, VK_F10 = 0x79;
+constexpr UINT VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK_BACK = 0x08, VK_TAB = 0x09,
+               VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B,
+               VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
+               VK_DOWN = 0x28, VK_F1 = 0x70, VK_F10 = 0x79;
+
+// Mouse messages of the frame (screen coordinates, the hit-test code in wParam) and others.
+constexpr UINT WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2,
+               WM_NCLBUTTONDBLCLK = 0x00A3, WM_NCRBUTTONDOWN = 0x00A4, WM_NCRBUTTONUP = 0x00A5,
+               WM_NCRBUTTONDBLCLK = 0x00A6, WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDOWN = 0x0207,
+               WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209, WM_CAPTURECHANGED = 0x0215,
+               WM_MOVING = 0x0216, WM_ENTERSIZEMOVE = 0x0231, WM_EXITSIZEMOVE = 0x0232;
+// Key and button state in the wParam of client mouse messages.
+constexpr WPARAM MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008,
+                 MK_MBUTTON = 0x0010;
+// WM_NCHITTEST answers.
+constexpr LRESULT HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2,
+                  HTSYSMENU = 3, HTGROWBOX = 4, HTSIZE = 4, HTMENU = 5, HTHSCROLL = 6, HTVSCROLL = 7,
+                  HTMINBUTTON = 8, HTMAXBUTTON = 9, HTLEFT = 10, HTRIGHT = 11, HTTOP = 12,
+                  HTTOPLEFT = 13, HTTOPRIGHT = 14, HTBOTTOM = 15, HTBOTTOMLEFT = 16,
+                  HTBOTTOMRIGHT = 17, HTBORDER = 18, HTCLOSE = 20;
+// WM_SIZING edges.
+constexpr WPARAM WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, WMSZ_TOPRIGHT = 5,
+                 WMSZ_BOTTOM = 6, WMSZ_BOTTOMLEFT = 7, WMSZ_BOTTOMRIGHT = 8;
+
+// Coordinates carried in an LPARAM, signed.
+inline int GET_X_LPARAM(LPARAM l) { return static_cast<int16_t>(l & 0xFFFF); }
+inline int GET_Y_LPARAM(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
+
+// Mouse messages go to the capturing window (client coordinates, even outside it) until it
+// is released; WM_CAPTURECHANGED tells the window that loses it.
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+BOOL GetCursorPos(POINT* pt);
+BOOL SetCursorPos(int x, int y);
+// The state of a key or mouse button: the high bit while it is down.
+int16_t GetKeyState(int vk);
+int16_t GetAsyncKeyState(int vk);
+UINT GetDoubleClickTime();
+
+// Points between windows (NULL: the screen).
+BOOL ClientToScreen(HWND hwnd, POINT* pt);
+BOOL ScreenToClient(HWND hwnd, POINT* pt);
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+// The deepest shown window of this process under the screen point; the child of `parent`
+// (or `parent` itself) under a point in its client coordinates.
+HWND WindowFromPoint(POINT pt);
+HWND ChildWindowFromPoint(HWND parent, POINT pt);
 
 namespace platform::ui {
 
-// WM_KEYDOWN and WM_KEYUP of `vk`, posted to the queue of `focus`.
+// WM_KEYDOWN and WM_KEYUP of `vk` for `focus`, in turn with the mouse's events.
 void user_key(HWND focus, UINT vk);
+// The mouse at screen point `pt`: `action` is WM_MOUSEMOVE or a client button message
+// (WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, ...). It reaches the thread of the window
+// under the point (or of the capture) as a user's mouse does.
+void user_mouse(POINT pt, UINT action);
+// The left button pressed at `from`, moved to `to` in `steps` moves, released there.
+void user_drag(POINT from, POINT to, int steps = 4);
 
 }  // namespace platform::ui

@@ -1,0 +1,401 @@
+// The mouse: user's events queued for a thread and turned into messages when its loop takes
+// them, capture, the cursor, key state, double clicks, and points between windows.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/local.h"
+#include "input/input.h"
+#include "messages/messages.h"
+#include "paint/paint.h"
+#include "platform/clock.h"
+#include "platform/ui/input.h"
+#include "platform/ui/metrics.h"
+
+namespace platform::ui::detail {
+
+namespace {
+
+constexpr UINT kDoubleClickMs = 500;
+
+// What the mouse and keys are doing, for the whole process. Taken after the table lock,
+// never before it.
+struct InputState {
+  std::mutex mu;
+  uint32_t capture = 0;
+  POINT cursor{0, 0};
+  std::array<bool, 256> down{};
+  // the last button press, for double clicks
+  uint32_t last_window = 0;
+  UINT last_action = 0;
+  POINT last_pt{0, 0};
+  DWORD last_time = 0;
+  bool last_was_double = false;
+  // the thread of the last press: a drag that leaves every window still reaches it
+  std::weak_ptr<ThreadQueue> pressed_in;
+};
+
+InputState& input() {
+  static InputState* s = new InputState;  // used by threads that may outlive main
+  return *s;
+}
+
+DWORD now_ms() { return static_cast<DWORD>(platform::clock().now_ms()); }
+
+int vk_of(UINT action) {
+  switch (action) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: return VK_LBUTTON;
+    case WM_RBUTTONDOWN: case WM_RBUTTONUP: return VK_RBUTTON;
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP: return VK_MBUTTON;
+    default: return 0;
+  }
+}
+bool is_down(UINT a) { return a == WM_LBUTTONDOWN || a == WM_RBUTTONDOWN || a == WM_MBUTTONDOWN; }
+
+// The window's client origin on the screen (with the table lock held).
+POINT client_origin_locked(const Window& w) {
+  POINT o = origin_in_top_locked(w);
+  const Window* t = &w;
+  while (t->style & WS_CHILD) {
+    auto p = find_window_locked(t->parent);
+    if (!p) break;
+    t = p.get();
+  }
+  return POINT{o.x + t->rect.left + w.client.left, o.y + t->rect.top + w.client.top};
+}
+
+RECT screen_rect_locked(const Window& w) {
+  POINT c = client_origin_locked(w);
+  RECT r{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+  OffsetRect(&r, c.x - w.client.left, c.y - w.client.top);
+  return r;
+}
+
+bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// The deepest shown child of `w` under screen point `p` (or `w`).
+uint32_t deepest_locked(const Window& w, POINT p) {
+  POINT c = client_origin_locked(w);
+  RECT client{c.x, c.y, c.x + w.client.right - w.client.left, c.y + w.client.bottom - w.client.top};
+  if (!contains(client, p)) return w.handle;
+  for (uint32_t ch : w.children) {  // the first is the top of the z-order
+    auto cw = find_window_locked(ch);
+    if (!cw || !(cw->style & WS_VISIBLE)) continue;
+    if (contains(screen_rect_locked(*cw), p)) {
+      if (cw->style & WS_DISABLED) return cw->handle;
+      return deepest_locked(*cw, p);
+    }
+  }
+  return w.handle;
+}
+
+uint32_t window_from_point_locked(POINT p) {
+  const auto& top = state().top;
+  // topmost windows first, then the newest first
+  for (int pass = 0; pass < 2; ++pass)
+    for (auto it = top.rbegin(); it != top.rend(); ++it) {
+      auto w = find_window_locked(*it);
+      if (!w || !(w->style & WS_VISIBLE) || w->destroying) continue;
+      if (((w->ex_style & WS_EX_TOPMOST) != 0) != (pass == 0)) continue;
+      if (contains(w->rect, p)) return deepest_locked(*w, p);
+    }
+  return 0;
+}
+
+WPARAM key_flags(const InputState& s) {
+  WPARAM f = 0;
+  if (s.down[VK_LBUTTON]) f |= MK_LBUTTON;
+  if (s.down[VK_RBUTTON]) f |= MK_RBUTTON;
+  if (s.down[VK_MBUTTON]) f |= MK_MBUTTON;
+  if (s.down[VK_SHIFT]) f |= MK_SHIFT;
+  if (s.down[VK_CONTROL]) f |= MK_CONTROL;
+  return f;
+}
+
+// The message of a user's event for this thread, or false when no window of it gets one.
+bool translate(const RawInput& ev, DWORD tid, MSG* out) {
+  if (ev.action == WM_KEYDOWN || ev.action == WM_KEYUP) {
+    auto w = find_window(ev.focus);
+    if (!w || w->tid != tid) return false;
+    *out = MSG{hwnd_of(ev.focus), ev.action, ev.vk, ev.action == WM_KEYDOWN ? 1 : static_cast<LPARAM>(0xC0000001u),
+               ev.time, ev.pt};
+    return true;
+  }
+  uint32_t target = 0;
+  bool captured = false;
+  DWORD owner = 0;
+  {
+    std::lock_guard g(state().mu);
+    {
+      std::lock_guard gi(input().mu);
+      target = input().capture;
+    }
+    captured = target && find_window_locked(target);
+    if (!captured) target = window_from_point_locked(ev.pt);
+    auto w = find_window_locked(target);
+    if (!w) return false;
+    owner = w->tid;
+  }
+  if (owner != tid) return false;
+  HWND hwnd = hwnd_of(target);
+  LRESULT hit = HTCLIENT;
+  if (!captured) hit = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(WORD(ev.pt.x), WORD(ev.pt.y)));
+  if (hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) {
+    if (ev.action != WM_MOUSEMOVE) return false;
+  }
+  UINT msg = ev.action;
+  bool client = hit == HTCLIENT;
+  if (is_down(ev.action)) {
+    UINT cls = 0;
+    {
+      std::lock_guard g(state().mu);
+      if (auto w = find_window_locked(target)) cls = w->class_style;
+    }
+    auto& s = input();
+    std::lock_guard gi(s.mu);
+    int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    bool twice = !s.last_was_double && s.last_window == target && s.last_action == ev.action &&
+                 ev.time - s.last_time <= kDoubleClickMs && std::abs(ev.pt.x - s.last_pt.x) <= dx &&
+                 std::abs(ev.pt.y - s.last_pt.y) <= dy && (!client || (cls & CS_DBLCLKS));
+    if (twice) msg = ev.action + 2;  // WM_xBUTTONDBLCLK
+    s.last_window = target;
+    s.last_action = ev.action;
+    s.last_pt = ev.pt;
+    s.last_time = ev.time;
+    s.last_was_double = twice;
+  }
+  MSG m{hwnd, msg, 0, 0, ev.time, ev.pt};
+  if (client) {
+    POINT c = ev.pt;
+    ScreenToClient(hwnd, &c);
+    std::lock_guard gi(input().mu);
+    m.wParam = key_flags(input());
+    m.lParam = MAKELPARAM(WORD(c.x), WORD(c.y));
+  } else {
+    m.message = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+    m.wParam = static_cast<WPARAM>(hit);
+    m.lParam = MAKELPARAM(WORD(ev.pt.x), WORD(ev.pt.y));
+  }
+  *out = m;
+  return true;
+}
+
+}  // namespace
+
+bool take_input(ThreadQueue& q, std::unique_lock<std::mutex>& lk, HWND filter, UINT mn, UINT mx, UINT remove,
+                MSG* out) {
+  while (!q.input.empty()) {
+    // the keys' messages, the mouse's of the client area and of the frame
+    auto overlaps = [&](UINT lo, UINT hi) { return (mn == 0 && mx == 0) || (mn <= hi && mx >= lo); };
+    if (!overlaps(WM_KEYDOWN, WM_KEYUP) && !overlaps(WM_MOUSEMOVE, WM_MBUTTONDBLCLK) &&
+        !overlaps(WM_NCMOUSEMOVE, WM_NCRBUTTONDBLCLK + 3))
+      return false;
+    RawInput ev = q.input.front();
+    lk.unlock();
+    MSG m;
+    bool ok = translate(ev, q.tid, &m);
+    lk.lock();
+    if (!ok) {
+      // nobody of this thread takes it
+      if (!q.input.empty()) q.input.pop_front();
+      continue;
+    }
+    if (!message_matches(m, filter, mn, mx)) return false;
+    if ((remove & PM_REMOVE) && !q.input.empty()) q.input.pop_front();
+    *out = m;
+    if ((remove & PM_REMOVE) && (m.message == WM_KEYDOWN || m.message == WM_KEYUP)) {
+      lk.unlock();
+      note_key(m.message, m.wParam);
+      lk.lock();
+    }
+    return true;
+  }
+  return false;
+}
+
+void input_on_destroy(uint32_t h) {
+  bool had = false;
+  {
+    std::lock_guard g(input().mu);
+    if (input().capture == h) {
+      input().capture = 0;
+      had = true;
+    }
+  }
+  if (had) call_window(h, WM_CAPTURECHANGED, 0, 0);
+}
+
+void note_key(UINT msg, WPARAM vk) {
+  if (vk > 255) return;
+  std::lock_guard g(input().mu);
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) input().down[vk] = true;
+  if (msg == WM_KEYUP || msg == WM_SYSKEYUP) input().down[vk] = false;
+}
+
+}  // namespace platform::ui::detail
+
+using namespace platform::ui::detail;
+
+HWND SetCapture(HWND hwnd) {
+  uint32_t h = hval(hwnd);
+  if (h && !find_window(h)) return nullptr;
+  uint32_t was;
+  {
+    std::lock_guard g(input().mu);
+    was = std::exchange(input().capture, h);
+  }
+  if (was && was != h) call_window(was, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  return hwnd_of(was);
+}
+
+BOOL ReleaseCapture() {
+  SetCapture(nullptr);
+  return TRUE;
+}
+
+HWND GetCapture() {
+  std::lock_guard g(input().mu);
+  return hwnd_of(input().capture);
+}
+
+BOOL GetCursorPos(POINT* pt) {
+  if (!pt) return FALSE;
+  std::lock_guard g(input().mu);
+  *pt = input().cursor;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  std::lock_guard g(input().mu);
+  input().cursor = POINT{x, y};
+  return TRUE;
+}
+
+int16_t GetKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  std::lock_guard g(input().mu);
+  return input().down[static_cast<size_t>(vk)] ? static_cast<int16_t>(0x8000) : 0;
+}
+
+int16_t GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+
+UINT GetDoubleClickTime() { return kDoubleClickMs; }
+
+BOOL ClientToScreen(HWND hwnd, POINT* pt) {
+  if (!pt) return FALSE;
+  std::lock_guard g(state().mu);
+  auto w = find_window_locked(hval(hwnd));
+  if (!w) return FALSE;
+  POINT o = client_origin_locked(*w);
+  pt->x += o.x;
+  pt->y += o.y;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* pt) {
+  if (!pt) return FALSE;
+  std::lock_guard g(state().mu);
+  auto w = find_window_locked(hval(hwnd));
+  if (!w) return FALSE;
+  POINT o = client_origin_locked(*w);
+  pt->x -= o.x;
+  pt->y -= o.y;
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  POINT a{0, 0}, b{0, 0};
+  if (from && !ClientToScreen(from, &a)) return 0;
+  if (to && !ClientToScreen(to, &b)) return 0;
+  int dx = a.x - b.x, dy = a.y - b.y;
+  for (UINT i = 0; points && i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  SetLastError(0);
+  return MAKELONG(WORD(int16_t(dx)), WORD(int16_t(dy)));
+}
+
+HWND WindowFromPoint(POINT pt) {
+  std::lock_guard g(state().mu);
+  return hwnd_of(window_from_point_locked(pt));
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT pt) {
+  std::lock_guard g(state().mu);
+  auto w = find_window_locked(hval(parent));
+  if (!w) return nullptr;
+  RECT client{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+  if (!contains(client, pt)) return nullptr;
+  POINT o = client_origin_locked(*w);
+  POINT s{pt.x + o.x, pt.y + o.y};
+  for (uint32_t ch : w->children) {
+    auto cw = find_window_locked(ch);
+    if (cw && contains(screen_rect_locked(*cw), s)) return hwnd_of(ch);  // hidden ones too
+  }
+  return parent;
+}
+
+namespace platform::ui {
+
+namespace {
+void queue_input(const std::shared_ptr<ThreadQueue>& q, const RawInput& ev) {
+  std::lock_guard lk(q->m);
+  q->input.push_back(ev);
+  q->notify_locked();
+}
+}  // namespace
+
+void user_key(HWND focus, UINT vk) {
+  if (is_remote(hval(focus))) {  // another process's window: its keys as posts
+    PostMessage(focus, WM_KEYDOWN, vk, 1);
+    PostMessage(focus, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    return;
+  }
+  auto w = find_window(hval(focus));
+  if (!w || !w->queue) return;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  for (UINT action : {WM_KEYDOWN, WM_KEYUP}) queue_input(w->queue, RawInput{action, cursor, now_ms(), w->handle, vk});
+}
+
+void user_mouse(POINT pt, UINT action) {
+  auto& s = input();
+  RawInput ev{action, pt, now_ms(), 0, 0};
+  bool any_down;
+  {
+    std::lock_guard g(s.mu);
+    s.cursor = pt;
+    if (int vk = vk_of(action)) s.down[static_cast<size_t>(vk)] = is_down(action);
+    any_down = s.down[VK_LBUTTON] || s.down[VK_RBUTTON] || s.down[VK_MBUTTON] || vk_of(action);
+  }
+  std::shared_ptr<ThreadQueue> q;
+  {
+    std::lock_guard g(state().mu);
+    uint32_t target;
+    {
+      std::lock_guard gi(s.mu);
+      target = s.capture;
+    }
+    if (!find_window_locked(target)) target = window_from_point_locked(pt);
+    if (auto w = find_window_locked(target)) q = w->queue;
+  }
+  {
+    std::lock_guard g(s.mu);
+    if (q && is_down(action)) s.pressed_in = q;
+    if (!q && any_down) q = s.pressed_in.lock();  // a drag out of every window
+  }
+  if (q) queue_input(q, ev);  // else over no window of this process
+}
+
+void user_drag(POINT from, POINT to, int steps) {
+  user_mouse(from, WM_MOUSEMOVE);
+  user_mouse(from, WM_LBUTTONDOWN);
+  steps = std::max(1, steps);
+  for (int i = 1; i <= steps; ++i)
+    user_mouse(POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}, WM_MOUSEMOVE);
+  user_mouse(to, WM_LBUTTONUP);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,295 @@
+// Frames and input: the frame a window's styles give it, what the default procedure says a
+// point is on, the user's mouse turned into messages (capture, double clicks, children),
+// moving and sizing by the mouse within the window's limits, monitors and placement.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/gdi.h"
+#include "platform/ui.h"
+#include "testkit/golden.h"
+
+namespace {
+
+struct Event {
+  HWND hwnd;
+  UINT msg;
+  WPARAM w;
+  LPARAM l;
+};
+std::vector<Event>* g_events;
+
+// Records the mouse and frame messages; the sizer answers HTBOTTOMRIGHT within 10 pixels
+// of its bottom-right corner and keeps its size between 150x100 and 300x200.
+LRESULT recorder_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  bool mouse = (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCRBUTTONDBLCLK) ||
+               msg == WM_SIZING || msg == WM_ENTERSIZEMOVE || msg == WM_EXITSIZEMOVE || msg == WM_CAPTURECHANGED ||
+               msg == WM_DISPLAYCHANGE;
+  if (g_events && mouse) g_events->push_back({h, msg, w, l});
+  if (GetWindowLongPtr(h, GWLP_USERDATA) == 1) {
+    if (msg == WM_NCHITTEST) {
+      RECT r;
+      GetWindowRect(h, &r);
+      int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
+      if (x >= r.right - 10 && x < r.right && y >= r.bottom - 10 && y < r.bottom) return HTBOTTOMRIGHT;
+    }
+    if (msg == WM_GETMINMAXINFO) {
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(l);
+      mmi->ptMinTrackSize = POINT{150, 100};
+      mmi->ptMaxTrackSize = POINT{300, 200};
+      return 0;
+    }
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+class Input : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_events = &events;
+    WNDCLASS wc;
+    wc.lpfnWndProc = recorder_proc;
+    wc.lpszClassName = "Recorder";
+    RegisterClass(&wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpszClassName = "DoubleClicker";
+    RegisterClass(&wc);
+  }
+  void TearDown() override {
+    g_events = nullptr;
+    platform::ui::set_monitors({});
+  }
+  HWND make(DWORD style, int x, int y, int cx, int cy, HWND parent = nullptr, const char* cls = "Recorder") {
+    return CreateWindowEx(0, cls, "Frame", style, x, y, cx, cy, parent, nullptr, nullptr);
+  }
+  void pump() {
+    MSG m;
+    for (int n = 0; n < 10000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessage(&m);
+  }
+  std::vector<Event> of(UINT msg) const {
+    std::vector<Event> out;
+    for (const Event& e : events)
+      if (e.msg == msg) out.push_back(e);
+    return out;
+  }
+  static RECT rect_of(HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    return r;
+  }
+  static std::string str(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  }
+
+  std::vector<Event> events;
+};
+
+TEST_F(Input, TheFrameOfEachStyleSurroundsTheClientArea) {
+  struct Case {
+    DWORD style, ex;
+    RECT want;  // AdjustWindowRectEx of {0, 0, 100, 50}
+  } cases[] = {
+      {WS_OVERLAPPEDWINDOW, 0, {-4, -23, 104, 54}},
+      {WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, {-3, -22, 103, 53}},
+      {WS_POPUP | WS_BORDER, 0, {-1, -1, 101, 51}},
+      {WS_POPUP, 0, {0, 0, 100, 50}},
+      {WS_POPUP, WS_EX_CLIENTEDGE, {-2, -2, 102, 52}},
+      {WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, {-3, -18, 103, 53}},
+      {WS_POPUP | WS_DLGFRAME, WS_EX_CLIENTEDGE, {-5, -5, 105, 55}},
+  };
+  for (const Case& c : cases) {
+    RECT r{0, 0, 100, 50};
+    AdjustWindowRectEx(&r, c.style, FALSE, c.ex);
+    EXPECT_EQ(str(r), str(c.want)) << std::hex << c.style << " " << c.ex;
+    // a window of that rectangle has exactly that client area, where the frame says
+    HWND h = CreateWindowEx(c.ex, "Recorder", "", c.style, 200 + r.left, 100 + r.top, r.right - r.left,
+                            r.bottom - r.top, nullptr, nullptr, nullptr);
+    RECT client;
+    GetClientRect(h, &client);
+    EXPECT_EQ(str(client), "0,0,100,50");
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    EXPECT_EQ(origin.x, 200);
+    EXPECT_EQ(origin.y, 100);
+    DestroyWindow(h);
+  }
+  // scroll bars come out of the client area, not around it
+  HWND bars = make(WS_POPUP | WS_VSCROLL | WS_HSCROLL, 0, 0, 100, 50);
+  RECT client;
+  GetClientRect(bars, &client);
+  EXPECT_EQ(str(client), "0,0,84,34");
+  DestroyWindow(bars);
+}
+
+TEST_F(Input, TheDefaultHitTestNamesEachPartOfTheFrame) {
+  HWND h = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200, 120);  // client from (104, 123)
+  struct Case {
+    int x, y;
+    LRESULT want;
+  } cases[] = {
+      {150, 150, HTCLIENT}, {101, 101, HTTOPLEFT}, {298, 218, HTBOTTOMRIGHT}, {200, 101, HTTOP},
+      {101, 170, HTLEFT},   {298, 170, HTRIGHT},   {200, 218, HTBOTTOM},      {200, 110, HTCAPTION},
+      {107, 112, HTSYSMENU}, {288, 112, HTCLOSE},  {270, 112, HTMAXBUTTON},   {254, 112, HTMINBUTTON},
+      {99, 150, HTNOWHERE}, {300, 150, HTNOWHERE},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(WORD(c.x), WORD(c.y))), c.want) << c.x << "," << c.y;
+  // a frame without WS_THICKFRAME is a border, not a handle to size by
+  HWND dialog = make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 400, 100, 100, 80);
+  EXPECT_EQ(SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(400, 150)), HTBORDER);
+  DestroyWindow(dialog);
+  DestroyWindow(h);
+}
+
+TEST_F(Input, DragsSizeWithinTheWindowsLimitsAndMoveByTheCaption) {
+  // a frameless window that answers HTBOTTOMRIGHT in its corner
+  HWND sizer = make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+  SetWindowLongPtr(sizer, GWLP_USERDATA, 1);
+  platform::ui::user_drag(POINT{295, 245}, POINT{395, 345});  // asks for 300x250
+  pump();
+  EXPECT_EQ(str(rect_of(sizer)), "100,100,400,300");  // 200 high at most
+  ASSERT_FALSE(of(WM_SIZING).empty());
+  EXPECT_EQ(of(WM_SIZING).back().w, WMSZ_BOTTOMRIGHT);
+  platform::ui::user_drag(POINT{395, 295}, POINT{150, 120});  // asks for 55x20
+  pump();
+  EXPECT_EQ(str(rect_of(sizer)), "100,100,250,200");  // 150x100 at least
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(of(WM_ENTERSIZEMOVE).size(), 2u);
+  EXPECT_EQ(of(WM_EXITSIZEMOVE).size(), 2u);
+  DestroyWindow(sizer);
+
+  // the caption moves a framed window; its size stays
+  HWND framed = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 60, 200, 120);
+  platform::ui::user_drag(POINT{150, 70}, POINT{180, 110});
+  pump();
+  EXPECT_EQ(str(rect_of(framed)), "80,100,280,220");
+  // Escape during a drag puts the window back
+  platform::ui::user_mouse(POINT{180, 110}, WM_LBUTTONDOWN);
+  platform::ui::user_mouse(POINT{300, 300}, WM_MOUSEMOVE);
+  platform::ui::user_key(framed, VK_ESCAPE);
+  pump();
+  EXPECT_EQ(str(rect_of(framed)), "80,100,280,220");
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(framed);
+}
+
+TEST_F(Input, TheMouseReachesTheWindowUnderItOrTheCaptureInClientCoordinates) {
+  platform::ScopedVirtualClock clock;
+  HWND top = make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
+  HWND child = make(WS_CHILD | WS_VISIBLE, 20, 10, 50, 40, top, "DoubleClicker");
+  platform::ui::user_mouse(POINT{125, 115}, WM_LBUTTONDOWN);
+  EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+  platform::ui::user_mouse(POINT{125, 115}, WM_LBUTTONUP);
+  pump();
+  auto downs = of(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].hwnd, child);
+  EXPECT_EQ(GET_X_LPARAM(downs[0].l), 5);
+  EXPECT_EQ(GET_Y_LPARAM(downs[0].l), 5);
+  POINT cursor;
+  GetCursorPos(&cursor);
+  EXPECT_EQ(cursor.x, 125);
+  EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
+
+  // a second press soon after and near is a double click for a class that asks for them,
+  // and the third press is a plain one again
+  events.clear();
+  clock->advance(100);
+  for (int i = 0; i < 2; ++i) {
+    platform::ui::user_mouse(POINT{126, 116}, WM_LBUTTONDOWN);
+    platform::ui::user_mouse(POINT{126, 116}, WM_LBUTTONUP);
+  }
+  pump();
+  EXPECT_EQ(of(WM_LBUTTONDBLCLK).size(), 1u);
+  EXPECT_EQ(of(WM_LBUTTONDOWN).size(), 1u);
+  // too late, or on a window whose class does not ask: two presses
+  events.clear();
+  clock->advance(1000);
+  platform::ui::user_mouse(POINT{126, 116}, WM_LBUTTONDOWN);
+  clock->advance(GetDoubleClickTime() + 1);
+  platform::ui::user_mouse(POINT{126, 116}, WM_LBUTTONDOWN);
+  platform::ui::user_mouse(POINT{250, 150}, WM_LBUTTONDOWN);
+  platform::ui::user_mouse(POINT{250, 150}, WM_LBUTTONDOWN);
+  pump();
+  EXPECT_EQ(of(WM_LBUTTONDBLCLK).size(), 0u);
+  EXPECT_EQ(of(WM_LBUTTONDOWN).size(), 4u);
+
+  // with the capture, the mouse far outside still goes to it, in its client coordinates
+  events.clear();
+  SetCapture(child);
+  platform::ui::user_mouse(POINT{10, 20}, WM_MOUSEMOVE);
+  pump();
+  auto moves = of(WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].hwnd, child);
+  EXPECT_EQ(GET_X_LPARAM(moves[0].l), 10 - 120);
+  EXPECT_EQ(GET_Y_LPARAM(moves[0].l), 20 - 110);
+  // a window that goes away lets go of it, and is told
+  DestroyWindow(child);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(of(WM_CAPTURECHANGED).size(), 1u);
+  // over no window, nothing arrives; points map between windows and the screen
+  events.clear();
+  platform::ui::user_mouse(POINT{700, 700}, WM_LBUTTONDOWN);
+  pump();
+  EXPECT_TRUE(of(WM_LBUTTONDOWN).empty());
+  EXPECT_EQ(WindowFromPoint(POINT{150, 150}), top);
+  EXPECT_EQ(WindowFromPoint(POINT{700, 700}), nullptr);
+  POINT pts[2] = {{0, 0}, {10, 10}};
+  MapWindowPoints(top, nullptr, pts, 2);
+  EXPECT_EQ(pts[1].x, 110);
+  EXPECT_EQ(pts[1].y, 110);
+  DestroyWindow(top);
+}
+
+TEST_F(Input, APlacementOnNoMonitorComesBackOnTheNearestOne) {
+  HWND h = make(WS_POPUP | WS_VISIBLE, 10, 10, 200, 100);
+  platform::ui::set_monitors({{{0, 0, 1024, 768}, {0, 0, 1024, 740}}, {{1024, 0, 2048, 768}, {1024, 0, 2048, 768}}});
+  EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 2);
+  EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 2048);
+  EXPECT_FALSE(of(WM_DISPLAYCHANGE).empty());
+  struct Case {
+    RECT saved;
+    const char* back;
+  } cases[] = {
+      {{3000, 100, 3200, 200}, "1848,100,2048,200"},  // right of the second: to its right edge
+      {{-500, -400, -300, -300}, "0,0,200,100"},      // up left of the first
+      {{100, 900, 300, 1000}, "100,640,300,740"},     // under the first: onto its work area
+      {{1500, 50, 1700, 150}, "1500,50,1700,150"},    // on the second: stays
+      {{-3000, 0, 3000, 500}, "-3000,0,3000,500"},    // over both: stays
+  };
+  for (const Case& c : cases) {
+    WINDOWPLACEMENT wp;
+    wp.showCmd = SW_SHOWNORMAL;
+    wp.rcNormalPosition = c.saved;
+    ASSERT_TRUE(SetWindowPlacement(h, &wp));
+    EXPECT_EQ(str(rect_of(h)), c.back) << str(c.saved);
+    WINDOWPLACEMENT now;
+    ASSERT_TRUE(GetWindowPlacement(h, &now));
+    EXPECT_EQ(str(now.rcNormalPosition), c.back);
+  }
+  MONITORINFO mi;
+  ASSERT_TRUE(GetMonitorInfo(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &mi));
+  EXPECT_EQ(mi.dwFlags, MONITORINFOF_PRIMARY);  // the larger part lies on the first
+  EXPECT_EQ(MonitorFromPoint(POINT{5000, 5000}, MONITOR_DEFAULTTONULL), nullptr);
+  DestroyWindow(h);
+}
+
+TEST_F(Input, TheClassicFrameAndCaptionAreDrawnAroundTheClientArea) {
+  // an inactive window with every caption box
+  HWND h = CreateWindowEx(0, "Recorder", "Zentaro", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 160, 80, nullptr,
+                          nullptr, nullptr);
+  pump();
+  platform::gdi::Surface shot;
+  ASSERT_TRUE(platform::ui::capture_window(h, shot));
+  EXPECT_EQ(shot.at(30, 10) & 0xFFFFFF, 0x808080u);  // the inactive caption's grey
+  EXPECT_EQ(shot.at(80, 50) & 0xFFFFFF, 0xFFFFFFu);  // the client area, erased
+  testkit::expect_golden(shot, std::filesystem::path(ZENTARO_UI_GOLDENS) / "frame.png");
+  DestroyWindow(h);
+}
+
+}  // namespace
