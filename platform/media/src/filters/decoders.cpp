@@ -52,6 +52,10 @@ class Decoder : public CTransformFilter {
     aborted_ = false;
     next_time_ = kNone;
     discontinuity_ = true;
+    // The end of a stream may come before any packet: the frame is there for it too.
+    if (!packet_) packet_.reset(av_packet_alloc());
+    if (!frame_) frame_.reset(av_frame_alloc());
+    if (!packet_ || !frame_) return E_OUTOFMEMORY;
     return open_codec();
   }
   HRESULT StopStreaming() override {
@@ -71,9 +75,6 @@ class Decoder : public CTransformFilter {
   HRESULT Receive(IMediaSample* sample) override {
     if (aborted_) return S_FALSE;
     if (!codec_) return VFW_E_WRONG_STATE;
-    if (!packet_) packet_.reset(av_packet_alloc());
-    if (!frame_) frame_.reset(av_frame_alloc());
-    if (!packet_ || !frame_) return E_OUTOFMEMORY;
     const LONG length = sample->GetActualDataLength();
     BYTE* data = nullptr;
     sample->GetPointer(&data);
