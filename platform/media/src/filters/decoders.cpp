@@ -339,8 +339,12 @@ class VideoDecoder final : public Decoder, public IMpegDecoderProperty {
     next_time_ = start + duration;
     if (start + duration <= 0) return S_OK;  // before the segment: only decoded
     if (frame->width <= 0 || frame->height <= 0 || frame->format < 0) return S_OK;
+    // At the same size only the pixel format changes: libswscale's direct converters
+    // (chroma lines repeated, not filtered) run many times faster than its filters.
+    const bool same_size = frame->width == out_width_ && frame->height == out_height_;
     sws_ = sws_getCachedContext(sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                out_width_, out_height_, out_pixel_, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                out_width_, out_height_, out_pixel_, same_size ? SWS_POINT : SWS_BICUBIC, nullptr,
+                                nullptr, nullptr);
     if (!sws_) return E_OUTOFMEMORY;
     IMediaSample* out = nullptr;
     HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
