@@ -778,13 +778,16 @@ class Graph final : public IGraphBuilder,
     ensure_clock();
     refresh_locked();
     start_ = start;
+    // Asked of the pins before the event lock: a streaming thread reports events while it
+    // holds its filter's locks.
+    std::set<IBaseFilter*> ends = renderers();
     {
       std::lock_guard e(ev_mu_);
       running_ = true;
       complete_sent_ = false;
       // A renderer that reached its end while paused does not report it again.
       if (state_ == State_Stopped) completed_.clear();
-      expected_ = renderers();
+      expected_ = std::move(ends);
       clocked_ = clock_ != nullptr;
     }
     HRESULT result = S_OK;
