@@ -49,6 +49,20 @@ function(zentaro_test name)
   add_executable(${name} ${Z_SOURCES})
   target_link_libraries(${name} PRIVATE ${Z_DEPS} testkit_main GTest::gmock)
   zentaro_warnings(${name})
+  # GoogleTest's and GoogleMock's headers cost seconds in every test source: they are
+  # compiled once (GCC) and reused by every test program. A test program whose flags
+  # differ from the others' (a definition the headers read, another optimisation level)
+  # gets a warning and compiles the headers itself.
+  if(ZENTARO_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(NOT TARGET zentaro_test_pch)
+      add_executable(zentaro_test_pch ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+      target_link_libraries(zentaro_test_pch PRIVATE GTest::gmock GTest::gtest)
+      zentaro_warnings(zentaro_test_pch)
+      target_precompile_headers(zentaro_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM zentaro_test_pch)
+    target_compile_options(${name} PRIVATE -Wno-error=invalid-pch)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${Z_LABEL}" TIMEOUT ${Z_TIMEOUT})

@@ -1,0 +1,2 @@
+// Holds the precompiled GoogleTest and GoogleMock headers that every test program reuses.
+int main() { return 0; }
