@@ -38,6 +38,13 @@ function(zentaro_program name)
   zentaro_warnings(${name})
 endfunction()
 
+# A test program's own code is compiled for debugging (-Og), not for speed: what it tests,
+# the libraries and programs, keeps the build's optimisation, and the test sources,
+# GoogleTest's macros expanded many times over, compile in half the time.
+function(zentaro_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+endfunction()
+
 # zentaro_test(name LABEL label SOURCES ... [DEPS ...])
 # One GoogleTest program per library or program. Every test case runs in its own
 # process with a fresh temporary ZENTARO_HOME (see testkit's main).
@@ -49,6 +56,7 @@ function(zentaro_test name)
   add_executable(${name} ${Z_SOURCES})
   target_link_libraries(${name} PRIVATE ${Z_DEPS} testkit_main GTest::gmock)
   zentaro_warnings(${name})
+  zentaro_test_code(${name})
   # GoogleTest's and GoogleMock's headers cost seconds in every test source: they are
   # compiled once (GCC) and reused by every test program. A test program whose flags
   # differ from the others' (a definition the headers read, another optimisation level)
@@ -58,6 +66,7 @@ function(zentaro_test name)
       add_executable(zentaro_test_pch ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
       target_link_libraries(zentaro_test_pch PRIVATE GTest::gmock GTest::gtest)
       zentaro_warnings(zentaro_test_pch)
+      zentaro_test_code(zentaro_test_pch)
       target_precompile_headers(zentaro_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
     endif()
     target_precompile_headers(${name} REUSE_FROM zentaro_test_pch)
