@@ -10,6 +10,7 @@
 #include "platform/media/notify.h"
 #include "platform/text.h"
 #include "platform/ui/windows.h"
+#include "video/PictureMciDevice.h"
 #include "video/VcdCtrl.h"
 
 namespace {
@@ -42,6 +43,8 @@ CDgvFGraph::CDgvFGraph(HWND notify) : CDgvCtrl(notify), m_hOwner(notify) {}
 CDgvFGraph::~CDgvFGraph() { CDgvFGraph::Close(); }
 
 void CDgvFGraph::CreateGraph() {
+  m_pPicture = std::make_unique<CPictureMciDevice>();
+  m_pPicture->SetDeviceType("movie");
   if (FAILED(platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder,
                                               reinterpret_cast<void**>(&m_pGraph))) ||
       !m_pGraph) {
@@ -58,6 +61,12 @@ void CDgvFGraph::CreateGraph() {
 }
 
 void CDgvFGraph::ReleaseGraph() {
+  if (m_pPicture) {
+    // The picture object works on this player's graph without holding it.
+    m_pPicture->ReleasePictureInterfaces();
+    m_pPicture->m_pGraph = nullptr;
+    m_pPicture.reset();
+  }
   if (m_pGraph) m_pGraph->Release();
   m_pGraph = nullptr;
   m_hEvent = 0;
@@ -98,6 +107,13 @@ int CDgvFGraph::OpenStream(const char* file, const char* device_type, unsigned o
       platform::text::utf8_to_utf16(native ? *native : std::string(file ? file : ""));
   if (FAILED(m_pGraph->RenderFile(wide.c_str(), nullptr)))
     throw CVcdCtrlException(kCauseGraphRender);
+  if (!m_pPicture) {
+    m_pPicture = std::make_unique<CPictureMciDevice>();
+    m_pPicture->SetDeviceType("movie");
+  }
+  m_pPicture->m_pGraph = m_pGraph;
+  m_pPicture->InsertPictureFilters();
+  if (SUCCEEDED(m_pPicture->FindAudioChannel())) SetAuSel(m_nAuSel);
   DgvWindow(m_hOwner);
   DgvPut(m_nWidth, m_nHeight);
   m_nState = StateStopped;
@@ -247,6 +263,19 @@ int CDgvFGraph::PlayCDDAStream(unsigned track) {
   m_nState = StatePlaying;
   return 1;
 }
+
+void CDgvFGraph::SetAuSel(int selection) {
+  m_nAuSel = selection;
+  if (m_pPicture) m_pPicture->SelectAudioChannel(selection == 0 ? 1 : selection == 1 ? 2 : 0);
+}
+
+void CDgvFGraph::ApplyPictureSettings() {
+  if (m_pPicture) m_pPicture->ApplyPictureSettings();
+}
+
+long CDgvFGraph::AMPlay() { return m_pPicture && m_pGraph ? m_pPicture->RunGraph() : -1; }
+long CDgvFGraph::AMStop() { return m_pPicture && m_pGraph ? m_pPicture->StopGraph() : -1; }
+long CDgvFGraph::AMPause() { return m_pPicture && m_pGraph ? m_pPicture->PauseGraph() : -1; }
 
 int CDgvFGraph::SetVideoPos(int x, int y) {
   m_nLeft = x;

@@ -57,11 +57,19 @@ void CVcdCtrl::Load(unsigned parts) {
     m_pContMode = std::make_unique<CContMode>(m_strRoot, *m_pPlayer);
 }
 
+CDgvFGraph* CVcdCtrl::Graph() const {
+  return m_bUseFilterGraph ? dynamic_cast<CDgvFGraph*>(m_pPlayer.get()) : nullptr;
+}
+
 void* CVcdCtrl::GetGraphEventHandle() {
-  if (!m_bUseFilterGraph) return nullptr;
-  auto* graph = dynamic_cast<CDgvFGraph*>(m_pPlayer.get());
+  CDgvFGraph* graph = Graph();
   return graph ? graph->GetGraphEventHandle() : nullptr;
 }
+
+long CVcdCtrl::AMPlay() { return Graph() ? Graph()->AMPlay() : -1; }
+long CVcdCtrl::AMStop() { return Graph() ? Graph()->AMStop() : -1; }
+long CVcdCtrl::AMPause() { return Graph() ? Graph()->AMPause() : -1; }
+int CVcdCtrl::GetAuSel() { return Graph() ? Graph()->GetAuSel() : 2; }
 
 CString CVcdCtrl::GetAlbumId() { return m_pInfo ? m_pInfo->GetAlbumId() : CString(); }
 int CVcdCtrl::CanUsePbc() { return m_pPsd != nullptr; }

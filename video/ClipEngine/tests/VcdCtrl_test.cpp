@@ -118,6 +118,11 @@ TEST_F(VcdControl, WithoutAPsdSizeTheDiscPlaysInSequence) {
   EXPECT_EQ(v.GetWaitTimeClock(), 0u);
   EXPECT_EQ(v.SelectByListId(1), nullptr);
   EXPECT_EQ(v.IsOnHotSpot({0, 0}), 0);
+  // Without the graph player the graph's calls answer -1 and the channel is "both".
+  EXPECT_EQ(v.AMPlay(), -1);
+  EXPECT_EQ(v.AMStop(), -1);
+  EXPECT_EQ(v.GetAuSel(), 2);
+  EXPECT_EQ(v.GetGraphEventHandle(), nullptr);
 }
 
 TEST_F(VcdControl, AnyNonzeroModeIsSequential) {

@@ -1,12 +1,16 @@
 // CDgvFGraph: the player that plays a Video CD's MPEG items in a filter graph. Opening a
-// stream builds a new graph and renders the item's file; the end of the stream, taken
+// stream builds a new graph, renders the item's file and puts the picture filters
+// between the decoder and the renderer (CPictureMciDevice); the end of the stream, taken
 // from the graph's events by HandleGraphEvent, stops and rewinds the graph and posts
 // MM_MCINOTIFY (MCI_NOTIFY_SUCCESSFUL) to the notify window.
 #pragma once
 
+#include <memory>
+
 #include "video/DgvCtrl.h"
 
 struct IGraphBuilder;
+class CPictureMciDevice;
 
 class CDgvFGraph : public CDgvCtrl {
  public:
@@ -45,14 +49,21 @@ class CDgvFGraph : public CDgvCtrl {
   int ShowFxPane() override { return 0; }
   int OnEffectOperation(WPARAM, LPARAM) override { return 0; }
   int OnEffectOff(WPARAM, LPARAM) override { return 0; }
-  void SetAuSel(int selection) override { m_nAuSel = selection; }
+  // 0 the left channel, 1 the right one, 2 both.
+  void SetAuSel(int selection) override;
   int GetAuSel() override { return m_nAuSel; }
-  void ApplyPictureSettings() override {}
+  void ApplyPictureSettings() override;
   WORD GetMciDeviceId() override { return m_wCdDevice; }
 
   virtual void* GetGraphEventHandle();
+  // Run, stop keeping the last picture, and pause, through the picture graph object; -1
+  // without a graph.
+  long AMPlay();
+  long AMStop();
+  long AMPause();
   int GetState() const { return m_nState; }
   IGraphBuilder* GetGraph() const { return m_pGraph; }
+  CPictureMciDevice* GetPictureDevice() const { return m_pPicture.get(); }
 
  private:
   void CreateGraph();
@@ -66,5 +77,6 @@ class CDgvFGraph : public CDgvCtrl {
   intptr_t m_hEvent = 0;
   int m_nState = StateClosed;
   int m_bAudioOnly = 0;
+  std::unique_ptr<CPictureMciDevice> m_pPicture;
   int m_nAuSel = 2;
 };

@@ -22,6 +22,7 @@ class CInfoVcd;
 class CEntriesVcd;
 class CPsdVcd;
 class CDgvCtrl;
+class CDgvFGraph;
 class CContMode;
 class CPlayItem;
 
@@ -114,6 +115,14 @@ class CVcdCtrl : public CObject {
   virtual unsigned long GetListIdByTrack(WORD track);
   virtual CPlayItem* SelectByTrack(WORD track);
 
+  // Only with the graph player and an open graph: run, stop keeping the last picture,
+  // pause; the graph's result, -1 otherwise.
+  long AMPlay();
+  long AMStop();
+  long AMPause();
+  // The graph player's audio channel selection (0 left, 1 right, 2 both); 2 otherwise.
+  int GetAuSel();
+
   CContMode* GetContMode() const { return m_pContMode.get(); }
 
  protected:
@@ -124,6 +133,7 @@ class CVcdCtrl : public CObject {
   CPsdVcd* GetPsdVcd() const { return m_pPsd.get(); }
   CString MakeOffsetString(unsigned code, const char* label, int quiet);
   bool Pbc() const { return m_nMode == 0 && m_pPsd; }
+  CDgvFGraph* Graph() const;
 
   CString m_strRoot;
   HWND m_hNotify;

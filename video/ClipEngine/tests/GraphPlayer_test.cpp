@@ -1,0 +1,267 @@
+// The graph player over MPEG files made by ffmpeg, on the virtual clock.
+#include "video/DgvFGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "picture_doubles.h"
+#include "platform/clock.h"
+#include "platform/media/notify.h"
+#include "platform/registry.h"
+#include "testkit/generated_media.h"
+#include "testkit/home.h"
+#include "video/PictureMciDevice.h"
+#include "video/VcdCtrl.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class VcdGraphPlayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testkit::make_media_file(dir, {"clip.mpg", 2.0, true}))
+        << "ffmpeg could not make the file";
+    platform::media::set_notify_sink(
+        [this](platform::media::WindowHandle w, UINT m, WPARAM wp, LPARAM lp) {
+          std::lock_guard<std::mutex> lock(mu);
+          notices.push_back({w, m, wp, lp});
+        });
+  }
+  void TearDown() override {
+    platform::media::set_notify_sink({});
+    fs::remove_all(dir);
+  }
+  size_t Notices() {
+    std::lock_guard<std::mutex> lock(mu);
+    return notices.size();
+  }
+  struct Notice {
+    platform::media::WindowHandle window;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+  };
+  platform::ScopedVirtualClock clock;
+  fs::path dir = testkit::make_temp_dir();
+  std::string clip = (dir / "clip.mpg").string();
+  std::mutex mu;
+  std::vector<Notice> notices;
+};
+
+TEST_F(VcdGraphPlayer, PlaysToTheEndAndTellsTheNotifyWindow) {
+  CDgvFGraph player(DwordToHandle(0x1234));
+  unsigned mode = 0;
+  ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
+  EXPECT_EQ(player.GetOption(), 0x400u);
+  EXPECT_NE(player.GetGraphEventHandle(), nullptr);
+  player.GetStatusMode(&mode);
+  EXPECT_EQ(mode, 525u);
+  EXPECT_EQ(player.GetStreamLengthInMilliSec(), 2000);
+
+  ASSERT_EQ(player.Play(500, 0), 1);
+  player.GetStatusMode(&mode);
+  EXPECT_EQ(mode, 526u);
+  clock->advance(999);
+  EXPECT_EQ(player.GetPlayingPosInMilliSec(), 1000) << "whole seconds: 1.499 s is 1000";
+  ASSERT_EQ(player.Pause(), 1);
+  player.GetStatusMode(&mode);
+  EXPECT_EQ(mode, 529u);
+  clock->advance(5000);
+  EXPECT_EQ(player.HandleGraphEvent(), 0) << "paused: no end";
+  ASSERT_EQ(player.Resume(), 1);
+  clock->advance(600);
+  ASSERT_EQ(player.HandleGraphEvent(), 1);
+  ASSERT_EQ(Notices(), 1u);
+  EXPECT_EQ(notices[0].window, 0x1234u);
+  EXPECT_EQ(notices[0].message, UINT(MM_MCINOTIFY));
+  EXPECT_EQ(notices[0].wparam, WPARAM(MCI_NOTIFY_SUCCESSFUL));
+  EXPECT_EQ(notices[0].lparam, 0);
+  // Stopped and rewound at the end.
+  player.GetStatusMode(&mode);
+  EXPECT_EQ(mode, 525u);
+  EXPECT_EQ(player.GetPlayingPosInMilliSec(), 0);
+  EXPECT_EQ(player.HandleGraphEvent(), 0);
+
+  // A range: the stop time ends the item.
+  ASSERT_EQ(player.Play(0, 1000), 1);
+  clock->advance(1001);
+  EXPECT_EQ(player.HandleGraphEvent(), 1);
+  EXPECT_EQ(Notices(), 2u);
+}
+
+TEST_F(VcdGraphPlayer, SeeksAndRefusals) {
+  CDgvFGraph player(nullptr);
+  int out = -1;
+  EXPECT_EQ(player.Play(0, 0), 0) << "nothing open";
+  EXPECT_EQ(player.GetPlayingPosInMilliSec(), -1);
+  EXPECT_EQ(player.HandleGraphEvent(), 0);
+  EXPECT_EQ(player.GetAuSel(), 2);
+  try {
+    player.OpenStream((dir / "none.mpg").string().c_str(), "MPEGVideo", 0x400);
+    ADD_FAILURE() << "no 64254";
+  } catch (const CVcdCtrlException& e) {
+    EXPECT_EQ(e.GetCause(), 64254u);
+  }
+  ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
+  EXPECT_EQ(player.Seek(2500, &out), 1);
+  EXPECT_EQ(out, 1) << "past the end: nothing moves";
+  EXPECT_EQ(player.GetPlayingPosInMilliSec(), 0);
+  EXPECT_EQ(player.Seek(-1, &out), 1);
+  EXPECT_EQ(out, 0);
+  EXPECT_EQ(player.GetPlayingPosInMilliSec(), 2000);
+  EXPECT_EQ(player.Seek(1000, &out), 1);
+  EXPECT_EQ(player.GetPlayingPosInMilliSec(), 1000);
+  EXPECT_EQ(player.DgvPut(0, 240), 0);
+  EXPECT_EQ(player.DgvPut(352, 240), 1);
+  EXPECT_EQ(player.Close(), 1);
+  EXPECT_EQ(player.GetState(), CDgvFGraph::StateClosed);
+  EXPECT_EQ(player.GetGraphEventHandle(), nullptr);
+}
+
+// The filter upstream of a filter's first (input) pin, with a reference; null when none.
+IBaseFilter* Upstream(IBaseFilter* filter) {
+  IEnumPins* pins = nullptr;
+  IPin* in = nullptr;
+  ULONG got = 0;
+  filter->EnumPins(&pins);
+  pins->Next(1, &in, &got);
+  pins->Release();
+  IPin* from = nullptr;
+  in->ConnectedTo(&from);
+  in->Release();
+  if (!from) return nullptr;
+  PIN_INFO info{};
+  from->QueryPinInfo(&info);
+  from->Release();
+  return info.pFilter;
+}
+
+// The filter downstream of a filter's second (output) pin, with a reference.
+IBaseFilter* Downstream(IBaseFilter* filter) {
+  IEnumPins* pins = nullptr;
+  IPin* two[2] = {};
+  ULONG got = 0;
+  filter->EnumPins(&pins);
+  pins->Next(2, two, &got);
+  pins->Release();
+  IPin* to = nullptr;
+  if (got == 2) two[1]->ConnectedTo(&to);
+  for (ULONG i = 0; i < got; ++i) two[i]->Release();
+  if (!to) return nullptr;
+  PIN_INFO info{};
+  to->QueryPinInfo(&info);
+  to->Release();
+  return info.pFilter;
+}
+
+template <class T>
+T* Ask(IUnknown* u, REFIID iid) {
+  T* p = nullptr;
+  return u && SUCCEEDED(u->QueryInterface(iid, reinterpret_cast<void**>(&p))) ? p : nullptr;
+}
+
+class VcdPictureFilters : public VcdGraphPlayer {
+ protected:
+  void SetUp() override {
+    VcdGraphPlayer::SetUp();
+    vcdtest::register_picture_doubles();
+    auto& log = vcdtest::picture_log();
+    log.parameters.clear();
+    log.refuse_enhance = false;
+  }
+};
+
+TEST_F(VcdPictureFilters, TheDecoderFeedsEffectsThenEnhancementThenTheRenderer) {
+  auto& log = vcdtest::picture_log();
+  CDgvFGraph player(DwordToHandle(0x1234));
+  ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
+  ASSERT_TRUE(log.effects && log.enhance);
+  IBaseFilter* before_enhance = Upstream(log.enhance);
+  EXPECT_EQ(before_enhance, log.effects);
+  IBaseFilter* decoder = Upstream(log.effects);
+  IBaseFilter* renderer = Downstream(log.enhance);
+  ASSERT_TRUE(decoder && renderer);
+  IEnumPins* pins = nullptr;
+  IPin* renderer_pins[2] = {};
+  ULONG count = 0;
+  renderer->EnumPins(&pins);
+  pins->Next(2, renderer_pins, &count);
+  pins->Release();
+  EXPECT_EQ(count, 1u) << "the renderer has one pin";
+  for (ULONG i = 0; i < count; ++i) renderer_pins[i]->Release();
+  // The decoder was told its properties, and the default channel selection (both).
+  auto* property = Ask<IMpegDecoderProperty>(decoder, IID_IMpegDecoderProperty);
+  ASSERT_TRUE(property);
+  for (auto [id, want] : {std::pair{1007, 1}, {1009, 0}, {1010, 0}, {1011, 1}, {1017, 1}}) {
+    LONG value = -1;
+    EXPECT_EQ(property->GetProperty(id, &value), S_OK);
+    EXPECT_EQ(value, want) << id;
+  }
+  EXPECT_EQ(log.parameters, (std::vector<std::vector<int>>{{256, 0, 128, 180, 0, 0, 0, 1, 0}}));
+  // The audio channel follows the selection: left, right, both.
+  IMpegAudioChannel* channel = nullptr;
+  IEnumFilters* filters = nullptr;
+  player.GetGraph()->EnumFilters(&filters);
+  ULONG got = 0;
+  for (IBaseFilter* f = nullptr; !channel && filters->Next(1, &f, &got) == S_OK; f->Release())
+    channel = Ask<IMpegAudioChannel>(f, IID_IMpegAudioChannel);
+  filters->Release();
+  ASSERT_TRUE(channel);
+  for (auto [selection, want] : {std::pair{0, 1}, {1, 2}, {2, 0}, {5, 0}}) {
+    player.SetAuSel(selection);
+    LONG value = -1;
+    channel->GetChannel(&value);
+    EXPECT_EQ(value, want) << selection;
+  }
+  channel->Release();
+
+  // The picture goes through both filters to the end of the stream.
+  ASSERT_EQ(player.Play(0, 0), 1);
+  clock->advance(2100);
+  EXPECT_EQ(player.HandleGraphEvent(), 1);
+  player.Close();
+  LONG value = -1;
+  property->GetProperty(1007, &value);
+  EXPECT_EQ(value, 0) << "released with 1007 = 0";
+  property->Release();
+  for (IBaseFilter* f : {before_enhance, decoder, renderer}) f->Release();
+}
+
+TEST_F(VcdPictureFilters, TheAdjustmentComesFromTheBarsSettings) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Kova Corporation\\Zentaro\\Orvex", 0,
+                            nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  for (auto [name, value] : {std::pair{"AdjustImagePicture", 0},
+                             {"AdjustImageHue", 16},
+                             {"AdjustImageSharpness", 2},
+                             {"AdjustImageGamma", 3}}) {
+    const DWORD v = DWORD(value);
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  }
+  RegCloseKey(key);
+  CDgvFGraph player(nullptr);
+  ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
+  EXPECT_EQ(vcdtest::picture_log().parameters,
+            (std::vector<std::vector<int>>{{128, 0, 128, 204, 96, 24, 0, 1, 0}}));
+}
+
+TEST_F(VcdPictureFilters, WithoutTheEnhancementFilterThePictureStillPlays) {
+  auto& log = vcdtest::picture_log();
+  log.refuse_enhance = true;
+  log.enhance = nullptr;
+  CDgvFGraph player(DwordToHandle(7));
+  ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
+  EXPECT_TRUE(log.parameters.empty()) << "no adjustment read without the filter";
+  EXPECT_EQ(log.enhance, nullptr);
+  EXPECT_EQ(Downstream(log.effects), nullptr) << "the effects filter stays out of the chain";
+  ASSERT_EQ(player.Play(0, 0), 1);
+  clock->advance(2100);
+  EXPECT_EQ(player.HandleGraphEvent(), 1);
+}
+
+}  // namespace
