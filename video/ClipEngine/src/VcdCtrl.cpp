@@ -2,6 +2,7 @@
 
 #include "video/DgvCtrl.h"
 #include "video/DgvFGraph.h"
+#include "video/DgvMci.h"
 #include "video/PlayItem.h"
 #include "video/PsdVcd.h"
 #include "video/VcdFiles.h"
@@ -21,10 +22,8 @@ CVcdCtrl::~CVcdCtrl() {
 }
 
 std::unique_ptr<CDgvCtrl> CVcdCtrl::MakePlayer(HWND notify, int use_filter_graph) {
-  // Both kinds play through the platform's graph; the MCI form of the player is not
-  // built, so the flag chooses nothing yet.
-  (void)use_filter_graph;
-  return std::make_unique<CDgvFGraph>(notify);
+  if (use_filter_graph) return std::make_unique<CDgvFGraph>(notify);
+  return std::make_unique<CDgvMci>(notify);
 }
 
 void CVcdCtrl::Load(unsigned parts) {
