@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control.h"
+#include "paint.h"
 #include "platform/controls/input.h"
 
 namespace platform::controls {
@@ -58,6 +59,7 @@ void button_click(HWND h) {
 }
 
 LRESULT button_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (LRESULT painted; paint_message(Painted::Button, h, msg, w, l, &painted)) return painted;
   switch (msg) {
     case BM_GETCHECK: {
       DWORD t = style_of(h) & BS_TYPEMASK;

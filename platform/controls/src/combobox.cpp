@@ -3,6 +3,7 @@
 #include "platform/controls/combobox.h"
 
 #include "control.h"
+#include "paint.h"
 #include "list_model.h"
 
 namespace platform::controls {
@@ -12,6 +13,7 @@ namespace {
 bool has_edit(DWORD s) { return (s & 0x3) != CBS_DROPDOWNLIST; }
 
 LRESULT combo_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (LRESULT painted; paint_message(Painted::ComboBox, h, msg, w, l, &painted)) return painted;
   auto m = model<ListModel>(h);
   if (!m) return DefWindowProc(h, msg, w, l);
   DWORD s = style_of(h);

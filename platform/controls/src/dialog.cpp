@@ -8,6 +8,7 @@
 
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
+#include "platform/gdi.h"
 #include "platform/text.h"
 #include "platform/ui/extension.h"
 
@@ -19,6 +20,11 @@ struct DialogState {
   bool ended = false;
   INT_PTR result = 0;
   UINT def_id = 0;
+  HFONT font = nullptr;  // the template's, given to every control; the dialog's own
+  int point_size = 8;    // the template's, for the dialog's units
+  ~DialogState() {
+    if (font) DeleteObject(font);
+  }
 };
 
 namespace {
@@ -64,6 +70,10 @@ HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM 
   st->proc = proc;
   st->modal = modal;
   platform::ui::set_window_model(dlg, st);
+  st->point_size = tmpl->point_size;
+  // the template's face at its size (a point is 96/72 pixels)
+  st->font = CreateFont(-(tmpl->point_size * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                        tmpl->font.c_str());
   for (const DialogItem& it : tmpl->items) {
     DWORD s = it.style | WS_CHILD | (it.hidden ? 0 : WS_VISIBLE);
     HWND c = CreateWindowEx(it.ex_style, it.class_name.c_str(), it.text.c_str(), s, px(it.x), py(it.y), px(it.cx),
@@ -73,6 +83,7 @@ HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM 
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
+    SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), FALSE);
   }
   HWND first = first_tab_item(dlg);
   if (proc && proc(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first && IsWindow(first))
@@ -123,7 +134,8 @@ BOOL modeless_dialog_message(MSG* msg) {
 }
 
 [[maybe_unused]] const bool dialog_registered = [] {
-  platform::ui::register_system_class(kDialogClass, DefDlgProc, 0x8002);
+  platform::ui::register_system_class(kDialogClass, DefDlgProc, 0x8002, 0,
+                                      reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_3DFACE + 1)));
   platform::ui::set_modeless_dialog_hook(modeless_dialog_message);
   return true;
 }();
@@ -217,6 +229,8 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
   }
   if (!st) return DefWindowProc(dlg, msg, wparam, lparam);
   switch (msg) {
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(st->font);
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(dlg, IDCANCEL);
       if (!cancel || IsWindowEnabled(cancel))
@@ -377,7 +391,8 @@ HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
 BOOL MapDialogRect(HWND dlg, RECT* rect) {
   if (!rect) return FALSE;
   int bx, by;
-  base_units(8, &bx, &by);
+  auto st = dialog_state(dlg);
+  base_units(st ? st->point_size : 8, &bx, &by);  // the dialog's own font size
   rect->left = rect->left * bx / 4;
   rect->right = rect->right * bx / 4;
   rect->top = rect->top * by / 8;

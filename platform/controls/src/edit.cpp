@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "control.h"
+#include "paint.h"
 #include "edit_model.h"
 #include "platform/controls/input.h"
 #include "platform/text.h"
@@ -123,6 +124,7 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
 namespace {
 
 LRESULT edit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (LRESULT painted; paint_message(Painted::Edit, h, msg, w, l, &painted)) return painted;
   if (msg == EM_SETREADONLY) {
     DWORD s = style_of(h);
     SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>(w ? (s | ES_READONLY) : (s & ~ES_READONLY)));

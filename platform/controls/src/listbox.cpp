@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "control.h"
+#include "paint.h"
 #include "list_model.h"
 #include "platform/controls/combobox.h"
 #include "platform/controls/input.h"
@@ -60,6 +61,7 @@ LRESULT delete_item(ListModel& m, WPARAM w) {
 namespace {
 
 LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (LRESULT painted; paint_message(Painted::ListBox, h, msg, w, l, &painted)) return painted;
   auto m = model<ListModel>(h);
   if (!m) return DefWindowProc(h, msg, w, l);
   DWORD s = style_of(h);

@@ -3,12 +3,14 @@
 #include "platform/controls/static.h"
 
 #include "control.h"
+#include "paint.h"
 
 namespace platform::controls {
 
 namespace {
 
 LRESULT static_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (LRESULT painted; paint_message(Painted::Static, h, msg, w, l, &painted)) return painted;
   if (msg == WM_LBUTTONUP && (style_of(h) & SS_NOTIFY)) {
     notify(h, 0);  // STN_CLICKED
     return 0;

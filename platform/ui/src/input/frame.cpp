@@ -131,7 +131,7 @@ void paint_frame(HWND hwnd) {
   if (!frame_info(hwnd, &f)) return;
   int w = f.window.right - f.window.left, h = f.window.bottom - f.window.top;
   int b = border_of(f);
-  if (b == 0 && !has_caption(f.style)) return;
+  if (b == 0 && !has_caption(f.style) && !(f.ex & WS_EX_CLIENTEDGE)) return;
   HDC dc = GetWindowDC(hwnd);
   if (!dc) return;
   RECT all{0, 0, w, h};

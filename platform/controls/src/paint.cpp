@@ -1,0 +1,401 @@
+// The basic controls' pictures, in the classic look: 3D push buttons, check boxes and radio
+// buttons with their marks, etched group boxes and lines, labels, edit fields with their
+// selection, list boxes with the selected items highlighted, and the closed combo box with
+// its drop button. Owner-drawn buttons are drawn by their parent (WM_DRAWITEM).
+#include "paint.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "control.h"
+#include "list_model.h"
+#include "platform/controls/button.h"
+#include "platform/controls/combobox.h"
+#include "platform/controls/edit.h"
+#include "platform/controls/listbox.h"
+#include "platform/controls/static.h"
+#include "platform/gdi.h"
+
+namespace platform::controls {
+
+namespace {
+
+std::mutex g_fonts_mu;  // guards g_fonts
+std::unordered_map<HWND, HFONT> g_fonts;
+
+HFONT font_of(HWND h) {
+  std::lock_guard g(g_fonts_mu);
+  auto it = g_fonts.find(h);
+  return it == g_fonts.end() ? nullptr : it->second;
+}
+
+// The brush and colours the parent gives the control for `ctlcolor`.
+HBRUSH colours(HWND h, HDC dc, UINT ctlcolor) {
+  HWND parent = GetParent(h);
+  auto brush = reinterpret_cast<HBRUSH>(
+      SendMessage(parent ? parent : h, ctlcolor, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
+  return brush ? brush : GetSysColorBrush(COLOR_3DFACE);
+}
+
+struct PaintScope {
+  explicit PaintScope(HWND hwnd) : h(hwnd) {
+    dc = BeginPaint(h, &ps);
+    GetClientRect(h, &rc);
+    if (HFONT f = font_of(h)) old_font = SelectObject(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+  }
+  ~PaintScope() {
+    if (old_font) SelectObject(dc, old_font);
+    EndPaint(h, &ps);
+  }
+  HWND h;
+  PAINTSTRUCT ps;
+  HDC dc;
+  RECT rc;
+  HGDIOBJ old_font = nullptr;
+};
+
+void text(HDC dc, const std::string& s, RECT r, UINT format, bool enabled) {
+  if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  DrawText(dc, s.c_str(), static_cast<int>(s.size()), &r, format | DT_NOPREFIX);
+}
+
+// A mark of lines in a box (the check mark, or the combo box's arrow).
+void check_mark(HDC dc, int x, int y, COLORREF c) {
+  HPEN pen = CreatePen(PS_SOLID, 1, c);
+  HGDIOBJ old = SelectObject(dc, pen);
+  for (int i = 0; i < 3; ++i) {
+    MoveToEx(dc, x, y + 2 + i, nullptr);
+    LineTo(dc, x + 2, y + 4 + i);
+    LineTo(dc, x + 7, y - 1 + i);
+  }
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+void down_arrow(HDC dc, const RECT& r, COLORREF c) {
+  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2 - 1;
+  HPEN pen = CreatePen(PS_SOLID, 1, c);
+  HGDIOBJ old = SelectObject(dc, pen);
+  for (int i = 0; i < 4; ++i) {
+    MoveToEx(dc, cx - 3 + i, cy + i, nullptr);
+    LineTo(dc, cx + 4 - i, cy + i);
+  }
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+void paint_button(HWND h) {
+  PaintScope p(h);
+  DWORD style = style_of(h);
+  DWORD type = style & BS_TYPEMASK;
+  bool enabled = !(style & WS_DISABLED);
+  auto state = static_cast<UINT>(SendMessage(h, BM_GETSTATE, 0, 0));
+  std::string label = text_of(h);
+  if (type == BS_OWNERDRAW) {
+    DRAWITEMSTRUCT di;
+    di.CtlType = ODT_BUTTON;
+    di.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+    di.itemAction = ODA_DRAWENTIRE;
+    di.itemState = ((state & BST_PUSHED) ? ODS_SELECTED : 0) | ((state & BST_FOCUS) ? ODS_FOCUS : 0) |
+                   (enabled ? 0 : ODS_DISABLED);
+    di.hwndItem = h;
+    di.hDC = p.dc;
+    di.rcItem = p.rc;
+    SendMessage(GetParent(h), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+    return;
+  }
+  HBRUSH back = colours(h, p.dc, WM_CTLCOLORBTN);
+  if (type != BS_GROUPBOX) FillRect(p.dc, &p.rc, back);  // a group box shows what lies inside it
+  SetTextColor(p.dc, GetSysColor(COLOR_BTNTEXT));
+  TEXTMETRIC tm{};
+  GetTextMetrics(p.dc, &tm);
+  switch (type) {
+    case BS_GROUPBOX: {
+      RECT frame = p.rc;
+      frame.top += tm.tmHeight / 2;
+      DrawEdge(p.dc, &frame, EDGE_ETCHED, BF_RECT);
+      if (!label.empty()) {
+        RECT t{p.rc.left + 8, p.rc.top, p.rc.right - 8, p.rc.top + tm.tmHeight};
+        RECT measure = t;
+        DrawText(p.dc, label.c_str(), static_cast<int>(label.size()), &measure, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+        RECT gap{measure.left - 2, t.top, std::min(measure.right + 2, t.right), t.bottom};
+        FillRect(p.dc, &gap, back);
+        text(p.dc, label, t, DT_SINGLELINE | DT_LEFT | DT_TOP, enabled);
+      }
+      return;
+    }
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+      const int box = 13;
+      int top = p.rc.top + (p.rc.bottom - p.rc.top - box) / 2;
+      RECT b{p.rc.left, top, p.rc.left + box, top + box};
+      UINT check = state & 3;
+      bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+      COLORREF mark = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+      if (!radio) {
+        RECT e = b;
+        DrawEdge(p.dc, &e, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+        FillRect(p.dc, &e, GetSysColorBrush((state & BST_PUSHED) || check == BST_INDETERMINATE ? COLOR_3DFACE : COLOR_WINDOW));
+        if (check) check_mark(p.dc, e.left + 1, e.top + 2, check == BST_INDETERMINATE ? GetSysColor(COLOR_GRAYTEXT) : mark);
+      } else {
+        // a round well of 12 pixels: shadow above left, light below right, white inside
+        auto ring = [&](int inset, int colour_tl, int colour_br) {
+          int l = b.left + inset, t = b.top + inset, r = b.left + 11 - inset, bt = b.top + 11 - inset;
+          POINT tl[] = {{l, bt - 3}, {l, t + 3}, {l + 3, t}, {r - 3, t}, {r, t + 3}};
+          POINT br[] = {{r, t + 3}, {r, bt - 3}, {r - 3, bt}, {l + 3, bt}, {l, bt - 3}};
+          HPEN a = CreatePen(PS_SOLID, 1, GetSysColor(colour_tl)), c = CreatePen(PS_SOLID, 1, GetSysColor(colour_br));
+          HGDIOBJ old = SelectObject(p.dc, a);
+          Polyline(p.dc, tl, 5);
+          SelectObject(p.dc, c);
+          Polyline(p.dc, br, 5);
+          SelectObject(p.dc, old);
+          DeleteObject(a);
+          DeleteObject(c);
+        };
+        HBRUSH white = GetSysColorBrush(COLOR_WINDOW);
+        HPEN none = CreatePen(PS_NULL, 0, 0);
+        HGDIOBJ old_pen = SelectObject(p.dc, none), old_brush = SelectObject(p.dc, white);
+        POINT inner[] = {{b.left + 2, b.top + 4}, {b.left + 4, b.top + 2}, {b.left + 8, b.top + 2}, {b.left + 10, b.top + 4},
+                         {b.left + 10, b.top + 8}, {b.left + 8, b.top + 10}, {b.left + 4, b.top + 10}, {b.left + 2, b.top + 8}};
+        Polygon(p.dc, inner, 8);
+        if (check) {
+          HBRUSH dot = CreateSolidBrush(mark);
+          SelectObject(p.dc, dot);
+          POINT d[] = {{b.left + 4, b.top + 5}, {b.left + 5, b.top + 4}, {b.left + 7, b.top + 4}, {b.left + 8, b.top + 5},
+                       {b.left + 8, b.top + 7}, {b.left + 7, b.top + 8}, {b.left + 5, b.top + 8}, {b.left + 4, b.top + 7}};
+          Polygon(p.dc, d, 8);
+          SelectObject(p.dc, white);
+          DeleteObject(dot);
+        }
+        SelectObject(p.dc, old_brush);
+        SelectObject(p.dc, old_pen);
+        DeleteObject(none);
+        ring(0, COLOR_3DSHADOW, COLOR_3DHIGHLIGHT);
+        ring(1, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+      }
+      RECT t{b.right + 4, p.rc.top, p.rc.right, p.rc.bottom};
+      text(p.dc, label, t, DT_SINGLELINE | DT_VCENTER | DT_LEFT, enabled);
+      if (state & BST_FOCUS) {
+        RECT f = t;
+        DrawText(p.dc, label.c_str(), static_cast<int>(label.size()), &f, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+        int h2 = f.bottom - f.top;
+        f.top = t.top + (t.bottom - t.top - h2) / 2;
+        f.bottom = f.top + h2;
+        InflateRect(&f, 1, 1);
+        DrawFocusRect(p.dc, &f);
+      }
+      return;
+    }
+    default: {  // push buttons
+      RECT r = p.rc;
+      bool pushed = (state & BST_PUSHED) != 0;
+      if (type == BS_DEFPUSHBUTTON) {
+        FrameRect(p.dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+        InflateRect(&r, -1, -1);
+      }
+      if (pushed) {
+        FrameRect(p.dc, &r, GetSysColorBrush(COLOR_3DSHADOW));
+      } else {
+        RECT e = r;
+        DrawEdge(p.dc, &e, EDGE_RAISED, BF_RECT);
+      }
+      RECT t = r;
+      if (pushed) OffsetRect(&t, 1, 1);
+      text(p.dc, label, t, DT_SINGLELINE | DT_VCENTER | DT_CENTER, enabled);
+      if (state & BST_FOCUS) {
+        RECT f = r;
+        InflateRect(&f, -4, -4);
+        DrawFocusRect(p.dc, &f);
+      }
+    }
+  }
+}
+
+void paint_static(HWND h) {
+  PaintScope p(h);
+  DWORD style = style_of(h);
+  DWORD type = style & SS_TYPEMASK;
+  HBRUSH back = colours(h, p.dc, WM_CTLCOLORSTATIC);
+  switch (type) {
+    case SS_ETCHEDHORZ: {
+      RECT r{p.rc.left, p.rc.top, p.rc.right, p.rc.top + 2};
+      DrawEdge(p.dc, &r, EDGE_ETCHED, BF_TOP);
+      return;
+    }
+    case SS_ETCHEDVERT: {
+      RECT r{p.rc.left, p.rc.top, p.rc.left + 2, p.rc.bottom};
+      DrawEdge(p.dc, &r, EDGE_ETCHED, BF_LEFT);
+      return;
+    }
+    case SS_ETCHEDFRAME: {
+      RECT r = p.rc;
+      DrawEdge(p.dc, &r, EDGE_ETCHED, BF_RECT);
+      return;
+    }
+    case SS_ICON:
+    case SS_BITMAP:
+      FillRect(p.dc, &p.rc, back);  // the picture comes with the resources
+      return;
+    default: {
+      FillRect(p.dc, &p.rc, back);
+      UINT format = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT);
+      text(p.dc, text_of(h), p.rc, format, !(style & WS_DISABLED));
+    }
+  }
+}
+
+// A line of text with the bytes [sel_start, sel_end) highlighted when the control has the focus.
+void selected_line(HDC dc, const std::string& s, RECT r, size_t sel_start, size_t sel_end, bool focus) {
+  sel_start = std::min(sel_start, s.size());
+  sel_end = std::min(std::max(sel_end, sel_start), s.size());
+  int x = r.left;
+  auto part = [&](size_t from, size_t to, bool selected) {
+    if (from >= to) return;
+    std::string piece = s.substr(from, to - from);
+    RECT m{x, r.top, r.right, r.bottom};
+    DrawText(dc, piece.c_str(), static_cast<int>(piece.size()), &m, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+    RECT box{x, r.top, std::min(m.right, r.right), r.bottom};
+    if (selected) {
+      FillRect(dc, &box, GetSysColorBrush(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    } else {
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    }
+    DrawText(dc, piece.c_str(), static_cast<int>(piece.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    x = m.right;
+  };
+  if (!focus) sel_start = sel_end = s.size();
+  part(0, sel_start, false);
+  part(sel_start, sel_end, true);
+  part(sel_end, s.size(), false);
+}
+
+void paint_edit(HWND h) {
+  PaintScope p(h);
+  HBRUSH back = colours(h, p.dc, WM_CTLCOLOREDIT);
+  FillRect(p.dc, &p.rc, back);
+  DWORD sel = static_cast<DWORD>(SendMessage(h, EM_GETSEL, 0, 0));
+  RECT r = p.rc;
+  InflateRect(&r, -1, 0);
+  std::string s = text_of(h);
+  if (style_of(h) & ES_MULTILINE) {
+    SetTextColor(p.dc, GetSysColor(COLOR_WINDOWTEXT));
+    DrawText(p.dc, s.c_str(), static_cast<int>(s.size()), &r, DT_WORDBREAK | DT_NOPREFIX);
+    return;
+  }
+  selected_line(p.dc, s, r, LOWORD(sel), HIWORD(sel), GetFocus() == h);
+}
+
+void paint_list(HWND h, const ListModel& m, RECT area, HDC dc, int item_height, size_t top) {
+  for (size_t i = top; i < m.items.size(); ++i) {
+    RECT r{area.left, area.top + static_cast<int>(i - top) * item_height, area.right,
+           area.top + static_cast<int>(i - top + 1) * item_height};
+    if (r.top >= area.bottom) break;
+    bool sel = m.items[i].selected || static_cast<int>(i) == m.cur;
+    if (sel) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT t = r;
+    t.left += 2;
+    DrawText(dc, m.items[i].text.c_str(), static_cast<int>(m.items[i].text.size()), &t,
+             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
+}
+
+int item_height_of(HDC dc) {
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  return std::max(1, static_cast<int>(tm.tmHeight));
+}
+
+void paint_listbox(HWND h) {
+  PaintScope p(h);
+  FillRect(p.dc, &p.rc, colours(h, p.dc, WM_CTLCOLORLISTBOX));
+  auto m = model<ListModel>(h);
+  if (m) paint_list(h, *m, p.rc, p.dc, item_height_of(p.dc), 0);
+}
+
+void paint_combo(HWND h) {
+  PaintScope p(h);
+  HBRUSH back = colours(h, p.dc, WM_CTLCOLOREDIT);
+  int height = item_height_of(p.dc) + 8;
+  RECT field{p.rc.left, p.rc.top, p.rc.right, std::min(p.rc.bottom, p.rc.top + height)};
+  RECT e = field;
+  DrawEdge(p.dc, &e, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  FillRect(p.dc, &e, back);
+  int bw = GetSystemMetrics(SM_CXVSCROLL);
+  RECT button{e.right - bw, e.top, e.right, e.bottom};
+  RECT b = button;
+  DrawEdge(p.dc, &b, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+  down_arrow(p.dc, button, GetSysColor(COLOR_BTNTEXT));
+  auto m = model<ListModel>(h);
+  std::string s = text_of(h);
+  if (s.empty() && m && m->cur >= 0 && static_cast<size_t>(m->cur) < m->items.size()) s = m->items[static_cast<size_t>(m->cur)].text;
+  RECT t{e.left + 2, e.top, button.left - 1, e.bottom};
+  SetTextColor(p.dc, GetSysColor(COLOR_WINDOWTEXT));
+  DrawText(p.dc, s.c_str(), static_cast<int>(s.size()), &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+// Messages after which the control looks different: it is painted again.
+bool changes_look(UINT msg) {
+  switch (msg) {
+    case WM_SETTEXT: case WM_ENABLE: case WM_SETFOCUS: case WM_KILLFOCUS: case WM_CHAR:
+    case WM_CUT: case WM_PASTE: case WM_CLEAR:
+    case BM_SETCHECK: case BM_SETSTATE: case BM_SETSTYLE: case BM_CLICK: case WM_LBUTTONUP:
+    case EM_SETSEL: case EM_REPLACESEL:
+    case LB_ADDSTRING: case LB_INSERTSTRING: case LB_DELETESTRING: case LB_RESETCONTENT: case LB_SETSEL:
+    case LB_SETCURSEL: case LB_SELECTSTRING:
+    case CB_ADDSTRING: case CB_INSERTSTRING: case CB_DELETESTRING: case CB_RESETCONTENT: case CB_SETCURSEL:
+    case CB_SELECTSTRING: case CB_SHOWDROPDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool paint_message(Painted kind, HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
+  *result = 0;
+  switch (msg) {
+    case WM_SETFONT: {
+      {
+        std::lock_guard g(g_fonts_mu);
+        g_fonts[h] = reinterpret_cast<HFONT>(w);
+      }
+      if (l) InvalidateRect(h, nullptr, TRUE);
+      return true;
+    }
+    case WM_GETFONT:
+      *result = reinterpret_cast<LRESULT>(font_of(h));
+      return true;
+    case WM_NCDESTROY: {
+      std::lock_guard g(g_fonts_mu);
+      g_fonts.erase(h);
+      return false;
+    }
+    case WM_ERASEBKGND:
+      *result = 1;  // the control paints all of itself
+      return true;
+    case WM_PAINT:
+      switch (kind) {
+        case Painted::Button: paint_button(h); break;
+        case Painted::Static: paint_static(h); break;
+        case Painted::Edit: paint_edit(h); break;
+        case Painted::ListBox: paint_listbox(h); break;
+        case Painted::ComboBox: paint_combo(h); break;
+      }
+      return true;
+    default:
+      // painted once the change is made and the queue is empty
+      if (changes_look(msg)) InvalidateRect(h, nullptr, FALSE);
+      return false;
+  }
+}
+
+}  // namespace platform::controls

@@ -1,0 +1,15 @@
+// How the basic controls paint: each control's procedure hands WM_PAINT, WM_SETFONT and
+// WM_GETFONT here first. Colours come from the parent's WM_CTLCOLOR* answer, text in the
+// font the dialog gave the control.
+#pragma once
+
+#include "platform/ui.h"
+
+namespace platform::controls {
+
+enum class Painted { Button, Static, Edit, ListBox, ComboBox };
+
+// True when the message was one of those (its answer in *result).
+bool paint_message(Painted kind, HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result);
+
+}  // namespace platform::controls

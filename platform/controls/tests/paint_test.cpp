@@ -1,0 +1,138 @@
+// The basic controls painted: one dialog holding each kind, in the English and the
+// Japanese dialog font, against golden pictures; an owner-drawn button asks its parent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/controls/button.h"
+#include "platform/controls/combobox.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/edit.h"
+#include "platform/controls/listbox.h"
+#include "platform/controls/static.h"
+#include "platform/gdi.h"
+#include "platform/ui.h"
+#include "testkit/golden.h"
+
+namespace {
+
+enum : int { kGroup = 100, kCheck, kCheck3, kRadio1, kRadio2, kLabel, kEtched, kEdit, kList, kCombo, kOwner };
+
+struct Texts {
+  const char *caption, *group, *check, *radio1, *radio2, *label, *edit, *ok, *cancel, *items[3];
+};
+
+DialogTemplate every_control(const Texts& t, const char* font, int points) {
+  DialogTemplate d;
+  d.caption = t.caption;
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  d.x = 0;
+  d.y = 0;
+  d.cx = 200;
+  d.cy = 130;
+  d.font = font;
+  d.point_size = points;
+  auto add = [&](int id, const char* cls, const char* text, DWORD style, int x, int y, int cx, int cy, DWORD ex = 0) {
+    DialogItem it;
+    it.id = id;
+    it.class_name = cls;
+    it.text = text;
+    it.style = style | WS_VISIBLE;
+    it.ex_style = ex;
+    it.x = x, it.y = y, it.cx = cx, it.cy = cy;
+    d.items.push_back(it);
+  };
+  add(kGroup, "Button", t.group, BS_GROUPBOX, 5, 5, 90, 62);
+  add(kCheck, "Button", t.check, BS_AUTOCHECKBOX | WS_TABSTOP, 12, 16, 78, 10);
+  add(kCheck3, "Button", t.check, BS_AUTO3STATE | WS_TABSTOP, 12, 28, 78, 10);
+  add(kRadio1, "Button", t.radio1, BS_AUTORADIOBUTTON | WS_GROUP, 12, 40, 78, 10);
+  add(kRadio2, "Button", t.radio2, BS_AUTORADIOBUTTON, 12, 52, 78, 10);
+  add(kLabel, "Static", t.label, SS_LEFT, 102, 7, 90, 8);
+  add(kEdit, "Edit", t.edit, ES_LEFT | WS_TABSTOP, 102, 18, 90, 12, WS_EX_CLIENTEDGE);
+  add(kCombo, "ComboBox", "", CBS_DROPDOWNLIST | WS_TABSTOP, 102, 34, 90, 60);
+  add(kList, "ListBox", "", WS_TABSTOP, 102, 52, 90, 40, WS_EX_CLIENTEDGE);
+  add(kEtched, "Static", "", SS_ETCHEDHORZ, 5, 100, 190, 2);
+  add(IDOK, "Button", t.ok, BS_DEFPUSHBUTTON | WS_TABSTOP, 5, 108, 50, 14);
+  add(IDCANCEL, "Button", t.cancel, BS_PUSHBUTTON | WS_TABSTOP, 60, 108, 50, 14);
+  add(kOwner, "Button", "", BS_OWNERDRAW, 5, 72, 90, 20);
+  return d;
+}
+
+std::vector<DRAWITEMSTRUCT>* g_drawn;
+
+INT_PTR owner_proc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_DRAWITEM) {
+    auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+    if (g_drawn) g_drawn->push_back(*di);
+    HBRUSH b = CreateSolidBrush(RGB(0, 128, 128));
+    FillRect(di->hDC, &di->rcItem, b);
+    DeleteObject(b);
+    return TRUE;
+  }
+  return msg == WM_INITDIALOG;
+}
+
+void pump() {
+  MSG m;
+  for (int n = 0; n < 10000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessage(&m);
+}
+
+void fill(HWND dlg, const Texts& t) {
+  for (const char* item : t.items) {
+    SendDlgItemMessage(dlg, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendDlgItemMessage(dlg, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  }
+  SendDlgItemMessage(dlg, kList, LB_SETCURSEL, 1, 0);
+  SendDlgItemMessage(dlg, kCombo, CB_SETCURSEL, 0, 0);
+  CheckDlgButton(dlg, kCheck, BST_CHECKED);
+  CheckDlgButton(dlg, kCheck3, BST_INDETERMINATE);
+  CheckDlgButton(dlg, kRadio2, BST_CHECKED);
+}
+
+TEST(ControlsPainted, ADialogOfEveryBasicControlInTheEnglishAndTheJapaneseFont) {
+  std::vector<DRAWITEMSTRUCT> drawn;
+  g_drawn = &drawn;
+  const Texts english{"Every control", "Options", "Repeat", "Shuffle", "In order", "Title:", "Morning",
+                      "OK", "Cancel", {"Track one", "Track two", "Track three"}};
+  const Texts japanese{"すべてのコントロール", "設定", "繰り返し", "シャッフル", "順番", "タイトル:",
+                       "朝の音楽", "OK", "キャンセル", {"曲 1", "曲 2", "曲 3"}};
+  struct Case {
+    const char* golden;
+    const Texts* texts;
+    const char* font;
+    int points;
+  } cases[] = {{"dialog_english", &english, "MS Shell Dlg", 8}, {"dialog_japanese", &japanese, "MS UI Gothic", 9}};
+  for (const Case& c : cases) {
+    DialogTemplate t = every_control(*c.texts, c.font, c.points);
+    HWND dlg = CreateDialogIndirectParam(&t, nullptr, owner_proc, 0);
+    ASSERT_NE(dlg, nullptr);
+    fill(dlg, *c.texts);
+    ShowWindow(dlg, SW_SHOW);
+    pump();
+    platform::gdi::Surface shot;
+    ASSERT_TRUE(platform::ui::capture_window(dlg, shot));
+    // the template gives the client area in dialog units: 200 x 130 at the font's base units
+    RECT client;
+    GetClientRect(dlg, &client);
+    RECT units{0, 0, 200, 130};
+    MapDialogRect(dlg, &units);
+    EXPECT_EQ(client.right, units.right);
+    EXPECT_EQ(client.bottom, units.bottom);
+    // the dialog's face, a control's own picture and the owner's
+    POINT in_client{2, 2};
+    ClientToScreen(dlg, &in_client);
+    RECT wr;
+    GetWindowRect(dlg, &wr);
+    EXPECT_EQ(shot.at(in_client.x - wr.left, in_client.y - wr.top) & 0xFFFFFF, 0xC0C0C0u);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back().CtlType, ODT_BUTTON);
+    EXPECT_EQ(drawn.back().CtlID, static_cast<UINT>(kOwner));
+    testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / (std::string(c.golden) + ".png"));
+    DestroyWindow(dlg);
+    drawn.clear();
+  }
+  g_drawn = nullptr;
+}
+
+}  // namespace
