@@ -2,15 +2,150 @@
 // its field, an edit field (except for a drop-down list), the drop-down state.
 #include "platform/controls/combobox.h"
 
+#include <algorithm>
+
 #include "control.h"
 #include "paint.h"
 #include "list_model.h"
+#include "platform/gdi.h"
 
 namespace platform::controls {
 
 namespace {
 
 bool has_edit(DWORD s) { return (s & 0x3) != CBS_DROPDOWNLIST; }
+
+// ---- The drop-down list: a popup under the field that holds the capture while open ----
+constexpr const char* kListClass = "ComboLBox";
+
+struct DropDown {
+  HWND combo = nullptr;
+  int item_height = 16;
+  int hover = -1;
+  bool armed = false;  // a release outside closes the list only after the first release
+};
+
+int field_height(HWND combo) {
+  HDC dc = GetDC(combo);
+  HGDIOBJ old = nullptr;
+  if (auto f = reinterpret_cast<HFONT>(SendMessage(combo, WM_GETFONT, 0, 0))) old = SelectObject(dc, f);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(combo, dc);
+  return std::max<int>(1, tm.tmHeight);
+}
+
+void close_dropdown(HWND combo, bool chosen) {
+  auto m = model<ListModel>(combo);
+  if (!m || !m->dropped) return;
+  m->dropped = false;
+  HWND list = m->popup;
+  m->popup = nullptr;
+  if (GetCapture() == list) ReleaseCapture();
+  if (list) DestroyWindow(list);
+  notify(combo, chosen ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  notify(combo, CBN_CLOSEUP);
+  InvalidateRect(combo, nullptr, FALSE);
+}
+
+void open_dropdown(HWND combo) {
+  auto m = model<ListModel>(combo);
+  if (!m || m->dropped) return;
+  notify(combo, CBN_DROPDOWN);
+  RECT wr;
+  GetWindowRect(combo, &wr);
+  int item = field_height(combo);
+  int field = item + 8;
+  // as many items as fit in the combo box's dropped height, at least one
+  int room = std::max(item, static_cast<int>(wr.bottom - wr.top) - field);
+  int shown = std::clamp(static_cast<int>(m->items.size()), 1, std::max(1, room / item));
+  HWND list = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kListClass, "", WS_POPUP | WS_BORDER, wr.left,
+                             wr.top + field, wr.right - wr.left, shown * item + 2, nullptr, nullptr, nullptr);
+  if (!list) return;
+  auto dd = std::make_shared<DropDown>();
+  dd->combo = combo;
+  dd->item_height = item;
+  dd->hover = m->cur;
+  platform::ui::set_window_model(list, dd);
+  m->dropped = true;
+  m->popup = list;
+  ShowWindow(list, SW_SHOWNA);
+  SetCapture(list);
+}
+
+LRESULT list_popup_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  auto dd = platform::ui::model_of<DropDown>(h);
+  if (!dd) return DefWindowProc(h, msg, w, l);
+  auto m = model<ListModel>(dd->combo);
+  auto item_at = [&](LPARAM pt) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    int x = GET_X_LPARAM(pt), y = GET_Y_LPARAM(pt);
+    if (!m || x < 0 || y < 0 || x >= rc.right || y >= rc.bottom) return -2;  // outside the list
+    int i = y / dd->item_height;
+    return i < static_cast<int>(m->items.size()) ? i : -1;
+  };
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT rc;
+      GetClientRect(h, &rc);
+      FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+      HGDIOBJ old = nullptr;
+      if (auto f = reinterpret_cast<HFONT>(SendMessage(dd->combo, WM_GETFONT, 0, 0))) old = SelectObject(dc, f);
+      SetBkMode(dc, TRANSPARENT);
+      for (size_t i = 0; m && i < m->items.size(); ++i) {
+        RECT r{0, static_cast<int>(i) * dd->item_height, rc.right, static_cast<int>(i + 1) * dd->item_height};
+        bool hot = static_cast<int>(i) == dd->hover;
+        if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        r.left += 2;
+        DrawText(dc, m->items[i].text.c_str(), static_cast<int>(m->items[i].text.size()), &r,
+                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      }
+      if (old) SelectObject(dc, old);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      int i = item_at(l);
+      if (i >= 0 && i != dd->hover) {
+        dd->hover = i;
+        InvalidateRect(h, nullptr, FALSE);
+      }
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      if (item_at(l) == -2) close_dropdown(dd->combo, false);  // a press outside closes it
+      return 0;
+    case WM_LBUTTONUP: {
+      int i = item_at(l);
+      if (i >= 0 && m) {
+        HWND combo = dd->combo;
+        bool changed = m->cur != i;
+        m->cur = i;
+        set_text_raw(combo, m->items[static_cast<size_t>(i)].text);
+        if (changed) notify(combo, CBN_SELCHANGE);
+        close_dropdown(combo, true);
+      } else if (i == -2 && dd->armed) {
+        close_dropdown(dd->combo, false);
+      }
+      dd->armed = true;
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (w == VK_ESCAPE) close_dropdown(dd->combo, false);
+      return 0;
+    case WM_CAPTURECHANGED:
+      return 0;
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+[[maybe_unused]] const bool list_popup_registered =
+    (platform::ui::register_system_class(kListClass, list_popup_proc, 0x8003), true);
 
 LRESULT combo_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (LRESULT painted; paint_message(Painted::ComboBox, h, msg, w, l, &painted)) return painted;
@@ -68,8 +203,26 @@ LRESULT combo_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return r;
     }
     case CB_SHOWDROPDOWN:
-      m->dropped = w != 0;
+      if (w)
+        open_dropdown(h);
+      else
+        close_dropdown(h, false);
       return TRUE;
+    case WM_LBUTTONDOWN:
+      // the arrow opens the list (anywhere on a drop-down list's field); a second press closes it
+      if (!(s & WS_DISABLED) && (s & 0x3) != CBS_SIMPLE) {
+        RECT rc;
+        GetClientRect(h, &rc);
+        bool on_arrow = GET_X_LPARAM(l) >= rc.right - GetSystemMetrics(SM_CXVSCROLL) - 2;
+        if (m->dropped)
+          close_dropdown(h, false);
+        else if (on_arrow || !has_edit(s))
+          open_dropdown(h);
+      }
+      return 0;
+    case WM_DESTROY:
+      close_dropdown(h, false);
+      break;
     case CB_GETDROPPEDSTATE:
       return m->dropped ? TRUE : FALSE;
     case CB_LIMITTEXT:

@@ -21,6 +21,7 @@ struct ListModel {
   // combo box
   EditModel edit;
   bool dropped = false;
+  HWND popup = nullptr;  // the open drop-down list
 };
 
 // The first item after `after` (wrapping) whose text starts with `s`, or equals it when

@@ -135,4 +135,72 @@ TEST(ControlsPainted, ADialogOfEveryBasicControlInTheEnglishAndTheJapaneseFont) 
   g_drawn = nullptr;
 }
 
+std::vector<std::pair<int, int>>* g_commands;
+
+INT_PTR command_proc(HWND, UINT msg, WPARAM w, LPARAM) {
+  if (msg == WM_COMMAND && g_commands) g_commands->emplace_back(LOWORD(w), HIWORD(w));
+  return msg == WM_INITDIALOG;
+}
+
+TEST(ControlsPainted, AClickOnTheComboBoxArrowOpensItsListAndAClickOnAnItemChoosesIt) {
+  std::vector<std::pair<int, int>> commands;
+  g_commands = &commands;
+  const Texts t{"Combo", "", "", "", "", "", "", "OK", "Cancel", {"Track one", "Track two", "Track three"}};
+  DialogTemplate d = every_control(t, "MS Shell Dlg", 8);
+  HWND dlg = CreateDialogIndirectParam(&d, nullptr, command_proc, 0);
+  ASSERT_NE(dlg, nullptr);
+  fill(dlg, t);
+  ShowWindow(dlg, SW_SHOW);
+  pump();
+  HWND combo = GetDlgItem(dlg, kCombo);
+  RECT cr;
+  GetWindowRect(combo, &cr);
+  auto has = [&](int code) {
+    for (auto& [id, c] : commands)
+      if (id == kCombo && c == code) return true;
+    return false;
+  };
+  // the arrow: the list opens under the field and stays open when the button comes up
+  platform::ui::user_mouse(POINT{cr.right - 5, cr.top + 5}, WM_LBUTTONDOWN);
+  platform::ui::user_mouse(POINT{cr.right - 5, cr.top + 5}, WM_LBUTTONUP);
+  pump();
+  ASSERT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_TRUE(has(CBN_DROPDOWN));
+  HWND list = WindowFromPoint(POINT{cr.left + 5, cr.top + 30});
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(list, combo);
+  RECT lr;
+  GetWindowRect(list, &lr);
+  EXPECT_EQ(lr.right - lr.left, cr.right - cr.left);
+  int item = (lr.bottom - lr.top - 2) / 3;  // three items shown
+  platform::gdi::Surface shot;
+  ASSERT_TRUE(platform::ui::capture_window(list, shot));
+  EXPECT_EQ(shot.at(5, 1 + item / 2) & 0xFFFFFF, 0x000080u);  // the current item highlighted
+  // the second item: chosen, told, closed
+  POINT second{lr.left + 10, lr.top + 1 + item + item / 2};
+  platform::ui::user_mouse(second, WM_LBUTTONDOWN);
+  platform::ui::user_mouse(second, WM_LBUTTONUP);
+  pump();
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(has(CBN_SELCHANGE));
+  EXPECT_TRUE(has(CBN_CLOSEUP));
+  EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_FALSE(IsWindow(list));
+  EXPECT_EQ(GetCapture(), nullptr);
+  // opened again, a press elsewhere closes it without a change
+  commands.clear();
+  platform::ui::user_mouse(POINT{cr.right - 5, cr.top + 5}, WM_LBUTTONDOWN);
+  platform::ui::user_mouse(POINT{cr.right - 5, cr.top + 5}, WM_LBUTTONUP);
+  RECT dr;
+  GetWindowRect(dlg, &dr);
+  platform::ui::user_mouse(POINT{dr.left + 10, dr.bottom - 5}, WM_LBUTTONDOWN);
+  pump();
+  EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_FALSE(has(CBN_SELCHANGE));
+  EXPECT_TRUE(has(CBN_SELENDCANCEL));
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
+  DestroyWindow(dlg);
+  g_commands = nullptr;
+}
+
 }  // namespace
