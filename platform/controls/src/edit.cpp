@@ -4,7 +4,12 @@
 
 #include <algorithm>
 
+#include <cstring>
+#include <optional>
+#include <vector>
+
 #include "control.h"
+#include "platform/clipboard.h"
 #include "paint.h"
 #include "edit_model.h"
 #include "platform/controls/input.h"
@@ -87,6 +92,60 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
       notify(h, change_code);
       return TRUE;
     }
+    case WM_COPY:
+    case WM_CUT:
+    case WM_CLEAR: {
+      std::string t = text_of(h);
+      clamp_sel(m, t);
+      size_t a = std::min(m.sel_start, m.sel_end), b = std::max(m.sel_start, m.sel_end);
+      if (a == b) return 0;
+      if (msg != WM_CLEAR && !(style_of(h) & ES_PASSWORD)) {
+        // the selection as the clipboard's text, ended by a NUL
+        std::string sel = t.substr(a, b - a);
+        if (OpenClipboard(h)) {
+          EmptyClipboard();
+          SetClipboardBytes(CF_TEXT, sel.c_str(), sel.size() + 1);
+          CloseClipboard();
+        }
+      }
+      if (msg == WM_COPY || (style_of(h) & ES_READONLY)) return 0;
+      bool cut;
+      replace_sel(m, t, "", &cut);
+      set_text_raw(h, t);
+      m.modified = true;
+      notify(h, change_code);
+      return 0;
+    }
+    case WM_PASTE: {
+      if (style_of(h) & ES_READONLY) return 0;
+      std::optional<std::vector<uint8_t>> block;
+      if (OpenClipboard(h)) {
+        block = GetClipboardBytes(CF_TEXT);
+        CloseClipboard();
+      }
+      if (!block) return 0;
+      std::string in(block->begin(), block->end());
+      in.resize(std::strlen(in.c_str()));  // up to its NUL
+      std::string t = text_of(h);
+      bool cut;
+      replace_sel(m, t, in, &cut);
+      set_text_raw(h, t);
+      m.modified = true;
+      if (cut) notify(h, maxtext_code);
+      notify(h, change_code);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      // the clipboard's keys
+      if (GetKeyState(VK_CONTROL) < 0) {
+        UINT to = w == 'X' ? WM_CUT : w == 'C' ? WM_COPY : w == 'V' ? WM_PASTE : 0;
+        if (to) {
+          SendMessage(h, to, 0, 0);
+          return 0;
+        }
+      }
+      *handled = false;
+      return 0;
     case WM_CHAR: {
       if (style_of(h) & ES_READONLY) return 0;
       std::string t = text_of(h);

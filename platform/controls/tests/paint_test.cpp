@@ -14,6 +14,8 @@
 #include "platform/gdi.h"
 #include "platform/ui.h"
 #include "testkit/golden.h"
+#include "../../ui/tests/peer.h"
+#include "platform/clipboard.h"
 
 namespace {
 
@@ -201,6 +203,43 @@ TEST(ControlsPainted, AClickOnTheComboBoxArrowOpensItsListAndAClickOnAnItemChoos
   EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
   DestroyWindow(dlg);
   g_commands = nullptr;
+}
+
+TEST(ControlsPainted, CtrlXInAnEditOfOneProcessAndCtrlVInAnEditOfAnotherMoveTheText) {
+  HWND top = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 40, nullptr, nullptr, nullptr);
+  HWND here = CreateWindowEx(0, "Edit", "Morning 朝", WS_CHILD | WS_VISIBLE, 5, 5, 150, 20, top, nullptr, nullptr);
+  uitest::Peer peer({"edit", "Pasted"});
+  HWND there = uitest::lookup("Pasted");
+  ASSERT_NE(there, nullptr);
+  SendMessage(here, EM_SETSEL, 0, -1);
+  SetFocus(here);
+  platform::ui::user_keys(here, {VK_CONTROL, 'X'});
+  pump();
+  char text[64] = "?";
+  GetWindowText(here, text, sizeof text);
+  EXPECT_STREQ(text, "");
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);  // released again
+  platform::ui::user_keys(there, {VK_CONTROL, 'V'});
+  EXPECT_TRUE(uitest::eventually([&] {
+    char got[64] = "";
+    GetWindowText(there, got, sizeof got);
+    return std::string(got) == "Morning 朝";
+  }));
+  // a copy leaves the text where it is
+  SetWindowText(here, "Evening");
+  SendMessage(here, EM_SETSEL, 0, 4);
+  platform::ui::user_keys(here, {VK_CONTROL, 'C'});
+  pump();
+  GetWindowText(here, text, sizeof text);
+  EXPECT_STREQ(text, "Evening");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  auto block = GetClipboardBytes(CF_TEXT);
+  CloseClipboard();
+  ASSERT_TRUE(block);
+  EXPECT_STREQ(reinterpret_cast<const char*>(block->data()), "Even");
+  SendMessage(GetParent(there), WM_CLOSE, 0, 0);
+  peer.wait();
+  DestroyWindow(top);
 }
 
 }  // namespace

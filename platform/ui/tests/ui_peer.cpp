@@ -12,6 +12,7 @@
 //                              this process is 0xFFFF; their posts are logged with their title
 //   ui_test_peer draw NAME     makes a window NAME that draws into another process's window
 //                              when sent ZT_DRAW (see below)
+//   ui_test_peer edit NAME     makes a window with an edit control, publishes the edit as NAME
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 
 #include "platform/home.h"
 #include "platform/clipboard.h"
+#include "platform/controls/input.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
 #include "fixture.h"
@@ -263,6 +265,16 @@ int main(int argc, char** argv) {
     HWND h = make_window(g_name);
     if (!h) return 3;
     publish(g_name, h);
+    return platform::ui::run_message_loop();
+  }
+  if (mode == "edit") {
+    // the controls library registers "Edit" when it is loaded: a use of it keeps it linked
+    [[maybe_unused]] void (*volatile keep)(HWND, const std::string&) = platform::ui::user_type;
+    HWND h = make_window(g_name + "-frame");
+    HWND field = CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE, 5, 5, 80, 20, h, nullptr, nullptr);
+    if (!h || !field) return 3;
+    SetFocus(field);
+    publish(g_name, field);
     return platform::ui::run_message_loop();
   }
   if (mode == "flood") {

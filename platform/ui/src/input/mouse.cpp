@@ -347,18 +347,23 @@ void queue_input(const std::shared_ptr<ThreadQueue>& q, const RawInput& ev) {
 }
 }  // namespace
 
-void user_key(HWND focus, UINT vk) {
+void user_keys(HWND focus, std::initializer_list<UINT> keys) {
+  std::vector<std::pair<UINT, UINT>> strokes;  // (message, key)
+  for (UINT vk : keys) strokes.emplace_back(WM_KEYDOWN, vk);
+  for (auto it = keys.end(); it != keys.begin();) strokes.emplace_back(WM_KEYUP, *--it);
   if (is_remote(hval(focus))) {  // another process's window: its keys as posts
-    PostMessage(focus, WM_KEYDOWN, vk, 1);
-    PostMessage(focus, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    for (auto [msg, vk] : strokes)
+      PostMessage(focus, msg, vk, msg == WM_KEYDOWN ? 1 : static_cast<LPARAM>(0xC0000001u));
     return;
   }
   auto w = find_window(hval(focus));
   if (!w || !w->queue) return;
   POINT cursor;
   GetCursorPos(&cursor);
-  for (UINT action : {WM_KEYDOWN, WM_KEYUP}) queue_input(w->queue, RawInput{action, cursor, now_ms(), w->handle, vk});
+  for (auto [msg, vk] : strokes) queue_input(w->queue, RawInput{msg, cursor, now_ms(), w->handle, vk});
 }
+
+void user_key(HWND focus, UINT vk) { user_keys(focus, {vk}); }
 
 void user_mouse(POINT pt, UINT action) {
   auto& s = input();

@@ -195,7 +195,10 @@ BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   UINT vk = static_cast<UINT>(msg->wParam);
   char c = 0;
-  if (vk >= 'A' && vk <= 'Z') c = static_cast<char>(vk - 'A' + 'a');
+  if (vk >= 'A' && vk <= 'Z') {
+    // with Ctrl held a letter is its control character (Ctrl+V: 0x16), which text fields ignore
+    c = GetKeyState(VK_CONTROL) < 0 ? static_cast<char>(vk - 'A' + 1) : static_cast<char>(vk - 'A' + 'a');
+  }
   if ((vk >= '0' && vk <= '9') || vk == ' ' || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)
     c = static_cast<char>(vk);
   if (!c) return FALSE;

@@ -5,6 +5,8 @@
 // controls library's.
 #pragma once
 
+#include <initializer_list>
+
 #include "platform/ui/types.h"
 
 // Virtual keys used by the dialog manager and the programs.
@@ -61,6 +63,8 @@ namespace platform::ui {
 
 // WM_KEYDOWN and WM_KEYUP of `vk` for `focus`, in turn with the mouse's events.
 void user_key(HWND focus, UINT vk);
+// The keys pressed in order and released in the reverse order (Ctrl+X: {VK_CONTROL, 'X'}).
+void user_keys(HWND focus, std::initializer_list<UINT> keys);
 // The mouse at screen point `pt`: `action` is WM_MOUSEMOVE or a client button message
 // (WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, ...). It reaches the thread of the window
 // under the point (or of the capture) as a user's mouse does.
