@@ -156,4 +156,41 @@ TEST_F(StoreBrowserTest, NewSearchSamplePagesAndTheLayout) {
   EXPECT_EQ(close_rect.top - browser_rect.top, (h - 36) - 60);
 }
 
+TEST_F(StoreBrowserTest, ThePlacementIsKeptWhenTheWindowCloses) {
+  constexpr const char* kPlacement = "SOFTWARE\\Kova Corporation\\Zentaro\\Vitrana";
+  auto value = [&](const char* name) -> long long {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kPlacement, 0, KEY_READ, &k) != ERROR_SUCCESS) return -1;
+    DWORD v = 0, size = sizeof v, type = 0;
+    const LONG r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS ? static_cast<int32_t>(v) : -1;
+  };
+  struct Case {
+    const char* what;
+    RECT moved;  // x, y, width, height
+    RECT kept;   // left, top, right, bottom
+  } cases[] = {
+      {"as it was", {40, 30, 700, 600}, {40, 30, 740, 630}},
+      {"smaller than 200 x 200 grows to it", {10, 20, 150, 120}, {10, 20, 210, 220}},
+      {"partly off the screen: the default place", {-5, 10, 700, 600}, {0, 0, 680, 480}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CStoreBrowserDlg dlg;
+    open(dlg, "/sample.htm");
+    DialogDriver driver;
+    driver.then(kCaption, [&](HWND d) {
+      SetWindowPos(d, nullptr, c.moved.left, c.moved.top, c.moved.right, c.moved.bottom, SWP_NOZORDER);
+      click(d, 3007);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(value("Maximized"), 0);
+    EXPECT_EQ(value("DefaultLeft"), c.kept.left);
+    EXPECT_EQ(value("DefaultTop"), c.kept.top);
+    EXPECT_EQ(value("DefaultRight"), c.kept.right);
+    EXPECT_EQ(value("DefaultBottom"), c.kept.bottom);
+  }
+}
+
 }  // namespace
