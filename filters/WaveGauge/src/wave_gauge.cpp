@@ -223,8 +223,9 @@ class CScopeFilter final : public CTransInPlaceFilter,
     left_.assign(n, 0.0);
     right_.assign(channels_ == 2 ? n : 0, 0.0);
     times_.assign(n, 0);
-    std::fill(std::begin(peaks_), std::end(peaks_), -100.0);
-    fft_.Init(kBlock, 8);
+    // The display thread owns the peaks and the transform (whose tables, made once for 256
+    // samples, stay as they are); it starts the peaks afresh at its next picture.
+    reset_peaks_.store(true);
     return S_OK;
   }
 
@@ -450,6 +451,7 @@ class CScopeFilter final : public CTransInPlaceFilter,
         fft_.Forward(real_, imag_);
         fft_.PowerSpectrum(real_, imag_);
       }
+      if (reset_peaks_.exchange(false)) std::fill(std::begin(peaks_), std::end(peaks_), -100.0);
       const int fall = peak_fall_.load();
       for (int k = 0; k < kBlock; ++k) {
         const double v = std::isnan(real_[k]) ? kFloor : std::max(real_[k], kFloor);
@@ -478,6 +480,7 @@ class CScopeFilter final : public CTransInPlaceFilter,
   CFft fft_;
   double real_[kBlock] = {}, imag_[kBlock] = {};
   double peaks_[kBlock];
+  std::atomic<bool> reset_peaks_{false};
 
   std::atomic<HWND> window_{nullptr};
   std::atomic<int> mode_{1};
