@@ -27,11 +27,11 @@ typedef double V4 __attribute__((vector_size(32), aligned(8), may_alias));
 #define STORE(p, v) (*reinterpret_cast<V4*>(p) = (v))
 
 // Every stage of the decimation-in-frequency loop over tables laid out stage by stage
-// (cosines, then sines, N - 1 each), for N of 8 or more. The arithmetic of each butterfly is the
-// loop's own, operand for operand, so the results are the same to the bit on every machine; a
-// machine with wider vector registers just does more butterflies at once.
-__attribute__((target_clones("avx2", "default"))) void butterflies(double* re, double* im, int n,
-                                                                   const double* twiddles) {
+// (cosines, then sines, N - 1 each), for N of 8 or more. The arithmetic of each butterfly is
+// the loop's own, operand for operand, so the results are the same to the bit on every
+// machine; a machine with wider vector registers just does more butterflies at once.
+inline __attribute__((always_inline)) void butterflies_body(double* re, double* im, int n,
+                                                            const double* twiddles) {
   const double* tc = twiddles;
   const double* ts = twiddles + n;
   for (int half = n / 2; half >= 1; half /= 2) {
@@ -90,6 +90,22 @@ __attribute__((target_clones("avx2", "default"))) void butterflies(double* re, d
     tc += half;
     ts += half;
   }
+}
+
+// The same loop built for AVX2 and for any x86-64, chosen once by what the processor can
+// do. (Chosen in code rather than by the loader: a loader-run chooser would run before a
+// sanitizer's run time is ready.)
+__attribute__((target("avx2"))) void butterflies_avx2(double* re, double* im, int n,
+                                                      const double* twiddles) {
+  butterflies_body(re, im, n, twiddles);
+}
+void butterflies_any(double* re, double* im, int n, const double* twiddles) {
+  butterflies_body(re, im, n, twiddles);
+}
+using Butterflies = void (*)(double*, double*, int, const double*);
+Butterflies pick_butterflies() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? butterflies_avx2 : butterflies_any;
 }
 
 }  // namespace
@@ -176,6 +192,7 @@ int CFft::Transform(double* re, double* im, int bits, int direction) {
   const int n = 1 << bits;
 
   if (n == table_size() && n >= 8 && stage_twiddles_) {
+    static const Butterflies butterflies = pick_butterflies();
     butterflies(re, im, n, stage_twiddles_.get());
   } else {
     // A smaller transform over larger tables takes the twiddles by index.
