@@ -25,6 +25,7 @@ using platform::gdi::combine_rects;
 
 std::mutex g_listener_mu;  // guards g_listener
 platform::ui::DamageListener g_listener;
+platform::ui::TopLevelListener g_top_listener;  // guarded by g_listener_mu
 
 uint32_t g_locked = 0;  // the window LockWindowUpdate locked (guarded by the table lock)
 
@@ -392,6 +393,15 @@ Reply damage_here(const OpArgs& a) {
   return r;
 }
 
+void tell_top_level(uint32_t top, platform::ui::TopLevelChange change) {
+  platform::ui::TopLevelListener l;
+  {
+    std::lock_guard g(g_listener_mu);
+    l = g_top_listener;
+  }
+  if (l) l(hwnd_of(top), change);
+}
+
 }  // namespace platform::ui::detail
 
 using namespace platform::ui::detail;
@@ -514,6 +524,11 @@ namespace platform::ui {
 void set_damage_listener(DamageListener listener) {
   std::lock_guard g(g_listener_mu);
   g_listener = std::move(listener);
+}
+
+void set_top_level_listener(TopLevelListener listener) {
+  std::lock_guard g(g_listener_mu);
+  g_top_listener = std::move(listener);
 }
 
 bool capture_window(HWND hwnd, platform::gdi::Surface& out) {

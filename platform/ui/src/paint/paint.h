@@ -47,6 +47,8 @@ void paint_on_show(uint32_t h, bool shown);
 // `redraw` false: the DCs follow the window, but nothing is invalidated.
 void paint_on_move(uint32_t h, const RECT& old_rect, bool sized, bool redraw);
 void paint_on_destroy(uint32_t h);  // before the window leaves the table
+// Tells the presenter of a change to top-level window `top` (without any lock held).
+void tell_top_level(uint32_t top, platform::ui::TopLevelChange change);
 
 // Draws the frame and erases the background now where that is pending, leaving the
 // update region to WM_PAINT.

@@ -219,48 +219,63 @@ void uncover_locked(Window& w, const RECT& area, PaintNotices& n) {
 }  // namespace
 
 void paint_on_show(uint32_t h, bool shown) {
-  PaintNotices n;
-  std::lock_guard g(state().mu);
-  auto w = find_window_locked(h);
-  if (!w) return;
-  layout_changed_locked(*w);
-  if (shown) {
-    invalidate_all_locked(*w, n);
-  } else {
-    w->update.clear();
-    w->erase = w->nc_dirty = w->internal_paint = false;
-    uncover_locked(*w, w->rect, n);
+  bool top = false;
+  {
+    PaintNotices n;
+    std::lock_guard g(state().mu);
+    auto w = find_window_locked(h);
+    if (!w) return;
+    top = !(w->style & WS_CHILD);
+    layout_changed_locked(*w);
+    if (shown) {
+      invalidate_all_locked(*w, n);
+    } else {
+      w->update.clear();
+      w->erase = w->nc_dirty = w->internal_paint = false;
+      uncover_locked(*w, w->rect, n);
+    }
   }
+  using platform::ui::TopLevelChange;
+  if (top) tell_top_level(h, shown ? TopLevelChange::shown : TopLevelChange::hidden);
 }
 
 void paint_on_move(uint32_t h, const RECT& old_rect, bool sized, bool redraw) {
-  PaintNotices n;
-  std::lock_guard g(state().mu);
-  auto w = find_window_locked(h);
-  if (!w) return;
-  layout_changed_locked(*w);
-  if (!redraw) return;
-  if (!(w->style & WS_CHILD)) {
-    // a top-level window moves with its surface; a new size means a new surface
-    if (sized) invalidate_all_locked(*w, n);
-    return;
+  bool top = false;
+  {
+    PaintNotices n;
+    std::lock_guard g(state().mu);
+    auto w = find_window_locked(h);
+    if (!w) return;
+    layout_changed_locked(*w);
+    top = !(w->style & WS_CHILD);
+    if (!redraw) {
+    } else if (top) {
+      // a top-level window moves with its surface; a new size means a new surface
+      if (sized) invalidate_all_locked(*w, n);
+    } else if (!EqualRect(&old_rect, &w->rect)) {
+      uncover_locked(*w, old_rect, n);
+      invalidate_all_locked(*w, n);
+    }
   }
-  if (EqualRect(&old_rect, &w->rect)) return;
-  uncover_locked(*w, old_rect, n);
-  invalidate_all_locked(*w, n);
+  if (top) tell_top_level(h, platform::ui::TopLevelChange::moved);
 }
 
 void paint_on_destroy(uint32_t h) {
-  PaintNotices n;
-  std::lock_guard g(state().mu);
-  auto w = find_window_locked(h);
-  if (!w) return;
-  layout_changed_locked(*w);
-  if (w->surface) {
-    w->surface->mark_replaced();
-    w->surface.reset();
+  bool top = false;
+  {
+    PaintNotices n;
+    std::lock_guard g(state().mu);
+    auto w = find_window_locked(h);
+    if (!w) return;
+    layout_changed_locked(*w);
+    top = !(w->style & WS_CHILD);
+    if (w->surface) {
+      w->surface->mark_replaced();
+      w->surface.reset();
+    }
+    if ((w->style & WS_CHILD) && (w->style & WS_VISIBLE)) uncover_locked(*w, w->rect, n);
   }
-  if ((w->style & WS_CHILD) && (w->style & WS_VISIBLE)) uncover_locked(*w, w->rect, n);
+  if (top) tell_top_level(h, platform::ui::TopLevelChange::destroyed);
 }
 
 // ---- The loop ----

@@ -66,6 +66,13 @@ namespace platform::ui {
 using DamageListener = std::function<void(HWND top, const RECT& box)>;
 void set_damage_listener(DamageListener listener);
 
+// What a presenter is told of a top-level window of this process: it was shown, hidden,
+// moved or resized, or is being destroyed. Called on the thread that made the change,
+// with no lock of the window layer held.
+enum class TopLevelChange { shown, hidden, moved, destroyed };
+using TopLevelListener = std::function<void(HWND top, TopLevelChange change)>;
+void set_top_level_listener(TopLevelListener listener);
+
 // The pixels of a window as they are now (its part of its top-level window's surface,
 // children and frame included), of this or another process; false when it has none.
 bool capture_window(HWND hwnd, platform::gdi::Surface& out);

@@ -1,0 +1,65 @@
+// Choosing the presenter at run time.
+#include "platform/display/presenter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "backend.h"
+
+namespace platform::display {
+
+namespace {
+
+std::mutex g_mu;  // guards g_presenter and g_backend
+std::unique_ptr<detail::Presenter> g_presenter;
+Backend g_backend = Backend::headless;
+
+}  // namespace
+
+Backend start_presenter() {
+  const char* want = std::getenv("ZENTARO_DISPLAY");
+  return start_presenter(want && std::strcmp(want, "x11") == 0 ? Backend::x11 : Backend::headless);
+}
+
+Backend start_presenter(Backend wanted, const char* display_name) {
+  std::lock_guard g(g_mu);
+  g_presenter.reset();
+  g_backend = Backend::headless;
+  if (wanted == Backend::x11) {
+    std::string why;
+    g_presenter = detail::make_x11(display_name, &why);
+    if (g_presenter) {
+      g_backend = Backend::x11;
+      return g_backend;
+    }
+    std::fprintf(stderr, "zentaro: no X display (%s); windows are not shown\n", why.c_str());
+  }
+  g_presenter = detail::make_headless();
+  return g_backend;
+}
+
+void stop_presenter() {
+  std::lock_guard g(g_mu);
+  g_presenter.reset();
+  g_backend = Backend::headless;
+}
+
+Backend current_backend() {
+  std::lock_guard g(g_mu);
+  if (g_backend == Backend::x11 && g_presenter && !g_presenter->alive()) return Backend::headless;
+  return g_backend;
+}
+
+bool presenter_sync(int timeout_ms) {
+  std::lock_guard g(g_mu);
+  return !g_presenter || g_presenter->sync(timeout_ms);
+}
+
+unsigned long x11_window_of(HWND top) {
+  std::lock_guard g(g_mu);
+  return g_presenter ? g_presenter->window_of(top) : 0;
+}
+
+}  // namespace platform::display

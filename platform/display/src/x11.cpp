@@ -1,0 +1,461 @@
+// The X11 presenter. One thread owns the X connection; the window layer's notices (a
+// top-level window shown, hidden, moved, destroyed, or drawn into) are queued for it and
+// it wakes on an eventfd. Each shown top-level window gets an X window at its screen
+// rectangle and one image of its size, in MIT-SHM when the server shares memory with us
+// (plain XPutImage otherwise); what was drawn is copied from the window's surface into the
+// image and only the damaged box is pushed. A lost connection is said once on stderr;
+// from then on nothing is shown and nothing waits on the server.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "backend.h"
+#include "platform/gdi/surface.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/windows.h"
+
+namespace platform::display::detail {
+
+namespace {
+
+// What the window layer tells the presenter thread; shared with the listeners so a notice
+// in flight never reaches a presenter that is gone.
+struct Inbox {
+  enum Kind { damage, shown, hidden, moved, destroyed, sync, quit };
+  struct Item {
+    Kind kind;
+    HWND top;
+    RECT box;
+    uint64_t ticket;
+  };
+  std::mutex mu;
+  std::condition_variable done_cv;
+  std::deque<Item> items;                     // guarded by mu
+  uint64_t next_ticket = 0, done_ticket = 0;  // guarded by mu
+  bool dead = false;                          // guarded by mu
+  bool quitting = false;                      // guarded by mu
+  int wake_fd = -1;
+
+  void put(Item item) {
+    {
+      std::lock_guard g(mu);
+      if (dead) return;
+      items.push_back(item);
+    }
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wake_fd, &one, sizeof one);
+  }
+};
+
+// Protocol errors (a refused MIT-SHM attach) are recorded, never fatal.
+std::atomic<int> g_last_error{0};
+int on_x_error(Display*, XErrorEvent* e) {
+  g_last_error = e->error_code;
+  return 0;
+}
+// The default handler prints; the loss is said by the presenter itself.
+int on_io_error(Display*) { return 0; }
+
+struct XWin {
+  Window id = 0;
+  int width = 0, height = 0;
+  XImage* image = nullptr;
+  XShmSegmentInfo shm{};
+  bool shared = false;
+  bool mapped = false;
+  bool damaged = false;
+  RECT damage{};
+};
+
+RECT bounds(const RECT& a, const RECT& b) {
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+class X11 final : public Presenter {
+ public:
+  X11(Display* dpy, bool shm) : dpy_(dpy), use_shm_(shm), inbox_(std::make_shared<Inbox>()) {
+    screen_ = DefaultScreen(dpy_);
+    visual_ = DefaultVisual(dpy_, screen_);
+    depth_ = DefaultDepth(dpy_, screen_);
+    root_ = RootWindow(dpy_, screen_);
+    motif_hints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
+    inbox_->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    XSetIOErrorExitHandler(dpy_, &X11::on_lost, this);
+    std::weak_ptr<Inbox> in = inbox_;
+    platform::ui::set_damage_listener([in](HWND top, const RECT& box) {
+      if (auto i = in.lock()) i->put({Inbox::damage, top, box, 0});
+    });
+    platform::ui::set_top_level_listener([in](HWND top, platform::ui::TopLevelChange c) {
+      auto i = in.lock();
+      if (!i) return;
+      using C = platform::ui::TopLevelChange;
+      Inbox::Kind k = c == C::shown    ? Inbox::shown
+                      : c == C::hidden ? Inbox::hidden
+                      : c == C::moved  ? Inbox::moved
+                                       : Inbox::destroyed;
+      i->put({k, top, RECT{}, 0});
+    });
+    thread_ = std::thread([this] { run(); });
+  }
+
+  ~X11() override {
+    platform::ui::set_damage_listener(nullptr);
+    platform::ui::set_top_level_listener(nullptr);
+    {
+      std::lock_guard g(inbox_->mu);
+      inbox_->quitting = true;
+      inbox_->items.push_back({Inbox::quit, nullptr, RECT{}, 0});
+    }
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(inbox_->wake_fd, &one, sizeof one);
+    thread_.join();
+    close(inbox_->wake_fd);
+  }
+
+  bool alive() const override {
+    std::lock_guard g(inbox_->mu);
+    return !inbox_->dead;
+  }
+
+  bool sync(int timeout_ms) override {
+    uint64_t ticket;
+    {
+      std::lock_guard g(inbox_->mu);
+      if (inbox_->dead) return false;
+      ticket = ++inbox_->next_ticket;
+    }
+    inbox_->put({Inbox::sync, nullptr, RECT{}, ticket});
+    std::unique_lock lk(inbox_->mu);
+    return inbox_->done_cv.wait_for(lk, std::chrono::milliseconds(timeout_ms), [&] {
+      return inbox_->dead || inbox_->done_ticket >= ticket;
+    }) && !inbox_->dead;
+  }
+
+  unsigned long window_of(HWND top) const override {
+    std::lock_guard g(ids_mu_);
+    auto it = ids_.find(top);
+    return it == ids_.end() ? 0 : it->second;
+  }
+
+ private:
+  static void on_lost(Display*, void* self) { static_cast<X11*>(self)->lost_ = true; }
+
+  void run() {
+    pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {inbox_->wake_fd, POLLIN, 0}};
+    bool quit = false;
+    while (!quit && !lost_) {
+      std::deque<Inbox::Item> items;
+      {
+        std::lock_guard g(inbox_->mu);
+        items.swap(inbox_->items);
+      }
+      uint64_t synced = 0;
+      for (const auto& it : items) {
+        switch (it.kind) {
+          case Inbox::damage:
+            if (auto w = find(it.top)) {
+              w->damage = w->damaged ? bounds(w->damage, it.box) : it.box;
+              w->damaged = true;
+            }
+            break;
+          case Inbox::shown: show(it.top); break;
+          case Inbox::hidden:
+            if (auto w = find(it.top); w && w->mapped) {
+              XUnmapWindow(dpy_, w->id);
+              w->mapped = false;
+            }
+            break;
+          case Inbox::moved: move(it.top); break;
+          case Inbox::destroyed: forget(it.top); break;
+          case Inbox::sync: synced = std::max(synced, it.ticket); break;
+          case Inbox::quit: quit = true; break;
+        }
+      }
+      for (auto& [top, w] : wins_)
+        if (w.damaged && w.mapped) push(top, w);
+      if (synced)
+        XSync(dpy_, False);
+      else
+        XFlush(dpy_);
+      if (synced && !lost_) {
+        std::lock_guard g(inbox_->mu);
+        inbox_->done_ticket = std::max(inbox_->done_ticket, synced);
+        inbox_->done_cv.notify_all();
+      }
+      while (!quit && !lost_ && XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+        if (e.type == Expose) expose(e.xexpose);
+      }
+      if (quit || lost_) break;
+      if (poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents) {
+        uint64_t n;
+        [[maybe_unused]] ssize_t r = read(inbox_->wake_fd, &n, sizeof n);
+      }
+      // a hang-up or unread bytes: XPending reads them (and finds a lost connection)
+      if (fds[0].revents & (POLLHUP | POLLERR)) XPending(dpy_);
+    }
+    if (lost_) {
+      std::fprintf(stderr,
+                   "zentaro: the X display connection was lost; windows are no longer shown\n");
+      // Xlib refuses every call on a lost connection; only our own memory is released
+      for (auto& [top, w] : wins_) release_image(w, false);
+      {
+        std::lock_guard g(ids_mu_);
+        ids_.clear();
+      }
+      {
+        std::lock_guard g(inbox_->mu);
+        inbox_->dead = true;
+        inbox_->items.clear();
+        inbox_->done_cv.notify_all();
+      }
+      // wait for the owner to stop us: nothing more reaches the server
+      pollfd wake{inbox_->wake_fd, POLLIN, 0};
+      for (;;) {
+        {
+          std::lock_guard g(inbox_->mu);
+          inbox_->items.clear();
+          if (inbox_->quitting) break;
+        }
+        uint64_t n;
+        if (poll(&wake, 1, -1) > 0) {
+          [[maybe_unused]] ssize_t r = read(inbox_->wake_fd, &n, sizeof n);
+        }
+      }
+      XCloseDisplay(dpy_);  // sends nothing on a lost connection; frees what Xlib holds
+      return;
+    }
+    for (auto& [top, w] : wins_) {
+      release_image(w, true);
+      XDestroyWindow(dpy_, w.id);
+    }
+    XCloseDisplay(dpy_);
+  }
+
+  XWin* find(HWND top) {
+    auto it = wins_.find(top);
+    return it == wins_.end() ? nullptr : &it->second;
+  }
+
+  void show(HWND top) {
+    if (!IsWindowVisible(top)) return;  // hidden again since
+    RECT r;
+    if (!GetWindowRect(top, &r)) return;
+    XWin& w = wins_[top];
+    if (!w.id) {
+      DWORD style = static_cast<DWORD>(GetWindowLong(top, GWL_STYLE));
+      XSetWindowAttributes a{};
+      a.override_redirect = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION ? True : False;
+      a.background_pixmap = None;
+      a.bit_gravity = NorthWestGravity;
+      a.event_mask = ExposureMask | StructureNotifyMask;
+      w.width = std::max(1, static_cast<int>(r.right - r.left));
+      w.height = std::max(1, static_cast<int>(r.bottom - r.top));
+      w.id = XCreateWindow(dpy_, root_, r.left, r.top, static_cast<unsigned>(w.width),
+                           static_cast<unsigned>(w.height), 0, depth_, InputOutput, visual_,
+                           CWOverrideRedirect | CWBackPixmap | CWBitGravity | CWEventMask, &a);
+      // the frame is drawn by us: no decorations, and the position is ours
+      long hints[5] = {2, 0, 0, 0, 0};
+      XChangeProperty(dpy_, w.id, motif_hints_, motif_hints_, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(hints), 5);
+      XSizeHints size{};
+      size.flags = USPosition | USSize;
+      size.x = r.left;
+      size.y = r.top;
+      size.width = w.width;
+      size.height = w.height;
+      XSetWMNormalHints(dpy_, w.id, &size);
+      char title[256] = {};
+      GetWindowText(top, title, sizeof title);
+      XStoreName(dpy_, w.id, title);
+      if (!gc_) gc_ = XCreateGC(dpy_, w.id, 0, nullptr);
+      std::lock_guard g(ids_mu_);
+      ids_[top] = w.id;
+    }
+    if (!w.mapped) {
+      XMapRaised(dpy_, w.id);
+      w.mapped = true;
+    }
+    w.damage = RECT{0, 0, w.width, w.height};
+    w.damaged = true;
+  }
+
+  void move(HWND top) {
+    XWin* w = find(top);
+    RECT r;
+    if (!w || !GetWindowRect(top, &r)) return;
+    int width = std::max(1, static_cast<int>(r.right - r.left));
+    int height = std::max(1, static_cast<int>(r.bottom - r.top));
+    XMoveResizeWindow(dpy_, w->id, r.left, r.top, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    if (width != w->width || height != w->height) {
+      release_image(*w, true);
+      w->width = width;
+      w->height = height;
+    }
+    w->damage = RECT{0, 0, width, height};
+    w->damaged = true;
+  }
+
+  void forget(HWND top) {
+    auto it = wins_.find(top);
+    if (it == wins_.end()) return;
+    release_image(it->second, true);
+    XDestroyWindow(dpy_, it->second.id);
+    wins_.erase(it);
+    std::lock_guard g(ids_mu_);
+    ids_.erase(top);
+  }
+
+  void expose(const XExposeEvent& e) {
+    for (auto& [top, w] : wins_) {
+      if (w.id != e.window) continue;
+      RECT box{e.x, e.y, e.x + e.width, e.y + e.height};
+      w.damage = w.damaged ? bounds(w.damage, box) : box;
+      w.damaged = true;
+    }
+  }
+
+  bool make_image(XWin& w) {
+    if (use_shm_) {
+      w.image =
+          XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &w.shm,
+                          static_cast<unsigned>(w.width), static_cast<unsigned>(w.height));
+      if (w.image) {
+        w.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(w.image->bytes_per_line) * w.height,
+                             IPC_CREAT | 0600);
+        void* at = w.shm.shmid >= 0 ? shmat(w.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (at != reinterpret_cast<void*>(-1)) {
+          w.shm.shmaddr = w.image->data = static_cast<char*>(at);
+          w.shm.readOnly = False;
+          g_last_error = 0;
+          XShmAttach(dpy_, &w.shm);
+          XSync(dpy_, False);
+          // the segment lives on while attached; nothing is left behind if we die
+          shmctl(w.shm.shmid, IPC_RMID, nullptr);
+          if (g_last_error == 0 && !lost_) {
+            w.shared = true;
+            return true;
+          }
+          shmdt(at);
+        } else if (w.shm.shmid >= 0) {
+          shmctl(w.shm.shmid, IPC_RMID, nullptr);
+        }
+        w.image->data = nullptr;
+        XDestroyImage(w.image);
+        w.image = nullptr;
+      }
+      use_shm_ = false;  // the server shares no memory with us: plain images from now on
+    }
+    auto* data = static_cast<char*>(std::calloc(static_cast<size_t>(w.width) * w.height, 4));
+    if (!data) return false;
+    w.image = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, data,
+                           static_cast<unsigned>(w.width), static_cast<unsigned>(w.height), 32,
+                           w.width * 4);
+    if (!w.image) std::free(data);
+    w.shared = false;
+    return w.image != nullptr;
+  }
+
+  void release_image(XWin& w, bool connected) {
+    if (!w.image) return;
+    if (w.shared) {
+      if (connected) XShmDetach(dpy_, &w.shm);
+      shmdt(w.shm.shmaddr);
+      w.image->data = nullptr;
+    }
+    XDestroyImage(w.image);  // frees a plain image's pixels too
+    w.image = nullptr;
+    w.shared = false;
+  }
+
+  void push(HWND top, XWin& w) {
+    w.damaged = false;
+    if (!IsWindow(top) || !platform::ui::capture_window(top, shot_)) return;
+    if (shot_.width != w.width || shot_.height != w.height)
+      return;  // a resize's notice is on its way
+    if (!w.image && !make_image(w)) return;
+    RECT box{std::max<LONG>(0, w.damage.left), std::max<LONG>(0, w.damage.top),
+             std::min<LONG>(w.width, w.damage.right), std::min<LONG>(w.height, w.damage.bottom)};
+    if (box.left >= box.right || box.top >= box.bottom) return;
+    size_t row = static_cast<size_t>(box.right - box.left) * 4;
+    for (LONG y = box.top; y < box.bottom; ++y)
+      std::memcpy(w.image->data + y * w.image->bytes_per_line + box.left * 4,
+                  shot_.pixels.data() + static_cast<size_t>(y) * w.width + box.left, row);
+    auto bw = static_cast<unsigned>(box.right - box.left),
+         bh = static_cast<unsigned>(box.bottom - box.top);
+    if (w.shared)
+      XShmPutImage(dpy_, w.id, gc_, w.image, box.left, box.top, box.left, box.top, bw, bh, False);
+    else
+      XPutImage(dpy_, w.id, gc_, w.image, box.left, box.top, box.left, box.top, bw, bh);
+  }
+
+  Display* dpy_;
+  bool use_shm_;
+  std::shared_ptr<Inbox> inbox_;
+  int screen_ = 0;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
+  Window root_ = 0;
+  Atom motif_hints_ = 0;
+  GC gc_ = nullptr;
+  std::atomic<bool> lost_{false};
+  std::unordered_map<HWND, XWin> wins_;  // the presenter thread's only
+  platform::gdi::Surface shot_;          // the presenter thread's only
+  mutable std::mutex ids_mu_;            // guards ids_
+  std::unordered_map<HWND, unsigned long> ids_;
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> make_x11(const char* display_name, std::string* why) {
+  static std::once_flag handlers;
+  std::call_once(handlers, [] {
+    XSetErrorHandler(on_x_error);
+    XSetIOErrorHandler(on_io_error);
+  });
+  const char* name = display_name ? display_name : std::getenv("DISPLAY");
+  if (!name || !*name) {
+    *why = "DISPLAY is not set";
+    return nullptr;
+  }
+  Display* dpy = XOpenDisplay(name);
+  if (!dpy) {
+    *why = std::string("cannot open display ") + name;
+    return nullptr;
+  }
+  // our surfaces are 0x00RRGGBB words: the screen must take them as they are
+  Visual* v = DefaultVisual(dpy, DefaultScreen(dpy));
+  int depth = DefaultDepth(dpy, DefaultScreen(dpy));
+  if ((depth != 24 && depth != 32) || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 ||
+      v->blue_mask != 0xFF || ImageByteOrder(dpy) != LSBFirst) {
+    XCloseDisplay(dpy);
+    *why = std::string("display ") + name + " is not a 24-bit true-colour screen";
+    return nullptr;
+  }
+  return std::make_unique<X11>(dpy, XShmQueryExtension(dpy) == True);
+}
+
+}  // namespace platform::display::detail

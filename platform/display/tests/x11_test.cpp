@@ -1,0 +1,225 @@
+// The X11 presenter under a virtual X server: windows shown where they are, with the
+// pixels they hold; popups without window-manager care; hidden and destroyed windows gone;
+// no display or a lost one means headless, said once, and nothing hangs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/controls/button.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/edit.h"
+#include "platform/controls/listbox.h"
+#include "platform/display/presenter.h"
+#include "platform/gdi/dc.h"
+#include "platform/ui.h"
+#include "testkit/xvfb.h"
+
+using platform::display::Backend;
+
+namespace {
+
+enum { kEdit = 100, kCheck = 101, kList = 105 };
+
+DialogTemplate dialog_template() {
+  DialogTemplate t;
+  t.caption = "Shown";
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.x = 40;
+  t.y = 30;
+  t.cx = 200;
+  t.cy = 100;
+  t.items = {
+      {kEdit, "Edit", "text", ES_AUTOHSCROLL | WS_TABSTOP, 0, 50, 5, 100, 12},
+      {kCheck, "Button", "Check", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 5, 20, 60, 10},
+      {kList, "ListBox", "", LBS_NOTIFY | WS_TABSTOP, 0, 80, 20, 60, 40},
+      {IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 100, 80, 40, 14},
+  };
+  return t;
+}
+
+INT_PTR quiet_proc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
+
+// Runs this thread's messages (painting among them), then waits for the presenter.
+bool settle() {
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  return platform::display::presenter_sync();
+}
+
+std::string text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+         std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+std::string text(int x, int y, int w, int h) { return text(RECT{x, y, x + w, y + h}); }
+
+// The first pixel where two pictures differ, as text ("" when they are equal).
+std::string first_difference(const platform::gdi::Surface& a, const platform::gdi::Surface& b) {
+  if (a.width != b.width || a.height != b.height)
+    return "sizes " + std::to_string(a.width) + "x" + std::to_string(a.height) + " and " +
+           std::to_string(b.width) + "x" + std::to_string(b.height);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.at(x, y) != b.at(x, y))
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+  return "";
+}
+
+class X11Presenter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(testkit::shared_xvfb().display().empty());
+    ASSERT_EQ(
+        platform::display::start_presenter(Backend::x11, testkit::shared_xvfb().display().c_str()),
+        Backend::x11);
+  }
+  void TearDown() override { platform::display::stop_presenter(); }
+  testkit::XClient x{testkit::shared_xvfb().display()};
+};
+
+TEST_F(X11Presenter, DialogShowsWhereItIsWithItsOwnPixelsAndGoesWhenClosed) {
+  auto t = dialog_template();
+  HWND dlg = CreateDialogIndirectParam(&t, nullptr, quiet_proc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  ASSERT_TRUE(settle());
+  unsigned long xid = platform::display::x11_window_of(dlg);
+  ASSERT_NE(xid, 0u);
+  EXPECT_TRUE(x.viewable(xid));
+  EXPECT_FALSE(x.override_redirect(xid));  // a captioned dialog is an ordinary window
+
+  RECT r;
+  GetWindowRect(dlg, &r);
+  int gx, gy, gw, gh;
+  ASSERT_TRUE(x.geometry(xid, &gx, &gy, &gw, &gh));
+  EXPECT_EQ(text(gx, gy, gw, gh), text(r));
+
+  platform::gdi::Surface shown, drawn;
+  ASSERT_TRUE(x.screenshot(xid, shown));
+  ASSERT_TRUE(platform::ui::capture_window(dlg, drawn));
+  EXPECT_EQ(first_difference(shown, drawn), "");
+
+  // what is drawn later reaches the screen: only the damaged box is pushed, so a box
+  // pushed wrongly shows as a difference
+  HDC dc = GetWindowDC(dlg);
+  HBRUSH red = CreateSolidBrush(RGB(200, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 180));
+  RECT a{3, 3, 40, 17},
+      b{r.right - r.left - 30, r.bottom - r.top - 12, r.right - r.left - 2, r.bottom - r.top - 2};
+  FillRect(dc, &a, red);
+  FillRect(dc, &b, blue);
+  ReleaseDC(dlg, dc);
+  DeleteObject(red);
+  DeleteObject(blue);
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(x.screenshot(xid, shown));
+  ASSERT_TRUE(platform::ui::capture_window(dlg, drawn));
+  EXPECT_EQ(first_difference(shown, drawn), "");
+  EXPECT_EQ(shown.at(10, 10) & 0xFFFFFF, 0xC80000u);
+  EXPECT_EQ(shown.at(b.left + 1, b.top + 1) & 0xFFFFFF, 0x0000B4u);
+
+  // and so does a change of the controls, a move and a new size
+  SendDlgItemMessage(dlg, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("second line"));
+  SetWindowText(GetDlgItem(dlg, kEdit), "changed");
+  SetWindowPos(dlg, nullptr, 300, 250, r.right - r.left + 40, r.bottom - r.top + 20, SWP_NOZORDER);
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(x.geometry(xid, &gx, &gy, &gw, &gh));
+  GetWindowRect(dlg, &r);
+  EXPECT_EQ(text(gx, gy, gw, gh), text(r));
+  ASSERT_TRUE(x.screenshot(xid, shown));
+  ASSERT_TRUE(platform::ui::capture_window(dlg, drawn));
+  EXPECT_EQ(first_difference(shown, drawn), "");
+
+  ShowWindow(dlg, SW_HIDE);
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(x.viewable(xid));
+  ShowWindow(dlg, SW_SHOW);
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(x.viewable(xid));
+
+  DestroyWindow(dlg);
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(x.viewable(xid));
+  EXPECT_EQ(platform::display::x11_window_of(dlg), 0u);
+}
+
+TEST_F(X11Presenter, PopupIsItsOwnOverrideRedirectWindowAtItsScreenPlace) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "PresenterPopup";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND popup =
+      CreateWindowEx(WS_EX_TOOLWINDOW, "PresenterPopup", "", WS_POPUP | WS_BORDER | WS_VISIBLE, 310,
+                     205, 120, 80, nullptr, nullptr, nullptr);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(settle());
+  unsigned long xid = platform::display::x11_window_of(popup);
+  ASSERT_NE(xid, 0u);
+  EXPECT_TRUE(x.override_redirect(xid));
+  int gx, gy, gw, gh;
+  ASSERT_TRUE(x.geometry(xid, &gx, &gy, &gw, &gh));
+  EXPECT_EQ(text(gx, gy, gw, gh), "310,205 120x80");
+  platform::gdi::Surface shown, drawn;
+  ASSERT_TRUE(x.screenshot(xid, shown));
+  ASSERT_TRUE(platform::ui::capture_window(popup, drawn));
+  EXPECT_EQ(first_difference(shown, drawn), "");
+  DestroyWindow(popup);
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(x.viewable(xid));
+  UnregisterClass("PresenterPopup");
+}
+
+TEST(Presenter, WithoutDisplayRunsHeadlessAndSaysSoOnce) {
+  struct Case {
+    const char* name;
+    const char* display;
+  } cases[] = {{"no server there", ":4077"}, {"no display named", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::display::start_presenter(Backend::x11, c.display), Backend::headless);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no X display"), std::string::npos) << said;
+    EXPECT_EQ(said.find("no X display"), said.rfind("no X display")) << said;
+    EXPECT_EQ(platform::display::current_backend(), Backend::headless);
+    // windows still exist and draw
+    HWND w = CreateWindow("Static", "still drawn", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, nullptr,
+                          nullptr, nullptr);
+    EXPECT_TRUE(settle());
+    platform::gdi::Surface drawn;
+    EXPECT_TRUE(platform::ui::capture_window(w, drawn));
+    DestroyWindow(w);
+    platform::display::stop_presenter();
+  }
+}
+
+TEST(Presenter, LostServerIsSaidOnceAndNothingWaitsOnIt) {
+  testkit::Xvfb server;
+  ASSERT_FALSE(server.display().empty());
+  ASSERT_EQ(platform::display::start_presenter(Backend::x11, server.display().c_str()),
+            Backend::x11);
+  HWND w = CreateWindow("Static", "shown", WS_POPUP | WS_BORDER | WS_VISIBLE, 10, 10, 80, 30,
+                        nullptr, nullptr, nullptr);
+  ASSERT_TRUE(settle());
+  ASSERT_NE(platform::display::x11_window_of(w), 0u);
+
+  testing::internal::CaptureStderr();
+  server.kill();
+  // the window layer carries on: drawing, moving, showing and a sync that answers
+  SetWindowText(w, "after");
+  SetWindowPos(w, nullptr, 20, 20, 90, 40, SWP_NOZORDER);
+  ShowWindow(w, SW_HIDE);
+  ShowWindow(w, SW_SHOW);
+  EXPECT_FALSE(settle());
+  EXPECT_FALSE(platform::display::presenter_sync(100));
+  EXPECT_EQ(platform::display::current_backend(), Backend::headless);
+  EXPECT_EQ(platform::display::x11_window_of(w), 0u);
+  platform::gdi::Surface drawn;
+  EXPECT_TRUE(platform::ui::capture_window(w, drawn));
+  DestroyWindow(w);
+  platform::display::stop_presenter();
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("connection was lost"), std::string::npos) << said;
+  EXPECT_EQ(said.find("connection was lost"), said.rfind("connection was lost")) << said;
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// A virtual X server for tests: Xvfb with no window manager, started with -displayfd (the
+// server picks a free display number), stopped when the object goes. A test program keeps
+// one for all its tests (shared_xvfb); a test that kills its server makes its own. Input
+// goes in through XTest, pictures come out through XGetImage; every wait has a time-out.
+#pragma once
+
+#include <sys/types.h>
+#include <string>
+
+#include "platform/gdi/surface.h"
+
+namespace testkit {
+
+class Xvfb {
+ public:
+  Xvfb();  // fails the test (and leaves display() empty) when the server does not start
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  const std::string& display() const { return display_; }  // ":N"
+  // Kills the server at once, as a crash would.
+  void kill();
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The test program's server, started on first use.
+Xvfb& shared_xvfb();
+
+// A client connection of the test's own to `display`.
+class XClient {
+ public:
+  explicit XClient(const std::string& display);
+  ~XClient();
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+  bool ok() const { return dpy_ != nullptr; }
+  // The window's pixels as the server holds them (0xFF alpha); false when it has none.
+  bool screenshot(unsigned long window, platform::gdi::Surface& out);
+  // Whether the window exists and is mapped and viewable; where it lies on the root window.
+  bool viewable(unsigned long window);
+  bool geometry(unsigned long window, int* x, int* y, int* width, int* height);
+  bool override_redirect(unsigned long window);
+  // XTest: the pointer moved to the screen point and button 1 pressed and released there;
+  // keys typed by keysym name ("a", "Return").
+  void click(int x, int y);
+  void type(const std::string& keysym_names);
+  void sync();
+
+ private:
+  void* dpy_ = nullptr;
+};
+
+}  // namespace testkit

@@ -1,0 +1,166 @@
+// Xvfb and XTest for tests.
+#include "testkit/xvfb.h"
+
+// gtest before Xlib, whose macros (None, Bool) would break it
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace testkit {
+
+namespace {
+constexpr int kStartTimeoutMs = 10000;
+}
+
+Xvfb::Xvfb() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int fd = dup(fds[1]);  // without close-on-exec
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::string fd_arg = std::to_string(fd);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd_arg.c_str(), "-screen", "0", "1280x1024x24",
+           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid_ < 0) {
+    close(fds[0]);
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return;
+  }
+  // the server writes its display number once it accepts connections
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (poll(&p, 1, kStartTimeoutMs) > 0) {
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    ADD_FAILURE() << "Xvfb did not start (is the xvfb package installed?)";
+    kill();
+    return;
+  }
+  display_ = ":" + number;
+}
+
+Xvfb::~Xvfb() { kill(); }
+
+void Xvfb::kill() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_ = -1;
+}
+
+Xvfb& shared_xvfb() {
+  static Xvfb server;
+  return server;
+}
+
+XClient::XClient(const std::string& display) {
+  dpy_ = display.empty() ? nullptr : XOpenDisplay(display.c_str());
+  if (!dpy_) ADD_FAILURE() << "cannot open display " << display;
+}
+
+XClient::~XClient() {
+  if (dpy_) XCloseDisplay(static_cast<Display*>(dpy_));
+}
+
+bool XClient::screenshot(unsigned long window, platform::gdi::Surface& out) {
+  auto* d = static_cast<Display*>(dpy_);
+  XWindowAttributes a;
+  if (!d || !window || !XGetWindowAttributes(d, window, &a) || a.map_state != IsViewable)
+    return false;
+  XImage* img = XGetImage(d, window, 0, 0, static_cast<unsigned>(a.width),
+                          static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!img) return false;
+  out.width = a.width;
+  out.height = a.height;
+  out.pixels.resize(static_cast<size_t>(a.width) * a.height);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      out.pixels[static_cast<size_t>(y) * a.width + x] =
+          0xFF000000u | (XGetPixel(img, x, y) & 0xFFFFFF);
+  XDestroyImage(img);
+  return true;
+}
+
+bool XClient::viewable(unsigned long window) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d || !window) return false;
+  // asked among the root's children first: a destroyed window is no error then
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  bool found = false;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n; ++i) found = found || children[i] == window;
+    if (children) XFree(children);
+  }
+  XWindowAttributes a;
+  return found && XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable;
+}
+
+bool XClient::override_redirect(unsigned long window) {
+  auto* d = static_cast<Display*>(dpy_);
+  XWindowAttributes a;
+  return d && window && XGetWindowAttributes(d, window, &a) && a.override_redirect;
+}
+
+bool XClient::geometry(unsigned long window, int* x, int* y, int* width, int* height) {
+  auto* d = static_cast<Display*>(dpy_);
+  XWindowAttributes a;
+  if (!d || !window || !XGetWindowAttributes(d, window, &a)) return false;
+  Window child;
+  XTranslateCoordinates(d, window, a.root, 0, 0, x, y, &child);
+  *width = a.width;
+  *height = a.height;
+  return true;
+}
+
+void XClient::click(int x, int y) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+}
+
+void XClient::type(const std::string& keysym_names) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  for (char c : keysym_names) {
+    KeyCode k = XKeysymToKeycode(d, XStringToKeysym(std::string(1, c).c_str()));
+    XTestFakeKeyEvent(d, k, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, False, CurrentTime);
+  }
+  XSync(d, False);
+}
+
+void XClient::sync() {
+  if (dpy_) XSync(static_cast<Display*>(dpy_), False);
+}
+
+}  // namespace testkit
