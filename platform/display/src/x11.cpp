@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ipc.h>
@@ -29,6 +30,8 @@
 
 #include "backend.h"
 #include "platform/gdi/surface.h"
+#include "platform/ui/input.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/windows.h"
 
@@ -74,6 +77,42 @@ int on_x_error(Display*, XErrorEvent* e) {
 // The default handler prints; the loss is said by the presenter itself.
 int on_io_error(Display*) { return 0; }
 
+// Virtual keys beyond those the window layer names.
+constexpr UINT kVkSpace = 0x20, kVkEnd = 0x23, kVkHome = 0x24, kVkInsert = 0x2D, kVkDelete = 0x2E;
+
+// The virtual key of an unshifted keysym (0: none).
+UINT vk_of_keysym(KeySym k) {
+  if (k >= XK_a && k <= XK_z) return static_cast<UINT>('A' + (k - XK_a));
+  if (k >= XK_0 && k <= XK_9) return static_cast<UINT>('0' + (k - XK_0));
+  if (k >= XK_F1 && k <= XK_F12) return static_cast<UINT>(VK_F1 + (k - XK_F1));
+  switch (k) {
+    case XK_space: return kVkSpace;
+    case XK_Return:
+    case XK_KP_Enter: return VK_RETURN;
+    case XK_Escape: return VK_ESCAPE;
+    case XK_BackSpace: return VK_BACK;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return VK_TAB;
+    case XK_Left: return VK_LEFT;
+    case XK_Up: return VK_UP;
+    case XK_Right: return VK_RIGHT;
+    case XK_Down: return VK_DOWN;
+    case XK_Prior: return VK_PRIOR;
+    case XK_Next: return VK_NEXT;
+    case XK_Home: return kVkHome;
+    case XK_End: return kVkEnd;
+    case XK_Insert: return kVkInsert;
+    case XK_Delete: return kVkDelete;
+    case XK_Shift_L:
+    case XK_Shift_R: return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R: return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R: return VK_MENU;
+    default: return 0;
+  }
+}
+
 struct XWin {
   Window id = 0;
   int width = 0, height = 0;
@@ -81,6 +120,7 @@ struct XWin {
   XShmSegmentInfo shm{};
   bool shared = false;
   bool mapped = false;
+  bool popup = false;  // override-redirect: takes no keyboard focus of its own
   bool damaged = false;
   RECT damage{};
 };
@@ -192,19 +232,23 @@ class X11 final : public Presenter {
       }
       for (auto& [top, w] : wins_)
         if (w.damaged && w.mapped) push(top, w);
+      // what the server sent before a sync's round trip is handled before the sync answers
       if (synced)
         XSync(dpy_, False);
       else
         XFlush(dpy_);
+      while (!quit && !lost_ && XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+        if (e.type == Expose)
+          expose(e.xexpose);
+        else
+          input(e);
+      }
       if (synced && !lost_) {
         std::lock_guard g(inbox_->mu);
         inbox_->done_ticket = std::max(inbox_->done_ticket, synced);
         inbox_->done_cv.notify_all();
-      }
-      while (!quit && !lost_ && XPending(dpy_)) {
-        XEvent e;
-        XNextEvent(dpy_, &e);
-        if (e.type == Expose) expose(e.xexpose);
       }
       if (quit || lost_) break;
       if (poll(fds, 2, -1) < 0) continue;
@@ -269,7 +313,9 @@ class X11 final : public Presenter {
       a.override_redirect = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION ? True : False;
       a.background_pixmap = None;
       a.bit_gravity = NorthWestGravity;
-      a.event_mask = ExposureMask | StructureNotifyMask;
+      a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                     PointerMotionMask | KeyPressMask;
+      w.popup = a.override_redirect == True;
       w.width = std::max(1, static_cast<int>(r.right - r.left));
       w.height = std::max(1, static_cast<int>(r.bottom - r.top));
       w.id = XCreateWindow(dpy_, root_, r.left, r.top, static_cast<unsigned>(w.width),
@@ -326,6 +372,48 @@ class X11 final : public Presenter {
     wins_.erase(it);
     std::lock_guard g(ids_mu_);
     ids_.erase(top);
+  }
+
+  HWND top_of(Window id, XWin** out = nullptr) {
+    for (auto& [top, w] : wins_)
+      if (w.id == id) {
+        if (out) *out = &w;
+        return top;
+      }
+    return nullptr;
+  }
+
+  // X input as the user's mouse and keys of the window layer: a button or a move at its
+  // screen point (the window layer finds the window under it, or the capture), a key to
+  // the focus of the thread that owns the window.
+  void input(XEvent& e) {
+    if (e.type == ButtonPress || e.type == ButtonRelease) {
+      XWin* w = nullptr;
+      if (!top_of(e.xbutton.window, &w)) return;
+      bool press = e.type == ButtonPress;
+      UINT action;
+      switch (e.xbutton.button) {
+        case Button1: action = press ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+        case Button2: action = press ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+        case Button3: action = press ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+        default: return;
+      }
+      if (press && !w->popup) XSetInputFocus(dpy_, w->id, RevertToParent, e.xbutton.time);
+      platform::ui::user_mouse(POINT{e.xbutton.x_root, e.xbutton.y_root}, action);
+    } else if (e.type == MotionNotify) {
+      if (top_of(e.xmotion.window))
+        platform::ui::user_mouse(POINT{e.xmotion.x_root, e.xmotion.y_root}, WM_MOUSEMOVE);
+    } else if (e.type == KeyPress) {
+      HWND top = top_of(e.xkey.window);
+      UINT vk = top ? vk_of_keysym(XLookupKeysym(&e.xkey, 0)) : 0;
+      if (!vk) return;
+      GUITHREADINFO gi;
+      HWND focus = top;
+      if (GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &gi) && gi.hwndFocus &&
+          GetAncestor(gi.hwndFocus, GA_ROOT) == top)
+        focus = gi.hwndFocus;
+      platform::ui::user_key(focus, vk);
+    }
   }
 
   void expose(const XExposeEvent& e) {

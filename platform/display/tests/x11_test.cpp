@@ -3,7 +3,10 @@
 // no display or a lost one means headless, said once, and nothing hangs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/controls/button.h"
 #include "platform/controls/dialog.h"
@@ -39,11 +42,34 @@ DialogTemplate dialog_template() {
 
 INT_PTR quiet_proc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
 
-// Runs this thread's messages (painting among them), then waits for the presenter.
-bool settle() {
+void pump() {
   MSG m;
-  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-  return platform::display::presenter_sync();
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+}
+
+// Runs this thread's messages (painting among them) and waits for the presenter, twice:
+// X input that arrived before the first wait is this thread's to take in the second run,
+// and what that draws is on the server after the second wait.
+bool settle() {
+  pump();
+  bool ok = platform::display::presenter_sync();
+  pump();
+  return platform::display::presenter_sync() && ok;
+}
+
+std::vector<std::pair<int, int>> g_commands;  // (id, code) of the WM_COMMANDs a dialog had
+INT_PTR record_proc(HWND, UINT msg, WPARAM w, LPARAM) {
+  if (msg == WM_COMMAND) g_commands.emplace_back(LOWORD(w), HIWORD(w));
+  return msg == WM_INITDIALOG || msg == WM_COMMAND ? TRUE : FALSE;
+}
+
+POINT centre_of(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
 std::string text(const RECT& r) {
@@ -139,6 +165,39 @@ TEST_F(X11Presenter, DialogShowsWhereItIsWithItsOwnPixelsAndGoesWhenClosed) {
   ASSERT_TRUE(settle());
   EXPECT_FALSE(x.viewable(xid));
   EXPECT_EQ(platform::display::x11_window_of(dlg), 0u);
+}
+
+TEST_F(X11Presenter, ClicksAndTypingReachTheDialogAsItsNotifications) {
+  auto t = dialog_template();
+  t.items[0].text = "";
+  g_commands.clear();
+  HWND dlg = CreateDialogIndirectParam(&t, nullptr, record_proc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  ASSERT_TRUE(settle());
+
+  for (int id : {static_cast<int>(kCheck), static_cast<int>(IDOK)}) {
+    POINT c = centre_of(GetDlgItem(dlg, id));
+    x.click(c.x, c.y);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(std::count(g_commands.begin(), g_commands.end(), std::pair<int, int>(id, BN_CLICKED)),
+              1)
+        << id;
+  }
+  EXPECT_EQ(IsDlgButtonChecked(dlg, kCheck), BST_CHECKED);
+
+  // keys go to the focus of the dialog's thread
+  HWND edit = GetDlgItem(dlg, kEdit);
+  SetFocus(edit);
+  g_commands.clear();
+  x.type("abc");
+  ASSERT_TRUE(settle());
+  char text[16] = {};
+  GetWindowText(edit, text, sizeof text);
+  EXPECT_STREQ(text, "abc");
+  EXPECT_EQ(std::count(g_commands.begin(), g_commands.end(), std::pair<int, int>(kEdit, EN_CHANGE)),
+            3);
+  DestroyWindow(dlg);
 }
 
 TEST_F(X11Presenter, PopupIsItsOwnOverrideRedirectWindowAtItsScreenPlace) {

@@ -58,6 +58,32 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() { return queue_window(&ThreadQueue::focus); }
 
+BOOL GetGUIThreadInfo(DWORD thread_id, GUITHREADINFO* info) {
+  if (!info || info->cbSize != sizeof(GUITHREADINFO)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto q = thread_id ? queue_of_thread(thread_id) : my_queue();
+  if (!q) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  uint32_t focus, active;
+  DWORD tid;
+  {
+    std::lock_guard lk(q->m);
+    focus = q->focus;
+    active = q->active;
+    tid = q->tid;
+  }
+  *info = GUITHREADINFO{};
+  info->hwndFocus = focus && find_window(focus) ? hwnd_of(focus) : nullptr;
+  info->hwndActive = active && find_window(active) ? hwnd_of(active) : nullptr;
+  HWND capture = GetCapture();
+  if (capture && GetWindowThreadProcessId(capture, nullptr) == tid) info->hwndCapture = capture;
+  return TRUE;
+}
+
 HWND SetActiveWindow(HWND hwnd) {
   auto q = my_queue();
   uint32_t h = hval(GetAncestor(hwnd, GA_ROOT));

@@ -108,6 +108,20 @@ HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
+// The active and focus windows of a thread of this process (0: the calling thread), and
+// the capture when that thread holds it; `cbSize` must be set.
+struct GUITHREADINFO {
+  DWORD cbSize = sizeof(GUITHREADINFO);
+  DWORD flags = 0;
+  HWND hwndActive = nullptr;
+  HWND hwndFocus = nullptr;
+  HWND hwndCapture = nullptr;
+  HWND hwndMenuOwner = nullptr;
+  HWND hwndMoveSize = nullptr;
+  HWND hwndCaret = nullptr;
+  RECT rcCaret{};
+};
+BOOL GetGUIThreadInfo(DWORD thread_id, GUITHREADINFO* info);
 BOOL BringWindowToTop(HWND hwnd);
 
 // The same calls under the names of their multibyte forms.
