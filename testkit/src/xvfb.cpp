@@ -64,7 +64,21 @@ Xvfb::Xvfb() {
   display_ = ":" + number;
 }
 
-Xvfb::~Xvfb() { kill(); }
+Xvfb::~Xvfb() {
+  // asked to stop, the server removes its lock file and socket; a server that does not
+  // stop within two seconds is killed
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      usleep(10'000);
+    }
+  }
+  kill();
+}
 
 void Xvfb::kill() {
   if (pid_ > 0) {
