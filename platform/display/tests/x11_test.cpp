@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/controls/button.h"
+#include "platform/controls/combobox.h"
 #include "platform/controls/dialog.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/listbox.h"
@@ -21,7 +22,7 @@ using platform::display::Backend;
 
 namespace {
 
-enum { kEdit = 100, kCheck = 101, kList = 105 };
+enum { kEdit = 100, kCheck = 101, kList = 105, kCombo = 106 };
 
 DialogTemplate dialog_template() {
   DialogTemplate t;
@@ -35,6 +36,7 @@ DialogTemplate dialog_template() {
       {kEdit, "Edit", "text", ES_AUTOHSCROLL | WS_TABSTOP, 0, 50, 5, 100, 12},
       {kCheck, "Button", "Check", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 5, 20, 60, 10},
       {kList, "ListBox", "", LBS_NOTIFY | WS_TABSTOP, 0, 80, 20, 60, 40},
+      {kCombo, "ComboBox", "", CBS_DROPDOWNLIST | WS_TABSTOP, 0, 150, 20, 45, 60},
       {IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 100, 80, 40, 14},
   };
   return t;
@@ -197,6 +199,49 @@ TEST_F(X11Presenter, ClicksAndTypingReachTheDialogAsItsNotifications) {
   EXPECT_STREQ(text, "abc");
   EXPECT_EQ(std::count(g_commands.begin(), g_commands.end(), std::pair<int, int>(kEdit, EN_CHANGE)),
             3);
+  DestroyWindow(dlg);
+}
+
+TEST_F(X11Presenter, DropDownListIsItsOwnWindowUnderItsFieldAndGoesOnAClickOutside) {
+  auto t = dialog_template();
+  HWND dlg = CreateDialogIndirectParam(&t, nullptr, quiet_proc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND combo = GetDlgItem(dlg, kCombo);
+  for (const char* item : {"one", "two", "three"})
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  ShowWindow(dlg, SW_SHOW);
+  ASSERT_TRUE(settle());
+
+  RECT field;
+  GetWindowRect(combo, &field);
+  x.click((field.left + field.right) / 2, field.top + 4);
+  ASSERT_TRUE(settle());
+  HWND list = FindWindow("ComboLBox", nullptr);
+  ASSERT_NE(list, nullptr);
+  unsigned long xid = platform::display::x11_window_of(list);
+  ASSERT_NE(xid, 0u);
+  EXPECT_TRUE(x.viewable(xid));
+  EXPECT_TRUE(x.override_redirect(xid));
+  RECT r;
+  GetWindowRect(list, &r);
+  int gx, gy, gw, gh;
+  ASSERT_TRUE(x.geometry(xid, &gx, &gy, &gw, &gh));
+  EXPECT_EQ(text(gx, gy, gw, gh), text(r));
+  EXPECT_EQ(gx, field.left);
+  EXPECT_GT(gy, field.top);
+  platform::gdi::Surface shown, drawn;
+  ASSERT_TRUE(x.screenshot(xid, shown));
+  ASSERT_TRUE(platform::ui::capture_window(list, drawn));
+  EXPECT_EQ(first_difference(shown, drawn), "");
+
+  // a press on the dialog's face, outside the list, closes it
+  RECT d;
+  GetWindowRect(dlg, &d);
+  x.click(d.left + 12, d.bottom - 12);
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(IsWindow(list));
+  EXPECT_FALSE(x.viewable(xid));
+  EXPECT_EQ(platform::display::x11_window_of(list), 0u);
   DestroyWindow(dlg);
 }
 
