@@ -8,6 +8,7 @@
 #include "platform/media/graph.h"
 #include "platform/media/mci.h"
 #include "platform/media/notify.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/ui/windows.h"
 #include "video/PictureMciDevice.h"
@@ -38,9 +39,43 @@ class GraphPart {
 
 }  // namespace
 
-CDgvFGraph::CDgvFGraph(HWND notify) : CDgvCtrl(notify), m_hOwner(notify) {}
+namespace {
 
-CDgvFGraph::~CDgvFGraph() { CDgvFGraph::Close(); }
+constexpr const char* kVideoWindowKey = "Software\\Kova Corporation\\Zentaro\\Orvex\\VideoWindow";
+
+void ReadSetting(const char* name, int& value) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kVideoWindowKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  DWORD v = 0, type = 0, size = sizeof v;
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) ==
+          ERROR_SUCCESS &&
+      type == REG_DWORD && size == sizeof v)
+    value = static_cast<int>(v);
+  RegCloseKey(key);
+}
+
+void WriteSetting(const char* name, int value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kVideoWindowKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  const DWORD v = static_cast<DWORD>(value);
+  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+CDgvFGraph::CDgvFGraph(HWND notify) : CDgvCtrl(notify), m_hOwner(notify) {
+  ReadSetting("effect_window", m_bFxShown);
+  ReadSetting("audio_select", m_nAuSel);
+}
+
+CDgvFGraph::~CDgvFGraph() {
+  CDgvFGraph::Close();
+  WriteSetting("effect_window", m_bFxShown);
+  WriteSetting("audio_select", m_nAuSel);
+}
 
 void CDgvFGraph::CreateGraph() {
   m_pPicture = std::make_unique<CPictureMciDevice>();

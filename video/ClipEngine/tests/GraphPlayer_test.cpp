@@ -164,6 +164,28 @@ T* Ask(IUnknown* u, REFIID iid) {
   return u && SUCCEEDED(u->QueryInterface(iid, reinterpret_cast<void**>(&p))) ? p : nullptr;
 }
 
+TEST_F(VcdGraphPlayer, TheChannelSelectionIsKeptInTheSettings) {
+  const char* path = "Software\\Kova Corporation\\Zentaro\\Orvex\\VideoWindow";
+  auto read = [&](const char* name) {
+    HKEY key = nullptr;
+    DWORD v = 99, type = 0, size = sizeof v;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+      RegCloseKey(key);
+    }
+    return v;
+  };
+  {
+    CDgvFGraph player(nullptr);
+    EXPECT_EQ(player.GetAuSel(), 2) << "both channels without a saved value";
+    player.SetAuSel(1);
+  }
+  EXPECT_EQ(read("audio_select"), 1u);
+  EXPECT_EQ(read("effect_window"), 0u);
+  CDgvFGraph again(nullptr);
+  EXPECT_EQ(again.GetAuSel(), 1);
+}
+
 class VcdPictureFilters : public VcdGraphPlayer {
  protected:
   void SetUp() override {

@@ -17,6 +17,8 @@ class CDgvFGraph : public CDgvCtrl {
   // States.
   enum : int { StateClosed = 0, StateStopped = 1, StatePaused = 2, StatePlaying = 3 };
 
+  // Reads the saved audio channel selection ("audio_select") and effect window state
+  // ("effect_window") of the video window settings; the destructor writes them back.
   explicit CDgvFGraph(HWND notify = nullptr);
   ~CDgvFGraph() override;
   CDgvFGraph(const CDgvFGraph&) = delete;
@@ -79,4 +81,5 @@ class CDgvFGraph : public CDgvCtrl {
   int m_bAudioOnly = 0;
   std::unique_ptr<CPictureMciDevice> m_pPicture;
   int m_nAuSel = 2;
+  int m_bFxShown = 0;  // the effect window's saved state, kept for the programs that show it
 };
