@@ -303,7 +303,7 @@ TEST(Mixer, AlsaMixerOfTheSoundCard) {
     ASSERT_EQ(get(c.dwControlID, before, channels), MMSYSERR_NOERROR);
     ASSERT_EQ(set(c.dwControlID, before, channels), MMSYSERR_NOERROR);
     ASSERT_EQ(get(c.dwControlID, after, channels), MMSYSERR_NOERROR);
-    for (DWORD ch = 0; ch < channels; ++ch) EXPECT_NEAR(after[ch], before[ch], 65535 / 32);
+    for (DWORD ch = 0; ch < channels; ++ch) EXPECT_NEAR(after[ch], before[ch], 65535.0 / 32);
     auto notice = owner.next(MM_MIXM_CONTROL_CHANGE, MM_MIXM_CONTROL_CHANGE);
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->lParam, static_cast<LPARAM>(c.dwControlID));
