@@ -156,7 +156,9 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate* tmpl, HWND owner, DLGPROC p
     disabled = root;
   }
   if (!st->ended) show_dialog(dlg);
-  while (!st->ended) {
+  // A dialog destroyed without EndDialog (whatever message its procedure was handling)
+  // ends the loop too, with the result it has.
+  while (!st->ended && IsWindow(dlg)) {
     MSG m;
     if (!GetMessage(&m, nullptr, 0, 0)) {
       PostQuitMessage(static_cast<int>(m.wParam));
@@ -168,7 +170,6 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate* tmpl, HWND owner, DLGPROC p
     if (modeless_dialog_message(&m)) continue;
     TranslateMessage(&m);
     DispatchMessage(&m);
-    if (!IsWindow(dlg)) break;
   }
   if (disabled) EnableWindow(disabled, TRUE);
   INT_PTR result = st->result;

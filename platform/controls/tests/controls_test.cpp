@@ -205,6 +205,30 @@ TEST_F(Dialogs, EndedDuringInitNeverShowsAndQuitEndsTheLoop) {
   EXPECT_EQ(m.wParam, 9u);
 }
 
+TEST_F(Dialogs, AModalDialogThatDestroysItselfEndsItsLoop) {
+  // The dialog destroys itself while handling a message posted to it (so the dialog loop
+  // hands it on); the loop must end then, and not take the thread's next message.
+  DialogTemplate t = sample();
+  constexpr UINT kDestroyYourself = WM_USER + 7, kForTheOuterLoop = WM_APP + 3;
+  script.on_init = [](HWND dlg) {
+    PostMessage(dlg, kDestroyYourself, 0, 0);
+    PostMessage(nullptr, kForTheOuterLoop, 0, 0);
+  };
+  const INT_PTR result = DialogBoxIndirectParam(&t, nullptr,
+                                                [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
+                                                  if (m == kDestroyYourself) {
+                                                    DestroyWindow(d);
+                                                    return TRUE;
+                                                  }
+                                                  return script_proc(d, m, w, l);
+                                                },
+                                                0);
+  EXPECT_EQ(result, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, kForTheOuterLoop);
+}
+
 TEST_F(Dialogs, ModelessDialogGetsItsKeysFromTheProgramLoop) {
   DialogTemplate t = sample();
   t.style |= WS_VISIBLE;
