@@ -92,6 +92,128 @@ inline __attribute__((always_inline)) void butterflies_body(double* re, double* 
   }
 }
 
+// One radix-2 butterfly on four lanes at once, operand for operand the loop's: the sum stays
+// at (ar, ai), the twiddled difference goes to (cr, ci).
+inline __attribute__((always_inline)) void butterfly(V4& ar, V4& ai, V4& cr, V4& ci, const V4& c,
+                                                     const V4& s) {
+  const V4 dr = ar - cr, di = ai - ci;
+  ar = ar + cr;
+  ai = ai + ci;
+  cr = dr * c - di * s;
+  ci = dr * s + di * c;
+}
+
+#define SPLAT(x) (V4{(x), (x), (x), (x)})
+
+// Rows a, b, c, d become its columns.
+inline __attribute__((always_inline)) void transpose(V4& a, V4& b, V4& c, V4& d) {
+  const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 2, 6),
+           t1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+  const V4 t2 = __builtin_shufflevector(c, d, 0, 4, 2, 6),
+           t3 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  b = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  c = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// The whole transform for N = 2^bits of 16 or more, output in natural order, computing every
+// butterfly exactly as the stage-by-stage loop does (the order of butterflies within the
+// data flow changes, no operation does). Two stages per pass while the data are in
+// registers; the last two stages run on groups of four blocks of four, turned so that each
+// vector holds one element of four blocks: the butterflies need no shuffles and their
+// outputs land as whole vectors at their bit-reversed places. The read set of group q is
+// the write set of group rev(q), so such pairs go together and the pass stays in place.
+inline __attribute__((always_inline)) void transform_body(double* re, double* im, int n, int bits,
+                                                          const double* twiddles) {
+  const double* tc = twiddles;
+  const double* ts = twiddles + n;
+  int half = n / 2;
+  // An odd number of stages above the last two: the first alone.
+  if ((bits - 2) % 2 == 1) {
+    for (int k = 0; k < half; k += 4) {
+      V4 ar = LOAD(re + k), cr = LOAD(re + half + k), ai = LOAD(im + k), ci = LOAD(im + half + k);
+      butterfly(ar, ai, cr, ci, LOAD(tc + k), LOAD(ts + k));
+      STORE(re + k, ar);
+      STORE(im + k, ai);
+      STORE(re + half + k, cr);
+      STORE(im + half + k, ci);
+    }
+    tc += half;
+    ts += half;
+    half /= 2;
+  }
+  // Stages half and half/2 together: the four points base + k + {0, 1, 2, 3} * half/2.
+  for (; half >= 8; half /= 4) {
+    const int q = half / 2;
+    const double *tc2 = tc + half, *ts2 = ts + half;
+    for (int base = 0; base < n; base += 2 * half) {
+      double* r = re + base;
+      double* i = im + base;
+      for (int k = 0; k < q; k += 4) {
+        V4 r0 = LOAD(r + k), r1 = LOAD(r + q + k), r2 = LOAD(r + 2 * q + k),
+           r3 = LOAD(r + 3 * q + k);
+        V4 i0 = LOAD(i + k), i1 = LOAD(i + q + k), i2 = LOAD(i + 2 * q + k),
+           i3 = LOAD(i + 3 * q + k);
+        butterfly(r0, i0, r2, i2, LOAD(tc + k), LOAD(ts + k));
+        butterfly(r1, i1, r3, i3, LOAD(tc + q + k), LOAD(ts + q + k));
+        const V4 c = LOAD(tc2 + k), s = LOAD(ts2 + k);
+        butterfly(r0, i0, r1, i1, c, s);
+        butterfly(r2, i2, r3, i3, c, s);
+        STORE(r + k, r0);
+        STORE(r + q + k, r1);
+        STORE(r + 2 * q + k, r2);
+        STORE(r + 3 * q + k, r3);
+        STORE(i + k, i0);
+        STORE(i + q + k, i1);
+        STORE(i + 2 * q + k, i2);
+        STORE(i + 3 * q + k, i3);
+      }
+    }
+    tc += half + q;
+    ts += half + q;
+  }
+  // The last two stages (half 2: twiddles tc[0], tc[1]; half 1: tc[2]) and the permutation.
+  const V4 c20 = SPLAT(tc[0]), c21 = SPLAT(tc[1]), s20 = SPLAT(ts[0]), s21 = SPLAT(ts[1]);
+  const V4 c1 = SPLAT(tc[2]), s1 = SPLAT(ts[2]);
+  const int nb = n / 4, qbits = bits - 4, groups = n / 16;
+  struct Group {
+    V4 r[4], i[4];
+  };
+  // Group q reads block b_l = rev2(l) * nb/4 + rev(q) in lane l and writes element j of
+  // its blocks to rev2(j) * nb + 4q.
+  const auto load = [&](int rq, Group& g) {
+    for (int l = 0; l < 4; ++l) {
+      const int b = ((l & 1) * 2 + (l >> 1)) * (nb / 4) + rq;
+      g.r[l] = LOAD(re + 4 * b);
+      g.i[l] = LOAD(im + 4 * b);
+    }
+    transpose(g.r[0], g.r[1], g.r[2], g.r[3]);
+    transpose(g.i[0], g.i[1], g.i[2], g.i[3]);
+    butterfly(g.r[0], g.i[0], g.r[2], g.i[2], c20, s20);
+    butterfly(g.r[1], g.i[1], g.r[3], g.i[3], c21, s21);
+    butterfly(g.r[0], g.i[0], g.r[1], g.i[1], c1, s1);
+    butterfly(g.r[2], g.i[2], g.r[3], g.i[3], c1, s1);
+  };
+  const auto store = [&](int q, const Group& g) {
+    for (int j = 0; j < 4; ++j) {
+      const int at = ((j & 1) * 2 + (j >> 1)) * nb + 4 * q;
+      STORE(re + at, g.r[j]);
+      STORE(im + at, g.i[j]);
+    }
+  };
+  for (int q = 0; q < groups; ++q) {
+    int rq = 0;
+    for (int b = 0; b < qbits; ++b) rq = (rq << 1) | ((q >> b) & 1);
+    if (rq < q) continue;
+    Group g, h;
+    load(rq, g);
+    if (rq != q) load(q, h);
+    store(q, g);
+    if (rq != q) store(rq, h);
+  }
+}
+
 // The same loop built for AVX2 and for any x86-64, chosen once by what the processor can
 // do. (Chosen in code rather than by the loader: a loader-run chooser would run before a
 // sanitizer's run time is ready.)
@@ -106,6 +228,18 @@ using Butterflies = void (*)(double*, double*, int, const double*);
 Butterflies pick_butterflies() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? butterflies_avx2 : butterflies_any;
+}
+__attribute__((target("avx2"))) void transform_avx2(double* re, double* im, int n, int bits,
+                                                    const double* twiddles) {
+  transform_body(re, im, n, bits, twiddles);
+}
+void transform_any(double* re, double* im, int n, int bits, const double* twiddles) {
+  transform_body(re, im, n, bits, twiddles);
+}
+using WholeTransform = void (*)(double*, double*, int, int, const double*);
+WholeTransform pick_transform() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? transform_avx2 : transform_any;
 }
 
 }  // namespace
@@ -191,7 +325,11 @@ int CFft::Transform(double* re, double* im, int bits, int direction) {
   if (!block_ || bits < 0 || bits > 30 || (1 << bits) > table_size()) return 1;
   const int n = 1 << bits;
 
-  if (n == table_size() && n >= 8 && stage_twiddles_) {
+  if (n == table_size() && n >= 16 && stage_twiddles_) {
+    // Butterflies and the bit-reversal permutation in one go.
+    static const WholeTransform whole = pick_transform();
+    whole(re, im, n, bits, stage_twiddles_.get());
+  } else if (n == table_size() && n >= 8 && stage_twiddles_) {
     static const Butterflies butterflies = pick_butterflies();
     butterflies(re, im, n, stage_twiddles_.get());
   } else {
@@ -214,7 +352,9 @@ int CFft::Transform(double* re, double* im, int bits, int direction) {
     }
   }
 
-  if (swaps_ && n == table_size()) {
+  if (n == table_size() && n >= 16 && stage_twiddles_) {
+    // Already in natural order.
+  } else if (swaps_ && n == table_size()) {
     // Both arrays in one pass over the pairs: the permutation BitReverse makes of each.
     const int* sw = swaps_.get();
     for (int p = 0; p < swap_count_; ++p) {

@@ -188,6 +188,23 @@ TEST(Fft, TransformIsTheButterflyLoopAndAgreesWithFftw) {
   }
 }
 
+TEST(Fft, EverySizeOfTablesGivesTheButterflyLoopToTheBit) {
+  // The sizes cover an odd and an even number of stages, the smallest grouped path and
+  // the plain one below it.
+  for (int bits : {3, 4, 5, 6, 7, 9, 10}) {
+    SCOPED_TRACE(bits);
+    const int n = 1 << bits;
+    CFft f;
+    ASSERT_NE(f.Init(n, bits), 0);
+    auto re = random_block(20 + bits, n), im = random_block(40 + bits, n);
+    auto ref_re = re, ref_im = im;
+    reference_transform(f, ref_re.data(), ref_im.data(), bits, 1);
+    f.Transform(re.data(), im.data(), bits, 1);
+    EXPECT_EQ(re, ref_re);
+    EXPECT_EQ(im, ref_im);
+  }
+}
+
 TEST(Fft, InverseTablesWithScalingGiveTheInputBack) {
   CFft f;
   ASSERT_NE(f.Init(kN, kBits), 0);
