@@ -3,8 +3,8 @@
 
 namespace catalogcore {
 
-CDaoBoundSet::CDaoBoundSet(CDaoDatabase* database, const SetSpec& layout)
-    : CDaoRecordset(database), spec_(layout), members_(layout.columns.size()) {
+CDaoBoundSet::CDaoBoundSet(CDaoDatabase* database, const SetDesc& layout)
+    : CDaoRecordset(database), desc_(layout), members_(layout.columns.size()) {
   m_nFields = static_cast<int>(layout.columns.size());
   m_nDefaultType = dbOpenDynaset;
 }
@@ -13,10 +13,10 @@ using catalog::schema::Type;
 
 void CDaoBoundSet::DoFieldExchange(CDaoFieldExchange* pFX) {
   pFX->SetFieldType(CDaoFieldExchange::outputColumn);
-  for (size_t i = 0; i < spec_.columns.size(); ++i) {
-    const char* name = spec_.columns[i]->name;
+  for (size_t i = 0; i < desc_.columns.size(); ++i) {
+    const char* name = desc_.columns[i]->name;
     Member& m = members_[i];
-    switch (spec_.columns[i]->type) {
+    switch (desc_.columns[i]->type) {
       case Type::kCounter:
       case Type::kLong: DFX_Long(pFX, name, m.l); break;
       case Type::kShort: DFX_Short(pFX, name, m.s); break;
@@ -31,7 +31,7 @@ void CDaoBoundSet::DoFieldExchange(CDaoFieldExchange* pFX) {
 
 void* CDaoBoundSet::address(size_t column) {
   Member& m = members_[column];
-  switch (spec_.columns[column]->type) {
+  switch (desc_.columns[column]->type) {
     case Type::kCounter:
     case Type::kLong: return &m.l;
     case Type::kShort: return &m.s;
@@ -110,30 +110,30 @@ constexpr Columns kSamplingTable = {&s::sampling::contentsID, &s::sampling::form
 constexpr Columns kUserTable = {&s::user::name, &s::user::userID};
 }  // namespace
 
-const SetSpec kArtistSetLayout{q::kArtistSet.name, kArtistSet};
-const SetSpec kArtistTableLayout{s::artist::kTable.name, kArtistTable};
-const SetSpec kArtkindTableLayout{s::artkind::kTable.name, kArtkindTable};
-const SetSpec kArtnameTableLayout{s::artname::kTable.name, kArtnameTable};
-const SetSpec kConditionTableLayout{s::condition::kTable.name, kConditionTable};
-const SetSpec kContentsSetLayout{q::kContentsSet.name, kContentsSet};
-const SetSpec kContentsTableLayout{s::contents::kTable.name, kContentsTable};
-const SetSpec kContthumbSetLayout{q::kContthumbSet.name, kContthumbSet};
-const SetSpec kContthumbTableLayout{s::contthumb::kTable.name, kContthumbTable};
-const SetSpec kDbnameTableLayout{s::dbname::kTable.name, kDbnameTable};
-const SetSpec kFormatTableLayout{s::format::kTable.name, kFormatTable};
-const SetSpec kHistorySetLayout{q::kHistorySet.name, kHistorySet};
-const SetSpec kHistoryTableLayout{s::history::kTable.name, kHistoryTable};
-const SetSpec kOrderSetLayout{q::kOrderSet.name, kOrderSet};
-const SetSpec kOrderTableLayout{s::order::kTable.name, kOrderTable};
-const SetSpec kPackageSetLayout{q::kPackageSet.name, kPackageSet};
-const SetSpec kPackageTableLayout{s::package::kTable.name, kPackageTable};
-const SetSpec kPkgkindTableLayout{s::pkgkind::kTable.name, kPkgkindTable};
-const SetSpec kPkgthumbSetLayout{q::kPkgthumbSet.name, kPkgthumbSet};
-const SetSpec kPkgthumbTableLayout{s::pkgthumb::kTable.name, kPkgthumbTable};
-const SetSpec kPlaycountSetLayout{q::kPlaycountSet.name, kPlaycountSet};
-const SetSpec kPlaycountTableLayout{s::playcount::kTable.name, kPlaycountTable};
-const SetSpec kSamplingSetLayout{q::kSamplingSet.name, kSamplingSet};
-const SetSpec kSamplingTableLayout{s::sampling::kTable.name, kSamplingTable};
-const SetSpec kUserTableLayout{s::user::kTable.name, kUserTable};
+const SetDesc kArtistSetLayout{q::kArtistSet.name, kArtistSet};
+const SetDesc kArtistTableLayout{s::artist::kTable.name, kArtistTable};
+const SetDesc kArtkindTableLayout{s::artkind::kTable.name, kArtkindTable};
+const SetDesc kArtnameTableLayout{s::artname::kTable.name, kArtnameTable};
+const SetDesc kConditionTableLayout{s::condition::kTable.name, kConditionTable};
+const SetDesc kContentsSetLayout{q::kContentsSet.name, kContentsSet};
+const SetDesc kContentsTableLayout{s::contents::kTable.name, kContentsTable};
+const SetDesc kContthumbSetLayout{q::kContthumbSet.name, kContthumbSet};
+const SetDesc kContthumbTableLayout{s::contthumb::kTable.name, kContthumbTable};
+const SetDesc kDbnameTableLayout{s::dbname::kTable.name, kDbnameTable};
+const SetDesc kFormatTableLayout{s::format::kTable.name, kFormatTable};
+const SetDesc kHistorySetLayout{q::kHistorySet.name, kHistorySet};
+const SetDesc kHistoryTableLayout{s::history::kTable.name, kHistoryTable};
+const SetDesc kOrderSetLayout{q::kOrderSet.name, kOrderSet};
+const SetDesc kOrderTableLayout{s::order::kTable.name, kOrderTable};
+const SetDesc kPackageSetLayout{q::kPackageSet.name, kPackageSet};
+const SetDesc kPackageTableLayout{s::package::kTable.name, kPackageTable};
+const SetDesc kPkgkindTableLayout{s::pkgkind::kTable.name, kPkgkindTable};
+const SetDesc kPkgthumbSetLayout{q::kPkgthumbSet.name, kPkgthumbSet};
+const SetDesc kPkgthumbTableLayout{s::pkgthumb::kTable.name, kPkgthumbTable};
+const SetDesc kPlaycountSetLayout{q::kPlaycountSet.name, kPlaycountSet};
+const SetDesc kPlaycountTableLayout{s::playcount::kTable.name, kPlaycountTable};
+const SetDesc kSamplingSetLayout{q::kSamplingSet.name, kSamplingSet};
+const SetDesc kSamplingTableLayout{s::sampling::kTable.name, kSamplingTable};
+const SetDesc kUserTableLayout{s::user::kTable.name, kUserTable};
 
 }  // namespace catalogcore

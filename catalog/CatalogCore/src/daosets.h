@@ -14,7 +14,7 @@
 namespace catalogcore {
 
 // A source and its bound columns.
-struct SetSpec {
+struct SetDesc {
   const char* sql;
   std::span<const catalog::schema::Column* const> columns;
 };
@@ -24,8 +24,8 @@ struct SetSpec {
 // NULL status of its column.
 class CDaoBoundSet : public CDaoRecordset {
  public:
-  CDaoBoundSet(CDaoDatabase* database, const SetSpec& layout);
-  CString GetDefaultSQL() override { return spec_.sql; }
+  CDaoBoundSet(CDaoDatabase* database, const SetDesc& layout);
+  CString GetDefaultSQL() override { return desc_.sql; }
   void DoFieldExchange(CDaoFieldExchange* pFX) override;
 
   struct Member {
@@ -41,7 +41,7 @@ class CDaoBoundSet : public CDaoRecordset {
   void* address(size_t column);
 
  private:
-  const SetSpec& spec_;
+  const SetDesc& desc_;
   std::vector<Member> members_;  // sized once: the bound addresses never move
 };
 
@@ -72,7 +72,7 @@ class CDaoBoundSet : public CDaoRecordset {
   X(UserTable)
 
 #define CATALOGCORE_DECLARE_DAO(stem)                  \
-  extern const SetSpec k##stem##Layout;                  \
+  extern const SetDesc k##stem##Layout;                  \
   class CDao##stem final : public CDaoBoundSet {       \
    public:                                             \
     explicit CDao##stem(CDaoDatabase* database)        \

@@ -13,13 +13,13 @@ CDaoBoundSet* Make(CDaoDatabase* database) {
   return new (std::nothrow) D(database);
 }
 
-#define CATALOGCORE_CLASS_SPEC(stem)                                                                     \
+#define CATALOGCORE_CLASS_DESC(stem)                                                                     \
   constexpr bool k##stem##IsTable = std::string_view(#stem).ends_with("Table");                         \
-  const ClassSpec k##stem##Class{&Make<CDao##stem>, k##stem##IsTable ? dbOpenTable : dbOpenDynaset,     \
+  const ClassDesc k##stem##Class{&Make<CDao##stem>, k##stem##IsTable ? dbOpenTable : dbOpenDynaset,     \
                                  &k##stem##Record};                                                    \
   using CAVDB##stem = RecordSetClass<k##stem##Class>;
-CATALOGCORE_DAO_CLASSES(CATALOGCORE_CLASS_SPEC)
-#undef CATALOGCORE_CLASS_SPEC
+CATALOGCORE_DAO_CLASSES(CATALOGCORE_CLASS_DESC)
+#undef CATALOGCORE_CLASS_DESC
 
 using CAVDBDatabase = DatabaseObject;
 

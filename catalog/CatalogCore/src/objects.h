@@ -21,15 +21,15 @@ namespace catalogcore {
 constexpr HRESULT kNotAttached = dao_scode(dao_error::kObjectClosed);
 
 // What differs from one record-set class to the next.
-struct ClassSpec {
+struct ClassDesc {
   CDaoBoundSet* (*make)(CDaoDatabase* database);
   int open_type;  // dbOpenTable for the tables, dbOpenDynaset for the named queries
-  const RecordSpec* record;
+  const RecordDesc* record;
 };
 
 class RecordSetObject : public platform::com::ComObject<IAVDBRecordSet> {
  public:
-  RecordSetObject(IUnknown* outer, const ClassSpec& layout) : ComObject(outer), spec_(layout) {}
+  RecordSetObject(IUnknown* outer, const ClassDesc& layout) : ComObject(outer), desc_(layout) {}
   ~RecordSetObject() override;
 
   HRESULT SetDatabase(IAVDBDatabase* database) override;
@@ -114,13 +114,13 @@ class RecordSetObject : public platform::com::ComObject<IAVDBRecordSet> {
   template <typename F>
   HRESULT GetVariant(VARIANT* out, F&& get);
 
-  const ClassSpec& spec_;
+  const ClassDesc& desc_;
   // Declared in this order so that the record set goes before the database object.
   IAVDBDatabase* database_ = nullptr;
   std::unique_ptr<CDaoBoundSet> rs_;
 };
 
-template <const ClassSpec& S>
+template <const ClassDesc& S>
 class RecordSetClass final : public RecordSetObject {
  public:
   explicit RecordSetClass(IUnknown* outer) : RecordSetObject(outer, S) {}

@@ -13,7 +13,7 @@ namespace catalogcore {
 
 enum class FieldKind { kLong, kShort, kDouble, kBool, kText, kDate };
 
-struct FieldSpec {
+struct FieldDesc {
   FieldKind kind;
   size_t offset;
   int column;   // the bound column that fills it; -1 for a field set to `fixed`
@@ -22,19 +22,19 @@ struct FieldSpec {
   int fixed;    // the value of a field without a column (texts: NULL)
 };
 
-struct RecordSpec {
+struct RecordDesc {
   size_t size;
-  std::span<const FieldSpec> fields;  // in the record's order, which is also the order of the NULL rules
+  std::span<const FieldDesc> fields;  // in the record's order, which is also the order of the NULL rules
 };
 
 // The current row of `rs` as a new record: 0x800A0BCD when there is no current row,
 // E_OUTOFMEMORY (nothing kept) when a block cannot be had, the engine's code when a
 // NULL test fails. *out is NULL unless S_OK.
-HRESULT MakeRecord(CDaoBoundSet& rs, const RecordSpec& layout, void** out);
+HRESULT MakeRecord(CDaoBoundSet& rs, const RecordDesc& layout, void** out);
 // Frees the record's texts, then the record.
-void FreeRecordBlock(const RecordSpec& layout, void* record);
+void FreeRecordBlock(const RecordDesc& layout, void* record);
 
-#define CATALOGCORE_DECLARE_RECORD(stem) extern const RecordSpec k##stem##Record;
+#define CATALOGCORE_DECLARE_RECORD(stem) extern const RecordDesc k##stem##Record;
 CATALOGCORE_DAO_CLASSES(CATALOGCORE_DECLARE_RECORD)
 #undef CATALOGCORE_DECLARE_RECORD
 

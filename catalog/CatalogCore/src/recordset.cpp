@@ -57,7 +57,7 @@ HRESULT RecordSetObject::SetDatabase(IAVDBDatabase* database) {
   if (database_) database_->Release();
   database_ = database;
   CDaoDatabase* connection = database->GetDaoDatabase();
-  if (connection) rs_.reset(spec_.make(connection));
+  if (connection) rs_.reset(desc_.make(connection));
   if (!rs_) {
     database_->Release();
     database_ = nullptr;
@@ -77,11 +77,11 @@ HRESULT RecordSetObject::Open(const char* filter, const char* sort) {
   if (!rs_) return kNotAttached;
   // A table-type record set can be neither filtered nor sorted; an empty text counts
   // as given.
-  if (spec_.open_type == dbOpenTable && (filter || sort)) return dao_scode(dao_error::kInvalidArgument);
+  if (desc_.open_type == dbOpenTable && (filter || sort)) return dao_scode(dao_error::kInvalidArgument);
   return Run([&](CDaoBoundSet& rs) {
     rs.m_strFilter = filter ? filter : "";
     rs.m_strSort = sort ? sort : "";
-    rs.Open(spec_.open_type, nullptr, dbSeeChanges);
+    rs.Open(desc_.open_type, nullptr, dbSeeChanges);
     return S_OK;
   });
 }
@@ -432,12 +432,12 @@ HRESULT RecordSetObject::SetLockingMode(BOOL pessimistic) {
 HRESULT RecordSetObject::GetRecord(void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  return Run([&](CDaoBoundSet& rs) { return MakeRecord(rs, *spec_.record, out); });
+  return Run([&](CDaoBoundSet& rs) { return MakeRecord(rs, *desc_.record, out); });
 }
 
 HRESULT RecordSetObject::FreeRecord(void** record) {
   if (!record) return E_POINTER;
-  FreeRecordBlock(*spec_.record, *record);
+  FreeRecordBlock(*desc_.record, *record);
   return S_OK;
 }
 

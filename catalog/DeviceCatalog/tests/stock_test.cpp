@@ -433,7 +433,7 @@ TEST_F(Stock, ARegistrationThatFailsHalfwayChangesNothing) {
   EXPECT_EQ(root->CommitTrans(), static_cast<HRESULT>(0x800A0BDAu));
 }
 
-TEST_F(Stock, EnumeratorsNextSkipAndResetAsSpecified) {
+TEST_F(Stock, EnumeratorsNextSkipAndResetAsPromised) {
   auto root = OpenRoot();
   // Empty results.
   ComPtr<IAVDBEnumStockUnit> e;

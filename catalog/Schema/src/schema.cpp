@@ -164,7 +164,7 @@ constexpr QueryText kContentQueries[] = {
 // plays follow it when it is renumbered and go with it when it is removed (so a later
 // renumbering never lands on stale rows), and removing a content removes its positions,
 // artist credits, conditions and excerpts.
-struct RelationSpec {
+struct RelationDesc {
   const char* name;
   const Table* table;
   const Table* foreign;
@@ -173,7 +173,7 @@ struct RelationSpec {
   const Column* foreignFields[2];
 };
 constexpr long kFollow = dbRelationUpdateCascade | dbRelationDeleteCascade;
-constexpr RelationSpec kContentRelations[] = {
+constexpr RelationDesc kContentRelations[] = {
     {"orderplaycount", &order::kTable, &playcount::kTable, kFollow, {&order::packageID, &order::order},
      {&playcount::packageID, &playcount::order}},
     {"orderreforder", &order::kTable, &reforder::kTable, kFollow, {&order::packageID, &order::order},
@@ -259,7 +259,7 @@ std::span<const install::DatabaseFile> InstallDatabases() {
     // Table and field names without brackets.
     auto& texts = content.relationTexts;
     texts.reserve(std::size(kContentRelations) * 4);
-    for (const RelationSpec& r : kContentRelations) {
+    for (const RelationDesc& r : kContentRelations) {
       texts.push_back(Bare(r.table->name));
       texts.push_back(Bare(r.foreign->name));
       texts.push_back(FieldList(r.fields));

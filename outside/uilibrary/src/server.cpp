@@ -51,7 +51,7 @@ struct KindEntry {
   const char* name;
   Kind kind;
 };
-const KindEntry kSpecs[] = {{"UILibrary", kLibrary},  {"UIStartup", kStartup},       {"UIWindowClass", kWindowClass},
+const KindEntry kDescs[] = {{"UILibrary", kLibrary},  {"UIStartup", kStartup},       {"UIWindowClass", kWindowClass},
                        {"UIButtonSkin", kButton}, {"UITextButton", kButton}, {"UIBitmapButton", kButton},
                        {"UIColourScheme", kColours}};
 
@@ -84,12 +84,12 @@ LONG system_colour(LONG index) {
 
 class UiObjectBase : public platform::com::DispatchObject<IDispatch> {
  public:
-  UiObjectBase(IUnknown* outer, const KindEntry& kind_entry) : DispatchObject(outer), spec_(kind_entry) {}
+  UiObjectBase(IUnknown* outer, const KindEntry& kind_entry) : DispatchObject(outer), desc_(kind_entry) {}
 
  protected:
   HRESULT InvokeMember(DISPID id, WORD flags, const DispArgs& args, VARIANT* result, EXCEPINFO*) override {
-    if (!known_member(spec_.kind, id) || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
-    const char* sig = signatures(spec_.kind, id, args.count());
+    if (!known_member(desc_.kind, id) || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+    const char* sig = signatures(desc_.kind, id, args.count());
     if (!sig) return DISP_E_BADPARAMCOUNT;
     std::vector<LONG> numbers;
     std::vector<LONG*> outs;
@@ -112,7 +112,7 @@ class UiObjectBase : public platform::com::DispatchObject<IDispatch> {
     LONG r = 0;
     bool wrote = false;
     LONG written = 0;
-    switch (spec_.kind) {
+    switch (desc_.kind) {
       case kLibrary: r = setting("StartupResult", 0); break;
       case kStartup:
       case kWindowClass: r = 0; break;
@@ -140,7 +140,7 @@ class UiObjectBase : public platform::com::DispatchObject<IDispatch> {
     if (wrote) *outs[0] = written;
 
     // "<object> <id>(<args>) = <result>"
-    std::string line = std::string(spec_.name) + " " + std::to_string(id) + "(";
+    std::string line = std::string(desc_.name) + " " + std::to_string(id) + "(";
     size_t ni = 0, nt = 0;
     for (UINT n = 0; sig[n]; ++n) {
       if (n) line += ", ";
@@ -157,7 +157,7 @@ class UiObjectBase : public platform::com::DispatchObject<IDispatch> {
   }
 
  private:
-  const KindEntry& spec_;
+  const KindEntry& desc_;
   std::mutex mu_;
   std::set<LONG> cookies_;
 };
@@ -165,7 +165,7 @@ class UiObjectBase : public platform::com::DispatchObject<IDispatch> {
 template <int N>
 class UiObject final : public UiObjectBase {
  public:
-  explicit UiObject(IUnknown* outer) : UiObjectBase(outer, kSpecs[N]) {}
+  explicit UiObject(IUnknown* outer) : UiObjectBase(outer, kDescs[N]) {}
 };
 
 const platform::com::ClassEntry kClasses[] = {

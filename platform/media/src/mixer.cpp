@@ -18,34 +18,34 @@ const MixerLine* MixerModel::line_by_id(DWORD id) const {
 
 const MixerControl* MixerModel::control_by_id(DWORD id) const {
   for (const MixerControl& c : controls)
-    if (c.spec->id == id) return &c;
+    if (c.desc->id == id) return &c;
   return nullptr;
 }
 
-std::unique_ptr<MixerModel> build_model(sound::MixerSpec spec) {
+std::unique_ptr<MixerModel> build_model(sound::MixerDesc desc) {
   auto m = std::make_unique<MixerModel>();
-  m->spec = std::move(spec);
+  m->desc = std::move(desc);
   DWORD next_id = 1;
-  for (const auto& d : m->spec.destinations) {
+  for (const auto& d : m->desc.destinations) {
     for (const auto& c : d.controls) next_id = std::max(next_id, c.id + 1);
     for (const auto& s : d.sources)
       for (const auto& c : s.controls) next_id = std::max(next_id, c.id + 1);
   }
-  auto add_line = [&](sound::MixerLineSpec& spec_line, DWORD id, DWORD d, DWORD s, bool source,
-                      const sound::MixerLineSpec& destination) {
+  auto add_line = [&](sound::MixerLineDesc& desc_line, DWORD id, DWORD d, DWORD s, bool source,
+                      const sound::MixerLineDesc& destination) {
     MixerLine line;
     line.id = id;
     line.destination = d;
     line.source = s;
     line.is_source = source;
-    line.connections = source ? 0 : static_cast<DWORD>(spec_line.sources.size());
-    line.spec = &spec_line;
-    for (auto& c : spec_line.controls) {
+    line.connections = source ? 0 : static_cast<DWORD>(desc_line.sources.size());
+    line.desc = &desc_line;
+    for (auto& c : desc_line.controls) {
       if (c.id == 0) c.id = next_id++;
       MixerControl control;
-      control.spec = &c;
+      control.desc = &c;
       control.line_id = id;
-      control.channels = (c.flags & MIXERCONTROL_CONTROLF_UNIFORM) ? 1 : std::max<DWORD>(1, spec_line.channels);
+      control.channels = (c.flags & MIXERCONTROL_CONTROLF_UNIFORM) ? 1 : std::max<DWORD>(1, desc_line.channels);
       if (c.flags & MIXERCONTROL_CONTROLF_MULTIPLE) {
         for (size_t i = 0; i < destination.sources.size(); ++i)
           control.item_lines.push_back((static_cast<DWORD>(i + 1) << 16) | d);
@@ -57,12 +57,12 @@ std::unique_ptr<MixerModel> build_model(sound::MixerSpec spec) {
     }
     m->lines.push_back(std::move(line));
   };
-  for (size_t d = 0; d < m->spec.destinations.size(); ++d) {
-    auto& dest = m->spec.destinations[d];
+  for (size_t d = 0; d < m->desc.destinations.size(); ++d) {
+    auto& dest = m->desc.destinations[d];
     add_line(dest, static_cast<DWORD>(d), static_cast<DWORD>(d), 0, false, dest);
   }
-  for (size_t d = 0; d < m->spec.destinations.size(); ++d) {
-    auto& dest = m->spec.destinations[d];
+  for (size_t d = 0; d < m->desc.destinations.size(); ++d) {
+    auto& dest = m->desc.destinations[d];
     for (size_t s = 0; s < dest.sources.size(); ++s)
       add_line(dest.sources[s], (static_cast<DWORD>(s + 1) << 16) | static_cast<DWORD>(d), static_cast<DWORD>(d),
                static_cast<DWORD>(s), true, dest);
@@ -82,7 +82,7 @@ int value_kind(DWORD type) {
 }
 
 MMRESULT check_values(const MixerControl& control, std::vector<LONG>& values) {
-  const auto& s = *control.spec;
+  const auto& s = *control.desc;
   switch (value_kind(s.type)) {
     case 1:
       for (LONG& v : values) v = v != 0;
@@ -172,20 +172,20 @@ void fill_line(const MixerModel& m, const MixerLine& l, MIXERLINEA* out) {
   out->dwSource = l.source;
   out->dwLineID = l.id;
   out->fdwLine = MIXERLINE_LINEF_ACTIVE | (l.is_source ? MIXERLINE_LINEF_SOURCE : 0);
-  out->dwComponentType = l.spec->component_type;
-  out->cChannels = l.spec->channels;
+  out->dwComponentType = l.desc->component_type;
+  out->cChannels = l.desc->channels;
   out->cConnections = l.connections;
   out->cControls = static_cast<DWORD>(l.controls.size());
-  copy_name(out->szShortName, sizeof out->szShortName, l.spec->short_name);
-  copy_name(out->szName, sizeof out->szName, l.spec->name);
-  out->Target.dwType = l.spec->target_type;
+  copy_name(out->szShortName, sizeof out->szShortName, l.desc->short_name);
+  copy_name(out->szName, sizeof out->szName, l.desc->name);
+  out->Target.dwType = l.desc->target_type;
   out->Target.vDriverVersion = 0x0100;
-  if (l.spec->target_type != MIXERLINE_TARGETTYPE_UNDEFINED) copy_name(out->Target.szPname, sizeof out->Target.szPname, m.spec.name);
+  if (l.desc->target_type != MIXERLINE_TARGETTYPE_UNDEFINED) copy_name(out->Target.szPname, sizeof out->Target.szPname, m.desc.name);
 }
 
 void fill_control(const MixerControl& c, MIXERCONTROLA* out) {
   std::memset(out, 0, sizeof *out);
-  const auto& s = *c.spec;
+  const auto& s = *c.desc;
   out->cbStruct = sizeof *out;
   out->dwControlID = s.id;
   out->dwControlType = s.type;
@@ -202,7 +202,7 @@ void fill_control(const MixerControl& c, MIXERCONTROLA* out) {
 MMRESULT check_shape(const MixerControl& c, const MIXERCONTROLDETAILS* d, size_t record) {
   if (!d || d->cbStruct < sizeof *d || !d->paDetails || d->cbDetails != record) return MMSYSERR_INVALPARAM;
   if (d->cChannels != 1 && d->cChannels != c.channels) return MMSYSERR_INVALPARAM;
-  const DWORD items = (c.spec->flags & MIXERCONTROL_CONTROLF_MULTIPLE) ? c.items : 0;
+  const DWORD items = (c.desc->flags & MIXERCONTROL_CONTROLF_MULTIPLE) ? c.items : 0;
   if (d->cMultipleItems != items) return MMSYSERR_INVALPARAM;
   return MMSYSERR_NOERROR;
 }
@@ -219,8 +219,8 @@ MMRESULT mixerGetDevCapsA(UINT mixer, MIXERCAPSA* caps, UINT size) {
   if (!caps) return MMSYSERR_INVALPARAM;
   MIXERCAPSA c{};
   c.vDriverVersion = 0x0100;
-  copy_name(c.szPname, sizeof c.szPname, m->spec.name);
-  c.cDestinations = static_cast<DWORD>(m->spec.destinations.size());
+  copy_name(c.szPname, sizeof c.szPname, m->desc.name);
+  c.cDestinations = static_cast<DWORD>(m->desc.destinations.size());
   std::memcpy(caps, &c, std::min<size_t>(size, sizeof c));
   return MMSYSERR_NOERROR;
 }
@@ -266,19 +266,19 @@ MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags) {
   const MixerLine* found = nullptr;
   switch (flags & MIXER_GETLINEINFOF_QUERYMASK) {
     case MIXER_GETLINEINFOF_DESTINATION:
-      if (line->dwDestination >= m->spec.destinations.size()) return MIXERR_INVALLINE;
+      if (line->dwDestination >= m->desc.destinations.size()) return MIXERR_INVALLINE;
       found = m->line_by_id(line->dwDestination);
       break;
     case MIXER_GETLINEINFOF_SOURCE:
-      if (line->dwDestination >= m->spec.destinations.size() ||
-          line->dwSource >= m->spec.destinations[line->dwDestination].sources.size())
+      if (line->dwDestination >= m->desc.destinations.size() ||
+          line->dwSource >= m->desc.destinations[line->dwDestination].sources.size())
         return MIXERR_INVALLINE;
       found = m->line_by_id(((line->dwSource + 1) << 16) | line->dwDestination);
       break;
     case MIXER_GETLINEINFOF_LINEID: found = m->line_by_id(line->dwLineID); break;
     case MIXER_GETLINEINFOF_COMPONENTTYPE:
       for (const MixerLine& l : m->lines)
-        if (l.spec->component_type == line->dwComponentType) {
+        if (l.desc->component_type == line->dwComponentType) {
           found = &l;
           break;
         }
@@ -318,7 +318,7 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* lc, DWORD fl
       const MixerLine* line = m->line_by_id(lc->dwLineID);
       if (!line) return MIXERR_INVALLINE;
       for (size_t i : line->controls)
-        if (m->controls[i].spec->type == lc->dwControlType) {
+        if (m->controls[i].desc->type == lc->dwControlType) {
           fill_control(m->controls[i], record(0));
           return MMSYSERR_NOERROR;
         }
@@ -341,11 +341,11 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* d, DWORD 
       auto* out = static_cast<LONG*>(d->paDetails);
       // One channel asked of several: the first channel's values.
       const size_t count = static_cast<size_t>(d->cChannels) * c->items;
-      std::copy_n(c->spec->values.begin(), count, out);
+      std::copy_n(c->desc->values.begin(), count, out);
       return MMSYSERR_NOERROR;
     }
     case MIXER_GETCONTROLDETAILSF_LISTTEXT: {
-      if (!(c->spec->flags & MIXERCONTROL_CONTROLF_MULTIPLE)) return MMSYSERR_INVALPARAM;
+      if (!(c->desc->flags & MIXERCONTROL_CONTROLF_MULTIPLE)) return MMSYSERR_INVALPARAM;
       if (MMRESULT e = check_shape(*c, d, sizeof(MIXERCONTROLDETAILS_LISTTEXTA))) return e;
       auto* out = static_cast<MIXERCONTROLDETAILS_LISTTEXTA*>(d->paDetails);
       for (DWORD ch = 0; ch < d->cChannels; ++ch)
@@ -355,8 +355,8 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* d, DWORD 
           if (i < c->item_lines.size()) {
             const MixerLine* source = m->line_by_id(c->item_lines[i]);
             t.dwParam1 = c->item_lines[i];
-            t.dwParam2 = source ? source->spec->component_type : 0;
-            if (source) copy_name(t.szName, sizeof t.szName, source->spec->name);
+            t.dwParam2 = source ? source->desc->component_type : 0;
+            if (source) copy_name(t.szName, sizeof t.szName, source->desc->name);
           }
         }
       return MMSYSERR_NOERROR;

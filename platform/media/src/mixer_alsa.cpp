@@ -28,9 +28,9 @@ namespace platform::media::detail {
 
 namespace {
 
-using sound::MixerControlSpec;
-using sound::MixerLineSpec;
-using sound::MixerSpec;
+using sound::MixerControlDesc;
+using sound::MixerLineDesc;
+using sound::MixerDesc;
 
 DWORD source_type(const std::string& name) {
   static const std::pair<const char*, DWORD> kNames[] = {
@@ -88,15 +88,15 @@ class AlsaMixer final : public MixerBackend {
 
   MMRESULT read(std::unique_ptr<MixerModel>& model) override {
     std::set<snd_mixer_elem_t*> changed;
-    MixerSpec spec;
+    MixerDesc desc;
     {
       std::lock_guard g(mu_);
       snd_mixer_handle_events(mixer_);
       changed.swap(changed_);
-      spec = describe();
+      desc = describe();
     }
     post(changed);
-    model = build_model(std::move(spec));
+    model = build_model(std::move(desc));
     return MMSYSERR_NOERROR;
   }
 
@@ -166,11 +166,11 @@ class AlsaMixer final : public MixerBackend {
   static bool mono(snd_mixer_elem_t* e) { return snd_mixer_selem_is_playback_mono(e) != 0; }
 
   // Under mu_: the card as a table; fills bindings_.
-  MixerSpec describe() {
+  MixerDesc describe() {
     bindings_.clear();
     controls_of_.clear();
-    MixerSpec spec;
-    spec.name = "ALSA " + name_;
+    MixerDesc desc;
+    desc.name = "ALSA " + name_;
     std::vector<snd_mixer_elem_t*> playback, capture_sources;
     snd_mixer_elem_t* capture = nullptr;
     for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e; e = snd_mixer_elem_next(e)) {
@@ -188,7 +188,7 @@ class AlsaMixer final : public MixerBackend {
     if (!main && !playback.empty()) main = playback.front();
     DWORD next_id = 1;
     auto line = [&](snd_mixer_elem_t* e, DWORD type, DWORD target) {
-      MixerLineSpec l;
+      MixerLineDesc l;
       l.component_type = type;
       l.channels = mono(e) ? 1 : 2;
       l.name = name_of(e);
@@ -197,7 +197,7 @@ class AlsaMixer final : public MixerBackend {
       if (snd_mixer_selem_has_playback_volume(e)) {
         long min = 0, max = 0, raw = 0;
         snd_mixer_selem_get_playback_volume_range(e, &min, &max);
-        MixerControlSpec v{next_id, MIXERCONTROL_CONTROLTYPE_VOLUME, 0, "Volume", l.name + " Volume", 0, 65535,
+        MixerControlDesc v{next_id, MIXERCONTROL_CONTROLTYPE_VOLUME, 0, "Volume", l.name + " Volume", 0, 65535,
                            static_cast<DWORD>(std::max(1L, max - min)), {}};
         for (DWORD ch = 0; ch < l.channels; ++ch) {
           snd_mixer_selem_get_playback_volume(e, l.channels == 1 ? SND_MIXER_SCHN_MONO : kChannels[ch], &raw);
@@ -218,17 +218,17 @@ class AlsaMixer final : public MixerBackend {
       return l;
     };
     if (main) {
-      MixerLineSpec speakers = line(main, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_TARGETTYPE_WAVEOUT);
+      MixerLineDesc speakers = line(main, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_TARGETTYPE_WAVEOUT);
       for (snd_mixer_elem_t* e : playback)
         if (e != main && name_of(e) != "Headphone")
           speakers.sources.push_back(line(e, source_type(name_of(e)), MIXERLINE_TARGETTYPE_UNDEFINED));
-      spec.destinations.push_back(std::move(speakers));
+      desc.destinations.push_back(std::move(speakers));
     }
     for (snd_mixer_elem_t* e : playback)
       if (name_of(e) == "Headphone" && e != main)
-        spec.destinations.push_back(line(e, MIXERLINE_COMPONENTTYPE_DST_HEADPHONES, MIXERLINE_TARGETTYPE_WAVEOUT));
+        desc.destinations.push_back(line(e, MIXERLINE_COMPONENTTYPE_DST_HEADPHONES, MIXERLINE_TARGETTYPE_WAVEOUT));
     if (capture || !capture_sources.empty()) {
-      MixerLineSpec rec;
+      MixerLineDesc rec;
       rec.component_type = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
       rec.name = "Recording Control";
       rec.short_name = "Recording";
@@ -237,7 +237,7 @@ class AlsaMixer final : public MixerBackend {
       if (capture) {
         long min = 0, max = 0, raw = 0;
         snd_mixer_selem_get_capture_volume_range(capture, &min, &max);
-        MixerControlSpec v{next_id, MIXERCONTROL_CONTROLTYPE_VOLUME, 0, "Volume", "Recording Volume", 0, 65535,
+        MixerControlDesc v{next_id, MIXERCONTROL_CONTROLTYPE_VOLUME, 0, "Volume", "Recording Volume", 0, 65535,
                            static_cast<DWORD>(std::max(1L, max - min)), {}};
         for (DWORD ch = 0; ch < rec.channels; ++ch) {
           snd_mixer_selem_get_capture_volume(capture, rec.channels == 1 ? SND_MIXER_SCHN_MONO : kChannels[ch], &raw);
@@ -248,14 +248,14 @@ class AlsaMixer final : public MixerBackend {
         rec.controls.push_back(std::move(v));
       }
       if (!capture_sources.empty()) {
-        MixerControlSpec sel{next_id, MIXERCONTROL_CONTROLTYPE_MIXER,
+        MixerControlDesc sel{next_id, MIXERCONTROL_CONTROLTYPE_MIXER,
                              MIXERCONTROL_CONTROLF_UNIFORM | MIXERCONTROL_CONTROLF_MULTIPLE, "Source",
                              "Recording Source", 0, 1, 0, {}};
         for (snd_mixer_elem_t* e : capture_sources) {
           int on = 0;
           snd_mixer_selem_get_capture_switch(e, SND_MIXER_SCHN_FRONT_LEFT, &on);
           sel.values.push_back(on ? 1 : 0);
-          MixerLineSpec src;
+          MixerLineDesc src;
           src.component_type = source_type(name_of(e));
           src.name = name_of(e);
           src.short_name = src.name.substr(0, 15);
@@ -267,9 +267,9 @@ class AlsaMixer final : public MixerBackend {
         ++next_id;
         rec.controls.push_back(std::move(sel));
       }
-      spec.destinations.push_back(std::move(rec));
+      desc.destinations.push_back(std::move(rec));
     }
-    return spec;
+    return desc;
   }
 
   void tell(DWORD control) {

@@ -20,12 +20,12 @@ struct MixerLine {
   DWORD source = 0;
   bool is_source = false;
   DWORD connections = 0;  // sources of a destination
-  const sound::MixerLineSpec* spec = nullptr;
+  const sound::MixerLineDesc* desc = nullptr;
   std::vector<size_t> controls;  // indexes into MixerModel::controls
 };
 
 struct MixerControl {
-  const sound::MixerControlSpec* spec = nullptr;
+  const sound::MixerControlDesc* desc = nullptr;
   DWORD line_id = 0;
   DWORD channels = 1;  // value channels: 1 when uniform, else the line's
   DWORD items = 1;     // the sources of its destination when MULTIPLE, else 1
@@ -35,7 +35,7 @@ struct MixerControl {
 
 // Lines in mixer order: every destination, then the sources of destination 0, of 1, ...
 struct MixerModel {
-  sound::MixerSpec spec;
+  sound::MixerDesc desc;
   std::vector<MixerLine> lines;
   std::vector<MixerControl> controls;
 
@@ -43,9 +43,9 @@ struct MixerModel {
   const MixerControl* control_by_id(DWORD id) const;
 };
 
-// Numbers the spec's lines (a destination is its index d, source s of it ((s + 1) << 16) | d)
+// Numbers the table's lines (a destination is its index d, source s of it ((s + 1) << 16) | d)
 // and sizes its controls' values.
-std::unique_ptr<MixerModel> build_model(sound::MixerSpec spec);
+std::unique_ptr<MixerModel> build_model(sound::MixerDesc desc);
 
 // The value kind of a control type: 1 boolean, 2 signed, 3 unsigned (decibels and percent
 // count as signed and unsigned), 0 custom.

@@ -33,16 +33,16 @@ namespace sound {
 
 namespace {
 
-MixerControlSpec volume(DWORD id, std::string name) {
+MixerControlDesc volume(DWORD id, std::string name) {
   return {id, MIXERCONTROL_CONTROLTYPE_VOLUME, 0, "Volume", std::move(name) + " Volume", 0, 65535, 65535,
           {49152, 49152}};
 }
-MixerControlSpec mute(DWORD id, std::string name) {
+MixerControlDesc mute(DWORD id, std::string name) {
   return {id, MIXERCONTROL_CONTROLTYPE_MUTE, MIXERCONTROL_CONTROLF_UNIFORM, "Mute", std::move(name) + " Mute", 0, 1,
           0, {0}};
 }
-MixerLineSpec source(DWORD type, const char* short_name, const char* name, DWORD target, DWORD vol, DWORD mut) {
-  MixerLineSpec s{type, 2, short_name, name, target, {}, {}};
+MixerLineDesc source(DWORD type, const char* short_name, const char* name, DWORD target, DWORD vol, DWORD mut) {
+  MixerLineDesc s{type, 2, short_name, name, target, {}, {}};
   if (vol) s.controls.push_back(volume(vol, short_name));
   if (mut) s.controls.push_back(mute(mut, short_name));
   return s;
@@ -50,9 +50,9 @@ MixerLineSpec source(DWORD type, const char* short_name, const char* name, DWORD
 
 }  // namespace
 
-MixerSpec default_simulated_mixer() {
-  MixerSpec m;
-  MixerLineSpec speakers{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 2, "Volume", "Volume Control",
+MixerDesc default_simulated_mixer() {
+  MixerDesc m;
+  MixerLineDesc speakers{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 2, "Volume", "Volume Control",
                          MIXERLINE_TARGETTYPE_WAVEOUT, {volume(11, "Master"), mute(21, "Master")}, {}};
   speakers.sources = {
       source(MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", "Wave", MIXERLINE_TARGETTYPE_WAVEOUT, 12, 22),
@@ -65,7 +65,7 @@ MixerSpec default_simulated_mixer() {
       source(MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY, "FM", "FM", MIXERLINE_TARGETTYPE_UNDEFINED, 18, 28),
       source(MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "MD", "MD", MIXERLINE_TARGETTYPE_UNDEFINED, 19, 29),
   };
-  MixerLineSpec recording{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, 2, "Recording", "Recording Control",
+  MixerLineDesc recording{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, 2, "Recording", "Recording Control",
                           MIXERLINE_TARGETTYPE_WAVEIN, {volume(30, "Recording")}, {}};
   recording.sources = {
       source(MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", "CD Audio", MIXERLINE_TARGETTYPE_UNDEFINED, 32, 0),
@@ -91,9 +91,9 @@ namespace detail {
 namespace {
 
 namespace fs = std::filesystem;
-using sound::MixerControlSpec;
-using sound::MixerLineSpec;
-using sound::MixerSpec;
+using sound::MixerControlDesc;
+using sound::MixerLineDesc;
+using sound::MixerDesc;
 
 struct Listener {
   long pid = 0;
@@ -102,7 +102,7 @@ struct Listener {
 };
 
 struct State {
-  MixerSpec spec;
+  MixerDesc desc;
   std::vector<Listener> listeners;
 };
 
@@ -122,10 +122,10 @@ class StateLock {
   UniqueFd fd_;  // closing it releases the lock
 };
 
-void write_line(std::ostream& out, const char* kind, const MixerLineSpec& l) {
+void write_line(std::ostream& out, const char* kind, const MixerLineDesc& l) {
   out << kind << ' ' << l.component_type << ' ' << l.channels << ' ' << l.target_type << ' '
       << std::quoted(l.short_name) << ' ' << std::quoted(l.name) << '\n';
-  for (const MixerControlSpec& c : l.controls) {
+  for (const MixerControlDesc& c : l.controls) {
     out << "control " << c.id << ' ' << c.type << ' ' << c.flags << ' ' << c.minimum << ' ' << c.maximum << ' '
         << c.steps << ' ' << std::quoted(c.short_name) << ' ' << std::quoted(c.name) << ' ' << c.values.size();
     for (LONG v : c.values) out << ' ' << v;
@@ -135,16 +135,16 @@ void write_line(std::ostream& out, const char* kind, const MixerLineSpec& l) {
 
 std::string format_state(const State& s) {
   std::ostringstream out;
-  out << "zentaro-mixer 1\nname " << std::quoted(s.spec.name) << '\n';
-  for (const MixerLineSpec& d : s.spec.destinations) {
+  out << "zentaro-mixer 1\nname " << std::quoted(s.desc.name) << '\n';
+  for (const MixerLineDesc& d : s.desc.destinations) {
     write_line(out, "dest", d);
-    for (const MixerLineSpec& src : d.sources) write_line(out, "src", src);
+    for (const MixerLineDesc& src : d.sources) write_line(out, "src", src);
   }
   for (const Listener& l : s.listeners) out << "listen " << l.pid << ' ' << l.handle << ' ' << l.window << '\n';
   return out.str();
 }
 
-bool parse_line_spec(std::istream& in, MixerLineSpec& l) {
+bool parse_line_desc(std::istream& in, MixerLineDesc& l) {
   return static_cast<bool>(in >> l.component_type >> l.channels >> l.target_type >> std::quoted(l.short_name) >>
                            std::quoted(l.name));
 }
@@ -155,27 +155,27 @@ State read_state() {
   std::ifstream file(state_dir() / "mixer.state");
   std::string header;
   if (!file || !std::getline(file, header) || header != "zentaro-mixer 1") {
-    s.spec = sound::default_simulated_mixer();
+    s.desc = sound::default_simulated_mixer();
     return s;
   }
-  MixerLineSpec* last = nullptr;
+  MixerLineDesc* last = nullptr;
   bool ok = true;
   for (std::string text; ok && std::getline(file, text);) {
     std::istringstream in(text);
     std::string kind;
     in >> kind;
     if (kind == "name") {
-      ok = static_cast<bool>(in >> std::quoted(s.spec.name));
+      ok = static_cast<bool>(in >> std::quoted(s.desc.name));
     } else if (kind == "dest") {
-      s.spec.destinations.emplace_back();
-      last = &s.spec.destinations.back();
-      ok = parse_line_spec(in, *last);
-    } else if (kind == "src" && !s.spec.destinations.empty()) {
-      s.spec.destinations.back().sources.emplace_back();
-      last = &s.spec.destinations.back().sources.back();
-      ok = parse_line_spec(in, *last);
+      s.desc.destinations.emplace_back();
+      last = &s.desc.destinations.back();
+      ok = parse_line_desc(in, *last);
+    } else if (kind == "src" && !s.desc.destinations.empty()) {
+      s.desc.destinations.back().sources.emplace_back();
+      last = &s.desc.destinations.back().sources.back();
+      ok = parse_line_desc(in, *last);
     } else if (kind == "control" && last) {
-      MixerControlSpec c;
+      MixerControlDesc c;
       size_t n = 0;
       ok = static_cast<bool>(in >> c.id >> c.type >> c.flags >> c.minimum >> c.maximum >> c.steps >>
                              std::quoted(c.short_name) >> std::quoted(c.name) >> n) &&
@@ -215,8 +215,8 @@ void write_state(const State& s) {
 
 bool alive(long pid) { return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
 
-MixerControlSpec* find_control(MixerSpec& spec, DWORD id) {
-  for (auto& d : spec.destinations) {
+MixerControlDesc* find_control(MixerDesc& desc, DWORD id) {
+  for (auto& d : desc.destinations) {
     for (auto& c : d.controls)
       if (c.id == id) return &c;
     for (auto& s : d.sources)
@@ -238,7 +238,7 @@ class SimulatedMixer final : public MixerBackend {
       StateLock lock(false);
       s = read_state();
     }
-    model = build_model(std::move(s.spec));
+    model = build_model(std::move(s.desc));
     return MMSYSERR_NOERROR;
   }
 
@@ -247,7 +247,7 @@ class SimulatedMixer final : public MixerBackend {
     {
       StateLock lock(true);
       State s = read_state();
-      MixerControlSpec* c = find_control(s.spec, control);
+      MixerControlDesc* c = find_control(s.desc, control);
       if (!c) return MIXERR_INVALCONTROL;
       c->values = values;
       std::erase_if(s.listeners, [](const Listener& l) { return !alive(l.pid); });
@@ -284,23 +284,23 @@ std::shared_ptr<MixerBackend> simulated_mixer_device() {
 
 namespace sound {
 
-void set_simulated_mixer(const MixerSpec& spec) {
+void set_simulated_mixer(const MixerDesc& desc) {
   std::vector<detail::Listener> listeners;
   {
     detail::StateLock lock(true);
     detail::State s = detail::read_state();
     // Numbered and sized as the mixer calls will see it.
-    s.spec = detail::build_model(spec)->spec;
+    s.desc = detail::build_model(desc)->desc;
     std::erase_if(s.listeners, [](const detail::Listener& l) { return !detail::alive(l.pid); });
     detail::write_state(s);
     listeners = s.listeners;
   }
-  for (DWORD d = 0; d < spec.destinations.size(); ++d) detail::tell(listeners, MM_MIXM_LINE_CHANGE, d);
+  for (DWORD d = 0; d < desc.destinations.size(); ++d) detail::tell(listeners, MM_MIXM_LINE_CHANGE, d);
 }
 
-MixerSpec simulated_mixer() {
+MixerDesc simulated_mixer() {
   detail::StateLock lock(false);
-  return detail::read_state().spec;
+  return detail::read_state().desc;
 }
 
 }  // namespace sound

@@ -176,9 +176,9 @@ TEST_F(MixerTest, TheRecordingSourceIsAnItemOfEachSource) {
   EXPECT_EQ(set(source.dwControlID, {0, 1, 1}, 1, 3), MMSYSERR_INVALPARAM);  // not every item
 
   // A single-select control takes exactly one item.
-  auto spec = sound::simulated_mixer();
-  spec.destinations[1].controls[1].type = MIXERCONTROL_CONTROLTYPE_MUX;
-  sound::set_simulated_mixer(spec);
+  auto desc = sound::simulated_mixer();
+  desc.destinations[1].controls[1].type = MIXERCONTROL_CONTROLTYPE_MUX;
+  sound::set_simulated_mixer(desc);
   EXPECT_EQ(set(source.dwControlID, {0, 1, 1, 0, 0, 0}, 1, 6), MIXERR_INVALVALUE);
   EXPECT_EQ(set(source.dwControlID, {0, 0, 0, 0, 1, 0}, 1, 6), MMSYSERR_NOERROR);
 }
@@ -239,15 +239,15 @@ TEST_F(MixerTest, CallsThatDoNotFitAreRefused) {
 
 TEST_F(MixerTest, ATableOfItsOwnNumbersTheControlsAndTellsTheWindows) {
   HMIXER h = open_for_owner();
-  sound::MixerSpec spec;
-  spec.name = "Two lines";
-  spec.destinations.push_back({MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 1, "Out", "Out", MIXERLINE_TARGETTYPE_WAVEOUT,
+  sound::MixerDesc desc;
+  desc.name = "Two lines";
+  desc.destinations.push_back({MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 1, "Out", "Out", MIXERLINE_TARGETTYPE_WAVEOUT,
                                {{0, MIXERCONTROL_CONTROLTYPE_VOLUME, 0, "Vol", "Volume", 0, 100, 100, {50}}},
                                {{MIXERLINE_COMPONENTTYPE_SRC_LINE, 1, "Line", "Line", 0,
                                  {{7, MIXERCONTROL_CONTROLTYPE_ONOFF, MIXERCONTROL_CONTROLF_UNIFORM, "On", "On", 0, 1, 0,
                                    {}}},
                                  {}}}});
-  sound::set_simulated_mixer(spec);
+  sound::set_simulated_mixer(desc);
   auto notice = owner_.next(MM_MIXM_LINE_CHANGE, MM_MIXM_LINE_CHANGE);
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->lParam, 0);

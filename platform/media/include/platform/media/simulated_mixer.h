@@ -15,7 +15,7 @@
 
 namespace platform::media::sound {
 
-struct MixerControlSpec {
+struct MixerControlDesc {
   DWORD id = 0;  // unique in the mixer; 0 takes the next free number
   DWORD type = 0;
   DWORD flags = 0;  // MIXERCONTROL_CONTROLF_UNIFORM, _MULTIPLE (the items are the sources
@@ -27,18 +27,18 @@ struct MixerControlSpec {
   std::vector<LONG> values;
 };
 
-struct MixerLineSpec {
+struct MixerLineDesc {
   DWORD component_type = 0;
   DWORD channels = 2;
   std::string short_name, name;
   DWORD target_type = 0;
-  std::vector<MixerControlSpec> controls;
-  std::vector<MixerLineSpec> sources;  // of a destination
+  std::vector<MixerControlDesc> controls;
+  std::vector<MixerLineDesc> sources;  // of a destination
 };
 
-struct MixerSpec {
+struct MixerDesc {
   std::string name = "Simulated mixer";
-  std::vector<MixerLineSpec> destinations;  // none: the home has no mixer
+  std::vector<MixerLineDesc> destinations;  // none: the home has no mixer
 };
 
 // Speakers (volume 11, mute 21) with the sources Wave (12, 22), SW Synth (13, 23), CD Audio
@@ -46,12 +46,12 @@ struct MixerSpec {
 // 28) and MD (analog, 19, 29); and the recording (wave in: volume 30, recording source 31,
 // a mixer control over its sources CD Audio, SW Synth, Wave, Line In, Microphone, MD).
 // Volumes 0..65535 in two channels, set to 49,152; mutes off; CD Audio recorded.
-MixerSpec default_simulated_mixer();
+MixerDesc default_simulated_mixer();
 
 // Replaces the home's table (values included); windows that opened the mixer hear of the
 // change of every line.
-void set_simulated_mixer(const MixerSpec& spec);
+void set_simulated_mixer(const MixerDesc& desc);
 // The table as it stands, values included.
-MixerSpec simulated_mixer();
+MixerDesc simulated_mixer();
 
 }  // namespace platform::media::sound
