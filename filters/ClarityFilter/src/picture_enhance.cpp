@@ -127,13 +127,7 @@ class CPictureEnhanceFilter final : public CTransformFilter,
 
   // ---- ISpecifyPropertyPages ----
   HRESULT GetPages(CAUUID* pages) override {
-    CheckPointer(pages, E_POINTER);
-    pages->cElems = 0;
-    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-    if (!pages->pElems) return E_OUTOFMEMORY;
-    pages->cElems = 1;
-    pages->pElems[0] = CLSID_PictureEnhancePropertyPage;
-    return S_OK;
+    return platform::media::one_property_page(pages, CLSID_PictureEnhancePropertyPage);
   }
 
   // ---- The transform ----

@@ -183,13 +183,7 @@ class CScopeFilter final : public CTransInPlaceFilter,
 
   // ---- ISpecifyPropertyPages ----
   HRESULT GetPages(CAUUID* pages) override {
-    CheckPointer(pages, E_POINTER);
-    pages->cElems = 0;
-    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-    if (!pages->pElems) return E_OUTOFMEMORY;
-    pages->cElems = 1;
-    pages->pElems[0] = CLSID_WaveGaugePropertyPage;
-    return S_OK;
+    return platform::media::one_property_page(pages, CLSID_WaveGaugePropertyPage);
   }
 
   // ---- The filter ----

@@ -125,12 +125,7 @@ class Gain final : public Converter, public ITestGain, public ISpecifyPropertyPa
     return S_OK;
   }
   HRESULT GetPages(CAUUID* pages) override {
-    CheckPointer(pages, E_POINTER);
-    pages->cElems = 1;
-    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-    if (!pages->pElems) return E_OUTOFMEMORY;
-    pages->pElems[0] = CLSID_TestGainPage;
-    return S_OK;
+    return platform::media::one_property_page(pages, CLSID_TestGainPage);
   }
   HRESULT Transform(IMediaSample* in, IMediaSample* out) override {
     int gain;

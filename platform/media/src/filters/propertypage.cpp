@@ -172,6 +172,16 @@ std::vector<CLSID> property_pages_of(IUnknown* object) {
   return out;
 }
 
+HRESULT one_property_page(CAUUID* pages, const CLSID& page) {
+  if (!pages) return E_POINTER;
+  pages->cElems = 0;
+  pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+  if (!pages->pElems) return E_OUTOFMEMORY;
+  pages->cElems = 1;
+  pages->pElems[0] = page;
+  return S_OK;
+}
+
 class PropertyPageHost::Site final : public IPropertyPageSite {
  public:
   HRESULT QueryInterface(REFIID iid, void** ppv) override {

@@ -111,6 +111,10 @@ namespace platform::media {
 // interface); the array it handed out is freed.
 std::vector<CLSID> property_pages_of(IUnknown* object);
 
+// Answers ISpecifyPropertyPages::GetPages for an object with one page: a task-allocated
+// array holding `page` (E_POINTER for no CAUUID, E_OUTOFMEMORY with an empty one).
+HRESULT one_property_page(CAUUID* pages, const CLSID& page);
+
 // Shows one page of an object in a window of its own (hidden unless asked), as a
 // property frame would: the page is made by its class id, connected to the object,
 // activated, applied, deactivated and disconnected when told. Every step answers what
