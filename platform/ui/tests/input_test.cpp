@@ -27,7 +27,8 @@ std::vector<Event>* g_events;
 LRESULT recorder_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   bool mouse = (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCRBUTTONDBLCLK) ||
                msg == WM_SIZING || msg == WM_ENTERSIZEMOVE || msg == WM_EXITSIZEMOVE || msg == WM_CAPTURECHANGED ||
-               msg == WM_DISPLAYCHANGE;
+               msg == WM_DISPLAYCHANGE || msg == WM_MOUSELEAVE || msg == WM_MOUSEHOVER || msg == WM_MOUSEWHEEL ||
+               msg == WM_CHAR || msg == WM_KEYDOWN;
   if (g_events && mouse) g_events->push_back({h, msg, w, l});
   if (GetWindowLongPtr(h, GWLP_USERDATA) == 1) {
     if (msg == WM_NCHITTEST) {
@@ -243,6 +244,107 @@ TEST_F(Input, TheMouseReachesTheWindowUnderItOrTheCaptureInClientCoordinates) {
   MapWindowPoints(top, nullptr, pts, 2);
   EXPECT_EQ(pts[1].x, 110);
   EXPECT_EQ(pts[1].y, 110);
+  DestroyWindow(top);
+}
+
+TEST_F(Input, ATrackedWindowHearsOnceThatTheMouseRestsInItAndThatItLeft) {
+  platform::ScopedVirtualClock clock;
+  HWND top = make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
+  HWND child = make(WS_CHILD | WS_VISIBLE, 20, 10, 50, 40, top);
+  auto track = [&](DWORD flags, DWORD hover_ms = HOVER_DEFAULT) {
+    TRACKMOUSEEVENT t;
+    t.dwFlags = flags;
+    t.hwndTrack = child;
+    t.dwHoverTime = hover_ms;
+    return TrackMouseEvent(&t);
+  };
+  platform::ui::user_mouse(POINT{130, 120}, WM_MOUSEMOVE);
+  pump();
+  ASSERT_TRUE(track(TME_LEAVE | TME_HOVER, 100));
+  // a small move keeps the mouse resting; the hover comes once, in client coordinates
+  clock->advance(60);
+  platform::ui::user_mouse(POINT{131, 121}, WM_MOUSEMOVE);
+  pump();
+  EXPECT_TRUE(of(WM_MOUSEHOVER).empty());
+  clock->advance(50);
+  pump();
+  clock->advance(1000);
+  pump();
+  auto hovers = of(WM_MOUSEHOVER);
+  ASSERT_EQ(hovers.size(), 1u);
+  EXPECT_EQ(hovers[0].hwnd, child);
+  EXPECT_EQ(GET_X_LPARAM(hovers[0].l), 11);
+  EXPECT_EQ(GET_Y_LPARAM(hovers[0].l), 11);
+  TRACKMOUSEEVENT q;
+  q.dwFlags = TME_QUERY;
+  ASSERT_TRUE(TrackMouseEvent(&q));
+  EXPECT_EQ(q.dwFlags, TME_LEAVE);  // the hover was told; the leave is still asked for
+
+  // onto the parent: the leave comes once, before the parent's moves
+  events.clear();
+  platform::ui::user_mouse(POINT{250, 150}, WM_MOUSEMOVE);
+  platform::ui::user_mouse(POINT{260, 150}, WM_MOUSEMOVE);
+  pump();
+  ASSERT_EQ(of(WM_MOUSELEAVE).size(), 1u);
+  EXPECT_EQ(events.front().msg, UINT(WM_MOUSELEAVE));
+  EXPECT_EQ(events.front().hwnd, child);
+  // asked while the mouse is elsewhere: told at once
+  events.clear();
+  ASSERT_TRUE(track(TME_LEAVE));
+  pump();
+  EXPECT_EQ(of(WM_MOUSELEAVE).size(), 1u);
+
+  // a move out of the resting box starts the wait again; a cancelled leave is not told
+  events.clear();
+  platform::ui::user_mouse(POINT{130, 120}, WM_MOUSEMOVE);
+  pump();
+  ASSERT_TRUE(track(TME_LEAVE | TME_HOVER, 100));
+  clock->advance(60);
+  platform::ui::user_mouse(POINT{140, 120}, WM_MOUSEMOVE);
+  pump();
+  clock->advance(60);
+  pump();
+  EXPECT_TRUE(of(WM_MOUSEHOVER).empty());
+  clock->advance(50);
+  pump();
+  EXPECT_EQ(of(WM_MOUSEHOVER).size(), 1u);
+  ASSERT_TRUE(track(TME_CANCEL | TME_LEAVE));
+  platform::ui::user_mouse(POINT{250, 150}, WM_MOUSEMOVE);
+  pump();
+  EXPECT_TRUE(of(WM_MOUSELEAVE).empty());
+  DestroyWindow(top);
+}
+
+TEST_F(Input, AKeyTypesTheCharacterTheKeyboardGaveAndTheWheelTurnsTheFocus) {
+  platform::ScopedVirtualClock clock;
+  HWND top = make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
+  HWND field = make(WS_CHILD | WS_VISIBLE, 20, 10, 50, 40, top);
+  HWND other = make(WS_CHILD | WS_VISIBLE, 120, 10, 50, 40, top);
+  SetFocus(field);
+  platform::ui::user_char(field, U'é', 'E');
+  platform::ui::user_char(field, U'!', '1');
+  platform::ui::user_char(field, U'語');  // no key: VK_PACKET
+  platform::ui::user_key(field, 'A');     // a plain key still types its own letter
+  platform::ui::user_mouse(POINT{250, 130}, WM_MOUSEWHEEL, -WHEEL_DELTA);
+  MSG m;
+  for (int n = 0; n < 100 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  std::vector<WPARAM> keys, chars;
+  for (const Event& e : of(WM_KEYDOWN)) keys.push_back(e.w);
+  for (const Event& e : of(WM_CHAR)) chars.push_back(e.w);
+  EXPECT_EQ(keys, (std::vector<WPARAM>{'E', '1', VK_PACKET, 'A'}));
+  EXPECT_EQ(chars, (std::vector<WPARAM>{U'é', U'!', U'語', 'a'}));
+  // the wheel over another child goes to the focus, which passes it on to its parent
+  auto wheels = of(WM_MOUSEWHEEL);
+  ASSERT_EQ(wheels.size(), 2u);
+  EXPECT_EQ(wheels[0].hwnd, field);
+  EXPECT_EQ(wheels[1].hwnd, top);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[0].w), -WHEEL_DELTA);
+  EXPECT_EQ(GET_X_LPARAM(wheels[0].l), 250);  // screen coordinates
+  EXPECT_EQ(GET_Y_LPARAM(wheels[0].l), 130);
+  (void)other;
   DestroyWindow(top);
 }
 

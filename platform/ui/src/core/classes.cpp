@@ -124,6 +124,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_MOUSEWHEEL:
+      // a child that does not scroll gives the wheel to its parent
+      if (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)
+        if (HWND parent = GetParent(hwnd)) return SendMessage(parent, msg, wparam, lparam);
+      return 0;
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
       if ((wparam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hwnd, SW_MINIMIZE);

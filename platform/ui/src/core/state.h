@@ -111,11 +111,13 @@ struct Timer {
 // A user's mouse event, not yet a message: taken by the loop of the thread it was given
 // to, which then decides which window gets it (the capture, or the window under it).
 struct RawInput {
-  UINT action = 0;  // WM_MOUSEMOVE, a client button message, WM_KEYDOWN or WM_KEYUP
+  UINT action = 0;  // WM_MOUSEMOVE, a client button message, WM_MOUSEWHEEL, WM_KEYDOWN or WM_KEYUP
   POINT pt;         // screen (the mouse)
   DWORD time = 0;
   uint32_t focus = 0;  // the window a key goes to
   WPARAM vk = 0;
+  char32_t ch = 0;  // the character a key down types, when the user's keyboard said which
+  int wheel = 0;    // WM_MOUSEWHEEL: the distance turned
 };
 
 struct ThreadQueue {
@@ -138,6 +140,13 @@ struct ThreadQueue {
   bool socket_waiter = false;
   std::set<uint32_t> paint;  // windows of the thread that may need WM_PAINT
   std::deque<RawInput> input;  // the user's mouse and key events for the thread's windows
+  // The key down last taken from `input` and the character it types (0: TranslateMessage
+  // finds it from the key).
+  struct Typed {
+    uint32_t hwnd = 0;
+    WPARAM vk = 0;
+    char32_t ch = 0;
+  } typed;
 
   void notify_locked() {
     ++seq;

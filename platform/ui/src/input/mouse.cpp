@@ -34,7 +34,16 @@ struct InputState {
   bool last_was_double = false;
   // the thread of the last press: a drag that leaves every window still reaches it
   std::weak_ptr<ThreadQueue> pressed_in;
+  // TrackMouseEvent: the window told when the mouse leaves its client area or rests in it
+  uint32_t tracked = 0;
+  DWORD track_flags = 0;  // TME_LEAVE, TME_HOVER
+  UINT hover_ms = 0;
+  POINT hover_at{0, 0};  // where the mouse began to rest (screen)
 };
+
+constexpr UINT_PTR kHoverTimer = 0xFFFFFFF1u;  // the window layer's own; its WM_TIMER never reaches the window
+constexpr UINT kHoverDefaultMs = 400;
+constexpr int kHoverBox = 4;  // the mouse rests while it stays in a box this wide around where it stopped
 
 InputState& input() {
   static InputState* s = new InputState;  // used by threads that may outlive main
@@ -113,13 +122,53 @@ WPARAM key_flags(const InputState& s) {
   return f;
 }
 
+// True when screen point `p` is in the client area of window `h` and no other window of the
+// process lies over it there (with the table lock held).
+bool in_client_locked(uint32_t h, POINT p) {
+  auto w = find_window_locked(h);
+  if (!w || window_from_point_locked(p) != h) return false;
+  POINT c = client_origin_locked(*w);
+  return contains(RECT{c.x, c.y, c.x + w->client.right - w->client.left, c.y + w->client.bottom - w->client.top}, p);
+}
+
+void hover_due(HWND hwnd, UINT, UINT_PTR, DWORD) {
+  KillTimer(hwnd, kHoverTimer);
+  POINT at;
+  WPARAM keys;
+  {
+    auto& s = input();
+    std::lock_guard g(s.mu);
+    if (s.tracked != hval(hwnd) || !(s.track_flags & TME_HOVER)) return;
+    s.track_flags &= ~TME_HOVER;
+    at = s.cursor;
+    keys = key_flags(s);
+  }
+  ScreenToClient(hwnd, &at);
+  PostMessage(hwnd, WM_MOUSEHOVER, keys, MAKELPARAM(WORD(at.x), WORD(at.y)));
+}
+
+// A move of the tracked window's mouse: resting starts again once it leaves the hover box.
+void note_hover_move(uint32_t target, POINT pt) {
+  UINT ms = 0;
+  {
+    auto& s = input();
+    std::lock_guard g(s.mu);
+    if (s.tracked != target || !(s.track_flags & TME_HOVER)) return;
+    if (std::abs(pt.x - s.hover_at.x) <= kHoverBox / 2 && std::abs(pt.y - s.hover_at.y) <= kHoverBox / 2)
+      return;
+    s.hover_at = pt;
+    ms = s.hover_ms;
+  }
+  SetTimer(hwnd_of(target), kHoverTimer, ms, hover_due);
+}
+
 // The message of a user's event for this thread, or false when no window of it gets one.
 bool translate(const RawInput& ev, DWORD tid, MSG* out) {
-  if (ev.action == WM_KEYDOWN || ev.action == WM_KEYUP) {
+  if (ev.action == WM_KEYDOWN || ev.action == WM_KEYUP || ev.action == WM_MOUSELEAVE) {
     auto w = find_window(ev.focus);
     if (!w || w->tid != tid) return false;
-    *out = MSG{hwnd_of(ev.focus), ev.action, ev.vk, ev.action == WM_KEYDOWN ? 1 : static_cast<LPARAM>(0xC0000001u),
-               ev.time, ev.pt};
+    LPARAM l = ev.action == WM_KEYDOWN ? 1 : ev.action == WM_KEYUP ? static_cast<LPARAM>(0xC0000001u) : 0;
+    *out = MSG{hwnd_of(ev.focus), ev.action, ev.action == WM_MOUSELEAVE ? 0 : ev.vk, l, ev.time, ev.pt};
     return true;
   }
   uint32_t target = 0;
@@ -139,6 +188,15 @@ bool translate(const RawInput& ev, DWORD tid, MSG* out) {
   }
   if (owner != tid) return false;
   HWND hwnd = hwnd_of(target);
+  if (ev.action == WM_MOUSEWHEEL) {
+    // the wheel turns what has the keyboard focus; a window passes it on to its parent
+    HWND focus = GetFocus();
+    std::lock_guard gi(input().mu);
+    *out = MSG{focus ? focus : hwnd, WM_MOUSEWHEEL, MAKEWPARAM(WORD(key_flags(input())), WORD(int16_t(ev.wheel))),
+               MAKELPARAM(WORD(ev.pt.x), WORD(ev.pt.y)), ev.time, ev.pt};
+    return true;
+  }
+  if (ev.action == WM_MOUSEMOVE) note_hover_move(target, ev.pt);
   LRESULT hit = HTCLIENT;
   if (!captured) hit = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(WORD(ev.pt.x), WORD(ev.pt.y)));
   if (hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) {
@@ -188,8 +246,8 @@ bool take_input(ThreadQueue& q, std::unique_lock<std::mutex>& lk, HWND filter, U
   while (!q.input.empty()) {
     // the keys' messages, the mouse's of the client area and of the frame
     auto overlaps = [&](UINT lo, UINT hi) { return (mn == 0 && mx == 0) || (mn <= hi && mx >= lo); };
-    if (!overlaps(WM_KEYDOWN, WM_KEYUP) && !overlaps(WM_MOUSEMOVE, WM_MBUTTONDBLCLK) &&
-        !overlaps(WM_NCMOUSEMOVE, WM_NCRBUTTONDBLCLK + 3))
+    if (!overlaps(WM_KEYDOWN, WM_KEYUP) && !overlaps(WM_MOUSEMOVE, WM_MOUSEWHEEL) &&
+        !overlaps(WM_NCMOUSEMOVE, WM_NCRBUTTONDBLCLK + 3) && !overlaps(WM_MOUSELEAVE, WM_MOUSELEAVE))
       return false;
     RawInput ev = q.input.front();
     lk.unlock();
@@ -203,6 +261,7 @@ bool take_input(ThreadQueue& q, std::unique_lock<std::mutex>& lk, HWND filter, U
     }
     if (!message_matches(m, filter, mn, mx)) return false;
     if ((remove & PM_REMOVE) && !q.input.empty()) q.input.pop_front();
+    if ((remove & PM_REMOVE) && m.message == WM_KEYDOWN) q.typed = ThreadQueue::Typed{ev.focus, ev.vk, ev.ch};
     *out = m;
     if ((remove & PM_REMOVE) && (m.message == WM_KEYDOWN || m.message == WM_KEYUP)) {
       lk.unlock();
@@ -218,6 +277,7 @@ void input_on_destroy(uint32_t h) {
   bool had = false;
   {
     std::lock_guard g(input().mu);
+    if (input().tracked == h) input().tracked = 0;
     if (input().capture == h) {
       input().capture = 0;
       had = true;
@@ -282,6 +342,90 @@ int16_t GetAsyncKeyState(int vk) { return GetKeyState(vk); }
 
 UINT GetDoubleClickTime() { return kDoubleClickMs; }
 
+namespace {
+void queue_input(const std::shared_ptr<ThreadQueue>& q, const RawInput& ev) {
+  std::lock_guard lk(q->m);
+  q->input.push_back(ev);
+  q->notify_locked();
+}
+
+// WM_MOUSELEAVE for `h`, in turn with the mouse's other messages for its thread.
+void queue_leave(uint32_t h) {
+  auto w = find_window(h);
+  if (!w || !w->queue) return;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  queue_input(w->queue, RawInput{WM_MOUSELEAVE, cursor, now_ms(), h, 0});
+}
+}  // namespace
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
+  if (!tme || tme->cbSize != sizeof(TRACKMOUSEEVENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto& s = input();
+  uint32_t h = hval(tme->hwndTrack);
+  if (tme->dwFlags & TME_QUERY) {
+    std::lock_guard g(s.mu);
+    tme->dwFlags = s.tracked ? s.track_flags : 0;
+    tme->hwndTrack = hwnd_of(s.tracked);
+    tme->dwHoverTime = s.hover_ms;
+    return TRUE;
+  }
+  if (!find_window(h)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  const DWORD wanted = tme->dwFlags & (TME_LEAVE | TME_HOVER);
+  if (tme->dwFlags & TME_CANCEL) {
+    bool stop_hover = false;
+    {
+      std::lock_guard g(s.mu);
+      if (s.tracked != h) return TRUE;
+      stop_hover = (wanted & TME_HOVER) && (s.track_flags & TME_HOVER);
+      s.track_flags &= ~wanted;
+      if (!s.track_flags) s.tracked = 0;
+    }
+    if (stop_hover) KillTimer(tme->hwndTrack, kHoverTimer);
+    return TRUE;
+  }
+  bool inside;
+  POINT cursor;
+  {
+    std::lock_guard g(state().mu);
+    GetCursorPos(&cursor);
+    inside = in_client_locked(h, cursor);
+  }
+  UINT ms = tme->dwHoverTime == HOVER_DEFAULT ? kHoverDefaultMs : std::max<UINT>(tme->dwHoverTime, 1);
+  uint32_t dropped = 0;
+  {
+    std::lock_guard g(s.mu);
+    if (s.tracked != h) {
+      dropped = s.tracked;
+      s.track_flags = 0;
+    }
+    if (!inside) {
+      // already outside: the leave is told at once and nothing is tracked
+      if (s.tracked == h) s.tracked = 0;
+    } else {
+      s.tracked = h;
+      s.track_flags |= wanted;
+      if (wanted & TME_HOVER) {
+        s.hover_ms = ms;
+        s.hover_at = cursor;
+      }
+    }
+  }
+  if (dropped) KillTimer(hwnd_of(dropped), kHoverTimer);
+  if (!inside) {
+    if (wanted & TME_LEAVE) queue_leave(h);
+  } else if (wanted & TME_HOVER) {
+    SetTimer(tme->hwndTrack, kHoverTimer, ms, hover_due);
+  }
+  return TRUE;
+}
+
 BOOL ClientToScreen(HWND hwnd, POINT* pt) {
   if (!pt) return FALSE;
   std::lock_guard g(state().mu);
@@ -339,14 +483,6 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt) {
 
 namespace platform::ui {
 
-namespace {
-void queue_input(const std::shared_ptr<ThreadQueue>& q, const RawInput& ev) {
-  std::lock_guard lk(q->m);
-  q->input.push_back(ev);
-  q->notify_locked();
-}
-}  // namespace
-
 void user_keys(HWND focus, std::initializer_list<UINT> keys) {
   std::vector<std::pair<UINT, UINT>> strokes;  // (message, key)
   for (UINT vk : keys) strokes.emplace_back(WM_KEYDOWN, vk);
@@ -365,9 +501,49 @@ void user_keys(HWND focus, std::initializer_list<UINT> keys) {
 
 void user_key(HWND focus, UINT vk) { user_keys(focus, {vk}); }
 
-void user_mouse(POINT pt, UINT action) {
+void user_char(HWND focus, char32_t ch, UINT vk) {
+  if (!vk) vk = VK_PACKET;
+  if (is_remote(hval(focus))) {  // another process's window: its key and character as posts
+    PostMessage(focus, WM_KEYDOWN, vk, 1);
+    PostMessage(focus, WM_CHAR, ch, 1);
+    PostMessage(focus, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    return;
+  }
+  auto w = find_window(hval(focus));
+  if (!w || !w->queue) return;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  RawInput down{WM_KEYDOWN, cursor, now_ms(), w->handle, vk};
+  down.ch = ch;
+  queue_input(w->queue, down);
+  queue_input(w->queue, RawInput{WM_KEYUP, cursor, now_ms(), w->handle, vk});
+}
+
+void user_mouse(POINT pt, UINT action, int wheel) {
   auto& s = input();
   RawInput ev{action, pt, now_ms(), 0, 0};
+  ev.wheel = wheel;
+  // a tracked window the mouse has left hears of it before anything else of this event
+  uint32_t left = 0;
+  {
+    std::lock_guard g(state().mu);
+    uint32_t tracked;
+    {
+      std::lock_guard gi(s.mu);
+      tracked = (s.track_flags & TME_LEAVE) ? s.tracked : 0;
+    }
+    if (tracked && !in_client_locked(tracked, pt)) left = tracked;
+  }
+  if (left) {
+    bool stop_hover;
+    {
+      std::lock_guard gi(s.mu);
+      stop_hover = s.tracked == left && (s.track_flags & TME_HOVER);
+      if (s.tracked == left) s.tracked = 0, s.track_flags = 0;
+    }
+    if (stop_hover) KillTimer(hwnd_of(left), kHoverTimer);
+    queue_leave(left);
+  }
   bool any_down;
   {
     std::lock_guard g(s.mu);

@@ -194,6 +194,20 @@ BOOL WaitMessage() {
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   UINT vk = static_cast<UINT>(msg->wParam);
+  auto q = my_queue();
+  char32_t typed = 0;
+  {
+    std::lock_guard lk(q->m);
+    if (q->typed.hwnd == hval(msg->hwnd) && q->typed.vk == vk) typed = q->typed.ch;
+    q->typed = ThreadQueue::Typed{};
+  }
+  if (typed) {
+    // the user's keyboard said which character the key types
+    std::lock_guard lk(q->m);
+    q->posted.push_front(MSG{msg->hwnd, WM_CHAR, static_cast<WPARAM>(typed), msg->lParam, msg->time, msg->pt});
+    q->notify_locked();
+    return TRUE;
+  }
   char c = 0;
   if (vk >= 'A' && vk <= 'Z') {
     // with Ctrl held a letter is its control character (Ctrl+V: 0x16), which text fields ignore
@@ -202,7 +216,6 @@ BOOL TranslateMessage(const MSG* msg) {
   if ((vk >= '0' && vk <= '9') || vk == ' ' || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)
     c = static_cast<char>(vk);
   if (!c) return FALSE;
-  auto q = my_queue();
   std::lock_guard lk(q->m);
   q->posted.push_front(MSG{msg->hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam,
                            msg->time, msg->pt});

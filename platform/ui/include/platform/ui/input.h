@@ -13,14 +13,18 @@
 constexpr UINT VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK_BACK = 0x08, VK_TAB = 0x09,
                VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B,
                VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
-               VK_DOWN = 0x28, VK_F1 = 0x70, VK_F10 = 0x79;
+               VK_DOWN = 0x28, VK_F1 = 0x70, VK_F10 = 0x79,
+               VK_PACKET = 0xE7;  // a key that only carries a character
 
 // Mouse messages of the frame (screen coordinates, the hit-test code in wParam) and others.
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2,
                WM_NCLBUTTONDBLCLK = 0x00A3, WM_NCRBUTTONDOWN = 0x00A4, WM_NCRBUTTONUP = 0x00A5,
                WM_NCRBUTTONDBLCLK = 0x00A6, WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDOWN = 0x0207,
                WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209, WM_CAPTURECHANGED = 0x0215,
-               WM_MOVING = 0x0216, WM_ENTERSIZEMOVE = 0x0231, WM_EXITSIZEMOVE = 0x0232;
+               WM_MOVING = 0x0216, WM_ENTERSIZEMOVE = 0x0231, WM_EXITSIZEMOVE = 0x0232,
+               WM_MOUSEHOVER = 0x02A1, WM_MOUSELEAVE = 0x02A3;
+constexpr int WHEEL_DELTA = 120;
+inline int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<int16_t>((w >> 16) & 0xFFFF); }
 // Key and button state in the wParam of client mouse messages.
 constexpr WPARAM MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008,
                  MK_MBUTTON = 0x0010;
@@ -50,6 +54,18 @@ int16_t GetKeyState(int vk);
 int16_t GetAsyncKeyState(int vk);
 UINT GetDoubleClickTime();
 
+// Asks for WM_MOUSELEAVE when the mouse leaves the window's client area (or at once when it
+// is not there) and WM_MOUSEHOVER when it rests in it for the hover time; each is told once.
+constexpr DWORD TME_HOVER = 0x1, TME_LEAVE = 0x2, TME_QUERY = 0x40000000, TME_CANCEL = 0x80000000;
+constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
+struct TRACKMOUSEEVENT {
+  DWORD cbSize = sizeof(TRACKMOUSEEVENT);
+  DWORD dwFlags = 0;
+  HWND hwndTrack = nullptr;
+  DWORD dwHoverTime = HOVER_DEFAULT;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
+
 // Points between windows (NULL: the screen).
 BOOL ClientToScreen(HWND hwnd, POINT* pt);
 BOOL ScreenToClient(HWND hwnd, POINT* pt);
@@ -63,12 +79,17 @@ namespace platform::ui {
 
 // WM_KEYDOWN and WM_KEYUP of `vk` for `focus`, in turn with the mouse's events.
 void user_key(HWND focus, UINT vk);
+// A key that types character `ch` (a code point, any language): TranslateMessage gives its
+// WM_CHAR as `ch` whatever the key. Without a key it comes as VK_PACKET.
+void user_char(HWND focus, char32_t ch, UINT vk = 0);
 // The keys pressed in order and released in the reverse order (Ctrl+X: {VK_CONTROL, 'X'}).
 void user_keys(HWND focus, std::initializer_list<UINT> keys);
 // The mouse at screen point `pt`: `action` is WM_MOUSEMOVE or a client button message
-// (WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, ...). It reaches the thread of the window
-// under the point (or of the capture) as a user's mouse does.
-void user_mouse(POINT pt, UINT action);
+// (WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, ...), or WM_MOUSEWHEEL turned by `wheel`
+// (WHEEL_DELTA a notch, positive away from the user). It reaches the thread of the window
+// under the point (or of the capture) as a user's mouse does; the wheel goes to the focus of
+// that thread.
+void user_mouse(POINT pt, UINT action, int wheel = 0);
 // The left button pressed at `from`, moved to `to` in `steps` moves, released there.
 void user_drag(POINT from, POINT to, int steps = 4);
 
