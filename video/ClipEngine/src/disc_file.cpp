@@ -3,14 +3,24 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/paths.h"
 
 namespace clipengine {
 
 std::optional<std::string> disc_native_path(const std::string& root, const char* relative) {
-  auto native = platform::path::to_native(root + relative);
+  const std::string name = root + relative;
+  auto native = platform::path::to_native(name);
   if (!native) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::exists(*native, ec)) {
+    // A disc mounted without its name extensions shows each file with its ISO 9660
+    // version ("AVSEQ01.DAT;1"); folders have none.
+    auto versioned = platform::path::to_native(name + ";1");
+    if (versioned && std::filesystem::exists(*versioned, ec)) return versioned->string();
+  }
   return native->string();
 }
 

@@ -8,7 +8,8 @@
 
 namespace clipengine {
 
-// The native path of root + relative path (looked up without regard to case).
+// The native path of root + relative path, looked up without regard to case; a file
+// that is only there with the version suffix ";1" is found under that name.
 std::optional<std::string> disc_native_path(const std::string& root, const char* relative);
 
 struct DiscFile {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "disc_fixture.h"
 
 using namespace vcdtest;
@@ -101,6 +103,27 @@ TEST_F(VcdItems, SequentialModeSteps) {
   seq.SetRepeat(0);
   seq.GetNextPlayItem(2);  // 3
   EXPECT_EQ(track(seq.GetNextPlayItem(2)), 4);
+}
+
+TEST_F(VcdItems, ADiscMountedWithVersionNumbersIsReadAndPlayed) {
+  // Mounted without its name extensions, a disc shows lower-case names with their ISO
+  // 9660 version; folders have none.
+  write_disc(dir, {}, {entry_at(2, 0), entry_at(3, 9000)});
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files.push_back(e.path());
+  for (const auto& f : files) {
+    std::string name = f.filename().string();
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::filesystem::rename(f, f.parent_path() / (name + ";1"));
+  }
+  TestVcd vcd(root, nullptr, 1);
+  ASSERT_NO_THROW(vcd.Load(0xFFFFFFFF));
+  CPlayItem* item = vcd.GetNextPlayItem(kTransNext);
+  ASSERT_TRUE(item && !item->IsCantJumpPlayItem());
+  EXPECT_EQ(item->GetFilePath(), "Q:\\MPEGAV\\AVSEQ01.DAT");
+  CPlayItem audio(player, root, 7, 0, 0, 0, 0);
+  EXPECT_EQ(audio.WhichIsMode(), 2u) << "an audio track is found by its versioned name";
 }
 
 }  // namespace
