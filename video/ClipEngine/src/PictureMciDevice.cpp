@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/com/com.h"
 #include "platform/media/graph.h"
 #include "platform/media/mediatype.h"
 #include "platform/registry.h"
@@ -76,10 +77,14 @@ CPictureMciDevice::~CPictureMciDevice() { ReleasePictureInterfaces(); }
 
 IBaseFilter* CPictureMciDevice::AddFilterByClsid(REFCLSID clsid) {
   IBaseFilter* filter = nullptr;
-  if (FAILED(platform::media::create_instance(clsid, IID_IBaseFilter,
-                                              reinterpret_cast<void**>(&filter))) ||
-      !filter)
-    return nullptr;
+  // The media layer's own classes first, then the filter libraries an installation
+  // registered (the suite's picture filters are among them).
+  HRESULT hr =
+      platform::media::create_instance(clsid, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+  if (hr == REGDB_E_CLASSNOTREG)
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                          reinterpret_cast<void**>(&filter));
+  if (FAILED(hr) || !filter) return nullptr;
   if (FAILED(m_pGraph->AddFilter(filter, nullptr))) {
     filter->Release();
     return nullptr;

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "picture_doubles.h"
 #include "platform/clock.h"
+#include "platform/com/com.h"
 #include "platform/media/notify.h"
 #include "platform/registry.h"
 #include "testkit/generated_media.h"
@@ -186,26 +186,42 @@ TEST_F(VcdGraphPlayer, TheChannelSelectionIsKeptInTheSettings) {
   EXPECT_EQ(again.GetAuSel(), 1);
 }
 
+// The suite's picture filter libraries, registered as an installation registers them.
 class VcdPictureFilters : public VcdGraphPlayer {
  protected:
+  static std::string Library(const char* name) {
+    return (testkit::bin_dir().parent_path() / "lib" / (std::string("lib") + name + ".so"))
+        .string();
+  }
   void SetUp() override {
     VcdGraphPlayer::SetUp();
-    vcdtest::register_picture_doubles();
-    auto& log = vcdtest::picture_log();
-    log.parameters.clear();
-    log.refuse_enhance = false;
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    for (const char* lib : {"effects", "ClarityFilter"})
+      ASSERT_EQ(platform::com::register_server_library(Library(lib)), S_OK) << lib;
+  }
+  void TearDown() override {
+    CoUninitialize();
+    VcdGraphPlayer::TearDown();
+  }
+  static std::vector<int> Parameters(IPictureEnhance* enhance) {
+    std::vector<int> v(9, -1);
+    enhance->GetParameters(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
+    return v;
   }
 };
 
 TEST_F(VcdPictureFilters, TheDecoderFeedsEffectsThenEnhancementThenTheRenderer) {
-  auto& log = vcdtest::picture_log();
   CDgvFGraph player(DwordToHandle(0x1234));
   ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
-  ASSERT_TRUE(log.effects && log.enhance);
-  IBaseFilter* before_enhance = Upstream(log.enhance);
-  EXPECT_EQ(before_enhance, log.effects);
-  IBaseFilter* decoder = Upstream(log.effects);
-  IBaseFilter* renderer = Downstream(log.enhance);
+  CPictureMciDevice* picture = player.GetPictureDevice();
+  ASSERT_TRUE(picture && picture->GetEffects() && picture->GetEnhance());
+  IBaseFilter* effects = Ask<IBaseFilter>(picture->GetEffects(), IID_IBaseFilter);
+  IBaseFilter* enhance = Ask<IBaseFilter>(picture->GetEnhance(), IID_IBaseFilter);
+  ASSERT_TRUE(effects && enhance);
+  IBaseFilter* before_enhance = Upstream(enhance);
+  EXPECT_EQ(before_enhance, effects);
+  IBaseFilter* decoder = Upstream(effects);
+  IBaseFilter* renderer = Downstream(enhance);
   ASSERT_TRUE(decoder && renderer);
   IEnumPins* pins = nullptr;
   IPin* renderer_pins[2] = {};
@@ -223,7 +239,8 @@ TEST_F(VcdPictureFilters, TheDecoderFeedsEffectsThenEnhancementThenTheRenderer) 
     EXPECT_EQ(property->GetProperty(id, &value), S_OK);
     EXPECT_EQ(value, want) << id;
   }
-  EXPECT_EQ(log.parameters, (std::vector<std::vector<int>>{{256, 0, 128, 180, 0, 0, 0, 1, 0}}));
+  EXPECT_EQ(Parameters(picture->GetEnhance()), (std::vector<int>{256, 0, 128, 180, 0, 0, 0, 1, 0}))
+      << "the adjustment of an empty registry";
   // The audio channel follows the selection: left, right, both.
   IMpegAudioChannel* channel = nullptr;
   IEnumFilters* filters = nullptr;
@@ -250,7 +267,7 @@ TEST_F(VcdPictureFilters, TheDecoderFeedsEffectsThenEnhancementThenTheRenderer) 
   property->GetProperty(1007, &value);
   EXPECT_EQ(value, 0) << "released with 1007 = 0";
   property->Release();
-  for (IBaseFilter* f : {before_enhance, decoder, renderer}) f->Release();
+  for (IBaseFilter* f : {effects, enhance, before_enhance, decoder, renderer}) f->Release();
 }
 
 TEST_F(VcdPictureFilters, TheAdjustmentComesFromTheBarsSettings) {
@@ -268,19 +285,22 @@ TEST_F(VcdPictureFilters, TheAdjustmentComesFromTheBarsSettings) {
   RegCloseKey(key);
   CDgvFGraph player(nullptr);
   ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
-  EXPECT_EQ(vcdtest::picture_log().parameters,
-            (std::vector<std::vector<int>>{{128, 0, 128, 204, 96, 24, 0, 1, 0}}));
+  ASSERT_TRUE(player.GetPictureDevice()->GetEnhance());
+  EXPECT_EQ(Parameters(player.GetPictureDevice()->GetEnhance()),
+            (std::vector<int>{128, 0, 128, 204, 96, 24, 0, 1, 0}));
 }
 
 TEST_F(VcdPictureFilters, WithoutTheEnhancementFilterThePictureStillPlays) {
-  auto& log = vcdtest::picture_log();
-  log.refuse_enhance = true;
-  log.enhance = nullptr;
+  // An installation without the enhancement filter's library.
+  ASSERT_EQ(platform::com::register_server_library(Library("ClarityFilter"), true), S_OK);
   CDgvFGraph player(DwordToHandle(7));
   ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
-  EXPECT_TRUE(log.parameters.empty()) << "no adjustment read without the filter";
-  EXPECT_EQ(log.enhance, nullptr);
-  EXPECT_EQ(Downstream(log.effects), nullptr) << "the effects filter stays out of the chain";
+  CPictureMciDevice* picture = player.GetPictureDevice();
+  EXPECT_EQ(picture->GetEnhance(), nullptr);
+  IBaseFilter* effects = Ask<IBaseFilter>(picture->GetEffects(), IID_IBaseFilter);
+  ASSERT_TRUE(effects);
+  EXPECT_EQ(Downstream(effects), nullptr) << "the effects filter stays out of the chain";
+  effects->Release();
   ASSERT_EQ(player.Play(0, 0), 1);
   clock->advance(2100);
   EXPECT_EQ(player.HandleGraphEvent(), 1);
