@@ -5,12 +5,14 @@
 
 #include "disc_file.h"
 #include "identify/ClipProbe.h"
+#include "outside/FxPane.h"
 #include "platform/media/graph.h"
 #include "platform/media/mci.h"
 #include "platform/media/notify.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/ui/windows.h"
+#include "video/ClipEngineApp.h"
 #include "video/PictureMciDevice.h"
 #include "video/VcdCtrl.h"
 
@@ -66,12 +68,30 @@ void WriteSetting(const char* name, int value) {
 
 }  // namespace
 
-CDgvFGraph::CDgvFGraph(HWND notify) : CDgvCtrl(notify), m_hOwner(notify) {
+// The player's effect window: made without a parent; a modal dialog of the program
+// disables it for as long as it runs.
+class CPlayerFxPane final : public CFxPane {
+ public:
+  CPlayerFxPane() : CFxPane(nullptr) {}
+  ~CPlayerFxPane() override = default;
+  void BeginModalState() override {
+    if (m_hWnd) EnableWindow(m_hWnd, FALSE);
+  }
+  void EndModalState() override {
+    if (m_hWnd) EnableWindow(m_hWnd, TRUE);
+  }
+};
+
+CDgvFGraph::CDgvFGraph(HWND notify)
+    : CDgvCtrl(notify), m_hOwner(notify), m_pFxPane(std::make_unique<CPlayerFxPane>()) {
+  CClipEngineApp::Get().RegisterMessages();
+  m_pFxPane->SetNotifyHwnd(notify);
   ReadSetting("effect_window", m_bFxShown);
   ReadSetting("audio_select", m_nAuSel);
 }
 
 CDgvFGraph::~CDgvFGraph() {
+  m_pFxPane.reset();
   CDgvFGraph::Close();
   WriteSetting("effect_window", m_bFxShown);
   WriteSetting("audio_select", m_nAuSel);
@@ -121,6 +141,7 @@ int CDgvFGraph::Close() {
       video->put_Visible(OAFALSE);
       video->put_Owner(0);
     }
+    if (m_pFxPane) m_pFxPane->SetNotifyHwnd(nullptr);
     ReleaseGraph();
   }
   m_nState = StateClosed;
@@ -136,6 +157,9 @@ int CDgvFGraph::OpenStream(const char* file, const char* device_type, unsigned o
     Close();
     m_nOption = option;
     CreateGraph();
+  } else if (m_nState == StatePlaying || m_nState == StatePaused) {
+    // A graph takes a new file only while stopped; the item before may still be playing.
+    Stop();
   }
   const auto native = clipengine::disc_native_path("", file ? file : "");
   const std::u16string wide =
@@ -147,7 +171,8 @@ int CDgvFGraph::OpenStream(const char* file, const char* device_type, unsigned o
     m_pPicture->SetDeviceType("movie");
   }
   m_pPicture->m_pGraph = m_pGraph;
-  m_pPicture->InsertPictureFilters();
+  if (m_pFxPane) m_pFxPane->SetNotifyHwnd(m_hNotify);
+  if (m_pPicture->InsertPictureFilters()) OnEffectOperation(0, 0);
   if (SUCCEEDED(m_pPicture->FindAudioChannel())) SetAuSel(m_nAuSel);
   DgvWindow(m_hOwner);
   DgvPut(m_nWidth, m_nHeight);
@@ -306,6 +331,64 @@ void CDgvFGraph::SetAuSel(int selection) {
 
 void CDgvFGraph::ApplyPictureSettings() {
   if (m_pPicture) m_pPicture->ApplyPictureSettings();
+}
+
+// Left of the owner window, top-aligned; at the owner's left edge when that would leave
+// the screen.
+void CDgvFGraph::PlaceFxPane() {
+  RECT owner{}, pane{};
+  if (m_hOwner) GetWindowRect(m_hOwner, &owner);
+  GetWindowRect(m_pFxPane->m_hWnd, &pane);
+  int x = owner.left - (pane.right - pane.left);
+  if (x < 0) x = owner.left;
+  m_pFxPane->SetPosition(x, owner.top);
+  m_pFxPane->Show(TRUE);
+}
+
+int CDgvFGraph::CreateFxPane(HWND parent) {
+  if (!m_pFxPane) return 0;
+  if (!m_pFxPane->m_hWnd && !m_pFxPane->Create(parent)) return 0;
+  if (!m_bFxShown) return 0;
+  PlaceFxPane();
+  return 1;
+}
+
+int CDgvFGraph::DestroyFxPane() {
+  if (!m_pFxPane || !m_pFxPane->m_hWnd) return 0;
+  if (m_pGraph) return m_pFxPane->Show(FALSE);
+  return m_pFxPane->DestroyWindow();
+}
+
+CFxPane* CDgvFGraph::GetFxPane() const { return m_pFxPane.get(); }
+
+int CDgvFGraph::GetEffectMode() const { return m_pFxPane ? m_pFxPane->GetEffectMode() : 0; }
+
+int CDgvFGraph::ShowFxPane() {
+  if (!m_pGraph || !m_pPicture || !m_pPicture->m_pGraph || !m_pFxPane) return 0;
+  if (m_bFxShown) return 1;
+  // A player whose caller never made the window makes it without a parent.
+  if (!m_pFxPane->m_hWnd && !m_pFxPane->Create(nullptr)) return 0;
+  PlaceFxPane();
+  m_bFxShown = 1;
+  OnEffectOperation(0, 0);
+  return 1;
+}
+
+int CDgvFGraph::OnEffectOperation(WPARAM, LPARAM) {
+  const int mode = m_pFxPane ? m_pFxPane->GetEffectMode() : 0;
+  if (m_pPicture && m_pPicture->GetEffects()) {
+    m_pPicture->SetEffectMode(mode);
+    m_pPicture->SetEffectValue(m_pFxPane ? m_pFxPane->GetEffectValue() : 0);
+  }
+  return mode;
+}
+
+int CDgvFGraph::OnEffectOff(WPARAM, LPARAM) {
+  if (m_bFxShown) {
+    if (m_pFxPane) m_pFxPane->Show(FALSE);
+    m_bFxShown = 0;
+  }
+  return 0;
 }
 
 long CDgvFGraph::AMPlay() { return m_pPicture && m_pGraph ? m_pPicture->RunGraph() : -1; }

@@ -65,6 +65,10 @@ void* CVcdCtrl::GetGraphEventHandle() {
   return graph ? graph->GetGraphEventHandle() : nullptr;
 }
 
+int CVcdCtrl::CreateFxPane(HWND parent) { return Graph() ? Graph()->CreateFxPane(parent) : 0; }
+int CVcdCtrl::DestroyFxPane() { return Graph() ? Graph()->DestroyFxPane() : 0; }
+int CVcdCtrl::GetEffectMode() { return Graph() ? Graph()->GetEffectMode() : -1; }
+
 long CVcdCtrl::AMPlay() { return Graph() ? Graph()->AMPlay() : -1; }
 long CVcdCtrl::AMStop() { return Graph() ? Graph()->AMStop() : -1; }
 long CVcdCtrl::AMPause() { return Graph() ? Graph()->AMPause() : -1; }

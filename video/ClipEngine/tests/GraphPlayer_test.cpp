@@ -13,6 +13,10 @@
 #include "platform/registry.h"
 #include "testkit/generated_media.h"
 #include "testkit/home.h"
+#include "outside/FxPane.h"
+#include "platform/controls/input.h"
+#include "platform/ui.h"
+#include "video/ClipEngineApp.h"
 #include "video/PictureMciDevice.h"
 #include "video/VcdCtrl.h"
 
@@ -120,6 +124,35 @@ TEST_F(VcdGraphPlayer, SeeksAndRefusals) {
   EXPECT_EQ(player.Close(), 1);
   EXPECT_EQ(player.GetState(), CDgvFGraph::StateClosed);
   EXPECT_EQ(player.GetGraphEventHandle(), nullptr);
+}
+
+TEST_F(VcdGraphPlayer, AnAudioItemJoinsTheGraphOfTheItemBefore) {
+  // A still-picture disc's audio item: a program stream that carries MPEG audio alone.
+  const std::string tone = (dir / "tone.mpg").string();
+  ASSERT_TRUE(testkit::ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=3", "-c:a",
+                               "mp2", "-f", "mpeg", tone}));
+  CDgvFGraph player(nullptr);
+  unsigned mode = 0;
+  // As the players do: stop, ask whether the file is MPEG audio, open, play.
+  ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
+  ASSERT_EQ(player.Play(0, 0), 1);
+  clock->advance(500);
+  player.Stop();
+  ASSERT_EQ(player.CheckMpegAudio(tone.c_str()), 1);
+  IGraphBuilder* graph = player.GetGraph();
+  ASSERT_EQ(player.OpenStream(tone.c_str(), "MPEGVideo", 0x400), 1);
+  EXPECT_EQ(player.GetGraph(), graph) << "rendered into the graph it has";
+  ASSERT_EQ(player.Play(0, 0), 1);
+  player.GetStatusMode(&mode);
+  EXPECT_EQ(mode, 526u);
+
+  // Opened while the item before still plays: the graph is stopped for it, and the
+  // item plays instead of failing to render.
+  clock->advance(500);
+  EXPECT_NO_THROW(player.OpenStream(tone.c_str(), "MPEGVideo", 0x400));
+  player.GetStatusMode(&mode);
+  EXPECT_EQ(mode, 525u);
+  EXPECT_EQ(player.Play(0, 0), 1);
 }
 
 // The filter upstream of a filter's first (input) pin, with a reference; null when none.
@@ -304,6 +337,142 @@ TEST_F(VcdPictureFilters, WithoutTheEnhancementFilterThePictureStillPlays) {
   ASSERT_EQ(player.Play(0, 0), 1);
   clock->advance(2100);
   EXPECT_EQ(player.HandleGraphEvent(), 1);
+}
+
+// Records what reaches the notify window.
+std::vector<MSG>* g_received = nullptr;
+LRESULT NotifyProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (g_received && msg >= 0xC000) g_received->push_back(MSG{h, msg, w, l, 0, {}});
+  return DefWindowProc(h, msg, w, l);
+}
+
+class VcdEffectWindow : public VcdPictureFilters {
+ protected:
+  void SetUp() override {
+    VcdPictureFilters::SetUp();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = NotifyProc;
+    wc.lpszClassName = "VcdNotify";
+    RegisterClass(&wc);
+    owner = CreateWindowEx(0, "VcdNotify", "Video", WS_POPUP | WS_VISIBLE, 400, 120, 352, 240,
+                           nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    g_received = &received;
+  }
+  void TearDown() override {
+    g_received = nullptr;
+    DestroyWindow(owner);
+    // The players kept the window's state in the settings; the next test starts without.
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Kova Corporation\\Zentaro\\Orvex\\VideoWindow");
+    VcdPictureFilters::TearDown();
+  }
+  // Delivers what was posted; the last registered message that reached the owner.
+  MSG Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    return received.empty() ? MSG{} : received.back();
+  }
+  static void Click(CFxPane* pane, int id) { platform::ui::user_click(GetDlgItem(pane->m_hWnd, id)); }
+  static int FilterMode(CDgvFGraph& player) {
+    int mode = -1;
+    player.GetPictureDevice()->GetEffects()->GetEffectMode(&mode);
+    return mode;
+  }
+  static int FilterValue(CDgvFGraph& player) {
+    int value = -99;
+    player.GetPictureDevice()->GetEffects()->GetEffectValue(&value);
+    return value;
+  }
+
+  HWND owner = nullptr;
+  std::vector<MSG> received;
+};
+
+TEST_F(VcdEffectWindow, TheUsersChoiceReachesTheEffectsFilter) {
+  const UINT operation = RegisterWindowMessage("WM_EFFECT_OPERATION");
+  const UINT off = RegisterWindowMessage("WM_EFFECT_OFF");
+  CDgvFGraph player(owner);
+  EXPECT_EQ(CClipEngineApp::Get().GetEffectOperationMessage(), operation);
+  EXPECT_EQ(CClipEngineApp::Get().GetEffectOffMessage(), off);
+  EXPECT_EQ(player.ShowFxPane(), 0) << "no graph";
+  EXPECT_EQ(player.CreateFxPane(owner), 0) << "off in the settings: made, not shown";
+  CFxPane* pane = player.GetFxPane();
+  ASSERT_TRUE(pane->m_hWnd);
+  EXPECT_FALSE(IsWindowVisible(pane->m_hWnd));
+
+  ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
+  ASSERT_EQ(player.ShowFxPane(), 1);
+  EXPECT_TRUE(IsWindowVisible(pane->m_hWnd));
+  RECT r{};
+  GetWindowRect(pane->m_hWnd, &r);
+  EXPECT_EQ(r.right, 400) << "left of the video";
+  EXPECT_EQ(r.top, 120) << "top-aligned with it";
+
+  // Sepia, two steps stronger: each change is posted, and the player hands it on.
+  Click(pane, CFxPane::kFirstEffect + 9);
+  MSG m = Pump();
+  EXPECT_EQ(m.hwnd, owner);
+  EXPECT_EQ(m.message, operation);
+  EXPECT_EQ(player.OnEffectOperation(m.wParam, m.lParam), 9);
+  EXPECT_EQ(FilterMode(player), 9);
+  Click(pane, CFxPane::kStronger);
+  Click(pane, CFxPane::kStronger);
+  EXPECT_EQ(Pump().message, operation);
+  player.OnEffectOperation(0, 0);
+  EXPECT_EQ(FilterValue(player), 2);
+
+  // Close: the window goes, the owner hears of it, the effect stays.
+  Click(pane, IDCANCEL);
+  m = Pump();
+  EXPECT_EQ(m.message, off);
+  EXPECT_FALSE(IsWindowVisible(pane->m_hWnd));
+  EXPECT_EQ(player.OnEffectOff(m.wParam, m.lParam), 0);
+  EXPECT_EQ(player.GetEffectMode(), 9);
+
+  // A new stream gets the chosen effect at once.
+  ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
+  EXPECT_EQ(FilterMode(player), 9);
+  EXPECT_EQ(FilterValue(player), 2);
+}
+
+TEST_F(VcdEffectWindow, TheWindowIsKeptOnAcrossPlayersAndGoesWithThem) {
+  {
+    CDgvFGraph player(owner);
+    ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
+    ASSERT_EQ(player.ShowFxPane(), 1);
+    EXPECT_EQ(player.ShowFxPane(), 1) << "already shown";
+  }
+  // The next player shows it as soon as the window is made; near the screen's left edge
+  // it sits at the video's own left.
+  MoveWindow(owner, 40, 60, 352, 240, FALSE);
+  CVcdCtrl vcd("Q:\\", owner, 1);
+  vcd.Load(CVcdCtrl::LoadPlayer);
+  auto* player = static_cast<CDgvFGraph*>(vcd.GetDgvCtrl());
+  ASSERT_EQ(vcd.CreateFxPane(owner), 1);
+  HWND pane = player->GetFxPane()->m_hWnd;
+  EXPECT_TRUE(IsWindowVisible(pane));
+  RECT r{};
+  GetWindowRect(pane, &r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 60);
+  EXPECT_EQ(vcd.GetEffectMode(), 0);
+
+  // While a stream is open the window is only hidden; without one it goes.
+  ASSERT_EQ(player->OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
+  EXPECT_EQ(vcd.DestroyFxPane(), 1);
+  EXPECT_TRUE(IsWindow(pane));
+  EXPECT_FALSE(IsWindowVisible(pane));
+  player->Close();
+  EXPECT_EQ(vcd.DestroyFxPane(), 1);
+  EXPECT_FALSE(IsWindow(pane));
+  EXPECT_EQ(vcd.DestroyFxPane(), 0) << "no window left";
+
+  // Without the graph player there is no effect window.
+  CVcdCtrl mci("Q:\\", owner, 0);
+  mci.Load(CVcdCtrl::LoadPlayer);
+  EXPECT_EQ(mci.CreateFxPane(owner), 0);
+  EXPECT_EQ(mci.DestroyFxPane(), 0);
+  EXPECT_EQ(mci.GetEffectMode(), -1);
 }
 
 }  // namespace

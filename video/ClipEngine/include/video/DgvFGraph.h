@@ -2,7 +2,9 @@
 // stream builds a new graph, renders the item's file and puts the picture filters
 // between the decoder and the renderer (CPictureMciDevice); the end of the stream, taken
 // from the graph's events by HandleGraphEvent, stops and rewinds the graph and posts
-// MM_MCINOTIFY (MCI_NOTIFY_SUCCESSFUL) to the notify window.
+// MM_MCINOTIFY (MCI_NOTIFY_SUCCESSFUL) to the notify window. Its effect window lets the
+// user choose the effects filter's effect; the window posts "WM_EFFECT_OPERATION" and
+// "WM_EFFECT_OFF" to the notify window, whose owner hands them back to this player.
 #pragma once
 
 #include <memory>
@@ -11,6 +13,8 @@
 
 struct IGraphBuilder;
 class CPictureMciDevice;
+class CFxPane;
+class CPlayerFxPane;
 
 class CDgvFGraph : public CDgvCtrl {
  public:
@@ -48,9 +52,12 @@ class CDgvFGraph : public CDgvCtrl {
   int CheckMpegAudio(CString path) override;
   int IsAudioOnly() override { return m_bAudioOnly; }
   int HandleGraphEvent() override;
-  int ShowFxPane() override { return 0; }
-  int OnEffectOperation(WPARAM, LPARAM) override { return 0; }
-  int OnEffectOff(WPARAM, LPARAM) override { return 0; }
+  // With a picture graph: places the effect window left of the video and shows it, and
+  // applies its effect; 0 without a graph.
+  int ShowFxPane() override;
+  // Hands the effect window's effect and strength to the effects filter; the effect.
+  int OnEffectOperation(WPARAM, LPARAM) override;
+  int OnEffectOff(WPARAM, LPARAM) override;
   // 0 the left channel, 1 the right one, 2 both.
   void SetAuSel(int selection) override;
   int GetAuSel() override { return m_nAuSel; }
@@ -63,6 +70,14 @@ class CDgvFGraph : public CDgvCtrl {
   long AMPlay();
   long AMStop();
   long AMPause();
+  // Makes the effect window on the parent when it has none; shows it when the saved
+  // setting says so (1), else 0.
+  int CreateFxPane(HWND parent);
+  // With a graph open only hides the effect window (1); without one destroys it. 0
+  // without a window.
+  int DestroyFxPane();
+  int GetEffectMode() const;
+  CFxPane* GetFxPane() const;
   int GetState() const { return m_nState; }
   IGraphBuilder* GetGraph() const { return m_pGraph; }
   CPictureMciDevice* GetPictureDevice() const { return m_pPicture.get(); }
@@ -70,6 +85,7 @@ class CDgvFGraph : public CDgvCtrl {
  private:
   void CreateGraph();
   void ReleaseGraph();
+  void PlaceFxPane();
 
   HWND m_hOwner;
   int m_nLeft = 15, m_nTop = 30, m_nWidth = 0, m_nHeight = 0;
@@ -80,6 +96,7 @@ class CDgvFGraph : public CDgvCtrl {
   int m_nState = StateClosed;
   int m_bAudioOnly = 0;
   std::unique_ptr<CPictureMciDevice> m_pPicture;
+  std::unique_ptr<CPlayerFxPane> m_pFxPane;
   int m_nAuSel = 2;
-  int m_bFxShown = 0;  // the effect window's saved state, kept for the programs that show it
+  int m_bFxShown = 0;  // the effect window is on (kept in the settings)
 };

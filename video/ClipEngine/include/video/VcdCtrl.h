@@ -115,6 +115,12 @@ class CVcdCtrl : public CObject {
   virtual unsigned long GetListIdByTrack(WORD track);
   virtual CPlayItem* SelectByTrack(WORD track);
 
+  // Only with the graph player: makes its effect window on the parent and shows it when
+  // the saved setting says so (1, else 0); hides it while a graph is open (1) or
+  // destroys it; its effect (-1 without the graph player).
+  int CreateFxPane(HWND parent);
+  int DestroyFxPane();
+  int GetEffectMode();
   // Only with the graph player and an open graph: run, stop keeping the last picture,
   // pause; the graph's result, -1 otherwise.
   long AMPlay();
