@@ -26,6 +26,16 @@ inline void notify(HWND ctl, WORD code) {
                 reinterpret_cast<LPARAM>(ctl));
 }
 
+// WM_NOTIFY from `ctl` to its parent: `hdr` (the head of the notice's structure) gets the
+// control's handle, id and `code`; the parent's answer comes back.
+inline LRESULT notify_parent(HWND ctl, NMHDR* hdr, UINT code) {
+  HWND parent = GetParent(ctl);
+  hdr->hwndFrom = ctl;
+  hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(ctl));
+  hdr->code = code;
+  return parent ? SendMessage(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)) : 0;
+}
+
 inline std::string text_of(HWND h) { return platform::ui::window_text(h); }
 inline void set_text_raw(HWND h, std::string text) { platform::ui::set_window_text_raw(h, std::move(text)); }
 

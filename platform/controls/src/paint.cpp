@@ -360,7 +360,7 @@ bool changes_look(UINT msg) {
 
 }  // namespace
 
-bool paint_message(Painted kind, HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
+bool font_message(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
   *result = 0;
   switch (msg) {
     case WM_SETFONT: {
@@ -379,6 +379,17 @@ bool paint_message(Painted kind, HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* 
       g_fonts.erase(h);
       return false;
     }
+  }
+  return false;
+}
+
+HFONT control_font(HWND h) { return font_of(h); }
+
+HBRUSH control_brush(HWND h, HDC dc, UINT ctlcolor) { return colours(h, dc, ctlcolor); }
+
+bool paint_message(Painted kind, HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
+  if (font_message(h, msg, w, l, result)) return true;
+  switch (msg) {
     case WM_ERASEBKGND:
       *result = 1;  // the control paints all of itself
       return true;

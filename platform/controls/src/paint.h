@@ -12,4 +12,11 @@ enum class Painted { Button, Static, Edit, ListBox, ComboBox };
 // True when the message was one of those (its answer in *result).
 bool paint_message(Painted kind, HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result);
 
+// What the other painted controls share with these: the font the dialog gave the control
+// (WM_SETFONT / WM_GETFONT, forgotten at WM_NCDESTROY; true when the message was one of
+// the first two) and the brush its parent answers for `ctlcolor` (the face when none).
+bool font_message(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result);
+HFONT control_font(HWND h);
+HBRUSH control_brush(HWND h, HDC dc, UINT ctlcolor);
+
 }  // namespace platform::controls
