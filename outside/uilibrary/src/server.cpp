@@ -1,6 +1,8 @@
-// Stand-ins for the UI library's automation objects. They draw nothing: each call is
-// checked against the argument list the suite uses, logged, and answered as the
-// callers rely on (0 for success, a cookie per registered control, colours).
+// Stand-ins for the UI library's objects. Each call is checked against the argument list
+// the suite uses, logged, and answered as the callers rely on (0 for success, a cookie per
+// registered control, colours); the button skins give their controls a plain look, and the
+// painters (painters.cpp) draw into the caller's device context. Any object can be made
+// absent by a switch, so that the callers' paths without it can be run.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,27 +13,38 @@
 #include <string>
 #include <vector>
 
+#include "painter_objects.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/server.h"
 #include "platform/fd.h"
 #include "platform/guard.h"
 #include "platform/registry.h"
+#include "stand_in.h"
 #include "uilibrary/calls.h"
+#include "uilibrary/painters.h"
 #include "uilibrary/uilibrary.h"
+
+namespace outside::uilibrary {
 
 namespace {
 
-using namespace outside::uilibrary;
-using platform::com::DispArgs;
-
-LONG setting(const char* name, LONG fallback) {
+LONG dword_value(const char* key_name, const char* name, LONG fallback) {
   HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Zentaro\\Outside\\UILibrary", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return fallback;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key_name, 0, KEY_READ, &key) != ERROR_SUCCESS) return fallback;
   DWORD value = 0, size = sizeof value, type = 0;
   LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
   return rc == ERROR_SUCCESS && type == REG_DWORD ? static_cast<LONG>(value) : fallback;
+}
+
+}  // namespace
+
+LONG setting(const char* name, LONG fallback) {
+  return dword_value(kSwitchesKey, name, fallback);
+}
+
+bool absent(const char* name) {
+  return dword_value(kAbsentKey, name, 0) != 0;
 }
 
 void log_line(const std::string& line) {
@@ -43,6 +56,13 @@ void log_line(const std::string& line) {
     if (fd) (void)!::write(fd.get(), entry.data(), entry.size());  // one write: lines do not mix
   });
 }
+
+}  // namespace outside::uilibrary
+
+namespace {
+
+using namespace outside::uilibrary;
+using platform::com::DispArgs;
 
 // Kinds of the objects.
 enum Kind { kLibrary, kStartup, kWindowClass, kButton, kColours };
@@ -120,11 +140,19 @@ class UiObjectBase : public platform::com::DispatchObject<IDispatch> {
         if (id == 1) {
           written = g_next_cookie++;
           wrote = true;
-          std::lock_guard lock(mu_);
-          cookies_.insert(written);
+          {
+            std::lock_guard lock(mu_);
+            cookies_.insert(written);
+          }
+          attach_skin(numbers[0], written);
         } else {
-          std::lock_guard lock(mu_);
-          r = cookies_.count(numbers[0]) ? 0 : 1;
+          bool known;
+          {
+            std::lock_guard lock(mu_);
+            known = cookies_.count(numbers[0]) != 0;
+          }
+          r = known ? 0 : 1;
+          if (known) set_skin_state(numbers[0], numbers[1]);
         }
         break;
       case kColours:
@@ -166,18 +194,32 @@ template <int N>
 class UiObject final : public UiObjectBase {
  public:
   explicit UiObject(IUnknown* outer) : UiObjectBase(outer, kDescs[N]) {}
+  static const char* object_name() { return kDescs[N].name; }
 };
 
+// The factory of class T, unless its "Absent" switch is set: then the class is not
+// available, as when the library lacks it.
+template <typename T>
+HRESULT factory_unless_absent(REFIID iid, void** ppv) {
+  if (absent(T::object_name())) {
+    if (ppv) *ppv = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
+  }
+  return platform::com::make_factory<T>(iid, ppv);
+}
+
 const platform::com::ClassEntry kClasses[] = {
-    {CLSID_UILibrary, nullptr, "UI library (stand-in)", &platform::com::make_factory<UiObject<0>>},
-    {CLSID_UIStartup, nullptr, "UI library start-up (stand-in)", &platform::com::make_factory<UiObject<1>>},
-    {CLSID_UIWindowClass, nullptr, "UI library window class (stand-in)", &platform::com::make_factory<UiObject<2>>},
+    {CLSID_UILibrary, nullptr, "UI library (stand-in)", &factory_unless_absent<UiObject<0>>},
+    {CLSID_UIStartup, nullptr, "UI library start-up (stand-in)", &factory_unless_absent<UiObject<1>>},
+    {CLSID_UIWindowClass, nullptr, "UI library window class (stand-in)", &factory_unless_absent<UiObject<2>>},
     {CLSID_UIButtonSkin, kProgIdButtonSkin, "UI library button skin (stand-in)",
-     &platform::com::make_factory<UiObject<3>>},
+     &factory_unless_absent<UiObject<3>>},
     {CLSID_UITextButton, kProgIdTextButton, "UI library text button (stand-in)",
-     &platform::com::make_factory<UiObject<4>>},
-    {CLSID_UIBitmapButton, nullptr, "UI library bitmap button (stand-in)", &platform::com::make_factory<UiObject<5>>},
-    {CLSID_UIColourScheme, nullptr, "UI library colour scheme (stand-in)", &platform::com::make_factory<UiObject<6>>},
+     &factory_unless_absent<UiObject<4>>},
+    {CLSID_UIBitmapButton, nullptr, "UI library bitmap button (stand-in)", &factory_unless_absent<UiObject<5>>},
+    {CLSID_UIColourScheme, nullptr, "UI library colour scheme (stand-in)", &factory_unless_absent<UiObject<6>>},
+    {CLSID_UIBitmapPainter, nullptr, "UI library bitmap painter (stand-in)", &factory_unless_absent<BitmapPainter>},
+    {CLSID_UIFramePainter, nullptr, "UI library frame painter (stand-in)", &factory_unless_absent<FramePainter>},
 };
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The call log of the UI library's stand-ins ($ZENTARO_HOME/outside/uilibrary/calls.log,
 // one line per call: "<pid> <object> <dispid>(<arguments>) = <result>"; a text argument
 // is quoted, an out argument shows as & followed by the value written to it), which
-// tests read to see what the suite asked.
+// tests read to see what the suite asked. A painter's line names its method by its slot
+// (3, the one after IUnknown's), shows style words in hexadecimal and the rectangle as
+// (left, top, right, bottom), and its result as 0 or the failing HRESULT in hexadecimal.
 //
-// Switches for tests (DWORD values under HKCU "Software\Zentaro\Outside\UILibrary"):
+// Switches for tests (DWORD values under HKCU kSwitchesKey):
 //   "StartupResult"  the result of the UI library object's start-up call (default 0)
 //   "ColourResult"   the result of the colour scheme's calls (default 0; when not 0
 //                    the colour is not written)
+// and under HKCU kAbsentKey, a nonzero DWORD named after an object ("UIFramePainter",
+// "UIBitmapPainter", "UIButtonSkin", ... as the log names them) makes that object
+// absent: creating it fails as for a class the library does not have.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +22,9 @@
 #include "platform/home.h"
 
 namespace outside::uilibrary {
+
+inline constexpr const char* kSwitchesKey = "Software\\Zentaro\\Outside\\UILibrary";
+inline constexpr const char* kAbsentKey = "Software\\Zentaro\\Outside\\UILibrary\\Absent";
 
 inline std::filesystem::path log_path() { return platform::home_dir() / "outside" / "uilibrary" / "calls.log"; }
 

@@ -1,0 +1,153 @@
+// The skins the button objects give controls: the control's window procedure is replaced
+// by one that paints a plain look of the skin's state (normal, lit, disabled; sunken while
+// the button is held down) and hands every other message on. The skin stays until the
+// window is destroyed; meanwhile it keeps this library loaded, since the window calls
+// into it.
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+
+#include "platform/com/object.h"
+#include "platform/controls/button.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/draw.h"
+#include "platform/gdi/text.h"
+#include "platform/ui.h"
+#include "stand_in.h"
+
+namespace outside::uilibrary {
+
+namespace {
+
+constexpr LONG kNormal = 1, kLit = 2, kDisabled = 3;
+constexpr COLORREF kLitFace = RGB(255, 224, 128);
+
+struct Skinned {
+  WNDPROC previous = nullptr;
+  LONG state = kNormal;
+};
+
+std::mutex g_mu;
+std::map<HWND, Skinned> g_windows;  // windows painted by a skin
+std::map<LONG, HWND> g_cookies;     // every cookie handed out, and its window value
+
+void paint_look(HWND h, HDC dc, LONG state) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  const bool disabled = state == kDisabled || !IsWindowEnabled(h);
+  const bool pushed = !disabled && (SendMessage(h, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+  DrawEdge(dc, &rc, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+  HBRUSH face =
+      CreateSolidBrush(state == kLit && !disabled ? kLitFace : GetSysColor(COLOR_BTNFACE));
+  FillRect(dc, &rc, face);
+  DeleteObject(face);
+
+  char text[256];
+  const int length = GetWindowText(h, text, sizeof text);
+  if (length <= 0) return;
+  auto font = reinterpret_cast<HFONT>(SendMessage(h, WM_GETFONT, 0, 0));
+  HGDIOBJ old_font = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  constexpr UINT kFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+  if (pushed) OffsetRect(&rc, 1, 1);
+  if (disabled) {
+    RECT etch = rc;
+    OffsetRect(&etch, 1, 1);
+    SetTextColor(dc, GetSysColor(COLOR_3DHIGHLIGHT));
+    DrawText(dc, text, length, &etch, kFormat);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  } else {
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  }
+  DrawText(dc, text, length, &rc, kFormat);
+  SelectObject(dc, old_font);
+}
+
+LRESULT skin_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  Skinned skin;
+  {
+    std::lock_guard lock(g_mu);
+    auto it = g_windows.find(h);
+    if (it == g_windows.end()) return DefWindowProc(h, msg, w, l);
+    skin = it->second;
+  }
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;  // the look covers the whole control
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      if (dc) paint_look(h, dc, skin.state);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_ENABLE: {
+      const LRESULT r = CallWindowProc(skin.previous, h, msg, w, l);
+      InvalidateRect(h, nullptr, FALSE);
+      return r;
+    }
+    case WM_NCDESTROY: {
+      SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(skin.previous));
+      {
+        std::lock_guard lock(g_mu);
+        g_windows.erase(h);
+        std::erase_if(g_cookies, [h](const auto& entry) { return entry.second == h; });
+      }
+      const LRESULT r = CallWindowProc(skin.previous, h, msg, w, l);
+      platform::com::module_unlock();
+      return r;
+    }
+  }
+  return CallWindowProc(skin.previous, h, msg, w, l);
+}
+
+}  // namespace
+
+void attach_skin(LONG window, LONG cookie) {
+  HWND h = DwordToHandle(static_cast<DWORD>(window));
+  {
+    std::lock_guard lock(g_mu);
+    g_cookies[cookie] = h;
+    if (g_windows.count(h)) return;  // skinned already: the new cookie reaches it too
+  }
+  DWORD process = 0;
+  if (!IsWindow(h) || !GetWindowThreadProcessId(h, &process) ||
+      process != static_cast<DWORD>(::getpid()))
+    return;
+  {
+    std::lock_guard lock(g_mu);
+    if (!g_windows
+             .emplace(
+                 h, Skinned{reinterpret_cast<WNDPROC>(GetWindowLongPtr(h, GWLP_WNDPROC)), kNormal})
+             .second)
+      return;
+  }
+  const auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&skin_proc)));
+  {
+    std::lock_guard lock(g_mu);
+    if (!previous) {
+      g_windows.erase(h);
+      return;
+    }
+    g_windows[h].previous = previous;
+  }
+  platform::com::module_lock();
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+void set_skin_state(LONG cookie, LONG state) {
+  HWND h;
+  {
+    std::lock_guard lock(g_mu);
+    auto c = g_cookies.find(cookie);
+    if (c == g_cookies.end()) return;
+    h = c->second;
+    auto it = g_windows.find(h);
+    if (it == g_windows.end()) return;
+    it->second.state = state;
+  }
+  InvalidateRect(h, nullptr, FALSE);
+}
+
+}  // namespace outside::uilibrary
