@@ -414,7 +414,9 @@ int CDgvFGraph::CheckMpegAudio(CString path) {
 }
 
 int CDgvFGraph::HandleGraphEvent() {
-  if (!m_pGraph || m_bAudioOnly) return 0;
+  // The end of a CD audio track is told by its MCI device; an MPEG audio item plays in
+  // the graph and ends there like a video item.
+  if (!m_pGraph || (m_bAudioOnly && m_wCdDevice != 0xFFFF)) return 0;
   GraphPart<IMediaEvent> events(m_pGraph, IID_IMediaEvent);
   if (!events) return 0;
   LONG code = 0;

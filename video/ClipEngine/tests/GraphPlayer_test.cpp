@@ -152,7 +152,14 @@ TEST_F(VcdGraphPlayer, AnAudioItemJoinsTheGraphOfTheItemBefore) {
   EXPECT_NO_THROW(player.OpenStream(tone.c_str(), "MPEGVideo", 0x400));
   player.GetStatusMode(&mode);
   EXPECT_EQ(mode, 525u);
-  EXPECT_EQ(player.Play(0, 0), 1);
+  ASSERT_EQ(player.Play(0, 0), 1);
+
+  // Its end is told as a video item's is, so that the play list goes on.
+  clock->advance(3100);
+  EXPECT_EQ(player.HandleGraphEvent(), 1);
+  EXPECT_EQ(Notices(), 1u);
+  player.GetStatusMode(&mode);
+  EXPECT_EQ(mode, 525u);
 }
 
 // The filter upstream of a filter's first (input) pin, with a reference; null when none.
