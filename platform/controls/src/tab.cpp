@@ -30,9 +30,12 @@ struct TabModel {
   int focus = -1;
 };
 
-// The height of the tab row and each tab's rectangle (the chosen one not yet raised).
+// The height of the tabs' rows together and each tab's rectangle (the chosen one not yet
+// raised). With TCS_MULTILINE the tabs that do not fit the width go on further rows, each
+// row stretched to the width, and the row of the chosen tab comes next to the display area.
 struct Row {
   int height = 0;
+  int rows = 1;
   std::vector<RECT> tabs;
 };
 
@@ -42,18 +45,46 @@ Row row_of(HWND h, const TabModel& m) {
   if (HFONT f = control_font(h)) old = SelectObject(dc, f);
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
-  Row r;
-  r.height = tm.tmHeight + 6 + kRaise;
-  int x = kRaise;
+  std::vector<int> widths;
   for (const Tab& t : m.tabs) {
     SIZE sz{};
     GetTextExtentPoint32(dc, t.text.c_str(), static_cast<int>(t.text.size()), &sz);
-    int width = std::max<int>(sz.cx + 2 * kPadding, 2 * kPadding + 8);
-    r.tabs.push_back(RECT{x, kRaise, x + width, r.height});
-    x += width;
+    widths.push_back(std::max<int>(sz.cx + 2 * kPadding, 2 * kPadding + 8));
   }
   if (old) SelectObject(dc, old);
   ReleaseDC(h, dc);
+  RECT rc;
+  GetClientRect(h, &rc);
+  int room = std::max<int>(1, rc.right - 2 * kRaise);
+  // which row each tab is on
+  std::vector<int> row_of_tab;
+  std::vector<int> used{0};
+  bool multi = style_of(h) & TCS_MULTILINE;
+  for (int w : widths) {
+    if (multi && used.back() > 0 && used.back() + w > room) used.push_back(0);
+    row_of_tab.push_back(static_cast<int>(used.size()) - 1);
+    used.back() += w;
+  }
+  Row r;
+  r.rows = static_cast<int>(used.size());
+  int line = tm.tmHeight + 6;
+  r.height = kRaise + r.rows * line;
+  int cur_row = m.cur >= 0 && static_cast<size_t>(m.cur) < row_of_tab.size() ? row_of_tab[static_cast<size_t>(m.cur)] : r.rows - 1;
+  std::vector<int> x(used.size(), kRaise);
+  for (size_t i = 0; i < widths.size(); ++i) {
+    int row = row_of_tab[i];
+    int width = widths[i];
+    if (r.rows > 1) {
+      // the row's spare width shared among its tabs
+      int count = static_cast<int>(std::count(row_of_tab.begin(), row_of_tab.end(), row));
+      int spare = std::max(0, room - used[static_cast<size_t>(row)]);
+      width += spare / count + (x[static_cast<size_t>(row)] == kRaise ? spare % count : 0);
+    }
+    int place = (row - cur_row - 1 + 2 * r.rows) % r.rows;  // the chosen tab's row last
+    int top = kRaise + place * line;
+    r.tabs.push_back(RECT{x[static_cast<size_t>(row)], top, x[static_cast<size_t>(row)] + width, top + line});
+    x[static_cast<size_t>(row)] += width;
+  }
   return r;
 }
 
@@ -96,7 +127,7 @@ void paint(HWND h) {
     RECT edge = t;
     DrawEdge(dc, &edge, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_SOFT);
     const Tab& tab = m->tabs[static_cast<size_t>(i)];
-    RECT text{t.left, t.top + 1, t.right, row.height - (i == m->cur ? 0 : 1)};
+    RECT text{t.left, t.top + 1, t.right, t.bottom - 1};
     DrawText(dc, tab.text.c_str(), static_cast<int>(tab.text.size()), &text,
              DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     if (i == m->cur && GetFocus() == h) {
@@ -242,7 +273,7 @@ LRESULT tab_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       info->flags = i < 0 ? TCHT_NOWHERE : TCHT_ONITEM;
       return i;
     }
-    case TCM_GETROWCOUNT: return 1;
+    case TCM_GETROWCOUNT: return row_of(h, *model<TabModel>(h)).rows;
     case TCM_ADJUSTRECT: {
       // FALSE: the control's rectangle to its display area; TRUE: the other way
       auto* r = reinterpret_cast<RECT*>(l);

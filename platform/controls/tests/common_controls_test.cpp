@@ -273,6 +273,46 @@ TEST_F(Common, ATabChosenByTheMouseAsksThenTellsAndARefusalKeepsTheCurrentTab) {
   EXPECT_EQ(r.bottom, 200);
 }
 
+TEST_F(Common, TabsThatDoNotFitGoOnMoreRowsWithTheChosenTabsRowNextToThePage) {
+  HWND tab = child(WC_TABCONTROL, TCS_MULTILINE, 10, 10, 240, 160);
+  const char* names[] = {"General", "Picture", "Sound", "Drives", "Disc", "Display", "Keys", "Network", "About"};
+  for (int i = 0; i < 9; ++i) {
+    TCITEM it;
+    it.mask = TCIF_TEXT;
+    it.pszText = const_cast<char*>(names[i]);
+    SendMessage(tab, TCM_INSERTITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
+  }
+  int rows = static_cast<int>(SendMessage(tab, TCM_GETROWCOUNT, 0, 0));
+  ASSERT_GE(rows, 2);
+  auto rect = [&](int i) {
+    RECT r;
+    SendMessage(tab, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    return r;
+  };
+  // every row is filled to the width; the first tab's row lies next to the page
+  int bottom = rect(0).bottom;
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_LE(rect(i).right, 240);
+    EXPECT_LE(rect(i).bottom, bottom);
+  }
+  RECT page{0, 0, 240, 160};
+  SendMessage(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+  EXPECT_GT(page.top, bottom);
+  // a tab of another row, chosen, brings its row down
+  RECT last = rect(8);
+  ASSERT_LT(last.bottom, bottom);
+  POINT on_last = screen(tab, (last.left + last.right) / 2, (last.top + last.bottom) / 2);
+  platform::ui::user_mouse(on_last, WM_LBUTTONDOWN);
+  platform::ui::user_mouse(on_last, WM_LBUTTONUP);
+  pump();
+  EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 8);
+  EXPECT_EQ(rect(8).bottom, bottom);
+  EXPECT_LT(rect(0).bottom, bottom);
+  platform::gdi::Surface shot;
+  ASSERT_TRUE(platform::ui::capture_window(tab, shot));
+  testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "tabs_rows.png");
+}
+
 // ---- Up-down --------------------------------------------------------------------------
 
 TEST_F(Common, AnUpDownStepsItsBuddyWithinTheRangeAskingTheParentFirst) {
