@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace testkit {
 
@@ -162,6 +164,13 @@ void XClient::click(int x, int y) {
   XSync(d, False);
 }
 
+void XClient::move(int x, int y) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XSync(d, False);
+}
+
 void XClient::type(const std::string& keysym_names) {
   auto* d = static_cast<Display*>(dpy_);
   if (!d) return;
@@ -171,6 +180,52 @@ void XClient::type(const std::string& keysym_names) {
     XTestFakeKeyEvent(d, k, False, CurrentTime);
   }
   XSync(d, False);
+}
+
+void XClient::chord(std::initializer_list<const char*> keysyms) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  std::vector<KeyCode> codes;
+  for (const char* k : keysyms) codes.push_back(XKeysymToKeycode(d, XStringToKeysym(k)));
+  for (KeyCode k : codes) XTestFakeKeyEvent(d, k, True, CurrentTime);
+  for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(d, *it, False, CurrentTime);
+  XSync(d, False);
+}
+
+void XClient::wheel(int x, int y, int notches) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  unsigned button = notches > 0 ? 4 : 5;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    XTestFakeButtonEvent(d, button, True, CurrentTime);
+    XTestFakeButtonEvent(d, button, False, CurrentTime);
+  }
+  XSync(d, False);
+}
+
+void XClient::ask_to_close(unsigned long window) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d || !window) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &e);
+  XSync(d, False);
+}
+
+bool XClient::pointer_grabbed() {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return false;
+  int got = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                         None, None, CurrentTime);
+  if (got == GrabSuccess) XUngrabPointer(d, CurrentTime);
+  XSync(d, False);
+  return got == AlreadyGrabbed;
 }
 
 void XClient::sync() {

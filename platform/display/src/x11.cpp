@@ -33,6 +33,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/queues.h"
 #include "platform/ui/windows.h"
 
 namespace platform::display::detail {
@@ -42,7 +43,7 @@ namespace {
 // What the window layer tells the presenter thread; shared with the listeners so a notice
 // in flight never reaches a presenter that is gone.
 struct Inbox {
-  enum Kind { damage, shown, hidden, moved, destroyed, sync, quit };
+  enum Kind { damage, shown, hidden, moved, destroyed, captured, sync, quit };
   struct Item {
     Kind kind;
     HWND top;
@@ -109,6 +110,18 @@ UINT vk_of_keysym(KeySym k) {
     case XK_Control_R: return VK_CONTROL;
     case XK_Alt_L:
     case XK_Alt_R: return VK_MENU;
+    // the signs' keys of a US keyboard
+    case XK_semicolon: return 0xBA;
+    case XK_equal: return 0xBB;
+    case XK_comma: return 0xBC;
+    case XK_minus: return 0xBD;
+    case XK_period: return 0xBE;
+    case XK_slash: return 0xBF;
+    case XK_grave: return 0xC0;
+    case XK_bracketleft: return 0xDB;
+    case XK_backslash: return 0xDC;
+    case XK_bracketright: return 0xDD;
+    case XK_apostrophe: return 0xDE;
     default: return 0;
   }
 }
@@ -138,6 +151,8 @@ class X11 final : public Presenter {
     depth_ = DefaultDepth(dpy_, screen_);
     root_ = RootWindow(dpy_, screen_);
     motif_hints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
+    wm_protocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    wm_delete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
     inbox_->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     XSetIOErrorExitHandler(dpy_, &X11::on_lost, this);
     std::weak_ptr<Inbox> in = inbox_;
@@ -148,10 +163,11 @@ class X11 final : public Presenter {
       auto i = in.lock();
       if (!i) return;
       using C = platform::ui::TopLevelChange;
-      Inbox::Kind k = c == C::shown    ? Inbox::shown
-                      : c == C::hidden ? Inbox::hidden
-                      : c == C::moved  ? Inbox::moved
-                                       : Inbox::destroyed;
+      Inbox::Kind k = c == C::shown      ? Inbox::shown
+                      : c == C::hidden   ? Inbox::hidden
+                      : c == C::moved    ? Inbox::moved
+                      : c == C::captured ? Inbox::captured
+                                         : Inbox::destroyed;
       i->put({k, top, RECT{}, 0});
     });
     thread_ = std::thread([this] { run(); });
@@ -220,12 +236,14 @@ class X11 final : public Presenter {
           case Inbox::shown: show(it.top); break;
           case Inbox::hidden:
             if (auto w = find(it.top); w && w->mapped) {
+              if (grabbed_ == it.top) grab(nullptr);
               XUnmapWindow(dpy_, w->id);
               w->mapped = false;
             }
             break;
           case Inbox::moved: move(it.top); break;
           case Inbox::destroyed: forget(it.top); break;
+          case Inbox::captured: grab(it.top); break;
           case Inbox::sync: synced = std::max(synced, it.ticket); break;
           case Inbox::quit: quit = true; break;
         }
@@ -314,7 +332,7 @@ class X11 final : public Presenter {
       a.background_pixmap = None;
       a.bit_gravity = NorthWestGravity;
       a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                     PointerMotionMask | KeyPressMask;
+                     PointerMotionMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask;
       w.popup = a.override_redirect == True;
       w.width = std::max(1, static_cast<int>(r.right - r.left));
       w.height = std::max(1, static_cast<int>(r.bottom - r.top));
@@ -332,6 +350,8 @@ class X11 final : public Presenter {
       size.width = w.width;
       size.height = w.height;
       XSetWMNormalHints(dpy_, w.id, &size);
+      // the window manager's close asks us, as the close box does
+      if (!w.popup) XSetWMProtocols(dpy_, w.id, &wm_delete_, 1);
       char title[256] = {};
       GetWindowText(top, title, sizeof title);
       XStoreName(dpy_, w.id, title);
@@ -364,7 +384,21 @@ class X11 final : public Presenter {
     w->damaged = true;
   }
 
+  // While a window of ours holds the capture, the pointer is grabbed for its X window, so
+  // a press outside all of our windows (on the desktop) reaches it too, as on a captured
+  // window of the window layer.
+  void grab(HWND top) {
+    XWin* w = top ? find(top) : nullptr;
+    if (w && !w->mapped) w = nullptr;
+    if (grabbed_ && (!w || grabbed_ != top)) XUngrabPointer(dpy_, CurrentTime);
+    grabbed_ = nullptr;
+    if (w && XGrabPointer(dpy_, w->id, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                          GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
+      grabbed_ = top;
+  }
+
   void forget(HWND top) {
+    if (grabbed_ == top) grab(nullptr);
     auto it = wins_.find(top);
     if (it == wins_.end()) return;
     release_image(it->second, true);
@@ -383,36 +417,61 @@ class X11 final : public Presenter {
     return nullptr;
   }
 
-  // X input as the user's mouse and keys of the window layer: a button or a move at its
-  // screen point (the window layer finds the window under it, or the capture), a key to
-  // the focus of the thread that owns the window.
+  // X input as the user's mouse and keys of the window layer: a button, the wheel or a
+  // move at its screen point (the window layer finds the window under it, or the capture),
+  // a key to the focus of the thread that owns the window, with the character it types.
   void input(XEvent& e) {
     if (e.type == ButtonPress || e.type == ButtonRelease) {
       XWin* w = nullptr;
       if (!top_of(e.xbutton.window, &w)) return;
       bool press = e.type == ButtonPress;
+      POINT at{e.xbutton.x_root, e.xbutton.y_root};
       UINT action;
       switch (e.xbutton.button) {
         case Button1: action = press ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
         case Button2: action = press ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
         case Button3: action = press ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+        case Button4:  // the wheel: a press each notch, away from the user
+        case Button5:
+          if (press) platform::ui::user_mouse(at, WM_MOUSEWHEEL, e.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
+          return;
         default: return;
       }
-      if (press && !w->popup) XSetInputFocus(dpy_, w->id, RevertToParent, e.xbutton.time);
-      platform::ui::user_mouse(POINT{e.xbutton.x_root, e.xbutton.y_root}, action);
+      // a press over our own window (not the desktop under a grab) gives it the keyboard
+      bool over = e.xbutton.x >= 0 && e.xbutton.y >= 0 && e.xbutton.x < w->width && e.xbutton.y < w->height;
+      if (press && !w->popup && over) XSetInputFocus(dpy_, w->id, RevertToParent, e.xbutton.time);
+      platform::ui::user_mouse(at, action);
     } else if (e.type == MotionNotify) {
       if (top_of(e.xmotion.window))
         platform::ui::user_mouse(POINT{e.xmotion.x_root, e.xmotion.y_root}, WM_MOUSEMOVE);
-    } else if (e.type == KeyPress) {
+    } else if (e.type == LeaveNotify) {
+      // the pointer went where it is (the desktop, or another window): a window tracking the
+      // mouse hears that it left
+      if (top_of(e.xcrossing.window) && e.xcrossing.mode == NotifyNormal)
+        platform::ui::user_mouse(POINT{e.xcrossing.x_root, e.xcrossing.y_root}, WM_MOUSEMOVE);
+    } else if (e.type == KeyPress || e.type == KeyRelease) {
       HWND top = top_of(e.xkey.window);
-      UINT vk = top ? vk_of_keysym(XLookupKeysym(&e.xkey, 0)) : 0;
+      if (!top) return;
+      bool down = e.type == KeyPress;
+      char typed[8] = {};
+      KeySym shifted = 0;
+      int n = XLookupString(&e.xkey, typed, sizeof typed, &shifted, nullptr);
+      char32_t ch = down && n == 1 ? static_cast<unsigned char>(typed[0]) : 0;  // Latin-1
+      UINT vk = vk_of_keysym(XLookupKeysym(&e.xkey, 0));
+      if (vk == kVkDelete) ch = 0;  // the key deletes; it types nothing
+      if (!vk && ch) vk = VK_PACKET;
       if (!vk) return;
       GUITHREADINFO gi;
       HWND focus = top;
       if (GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &gi) && gi.hwndFocus &&
           GetAncestor(gi.hwndFocus, GA_ROOT) == top)
         focus = gi.hwndFocus;
-      platform::ui::user_key(focus, vk);
+      platform::ui::user_key_stroke(focus, vk, down, ch);
+    } else if (e.type == ClientMessage) {
+      HWND top = top_of(e.xclient.window);
+      if (top && e.xclient.message_type == wm_protocols_ &&
+          static_cast<Atom>(e.xclient.data.l[0]) == wm_delete_)
+        PostMessage(top, WM_CLOSE, 0, 0);
     }
   }
 
@@ -506,7 +565,8 @@ class X11 final : public Presenter {
   Visual* visual_ = nullptr;
   int depth_ = 0;
   Window root_ = 0;
-  Atom motif_hints_ = 0;
+  Atom motif_hints_ = 0, wm_protocols_ = 0, wm_delete_ = 0;
+  HWND grabbed_ = nullptr;  // the top-level window whose X window has the pointer grabbed
   GC gc_ = nullptr;
   std::atomic<bool> lost_{false};
   std::unordered_map<HWND, XWin> wins_;  // the presenter thread's only

@@ -202,6 +202,93 @@ TEST_F(X11Presenter, ClicksAndTypingReachTheDialogAsItsNotifications) {
   DestroyWindow(dlg);
 }
 
+TEST_F(X11Presenter, ShiftedSignsAndHeldKeysTypeWhatTheKeyboardShows) {
+  auto t = dialog_template();
+  t.items[0].text = "";
+  HWND dlg = CreateDialogIndirectParam(&t, nullptr, quiet_proc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  ASSERT_TRUE(settle());
+  HWND edit = GetDlgItem(dlg, kEdit);
+  x.click(centre_of(edit).x, centre_of(edit).y);  // the X keyboard focus, and the edit's
+  SetFocus(edit);
+  // a shifted letter and sign, signs of their own keys; Delete at the end types nothing
+  x.chord({"Shift_L", "a"});
+  x.chord({"Shift_L", "1"});
+  x.type("b");
+  x.chord({"minus"});
+  x.chord({"Shift_L", "slash"});
+  x.chord({"Delete"});
+  ASSERT_TRUE(settle());
+  char text[32] = {};
+  GetWindowText(edit, text, sizeof text);
+  EXPECT_STREQ(text, "A!b-?");
+  // the key state follows the keyboard: Shift is up again
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  DestroyWindow(dlg);
+}
+
+// A window that keeps the wheel, leave, close and display messages it is sent.
+std::vector<MSG> g_seen;
+LRESULT keeping_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_MOUSEWHEEL || msg == WM_CLOSE || msg == WM_MOUSELEAVE || msg == WM_DISPLAYCHANGE) {
+    g_seen.push_back(MSG{h, msg, w, l, 0, {}});
+    return 0;
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+TEST_F(X11Presenter, WheelLeaveAndTheWindowManagersCloseReachTheWindow) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = keeping_proc;
+  wc.lpszClassName = "PresenterKeeping";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindow("PresenterKeeping", "Wheel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                        300, 200, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(settle());
+  g_seen.clear();
+  POINT c = centre_of(w);
+  x.wheel(c.x, c.y, 1);
+  x.wheel(c.x + 5, c.y, -2);
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(g_seen.size(), 3u);
+  std::vector<std::string> got;
+  for (const MSG& m : g_seen)
+    got.push_back(std::to_string(GET_WHEEL_DELTA_WPARAM(m.wParam)) + " at " +
+                  std::to_string(GET_X_LPARAM(m.lParam)) + "," + std::to_string(GET_Y_LPARAM(m.lParam)));
+  std::string at0 = std::to_string(c.x) + "," + std::to_string(c.y),
+              at1 = std::to_string(c.x + 5) + "," + std::to_string(c.y);
+  EXPECT_EQ(got, (std::vector<std::string>{"120 at " + at0, "-120 at " + at1, "-120 at " + at1}));
+
+  // a window tracking the mouse hears that it went out onto the desktop
+  x.move(c.x, c.y);
+  ASSERT_TRUE(settle());
+  TRACKMOUSEEVENT tme{};
+  tme.dwFlags = TME_LEAVE;
+  tme.hwndTrack = w;
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  g_seen.clear();
+  RECT r;
+  GetWindowRect(w, &r);
+  x.move(r.right + 50, r.bottom + 50);
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].message, static_cast<UINT>(WM_MOUSELEAVE));
+
+  // the window manager's close is the window's WM_CLOSE (the window decides)
+  g_seen.clear();
+  unsigned long xid = platform::display::x11_window_of(w);
+  x.ask_to_close(xid);
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].message, static_cast<UINT>(WM_CLOSE));
+  EXPECT_TRUE(x.viewable(xid));
+  DestroyWindow(w);
+  UnregisterClass("PresenterKeeping");
+}
+
 TEST_F(X11Presenter, DropDownListIsItsOwnWindowUnderItsFieldAndGoesOnAClickOutside) {
   auto t = dialog_template();
   HWND dlg = CreateDialogIndirectParam(&t, nullptr, quiet_proc, 0);
@@ -242,6 +329,20 @@ TEST_F(X11Presenter, DropDownListIsItsOwnWindowUnderItsFieldAndGoesOnAClickOutsi
   EXPECT_FALSE(IsWindow(list));
   EXPECT_FALSE(x.viewable(xid));
   EXPECT_EQ(platform::display::x11_window_of(list), 0u);
+
+  // so does a press on the desktop, outside every window of ours, and the desktop has the
+  // pointer back afterwards
+  x.click((field.left + field.right) / 2, field.top + 4);
+  ASSERT_TRUE(settle());
+  list = FindWindow("ComboLBox", nullptr);
+  ASSERT_NE(list, nullptr);
+  xid = platform::display::x11_window_of(list);
+  ASSERT_TRUE(x.viewable(xid));
+  x.click(d.right + 200, d.bottom + 200);
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(IsWindow(list));
+  EXPECT_FALSE(x.viewable(xid));
+  EXPECT_FALSE(x.pointer_grabbed());
   DestroyWindow(dlg);
 }
 

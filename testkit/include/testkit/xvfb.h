@@ -5,6 +5,8 @@
 #pragma once
 
 #include <sys/types.h>
+
+#include <initializer_list>
 #include <string>
 
 #include "platform/gdi/surface.h"
@@ -46,7 +48,16 @@ class XClient {
   // XTest: the pointer moved to the screen point and button 1 pressed and released there;
   // keys typed by keysym name ("a", "Return").
   void click(int x, int y);
+  void move(int x, int y);
   void type(const std::string& keysym_names);
+  // Keys by keysym name ("Shift_L", "1") pressed in order and released in reverse.
+  void chord(std::initializer_list<const char*> keysyms);
+  // The wheel turned at the screen point: `notches` away from the user (negative: towards).
+  void wheel(int x, int y, int notches);
+  // What a window manager sends when the user closes the window (WM_DELETE_WINDOW).
+  void ask_to_close(unsigned long window);
+  // Whether another client holds the pointer grabbed.
+  bool pointer_grabbed();
   void sync();
 
  private:

@@ -306,6 +306,7 @@ HWND SetCapture(HWND hwnd) {
     was = std::exchange(input().capture, h);
   }
   if (was && was != h) call_window(was, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (was != h) tell_top_level(hval(GetAncestor(hwnd, GA_ROOT)), platform::ui::TopLevelChange::captured);
   return hwnd_of(was);
 }
 
@@ -517,6 +518,23 @@ void user_char(HWND focus, char32_t ch, UINT vk) {
   down.ch = ch;
   queue_input(w->queue, down);
   queue_input(w->queue, RawInput{WM_KEYUP, cursor, now_ms(), w->handle, vk});
+}
+
+void user_key_stroke(HWND focus, UINT vk, bool down, char32_t ch) {
+  UINT msg = down ? WM_KEYDOWN : WM_KEYUP;
+  LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+  if (is_remote(hval(focus))) {
+    PostMessage(focus, msg, vk, flags);
+    if (down && ch) PostMessage(focus, WM_CHAR, ch, flags);
+    return;
+  }
+  auto w = find_window(hval(focus));
+  if (!w || !w->queue) return;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  RawInput ev{msg, cursor, now_ms(), w->handle, vk};
+  if (down) ev.ch = ch;
+  queue_input(w->queue, ev);
 }
 
 void user_mouse(POINT pt, UINT action, int wheel) {

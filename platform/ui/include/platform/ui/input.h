@@ -82,6 +82,9 @@ void user_key(HWND focus, UINT vk);
 // A key that types character `ch` (a code point, any language): TranslateMessage gives its
 // WM_CHAR as `ch` whatever the key. Without a key it comes as VK_PACKET.
 void user_char(HWND focus, char32_t ch, UINT vk = 0);
+// One key going down or up for `focus`, as a keyboard gives it (a modifier stays down until
+// its key goes up); a press with `ch` types that character, as with user_char.
+void user_key_stroke(HWND focus, UINT vk, bool down, char32_t ch = 0);
 // The keys pressed in order and released in the reverse order (Ctrl+X: {VK_CONTROL, 'X'}).
 void user_keys(HWND focus, std::initializer_list<UINT> keys);
 // The mouse at screen point `pt`: `action` is WM_MOUSEMOVE or a client button message
