@@ -29,6 +29,7 @@
 #include <unordered_map>
 
 #include "backend.h"
+#include "x11_clipboard.h"
 #include "platform/gdi/surface.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
@@ -126,6 +127,9 @@ UINT vk_of_keysym(KeySym k) {
   }
 }
 
+// How often an idle presenter looks at our clipboard, to offer a new text to X clients.
+constexpr int kClipboardLookMs = 250;
+
 struct XWin {
   Window id = 0;
   int width = 0, height = 0;
@@ -154,6 +158,7 @@ class X11 final : public Presenter {
     wm_protocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
     wm_delete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
     inbox_->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    clipboard_ = std::make_unique<X11Clipboard>(dpy_, root_);
     XSetIOErrorExitHandler(dpy_, &X11::on_lost, this);
     std::weak_ptr<Inbox> in = inbox_;
     platform::ui::set_damage_listener([in](HWND top, const RECT& box) {
@@ -225,6 +230,7 @@ class X11 final : public Presenter {
         items.swap(inbox_->items);
       }
       uint64_t synced = 0;
+      clipboard_->tick();
       for (const auto& it : items) {
         switch (it.kind) {
           case Inbox::damage:
@@ -260,7 +266,7 @@ class X11 final : public Presenter {
         XNextEvent(dpy_, &e);
         if (e.type == Expose)
           expose(e.xexpose);
-        else
+        else if (!clipboard_->handle(e))
           input(e);
       }
       if (synced && !lost_) {
@@ -269,7 +275,8 @@ class X11 final : public Presenter {
         inbox_->done_cv.notify_all();
       }
       if (quit || lost_) break;
-      if (poll(fds, 2, -1) < 0) continue;
+      // woken now and then to see whether our clipboard changed
+      if (poll(fds, 2, kClipboardLookMs) < 0) continue;
       if (fds[1].revents) {
         uint64_t n;
         [[maybe_unused]] ssize_t r = read(inbox_->wake_fd, &n, sizeof n);
@@ -312,6 +319,7 @@ class X11 final : public Presenter {
       release_image(w, true);
       XDestroyWindow(dpy_, w.id);
     }
+    clipboard_.reset();
     XCloseDisplay(dpy_);
   }
 
@@ -570,6 +578,7 @@ class X11 final : public Presenter {
   GC gc_ = nullptr;
   std::atomic<bool> lost_{false};
   std::unordered_map<HWND, XWin> wins_;  // the presenter thread's only
+  std::unique_ptr<X11Clipboard> clipboard_;  // the presenter thread's only
   platform::gdi::Surface shot_;          // the presenter thread's only
   mutable std::mutex ids_mu_;            // guards ids_
   std::unordered_map<HWND, unsigned long> ids_;

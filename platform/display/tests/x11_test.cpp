@@ -1,13 +1,17 @@
 // The X11 presenter under a virtual X server: windows shown where they are, with the
 // pixels they hold; popups without window-manager care; hidden and destroyed windows gone;
-// no display or a lost one means headless, said once, and nothing hangs.
+// X input as the window layer's; the clipboard shared with X clients; no display or a lost
+// one means headless, said once, and nothing hangs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/controls/button.h"
 #include "platform/controls/combobox.h"
 #include "platform/controls/dialog.h"
@@ -287,6 +291,62 @@ TEST_F(X11Presenter, WheelLeaveAndTheWindowManagersCloseReachTheWindow) {
   EXPECT_TRUE(x.viewable(xid));
   DestroyWindow(w);
   UnregisterClass("PresenterKeeping");
+}
+
+// What a shell line printed (it runs under a time-out of its own).
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string xclip(const std::string& args) {
+  return "timeout 5 xclip -display " + testkit::shared_xvfb().display() + " -selection clipboard " + args;
+}
+
+TEST_F(X11Presenter, TextCopiedInAnEditIsTheXClipboardAndTheOtherWayRound) {
+  auto t = dialog_template();
+  t.items[0].text = "caf\xe9 ok";  // our text is single-byte: X clients get it as UTF-8
+  HWND dlg = CreateDialogIndirectParam(&t, nullptr, quiet_proc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  ASSERT_TRUE(settle());
+  HWND edit = GetDlgItem(dlg, kEdit);
+  x.click(centre_of(edit).x, centre_of(edit).y);
+  SetFocus(edit);
+  SendMessage(edit, EM_SETSEL, 0, -1);
+  x.chord({"Control_L", "c"});
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(output_of(xclip("-o")), "caf\xc3\xa9 ok");
+
+  // an X client's text (UTF-8) comes onto our clipboard; Ctrl+V pastes it
+  if (FILE* in = popen(xclip("-i -loops 1 -quiet >/dev/null 2>&1").c_str(), "w")) {
+    fputs("from X \xc3\xa9t\xc3\xa9 \xe2\x82\xac", in);  // the euro sign is beyond our text
+    pclose(in);  // xclip ends once it has served one request: ours
+  }
+  std::string pasted;
+  for (int tries = 0; tries < 100 && pasted.empty(); ++tries) {
+    ASSERT_TRUE(settle());
+    if (OpenClipboard(nullptr)) {
+      auto block = GetClipboardBytes(CF_TEXT);
+      CloseClipboard();
+      if (block && block->size() > 1 && (*block)[0] == 'f') pasted.assign(block->begin(), block->end() - 1);
+    }
+    if (pasted.empty()) usleep(20000);
+  }
+  EXPECT_EQ(pasted, "from X \xe9t\xe9 ?");
+  SendMessage(edit, EM_SETSEL, 0, -1);
+  x.chord({"Control_L", "v"});
+  ASSERT_TRUE(settle());
+  char text[64] = {};
+  GetWindowText(edit, text, sizeof text);
+  EXPECT_STREQ(text, "from X \xe9t\xe9 ?");
+  DestroyWindow(dlg);
 }
 
 TEST_F(X11Presenter, DropDownListIsItsOwnWindowUnderItsFieldAndGoesOnAClickOutside) {
