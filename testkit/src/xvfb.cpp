@@ -4,6 +4,7 @@
 // gtest before Xlib, whose macros (None, Bool) would break it
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -216,6 +217,73 @@ void XClient::ask_to_close(unsigned long window) {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, window, False, NoEventMask, &e);
   XSync(d, False);
+}
+
+void XClient::set_root_cardinals(const char* name, std::initializer_list<long> values) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  Atom a = XInternAtom(d, name, False);
+  std::vector<long> v(values);
+  if (v.empty())
+    XDeleteProperty(d, DefaultRootWindow(d), a);
+  else
+    XChangeProperty(d, DefaultRootWindow(d), a, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(v.data()), static_cast<int>(v.size()));
+  XSync(d, False);
+}
+
+void XClient::watch_root() {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+  XSync(d, False);
+}
+
+std::vector<std::string> XClient::root_requests() {
+  std::vector<std::string> out;
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return out;
+  XSync(d, False);
+  auto name = [d](long atom) {
+    char* n = atom ? XGetAtomName(d, static_cast<Atom>(atom)) : nullptr;
+    std::string s = n ? n : std::to_string(atom);
+    if (n) XFree(n);
+    return s;
+  };
+  while (XPending(d)) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type != ClientMessage) continue;
+    std::string m = name(static_cast<long>(e.xclient.message_type));
+    if (m == "_NET_WM_STATE")
+      m += std::string(e.xclient.data.l[0] ? " add " : " remove ") + name(e.xclient.data.l[1]);
+    else
+      m += " " + std::to_string(e.xclient.data.l[0]);
+    out.push_back(m);
+  }
+  return out;
+}
+
+std::vector<std::string> XClient::atoms_of(unsigned long window, const char* property) {
+  std::vector<std::string> out;
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d || !window) return out;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, window, XInternAtom(d, property, False), 0, 64, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      data && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* n = XGetAtomName(d, atoms[i]);
+      out.emplace_back(n ? n : "?");
+      if (n) XFree(n);
+    }
+  }
+  if (data) XFree(data);
+  return out;
 }
 
 bool XClient::pointer_grabbed() {

@@ -27,12 +27,15 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "backend.h"
 #include "x11_clipboard.h"
+#include "x11_screen.h"
 #include "platform/gdi/surface.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/metrics.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queues.h"
 #include "platform/ui/windows.h"
@@ -130,8 +133,21 @@ UINT vk_of_keysym(KeySym k) {
 // How often an idle presenter looks at our clipboard, to offer a new text to X clients.
 constexpr int kClipboardLookMs = 250;
 
+// The window manager's states we tell of, one bit each: topmost, maximised (both ways),
+// minimised, full screen.
+constexpr int kStates = 5;
+constexpr unsigned kAbove = 1, kMaxVert = 2, kMaxHorz = 4, kHidden = 8, kFullScreen = 16;
+
+// Whether the rectangle is exactly one of the window layer's monitors.
+bool covers_monitor(const RECT& r) {
+  MONITORINFO mi{};
+  HMONITOR m = MonitorFromRect(&r, MONITOR_DEFAULTTONULL);
+  return m && GetMonitorInfo(m, &mi) && EqualRect(&mi.rcMonitor, &r);
+}
+
 struct XWin {
   Window id = 0;
+  unsigned states = 0;  // what the window manager was told
   int width = 0, height = 0;
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
@@ -157,8 +173,15 @@ class X11 final : public Presenter {
     motif_hints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
     wm_protocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
     wm_delete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
+    net_wm_state_ = XInternAtom(dpy_, "_NET_WM_STATE", False);
+    const char* names[kStates] = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_VERT",
+                                  "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_HIDDEN",
+                                  "_NET_WM_STATE_FULLSCREEN"};
+    for (int i = 0; i < kStates; ++i) state_atoms_[i] = XInternAtom(dpy_, names[i], False);
     inbox_->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     clipboard_ = std::make_unique<X11Clipboard>(dpy_, root_);
+    xscreen_ = std::make_unique<X11Screen>(dpy_, root_);
+    platform::ui::set_monitors(xscreen_->monitors());
     XSetIOErrorExitHandler(dpy_, &X11::on_lost, this);
     std::weak_ptr<Inbox> in = inbox_;
     platform::ui::set_damage_listener([in](HWND top, const RECT& box) {
@@ -190,6 +213,7 @@ class X11 final : public Presenter {
     [[maybe_unused]] ssize_t n = write(inbox_->wake_fd, &one, sizeof one);
     thread_.join();
     close(inbox_->wake_fd);
+    platform::ui::set_monitors({});  // the headless screen again
   }
 
   bool alive() const override {
@@ -266,6 +290,8 @@ class X11 final : public Presenter {
         XNextEvent(dpy_, &e);
         if (e.type == Expose)
           expose(e.xexpose);
+        else if (xscreen_->changed_by(e))
+          platform::ui::set_monitors(xscreen_->monitors());
         else if (!clipboard_->handle(e))
           input(e);
       }
@@ -320,6 +346,7 @@ class X11 final : public Presenter {
       XDestroyWindow(dpy_, w.id);
     }
     clipboard_.reset();
+    xscreen_.reset();
     XCloseDisplay(dpy_);
   }
 
@@ -336,7 +363,10 @@ class X11 final : public Presenter {
     if (!w.id) {
       DWORD style = static_cast<DWORD>(GetWindowLong(top, GWL_STYLE));
       XSetWindowAttributes a{};
-      a.override_redirect = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION ? True : False;
+      // a popup without a caption is the window manager's business only when it fills a
+      // monitor (a full-screen picture), so it gets the keyboard and stays above panels
+      a.override_redirect =
+          (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION && !covers_monitor(r) ? True : False;
       a.background_pixmap = None;
       a.bit_gravity = NorthWestGravity;
       a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
@@ -367,6 +397,7 @@ class X11 final : public Presenter {
       std::lock_guard g(ids_mu_);
       ids_[top] = w.id;
     }
+    tell_states(top, w);
     if (!w.mapped) {
       XMapRaised(dpy_, w.id);
       w.mapped = true;
@@ -383,6 +414,7 @@ class X11 final : public Presenter {
     int height = std::max(1, static_cast<int>(r.bottom - r.top));
     XMoveResizeWindow(dpy_, w->id, r.left, r.top, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
+    tell_states(top, *w);
     if (width != w->width || height != w->height) {
       release_image(*w, true);
       w->width = width;
@@ -390,6 +422,47 @@ class X11 final : public Presenter {
     }
     w->damage = RECT{0, 0, width, height};
     w->damaged = true;
+  }
+
+  // The window's states as the window manager's (EWMH): on a window not yet mapped, its
+  // _NET_WM_STATE; on a shown one, asked of the window manager, which keeps the property.
+  // Minimised is also an iconify request; a popup the manager does not see is left alone.
+  void tell_states(HWND top, XWin& w) {
+    if (w.popup) return;
+    auto style = static_cast<DWORD>(GetWindowLong(top, GWL_STYLE));
+    auto ex = static_cast<DWORD>(GetWindowLong(top, GWL_EXSTYLE));
+    RECT r{};
+    GetWindowRect(top, &r);
+    unsigned want = ((ex & WS_EX_TOPMOST) ? kAbove : 0) | ((style & WS_MAXIMIZE) ? kMaxVert | kMaxHorz : 0) |
+                    ((style & WS_MINIMIZE) ? kHidden : 0) |
+                    ((style & WS_CAPTION) != WS_CAPTION && covers_monitor(r) ? kFullScreen : 0);
+    if (want == w.states) return;
+    if (!w.mapped) {
+      std::vector<Atom> list;
+      for (int i = 0; i < kStates; ++i)
+        if (want & (1u << i)) list.push_back(state_atoms_[i]);
+      XChangeProperty(dpy_, w.id, net_wm_state_, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+    } else {
+      for (int pass = 0; pass < 2; ++pass)  // what goes first, then what comes
+        for (int i = 0; i < kStates; ++i) {
+          unsigned bit = 1u << i;
+          bool add = want & bit;
+          if (((w.states ^ want) & bit) == 0 || add != (pass == 1)) continue;
+          XEvent e{};
+          e.xclient.type = ClientMessage;
+          e.xclient.window = w.id;
+          e.xclient.message_type = net_wm_state_;
+          e.xclient.format = 32;
+          e.xclient.data.l[0] = add ? 1 : 0;
+          e.xclient.data.l[1] = static_cast<long>(state_atoms_[i]);
+          e.xclient.data.l[3] = 1;  // asked by an ordinary program
+          XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        }
+      if ((want & kHidden) && !(w.states & kHidden)) XIconifyWindow(dpy_, w.id, screen_);
+      if (!(want & kHidden) && (w.states & kHidden)) XMapRaised(dpy_, w.id);
+    }
+    w.states = want;
   }
 
   // While a window of ours holds the capture, the pointer is grabbed for its X window, so
@@ -573,12 +646,14 @@ class X11 final : public Presenter {
   Visual* visual_ = nullptr;
   int depth_ = 0;
   Window root_ = 0;
-  Atom motif_hints_ = 0, wm_protocols_ = 0, wm_delete_ = 0;
+  Atom motif_hints_ = 0, wm_protocols_ = 0, wm_delete_ = 0, net_wm_state_ = 0;
+  Atom state_atoms_[kStates] = {};
   HWND grabbed_ = nullptr;  // the top-level window whose X window has the pointer grabbed
   GC gc_ = nullptr;
   std::atomic<bool> lost_{false};
   std::unordered_map<HWND, XWin> wins_;  // the presenter thread's only
   std::unique_ptr<X11Clipboard> clipboard_;  // the presenter thread's only
+  std::unique_ptr<X11Screen> xscreen_;       // the presenter thread's only (once it runs)
   platform::gdi::Surface shot_;          // the presenter thread's only
   mutable std::mutex ids_mu_;            // guards ids_
   std::unordered_map<HWND, unsigned long> ids_;

@@ -349,6 +349,86 @@ TEST_F(X11Presenter, TextCopiedInAnEditIsTheXClipboardAndTheOtherWayRound) {
   DestroyWindow(dlg);
 }
 
+TEST_F(X11Presenter, MonitorsAndWorkAreaAreTheXScreens) {
+  // the test kit's server is one 1280x1024 screen, and nothing reserves any of it yet
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(text(work), "0,0 1280x1024");
+
+  // a panel takes the top 30 rows: the desktop says so, and our windows hear of it
+  WNDCLASS wc{};
+  wc.lpfnWndProc = keeping_proc;
+  wc.lpszClassName = "PresenterScreen";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindow("PresenterScreen", "Screen", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                        nullptr, nullptr);
+  g_seen.clear();
+  x.set_root_cardinals("_NET_WORKAREA", {0, 30, 1280, 994, 0, 0, 1280, 1024});
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(text(work), "0,30 1280x994");
+  MONITORINFO mi{};
+  ASSERT_TRUE(GetMonitorInfo(MonitorFromPoint(POINT{5, 5}, MONITOR_DEFAULTTONULL), &mi));
+  EXPECT_EQ(text(mi.rcMonitor), "0,0 1280x1024");
+  // the second desktop's area, once it is the current one
+  x.set_root_cardinals("_NET_CURRENT_DESKTOP", {1});
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(text(work), "0,0 1280x1024");
+  EXPECT_EQ(std::count_if(g_seen.begin(), g_seen.end(),
+                          [](const MSG& m) { return m.message == WM_DISPLAYCHANGE; }),
+            2);
+  x.set_root_cardinals("_NET_CURRENT_DESKTOP", {});
+  x.set_root_cardinals("_NET_WORKAREA", {});
+  DestroyWindow(w);
+  UnregisterClass("PresenterScreen");
+}
+
+TEST_F(X11Presenter, TopmostMaximisedMinimisedAndFullScreenAreToldToTheWindowManager) {
+  using Names = std::vector<std::string>;
+  x.watch_root();
+  // topmost from the start: the state is on the window before it is mapped
+  HWND w = CreateWindowEx(WS_EX_TOPMOST, "Static", "States", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300,
+                          200, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(settle());
+  unsigned long xid = platform::display::x11_window_of(w);
+  EXPECT_EQ(x.atoms_of(xid, "_NET_WM_STATE"), Names{"_NET_WM_STATE_ABOVE"});
+  EXPECT_EQ(x.root_requests(), Names{});
+
+  // a shown window's changes are asked of the window manager
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  ASSERT_TRUE(settle());
+  ShowWindow(w, SW_MINIMIZE);
+  ASSERT_TRUE(settle());
+  ShowWindow(w, SW_RESTORE);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(x.root_requests(), (Names{"_NET_WM_STATE add _NET_WM_STATE_MAXIMIZED_VERT",
+                                      "_NET_WM_STATE add _NET_WM_STATE_MAXIMIZED_HORZ",
+                                      "_NET_WM_STATE remove _NET_WM_STATE_MAXIMIZED_VERT",
+                                      "_NET_WM_STATE remove _NET_WM_STATE_MAXIMIZED_HORZ",
+                                      "_NET_WM_STATE add _NET_WM_STATE_HIDDEN", "WM_CHANGE_STATE 3",
+                                      "_NET_WM_STATE remove _NET_WM_STATE_HIDDEN"}));
+  DestroyWindow(w);
+
+  // a captionless popup that fills the monitor is a full-screen window the manager sees (it
+  // gets the keyboard); a smaller one stays a popup of its own
+  HWND full = CreateWindow("Static", "", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                           GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(settle());
+  xid = platform::display::x11_window_of(full);
+  EXPECT_FALSE(x.override_redirect(xid));
+  EXPECT_EQ(x.atoms_of(xid, "_NET_WM_STATE"), Names{"_NET_WM_STATE_FULLSCREEN"});
+  // made smaller, it is no longer full screen
+  SetWindowPos(full, nullptr, 10, 10, 200, 100, SWP_NOZORDER);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(x.root_requests(), Names{"_NET_WM_STATE remove _NET_WM_STATE_FULLSCREEN"});
+  DestroyWindow(full);
+}
+
 TEST_F(X11Presenter, DropDownListIsItsOwnWindowUnderItsFieldAndGoesOnAClickOutside) {
   auto t = dialog_template();
   HWND dlg = CreateDialogIndirectParam(&t, nullptr, quiet_proc, 0);

@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/surface.h"
 
@@ -56,6 +57,14 @@ class XClient {
   void wheel(int x, int y, int notches);
   // What a window manager sends when the user closes the window (WM_DELETE_WINDOW).
   void ask_to_close(unsigned long window);
+  // A CARDINAL property of the root window, as a desktop sets it (none: deleted).
+  void set_root_cardinals(const char* name, std::initializer_list<long> values);
+  // The requests programs send the window manager (client messages to the root window),
+  // from watch_root() on, as "NAME value..." with atoms by name.
+  void watch_root();
+  std::vector<std::string> root_requests();
+  // The atoms of a window's atom-list property, by name.
+  std::vector<std::string> atoms_of(unsigned long window, const char* property);
   // Whether another client holds the pointer grabbed.
   bool pointer_grabbed();
   void sync();

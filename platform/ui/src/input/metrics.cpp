@@ -219,7 +219,10 @@ void set_monitors(std::vector<Monitor> list) {
     g_monitors = std::move(list);
   }
   int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  for (uint32_t t : local_top_level()) SendMessage(hwnd_of(t), WM_DISPLAYCHANGE, 32, MAKELPARAM(WORD(w), WORD(h)));
+  // at once to this thread's windows, queued for others' (a presenter's thread tells of a
+  // new screen while the windows' threads may be waiting on it)
+  for (uint32_t t : local_top_level())
+    SendNotifyMessage(hwnd_of(t), WM_DISPLAYCHANGE, 32, MAKELPARAM(WORD(w), WORD(h)));
 }
 
 }  // namespace platform::ui
