@@ -25,6 +25,7 @@
 #include "platform/media/renderer.h"
 #include "platform/media/source.h"
 #include "platform/text.h"
+#include "video_window.h"
 
 namespace platform::media {
 namespace {
@@ -174,6 +175,12 @@ class Graph final : public IGraphBuilder,
       std::lock_guard g(mu_);
       if (state_ != State_Stopped)
         for (IBaseFilter* f : order()) f->Stop();
+      // A renderer kept by someone else must not draw into (or report the closing of) the
+      // window of a graph that is gone; with the streams stopped the window goes here, on
+      // the thread that made it.
+      for (auto& [name, f] : filters_)
+        if (auto t = ask_video_target(f)) t->SetVideoWindow(nullptr);
+      window_.reset();
       // Connections hold their peers: every one is taken apart before the filters go.
       for (auto& [name, f] : filters_)
         for (auto& p : pins_of(f)) p->Disconnect();
@@ -354,6 +361,7 @@ class Graph final : public IGraphBuilder,
       restart_completion();
     }
     refresh_locked();
+    show_pictures();
     HRESULT result = S_OK;
     for (IBaseFilter* f : order()) {
       const HRESULT hr = f->Pause();
@@ -613,7 +621,10 @@ class Graph final : public IGraphBuilder,
 
   // ---- IVideoWindow: the window's state; the presenter shows it once there is one ---------------
   HRESULT put_Caption(BSTR caption) override {
-    return set_video([&] { caption_ = caption ? std::u16string(caption, SysStringLen(caption)) : u""; });
+    return set_video([&] {
+      caption_ = caption ? std::u16string(caption, SysStringLen(caption)) : u"";
+      if (window_) window_->set_caption(caption_);
+    });
   }
   HRESULT get_Caption(BSTR* caption) override {
     if (!caption) return E_POINTER;
@@ -622,9 +633,19 @@ class Graph final : public IGraphBuilder,
       return *caption ? S_OK : E_OUTOFMEMORY;
     });
   }
-  HRESULT put_WindowStyle(LONG v) override { return set_video([&] { style_ = v; }); }
+  HRESULT put_WindowStyle(LONG v) override {
+    return set_video([&] {
+      style_ = v;
+      if (window_) window_->set_style(v);
+    });
+  }
   HRESULT get_WindowStyle(LONG* v) override { return get_value(v, style_); }
-  HRESULT put_WindowStyleEx(LONG v) override { return set_video([&] { style_ex_ = v; }); }
+  HRESULT put_WindowStyleEx(LONG v) override {
+    return set_video([&] {
+      style_ex_ = v;
+      if (window_) window_->set_style_ex(v);
+    });
+  }
   HRESULT get_WindowStyleEx(LONG* v) override { return get_value(v, style_ex_); }
   HRESULT put_AutoShow(LONG v) override { return set_video([&] { auto_show_ = v ? OATRUE : OAFALSE; }); }
   HRESULT get_AutoShow(LONG* v) override { return get_value(v, auto_show_); }
@@ -632,29 +653,79 @@ class Graph final : public IGraphBuilder,
   HRESULT get_WindowState(LONG* v) override { return get_value(v, window_state_); }
   HRESULT put_BackgroundPalette(LONG v) override { return set_video([&] { palette_ = v; }); }
   HRESULT get_BackgroundPalette(LONG* v) override { return get_value(v, palette_); }
-  HRESULT put_Visible(LONG v) override { return set_video([&] { visible_ = v ? OATRUE : OAFALSE; }); }
+  HRESULT put_Visible(LONG v) override {
+    return set_video([&] {
+      visible_ = v ? OATRUE : OAFALSE;
+      if (window_) window_->set_visible(visible_);
+    });
+  }
   HRESULT get_Visible(LONG* v) override { return get_value(v, visible_); }
-  HRESULT put_Left(LONG v) override { return set_video([&] { left_ = v; }); }
+  HRESULT put_Left(LONG v) override {
+    return set_video([&] {
+      left_ = v;
+      place_window();
+    });
+  }
   HRESULT get_Left(LONG* v) override { return get_value(v, left_); }
-  HRESULT put_Width(LONG v) override { return v < 0 ? E_INVALIDARG : set_video([&] { width_ = v; }); }
+  HRESULT put_Width(LONG v) override {
+    if (v < 0) return E_INVALIDARG;
+    return set_video([&] {
+      width_ = v;
+      place_window();
+    });
+  }
   HRESULT get_Width(LONG* v) override { return get_value(v, width_); }
-  HRESULT put_Top(LONG v) override { return set_video([&] { top_ = v; }); }
+  HRESULT put_Top(LONG v) override {
+    return set_video([&] {
+      top_ = v;
+      place_window();
+    });
+  }
   HRESULT get_Top(LONG* v) override { return get_value(v, top_); }
-  HRESULT put_Height(LONG v) override { return v < 0 ? E_INVALIDARG : set_video([&] { height_ = v; }); }
+  HRESULT put_Height(LONG v) override {
+    if (v < 0) return E_INVALIDARG;
+    return set_video([&] {
+      height_ = v;
+      place_window();
+    });
+  }
   HRESULT get_Height(LONG* v) override { return get_value(v, height_); }
-  HRESULT put_Owner(OAHWND v) override { return set_video([&] { owner_ = v; }); }
+  HRESULT put_Owner(OAHWND v) override {
+    return set_video([&] {
+      owner_ = v;
+      if (window_) window_->set_owner(reinterpret_cast<HWND>(v));
+    });
+  }
   HRESULT get_Owner(OAHWND* v) override { return get_value(v, owner_); }
-  HRESULT put_MessageDrain(OAHWND v) override { return set_video([&] { drain_ = v; }); }
+  HRESULT put_MessageDrain(OAHWND v) override {
+    return set_video([&] {
+      drain_ = v;
+      if (window_) window_->set_drain(reinterpret_cast<HWND>(v));
+    });
+  }
   HRESULT get_MessageDrain(OAHWND* v) override { return get_value(v, drain_); }
   HRESULT get_BorderColor(LONG* v) override { return get_value(v, border_); }
-  HRESULT put_BorderColor(LONG v) override { return set_video([&] { border_ = v; }); }
+  HRESULT put_BorderColor(LONG v) override {
+    return set_video([&] {
+      border_ = v;
+      if (window_) window_->set_border(static_cast<DWORD>(v));
+    });
+  }
   HRESULT get_FullScreenMode(LONG* v) override { return get_value(v, full_screen_); }
-  HRESULT put_FullScreenMode(LONG v) override { return set_video([&] { full_screen_ = v ? OATRUE : OAFALSE; }); }
+  HRESULT put_FullScreenMode(LONG v) override {
+    return set_video([&] {
+      full_screen_ = v ? OATRUE : OAFALSE;
+      if (window_) window_->set_full_screen(full_screen_);
+    });
+  }
   HRESULT SetWindowForeground(LONG) override { return set_video([] {}); }
   HRESULT NotifyOwnerMessage(OAHWND, LONG, LONG_PTR, LONG_PTR) override { return set_video([] {}); }
   HRESULT SetWindowPosition(LONG l, LONG t, LONG w, LONG h) override {
     if (w < 0 || h < 0) return E_INVALIDARG;
-    return set_video([&] { left_ = l, top_ = t, width_ = w, height_ = h; });
+    return set_video([&] {
+      left_ = l, top_ = t, width_ = w, height_ = h;
+      place_window();
+    });
   }
   HRESULT GetWindowPosition(LONG* l, LONG* t, LONG* w, LONG* h) override {
     if (!l || !t || !w || !h) return E_POINTER;
@@ -777,6 +848,7 @@ class Graph final : public IGraphBuilder,
   HRESULT run(REFERENCE_TIME start) {
     ensure_clock();
     refresh_locked();
+    show_pictures();
     start_ = start;
     // Asked of the pins before the event lock: a streaming thread reports events while it
     // holds its filter's locks.
@@ -1073,13 +1145,51 @@ class Graph final : public IGraphBuilder,
   }
 
   void auto_show() {
-    if (has_video_ && auto_show_) visible_ = OATRUE;
+    if (has_video_ && auto_show_ && !visible_) {
+      visible_ = OATRUE;
+      if (window_) window_->set_visible(true);
+    }
+  }
+
+  static ComPtr<detail::IVideoTarget> ask_video_target(IBaseFilter* f) {
+    detail::IVideoTarget* t = nullptr;
+    if (FAILED(f->QueryInterface(detail::IVideoTarget::kIID, reinterpret_cast<void**>(&t)))) return {};
+    return ComPtr<detail::IVideoTarget>(t);
+  }
+
+  // The video window, made on the first call that needs it (on the caller's thread, which
+  // then owns it) with everything set so far.
+  void ensure_window() {
+    if (window_ || !has_video_) return;
+    window_ = detail::VideoWindow::make(width_, height_, caption_, style_, [this] {
+      std::lock_guard e(ev_mu_);
+      end_with(EC_USERABORT, 0, 0);
+    });
+    if (!window_) return;
+    window_->set_style_ex(style_ex_);
+    window_->set_border(static_cast<DWORD>(border_));
+    window_->set_drain(reinterpret_cast<HWND>(drain_));
+    if (owner_) window_->set_owner(reinterpret_cast<HWND>(owner_));
+    place_window();
+    if (full_screen_) window_->set_full_screen(true);
+    if (visible_) window_->set_visible(true);
+  }
+  void place_window() {
+    if (window_) window_->set_position(left_, top_, width_, height_);
+  }
+  // The video renderers of the graph draw into its window.
+  void show_pictures() {
+    if (!has_video_) return;
+    ensure_window();
+    for (auto& [name, f] : filters_)
+      if (auto t = ask_video_target(f)) t->SetVideoWindow(window_);
   }
 
   template <class F>
   HRESULT set_video(F f) {
     std::lock_guard g(mu_);
     if (!has_video_) return E_NOINTERFACE;
+    ensure_window();
     f();
     return S_OK;
   }
@@ -1129,6 +1239,7 @@ class Graph final : public IGraphBuilder,
   LONG visible_ = OAFALSE, left_ = 0, top_ = 0, width_ = 0, height_ = 0, border_ = 0, full_screen_ = OAFALSE;
   LONG cursor_hidden_ = OAFALSE, video_w_ = 0, video_h_ = 0;
   OAHWND owner_ = 0, drain_ = 0;
+  std::shared_ptr<detail::VideoWindow> window_;
 };
 
 // Enumerates the filters a graph held when it was made.

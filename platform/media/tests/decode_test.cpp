@@ -13,7 +13,13 @@
 #include "platform/com/object.h"
 #include "platform/media/baseclasses.h"
 #include "platform/media/graph.h"
+#include "platform/gdi/dc.h"
 #include "platform/text.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/metrics.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/queues.h"
+#include "platform/ui/windows.h"
 #include "testkit/filters.h"
 #include "testkit/generated_media.h"
 #include "testkit/home.h"
@@ -158,6 +164,14 @@ class DecodeTest : public testing::Test {
     EXPECT_TRUE(testkit::make_media_file(dir_, f)) << "ffmpeg could not make " << f.name;
     return dir_ / f.name;
   }
+  // Picture `n` of a 160x120 clip as the encoder program decodes it: BGRA, top row first.
+  std::string encoder_picture(const fs::path& clip, int n) {
+    const fs::path raw = dir_ / ("picture" + std::to_string(n) + ".bgra");
+    EXPECT_TRUE(testkit::ffmpeg({"-i", clip.string(), "-vf", "select=eq(n\\," + std::to_string(n) + ")", "-frames:v",
+                                 "1", "-pix_fmt", "bgra", "-f", "rawvideo", raw.string()}));
+    std::ifstream in(raw, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
   fs::path dir_ = testkit::make_temp_dir();
 };
 
@@ -267,11 +281,7 @@ TEST_F(DecodeTest, ATransformInsertedBetweenDecoderAndRendererSeesEveryPicture) 
 
 TEST_F(DecodeTest, DecodedPictureFiftyEqualsTheEncoderProgramsOwnDecoding) {
   const fs::path clip = make({"clip.mpg", 3.0, true});
-  const fs::path raw = dir_ / "frame50.bgra";
-  ASSERT_TRUE(testkit::ffmpeg({"-i", clip.string(), "-vf", "select=eq(n\\,50)", "-frames:v", "1", "-pix_fmt", "bgra",
-                               "-f", "rawvideo", raw.string()}));
-  std::ifstream in(raw, std::ios::binary);
-  const std::string want((std::istreambuf_iterator<char>(in)), {});
+  const std::string want = encoder_picture(clip, 50);
   ASSERT_EQ(want.size(), 160u * 120u * 4u);
 
   // The renderer goes; a sink that takes 32-bit RGB only comes in its place.
@@ -393,4 +403,131 @@ TEST_F(DecodeTest, DamagedAndTruncatedFilesEndWithAnEventNeverACrash) {
       EXPECT_TRUE(code == EC_COMPLETE || code == EC_ERRORABORT) << code;
     g.mc->Stop();
   }
+}
+
+// ---- The video window ----------------------------------------------------------------------------
+
+namespace {
+
+LRESULT plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+// A player's top-level window that owns the video window.
+HWND make_player_window() {
+  static const bool registered = [] {
+    WNDCLASS wc;
+    wc.lpfnWndProc = plain_proc;
+    wc.lpszClassName = "DecodeTestPlayer";
+    return RegisterClass(&wc) != 0;
+  }();
+  EXPECT_TRUE(registered);
+  return CreateWindowEx(0, "DecodeTestPlayer", "player", WS_POPUP | WS_VISIBLE, 40, 30, 400, 300, nullptr, nullptr,
+                        nullptr);
+}
+
+platform::gdi::Surface capture(HWND hwnd) {
+  platform::gdi::Surface s;
+  EXPECT_TRUE(platform::ui::capture_window(hwnd, s));
+  return s;
+}
+
+}  // namespace
+
+// The window in a player's window, the picture of the clip's time in it, letterboxed when
+// the window has another shape; full screen and back; messages to the drain; closing it.
+TEST_F(DecodeTest, PicturesAreDrawnIntoTheVideoWindowAtTheirTime) {
+  platform::ScopedVirtualClock vc;
+  const fs::path clip = make({"clip.mpg", 3.0, true});
+  const std::string want = encoder_picture(clip, 50);
+  ASSERT_EQ(want.size(), 160u * 120u * 4u);
+  HWND player = make_player_window();
+  ASSERT_TRUE(player);
+
+  Graph g;
+  ASSERT_EQ(g.render(clip), S_OK);
+  auto vw = ask<IVideoWindow>(g.gb.get(), IID_IVideoWindow);
+  ASSERT_TRUE(vw);
+  ASSERT_EQ(vw->put_Owner(reinterpret_cast<OAHWND>(player)), S_OK);
+  ASSERT_EQ(vw->put_WindowStyle(static_cast<LONG>(WS_CHILD | WS_CLIPSIBLINGS)), S_OK);
+  ASSERT_EQ(vw->SetWindowPosition(10, 20, 160, 120), S_OK);
+  ASSERT_EQ(vw->put_MessageDrain(reinterpret_cast<OAHWND>(player)), S_OK);
+  HWND video = GetWindow(player, GW_CHILD);
+  ASSERT_TRUE(video);
+  EXPECT_FALSE(IsWindowVisible(video));  // shown by the run (auto-show)
+
+  ComPtr<IBaseFilter> renderer = g.video_renderer();
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  EXPECT_TRUE(IsWindowVisible(video));
+  vc->advance(2020);  // picture 50 is due at 2 s, picture 51 at 2.04 s
+  ASSERT_TRUE(wait_rendered(renderer.get(), 51));
+  REFERENCE_TIME last = 0;
+  EXPECT_EQ(rendered(renderer.get(), &last), 51u);
+  EXPECT_NEAR(static_cast<double>(last), 20'000'000, 200'000);  // the file's pictures start a little after 0
+  RECT r;
+  GetWindowRect(video, &r);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 50);
+  platform::gdi::Surface got = capture(video);
+  ASSERT_EQ(got.width, 160);
+  ASSERT_EQ(got.height, 120);
+  int worst = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const uint32_t px = got.at(x, y);
+      for (int c = 0; c < 3; ++c) {
+        const int a = static_cast<int>((px >> (8 * c)) & 0xFF);
+        const int b = static_cast<uint8_t>(want[static_cast<size_t>((y * 160 + x) * 4 + c)]);
+        worst = std::max(worst, std::abs(a - b));
+      }
+    }
+  EXPECT_LE(worst, 2);
+
+  // Paused the picture stays; a wider window gets bands of the border colour at both sides.
+  ASSERT_EQ(g.mc->Pause(), S_OK);
+  ASSERT_EQ(vw->put_BorderColor(0x0000FF00), S_OK);  // green, 0x00BBGGRR
+  ASSERT_EQ(vw->SetWindowPosition(0, 0, 320, 120), S_OK);
+  UpdateWindow(video);
+  got = capture(video);
+  ASSERT_EQ(got.width, 320);
+  for (int x : {0, 79, 240, 319}) EXPECT_EQ(got.at(x, 60) & 0xFFFFFF, 0x00FF00u) << x;
+  EXPECT_EQ(got.at(80, 0) & 0xFFFFFF,
+            static_cast<uint32_t>(static_cast<uint8_t>(want[0]) | static_cast<uint8_t>(want[1]) << 8 |
+                                  static_cast<uint8_t>(want[2]) << 16))
+      << "the picture's first pixel at the band's edge";
+
+  // Full screen: a topmost window without a frame over the whole monitor; back again into
+  // the player at its place.
+  MONITORINFO mi;
+  mi.cbSize = sizeof mi;
+  GetMonitorInfo(MonitorFromWindow(player, MONITOR_DEFAULTTOPRIMARY), &mi);
+  ASSERT_EQ(vw->put_FullScreenMode(OATRUE), S_OK);
+  GetWindowRect(video, &r);
+  EXPECT_EQ(r.left, mi.rcMonitor.left);
+  EXPECT_EQ(r.top, mi.rcMonitor.top);
+  EXPECT_EQ(r.right, mi.rcMonitor.right);
+  EXPECT_EQ(r.bottom, mi.rcMonitor.bottom);
+  EXPECT_EQ(GetAncestor(video, GA_PARENT), GetDesktopWindow());
+  EXPECT_TRUE(GetWindowLong(video, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_FALSE(GetWindowLong(video, GWL_STYLE) & (WS_CHILD | WS_CAPTION | WS_THICKFRAME));
+  EXPECT_TRUE(IsWindowVisible(video));
+  ASSERT_EQ(vw->put_FullScreenMode(OAFALSE), S_OK);
+  EXPECT_EQ(GetAncestor(video, GA_PARENT), player);
+  GetWindowRect(video, &r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.right - r.left, 320);
+  EXPECT_FALSE(GetWindowLong(video, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  // Mouse and keys go on to the drain.
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, player, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+  SendMessage(video, WM_LBUTTONDOWN, 1, 0x00050007);
+  ASSERT_TRUE(PeekMessage(&m, player, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+  EXPECT_EQ(m.lParam, 0x00050007);
+
+  // Closing the window ends the run.
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  SendMessage(video, WM_CLOSE, 0, 0);
+  EXPECT_EQ(g.next_event(0), EC_USERABORT);
+  EXPECT_FALSE(IsWindowVisible(video));
+  g.mc->Stop();
+  DestroyWindow(player);
 }

@@ -3,6 +3,8 @@
 // simulated renderers. Inside the media library only.
 #pragma once
 
+#include <memory>
+
 #include "../file_source.h"
 #include "platform/media/baseclasses.h"
 #include "platform/media/source.h"
@@ -42,7 +44,7 @@ struct ISourcePositions : IUnknown {
   ~ISourcePositions() = default;
 };
 
-// What a simulated renderer has taken: samples held until their time (or shown while
+// What a renderer has taken: samples held until their time (or shown while
 // paused), and the start time of the last one.
 struct IRenderedSamples : IUnknown {
   static constexpr IID kIID = platform::com::guid("{7A656E74-6D65-4469-6100-000000000021}");
@@ -50,6 +52,18 @@ struct IRenderedSamples : IUnknown {
 
  protected:
   ~IRenderedSamples() = default;
+};
+
+class VideoWindow;
+
+// The video renderer draws its pictures into the graph's video window once it is given one
+// (null: it keeps time and shows nothing).
+struct IVideoTarget : IUnknown {
+  static constexpr IID kIID = platform::com::guid("{7A656E74-6D65-4469-6100-000000000022}");
+  virtual HRESULT SetVideoWindow(std::shared_ptr<VideoWindow> window) = 0;
+
+ protected:
+  ~IVideoTarget() = default;
 };
 
 // The file source of an opened file and what the probe found in it.

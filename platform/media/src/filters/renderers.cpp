@@ -1,6 +1,7 @@
-// The simulated renderers: a picture renderer and a sound renderer that take what a
-// real one would, show or play nothing, and hold each sample until its time on the
-// graph's clock (at once without a clock). Paused, a renderer takes one sample (the
+// The renderers: a picture renderer and a sound renderer that hold each sample until its
+// time on the graph's clock (at once without a clock). The picture renderer draws each
+// picture into the graph's video window when the graph gave it one; without one it shows
+// nothing, as the sound renderer plays nothing. Paused, a renderer takes one sample (the
 // picture it would show) and then holds the stream. The end of the stream is reported
 // at once (EC_COMPLETE): with a clock, the graph keeps a rendered file's end on the file's
 // own timeline.
@@ -8,8 +9,13 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "../video_window.h"
 #include "media_filters.h"
 #include "platform/clock.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 namespace platform::media::detail {
 namespace {
@@ -32,13 +38,32 @@ bool is_sound(const CMediaType& mt) {
   return wf->wFormatTag == WAVE_FORMAT_PCM && wf->nChannels > 0 && wf->nSamplesPerSec > 0;
 }
 
-class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples {
+// The libswscale pixel format of a picture type; AV_PIX_FMT_NONE for one not drawn.
+AVPixelFormat pixel_format(const CMediaType& mt) {
+  const GUID& s = *mt.Subtype();
+  if (s == MEDIASUBTYPE_YUY2) return AV_PIX_FMT_YUYV422;
+  if (s == MEDIASUBTYPE_UYVY) return AV_PIX_FMT_UYVY422;
+  if (s == MEDIASUBTYPE_RGB32) return AV_PIX_FMT_BGR0;
+  if (s == MEDIASUBTYPE_RGB24) return AV_PIX_FMT_BGR24;
+  if (s == MEDIASUBTYPE_RGB565) return AV_PIX_FMT_RGB565LE;
+  if (s == MEDIASUBTYPE_RGB555) return AV_PIX_FMT_RGB555LE;
+  return AV_PIX_FMT_NONE;
+}
+
+class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, public IVideoTarget {
  public:
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override {
     if (iid == IRenderedSamples::kIID) return GetInterface(static_cast<IRenderedSamples*>(this), ppv);
+    if (iid == IVideoTarget::kIID && picture_) return GetInterface(static_cast<IVideoTarget*>(this), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(iid, ppv);
   }
+  HRESULT SetVideoWindow(std::shared_ptr<VideoWindow> window) override {
+    std::lock_guard g(mu_);
+    window_ = std::move(window);
+    return S_OK;
+  }
+  ~SimulatedRenderer() override { sws_freeContext(sws_); }
   HRESULT GetRendered(uint64_t* count, REFERENCE_TIME* last_start) override {
     std::lock_guard g(mu_);
     if (count) *count = rendered_;
@@ -124,6 +149,13 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples {
   HRESULT render(IMediaSample* sample) {
     REFERENCE_TIME start = 0, end = 0;
     const bool timed = SUCCEEDED(sample->GetTime(&start, &end));
+    // Converted before the wait, so that the picture is drawn at its time, not after it.
+    std::shared_ptr<VideoWindow> window;
+    {
+      std::lock_guard g(mu_);
+      window = window_;
+    }
+    const bool drawn = window && convert(sample);
     IReferenceClock* clock = nullptr;
     GetSyncSource(&clock);
     std::unique_lock l(mu_);
@@ -143,6 +175,7 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples {
         if (!shown_) {
           shown_ = true;
           counted = true;
+          if (drawn) show(*window);
           ++rendered_;
           last_start_ = start;
         }
@@ -160,6 +193,7 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples {
                                  [&] { return state_ != was || pin_.IsFlushing(); });
     }
     if (result == S_OK && !counted) {
+      if (drawn) show(*window);
       ++rendered_;
       last_start_ = start;
     }
@@ -167,6 +201,34 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples {
     if (clock) clock->Release();
     return result;
   }
+
+  // The sample's picture as 32-bit pixels, top row first, in frame_.
+  bool convert(IMediaSample* sample) {
+    const CMediaType& mt = pin_.CurrentMediaType();
+    const AVPixelFormat pixel = pixel_format(mt);
+    if (pixel == AV_PIX_FMT_NONE || mt.FormatLength() < sizeof(VIDEOINFOHEADER)) return false;
+    const BITMAPINFOHEADER* bi = HEADER(mt.Format());
+    const int w = bi->biWidth, h = std::abs(bi->biHeight);
+    BYTE* data = nullptr;
+    if (w <= 0 || h <= 0 || FAILED(sample->GetPointer(&data)) || !data) return false;
+    const int stride = static_cast<int>(DIBWIDTHBYTES(*bi));
+    if (sample->GetActualDataLength() < stride * h) return false;
+    // RGB rows run bottom-up unless the height is negative; YUV rows always top-down.
+    const bool rgb = pixel != AV_PIX_FMT_YUYV422 && pixel != AV_PIX_FMT_UYVY422;
+    const bool flip = rgb && bi->biHeight > 0;
+    sws_ = sws_getCachedContext(sws_, w, h, pixel, w, h, AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!sws_) return false;
+    frame_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    const uint8_t* src[4] = {flip ? data + static_cast<ptrdiff_t>(stride) * (h - 1) : data};
+    const int src_stride[4] = {flip ? -stride : stride};
+    uint8_t* dst[4] = {frame_.data()};
+    const int dst_stride[4] = {w * 4};
+    sws_scale(sws_, src, src_stride, 0, h, dst, dst_stride);
+    frame_w_ = w;
+    frame_h_ = h;
+    return true;
+  }
+  void show(VideoWindow& window) { window.present(frame_.data(), frame_w_, frame_h_, frame_w_ * 4); }
 
   CCritSec lock_;
   bool picture_;
@@ -178,6 +240,11 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples {
   bool shown_ = false;
   uint64_t rendered_ = 0;
   REFERENCE_TIME last_start_ = 0;
+  std::shared_ptr<VideoWindow> window_;
+  // The streaming thread's own.
+  SwsContext* sws_ = nullptr;
+  std::vector<uint8_t> frame_;
+  int frame_w_ = 0, frame_h_ = 0;
 };
 
 template <bool Picture>
