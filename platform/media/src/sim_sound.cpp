@@ -212,7 +212,9 @@ class SimulatedOutput final : public AudioOutput {
  public:
   static constexpr uint64_t kBufferMs = 100;
 
-  SimulatedOutput(const AudioFormat& format, UniqueFd keep) : format_(format), keep_(std::move(keep)) {}
+  // `gone_ms`: the device disappears once it has played that long (0: never).
+  SimulatedOutput(const AudioFormat& format, UniqueFd keep, uint64_t gone_ms)
+      : format_(format), keep_(std::move(keep)), gone_frames_(gone_ms ? std::max<uint64_t>(1, frames_in(gone_ms, format.rate)) : 0) {}
 
   const AudioFormat& format() const override { return format_; }
 
@@ -225,7 +227,7 @@ class SimulatedOutput final : public AudioOutput {
     if (closed_) return 0;
     const uint64_t epoch = epoch_;
     const uint64_t capacity = std::max<uint64_t>(1, frames_in(kBufferMs, format_.rate));
-    while (left > 0 && epoch_ == epoch) {
+    while (left > 0 && epoch_ == epoch && !gone(clock().now_ms())) {
       const bool was_paused = paused_;
       const auto changed = [&] { return epoch_ != epoch || paused_ != was_paused; };
       if (paused_) {
@@ -234,7 +236,8 @@ class SimulatedOutput final : public AudioOutput {
       }
       const uint64_t queued = written_ - position(clock().now_ms());
       if (queued >= capacity) {  // full: wait until one more frame has been played
-        clock().wait_until(l, cv_, start_ms_ + ms_for(written_ - capacity + 1 - base_, format_.rate), changed);
+        clock().wait_until(l, cv_, std::min(start_ms_ + ms_for(written_ - capacity + 1 - base_, format_.rate), gone_at()),
+                           changed);
         continue;
       }
       const uint64_t room = capacity - queued;
@@ -259,13 +262,13 @@ class SimulatedOutput final : public AudioOutput {
     const uint64_t epoch = epoch_;
     for (;;) {
       const uint64_t now = clock().now_ms();
-      if (epoch_ != epoch || position(now) >= written_) return;
+      if (epoch_ != epoch || position(now) >= written_ || gone(now)) return;
       const bool was_paused = paused_;
       const auto changed = [&] { return epoch_ != epoch || paused_ != was_paused; };
       if (paused_)
         clock().wait_for(l, cv_, 0xFFFFFFFFu, changed);
       else
-        clock().wait_until(l, cv_, start_ms_ + ms_for(written_ - base_, format_.rate), changed);
+        clock().wait_until(l, cv_, std::min(start_ms_ + ms_for(written_ - base_, format_.rate), gone_at()), changed);
     }
   }
 
@@ -297,9 +300,24 @@ class SimulatedOutput final : public AudioOutput {
     std::lock_guard g(mu_);
     return position(clock().now_ms());
   }
-  bool failed() const override { return false; }
+  bool failed() const override {
+    std::lock_guard g(mu_);
+    return failed_;
+  }
 
  private:
+  // Under mu_: whether the device has disappeared by `now` (it stays gone). The counts
+  // are of the whole stream: a stop drops what was queued, not what was played.
+  bool gone(uint64_t now) {
+    if (!failed_ && gone_frames_ && position(now) >= gone_frames_) failed_ = true;
+    return failed_;
+  }
+  // Under mu_: the clock time the device disappears at if it plays on.
+  uint64_t gone_at() const {
+    if (!gone_frames_ || paused_) return UINT64_MAX;
+    return base_ >= gone_frames_ ? start_ms_ : start_ms_ + ms_for(gone_frames_ - base_, format_.rate);
+  }
+
   // Under mu_: forgets what is queued and ends the waits.
   void drop() {
     const uint64_t now = clock().now_ms();
@@ -317,7 +335,9 @@ class SimulatedOutput final : public AudioOutput {
 
   const AudioFormat format_;
   UniqueFd keep_;
-  std::mutex mu_;
+  const uint64_t gone_frames_;
+  bool failed_ = false;
+  mutable std::mutex mu_;
   std::condition_variable cv_;
   uint64_t written_ = 0;  // frames taken
   uint64_t base_ = 0;     // frames played at start_ms_
@@ -346,7 +366,9 @@ std::unique_ptr<AudioOutput> open_simulated_output(const sound::SimulatedDevice&
       return nullptr;
     }
   }
-  return std::make_unique<SimulatedOutput>(format, std::move(keep));
+  uint64_t gone_ms = 0;
+  if (unsigned long long ms = 0; std::sscanf(device.fail.c_str(), "gone %llu", &ms) == 1) gone_ms = ms;
+  return std::make_unique<SimulatedOutput>(format, std::move(keep), gone_ms);
 }
 
 }  // namespace platform::media::detail

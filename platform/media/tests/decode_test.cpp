@@ -22,6 +22,7 @@
 #include "platform/ui/windows.h"
 #include "testkit/filters.h"
 #include "testkit/generated_media.h"
+#include "sound_fixtures.h"
 #include "testkit/home.h"
 
 namespace media = platform::media;
@@ -530,4 +531,54 @@ TEST_F(DecodeTest, PicturesAreDrawnIntoTheVideoWindowAtTheirTime) {
   EXPECT_FALSE(IsWindowVisible(video));
   g.mc->Stop();
   DestroyWindow(player);
+}
+
+// The sound renderer plays into the output device: through ALSA's file device the whole
+// sound of a file arrives, its length within one period (20 ms) of the file's.
+TEST_F(DecodeTest, TheSoundOfAFileArrivesInTheOutputDevice) {
+  testkit::TempHome home;
+  const fs::path played = home.path() / "played.raw";
+  platform::media::sound::write_settings(soundtest::alsa_files(played, "/dev/null"));
+  const fs::path tone = make({"tone.wav", 2.0, false});  // 8,000 Hz, mono, 16-bit
+  {
+    // Without a clock the renderer writes as fast as the device takes, and ends when the
+    // device has played everything.
+    Graph g;
+    ASSERT_EQ(g.render(tone), S_OK);
+    g.no_clock();
+    ASSERT_EQ(g.mc->Run(), S_OK);
+    EXPECT_EQ(g.next_event(INFINITE), EC_COMPLETE);
+    g.mc->Stop();
+  }
+  const auto bytes = static_cast<double>(fs::file_size(played));
+  EXPECT_NEAR(bytes, 2.0 * 8000 * 2, 8000 * 2 / 50.0);
+}
+
+// A sound device that disappears while a file plays ends the run with an error event, and
+// the graph still stops at once.
+TEST_F(DecodeTest, ASoundDeviceThatDisappearsWhilePlayingEndsTheRunWithAnError) {
+  testkit::TempHome home;
+  platform::media::sound::Settings settings;
+  settings.backend = platform::media::sound::Backend::Simulated;
+  platform::media::sound::SimulatedDevice out;
+  out.source = "";
+  out.fail = "gone 50";  // 50 ms of sound played
+  settings.outputs = {out};
+  platform::media::sound::write_settings(settings);
+  platform::ScopedVirtualClock vc;
+  const fs::path clip = make({"clip.mpg", 6.0, true});
+  Graph g;
+  ASSERT_EQ(g.render(clip), S_OK);
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  // The clock moves on in small steps, so that the device plays what it was given.
+  LONG_PTR why = 0;
+  LONG code = -1;
+  for (int step = 0; step < 500 && code == -1; ++step) {
+    vc->advance(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    code = g.next_event(0, &why);
+  }
+  EXPECT_EQ(code, EC_ERRORABORT);
+  EXPECT_EQ(static_cast<HRESULT>(why), VFW_E_NO_AUDIO_HARDWARE);
+  EXPECT_EQ(g.mc->Stop(), S_OK);
 }

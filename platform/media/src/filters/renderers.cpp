@@ -1,7 +1,10 @@
 // The renderers: a picture renderer and a sound renderer that hold each sample until its
 // time on the graph's clock (at once without a clock). The picture renderer draws each
 // picture into the graph's video window when the graph gave it one; without one it shows
-// nothing, as the sound renderer plays nothing. Paused, a renderer takes one sample (the
+// nothing. The sound renderer writes each sample, at its time, to the sound output device
+// (platform/media/audio_output.h), which keeps on playing what it was given; without a
+// device (said once in the log) it keeps time and plays nothing. A device that fails while
+// playing ends the run with EC_ERRORABORT. Paused, a renderer takes one sample (the
 // picture it would show) and then holds the stream. The end of the stream is reported
 // at once (EC_COMPLETE): with a clock, the graph keeps a rendered file's end on the file's
 // own timeline.
@@ -12,6 +15,8 @@
 #include "../video_window.h"
 #include "media_filters.h"
 #include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/media/audio_output.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -81,11 +86,13 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
 
   HRESULT Stop() override {
     set_state(State_Stopped);
+    drop_output();
     return CBaseFilter::Stop();
   }
   HRESULT Pause() override {
     const HRESULT hr = CBaseFilter::Pause();
     set_state(State_Paused);
+    if (auto out = output()) out->pause(true);
     return hr;
   }
   HRESULT Run(REFERENCE_TIME start) override {
@@ -95,6 +102,7 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
       start_ = start;
     }
     set_state(State_Running);
+    if (auto out = output()) out->pause(false);
     return hr;
   }
 
@@ -113,12 +121,16 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     }
     HRESULT EndOfStream() override {
       if (IsStopped() || IsFlushing()) return S_OK;
+      // The end is the end of the sound, not of what was written.
+      if (auto out = f_->output()) out->drain();
+      if (IsStopped() || IsFlushing()) return S_OK;
       f_->NotifyEvent(EC_COMPLETE, S_OK, 0);
       return S_OK;
     }
     HRESULT BeginFlush() override {
       CBaseInputPin::BeginFlush();
       f_->wake();
+      f_->drop_output();
       return S_OK;
     }
     HRESULT EndFlush() override {
@@ -199,7 +211,62 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     }
     l.unlock();
     if (clock) clock->Release();
+    if (result == S_OK && !picture_) result = play(sample);
     return result;
+  }
+
+  // ---- Sound -------------------------------------------------------------------------------------
+  std::shared_ptr<AudioOutput> output() {
+    std::lock_guard g(mu_);
+    return out_;
+  }
+  // Ends the device's stream (a write waiting for room returns); the next sample opens
+  // another.
+  void drop_output() {
+    std::shared_ptr<AudioOutput> out;
+    {
+      std::lock_guard g(mu_);
+      out = std::move(out_);
+      out_tried_ = false;
+    }
+    if (out) out->close();
+  }
+  HRESULT play(IMediaSample* sample) {
+    const CMediaType& mt = pin_.CurrentMediaType();
+    if (*mt.Type() != MEDIATYPE_Audio) return S_OK;
+    std::shared_ptr<AudioOutput> out;
+    {
+      std::lock_guard g(mu_);
+      if (!out_tried_) {
+        out_tried_ = true;
+        const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt.Format());
+        AudioFormat format;
+        format.rate = wf->nSamplesPerSec;
+        format.channels = wf->nChannels;
+        format.sample = wf->wBitsPerSample == 8 ? SampleType::U8 : wf->wBitsPerSample == 32 ? SampleType::S32 : SampleType::S16;
+        std::string why;
+        out_ = open_audio_output(format, &why);
+        if (!out_) {
+          static std::once_flag said;
+          std::call_once(said, [&] {
+            platform::log_warning("media", "no sound output (%s): sound is not played", why.c_str());
+          });
+        } else if (state_ == State_Paused) {
+          out_->pause(true);
+        }
+      }
+      out = out_;
+    }
+    if (!out) return S_OK;
+    BYTE* data = nullptr;
+    const long bytes = sample->GetActualDataLength();
+    if (FAILED(sample->GetPointer(&data)) || !data || bytes <= 0) return S_OK;
+    out->write(data, static_cast<size_t>(bytes));
+    if (out->failed()) {
+      NotifyEvent(EC_ERRORABORT, VFW_E_NO_AUDIO_HARDWARE, 0);
+      return S_FALSE;
+    }
+    return S_OK;
   }
 
   // The sample's picture as 32-bit pixels, top row first, in frame_.
@@ -241,6 +308,8 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
   uint64_t rendered_ = 0;
   REFERENCE_TIME last_start_ = 0;
   std::shared_ptr<VideoWindow> window_;
+  std::shared_ptr<AudioOutput> out_;
+  bool out_tried_ = false;
   // The streaming thread's own.
   SwsContext* sws_ = nullptr;
   std::vector<uint8_t> frame_;

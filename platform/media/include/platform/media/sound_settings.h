@@ -42,7 +42,9 @@ struct SimulatedDevice {
   // nothing), in the format its stream was opened with.
   std::string source = "silence";
   // The call that fails on this device: "caps", "open", "start", "add" (every add) or
-  // "add <n>" (the adds after the first n). Empty: none.
+  // "add <n>" (the adds after the first n). An output: "gone <ms>" (the device disappears
+  // once it has played that long: writes and drains return, failed() answers true). Empty:
+  // none.
   std::string fail;
 };
 
