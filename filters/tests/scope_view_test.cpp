@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <vector>
@@ -50,6 +51,7 @@ TEST_F(ScopeView, SpectrumBarsStandOnTheBaseLineAndStopAtTheTop) {
   peaks[2] = 500.0;                                     // past the top: drawn to it
   peaks[5] = -1e300;                                    // far below: nothing
   peaks[8] = -std::numeric_limits<double>::infinity();  // the first bin of silence
+  peaks[4] = -67.5;  // one pixel above the base line: its cap runs down to the base line
   view_.SetMode(2);
   ASSERT_EQ(view_.Draw(peaks.data(), nullptr, nullptr, 256), 1);
   for (int x : {10, 11}) {
@@ -68,6 +70,34 @@ TEST_F(ScopeView, SpectrumBarsStandOnTheBaseLineAndStopAtTheTop) {
   // -70 sits on the base line: no pixel (bars 1 and 3); nor the huge and the infinite
   // negative values (bars 5 and 8).
   for (int x : {13, 19, 25, 34}) EXPECT_TRUE(rows(x, kBar).empty() && rows(x, kCap).empty()) << x;
+  EXPECT_EQ(rows(22, kCap), std::set<int>{65});
+  EXPECT_TRUE(rows(22, kBar).empty());
+}
+
+TEST_F(ScopeView, EachViewButBlankShowsItsModeCaptionAboveThePicture) {
+  // The caption's ink: pixels of the text colour above the pictures' top line (y 27).
+  auto caption_ink = [&] {
+    int n = 0;
+    for (int x = 0; x < kW; x += 2) {
+      const auto r = rows(x, RGB(255, 144, 0));
+      n += static_cast<int>(std::count_if(r.begin(), r.end(), [](int y) { return y < 22; }));
+    }
+    return n;
+  };
+  std::vector<double> peaks(128, -1000.0), zero(256, 0.0);
+  view_.SetMode(3);
+  ASSERT_EQ(view_.Draw(peaks.data(), nullptr, nullptr, 256), 1);
+  EXPECT_EQ(caption_ink(), 0);  // no texts yet
+  view_.SetTexts("Mode 3 : Wave", 13, "Mode 1 : Level", 14, "Mode 2 : Spectrum", 17);
+  view_.SetFont("MS Sans Serif");
+  for (int mode : {1, 2, 3}) {
+    view_.SetMode(mode);
+    ASSERT_EQ(view_.Draw(peaks.data(), zero.data(), nullptr, 256), 1);
+    EXPECT_GT(caption_ink(), 20) << mode;
+  }
+  view_.SetMode(0);
+  ASSERT_EQ(view_.Draw(nullptr, nullptr, nullptr, 0), 1);
+  EXPECT_EQ(caption_ink(), 0);
 }
 
 TEST_F(ScopeView, LevelSegmentsAreTwoPixelsThick) {

@@ -106,6 +106,8 @@ int CAnalyzerView::Draw(const double *peaks, const double *left,
   SetMapMode(mem, MM_TEXT);
   const RECT all{0, 0, m_nWidth, m_nHeight};
   FillRect(mem, &all, m_hBackground);
+  if (m_nMode != kBlank)
+    DrawCaption(mem);
   switch (m_nMode) {
   case kWave:
     DrawWave(mem, left, right, count);
@@ -179,11 +181,14 @@ void CAnalyzerView::DrawSpectrum(HDC dc, const double *peaks, int count) const {
   const int x0 = static_cast<int>(0.0375 * w);
   const int end = static_cast<int>(0.925 * w);
   const int base = h - m;
-  // Bars two pixels wide on a three-pixel pitch: -50 stands on the base line,
-  // +20 reaches the top line, and nothing goes past it.
+  // Bars two pixels wide on a three-pixel pitch: the floor (-50) stands on the
+  // base line, the floor + range (+20) reaches the top line, and nothing goes
+  // past it.
   for (int off = 0; off < end; off += 3) {
     const int bin = off * n / end;
-    int y = h - to_int((peaks[bin] + 50) * h57 / 70) - m;
+    int y = h -
+            to_int((peaks[bin] - m_dSpectrumFloor) * h57 / m_dSpectrumRange) -
+            m;
     y = std::max(y, top);
     if (y > base)
       continue;
@@ -191,7 +196,7 @@ void CAnalyzerView::DrawSpectrum(HDC dc, const double *peaks, int count) const {
     SelectObject(dc, m_hPens[kPenSpectrum]);
     line(dc, x, base, x, y);
     line(dc, x + 1, base, x + 1, y);
-    const int c = y + 3 < base ? y + 3 : y;
+    const int c = y + 3 < base ? y + 3 : (m_bCapToBase ? base : y);
     SelectObject(dc, m_hPens[kPenSpectrumTop]);
     line(dc, x, c, x, y);
     line(dc, x + 1, c, x + 1, y);
@@ -218,12 +223,16 @@ void CAnalyzerView::DrawLevel(HDC dc, const double *peaks, int count) const {
       f = std::max(f, peaks[i]);
     const int level = h - to_int((f + 50) * h53 / 70) - m;
     int y = h - m - 1;
+    const auto segment = [&](int row) {
+      for (int k = 0; k < m_nLevelThickness; ++k)
+        line(dc, x, row - k, e, row - k);
+    };
     SelectObject(dc, m_hPens[kPenLevel]);
     for (; y > level && y > top; y -= 3)
-      line(dc, x, y, e, y);
+      segment(y);
     SelectObject(dc, m_hPens[kPenLevelBack]);
     for (; y > top; y -= 3)
-      line(dc, x, y, e, y);
+      segment(y);
     n = i0;
     x -= s;
     e -= s;

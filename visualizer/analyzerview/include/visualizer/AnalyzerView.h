@@ -63,6 +63,18 @@ public:
   HPEN m_hPens[kPens] = {};
   COLORREF m_crPens[kPens] = {};
 
+protected:
+  // What a view drawn after this one's pattern changes (the audio scope's): the
+  // spectrum's scale (the value on the base line, and the range from there to
+  // the top line), whether a bar within three pixels of the base line is capped
+  // down to it, how many rows each level segment covers, and a caption drawn
+  // over the background before the wave, spectrum and level views.
+  double m_dSpectrumFloor = -50.0;
+  double m_dSpectrumRange = 70.0;
+  bool m_bCapToBase = false;
+  int m_nLevelThickness = 1;
+  virtual void DrawCaption(HDC dc) {}
+
 private:
   void SetPen(Pen which, COLORREF c);
   void DrawWave(HDC dc, const double *left, const double *right,
