@@ -180,24 +180,35 @@ TEST_F(ImageEffects, ThePageSetsTheEffectAndTheLevelAtOnce) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(IsDlgButtonChecked(page, kFirstEffectButton + 9), BST_CHECKED);
   EXPECT_EQ(IsDlgButtonChecked(page, kFirstEffectButton), BST_UNCHECKED);
+  expect_page_golden(page, "effects_page.png");
 
   SendMessage(page, WM_COMMAND, kFirstEffectButton + 5,
               reinterpret_cast<LPARAM>(GetDlgItem(page, kFirstEffectButton + 5)));
   int mode = 0, value = 0;
   fx->GetEffectMode(&mode);
   EXPECT_EQ(mode, 5);
+  HWND bar = GetDlgItem(page, kLevelTrackBar);
   struct Move {
     WORD code, pos;
     int strength;
-  } moves[] = {{filters::page::SB_THUMBTRACK, 0, 15},
-               {filters::page::SB_THUMBPOSITION, 31, -16},
-               {filters::page::SB_THUMBTRACK, 15, 0},
-               {1 /* a line down: no thumb position */, 3, 0}};
+  } moves[] = {{TB_THUMBTRACK, 0, 15}, {TB_THUMBPOSITION, 31, -16}, {TB_THUMBTRACK, 15, 0}};
   for (const Move& m : moves) {
-    SendMessage(page, WM_VSCROLL, MAKEWPARAM(m.code, m.pos),
-                reinterpret_cast<LPARAM>(GetDlgItem(page, kLevelTrackBar)));
+    SendMessage(page, WM_VSCROLL, MAKEWPARAM(m.code, m.pos), reinterpret_cast<LPARAM>(bar));
     fx->GetEffectValue(&value);
     EXPECT_EQ(value, m.strength) << m.pos;
+  }
+  // The bar moved by its keys, a line and a page (a fifth of 0..31) at a time and to its
+  // top: the level follows where the bar is left.
+  struct Key {
+    UINT vk;
+    int strength;
+  } keys[] = {{VK_DOWN, -1}, {VK_NEXT, -7}, {VK_HOME, 15}};
+  for (const Key& k : keys) {
+    platform::ui::user_key(bar, k.vk);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    fx->GetEffectValue(&value);
+    EXPECT_EQ(value, k.strength) << k.vk;
   }
   EXPECT_FALSE(host.dirty());  // no apply state of its own
   EXPECT_EQ(host.close(), S_OK);

@@ -250,6 +250,7 @@ TEST_F(PictureEnhance, ThePageRestoresWhatItFoundUnlessApplied) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(IsDlgButtonChecked(page, kDisableCheck), BST_CHECKED);
     EXPECT_EQ(IsDlgButtonChecked(page, kNoneButton), BST_CHECKED);
+    expect_page_golden(page, "enhance_page.png");
     // "CRT" takes effect at once and keeps the disable mark.
     SendMessage(page, WM_COMMAND, kCrtButton,
                 reinterpret_cast<LPARAM>(GetDlgItem(page, kCrtButton)));
@@ -259,9 +260,16 @@ TEST_F(PictureEnhance, ThePageRestoresWhatItFoundUnlessApplied) {
     EXPECT_TRUE(host.dirty());
     EXPECT_EQ(IsDlgButtonChecked(page, kAblCheck), BST_CHECKED);
     // A track bar moved to a position below zero.
-    SendMessage(page, WM_HSCROLL, MAKEWPARAM(filters::page::SB_THUMBTRACK, static_cast<WORD>(-20)),
+    SendMessage(page, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, static_cast<WORD>(-20)),
                 reinterpret_cast<LPARAM>(GetDlgItem(page, kBrightnessBar)));
     EXPECT_EQ(get(pe.get())[1], -20);
+    // The bar moved by its keys: a line up, then to its far end (63).
+    for (UINT vk : {VK_LEFT, VK_END}) {
+      platform::ui::user_key(GetDlgItem(page, kBrightnessBar), vk);
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+      EXPECT_EQ(get(pe.get())[1], vk == VK_LEFT ? -21 : 63);
+    }
     // Unticking "disable".
     CheckDlgButton(page, kDisableCheck, BST_UNCHECKED);
     SendMessage(page, WM_COMMAND, kDisableCheck,
@@ -278,7 +286,7 @@ TEST_F(PictureEnhance, ThePageRestoresWhatItFoundUnlessApplied) {
     HWND page = host.page_window();
     SendMessage(page, WM_COMMAND, kLcdButton,
                 reinterpret_cast<LPARAM>(GetDlgItem(page, kLcdButton)));
-    SendMessage(page, WM_HSCROLL, MAKEWPARAM(filters::page::SB_THUMBPOSITION, 190),
+    SendMessage(page, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 190),
                 reinterpret_cast<LPARAM>(GetDlgItem(page, kHueBar)));
     ASSERT_EQ(host.apply(), S_OK);
     // "Reset" after Apply is undone on leaving: the applied values stay.

@@ -12,7 +12,9 @@
 #include "platform/media/baseclasses.h"
 #include "platform/media/graph.h"
 #include "platform/muldiv.h"
+#include "platform/ui.h"
 #include "testkit/filters.h"
+#include "testkit/golden.h"
 #include "testkit/home.h"
 
 namespace filters::testing {
@@ -46,6 +48,29 @@ class Registered : public ::testing::Test {
     I* p = nullptr;
     object->QueryInterface(iid, reinterpret_cast<void**>(&p));
     return ComPtr<I>(p);
+  }
+  // A property page's dialog as it shows: painted, captured and compared with its
+  // golden picture.
+  static void expect_page_golden(HWND page, const char* name) {
+    // The host's frame is made as large as the page with its caption included: it is
+    // grown so that its client area holds the whole page.
+    HWND frame = GetParent(page);
+    RECT page_rect, frame_rect, client;
+    GetWindowRect(page, &page_rect);
+    GetWindowRect(frame, &frame_rect);
+    GetClientRect(frame, &client);
+    SetWindowPos(
+        frame, nullptr, 0, 0,
+        page_rect.right - page_rect.left + (frame_rect.right - frame_rect.left) - client.right,
+        page_rect.bottom - page_rect.top + (frame_rect.bottom - frame_rect.top) - client.bottom,
+        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(frame, SW_SHOW);
+    ShowWindow(page, SW_SHOW);
+    MSG m;
+    for (int n = 0; n < 1000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessage(&m);
+    platform::gdi::Surface shot;
+    ASSERT_TRUE(platform::ui::capture_window(page, shot));
+    testkit::expect_golden(shot, std::string(ZENTARO_FILTERS_GOLDENS) + "/" + name);
   }
   static ComPtr<IPin> pin(IBaseFilter* f, PIN_DIRECTION dir) {
     ComPtr<IEnumPins> e;

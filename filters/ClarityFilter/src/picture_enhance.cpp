@@ -400,11 +400,9 @@ class CPictureEnhancePropertyPage final : public CBasePropertyPage {
   }
   INT_PTR OnReceiveMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) override {
     if (msg == WM_HSCROLL && filter_) {
-      filters::page::TrackBar* b = bar(GetDlgCtrlID(reinterpret_cast<HWND>(lparam)));
-      int pos = 0;
-      if (b && filters::page::thumb_position(wparam, &pos)) {
-        b->set_pos(m_Dlg, pos);
-        *value_of(b->id) = b->pos;
+      const filters::page::TrackBar* b = bar(GetDlgCtrlID(reinterpret_cast<HWND>(lparam)));
+      if (b) {
+        *value_of(b->id) = filters::page::scrolled_to(m_Dlg, *b, wparam);
         changed();
       }
       return TRUE;
@@ -500,7 +498,7 @@ struct Resources {
     for (int i = 0; i < 6; ++i) {
       page.items.push_back({-1, "Static", kBars[i].label, 0, 0, 7, 9 + i * 18, 45, 10});
       page.items.push_back(
-          {kBars[i].id, filters::page::kTrackBarPlace, "", 0, 0, 55, 7 + i * 18, 120, 14});
+          {kBars[i].id, TRACKBAR_CLASS, "", WS_TABSTOP, 0, 55, 7 + i * 18, 120, 14});
     }
     page.items.push_back(
         {kDisableCheck, "Button", "disable", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 185, 9, 60, 10});

@@ -289,11 +289,10 @@ class CImageEffectsPropertyPage final : public CBasePropertyPage {
       return TRUE;
     }
     if (msg == WM_VSCROLL && effects_) {
-      int pos = 0;
-      if (filters::page::thumb_position(wparam, &pos)) {
-        level_.pos = pos;
-        effects_->SetEffectValue(15 - pos);
-      }
+      // Keys and presses beside the thumb move the bar too: the level follows wherever
+      // the bar is left, not only a dragged thumb.
+      if (GetDlgCtrlID(reinterpret_cast<HWND>(lparam)) == level_.id)
+        effects_->SetEffectValue(15 - filters::page::scrolled_to(m_Dlg, level_, wparam));
       return TRUE;
     }
     return CBasePropertyPage::OnReceiveMessage(hwnd, msg, wparam, lparam);
@@ -332,7 +331,7 @@ struct Resources {
     }
     page.items.push_back({-1, "Button", "Level", BS_GROUPBOX, 0, 184, 7, 46, 97});
     page.items.push_back(
-        {kLevelTrackBar, filters::page::kTrackBarPlace, "", 0, 0, 196, 18, 22, 80});
+        {kLevelTrackBar, TRACKBAR_CLASS, "", TBS_VERT | WS_TABSTOP, 0, 196, 18, 22, 80});
     platform::res::add_dialog("effects", LANGID_ENGLISH_US, kPageDialog, page);
   }
 } g_resources;
