@@ -12,10 +12,13 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/com/com.h"
 #include "testkit/generated_media.h"
 #include "testkit/home.h"
 #include "testkit/media_files.h"
 #include "vcd_disc.h"
+#include "video/DgvFGraph.h"
+#include "video/PictureMciDevice.h"
 #include "video/VcdCtrl.h"
 #include "walker.h"
 
@@ -54,11 +57,24 @@ class VcdWalk : public ::testing::Test {
 
 TEST_F(VcdWalk, TheDefaultListPlaysToTheEnd) {
   platform::ScopedVirtualClock clock;
+  // The picture goes through the suite's picture filters, installed as an installation
+  // registers them.
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  for (const char* name : {"effects", "ClarityFilter"})
+    ASSERT_EQ(platform::com::register_server_library(
+                  (testkit::bin_dir().parent_path() / "lib" / (std::string("lib") + name + ".so"))
+                      .string()),
+              S_OK)
+        << name;
   const std::string root = disc.string() + "/";
   CVcdCtrl vcd(root.c_str(), DwordToHandle(1), 1);
   vcd.Load(0xFFFFFFFF);
   std::ostringstream out;
   const auto result = clipengine::walk(vcd, *clock, out);
+  auto* player = dynamic_cast<CDgvFGraph*>(vcd.GetDgvCtrl());
+  ASSERT_TRUE(player && player->GetPictureDevice());
+  EXPECT_TRUE(player->GetPictureDevice()->GetEffects() && player->GetPictureDevice()->GetEnhance())
+      << "the last item played through both filters";
   EXPECT_TRUE(result.ended);
   EXPECT_EQ(result.items, 4u);
   const std::string text = out.str();
