@@ -31,11 +31,11 @@ BOOL CCddbLookupDlg::OnInitDialog() {
   m_client.m_clientVersion = res::string(res::kClientVersion);
   m_client.Init(m_hWnd, notify_message(), cache);
   settings::read_string(HKEY_CURRENT_USER, settings::kPlayerKey, "cdrom_drive", m_drive);
-  SetTimer(m_hWnd, kTimer, kTimerPeriodMs, nullptr);
+  ::SetTimer(m_hWnd, kTimer, kTimerPeriodMs, nullptr);
   if (m_client.Query(m_drive, FALSE) < 0) {
     m_result = 0;
     m_done = TRUE;
-    KillTimer(m_hWnd, kTimer);
+    ::KillTimer(m_hWnd, kTimer);
     EndDialog(IDOK);
   }
   return TRUE;
@@ -102,7 +102,7 @@ void CCddbLookupDlg::OnNotify(int kind, HRESULT result) {
 
 void CCddbLookupDlg::OnTimer() {
   if (m_done) {
-    KillTimer(m_hWnd, kTimer);
+    ::KillTimer(m_hWnd, kTimer);
     m_client.Cancel();
     EndDialog(IDOK);
     return;
@@ -111,7 +111,7 @@ void CCddbLookupDlg::OnTimer() {
   if (m_ticks > kTimeoutTicks) {
     m_result = 0;
     m_client.Cancel();
-    KillTimer(m_hWnd, kTimer);
+    ::KillTimer(m_hWnd, kTimer);
     EndDialog(IDOK);
   }
   ++m_ticks;

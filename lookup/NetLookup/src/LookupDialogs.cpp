@@ -16,9 +16,9 @@ namespace settings = lookup::settings;
 namespace {
 
 CString item_text(HWND dlg, int id) {
-  const int length = GetWindowTextLength(GetDlgItem(dlg, id));
+  const int length = ::GetWindowTextLength(GetDlgItem(dlg, id));
   std::string text(static_cast<size_t>(length) + 1, '\0');
-  GetDlgItemText(dlg, id, text.data(), length + 1);
+  ::GetDlgItemText(dlg, id, text.data(), length + 1);
   text.resize(static_cast<size_t>(length));
   return CString(text);
 }
@@ -45,16 +45,16 @@ BOOL CSourceSelectDlg::OnInitDialog() {
                  {"enableLocalDB", res::kLocalDbName, &m_localListed}};
   for (const Source& s : sources) {
     *s.flag = on(HKEY_LOCAL_MACHINE, key, s.value);
-    if (*s.flag) SendDlgItemMessage(m_hWnd, res::kSourceList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(res::string(s.name).c_str()));
+    if (*s.flag) ::SendDlgItemMessage(m_hWnd, res::kSourceList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(res::string(s.name).c_str()));
   }
-  SendDlgItemMessage(m_hWnd, res::kSourceList, CB_SETCURSEL, 0, 0);
-  CheckDlgButton(m_hWnd, res::kByKeyCheck, BST_CHECKED);
+  ::SendDlgItemMessage(m_hWnd, res::kSourceList, CB_SETCURSEL, 0, 0);
+  ::CheckDlgButton(m_hWnd, res::kByKeyCheck, BST_CHECKED);
   return TRUE;
 }
 
 void CSourceSelectDlg::OnOK() {
-  m_byKey = IsDlgButtonChecked(m_hWnd, res::kByKeyCheck) == BST_CHECKED;
-  int chosen = static_cast<int>(SendDlgItemMessage(m_hWnd, res::kSourceList, CB_GETCURSEL, 0, 0));
+  m_byKey = ::IsDlgButtonChecked(m_hWnd, res::kByKeyCheck) == BST_CHECKED;
+  int chosen = static_cast<int>(::SendDlgItemMessage(m_hWnd, res::kSourceList, CB_GETCURSEL, 0, 0));
   // The entry's kind, counting only the listed kinds in the order store, CDDB, local.
   m_source = 0;
   const BOOL listed[] = {m_storeListed, m_cddbListed, m_localListed};
@@ -74,14 +74,14 @@ CKeywordDlg::CKeywordDlg(HWND owner, CString album_title, CString artist)
     : CDialog(res::kModule, res::kKeywordDlg, owner), m_albumTitle(std::move(album_title)), m_artist(std::move(artist)) {}
 
 BOOL CKeywordDlg::OnInitDialog() {
-  SetDlgItemText(m_hWnd, res::kEditAlbum, m_albumTitle);
-  SetDlgItemText(m_hWnd, res::kEditArtist, m_artist);
-  CheckRadioButton(m_hWnd, res::kRadioAlbum, res::kRadioAlbum, res::kRadioAlbum);
+  ::SetDlgItemText(m_hWnd, res::kEditAlbum, m_albumTitle);
+  ::SetDlgItemText(m_hWnd, res::kEditArtist, m_artist);
+  ::CheckRadioButton(m_hWnd, res::kRadioAlbum, res::kRadioAlbum, res::kRadioAlbum);
   m_firstFocus = TRUE;
-  ShowWindow(GetDlgItem(res::kHelpButton), m_showHelp ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(::GetDlgItem(m_hWnd, res::kHelpButton), m_showHelp ? SW_SHOW : SW_HIDE);
   // Focus goes to the product number first; its first focus hands it on to the album
   // title, so the dialog opens there.
-  SetFocus(GetDlgItem(res::kEditProduct));
+  ::SetFocus(::GetDlgItem(m_hWnd, res::kEditProduct));
   return FALSE;
 }
 
@@ -96,13 +96,13 @@ BOOL CKeywordDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
                   {res::kEditProduct, res::kRadioProduct}};
     if (id == res::kEditProduct && m_firstFocus) {
       m_firstFocus = FALSE;
-      for (const auto& p : kPairs) CheckDlgButton(m_hWnd, p.radio, p.radio == res::kRadioAlbum);
-      SetFocus(GetDlgItem(res::kEditAlbum));
+      for (const auto& p : kPairs) ::CheckDlgButton(m_hWnd, p.radio, p.radio == res::kRadioAlbum);
+      ::SetFocus(::GetDlgItem(m_hWnd, res::kEditAlbum));
       return TRUE;
     }
     for (const auto& p : kPairs)
       if (p.edit == id)
-        for (const auto& q : kPairs) CheckDlgButton(m_hWnd, q.radio, q.radio == p.radio);
+        for (const auto& q : kPairs) ::CheckDlgButton(m_hWnd, q.radio, q.radio == p.radio);
     return TRUE;
   }
   if (id == res::kHelpButton && HIWORD(wparam) == BN_CLICKED) {
@@ -125,13 +125,13 @@ void CKeywordDlg::OnOK() {
                {res::kRadioSong, 3, m_songTitle},
                {res::kRadioProduct, 4, m_productNumber}};
   for (const auto& o : order) {
-    if (IsDlgButtonChecked(m_hWnd, o.radio) != BST_CHECKED) continue;
+    if (::IsDlgButtonChecked(m_hWnd, o.radio) != BST_CHECKED) continue;
     m_kind = o.kind;
     m_keyword = o.text;
     break;
   }
   if (m_keyword.IsEmpty()) {
-    MessageBox(m_hWnd, res::string(res::kNoKeyword), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    ::MessageBox(m_hWnd, res::string(res::kNoKeyword), nullptr, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   EndDialog(IDOK);
@@ -156,12 +156,12 @@ CMatchChoiceDlg::CMatchChoiceDlg(HWND owner, const CTitleFetch& client)
 
 BOOL CMatchChoiceDlg::OnInitDialog() {
   for (const CString& match : m_client.m_matches)
-    SendDlgItemMessage(m_hWnd, res::kMatchList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(match.c_str()));
+    ::SendDlgItemMessage(m_hWnd, res::kMatchList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(match.c_str()));
   return TRUE;
 }
 
 void CMatchChoiceDlg::OnOK() {
-  m_chosen = static_cast<int>(SendDlgItemMessage(m_hWnd, res::kMatchList, LB_GETCURSEL, 0, 0));
+  m_chosen = static_cast<int>(::SendDlgItemMessage(m_hWnd, res::kMatchList, LB_GETCURSEL, 0, 0));
   if (m_chosen < 0) m_chosen = -1;
   EndDialog(IDOK);
 }
@@ -171,12 +171,12 @@ void CMatchChoiceDlg::OnOK() {
 CRegisterConfirmDlg::CRegisterConfirmDlg() : CDialog(res::kModule, res::kRegisterConfirmDlg, nullptr) {}
 
 BOOL CRegisterConfirmDlg::OnInitDialog() {
-  SetDlgItemText(m_hWnd, res::kMessage, m_message);
+  ::SetDlgItemText(m_hWnd, res::kMessage, m_message);
   return TRUE;
 }
 
 void CRegisterConfirmDlg::OnOK() {
-  m_check = IsDlgButtonChecked(m_hWnd, res::kCheck) == BST_CHECKED;
+  m_check = ::IsDlgButtonChecked(m_hWnd, res::kCheck) == BST_CHECKED;
   settings::write_dword(HKEY_CURRENT_USER, settings::key_or_default(m_userKey), "DisplayReconfirm", m_check ? 0 : 1);
   EndDialog(IDOK);
 }
@@ -194,12 +194,12 @@ BOOL CRegisterDoneDlg::OnInitDialog() {
     settings::write_dword(HKEY_CURRENT_USER, key, "DisplayArtistHP", 1);
     m_check = 1;
   }
-  CheckDlgButton(m_hWnd, res::kCheck, m_check ? BST_CHECKED : BST_UNCHECKED);
+  ::CheckDlgButton(m_hWnd, res::kCheck, m_check ? BST_CHECKED : BST_UNCHECKED);
   return TRUE;
 }
 
 void CRegisterDoneDlg::OnOK() {
-  m_check = IsDlgButtonChecked(m_hWnd, res::kCheck) == BST_CHECKED;
+  m_check = ::IsDlgButtonChecked(m_hWnd, res::kCheck) == BST_CHECKED;
   settings::write_dword(HKEY_CURRENT_USER, settings::key_or_default(m_key), "DisplayArtistHP", m_check ? 1 : 0);
   EndDialog(IDOK);
 }
@@ -210,16 +210,16 @@ CSelectCdDlg::CSelectCdDlg(int discs) : CDialog(res::kModule, res::kSelectCdDlg,
 
 BOOL CSelectCdDlg::OnInitDialog() {
   for (int i = 1; i <= m_discs; ++i)
-    SendDlgItemMessage(m_hWnd, res::kDiscList, CB_ADDSTRING, 0,
+    ::SendDlgItemMessage(m_hWnd, res::kDiscList, CB_ADDSTRING, 0,
                        reinterpret_cast<LPARAM>(CString::Formatted(res::string(res::kDiscEntry).c_str(), i).c_str()));
-  SendDlgItemMessage(m_hWnd, res::kDiscList, CB_SETCURSEL, 0, 0);
+  ::SendDlgItemMessage(m_hWnd, res::kDiscList, CB_SETCURSEL, 0, 0);
   m_message = CString::Formatted(res::string(res::kDiscsMessage).c_str(), m_discs);
-  SetDlgItemText(m_hWnd, res::kSelectMessage, m_message);
+  ::SetDlgItemText(m_hWnd, res::kSelectMessage, m_message);
   return TRUE;
 }
 
 void CSelectCdDlg::OnOK() {
-  const int chosen = static_cast<int>(SendDlgItemMessage(m_hWnd, res::kDiscList, CB_GETCURSEL, 0, 0));
+  const int chosen = static_cast<int>(::SendDlgItemMessage(m_hWnd, res::kDiscList, CB_GETCURSEL, 0, 0));
   // The caller takes the index as a disc: it stays within the album.
   m_chosen = chosen >= 0 && chosen < m_discs ? chosen : 0;
   EndDialog(IDOK);

@@ -30,17 +30,17 @@ CStoreBrowserDlg::CStoreBrowserDlg() : CDialog(res::kModule, res::kStoreBrowserD
 CStoreBrowserDlg::~CStoreBrowserDlg() = default;
 
 BOOL CStoreBrowserDlg::OnInitDialog() {
-  SetWindowText(m_hWnd, res::string(res::kBrowserCaption));
+  ::SetWindowText(m_hWnd, res::string(res::kBrowserCaption));
   if (!m_address.IsEmpty()) m_startAddress = m_address;
   // 700 x 600, centred on the screen.
   RECT work{};
-  GetWindowRect(GetDesktopWindow(), &work);
-  SetWindowPos(m_hWnd, nullptr, work.left + (work.right - work.left - 700) / 2,
+  ::GetWindowRect(GetDesktopWindow(), &work);
+  ::SetWindowPos(m_hWnd, nullptr, work.left + (work.right - work.left - 700) / 2,
                work.top + (work.bottom - work.top - 600) / 2, 700, 600, SWP_NOZORDER);
-  EnableWindow(GetDlgItem(res::kStoreRegister), FALSE);
-  EnableWindow(GetDlgItem(res::kStoreBack), FALSE);
-  EnableWindow(GetDlgItem(res::kStoreForward), FALSE);
-  m_browser.Attach(GetDlgItem(res::kStoreBrowser));
+  ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreRegister), FALSE);
+  ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreBack), FALSE);
+  ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreForward), FALSE);
+  m_browser.Attach(::GetDlgItem(m_hWnd, res::kStoreBrowser));
   m_browser.SetEventSink(this);
   Layout();
   SetGuidance(0);
@@ -51,7 +51,7 @@ BOOL CStoreBrowserDlg::OnInitDialog() {
 
 void CStoreBrowserDlg::Layout() {
   RECT rc{};
-  GetClientRect(m_hWnd, &rc);
+  ::GetClientRect(m_hWnd, &rc);
   const int w = rc.right - rc.left, h = rc.bottom - rc.top;
   const struct {
     int id, x, y, cx, cy;
@@ -68,12 +68,12 @@ void CStoreBrowserDlg::Layout() {
       {res::kStoreClose, w - 81, h - 36, 75, 30},
   };
   for (const auto& p : places)
-    if (HWND item = GetDlgItem(p.id)) MoveWindow(item, p.x, p.y, p.cx, p.cy, TRUE);
+    if (HWND item = ::GetDlgItem(m_hWnd, p.id)) ::MoveWindow(item, p.x, p.y, p.cx, p.cy, TRUE);
 }
 
 void CStoreBrowserDlg::SetGuidance(UINT id) {
   m_guidance = id ? res::string(id) : res::string(res::kFirstGuidance);
-  SetDlgItemText(m_hWnd, res::kStoreGuidance, m_guidance);
+  ::SetDlgItemText(m_hWnd, res::kStoreGuidance, m_guidance);
 }
 
 BOOL CStoreBrowserDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
@@ -117,7 +117,7 @@ LRESULT CStoreBrowserDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool
 
 void CStoreBrowserDlg::BeforeNavigate2(const CString& url, BOOL*) {
   m_addressText = "URL:" + url;
-  SetDlgItemText(m_hWnd, res::kStoreAddress, m_addressText);
+  ::SetDlgItemText(m_hWnd, res::kStoreAddress, m_addressText);
 }
 
 void CStoreBrowserDlg::DownloadBegin() { SetGuidance(res::kSearching); }
@@ -129,12 +129,12 @@ void CStoreBrowserDlg::NavigateComplete2(const CString& url) {
                                                 "product.asp?sku=");
   m_found = (!hit.IsEmpty() && url.Find(hit) >= 0) || url.Find("sample.htm") >= 0;
   SetGuidance(m_found ? res::kFound : res::kKeepSearching);
-  EnableWindow(GetDlgItem(res::kStoreRegister), m_found);
+  ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreRegister), m_found);
 }
 
 void CStoreBrowserDlg::CommandStateChange(long command, BOOL enable) {
-  if (command == CSC_NAVIGATEFORWARD) EnableWindow(GetDlgItem(res::kStoreForward), enable);
-  if (command == CSC_NAVIGATEBACK) EnableWindow(GetDlgItem(res::kStoreBack), enable);
+  if (command == CSC_NAVIGATEFORWARD) ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreForward), enable);
+  if (command == CSC_NAVIGATEBACK) ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreBack), enable);
 }
 
 void CStoreBrowserDlg::OnRegister() {
@@ -149,13 +149,13 @@ void CStoreBrowserDlg::OnRegister() {
     }
   }
   // The window stays open for another try; a page without the block is never handed on.
-  MessageBox(m_hWnd, res::string(res::kDownloadFailed), nullptr, MB_OK | MB_ICONEXCLAMATION);
+  ::MessageBox(m_hWnd, res::string(res::kDownloadFailed), nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CStoreBrowserDlg::SavePlacement() {
-  if (IsIconic(m_hWnd)) return;
+  if (::IsIconic(m_hWnd)) return;
   RECT r{};
-  GetWindowRect(m_hWnd, &r);
+  ::GetWindowRect(m_hWnd, &r);
   r.right = std::max<LONG>(r.right, r.left + kMinSize);
   r.bottom = std::max<LONG>(r.bottom, r.top + kMinSize);
   if (r.left < 0 || r.top < 0) r = {0, 0, 680, 480};

@@ -41,18 +41,18 @@ UINT CFxPane::EffectOperationMessage() { return RegisterWindowMessage("WM_EFFECT
 UINT CFxPane::EffectOffMessage() { return RegisterWindowMessage("WM_EFFECT_OFF"); }
 
 BOOL CFxPane::OnInitDialog() {
-  CheckRadioButton(m_hWnd, kFirstEffect, kFirstEffect + kEffects - 1, kFirstEffect + m_nMode);
+  ::CheckRadioButton(m_hWnd, kFirstEffect, kFirstEffect + kEffects - 1, kFirstEffect + m_nMode);
   ShowValue();
   return TRUE;
 }
 
 void CFxPane::SetPosition(int x, int y) {
-  if (m_hWnd) SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (m_hWnd) ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CFxPane::Show(BOOL show) {
   if (!m_hWnd) return FALSE;
-  ShowWindow(m_hWnd, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+  ::ShowWindow(m_hWnd, show ? SW_SHOWNOACTIVATE : SW_HIDE);
   return TRUE;
 }
 
@@ -85,9 +85,9 @@ void CFxPane::OnCancel() {
 
 void CFxPane::Tell(UINT message) {
   if (m_hNotify && message)
-    PostMessage(m_hNotify, message, static_cast<WPARAM>(m_nMode), static_cast<LPARAM>(m_nValue));
+    ::PostMessage(m_hNotify, message, static_cast<WPARAM>(m_nMode), static_cast<LPARAM>(m_nValue));
 }
 
 void CFxPane::ShowValue() {
-  if (m_hWnd) SetDlgItemText(m_hWnd, kValueText, std::to_string(m_nValue).c_str());
+  if (m_hWnd) ::SetDlgItemText(m_hWnd, kValueText, std::to_string(m_nValue).c_str());
 }

@@ -1,22 +1,36 @@
-// CDialog: a dialog procedure that hands the dialog's messages to the object's handlers.
+// CDialog: the dialog procedure hands WM_INITDIALOG to the object, which then takes the
+// window's messages through AfxWndProc; what the object leaves goes back to the dialog
+// manager.
 #include "platform/classlib/dialog.h"
 
-#include "platform/controls/button.h"
+#include "platform/classlib/app.h"
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 CDialog::CDialog(const char* module, UINT template_id, HWND parent) : parent_(parent) {
-  auto t = platform::res::find_dialog(module ? module : platform::res::current_module(), template_id);
-  if (t) {
-    tmpl_ = std::move(*t);
-    have_tmpl_ = true;
-  }
+  auto t =
+      platform::res::find_dialog(module ? module : platform::res::current_module(), template_id);
+  if (t) SetTemplate(std::move(*t));
 }
 
-CDialog::CDialog(DialogTemplate tmpl, HWND parent) : tmpl_(std::move(tmpl)), have_tmpl_(true), parent_(parent) {}
+CDialog::CDialog(UINT template_id, CWnd* pParent)
+    : CDialog(nullptr, template_id, pParent ? pParent->m_hWnd : nullptr) {}
+
+CDialog::CDialog(DialogTemplate tmpl, HWND parent) : parent_(parent) {
+  SetTemplate(std::move(tmpl));
+}
+
+void CDialog::SetTemplate(DialogTemplate tmpl) {
+  tmpl_ = std::move(tmpl);
+  have_tmpl_ = true;
+}
 
 CDialog::~CDialog() {
-  if (m_hWnd && IsWindow(m_hWnd)) {
-    SetWindowLongPtr(m_hWnd, DWLP_USER, 0);
-    ::DestroyWindow(m_hWnd);
+  if (m_hWnd && FromHandlePermanent(m_hWnd) == this) {
+    HWND h = m_hWnd;
+    Unhook();
+    SetWindowLongPtr(h, DWLP_USER, 0);
+    if (::IsWindow(h)) ::DestroyWindow(h);
   }
 }
 
@@ -26,14 +40,25 @@ INT_PTR CDialog::DoModal() {
     return -1;
   }
   INT_PTR r = DialogBoxIndirectParam(&tmpl_, parent_, dialog_proc, reinterpret_cast<LPARAM>(this));
-  m_hWnd = nullptr;
+  if (m_hWnd) Unhook();
   return r;
 }
 
 BOOL CDialog::Create(HWND parent) {
-  if (!have_tmpl_) return FALSE;
+  if (!have_tmpl_ || m_hWnd) return FALSE;
   if (parent) parent_ = parent;
-  return CreateDialogIndirectParam(&tmpl_, parent_, dialog_proc, reinterpret_cast<LPARAM>(this)) ? TRUE : FALSE;
+  return CreateDialogIndirectParam(&tmpl_, parent_, dialog_proc, reinterpret_cast<LPARAM>(this))
+             ? TRUE
+             : FALSE;
+}
+
+BOOL CDialog::Create(UINT template_id, CWnd* pParent) {
+  if (!have_tmpl_) {
+    auto t = platform::res::find_dialog(platform::res::current_module(), template_id);
+    if (!t) return FALSE;
+    SetTemplate(std::move(*t));
+  }
+  return Create(pParent ? pParent->m_hWnd : nullptr);
 }
 
 void CDialog::EndDialog(int result) {
@@ -42,38 +67,49 @@ void CDialog::EndDialog(int result) {
 
 BOOL CDialog::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
 
-BOOL CDialog::OnCommand(WPARAM wparam, LPARAM lparam) {
-  if (HIWORD(wparam) != BN_CLICKED) return FALSE;
-  if (LOWORD(wparam) == IDOK) {
-    OnOK();
-    return TRUE;
-  }
-  if (LOWORD(wparam) == IDCANCEL) {
+BOOL CDialog::OnInitDialog() {
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CDialog::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::OnCmdMsg(UINT nID, UINT nCode, void* pExtra, void* pHandlerInfo) {
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  // IDOK and IDCANCEL without a handler of the map: the dialog's own.
+  if (nCode == CN_COMMAND && (nID == IDOK || nID == IDCANCEL)) {
+    if (pHandlerInfo) return TRUE;
+    if (nID == IDOK) {
+      OnOK();
+      return TRUE;
+    }
     OnCancel();
     return TRUE;
   }
-  return FALSE;
+  if (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI) return FALSE;
+  // Commands go on to the owner's object, or to the application.
+  if (CWnd* owner = FromHandlePermanent(::GetParent(m_hWnd)); owner && owner != this)
+    return owner->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  CWinApp* app = AfxGetApp();
+  return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  bool handled = false;
+  LRESULT r = OnMessage(message, wParam, lParam, &handled);
+  if (handled) return r;
+  return CWnd::WindowProc(message, wParam, lParam);
 }
 
 INT_PTR CDialog::dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  auto* self = reinterpret_cast<CDialog*>(GetWindowLongPtr(h, DWLP_USER));
-  if (msg == WM_INITDIALOG) {
-    self = reinterpret_cast<CDialog*>(l);
-    SetWindowLongPtr(h, DWLP_USER, l);
-    self->m_hWnd = h;
-    return self->OnInitDialog();
-  }
-  if (!self) return FALSE;
-  if (msg == WM_COMMAND) return self->OnCommand(w, l);
-  if (msg == WM_NCDESTROY) {
-    self->m_hWnd = nullptr;
-    SetWindowLongPtr(h, DWLP_USER, 0);
-    self->PostNcDestroy();  // may delete the object
-    return FALSE;
-  }
-  bool handled = false;
-  LRESULT r = self->OnMessage(msg, w, l, &handled);
-  if (!handled) return FALSE;
-  SetWindowLongPtr(h, DWLP_MSGRESULT, r);
-  return TRUE;
+  if (msg != WM_INITDIALOG) return FALSE;  // everything else reaches the object through AfxWndProc
+  auto* self = reinterpret_cast<CDialog*>(l);
+  SetWindowLongPtr(h, DWLP_USER, l);
+  if (!self->SubclassWindow(h)) return TRUE;
+  return self->OnInitDialog();
 }

@@ -22,14 +22,14 @@ class NameDialog : public CDialog {
  protected:
   BOOL OnInitDialog() override {
     ++inits;
-    SetDlgItemText(m_hWnd, kEdit, "preset");
-    user_type(GetDlgItem(kEdit), "!");
-    PostMessage(m_hWnd, WM_CLOSE, 0, 0);
+    ::SetDlgItemText(m_hWnd, kEdit, "preset");
+    user_type(GetDlgItem(kEdit)->m_hWnd, "!");
+    ::PostMessage(m_hWnd, WM_CLOSE, 0, 0);
     return TRUE;
   }
   void OnCancel() override {
     char buf[32];
-    GetDlgItemText(m_hWnd, kEdit, buf, sizeof buf);
+    ::GetDlgItemText(m_hWnd, kEdit, buf, sizeof buf);
     name = buf;
     EndDialog(IDCANCEL);
   }

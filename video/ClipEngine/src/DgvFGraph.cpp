@@ -75,10 +75,10 @@ class CPlayerFxPane final : public CFxPane {
   CPlayerFxPane() : CFxPane(nullptr) {}
   ~CPlayerFxPane() override = default;
   void BeginModalState() override {
-    if (m_hWnd) EnableWindow(m_hWnd, FALSE);
+    if (m_hWnd) ::EnableWindow(m_hWnd, FALSE);
   }
   void EndModalState() override {
-    if (m_hWnd) EnableWindow(m_hWnd, TRUE);
+    if (m_hWnd) ::EnableWindow(m_hWnd, TRUE);
   }
 };
 

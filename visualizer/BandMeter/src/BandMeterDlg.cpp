@@ -60,7 +60,7 @@ BOOL CBandMeterDlg::OnInitDialog() {
   // Without the bar there is nothing to draw for; the steps below still run and the
   // program then shuts down.
   if (!m_hBar) EndDialog(-1);
-  PostMessage(m_hBar, messages().hwnd, HandleToDword(m_hWnd), 0);
+  ::PostMessage(m_hBar, messages().hwnd, HandleToDword(m_hWnd), 0);
 
   SetViewTarget();
   ReadMode();
@@ -150,10 +150,10 @@ void CBandMeterDlg::Retarget(HWND target) {
     EndDialog(-1);
     return;
   }
-  PostMessage(m_hBar, messages().hwnd, HandleToDword(m_hWnd), 0);
+  ::PostMessage(m_hBar, messages().hwnd, HandleToDword(m_hWnd), 0);
   SetViewTarget();
   if (!m_hTarget)
-    PostMessage(m_hBar, messages().drawing_stopped, 0, 0);
+    ::PostMessage(m_hBar, messages().drawing_stopped, 0, 0);
   else
     StartThread();
 }
@@ -165,7 +165,7 @@ void CBandMeterDlg::OnDestroy() {
   }
   StopThread();
   m_capture.Close();
-  PostMessage(m_hBar, messages().quit, 0, 0);
+  ::PostMessage(m_hBar, messages().quit, 0, 0);
 }
 
 LRESULT CBandMeterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {

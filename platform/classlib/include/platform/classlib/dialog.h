@@ -1,35 +1,43 @@
-// CDialog: a dialog object in the manner of the class library's: override the handlers,
-// then DoModal or Create.
+// CDialog: a dialog from a template, modal (DoModal) or modeless (Create). Its messages
+// go through the message map like any CWnd's; Enter and Escape arrive as IDOK and
+// IDCANCEL and call OnOK and OnCancel, which end a modal dialog (OnOK after UpdateData).
 #pragma once
 
-#include "platform/controls/dialog.h"
+#include "platform/classlib/wnd.h"
 #include "platform/resources.h"
-#include "platform/ui.h"
 
-class CDialog {
+class CDialog : public CWnd {
+  DECLARE_DYNAMIC(CDialog)
  public:
+  CDialog() = default;
+  // The template `template_id` of `module` (nullptr: the current module).
   CDialog(const char* module, UINT template_id, HWND parent = nullptr);
-  CDialog(DialogTemplate tmpl, HWND parent = nullptr);
-  virtual ~CDialog();
+  explicit CDialog(UINT template_id, CWnd* pParent = nullptr);
+  explicit CDialog(DialogTemplate tmpl, HWND parent = nullptr);
+  ~CDialog() override;
 
-  INT_PTR DoModal();
+  virtual INT_PTR DoModal();
   BOOL Create(HWND parent = nullptr);
+  BOOL Create(UINT template_id, CWnd* pParent = nullptr);
   void EndDialog(int result);
-  BOOL DestroyWindow();
-  HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
-  HWND GetSafeHwnd() const { return m_hWnd; }
-
-  HWND m_hWnd = nullptr;
+  BOOL DestroyWindow() override;
+  void NextDlgCtrl() const { ::SendMessage(m_hWnd, WM_NEXTDLGCTL, 0, 0); }
+  void GotoDlgCtrl(CWnd* ctl) {
+    ::SendMessage(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ctl->m_hWnd), 1);
+  }
+  // The template this object makes its window from (after a constructor that names one).
+  const DialogTemplate* GetTemplate() const { return have_tmpl_ ? &tmpl_ : nullptr; }
 
  protected:
-  virtual BOOL OnInitDialog() { return TRUE; }
-  virtual void OnOK() { EndDialog(IDOK); }
-  virtual void OnCancel() { EndDialog(IDCANCEL); }
-  // WM_COMMAND; TRUE when handled. The default calls OnOK / OnCancel for IDOK / IDCANCEL.
-  virtual BOOL OnCommand(WPARAM wparam, LPARAM lparam);
-  // Every other message; set *handled to answer it with the returned value.
+  virtual BOOL OnInitDialog();
+  virtual void OnOK();
+  virtual void OnCancel();
+  BOOL OnCmdMsg(UINT nID, UINT nCode, void* pExtra, void* pHandlerInfo) override;
+  // Every message before the map sees it; set *handled to answer it with the result.
+  // (Older dialogs handle their messages here rather than in a map.)
   virtual LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) { return 0; }
-  virtual void PostNcDestroy() {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void SetTemplate(DialogTemplate tmpl);
 
  private:
   static INT_PTR dialog_proc(HWND, UINT, WPARAM, LPARAM);
