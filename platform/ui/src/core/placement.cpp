@@ -142,6 +142,17 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     if (!(flags & SWP_NOZORDER)) {
       if (insert_after == HWND_TOPMOST) w->ex_style |= WS_EX_TOPMOST;
       if (insert_after == HWND_NOTOPMOST) w->ex_style &= ~WS_EX_TOPMOST;
+      // A child moved to the top (or bottom) of its siblings: drawn over (under) them.
+      auto p = (w->style & WS_CHILD) ? find_window_locked(w->parent) : nullptr;
+      if (p && (insert_after == HWND_TOP || insert_after == HWND_BOTTOM)) {
+        auto& kids = p->children;
+        auto it = std::find(kids.begin(), kids.end(), w->handle);
+        if (it != kids.end()) {
+          kids.erase(it);
+          if (insert_after == HWND_TOP) kids.insert(kids.begin(), w->handle);
+          else kids.push_back(w->handle);
+        }
+      }
     }
   }
   if (moved || sized) paint_on_move(hval(hwnd), old_rect, sized, (flags & SWP_NOREDRAW) == 0);

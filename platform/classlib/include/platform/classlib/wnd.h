@@ -246,11 +246,11 @@ class CWnd : public CCmdTarget {
   HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
 
   WNDPROC m_pfnSuper = nullptr;  // the procedure a subclassed window had
+  // Lets go of the window: its procedure back as it was, the object out of the map.
+  void Unhook();
 
  private:
   friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
-  friend class CDialog;
-  void Unhook();
   bool temporary_ = false;
 };
 
