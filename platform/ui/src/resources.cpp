@@ -12,6 +12,8 @@ struct Tables {
   std::map<std::tuple<std::string, LANGID, UINT>, std::string> strings;
   std::map<std::tuple<std::string, LANGID, UINT>, DialogTemplate> dialogs;
   std::map<std::tuple<std::string, LANGID, std::string>, DialogTemplate> named_dialogs;
+  std::map<std::tuple<std::string, LANGID, UINT>, MenuTemplate> menus;
+  std::map<std::tuple<std::string, LANGID, UINT>, std::vector<AcceleratorEntry>> accelerators;
   LANGID language = LANGID_ENGLISH_US;
   std::string program;
 };
@@ -52,6 +54,18 @@ void add_dialog(std::string_view module, LANGID lang, std::string_view name, Dia
   t.named_dialogs[{std::string(module), lang, std::string(name)}] = std::move(tmpl);
 }
 
+void add_menu(std::string_view module, LANGID lang, UINT id, MenuTemplate tmpl) {
+  auto& t = tables();
+  std::lock_guard g(t.mu);
+  t.menus[{std::string(module), lang, id}] = std::move(tmpl);
+}
+
+void add_accelerators(std::string_view module, LANGID lang, UINT id, std::vector<AcceleratorEntry> table) {
+  auto& t = tables();
+  std::lock_guard g(t.mu);
+  t.accelerators[{std::string(module), lang, id}] = std::move(table);
+}
+
 void set_language(LANGID lang) {
   auto& t = tables();
   std::lock_guard g(t.mu);
@@ -82,6 +96,20 @@ std::optional<DialogTemplate> find_dialog(std::string_view module, std::string_v
   auto& t = tables();
   std::lock_guard g(t.mu);
   if (auto* d = lookup(t.named_dialogs, std::string(module), std::string(name), t.language)) return *d;
+  return std::nullopt;
+}
+
+std::optional<MenuTemplate> find_menu(std::string_view module, UINT id) {
+  auto& t = tables();
+  std::lock_guard g(t.mu);
+  if (auto* m = lookup(t.menus, std::string(module), id, t.language)) return *m;
+  return std::nullopt;
+}
+
+std::optional<std::vector<AcceleratorEntry>> find_accelerators(std::string_view module, UINT id) {
+  auto& t = tables();
+  std::lock_guard g(t.mu);
+  if (auto* a = lookup(t.accelerators, std::string(module), id, t.language)) return *a;
   return std::nullopt;
 }
 

@@ -1,4 +1,5 @@
-// Resources defined in code: string tables and dialog templates per module and language.
+// Resources defined in code: string tables, dialog templates, menus and accelerator tables
+// per module and language.
 // A module (a program or library, by name such as "ShelfView") registers its tables at
 // start-up; lookups fall back from the current language to English (1033). Usable
 // without any window (COM servers load their strings by id).
@@ -38,11 +39,33 @@ struct DialogTemplate {
   std::vector<DialogItem> items;
 };
 
+// One entry of a menu template: a command (id, text, MF_* state flags), a separator
+// (MF_SEPARATOR) or, when `items` is not empty, a popup holding them.
+struct MenuTemplateItem {
+  UINT id = 0;
+  std::string text;
+  UINT flags = 0;
+  std::vector<MenuTemplateItem> items;
+};
+struct MenuTemplate {
+  std::vector<MenuTemplateItem> items;
+};
+
+// One key of an accelerator table: FVIRTKEY (`key` a virtual key, else a character) and
+// the FSHIFT/FCONTROL/FALT modifiers, and the command it gives.
+struct AcceleratorEntry {
+  BYTE flags = 0;
+  WORD key = 0;
+  WORD cmd = 0;
+};
+
 namespace platform::res {
 
 void add_strings(std::string_view module, LANGID lang, std::initializer_list<std::pair<UINT, const char*>> strings);
 void add_dialog(std::string_view module, LANGID lang, UINT id, DialogTemplate tmpl);
 void add_dialog(std::string_view module, LANGID lang, std::string_view name, DialogTemplate tmpl);
+void add_menu(std::string_view module, LANGID lang, UINT id, MenuTemplate tmpl);
+void add_accelerators(std::string_view module, LANGID lang, UINT id, std::vector<AcceleratorEntry> table);
 
 // Registers a string table from a static object of the module that owns it.
 struct StringTable {
@@ -59,6 +82,8 @@ LANGID language();
 std::optional<std::string> find_string(std::string_view module, UINT id);
 std::optional<DialogTemplate> find_dialog(std::string_view module, UINT id);
 std::optional<DialogTemplate> find_dialog(std::string_view module, std::string_view name);
+std::optional<MenuTemplate> find_menu(std::string_view module, UINT id);
+std::optional<std::vector<AcceleratorEntry>> find_accelerators(std::string_view module, UINT id);
 
 // The module whose resources the calling thread uses when none is named (the
 // program's own, set once; a library switches to its own while it runs).

@@ -1,5 +1,7 @@
 // What a window keeps: its text, class, styles and longs, properties, and the state the
 // libraries over the window layer keep with it.
+#include <algorithm>
+
 #include "core/local.h"
 #include "messages/messages.h"
 #include "platform/ui/extension.h"
@@ -12,6 +14,22 @@ std::shared_ptr<void> window_model(HWND hwnd, std::shared_ptr<void> (*make)()) {
   if (!w) return nullptr;
   if (!w->model && make) w->model = make();
   return w->model;
+}
+
+void set_menu_bar_height(HWND hwnd, int height) {
+  {
+    std::lock_guard g(detail::state().mu);
+    auto w = detail::find_window_locked(detail::hval(hwnd));
+    if (!w || (w->style & WS_CHILD) || w->menu_bar == height) return;
+    w->menu_bar = std::max(0, height);
+  }
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+int menu_bar_height(HWND hwnd) {
+  std::lock_guard g(detail::state().mu);
+  auto w = detail::find_window_locked(detail::hval(hwnd));
+  return w && !(w->style & WS_CHILD) ? w->menu_bar : 0;
 }
 
 void set_window_model(HWND hwnd, std::shared_ptr<void> model) {

@@ -1,5 +1,7 @@
 // Window classes: registration, the classes the libraries over the window layer add, the
 // default window procedure.
+#include <atomic>
+
 #include "core/local.h"
 #include "input/input.h"
 #include "paint/paint.h"
@@ -21,6 +23,12 @@ void register_system_class(const char* name, WNDPROC proc, ATOM atom, UINT style
   std::lock_guard g(s.mu);
   s.classes[platform::text::to_lower_ascii(name)] = ci;
 }
+
+namespace {
+std::atomic<DefaultHook> g_menu_hook{nullptr};
+}
+
+void set_menu_hook(DefaultHook hook) { g_menu_hook.store(hook); }
 
 }  // namespace platform::ui
 
@@ -98,6 +106,8 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
 }
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (auto hook = platform::ui::g_menu_hook.load())
+    if (LRESULT r; hook(hwnd, msg, wparam, lparam, &r)) return r;
   if (LRESULT frame; default_frame_message(hwnd, msg, wparam, lparam, &frame)) return frame;
   uint32_t h = hval(hwnd);
   switch (msg) {

@@ -64,8 +64,10 @@ struct Window {
   uint32_t last_popup = 0;
   UINT class_style = 0;
   HBRUSH background = nullptr;  // the class's background brush
-  // The client area, relative to the window's top-left corner.
+  // The client area, relative to the window's top-left corner, and the menu bar's room
+  // above it (a top-level window's).
   RECT client;
+  int menu_bar = 0;
   // Painting (paint/): the update region in client coordinates, whether BeginPaint is to
   // erase it, whether the frame is to be drawn, a paint asked for without a region, the
   // redraw switch, BeginPaint calls so far, and a top-level window's surface.

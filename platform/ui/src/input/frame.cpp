@@ -8,6 +8,7 @@
 #include "platform/gdi.h"
 #include "platform/ui/input.h"
 #include "platform/ui/metrics.h"
+#include "platform/ui/extension.h"
 #include "platform/ui/paint.h"
 
 namespace platform::ui::detail {
@@ -18,6 +19,7 @@ struct FrameInfo {
   DWORD style = 0, ex = 0;
   RECT window;  // screen
   RECT in;      // the frame's insets
+  int bar = 0;  // the menu bar's room between the caption and the client area
 };
 
 bool frame_info(HWND hwnd, FrameInfo* f) {
@@ -25,6 +27,7 @@ bool frame_info(HWND hwnd, FrameInfo* f) {
   f->ex = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_EXSTYLE));
   if (!GetWindowRect(hwnd, &f->window)) return false;
   f->in = frame_insets(f->style, f->ex);
+  f->bar = menu_bar_height(hwnd);
   return true;
 }
 
@@ -63,7 +66,7 @@ LRESULT hit_test(HWND hwnd, POINT screen) {
   if (!frame_info(hwnd, &f) || !in(f.window, screen)) return HTNOWHERE;
   int w = f.window.right - f.window.left, h = f.window.bottom - f.window.top;
   POINT p{screen.x - f.window.left, screen.y - f.window.top};
-  RECT client{f.in.left, f.in.top, w - f.in.right, h - f.in.bottom};
+  RECT client{f.in.left, f.in.top + f.bar, w - f.in.right, h - f.in.bottom};
   if (in(client, p)) return HTCLIENT;
   if (f.style & WS_VSCROLL && p.x >= client.right && p.x < client.right + GetSystemMetrics(SM_CXVSCROLL) &&
       p.y >= client.top && p.y < client.bottom)
@@ -82,6 +85,8 @@ LRESULT hit_test(HWND hwnd, POINT screen) {
     if (p.x < b) return top ? HTTOPLEFT : bottom ? HTBOTTOMLEFT : HTLEFT;
     return top ? HTTOPRIGHT : bottom ? HTBOTTOMRIGHT : HTRIGHT;
   }
+  int edge = (f.ex & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CYEDGE) : 0;
+  if (f.bar && p.y >= f.in.top - edge && p.y < f.in.top - edge + f.bar) return HTMENU;
   if (has_caption(f.style)) {
     Caption c = caption_of(f);
     if (in(c.sysmenu, p)) return HTSYSMENU;
@@ -176,7 +181,7 @@ void paint_frame(HWND hwnd) {
     }
   }
   if (f.ex & WS_EX_CLIENTEDGE) {
-    RECT r{f.in.left - 2, f.in.top - 2, w - f.in.right + 2, h - f.in.bottom + 2};
+    RECT r{f.in.left - 2, f.in.top + f.bar - 2, w - f.in.right + 2, h - f.in.bottom + 2};
     DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
   }
   ReleaseDC(hwnd, dc);

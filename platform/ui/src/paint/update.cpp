@@ -123,6 +123,7 @@ bool drawable_locked(const Window& w) {
 
 void reset_client_locked(Window& w) {
   RECT in = frame_insets(w.style, w.ex_style);
+  if (!(w.style & WS_CHILD)) in.top += w.menu_bar;
   RECT whole = size_box(w.rect);
   w.client = RECT{in.left, in.top, std::max<LONG>(in.left, whole.right - in.right),
                   std::max<LONG>(in.top, whole.bottom - in.bottom)};

@@ -28,6 +28,16 @@ template <typename M>
 std::shared_ptr<M> model_of(HWND hwnd) {
   return std::static_pointer_cast<M>(window_model(hwnd, [] { return std::shared_ptr<void>(std::make_shared<M>()); }));
 }
+// The room a top-level window's frame keeps under its caption for a menu bar (0: none),
+// which the client area loses; the menu library sets it and draws the bar.
+void set_menu_bar_height(HWND hwnd, int height);
+int menu_bar_height(HWND hwnd);
+// The menu library's part of the default window procedure, offered every message first
+// (the menu bar's and the system menu's clicks and keys, the context-menu keys); true
+// when it handled the message, with the answer in *result.
+using DefaultHook = bool (*)(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result);
+void set_menu_hook(DefaultHook hook);
+
 // The window's text as kept by the window layer, read or replaced without a message.
 std::string window_text(HWND hwnd);
 void set_window_text_raw(HWND hwnd, std::string text);
