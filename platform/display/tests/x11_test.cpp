@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <functional>
 #include <vector>
 
 #include "platform/clipboard.h"
@@ -17,6 +18,7 @@
 #include "platform/controls/dialog.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/listbox.h"
+#include "platform/controls/menu.h"
 #include "platform/display/presenter.h"
 #include "platform/gdi/dc.h"
 #include "platform/ui.h"
@@ -511,6 +513,68 @@ TEST_F(X11Presenter, PopupIsItsOwnOverrideRedirectWindowAtItsScreenPlace) {
   ASSERT_TRUE(settle());
   EXPECT_FALSE(x.viewable(xid));
   UnregisterClass("PresenterPopup");
+}
+
+// While a popup menu is tracked, the test acts from inside its loop: a message posted
+// before the popup opens is handled there once the popup is shown.
+constexpr UINT kInsideMenu = WM_APP + 7;
+std::function<void()> g_inside_menu;
+LRESULT menu_owner_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == kInsideMenu) {
+    if (g_inside_menu) g_inside_menu();
+    return 0;
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+TEST_F(X11Presenter, PopupMenuIsItsOwnOverrideRedirectWindowAndTakesAClickOnItsItem) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = menu_owner_proc;
+  wc.lpszClassName = "PresenterMenuOwner";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  RegisterClass(&wc);
+  HWND owner = CreateWindow("PresenterMenuOwner", "Menu owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 300, 200,
+                            nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_TRUE(settle());
+  HMENU m = CreatePopupMenu();
+  AppendMenu(m, MF_STRING, 11, "&Play");
+  AppendMenu(m, MF_STRING | MF_CHECKED, 12, "&Repeat");
+  AppendMenu(m, MF_STRING | MF_GRAYED, 13, "&Eject");
+
+  unsigned long xid = 0;
+  bool overrides = false;
+  std::string where, difference = "not looked at";
+  g_inside_menu = [&] {
+    HWND popup = FindWindow("#32768", nullptr);
+    if (!popup) return;
+    UpdateWindow(popup);
+    platform::display::presenter_sync();
+    xid = platform::display::x11_window_of(popup);
+    if (!xid) return;
+    overrides = x.override_redirect(xid);
+    int gx, gy, gw, gh;
+    if (x.geometry(xid, &gx, &gy, &gw, &gh)) where = text(gx, gy, gw, gh);
+    platform::gdi::Surface shown, drawn;
+    if (x.screenshot(xid, shown) && platform::ui::capture_window(popup, drawn))
+      difference = first_difference(shown, drawn);
+    RECT r;
+    GetWindowRect(popup, &r);
+    int row = (r.bottom - r.top - 6) / 3;
+    x.click(r.left + 20, r.top + 3 + row + row / 2);  // "Repeat", through the X server
+  };
+  PostMessage(owner, kInsideMenu, 0, 0);
+  EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD | TPM_RIGHTBUTTON, 150, 120, 0, owner, nullptr), 12);
+  g_inside_menu = nullptr;
+  ASSERT_NE(xid, 0u);
+  EXPECT_TRUE(overrides);
+  EXPECT_EQ(where.substr(0, where.find(' ')), "150,120");
+  EXPECT_EQ(difference, "");
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(x.viewable(xid));  // gone with the menu
+  DestroyMenu(m);
+  DestroyWindow(owner);
+  UnregisterClass("PresenterMenuOwner");
 }
 
 TEST(Presenter, WithoutDisplayRunsHeadlessAndSaysSoOnce) {
