@@ -736,9 +736,30 @@ HWND root_of(HWND hwnd) {
   return root ? root : hwnd;
 }
 
+// Whether the window's system menu (when it has one made) has its Close item grey: the
+// caption's close box and Alt+F4 then do nothing.
+bool close_greyed(HWND hwnd) {
+  HMENU sys = system_menu_if_made(hwnd);
+  if (!sys) return false;
+  UINT state = GetMenuState(sys, SC_CLOSE, MF_BYCOMMAND);
+  return state != 0xFFFFFFFFu && (state & (MF_GRAYED | MF_DISABLED));
+}
+
+constexpr WPARAM kF4 = 0x73;
+
 bool menu_default(HWND hwnd, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
   *result = 0;
   switch (msg) {
+    case WM_NCCREATE: {  // a top-level window created with a menu has it as its bar
+      auto* cs = reinterpret_cast<const CREATESTRUCT*>(l);
+      if (cs && !(cs->style & WS_CHILD) && cs->hMenu && IsMenu(cs->hMenu)) {
+        update_window_menus(hwnd, [&](WindowMenus& wm) { wm.bar = cs->hMenu; });
+        platform::ui::set_menu_bar_height(hwnd, GetSystemMetrics(SM_CYMENU));
+      }
+      return false;
+    }
+    case WM_NCLBUTTONUP:
+      return static_cast<LRESULT>(w) == HTCLOSE && close_greyed(hwnd);
     case WM_NCPAINT:
       paint_bar(hwnd);
       return false;  // the frame is drawn as well
@@ -792,6 +813,11 @@ bool menu_default(HWND hwnd, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       }
       if (w == VK_F10) {
         SendMessage(root_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return true;
+      }
+      if (w == kF4 && alt) {
+        HWND root = root_of(hwnd);
+        if (!close_greyed(root)) SendMessage(root, WM_SYSCOMMAND, SC_CLOSE, 0);
         return true;
       }
       if (alt && GetKeyState(VK_CONTROL) >= 0 && (w == ' ' || (w >= 'A' && w <= 'Z') || (w >= '0' && w <= '9'))) {

@@ -412,6 +412,41 @@ TEST_F(Menus, TheMenuBarTakesItsRoomUnderTheCaptionAndIsDrivenByMouseAndKeys) {
   DestroyMenu(bar);
 }
 
+TEST_F(Menus, AWindowCreatedWithAMenuHasItAsItsBarAndItsFrameFitsAdjustWindowRect) {
+  HMENU bar = player_bar();
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+  HWND framed = CreateWindow("MenuTestOwner", "With a bar", style, 40, 40, 320, 240, nullptr, bar, nullptr);
+  ASSERT_NE(framed, nullptr);
+  EXPECT_EQ(GetMenu(framed), bar);
+  RECT client, wr;
+  GetClientRect(framed, &client);
+  GetWindowRect(framed, &wr);
+  AdjustWindowRect(&client, style, TRUE);
+  EXPECT_EQ(client.right - client.left, wr.right - wr.left);
+  EXPECT_EQ(client.bottom - client.top, wr.bottom - wr.top);
+  DestroyWindow(framed);
+  EXPECT_FALSE(IsMenu(bar));
+}
+
+TEST_F(Menus, AGreyCloseItemKeepsTheCloseBoxAndAltF4FromClosingTheWindow) {
+  EnableMenuItem(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  RECT wr;
+  GetWindowRect(hwnd, &wr);
+  POINT close_box{0, wr.top + GetSystemMetrics(SM_CYFRAME) + 8};
+  for (int x = wr.right - 1; x > wr.left && !close_box.x; --x)
+    if (SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(close_box.y))) == HTCLOSE)
+      close_box.x = x - 3;
+  ASSERT_NE(close_box.x, 0);
+  click(close_box);
+  user_keys(hwnd, {VK_MENU, 0x73});  // Alt+F4
+  pump();
+  EXPECT_TRUE(IsWindow(hwnd));
+  EnableMenuItem(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+  user_keys(hwnd, {VK_MENU, 0x73});
+  pump();
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
 TEST_F(Menus, TheContextMenuKeysAndTheRightButtonAskForAContextMenu) {
   HWND child = CreateWindow("MenuTestOwner", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 30, hwnd, nullptr, nullptr);
   pump();
