@@ -80,6 +80,13 @@ bool locate_locked(HMENU h, UINT item, UINT flags, Menu** owner, int* pos, int d
   return false;
 }
 
+// As locate_locked, and ERROR_MENU_ITEM_NOT_FOUND when there is no such item.
+bool locate_or_fail_locked(HMENU h, UINT item, UINT flags, Menu** owner, int* pos) {
+  if (locate_locked(h, item, flags, owner, pos)) return true;
+  SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+  return false;
+}
+
 // Whether `inner` is `outer` or hangs somewhere below it (a popup put into itself would
 // make every search endless).
 bool contains_locked(HMENU outer, HMENU inner, int depth = 0) {
@@ -248,8 +255,7 @@ BOOL InsertMenu(HMENU menu, UINT item, UINT flags, UINT_PTR id_or_popup, const c
   int pos = static_cast<int>(m->items.size());
   if (flags & MF_BYPOSITION) {
     if (item < m->items.size()) pos = static_cast<int>(item);  // past the end (or -1) appends
-  } else if (!locate_locked(menu, item, flags, &target, &pos)) {
-    set_error(ERROR_MENU_ITEM_NOT_FOUND);
+  } else if (!locate_or_fail_locked(menu, item, flags, &target, &pos)) {
     return FALSE;
   }
   Item made;
@@ -265,10 +271,7 @@ BOOL ModifyMenu(HMENU menu, UINT item, UINT flags, UINT_PTR id_or_popup, const c
   std::lock_guard g(table().mu);
   Menu* owner = nullptr;
   int pos = 0;
-  if (!locate_locked(menu, item, flags, &owner, &pos)) {
-    set_error(ERROR_MENU_ITEM_NOT_FOUND);
-    return FALSE;
-  }
+  if (!locate_or_fail_locked(menu, item, flags, &owner, &pos)) return FALSE;
   Item made;
   if (!make_item_locked(menu, flags, id_or_popup, text, &made)) {
     set_error(ERROR_INVALID_MENU_HANDLE);
@@ -286,10 +289,7 @@ BOOL remove_item(HMENU menu, UINT item, UINT flags, bool destroy) {
   std::lock_guard g(table().mu);
   Menu* owner = nullptr;
   int pos = 0;
-  if (!locate_locked(menu, item, flags, &owner, &pos)) {
-    set_error(ERROR_MENU_ITEM_NOT_FOUND);
-    return FALSE;
-  }
+  if (!locate_or_fail_locked(menu, item, flags, &owner, &pos)) return FALSE;
   HMENU sub = owner->items[static_cast<size_t>(pos)].sub;
   owner->items.erase(owner->items.begin() + pos);
   if (destroy && sub) destroy_locked(sub);
