@@ -286,6 +286,54 @@ std::vector<std::string> XClient::atoms_of(unsigned long window, const char* pro
   return out;
 }
 
+void XClient::become_tray(int x, int y) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  Window root = DefaultRootWindow(d);
+  tray_ = XCreateSimpleWindow(d, root, x, y, 200, 24, 0, 0, 0);
+  tray_x_ = x;
+  tray_y_ = y;
+  Atom selection = XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False);
+  XSetSelectionOwner(d, selection, tray_, CurrentTime);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = root;
+  e.xclient.message_type = XInternAtom(d, "MANAGER", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = CurrentTime;
+  e.xclient.data.l[1] = static_cast<long>(selection);
+  e.xclient.data.l[2] = static_cast<long>(tray_);
+  XSendEvent(d, root, False, StructureNotifyMask, &e);
+  XSync(d, False);
+}
+
+std::vector<unsigned long> XClient::docked() {
+  std::vector<unsigned long> out;
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d || !tray_) return out;
+  XSync(d, False);
+  Atom opcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
+  XEvent e;
+  while (XCheckTypedWindowEvent(d, tray_, ClientMessage, &e)) {
+    if (e.xclient.message_type != opcode || e.xclient.data.l[1] != 0) continue;
+    auto icon = static_cast<Window>(e.xclient.data.l[2]);
+    XMoveWindow(d, icon, tray_x_ + 24 * static_cast<int>(out.size()), tray_y_);
+    XMapRaised(d, icon);
+    out.push_back(icon);
+  }
+  XSync(d, False);
+  return out;
+}
+
+std::string XClient::name_of(unsigned long window) {
+  auto* d = static_cast<Display*>(dpy_);
+  char* name = nullptr;
+  std::string out;
+  if (d && window && XFetchName(d, window, &name) && name) out = name;
+  if (name) XFree(name);
+  return out;
+}
+
 bool XClient::pointer_grabbed() {
   auto* d = static_cast<Display*>(dpy_);
   if (!d) return false;

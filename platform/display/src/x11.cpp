@@ -32,6 +32,7 @@
 #include "backend.h"
 #include "x11_clipboard.h"
 #include "x11_screen.h"
+#include "x11_tray.h"
 #include "platform/gdi/surface.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
@@ -130,7 +131,7 @@ UINT vk_of_keysym(KeySym k) {
   }
 }
 
-// How often an idle presenter looks at our clipboard, to offer a new text to X clients.
+// How often an idle presenter looks at our clipboard and tray icons, to show what changed.
 constexpr int kClipboardLookMs = 250;
 
 // The window manager's states we tell of, one bit each: topmost, maximised (both ways),
@@ -181,6 +182,7 @@ class X11 final : public Presenter {
     inbox_->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     clipboard_ = std::make_unique<X11Clipboard>(dpy_, root_);
     xscreen_ = std::make_unique<X11Screen>(dpy_, root_);
+    tray_ = std::make_unique<X11Tray>(dpy_, root_, screen_);
     platform::ui::set_monitors(xscreen_->monitors());
     XSetIOErrorExitHandler(dpy_, &X11::on_lost, this);
     std::weak_ptr<Inbox> in = inbox_;
@@ -255,6 +257,7 @@ class X11 final : public Presenter {
       }
       uint64_t synced = 0;
       clipboard_->tick();
+      tray_->tick();
       for (const auto& it : items) {
         switch (it.kind) {
           case Inbox::damage:
@@ -292,7 +295,7 @@ class X11 final : public Presenter {
           expose(e.xexpose);
         else if (xscreen_->changed_by(e))
           platform::ui::set_monitors(xscreen_->monitors());
-        else if (!clipboard_->handle(e))
+        else if (!clipboard_->handle(e) && !tray_->handle(e))
           input(e);
       }
       if (synced && !lost_) {
@@ -347,6 +350,7 @@ class X11 final : public Presenter {
     }
     clipboard_.reset();
     xscreen_.reset();
+    tray_.reset();
     XCloseDisplay(dpy_);
   }
 
@@ -653,6 +657,7 @@ class X11 final : public Presenter {
   std::atomic<bool> lost_{false};
   std::unordered_map<HWND, XWin> wins_;  // the presenter thread's only
   std::unique_ptr<X11Clipboard> clipboard_;  // the presenter thread's only
+  std::unique_ptr<X11Tray> tray_;            // the presenter thread's only
   std::unique_ptr<X11Screen> xscreen_;       // the presenter thread's only (once it runs)
   platform::gdi::Surface shot_;          // the presenter thread's only
   mutable std::mutex ids_mu_;            // guards ids_

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "platform/controls/listbox.h"
 #include "platform/controls/menu.h"
 #include "platform/display/presenter.h"
+#include "platform/shell_notify.h"
 #include "platform/gdi/dc.h"
 #include "platform/ui.h"
 #include "testkit/xvfb.h"
@@ -429,6 +431,49 @@ TEST_F(X11Presenter, TopmostMaximisedMinimisedAndFullScreenAreToldToTheWindowMan
   ASSERT_TRUE(settle());
   EXPECT_EQ(x.root_requests(), Names{"_NET_WM_STATE remove _NET_WM_STATE_FULLSCREEN"});
   DestroyWindow(full);
+}
+
+// A window that keeps the tray icon's callback messages.
+constexpr UINT kTrayMessage = 0x8001;  // WM_APP + 1
+std::vector<std::pair<WPARAM, LPARAM>> g_tray;
+LRESULT tray_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == kTrayMessage) g_tray.emplace_back(w, l);
+  return DefWindowProc(h, msg, w, l);
+}
+
+TEST_F(X11Presenter, TrayIconDocksInTheDesktopsTrayAndItsClicksReachItsWindow) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = tray_proc;
+  wc.lpszClassName = "PresenterTray";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindow("PresenterTray", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  NOTIFYICONDATA icon{};
+  icon.hWnd = w;
+  icon.uID = 7;
+  icon.uFlags = NIF_MESSAGE | NIF_TIP;
+  icon.uCallbackMessage = kTrayMessage;
+  std::strcpy(icon.szTip, "Zentaro");
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &icon));
+  // no tray yet: the icon waits; a tray that starts gets it
+  ASSERT_TRUE(settle());
+  x.become_tray(900, 0);
+  ASSERT_TRUE(settle());
+  std::vector<unsigned long> docked = x.docked();
+  ASSERT_EQ(docked.size(), 1u);
+  EXPECT_EQ(x.name_of(docked[0]), "Zentaro");
+  ASSERT_TRUE(settle());
+
+  g_tray.clear();
+  x.click(900 + 5, 5);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(g_tray, (std::vector<std::pair<WPARAM, LPARAM>>{{7, WM_LBUTTONDOWN}, {7, WM_LBUTTONUP}}));
+
+  // deleted, its window goes
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_DELETE, &icon));
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(x.viewable(docked[0]));
+  DestroyWindow(w);
+  UnregisterClass("PresenterTray");
 }
 
 TEST_F(X11Presenter, DropDownListIsItsOwnWindowUnderItsFieldAndGoesOnAClickOutside) {

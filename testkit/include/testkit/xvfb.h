@@ -65,12 +65,19 @@ class XClient {
   std::vector<std::string> root_requests();
   // The atoms of a window's atom-list property, by name.
   std::vector<std::string> atoms_of(unsigned long window, const char* property);
+  // A tiny system tray: owns the screen's tray selection and says so to the root window.
+  // The windows asked to dock since, mapped by the tray at (x, y) onwards as trays do.
+  void become_tray(int x, int y);
+  std::vector<unsigned long> docked();
+  std::string name_of(unsigned long window);
   // Whether another client holds the pointer grabbed.
   bool pointer_grabbed();
   void sync();
 
  private:
   void* dpy_ = nullptr;
+  unsigned long tray_ = 0;
+  int tray_x_ = 0, tray_y_ = 0;
 };
 
 }  // namespace testkit
