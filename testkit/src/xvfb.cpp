@@ -286,6 +286,13 @@ std::vector<std::string> XClient::atoms_of(unsigned long window, const char* pro
   return out;
 }
 
+void XClient::move_resize(unsigned long window, int x, int y, int width, int height) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d || !window) return;
+  XMoveResizeWindow(d, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(d, False);
+}
+
 void XClient::become_tray(int x, int y) {
   auto* d = static_cast<Display*>(dpy_);
   if (!d) return;

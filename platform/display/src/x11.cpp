@@ -149,6 +149,7 @@ bool covers_monitor(const RECT& r) {
 struct XWin {
   Window id = 0;
   unsigned states = 0;  // what the window manager was told
+  std::deque<RECT> asked;  // our moves whose ConfigureNotify has not come back yet
   int width = 0, height = 0;
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
@@ -293,6 +294,8 @@ class X11 final : public Presenter {
         XNextEvent(dpy_, &e);
         if (e.type == Expose)
           expose(e.xexpose);
+        else if (e.type == ConfigureNotify)
+          configured(e.xconfigure);
         else if (xscreen_->changed_by(e))
           platform::ui::set_monitors(xscreen_->monitors());
         else if (!clipboard_->handle(e) && !tray_->handle(e))
@@ -418,6 +421,8 @@ class X11 final : public Presenter {
     int height = std::max(1, static_cast<int>(r.bottom - r.top));
     XMoveResizeWindow(dpy_, w->id, r.left, r.top, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
+    w->asked.push_back(RECT{r.left, r.top, r.left + width, r.top + height});
+    if (w->asked.size() > 16) w->asked.pop_front();  // the server did not tell of some
     tell_states(top, *w);
     if (width != w->width || height != w->height) {
       release_image(*w, true);
@@ -467,6 +472,31 @@ class X11 final : public Presenter {
       if (!(want & kHidden) && (w.states & kHidden)) XMapRaised(dpy_, w.id);
     }
     w.states = want;
+  }
+
+  // A window manager moved or sized one of our windows: the window layer's window follows
+  // (queued for its thread, which may be waiting on us). Our own moves coming back are not
+  // news.
+  void configured(const XConfigureEvent& c) {
+    XWin* w = nullptr;
+    HWND top = top_of(c.window, &w);
+    if (!top || w->popup) return;
+    RECT got{c.x, c.y, c.x + c.width, c.y + c.height};
+    if (!c.send_event) {  // a real event is in the parent's coordinates (a manager's frame)
+      int rx = 0, ry = 0;
+      Window child;
+      if (!XTranslateCoordinates(dpy_, c.window, root_, 0, 0, &rx, &ry, &child)) return;
+      got = RECT{rx, ry, rx + c.width, ry + c.height};
+    }
+    auto mine = std::find_if(w->asked.begin(), w->asked.end(), [&](const RECT& r) { return EqualRect(&r, &got); });
+    if (mine != w->asked.end()) {
+      w->asked.erase(w->asked.begin(), mine + 1);
+      return;
+    }
+    RECT now;
+    if (!GetWindowRect(top, &now) || EqualRect(&now, &got)) return;
+    SetWindowPos(top, nullptr, got.left, got.top, got.right - got.left, got.bottom - got.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
   }
 
   // While a window of ours holds the capture, the pointer is grabbed for its X window, so

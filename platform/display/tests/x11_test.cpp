@@ -476,6 +476,38 @@ TEST_F(X11Presenter, TrayIconDocksInTheDesktopsTrayAndItsClicksReachItsWindow) {
   UnregisterClass("PresenterTray");
 }
 
+TEST_F(X11Presenter, WindowManagersMovesAreTheWindowsAndOurOwnAreNotUndone) {
+  auto t = dialog_template();
+  HWND dlg = CreateDialogIndirectParam(&t, nullptr, quiet_proc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  ASSERT_TRUE(settle());
+  unsigned long xid = platform::display::x11_window_of(dlg);
+  RECT r;
+  int gx, gy, gw, gh;
+
+  // moved and sized by the window manager: the dialog is there, drawn at its new size
+  x.move_resize(xid, 200, 150, 420, 260);
+  ASSERT_TRUE(settle());
+  GetWindowRect(dlg, &r);
+  EXPECT_EQ(text(r), "200,150 420x260");
+  ASSERT_TRUE(settle());
+  platform::gdi::Surface shown, drawn;
+  ASSERT_TRUE(x.screenshot(xid, shown));
+  ASSERT_TRUE(platform::ui::capture_window(dlg, drawn));
+  EXPECT_EQ(first_difference(shown, drawn), "");
+
+  // two quick moves of our own: the first one's notice coming back does not undo the second
+  SetWindowPos(dlg, nullptr, 30, 40, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+  SetWindowPos(dlg, nullptr, 60, 70, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+  ASSERT_TRUE(settle());
+  GetWindowRect(dlg, &r);
+  EXPECT_EQ(text(r), "60,70 420x260");
+  ASSERT_TRUE(x.geometry(xid, &gx, &gy, &gw, &gh));
+  EXPECT_EQ(text(gx, gy, gw, gh), "60,70 420x260");
+  DestroyWindow(dlg);
+}
+
 TEST_F(X11Presenter, DropDownListIsItsOwnWindowUnderItsFieldAndGoesOnAClickOutside) {
   auto t = dialog_template();
   HWND dlg = CreateDialogIndirectParam(&t, nullptr, quiet_proc, 0);

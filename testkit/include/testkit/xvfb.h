@@ -65,6 +65,8 @@ class XClient {
   std::vector<std::string> root_requests();
   // The atoms of a window's atom-list property, by name.
   std::vector<std::string> atoms_of(unsigned long window, const char* property);
+  // Moves and sizes another client's window, as a window manager does.
+  void move_resize(unsigned long window, int x, int y, int width, int height);
   // A tiny system tray: owns the screen's tray selection and says so to the root window.
   // The windows asked to dock since, mapped by the tray at (x, y) onwards as trays do.
   void become_tray(int x, int y);

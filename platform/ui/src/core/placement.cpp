@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/local.h"
+#include "messages/messages.h"
 #include "paint/paint.h"
 
 namespace platform::ui::detail {
@@ -114,6 +115,14 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
+  if (flags & SWP_ASYNCWINDOWPOS) {
+    auto w = find_window(hval(hwnd));
+    if (w && w->tid != platform::ui::current_thread_id()) {
+      auto part = [](int v, int i) { return static_cast<WPARAM>(static_cast<uint16_t>(v)) << (16 * i); };
+      return PostMessage(hwnd, kAsyncWindowPos, part(x, 0) | part(y, 1) | part(cx, 2) | part(cy, 3),
+                         static_cast<LPARAM>(flags | SWP_NOZORDER));
+    }
+  }
   bool sized = false, moved = false;
   RECT old_rect;
   {

@@ -21,6 +21,9 @@ void run_on_window_thread(uint32_t h, std::function<LRESULT()> fn,
                           std::function<void(bool ok, LRESULT value, DWORD error)> done);
 // The most posted messages a thread's queue holds; a post beyond it fails.
 constexpr size_t kPostQuota = 10000;
+// A SetWindowPos with SWP_ASYNCWINDOWPOS from another thread, posted to the window: x, y,
+// width and height as 16-bit values in wParam, the other flags in lParam.
+constexpr UINT kAsyncWindowPos = 0x02F0;
 // Posts to a window of this process: 0, or the error (the window is gone, its queue is
 // full). `answer` gets the same result before the window's thread can see the message.
 DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::function<void(DWORD)>& answer = {});

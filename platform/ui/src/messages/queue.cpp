@@ -225,6 +225,11 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
+  if (msg->message == kAsyncWindowPos && msg->hwnd) {
+    auto part = [&](int i) { return static_cast<int>(static_cast<int16_t>((msg->wParam >> (16 * i)) & 0xFFFF)); };
+    return SetWindowPos(msg->hwnd, nullptr, part(0), part(1), part(2), part(3),
+                        static_cast<UINT>(msg->lParam) & ~SWP_ASYNCWINDOWPOS);
+  }
   if (msg->message == WM_TIMER && msg->lParam) {
     // a timer procedure runs only for a timer this thread set with it; any other
     // WM_TIMER that names one (posted by anyone, from anywhere) is dropped

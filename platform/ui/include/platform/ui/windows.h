@@ -38,7 +38,10 @@ constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_NORMAL = 1, SW_SHOWMINIMIZED = 
 // SetWindowPos.
 constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, SWP_NOREDRAW = 0x0008,
                SWP_NOACTIVATE = 0x0010, SWP_FRAMECHANGED = 0x0020, SWP_SHOWWINDOW = 0x0040,
-               SWP_HIDEWINDOW = 0x0080;
+               SWP_HIDEWINDOW = 0x0080,
+               // asked from another thread: queued for the window's thread, which applies it
+               // when it dispatches its messages (the caller does not wait for that thread)
+               SWP_ASYNCWINDOWPOS = 0x4000;
 
 // ---- Window classes and windows ------------------------------------------------------
 // Class names compare without regard to ASCII case. The predefined control classes
