@@ -110,6 +110,45 @@ std::vector<int> tick_positions(HWND h, const TrackbarModel& m) {
   return out;
 }
 
+// The thumb: a raised box, pointed towards the ticks when they are on one side only.
+// Each side is lit when it faces up or left (the light of the classic look), dark else.
+void draw_thumb(HDC dc, HWND h, const TrackbarModel& m, const Layout& l) {
+  bool vert = vertical(h);
+  RECT th = thumb_rect(h, m);
+  int a0 = vert ? th.top : th.left, a1 = (vert ? th.bottom : th.right) - 1;
+  int c0 = l.thumb_c0, c1 = l.thumb_c1 - 1;
+  int mid = (a0 + a1) / 2, tip = (a1 - a0) / 2;
+  std::vector<POINT> ac;  // clockwise on the screen, in axis terms
+  if (l.ticks_after && !l.ticks_before)
+    ac = {{a0, c0}, {a1, c0}, {a1, c1 - tip}, {mid, c1}, {a0, c1 - tip}};
+  else if (l.ticks_before && !l.ticks_after)
+    ac = {{a0, c0 + tip}, {mid, c0}, {a1, c0 + tip}, {a1, c1}, {a0, c1}};
+  else
+    ac = {{a0, c0}, {a1, c0}, {a1, c1}, {a0, c1}};
+  std::vector<POINT> pts;
+  for (POINT p : ac) pts.push_back(vert ? POINT{p.y, p.x} : p);
+  // a vertical thumb's points were mirrored: put them back in clockwise order
+  if (vert) std::reverse(pts.begin(), pts.end());
+  HPEN face_pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DFACE));
+  HGDIOBJ old_pen = SelectObject(dc, face_pen);
+  HGDIOBJ old_brush = SelectObject(dc, GetSysColorBrush(COLOR_3DFACE));
+  Polygon(dc, pts.data(), static_cast<int>(pts.size()));
+  HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT));
+  HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW));
+  for (size_t i = 0; i < pts.size(); ++i) {
+    POINT p = pts[i], q = pts[(i + 1) % pts.size()];
+    int nx = q.y - p.y, ny = p.x - q.x;  // the side's outward normal
+    SelectObject(dc, nx >= 0 && ny >= 0 ? dark : light);
+    MoveToEx(dc, p.x, p.y, nullptr);
+    LineTo(dc, q.x, q.y);
+  }
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(face_pen);
+  DeleteObject(light);
+  DeleteObject(dark);
+}
+
 void paint(HWND h) {
   auto m = model<TrackbarModel>(h);
   PAINTSTRUCT ps;
@@ -145,10 +184,7 @@ void paint(HWND h) {
   }
   SelectObject(dc, old);
   DeleteObject(pen);
-  if (!(style_of(h) & TBS_NOTHUMB)) {
-    RECT th = thumb_rect(h, *m);
-    DrawEdge(dc, &th, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_SOFT);
-  }
+  if (!(style_of(h) & TBS_NOTHUMB)) draw_thumb(dc, h, *m, l);
   if (GetFocus() == h) DrawFocusRect(dc, &rc);
   EndPaint(h, &ps);
 }

@@ -575,25 +575,15 @@ DialogTemplate every_common_control() {
   d.cy = 150;
   d.font = "MS Shell Dlg";
   d.point_size = 8;
-  auto add = [&](int id, const char* cls, const char* text, DWORD style, int x, int y, int cx,
-                 int cy, DWORD ex = 0) {
-    DialogItem it;
-    it.id = id;
-    it.class_name = cls;
-    it.text = text;
-    it.style = style | WS_VISIBLE | WS_CHILD;
-    it.ex_style = ex;
-    it.x = x, it.y = y, it.cx = cx, it.cy = cy;
-    d.items.push_back(it);
+  d.items = {
+      {101, TRACKBAR_CLASS, "", TBS_AUTOTICKS | WS_TABSTOP, 0, 12, 25, 140, 20},
+      {102, TRACKBAR_CLASS, "", TBS_VERT | TBS_AUTOTICKS | TBS_BOTH | WS_TABSTOP, 0, 170, 25, 24, 80},
+      {103, "Edit", "", ES_LEFT | WS_TABSTOP, WS_EX_CLIENTEDGE, 12, 55, 40, 12},
+      {104, UPDOWN_CLASS, "", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0, 0, 0, 10, 12},
+      {105, PROGRESS_CLASS, "", 0, 0, 12, 80, 140, 10},
+      {106, PROGRESS_CLASS, "", PBS_SMOOTH, 0, 12, 95, 140, 10},
+      {100, WC_TABCONTROL, "", 0, 0, 5, 5, 210, 140},  // under the others
   };
-  add(101, TRACKBAR_CLASS, "", TBS_AUTOTICKS | WS_TABSTOP, 12, 25, 140, 20);
-  add(102, TRACKBAR_CLASS, "", TBS_VERT | TBS_AUTOTICKS | TBS_BOTH | WS_TABSTOP, 170, 25, 24, 80);
-  add(103, "Edit", "", ES_LEFT | WS_TABSTOP, 12, 55, 40, 12, WS_EX_CLIENTEDGE);
-  add(104, UPDOWN_CLASS, "", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0, 0,
-      10, 12);
-  add(105, PROGRESS_CLASS, "", 0, 12, 80, 140, 10);
-  add(106, PROGRESS_CLASS, "", PBS_SMOOTH, 12, 95, 140, 10);
-  add(100, WC_TABCONTROL, "", 0, 5, 5, 210, 140);  // under the others
   return d;
 }
 
