@@ -135,13 +135,23 @@ void draw_thumb(HDC dc, HWND h, const TrackbarModel& m, const Layout& l) {
   Polygon(dc, pts.data(), static_cast<int>(pts.size()));
   HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT));
   HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW));
+  HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DSHADOW));
+  auto sign = [](LONG v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
   for (size_t i = 0; i < pts.size(); ++i) {
     POINT p = pts[i], q = pts[(i + 1) % pts.size()];
     int nx = q.y - p.y, ny = p.x - q.x;  // the side's outward normal
-    SelectObject(dc, nx >= 0 && ny >= 0 ? dark : light);
+    bool lit = !(nx >= 0 && ny >= 0);
+    SelectObject(dc, lit ? light : dark);
     MoveToEx(dc, p.x, p.y, nullptr);
     LineTo(dc, q.x, q.y);
+    if (lit) continue;
+    // the shadow just inside a dark side, from its second pixel
+    int sx = nx > 0 ? -1 : 0, sy = nx > 0 ? 0 : -1;
+    SelectObject(dc, shadow);
+    MoveToEx(dc, p.x + sx + sign(q.x - p.x), p.y + sy + sign(q.y - p.y), nullptr);
+    LineTo(dc, q.x + sx, q.y + sy);
   }
+  DeleteObject(shadow);
   SelectObject(dc, old_pen);
   SelectObject(dc, old_brush);
   DeleteObject(face_pen);
