@@ -3,6 +3,7 @@
 #include "platform/classlib/frame.h"
 
 #include "platform/classlib/app.h"
+#include "platform/classlib/menu.h"
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 IMPLEMENT_DYNAMIC(CMiniFrameWnd, CFrameWnd)
@@ -13,6 +14,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdateCmdUI)
 ON_WM_CLOSE()
 ON_WM_DESTROY()
+ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle,
@@ -33,6 +35,14 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, UINT nCode, void* pExtra, void* pHandlerInfo)
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
   if (IsWindowVisible()) OnUpdateFrameMenu();
   return 0;
+}
+
+void CFrameWnd::OnUpdateFrameMenu() { AfxUpdateMenu(GetMenu(), this, m_bAutoMenuEnable, TRUE); }
+
+void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) {
+  // A popup about to open shows its items as their update handlers say.
+  if (!bSysMenu) AfxUpdateMenu(pPopupMenu, this, m_bAutoMenuEnable, FALSE);
+  Default();
 }
 
 void CFrameWnd::OnClose() { DestroyWindow(); }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/classlib/ddx.h"
+#include "platform/classlib/menu.h"
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
@@ -109,26 +110,7 @@ int platform::classlib::wait_cursor_count() { return g_wait_cursors; }
 
 // ---- CCmdUI ------------------------------------------------------------------------
 
-void CCmdUI::Enable(BOOL bOn) {
-  m_bEnableChanged = TRUE;
-  if (!m_pOther) return;
-  HWND h = m_pOther->m_hWnd;
-  // A control losing its enabled state while it has the focus hands the focus on first,
-  // so the keyboard is not left on a dead control.
-  if (!bOn && ::GetFocus() == h) ::SendMessage(::GetParent(h), WM_NEXTDLGCTL, 0, 0);
-  ::EnableWindow(h, bOn);
-}
-
-void CCmdUI::SetCheck(int nCheck) {
-  if (!m_pOther) return;
-  ::SendMessage(m_pOther->m_hWnd, BM_SETCHECK, static_cast<WPARAM>(nCheck), 0);
-}
-
-void CCmdUI::SetRadio(BOOL bOn) { SetCheck(bOn ? 1 : 0); }
-
-void CCmdUI::SetText(const char* lpszText) {
-  if (m_pOther) ::SetWindowText(m_pOther->m_hWnd, lpszText ? lpszText : "");
-}
+// Enable, SetCheck, SetRadio and SetText: menu.cpp (items of menus and controls).
 
 BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL bDisableIfNoHndler) {
   if (m_nID == 0 || LOWORD(m_nID) == 0xFFFF || m_nID >= 0xF000)
@@ -176,6 +158,7 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 
 void CWnd::DeleteTempMap() {
   state().temporary.clear();
+  CMenu::DeleteTempMap();
   platform::gdi::delete_temp_objects();
 }
 

@@ -1,7 +1,8 @@
 // CFrameWnd: a top-level window that routes the commands it gets to itself and then to
-// the application object, updates its command user interface when the thread is idle,
-// and ends the program when it is the main window and goes. CMiniFrameWnd: a small
-// tool-window frame (a thin caption) that holds a modeless sheet or a palette.
+// the application object, updates its menu items through their update handlers when the
+// thread is idle and when a popup opens, and ends the program when it is the main window
+// and goes. CMiniFrameWnd: a small tool-window frame (a thin caption) that holds a
+// modeless sheet or a palette.
 #pragma once
 
 #include "platform/classlib/wnd.h"
@@ -15,9 +16,8 @@ class CFrameWnd : public CWnd {
               CWnd* pParentWnd = nullptr, const char* lpszMenuName = nullptr, DWORD dwExStyle = 0,
               void* pContext = nullptr);
   BOOL OnCmdMsg(UINT nID, UINT nCode, void* pExtra, void* pHandlerInfo) override;
-  // The update handlers of the frame's controls; the menus' items when the menu layer
-  // gives them.
-  virtual void OnUpdateFrameMenu() {}
+  // On idle: the update handlers of every command item of the menu bar, popups included.
+  virtual void OnUpdateFrameMenu();
   static const CRect rectDefault;
   // Idle updates disable a command no handler takes.
   BOOL m_bAutoMenuEnable = TRUE;
@@ -28,6 +28,8 @@ class CFrameWnd : public CWnd {
   LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
   void OnClose();
   void OnDestroy();
+  // A popup about to open: the update handlers of its items.
+  void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
 };
 
 class CMiniFrameWnd : public CFrameWnd {

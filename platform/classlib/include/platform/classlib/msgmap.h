@@ -182,6 +182,11 @@ struct AFX_MSGMAP {
 #define ON_WM_MOUSEWHEEL()                                                                          \
   AFX_WM(WM_MOUSEWHEEL, c.result = self->OnMouseWheel(LOWORD(c.wParam), static_cast<short>(HIWORD(c.wParam)), \
                                                       AFX_PT(c.lParam));)
+// (These two need platform/classlib/menu.h.)
+#define ON_WM_INITMENU() AFX_WM(WM_INITMENU, self->OnInitMenu(CMenu::FromHandle(reinterpret_cast<HMENU>(c.wParam)));)
+#define ON_WM_INITMENUPOPUP()                                                                      \
+  AFX_WM(WM_INITMENUPOPUP, self->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(c.wParam)), \
+                                                 LOWORD(c.lParam), HIWORD(c.lParam));)
 #define ON_WM_CTLCOLOR()                                                                              \
   AFX_MSG_ENTRY(WM_CTLCOLORMSGBOX, 0, 0, 0, nullptr, c.result = reinterpret_cast<LRESULT>(self->OnCtlColor( \
       CDC::FromHandle(reinterpret_cast<HDC>(c.wParam)), CWnd::FromHandle(reinterpret_cast<HWND>(c.lParam)),  \

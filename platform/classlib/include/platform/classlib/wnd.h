@@ -23,6 +23,7 @@
 #include "platform/ui.h"
 
 class CCmdUI;
+class CMenu;
 class CScrollBar;
 class CWnd;
 
@@ -188,6 +189,11 @@ class CWnd : public CCmdTarget {
   BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
   int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK);
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+  // The window's menu bar and system menu (platform/classlib/menu.h).
+  CMenu* GetMenu() const;
+  BOOL SetMenu(CMenu* pMenu);
+  CMenu* GetSystemMenu(BOOL bRevert) const;
+  void DrawMenuBar();
 
   // ---- Command routing ----
   // A WM_COMMAND: the sending control's own handling first, then the map, then routing.
@@ -244,6 +250,8 @@ class CWnd : public CCmdTarget {
   BOOL OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
   BOOL OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
   HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+  void OnInitMenu(CMenu*) { Default(); }
+  void OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
 
   WNDPROC m_pfnSuper = nullptr;  // the procedure a subclassed window had
   // Lets go of the window: its procedure back as it was, the object out of the map.
