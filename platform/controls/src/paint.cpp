@@ -16,8 +16,20 @@
 #include "platform/controls/listbox.h"
 #include "platform/controls/static.h"
 #include "platform/gdi.h"
+#include "platform/ui/pictures.h"
 
 namespace platform::controls {
+
+SIZE picture_size(const StaticPicture& p) {
+  if (p.type == IMAGE_BITMAP && p.handle) {
+    BITMAP bm;
+    if (GetObject(p.handle, sizeof bm, &bm)) return SIZE{bm.bmWidth, bm.bmHeight};
+  } else if (p.type == IMAGE_ICON && p.handle) {
+    platform::gdi::Surface s;
+    if (platform::ui::icon_picture(static_cast<HICON>(p.handle), s)) return SIZE{s.width, s.height};
+  }
+  return SIZE{0, 0};
+}
 
 namespace {
 
@@ -239,9 +251,25 @@ void paint_static(HWND h) {
       return;
     }
     case SS_ICON:
-    case SS_BITMAP:
-      FillRect(p.dc, &p.rc, back);  // the picture comes with the resources
+    case SS_BITMAP: {
+      FillRect(p.dc, &p.rc, back);
+      auto m = std::static_pointer_cast<StaticPicture>(platform::ui::window_model(h));
+      if (!m || !m->handle) return;
+      SIZE size = picture_size(*m);
+      // at the top-left corner, or in the middle with SS_CENTERIMAGE
+      int x = (style & SS_CENTERIMAGE) ? (p.rc.right - size.cx) / 2 : 0;
+      int y = (style & SS_CENTERIMAGE) ? (p.rc.bottom - size.cy) / 2 : 0;
+      if (m->type == IMAGE_ICON) {
+        DrawIconEx(p.dc, x, y, static_cast<HICON>(m->handle), 0, 0, 0, nullptr, DI_NORMAL);
+      } else {
+        HDC mem = CreateCompatibleDC(p.dc);
+        HGDIOBJ old = SelectObject(mem, m->handle);
+        BitBlt(p.dc, x, y, size.cx, size.cy, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+      }
       return;
+    }
     default: {
       FillRect(p.dc, &p.rc, back);
       UINT format = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT);

@@ -19,4 +19,13 @@ bool font_message(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result);
 HFONT control_font(HWND h);
 HBRUSH control_brush(HWND h, HDC dc, UINT ctlcolor);
 
+// The picture an SS_BITMAP or SS_ICON static shows (its model).
+struct StaticPicture {
+  HANDLE handle = nullptr;  // an HBITMAP or an HICON
+  UINT type = 0;            // IMAGE_BITMAP or IMAGE_ICON
+  bool owned = false;       // loaded by the control from its text
+};
+// The picture's size in pixels (0 by 0 without one).
+SIZE picture_size(const StaticPicture& p);
+
 }  // namespace platform::controls

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/controls/button.h"
@@ -16,6 +17,10 @@
 #include "testkit/golden.h"
 #include "../../ui/tests/peer.h"
 #include "platform/clipboard.h"
+#include "platform/image.h"
+#include "platform/resource_file.h"
+#include "platform/ui/pictures.h"
+#include "testkit/home.h"
 
 namespace {
 
@@ -135,6 +140,76 @@ TEST(ControlsPainted, ADialogOfEveryBasicControlInTheEnglishAndTheJapaneseFont) 
     drawn.clear();
   }
   g_drawn = nullptr;
+}
+
+TEST(ControlsPainted, PictureStaticsShowTheBitmapOrIconTheirTextNamesOrTheyAreGiven) {
+  // a module whose resources hold a 20x10 bitmap (red left, blue right) and an icon of
+  // 32 and 16 pixels (green, its top-left pixel transparent)
+  namespace res = platform::res;
+  auto bmp_bytes = [](int w, int h, auto px) {
+    platform::gdi::Surface s;
+    s.width = w;
+    s.height = h;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) s.pixels.push_back(px(x, y));
+    auto dir = testkit::make_temp_dir();
+    EXPECT_EQ(platform::gdi::write_bmp((dir / "b.bmp").string(), s, 24), platform::gdi::kImageOk);
+    std::ifstream in(dir / "b.bmp", std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove_all(dir);
+    return bytes;
+  };
+  auto icon = [&](int n) { return bmp_bytes(n, n, [](int x, int y) { return x + y == 0 ? 0xFFFF00FFu : 0xFF00FF00u; }); };
+  auto dir = testkit::make_temp_dir();
+  ASSERT_TRUE(res::write_resource_file(
+      (dir / "pics.zres").string(),
+      {{res::kBitmap, LANGID_ENGLISH_US, 0, "STARTMARK", bmp_bytes(20, 10, [](int x, int) { return x < 10 ? 0xFFFF0000u : 0xFF0000FFu; })},
+       {res::kIcon, LANGID_ENGLISH_US, 128, "", res::encode_icon({{0, 0, icon(32)}, {0, 0, icon(16)}})}},
+      nullptr));
+  ASSERT_TRUE(res::load_module_file("PictureStatics", (dir / "pics.zres").string()));
+  res::ModuleScope scope("PictureStatics");
+
+  DialogTemplate d;
+  d.style = WS_POPUP | DS_SETFONT;
+  d.cx = 100;
+  d.cy = 60;
+  d.items.push_back(DialogItem{10, "Static", "STARTMARK", SS_BITMAP, 0, 4, 4, 5, 5});
+  d.items.push_back(DialogItem{11, "Static", "#128", SS_ICON, 0, 40, 4, 5, 5});
+  d.items.push_back(DialogItem{12, "Static", "", SS_BITMAP, 0, 4, 30, 30, 20});
+  HWND dlg = CreateDialogIndirectParam(&d, nullptr, owner_proc, 0);
+  ASSERT_NE(dlg, nullptr);
+  // a picture static takes its picture's size
+  RECT r;
+  GetClientRect(GetDlgItem(dlg, 10), &r);
+  EXPECT_EQ(r.right, 20);
+  EXPECT_EQ(r.bottom, 10);
+  GetClientRect(GetDlgItem(dlg, 11), &r);
+  EXPECT_EQ(r.right, 32);
+  // one given by the program stays the program's
+  HBITMAP given = LoadBitmap(nullptr, "STARTMARK");
+  EXPECT_EQ(SendDlgItemMessage(dlg, 12, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(given)), 0);
+  EXPECT_EQ(SendDlgItemMessage(dlg, 12, STM_GETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(given));
+  ShowWindow(dlg, SW_SHOW);
+  pump();
+  platform::gdi::Surface shot;
+  ASSERT_TRUE(platform::ui::capture_window(dlg, shot));
+  auto at = [&](int id, int x, int y) {
+    POINT p{x, y};
+    MapWindowPoints(GetDlgItem(dlg, id), dlg, &p, 1);
+    return shot.at(p.x, p.y) & 0xFFFFFF;
+  };
+  EXPECT_EQ(at(10, 0, 0), 0xFF0000u);
+  EXPECT_EQ(at(10, 19, 9), 0x0000FFu);
+  EXPECT_EQ(at(11, 0, 0), 0xC0C0C0u);  // the icon's transparent pixel shows the face
+  EXPECT_EQ(at(11, 1, 0), 0x00FF00u);
+  EXPECT_EQ(at(11, 31, 31), 0x00FF00u);
+  EXPECT_EQ(at(12, 0, 0), 0xFF0000u);
+  EXPECT_EQ(at(12, 25, 5), 0xC0C0C0u);  // beyond the bitmap
+  DestroyWindow(dlg);
+  BITMAP bm;
+  EXPECT_TRUE(GetObject(given, sizeof bm, &bm));  // still the program's
+  DeleteObject(given);
+  std::filesystem::remove_all(dir);
 }
 
 std::vector<std::pair<int, int>>* g_commands;

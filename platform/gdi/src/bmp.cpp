@@ -1,5 +1,6 @@
-// Windows bitmap files: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel are read;
-// 8 bits (palette) and 24 bits are written.
+// Windows bitmap files: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel and run-length
+// encoded 4 and 8 bits are read; 8 bits (palette) and 24 bits are written.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -30,7 +31,10 @@ struct BmpHeader {
   uint32_t header_size = 0;
   uint32_t colours = 0;  // palette entries
   int64_t stride = 0;
+  uint32_t compression = 0;  // 0 plain, 1 RLE8, 2 RLE4, 3 bit fields
 };
+
+constexpr uint32_t kRle8 = 1, kRle4 = 2;
 
 int32_t read_header(std::FILE* f, BmpHeader& h, int64_t& file_size) {
   std::fseek(f, 0, SEEK_END);
@@ -53,8 +57,12 @@ int32_t read_header(std::FILE* f, BmpHeader& h, int64_t& file_size) {
     h.height = height < 0 ? -height : height;
     h.bits = le16(head + 28);
     const uint32_t compression = le32(head + 30);
-    // Plain pixels only; bit fields are accepted for the standard 32-bit layout.
-    if (compression != 0 && !(compression == 3 && h.bits == 32)) return kErrFormat;
+    // Plain pixels, runs of 8-bit and 4-bit pixels (bottom-up only), and bit fields in the
+    // standard 32-bit layout.
+    const bool rle = (compression == kRle8 && h.bits == 8) || (compression == kRle4 && h.bits == 4);
+    if (compression != 0 && !rle && !(compression == 3 && h.bits == 32)) return kErrFormat;
+    if (rle && h.top_down) return kErrFormat;
+    h.compression = compression;
     h.colours = le32(head + 46);
   } else {
     return kErrFormat;
@@ -70,8 +78,64 @@ int32_t read_header(std::FILE* f, BmpHeader& h, int64_t& file_size) {
     default: return kErrFormat;
   }
   h.stride = ((h.width * h.bits + 31) / 32) * 4;
-  // The pixels the header claims must be in the file.
-  if (int64_t(h.data_offset) + h.stride * h.height > file_size) return kErrFormat;
+  // The pixels the header claims must be in the file (runs: at least their end mark).
+  if (h.compression == kRle8 || h.compression == kRle4) {
+    if (int64_t(h.data_offset) + 2 > file_size) return kErrFormat;
+  } else if (int64_t(h.data_offset) + h.stride * h.height > file_size) {
+    return kErrFormat;
+  }
+  return kImageOk;
+}
+
+// Run-length encoded rows, bottom row first: a count and a pixel (two alternating for
+// 4 bits) repeat it; a 0 escape ends the row (0), the picture (1), moves on by a delta (2)
+// or copies the next count pixels as they stand (padded to 16 bits). Pixels the runs skip
+// keep the first palette colour. A run or delta that leaves the picture, or data that ends
+// before the end mark, fails the whole picture.
+int32_t decode_runs(const std::vector<unsigned char>& in, const BmpHeader& h, const std::vector<uint32_t>& palette,
+                    Surface& s) {
+  const int32_t w = int32_t(h.width), ht = int32_t(h.height);
+  const bool four = h.compression == kRle4;
+  const uint32_t blank = palette.empty() ? 0xFF000000u : palette[0];
+  std::fill(s.pixels.begin(), s.pixels.end(), blank);
+  auto put = [&](int32_t x, int32_t row, unsigned index) {
+    s.pixels[size_t(ht - 1 - row) * size_t(w) + size_t(x)] = index < palette.size() ? palette[index] : 0xFF000000u;
+  };
+  size_t p = 0;
+  int32_t x = 0, row = 0;
+  while (p + 2 <= in.size()) {
+    const unsigned count = in[p], value = in[p + 1];
+    p += 2;
+    if (count > 0) {
+      if (row >= ht || x + int64_t(count) > w) return kErrFormat;
+      for (unsigned i = 0; i < count; ++i, ++x)
+        put(x, row, four ? ((i & 1) ? value & 0x0F : value >> 4) : value);
+      continue;
+    }
+    switch (value) {
+      case 0: x = 0, ++row; break;
+      case 1: return kImageOk;
+      case 2: {
+        if (p + 2 > in.size()) return kErrFormat;
+        x += in[p];
+        row += in[p + 1];
+        p += 2;
+        if (x > w || row > ht) return kErrFormat;
+        break;
+      }
+      default: {
+        const size_t bytes = four ? (value + 1) / 2 : value;
+        if (p + bytes > in.size() || row >= ht || x + int64_t(value) > w) return kErrFormat;
+        for (unsigned i = 0; i < value; ++i, ++x) {
+          const unsigned b = in[p + (four ? i / 2 : i)];
+          put(x, row, four ? ((i & 1) ? b & 0x0F : b >> 4) : b);
+        }
+        p += (bytes + 1) & ~size_t(1);
+        break;
+      }
+    }
+  }
+  return kErrFormat;  // no end mark
   return kImageOk;
 }
 
@@ -114,6 +178,14 @@ int32_t bmp_decode(std::FILE* f, Surface& out) {
   s.width = w;
   s.height = ht;
   s.pixels.assign(size_t(w) * size_t(ht), 0xFF000000u);
+  if (h.compression == kRle8 || h.compression == kRle4) {
+    std::vector<unsigned char> runs(size_t(size - int64_t(h.data_offset)));
+    if (std::fread(runs.data(), 1, runs.size(), f) != runs.size()) return kErrFormat;
+    rc = decode_runs(runs, h, palette, s);
+    if (rc != kImageOk) return rc;
+    out = std::move(s);
+    return kImageOk;
+  }
   std::vector<unsigned char> row(size_t(h.stride));
   for (int32_t r = 0; r < ht; ++r) {
     if (std::fread(row.data(), 1, row.size(), f) != row.size()) return kErrFormat;

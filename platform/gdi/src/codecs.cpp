@@ -304,7 +304,8 @@ int32_t gif_decode(std::FILE* f, Surface& out) {
     if (!map || d.Width <= 0 || d.Height <= 0 || d.Width > kMaxSide || d.Height > kMaxSide)
       return kErrFormat;
     const int32_t sw = gif->SWidth, sh = gif->SHeight;
-    uint32_t background = 0xFF000000u;
+    // with a transparent colour, what is not drawn shows through (alpha 0)
+    uint32_t background = transparent >= 0 ? 0x00000000u : 0xFF000000u;
     out.width = sw;
     out.height = sh;
     out.pixels.assign(size_t(sw) * size_t(sh), background);

@@ -87,22 +87,35 @@ int32_t read_image_info(const std::string& path, ImageInfo* info) {
   return kImageOk;
 }
 
-int32_t decode_image(const std::string& path, Surface& out, int32_t min_width,
-                     int32_t min_height) {
-  File f = open_file(path);
-  if (!f) return kErrFileOpen;
+namespace {
+int32_t decode_file(std::FILE* file, Surface& out, int32_t min_width, int32_t min_height) {
   Surface image;
   int32_t rc = kErrFormat;
-  switch (sniff(f.get())) {
-    case kFormatJfif: rc = detail::jpeg_decode(f.get(), image, min_width, min_height); break;
-    case kFormatPng: rc = detail::png_decode(f.get(), image); break;
-    case kFormatGif: rc = detail::gif_decode(f.get(), image); break;
-    case kFormatBmp: rc = detail::bmp_decode(f.get(), image); break;
+  switch (sniff(file)) {
+    case kFormatJfif: rc = detail::jpeg_decode(file, image, min_width, min_height); break;
+    case kFormatPng: rc = detail::png_decode(file, image); break;
+    case kFormatGif: rc = detail::gif_decode(file, image); break;
+    case kFormatBmp: rc = detail::bmp_decode(file, image); break;
     default: break;
   }
   if (rc != kImageOk) return rc;
   out = std::move(image);
   return kImageOk;
+}
+}  // namespace
+
+int32_t decode_image(const std::string& path, Surface& out, int32_t min_width,
+                     int32_t min_height) {
+  File f = open_file(path);
+  if (!f) return kErrFileOpen;
+  return decode_file(f.get(), out, min_width, min_height);
+}
+
+int32_t decode_image_memory(const void* data, size_t size, Surface& out) {
+  if (!data || size == 0) return kErrFormat;
+  File f(fmemopen(const_cast<void*>(data), size, "rb"));
+  if (!f) return kErrFileOpen;
+  return decode_file(f.get(), out, 0, 0);
 }
 
 int32_t make_thumb(const std::string& source, const std::string& target, int32_t width,

@@ -412,3 +412,59 @@ TEST_F(ImageTest, MakeThumbWritesAScaledBitmapOrStopsAtTheFirstFailure) {
   EXPECT_FALSE(fs::exists(at("x.bmp")));
   EXPECT_EQ(gdi::make_thumb(at("photo.jpg"), dir / "no-such-dir" / "x.bmp", 12, 9, 8, 6), gdi::kErrWrite);
 }
+
+// A bitmap file of run-length encoded pixels: 4 palette colours (black, red, green, blue).
+std::vector<unsigned char> rle_bmp(int w, int h, int bits, const std::vector<unsigned char>& runs) {
+  std::vector<unsigned char> f(14 + 40 + 16, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, uint32_t(f.size() + runs.size()));
+  put32(10, uint32_t(f.size()));
+  put32(14, 40);
+  put32(18, uint32_t(w));
+  put32(22, uint32_t(h));
+  f[26] = 1;
+  f[28] = uint8_t(bits);
+  put32(30, bits == 8 ? 1 : 2);
+  put32(34, uint32_t(runs.size()));
+  put32(46, 4);
+  const uint32_t palette[4] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  for (int i = 0; i < 4; ++i) put32(54 + size_t(i) * 4, palette[i]);
+  f.insert(f.end(), runs.begin(), runs.end());
+  return f;
+}
+
+TEST(ImageRuns, RunLengthEncodedBitmapsDecodeAndRunsThatLeaveThePictureAreRefused) {
+  constexpr uint32_t K = 0xFF000000u, R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu;
+  // bottom row: four red; middle: three as they stand (green, blue, red) then one green;
+  // top: a move of one, two blue, the end (what the runs skip keeps the first colour)
+  auto rle8 = rle_bmp(4, 3, 8, {4, 1, 0, 0, 0, 3, 2, 3, 1, 0, 1, 2, 0, 0, 0, 2, 1, 0, 2, 3, 0, 1});
+  gdi::Surface s;
+  ASSERT_EQ(gdi::decode_image_memory(rle8.data(), rle8.size(), s), gdi::kImageOk);
+  EXPECT_EQ(s.pixels, (std::vector<uint32_t>{K, B, B, K, G, B, R, G, R, R, R, R}));
+  // four bits: a run alternates its two pixels
+  auto rle4 = rle_bmp(5, 1, 4, {5, 0x12, 0, 1});
+  ASSERT_EQ(gdi::decode_image_memory(rle4.data(), rle4.size(), s), gdi::kImageOk);
+  EXPECT_EQ(s.pixels, (std::vector<uint32_t>{R, G, R, G, R}));
+
+  struct Bad {
+    const char* what;
+    std::vector<unsigned char> bytes;
+  } bad[] = {
+      {"a run past the row", rle_bmp(4, 1, 8, {5, 1, 0, 1})},
+      {"pixels as they stand past the row", rle_bmp(4, 1, 8, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1})},
+      {"a move out of the picture", rle_bmp(4, 2, 8, {0, 2, 9, 0, 0, 1})},
+      {"a row above the top", rle_bmp(4, 1, 8, {0, 0, 1, 1, 0, 1})},
+      {"no end mark", rle_bmp(4, 1, 8, {4, 1, 0, 0})},
+      {"cut in an escape", rle_bmp(4, 1, 8, {0, 2, 1})},
+      {"four-bit runs on eight bits", rle_bmp(4, 1, 4, {4, 1, 0, 1})},
+  };
+  bad[6].bytes[30] = 1;  // RLE8 claimed for a 4-bit picture
+  for (const Bad& b : bad) EXPECT_EQ(gdi::decode_image_memory(b.bytes.data(), b.bytes.size(), s), gdi::kErrFormat) << b.what;
+  auto top_down = rle_bmp(4, 1, 8, {4, 1, 0, 1});
+  top_down[22] = 0xFF, top_down[23] = 0xFF, top_down[24] = 0xFF, top_down[25] = 0xFF;  // height -1
+  EXPECT_EQ(gdi::decode_image_memory(top_down.data(), top_down.size(), s), gdi::kErrFormat);
+}

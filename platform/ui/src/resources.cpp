@@ -1,8 +1,15 @@
 #include "platform/resources.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
+
+#include "platform/log.h"
+#include "platform/resource_file.h"
 
 namespace platform::res {
 namespace {
@@ -16,6 +23,11 @@ struct Tables {
   std::map<std::tuple<std::string, LANGID, UINT>, std::vector<AcceleratorEntry>> accelerators;
   LANGID language = LANGID_ENGLISH_US;
   std::string program;
+  // Entries of resource files: (module, type, language, id, name) -> bytes; a satellite's
+  // entries apart from the module's own.
+  using BlobKey = std::tuple<std::string, WORD, LANGID, UINT, std::string>;
+  std::map<BlobKey, std::string> files, satellites;
+  std::set<std::string> looked_for;  // modules whose file beside the program was looked for
 };
 
 Tables& tables() {
@@ -34,7 +46,95 @@ auto lookup(Map& map, const std::string& module, const Key& key, LANGID lang) ->
   return nullptr;
 }
 
+// The directory of the running program.
+std::filesystem::path program_dir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+void add_entries(std::map<Tables::BlobKey, std::string>& into, const std::string& module,
+                 std::vector<ResourceEntry>& entries) {
+  for (ResourceEntry& e : entries) into[{module, e.type, e.lang, e.id, e.name}] = std::move(e.data);
+}
+
+// With the lock held: reads "<module>.zres" beside the program the first time the module is
+// asked for, when nothing loaded a file for it yet.
+void look_for_file_locked(Tables& t, const std::string& module) {
+  if (module.empty() || !t.looked_for.insert(module).second) return;
+  auto path = program_dir() / (module + ".zres");
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;
+  std::string error;
+  auto entries = read_resource_file(path.string(), &error);
+  if (!entries) {
+    platform::log_error("resources", "%s", error.c_str());
+    return;
+  }
+  add_entries(t.files, module, *entries);
+}
+
+// With the lock held: the bytes of a file entry, the satellite's first, each in the
+// language, then in English.
+const std::string* find_blob_locked(Tables& t, const std::string& module, WORD type, UINT id,
+                                    const std::string& name) {
+  look_for_file_locked(t, module);
+  for (auto* map : {&t.satellites, &t.files})
+    for (LANGID l : {t.language, LANGID_ENGLISH_US}) {
+      auto it = map->find({module, type, l, id, name});
+      if (it != map->end()) return &it->second;
+    }
+  return nullptr;
+}
+
+bool find_in_satellite_locked(Tables& t, const std::string& module, WORD type, UINT id, const std::string& name) {
+  for (LANGID l : {t.language, LANGID_ENGLISH_US})
+    if (t.satellites.count({module, type, l, id, name})) return true;
+  return false;
+}
+
 }  // namespace
+
+bool load_module_file(std::string_view module, const std::string& path, std::string* error) {
+  auto entries = read_resource_file(path, error);
+  if (!entries) return false;
+  auto& t = tables();
+  std::lock_guard g(t.mu);
+  t.looked_for.insert(std::string(module));
+  add_entries(t.files, std::string(module), *entries);
+  return true;
+}
+
+bool load_satellite(std::string_view module, const std::string& path, std::string* error) {
+  auto entries = read_resource_file(path, error);
+  if (!entries) return false;
+  auto& t = tables();
+  std::lock_guard g(t.mu);
+  std::string m(module);
+  std::erase_if(t.satellites, [&](const auto& kv) { return std::get<0>(kv.first) == m; });
+  add_entries(t.satellites, m, *entries);
+  return true;
+}
+
+void drop_satellite(std::string_view module) {
+  auto& t = tables();
+  std::lock_guard g(t.mu);
+  std::erase_if(t.satellites, [&](const auto& kv) { return std::get<0>(kv.first) == module; });
+}
+
+std::optional<std::string> find_resource(std::string_view module, WORD type, UINT id) {
+  auto& t = tables();
+  std::lock_guard g(t.mu);
+  if (auto* b = find_blob_locked(t, std::string(module), type, id, std::string())) return *b;
+  return std::nullopt;
+}
+
+std::optional<std::string> find_resource(std::string_view module, WORD type, std::string_view name) {
+  auto& t = tables();
+  std::lock_guard g(t.mu);
+  if (auto* b = find_blob_locked(t, std::string(module), type, 0, std::string(name))) return *b;
+  return std::nullopt;
+}
 
 void add_strings(std::string_view module, LANGID lang, std::initializer_list<std::pair<UINT, const char*>> strings) {
   auto& t = tables();
@@ -78,25 +178,44 @@ LANGID language() {
   return t.language;
 }
 
+// A satellite's entry wins over what the module's code registered, which wins over the
+// module's own file.
 std::optional<std::string> find_string(std::string_view module, UINT id) {
   auto& t = tables();
   std::lock_guard g(t.mu);
-  if (auto* s = lookup(t.strings, std::string(module), id, t.language)) return *s;
+  std::string m(module);
+  const std::string* blob = find_blob_locked(t, m, kString, id, std::string());
+  if (blob && find_in_satellite_locked(t, m, kString, id, std::string())) return *blob;
+  if (auto* s = lookup(t.strings, m, id, t.language)) return *s;
+  if (blob) return *blob;
   return std::nullopt;
 }
+
+namespace {
+std::optional<DialogTemplate> dialog_of(Tables& t, const std::string& m, UINT id, const std::string& name,
+                                        const DialogTemplate* from_code) {
+  const std::string* blob = find_blob_locked(t, m, kDialog, id, name);
+  bool from_satellite = blob && find_in_satellite_locked(t, m, kDialog, id, name);
+  if (from_code && !from_satellite) return *from_code;
+  if (!blob) return std::nullopt;
+  auto d = decode_dialog(*blob);
+  if (!d) platform::log_error("resources", "dialog %s of %s is damaged", name.empty() ? std::to_string(id).c_str() : name.c_str(), m.c_str());
+  return d;
+}
+}  // namespace
 
 std::optional<DialogTemplate> find_dialog(std::string_view module, UINT id) {
   auto& t = tables();
   std::lock_guard g(t.mu);
-  if (auto* d = lookup(t.dialogs, std::string(module), id, t.language)) return *d;
-  return std::nullopt;
+  std::string m(module);
+  return dialog_of(t, m, id, std::string(), lookup(t.dialogs, m, id, t.language));
 }
 
 std::optional<DialogTemplate> find_dialog(std::string_view module, std::string_view name) {
   auto& t = tables();
   std::lock_guard g(t.mu);
-  if (auto* d = lookup(t.named_dialogs, std::string(module), std::string(name), t.language)) return *d;
-  return std::nullopt;
+  std::string m(module), n(name);
+  return dialog_of(t, m, 0, n, lookup(t.named_dialogs, m, n, t.language));
 }
 
 std::optional<MenuTemplate> find_menu(std::string_view module, UINT id) {

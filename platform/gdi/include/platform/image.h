@@ -52,10 +52,14 @@ struct ImageInfo {
 // Reads only the header: size, depth, format. Leaves `info` untouched on failure.
 int32_t read_image_info(const std::string& path, ImageInfo* info);
 
-// Decodes the whole image (the first frame of a GIF). When min_width/min_height are
+// Decodes the whole image (the first frame of a GIF). A GIF's transparent pixels (and
+// what its frame does not cover) come out with alpha 0; every other pixel is opaque. When min_width/min_height are
 // given, a JPEG may be decoded at a reduced scale that is still at least that large.
 int32_t decode_image(const std::string& path, Surface& out, int32_t min_width = 0,
                      int32_t min_height = 0);
+
+// The same from an image file held in memory (a resource's bytes).
+int32_t decode_image_memory(const void* data, size_t size, Surface& out);
 
 // Good-quality resampling: area averaging when reducing, bilinear when enlarging.
 Surface scale(const Surface& src, int32_t width, int32_t height);

@@ -159,6 +159,10 @@ HBITMAP bitmap_from_surface(const Surface& s);
 bool surface_from_bitmap(HBITMAP bitmap, Surface& out);
 bool surface_from_dc(HDC dc, Surface& out);
 
+// Draws the part (sx, sy, sw, sh) of `s` stretched into (x, y, w, h) of `dc`, leaving the
+// pixels under its alpha-0 pixels as they are (icons, cursors, transparent GIFs).
+BOOL draw_surface(HDC dc, int x, int y, int w, int h, const Surface& s, int sx, int sy, int sw, int sh);
+
 // The size of the screen surface (before the first DISPLAY DC is made).
 void set_screen_size(int width, int height);
 
