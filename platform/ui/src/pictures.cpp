@@ -30,6 +30,7 @@ struct Icons {
   std::set<HICON> live;
   std::map<uintptr_t, HICON> system;  // by id, cursors and icons apart (icons + 0x10000)
   HCURSOR current = nullptr;
+  platform::ui::CursorListener listener = nullptr;
 };
 
 Icons& icons() {
@@ -257,8 +258,15 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
   if (cursor && !is_live(cursor)) return nullptr;
-  std::lock_guard g(icons().mu);
-  return std::exchange(icons().current, cursor);
+  HCURSOR previous;
+  platform::ui::CursorListener tell;
+  {
+    std::lock_guard g(icons().mu);
+    previous = std::exchange(icons().current, cursor);
+    tell = icons().listener;
+  }
+  if (tell && previous != cursor) tell(cursor);
+  return previous;
 }
 
 HCURSOR GetCursor() {
@@ -267,6 +275,11 @@ HCURSOR GetCursor() {
 }
 
 namespace platform::ui {
+
+void set_cursor_listener(CursorListener listener) {
+  std::lock_guard g(icons().mu);
+  icons().listener = listener;
+}
 
 bool icon_picture(HICON icon, platform::gdi::Surface& out, POINT* hot_spot) {
   std::lock_guard g(icons().mu);

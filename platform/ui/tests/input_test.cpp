@@ -10,7 +10,11 @@
 #include "platform/clock.h"
 #include "platform/gdi.h"
 #include "platform/ui.h"
+#include "platform/ui/pictures.h"
 #include "testkit/golden.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -346,6 +350,196 @@ TEST_F(Input, AKeyTypesTheCharacterTheKeyboardGaveAndTheWheelTurnsTheFocus) {
   EXPECT_EQ(GET_Y_LPARAM(wheels[0].l), 130);
   (void)other;
   DestroyWindow(top);
+}
+
+// Keeps the cursor it was given, as a window that fixes its cursor does.
+HCURSOR g_kept;
+LRESULT keeper_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_SETCURSOR && g_kept) {
+    SetCursor(g_kept);
+    return TRUE;
+  }
+  return recorder_proc(h, msg, w, l);
+}
+std::vector<HCURSOR>* g_cursors;
+void note_cursor(HCURSOR c) {
+  if (g_cursors) g_cursors->push_back(c);
+}
+
+TEST_F(Input, TheWindowUnderTheMouseChoosesTheCursor) {
+  platform::ScopedVirtualClock clock;
+  HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW), beam = LoadCursor(nullptr, IDC_IBEAM),
+          cross = LoadCursor(nullptr, IDC_CROSS);
+  WNDCLASS wc;
+  wc.lpfnWndProc = recorder_proc;
+  wc.lpszClassName = "TextLike";
+  wc.hCursor = beam;
+  RegisterClass(&wc);
+  wc.lpszClassName = "ArrowFrame";
+  wc.hCursor = arrow;
+  RegisterClass(&wc);
+  wc.lpfnWndProc = keeper_proc;
+  wc.lpszClassName = "Keeper";
+  wc.hCursor = nullptr;
+  RegisterClass(&wc);
+  HWND top = make(WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 100, 100, 200, 100, nullptr, "ArrowFrame");
+  HWND text = make(WS_CHILD | WS_VISIBLE, 20, 10, 50, 40, top, "TextLike");
+  HWND keeper = make(WS_CHILD | WS_VISIBLE, 100, 10, 50, 40, top, "Keeper");
+  SetCursor(nullptr);
+  std::vector<HCURSOR> cursors;
+  g_cursors = &cursors;
+  platform::ui::set_cursor_listener(note_cursor);
+  struct Case {
+    POINT at;
+    HCURSOR want;
+  } cases[] = {
+      {{130, 120}, beam},                                    // the child's class cursor
+      {{250, 170}, arrow},                                   // the parent's
+      {{101, 150}, LoadCursor(nullptr, IDC_SIZEWE)},         // a sizing edge
+      {{101, 101}, LoadCursor(nullptr, IDC_SIZENWSE)},       // its corner
+  };
+  for (const Case& c : cases) {
+    platform::ui::user_mouse(c.at, WM_MOUSEMOVE);
+    pump();
+    EXPECT_EQ(GetCursor(), c.want) << c.at.x << "," << c.at.y;
+  }
+  // a window that keeps a cursor of its own answers for itself
+  g_kept = cross;
+  platform::ui::user_mouse(POINT{230, 120}, WM_MOUSEMOVE);
+  pump();
+  EXPECT_EQ(GetCursor(), cross);
+  g_kept = nullptr;
+  // the presenter heard of each change once
+  EXPECT_EQ(cursors, (std::vector<HCURSOR>{beam, arrow, LoadCursor(nullptr, IDC_SIZEWE),
+                                           LoadCursor(nullptr, IDC_SIZENWSE), cross}));
+  platform::ui::set_cursor_listener(nullptr);
+  g_cursors = nullptr;
+  (void)text;
+  (void)keeper;
+  DestroyWindow(top);
+}
+
+TEST_F(Input, TheDisplayModeChangesToAListedModeAndBack) {
+  platform::ui::set_monitors({{{0, 0, 1024, 768}, {0, 0, 1024, 740}}});
+  HWND top = make(WS_POPUP | WS_VISIBLE, 10, 10, 200, 100);
+  DEVMODE lasting;
+  ASSERT_TRUE(EnumDisplaySettings(nullptr, ENUM_REGISTRY_SETTINGS, &lasting));
+  EXPECT_EQ(lasting.dmPelsWidth, 1024u);
+  EXPECT_EQ(lasting.dmBitsPerPel, 32u);
+  // the modes 0, 1, 2 ... hold 800 x 600 at 32 bits
+  DEVMODE m;
+  DWORD found = ~0u;
+  for (DWORD i = 0; EnumDisplaySettings(nullptr, i, &m); ++i)
+    if (m.dmPelsWidth == 800 && m.dmPelsHeight == 600 && m.dmBitsPerPel == 32) found = i;
+  ASSERT_NE(found, ~0u);
+  ASSERT_TRUE(EnumDisplaySettings(nullptr, found, &m));
+  m.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+  EXPECT_EQ(ChangeDisplaySettings(&m, CDS_TEST), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);  // a test changes nothing
+  EXPECT_EQ(ChangeDisplaySettings(&m, CDS_RESET | CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+  RECT work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(work.bottom, 572);  // the work area keeps its margin
+  auto changes = of(WM_DISPLAYCHANGE);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].w, 32u);
+  EXPECT_EQ(LOWORD(changes[0].l), 800);
+  EXPECT_EQ(HIWORD(changes[0].l), 600);
+  DEVMODE now;
+  EnumDisplaySettings(nullptr, ENUM_CURRENT_SETTINGS, &now);
+  EXPECT_EQ(now.dmPelsWidth, 800u);
+  // a mode not in the list is refused and changes nothing
+  DEVMODE odd = m;
+  odd.dmPelsWidth = 801;
+  EXPECT_EQ(ChangeDisplaySettings(&odd, 0), DISP_CHANGE_BADMODE);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  // back to what was kept before
+  EXPECT_EQ(ChangeDisplaySettings(&lasting, CDS_RESET | CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  EXPECT_EQ(of(WM_DISPLAYCHANGE).size(), 2u);
+  DestroyWindow(top);
+}
+
+TEST_F(Input, AProgramsKeysAndMouseArriveAsTheUsers) {
+  platform::ScopedVirtualClock clock;
+  HWND top = make(WS_POPUP | WS_VISIBLE, 0, 0, 256, 192);
+  HWND field = make(WS_CHILD | WS_VISIBLE, 20, 10, 50, 40, top);
+  SetForegroundWindow(top);
+  SetFocus(field);
+  INPUT in[5];
+  in[0].type = in[1].type = in[2].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = 'A';
+  in[1].ki.wVk = 'A';
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  in[2].ki.wScan = u'ß';
+  in[2].ki.dwFlags = KEYEVENTF_UNICODE;
+  in[3].type = in[4].type = INPUT_MOUSE;
+  // the middle of the child, in units of a 65536th of the screen (1024 x 768)
+  in[3].mi.dx = 45 * 65536 / 1024 + 1;
+  in[3].mi.dy = 30 * 65536 / 768 + 1;
+  in[3].mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN;
+  in[4].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  EXPECT_EQ(SendInput(5, in, sizeof(INPUT)), 5u);
+  EXPECT_EQ(SendInput(1, in, 3), 0u);
+  keybd_event(VK_RETURN, 0, 0, 0);
+  MSG msg;
+  for (int n = 0; n < 100 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  std::vector<WPARAM> chars;
+  for (const Event& e : of(WM_CHAR)) {
+    EXPECT_EQ(e.hwnd, field);
+    chars.push_back(e.w);
+  }
+  EXPECT_EQ(chars, (std::vector<WPARAM>{'a', u'ß', VK_RETURN}));
+  auto downs = of(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].hwnd, field);
+  EXPECT_EQ(GET_X_LPARAM(downs[0].l), 25);
+  EXPECT_EQ(GET_Y_LPARAM(downs[0].l), 20);
+  EXPECT_EQ(of(WM_LBUTTONUP).size(), 1u);
+  DestroyWindow(top);
+}
+
+TEST_F(Input, AnAttachedThreadSharesTheFocusOfTheOther) {
+  HWND mine = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  SetFocus(mine);
+  std::atomic<HWND> theirs{nullptr};
+  std::atomic<DWORD> tid{0};
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    HWND w = CreateWindowEx(0, "Recorder", "Other", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, nullptr,
+                            nullptr);
+    SetFocus(w);
+    theirs = w;
+    tid = platform::ui::current_thread_id();
+    while (!done) {
+      MSG m;
+      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+      std::this_thread::yield();
+    }
+    DestroyWindow(w);
+  });
+  while (!tid) std::this_thread::yield();
+  const DWORD me = platform::ui::current_thread_id();
+  EXPECT_FALSE(AttachThreadInput(me, me, TRUE));
+  EXPECT_FALSE(AttachThreadInput(me, 0x7FFFFFF0, TRUE));
+  EXPECT_FALSE(AttachThreadInput(me, tid, FALSE));  // not attached
+  ASSERT_TRUE(AttachThreadInput(me, tid, TRUE));
+  EXPECT_EQ(GetFocus(), theirs.load());
+  SetFocus(mine);  // changes the shared focus
+  GUITHREADINFO gi;
+  ASSERT_TRUE(GetGUIThreadInfo(tid, &gi));
+  EXPECT_EQ(gi.hwndFocus, mine);
+  EXPECT_TRUE(AttachThreadInput(me, tid, FALSE));
+  SetFocus(nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);  // its own again
+  done = true;
+  other.join();
+  DestroyWindow(mine);
 }
 
 TEST_F(Input, APlacementOnNoMonitorComesBackOnTheNearestOne) {

@@ -4,10 +4,19 @@
 namespace platform::ui::detail {
 
 namespace {
+// The queue that keeps the calling thread's focus and active window: its own, or that of
+// the thread it is attached to.
+std::shared_ptr<ThreadQueue> input_queue() {
+  auto q = my_queue();
+  std::lock_guard lk(q->m);
+  auto to = q->attached.lock();
+  return to ? to : q;
+}
+
 // A window the calling thread's queue keeps (its focus or its active window), forgotten
 // once that window is gone.
 HWND queue_window(uint32_t ThreadQueue::*slot) {
-  auto q = my_queue();
+  auto q = input_queue();
   std::lock_guard lk(q->m);
   uint32_t& h = (*q).*slot;
   if (h && !find_window(h)) h = 0;
@@ -38,7 +47,7 @@ Reply foreground_here(const OpArgs& a) {
 using namespace platform::ui::detail;
 
 HWND SetFocus(HWND hwnd) {
-  auto q = my_queue();
+  auto q = input_queue();
   uint32_t h = hval(hwnd);
   if (h && !find_window(h)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -85,7 +94,7 @@ BOOL GetGUIThreadInfo(DWORD thread_id, GUITHREADINFO* info) {
 }
 
 HWND SetActiveWindow(HWND hwnd) {
-  auto q = my_queue();
+  auto q = input_queue();
   uint32_t h = hval(GetAncestor(hwnd, GA_ROOT));
   if (!h) return nullptr;
   uint32_t old;
@@ -109,6 +118,44 @@ HWND SetActiveWindow(HWND hwnd) {
 }
 
 HWND GetActiveWindow() { return queue_window(&ThreadQueue::active); }
+
+BOOL AttachThreadInput(DWORD from, DWORD to, BOOL attach) {
+  auto a = from ? queue_of_thread(from) : nullptr;
+  auto b = to ? queue_of_thread(to) : nullptr;
+  if (!a || !b || a == b) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (attach) {
+    // a thread attached to one that is itself attached shares what that one shares
+    std::shared_ptr<ThreadQueue> root;
+    {
+      std::lock_guard lk(b->m);
+      root = b->attached.lock();
+    }
+    if (!root) root = b;
+    if (root == a) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::lock_guard lk(a->m);
+    a->attached = root;
+    return TRUE;
+  }
+  std::shared_ptr<ThreadQueue> b_root;
+  {
+    std::lock_guard lb(b->m);
+    b_root = b->attached.lock();
+  }
+  std::lock_guard lk(a->m);
+  auto now = a->attached.lock();
+  if (!now || (now != b && now != b_root)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  a->attached.reset();
+  return TRUE;
+}
 
 BOOL SetForegroundWindow(HWND hwnd) {
   return call_window_op(Op::kForeground, {hval(hwnd)}).value ? TRUE : FALSE;

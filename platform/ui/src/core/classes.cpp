@@ -8,6 +8,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/text.h"
 #include "platform/ui/extension.h"
+#include "platform/ui/pictures.h"
 
 namespace platform::ui {
 
@@ -134,6 +135,39 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_SETCURSOR: {
+      if (hval(reinterpret_cast<HWND>(wparam)) != h) {
+        // asked by a child for the window under the mouse: the child's own choice follows
+        return FALSE;
+      }
+      const LRESULT hit = static_cast<int16_t>(LOWORD(lparam));
+      const bool sizing = hit >= HTLEFT && hit <= HTBOTTOMRIGHT;
+      if ((GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) && !sizing)
+        if (HWND parent = GetParent(hwnd))
+          if (SendMessage(parent, WM_SETCURSOR, wparam, lparam)) return TRUE;
+      const char* shape = IDC_ARROW;
+      switch (hit) {
+        case HTCLIENT: {
+          HCURSOR own = nullptr;
+          {
+            std::lock_guard g(state().mu);
+            auto w = find_window_locked(h);
+            if (!w) return FALSE;
+            auto it = state().classes.find(lower_name(w->class_name.c_str()));
+            if (it != state().classes.end()) own = it->second.cursor;
+          }
+          if (own) SetCursor(own);
+          return FALSE;
+        }
+        case HTLEFT: case HTRIGHT: shape = IDC_SIZEWE; break;
+        case HTTOP: case HTBOTTOM: shape = IDC_SIZENS; break;
+        case HTTOPLEFT: case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+        case HTTOPRIGHT: case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+        default: break;
+      }
+      SetCursor(LoadCursor(nullptr, shape));
+      return FALSE;
+    }
     case WM_MOUSEWHEEL:
       // a child that does not scroll gives the wheel to its parent
       if (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)

@@ -135,6 +135,8 @@ struct ThreadQueue {
   bool alive = true;
   uint32_t focus = 0;
   uint32_t active = 0;
+  // AttachThreadInput: the thread whose focus and active window this one shares.
+  std::weak_ptr<ThreadQueue> attached;
   DWORD last_time = 0;
   // A thread that waits for an answer on its own connection waits on this too (an eventfd,
   // made when first needed); set while it does.

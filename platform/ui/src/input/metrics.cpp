@@ -1,5 +1,7 @@
 // System metrics, monitors, frames and placement.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 
 #include "core/local.h"
@@ -211,12 +213,144 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
   return TRUE;
 }
 
+namespace {
+
+// The simulated display modes: the current one and the lasting one (0 bits: not yet chosen,
+// the screen's own size at 32 bits).
+struct Modes {
+  std::mutex mu;
+  DEVMODE current, lasting;
+};
+Modes& modes() {
+  static Modes* m = new Modes;  // used by threads that may outlive main
+  return *m;
+}
+
+DEVMODE mode_of(DWORD width, DWORD height, DWORD bits) {
+  DEVMODE m;
+  std::memcpy(m.dmDeviceName, "DISPLAY", 8);
+  m.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+  m.dmBitsPerPel = bits;
+  m.dmPelsWidth = width;
+  m.dmPelsHeight = height;
+  m.dmDisplayFrequency = 60;
+  return m;
+}
+
+std::vector<DEVMODE> mode_list() {
+  static constexpr SIZE kSizes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1920, 1080}};
+  std::vector<SIZE> sizes(std::begin(kSizes), std::end(kSizes));
+  SIZE own{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  {
+    std::lock_guard g(modes().mu);
+    if (modes().lasting.dmBitsPerPel)
+      own = SIZE{LONG(modes().lasting.dmPelsWidth), LONG(modes().lasting.dmPelsHeight)};
+  }
+  if (std::none_of(sizes.begin(), sizes.end(), [&](SIZE s) { return s.cx == own.cx && s.cy == own.cy; }))
+    sizes.push_back(own);
+  std::vector<DEVMODE> list;
+  for (DWORD bits : {8u, 16u, 32u})
+    for (SIZE s : sizes) list.push_back(mode_of(DWORD(s.cx), DWORD(s.cy), bits));
+  return list;
+}
+
+// With the modes' lock held: the current and lasting modes, chosen from the screen when
+// first asked for.
+void ensure_modes_locked(Modes& m, SIZE screen) {
+  if (m.current.dmBitsPerPel) return;
+  m.current = m.lasting = mode_of(DWORD(screen.cx), DWORD(screen.cy), 32);
+}
+
+// The primary monitor takes the mode's size (its work area keeps its margins), and the
+// top-level windows hear of it.
+void apply_mode(const DEVMODE& mode) {
+  auto list = monitors();
+  RECT& area = list[0].area;
+  RECT& work = list[0].work;
+  RECT margin{work.left - area.left, work.top - area.top, area.right - work.right, area.bottom - work.bottom};
+  area.right = area.left + LONG(mode.dmPelsWidth);
+  area.bottom = area.top + LONG(mode.dmPelsHeight);
+  work = RECT{area.left + margin.left, area.top + margin.top, std::max(area.left, area.right - margin.right),
+              std::max(area.top, area.bottom - margin.bottom)};
+  {
+    std::lock_guard g(g_monitors_mu);
+    g_monitors = std::move(list);
+  }
+  for (uint32_t t : local_top_level())
+    SendMessage(hwnd_of(t), WM_DISPLAYCHANGE, mode.dmBitsPerPel,
+                MAKELPARAM(WORD(mode.dmPelsWidth), WORD(mode.dmPelsHeight)));
+}
+
+}  // namespace
+
+BOOL EnumDisplaySettings(const char* device, DWORD index, DEVMODE* mode) {
+  if (!mode || (device && std::strcmp(device, "DISPLAY") != 0 && std::strcmp(device, "\\\\.\\DISPLAY1") != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (index == ENUM_CURRENT_SETTINGS || index == ENUM_REGISTRY_SETTINGS) {
+    SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    auto& m = modes();
+    std::lock_guard g(m.mu);
+    ensure_modes_locked(m, screen);
+    *mode = index == ENUM_CURRENT_SETTINGS ? m.current : m.lasting;
+    return TRUE;
+  }
+  auto list = mode_list();
+  if (index >= list.size()) return FALSE;
+  *mode = list[index];
+  return TRUE;
+}
+
+LONG ChangeDisplaySettings(DEVMODE* mode, DWORD flags) {
+  SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  DEVMODE wanted;
+  {
+    auto& m = modes();
+    std::lock_guard g(m.mu);
+    ensure_modes_locked(m, screen);
+    wanted = mode ? m.current : m.lasting;
+  }
+  if (mode) {
+    if (mode->dmSize < offsetof(DEVMODE, dmDisplayFrequency)) return DISP_CHANGE_BADPARAM;
+    if (mode->dmFields & DM_PELSWIDTH) wanted.dmPelsWidth = mode->dmPelsWidth;
+    if (mode->dmFields & DM_PELSHEIGHT) wanted.dmPelsHeight = mode->dmPelsHeight;
+    if (mode->dmFields & DM_BITSPERPEL) wanted.dmBitsPerPel = mode->dmBitsPerPel;
+    if ((mode->dmFields & DM_DISPLAYFREQUENCY) && mode->dmDisplayFrequency > 1 && mode->dmDisplayFrequency != 60)
+      return DISP_CHANGE_BADMODE;
+  }
+  auto list = mode_list();
+  bool known = std::any_of(list.begin(), list.end(), [&](const DEVMODE& d) {
+    return d.dmPelsWidth == wanted.dmPelsWidth && d.dmPelsHeight == wanted.dmPelsHeight &&
+           d.dmBitsPerPel == wanted.dmBitsPerPel;
+  });
+  if (!known) return DISP_CHANGE_BADMODE;
+  if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
+  bool changed;
+  {
+    auto& m = modes();
+    std::lock_guard g(m.mu);
+    changed = m.current.dmPelsWidth != wanted.dmPelsWidth || m.current.dmPelsHeight != wanted.dmPelsHeight ||
+              m.current.dmBitsPerPel != wanted.dmBitsPerPel;
+    m.current = wanted;
+    if ((flags & CDS_UPDATEREGISTRY) && !(flags & CDS_FULLSCREEN)) m.lasting = wanted;
+  }
+  if (changed || (flags & CDS_RESET)) apply_mode(wanted);
+  return DISP_CHANGE_SUCCESSFUL;
+}
+
 namespace platform::ui {
 
 void set_monitors(std::vector<Monitor> list) {
   {
     std::lock_guard g(g_monitors_mu);
     g_monitors = std::move(list);
+  }
+  {
+    // the screen now has its own size again
+    auto& m = modes();
+    std::lock_guard g(m.mu);
+    m.current = m.lasting = DEVMODE{};
   }
   int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   // at once to this thread's windows, queued for others' (a presenter's thread tells of a

@@ -202,6 +202,8 @@ bool translate(const RawInput& ev, DWORD tid, MSG* out) {
   if (hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) {
     if (ev.action != WM_MOUSEMOVE) return false;
   }
+  if (!captured && (ev.action == WM_MOUSEMOVE || is_down(ev.action)))
+    SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(WORD(int16_t(hit)), WORD(ev.action)));
   UINT msg = ev.action;
   bool client = hit == HTCLIENT;
   if (is_down(ev.action)) {
@@ -480,6 +482,85 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt) {
     if (cw && contains(screen_rect_locked(*cw), s)) return hwnd_of(ch);  // hidden ones too
   }
   return parent;
+}
+
+namespace {
+
+// A key made by a program: to the focus of the foreground window's thread when it lies in
+// that window, else to the foreground window.
+void program_key(const KEYBDINPUT& k) {
+  HWND target = GetForegroundWindow();
+  if (!target) return;
+  GUITHREADINFO gi;
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(target, nullptr), &gi) && gi.hwndFocus &&
+      GetAncestor(gi.hwndFocus, GA_ROOT) == target)
+    target = gi.hwndFocus;
+  const bool up = k.dwFlags & KEYEVENTF_KEYUP;
+  const bool text = k.dwFlags & KEYEVENTF_UNICODE;
+  const UINT vk = text ? VK_PACKET : k.wVk;
+  auto w = find_window(hval(target));
+  if (!w || !w->queue) return;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  RawInput ev{up ? WM_KEYUP : WM_KEYDOWN, cursor, now_ms(), w->handle, vk};
+  if (text && !up) ev.ch = k.wScan;
+  queue_input(w->queue, ev);
+}
+
+void program_mouse(const MOUSEINPUT& m) {
+  POINT pt;
+  GetCursorPos(&pt);
+  if (m.dwFlags & MOUSEEVENTF_ABSOLUTE) {
+    pt = POINT{LONG(int64_t(m.dx) * GetSystemMetrics(SM_CXSCREEN) / 65536),
+               LONG(int64_t(m.dy) * GetSystemMetrics(SM_CYSCREEN) / 65536)};
+  } else if (m.dwFlags & MOUSEEVENTF_MOVE) {
+    pt.x += m.dx;
+    pt.y += m.dy;
+  }
+  if (m.dwFlags & (MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE)) platform::ui::user_mouse(pt, WM_MOUSEMOVE);
+  static constexpr std::pair<DWORD, UINT> kButtons[] = {
+      {MOUSEEVENTF_LEFTDOWN, WM_LBUTTONDOWN},     {MOUSEEVENTF_LEFTUP, WM_LBUTTONUP},
+      {MOUSEEVENTF_RIGHTDOWN, WM_RBUTTONDOWN},    {MOUSEEVENTF_RIGHTUP, WM_RBUTTONUP},
+      {MOUSEEVENTF_MIDDLEDOWN, WM_MBUTTONDOWN},   {MOUSEEVENTF_MIDDLEUP, WM_MBUTTONUP}};
+  for (auto [flag, action] : kButtons)
+    if (m.dwFlags & flag) platform::ui::user_mouse(pt, action);
+  if (m.dwFlags & MOUSEEVENTF_WHEEL) platform::ui::user_mouse(pt, WM_MOUSEWHEEL, static_cast<int>(int32_t(m.mouseData)));
+}
+
+}  // namespace
+
+void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR) {
+  KEYBDINPUT k;
+  k.wVk = vk;
+  k.wScan = scan;
+  k.dwFlags = flags;
+  program_key(k);
+}
+
+void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, ULONG_PTR) {
+  MOUSEINPUT m;
+  m.dx = LONG(int32_t(dx));
+  m.dy = LONG(int32_t(dy));
+  m.mouseData = data;
+  m.dwFlags = flags;
+  program_mouse(m);
+}
+
+UINT SendInput(UINT count, INPUT* inputs, int size) {
+  if (!inputs || size != int(sizeof(INPUT))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  UINT done = 0;
+  for (; done < count; ++done) {
+    if (inputs[done].type == INPUT_KEYBOARD)
+      program_key(inputs[done].ki);
+    else if (inputs[done].type == INPUT_MOUSE)
+      program_mouse(inputs[done].mi);
+    else
+      break;
+  }
+  return done;
 }
 
 namespace platform::ui {

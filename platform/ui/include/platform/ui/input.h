@@ -75,6 +75,47 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 HWND WindowFromPoint(POINT pt);
 HWND ChildWindowFromPoint(HWND parent, POINT pt);
 
+// Input made by a program as the user's: keys go to the focus of the foreground window's
+// thread (or to the foreground window), the mouse to the window under its point, both in
+// turn with the user's other input.
+constexpr DWORD KEYEVENTF_KEYUP = 0x2, KEYEVENTF_UNICODE = 0x4;
+constexpr DWORD MOUSEEVENTF_MOVE = 0x1, MOUSEEVENTF_LEFTDOWN = 0x2, MOUSEEVENTF_LEFTUP = 0x4,
+                MOUSEEVENTF_RIGHTDOWN = 0x8, MOUSEEVENTF_RIGHTUP = 0x10, MOUSEEVENTF_MIDDLEDOWN = 0x20,
+                MOUSEEVENTF_MIDDLEUP = 0x40, MOUSEEVENTF_WHEEL = 0x800,
+                MOUSEEVENTF_ABSOLUTE = 0x8000;  // dx, dy from 0 to 65535 across the primary screen
+constexpr DWORD INPUT_MOUSE = 0, INPUT_KEYBOARD = 1;
+struct MOUSEINPUT {
+  LONG dx = 0, dy = 0;
+  DWORD mouseData = 0;  // the wheel's distance with MOUSEEVENTF_WHEEL
+  DWORD dwFlags = 0;
+  DWORD time = 0;
+  ULONG_PTR dwExtraInfo = 0;
+};
+struct KEYBDINPUT {
+  WORD wVk = 0;
+  WORD wScan = 0;  // the character (UTF-16) with KEYEVENTF_UNICODE
+  DWORD dwFlags = 0;
+  DWORD time = 0;
+  ULONG_PTR dwExtraInfo = 0;
+};
+struct INPUT {
+  DWORD type = INPUT_KEYBOARD;
+  union {
+    MOUSEINPUT mi;
+    KEYBDINPUT ki;
+  };
+  INPUT() : mi() {}
+};
+void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extra);
+void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, ULONG_PTR extra);
+// The number of events queued; 0 with ERROR_INVALID_PARAMETER for a wrong size.
+UINT SendInput(UINT count, INPUT* inputs, int size);
+
+// Makes thread `from` share the focus and active window of thread `to` (both of this
+// process), or stops it; FALSE with ERROR_INVALID_PARAMETER for a thread without windows'
+// queue, the same thread twice, or a detach of threads not attached.
+BOOL AttachThreadInput(DWORD from, DWORD to, BOOL attach);
+
 namespace platform::ui {
 
 // WM_KEYDOWN and WM_KEYUP of `vk` for `focus`, in turn with the mouse's events.

@@ -75,6 +75,35 @@ struct MINMAXINFO {
   POINT ptMaxTrackSize;
 };
 
+// Display modes of the primary screen (a simulated service: 640x480 to 1920x1080 at 8, 16
+// and 32 bits, 60 Hz, and the screen's own size). A change resizes the primary monitor and
+// tells the top-level windows with WM_DISPLAYCHANGE.
+struct DEVMODE {
+  char dmDeviceName[32] = {};
+  WORD dmSpecVersion = 0;
+  WORD dmDriverVersion = 0;
+  WORD dmSize = sizeof(DEVMODE);
+  WORD dmDriverExtra = 0;
+  DWORD dmFields = 0;
+  DWORD dmBitsPerPel = 0;
+  DWORD dmPelsWidth = 0;
+  DWORD dmPelsHeight = 0;
+  DWORD dmDisplayFlags = 0;
+  DWORD dmDisplayFrequency = 0;
+};
+constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFF, ENUM_REGISTRY_SETTINGS = 0xFFFFFFFE;
+constexpr DWORD DM_BITSPERPEL = 0x40000, DM_PELSWIDTH = 0x80000, DM_PELSHEIGHT = 0x100000,
+                DM_DISPLAYFREQUENCY = 0x400000;
+constexpr DWORD CDS_UPDATEREGISTRY = 0x1, CDS_TEST = 0x2, CDS_FULLSCREEN = 0x4, CDS_RESET = 0x40000000;
+constexpr LONG DISP_CHANGE_SUCCESSFUL = 0, DISP_CHANGE_FAILED = -1, DISP_CHANGE_BADMODE = -2,
+               DISP_CHANGE_BADPARAM = -5;
+// Mode `index` (0, 1, 2 ...; FALSE past the last), the current mode or the one kept as the
+// lasting setting. `device` nullptr: the primary screen (any other is refused).
+BOOL EnumDisplaySettings(const char* device, DWORD index, DEVMODE* mode);
+// Changes to the mode the fields given name (the others as now); nullptr: back to the
+// lasting setting. CDS_TEST only checks; CDS_UPDATEREGISTRY makes it the lasting setting.
+LONG ChangeDisplaySettings(DEVMODE* mode, DWORD flags);
+
 namespace platform::ui {
 
 struct Monitor {

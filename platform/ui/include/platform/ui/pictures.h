@@ -57,8 +57,11 @@ struct ICONINFO {
 };
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
 
-// The cursor shown over this process's windows (the presenter asks for it); SetCursor gives
-// the previous one.
+// The cursor shown over this process's windows; SetCursor gives the previous one. The
+// window under the mouse is asked with WM_SETCURSOR (the hit-test code and the mouse
+// message in lParam) at each move and press; by default a child asks its parent first (TRUE
+// from it ends the asking), then the client area shows the class's cursor, the sizing
+// edges their arrows and the rest of the frame the arrow.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 
@@ -66,6 +69,9 @@ namespace platform::gdi {
 struct Surface;
 }
 namespace platform::ui {
+// Told of every change of the cursor SetCursor makes (the presenter shows it); nullptr stops.
+using CursorListener = void (*)(HCURSOR cursor);
+void set_cursor_listener(CursorListener listener);
 // The pixels (alpha 0 where transparent) and hot spot of an icon or cursor; false for a
 // handle that is not one.
 bool icon_picture(HICON icon, platform::gdi::Surface& out, POINT* hot_spot = nullptr);
