@@ -297,6 +297,22 @@ BOOL IsDialogMessage(HWND dlg, MSG* msg) {
         if (next) SetFocus(next);
         return TRUE;
       }
+      case VK_LEFT:
+      case VK_UP:
+      case VK_RIGHT:
+      case VK_DOWN: {
+        // among buttons only: fields and lists use the arrows themselves
+        HWND focus = GetFocus();
+        char cls[16];
+        if (!focus || !GetClassName(focus, cls, sizeof cls) || !platform::text::equal_nocase(cls, "Button")) break;
+        HWND next = GetNextDlgGroupItem(dlg, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+        if (!next || next == focus) return TRUE;
+        SetFocus(next);
+        if (GetClassName(next, cls, sizeof cls) && platform::text::equal_nocase(cls, "Button") &&
+            (GetWindowLongPtr(next, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+          SendMessage(next, BM_CLICK, 0, 0);
+        return TRUE;
+      }
     }
   }
   TranslateMessage(msg);
@@ -387,6 +403,24 @@ HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
   size_t i = static_cast<size_t>(it - tabs.begin());
   size_t n = tabs.size();
   return tabs[previous ? (i + n - 1) % n : (i + 1) % n];
+}
+
+HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
+  std::vector<HWND> all;
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all.push_back(c);
+  auto it = std::find(all.begin(), all.end(), ctl);
+  if (it == all.end()) return nullptr;
+  auto style = [](HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)); };
+  auto start = it;
+  while (start != all.begin() && !(style(*start) & WS_GROUP)) --start;
+  auto end = it + 1;
+  while (end != all.end() && !(style(*end) & WS_GROUP)) ++end;
+  std::vector<HWND> group;
+  for (auto c = start; c != end; ++c)
+    if (*c == ctl || ((style(*c) & WS_VISIBLE) && !(style(*c) & WS_DISABLED))) group.push_back(*c);
+  size_t i = static_cast<size_t>(std::find(group.begin(), group.end(), ctl) - group.begin());
+  size_t n = group.size();
+  return group[previous ? (i + n - 1) % n : (i + 1) % n];
 }
 
 BOOL MapDialogRect(HWND dlg, RECT* rect) {

@@ -251,6 +251,47 @@ TEST_F(Dialogs, ModelessDialogGetsItsKeysFromTheProgramLoop) {
   EXPECT_FALSE(IsWindow(dlg));
 }
 
+TEST_F(Dialogs, ArrowKeysMoveWithinARadioGroupAndChooseWhatTheyReach) {
+  DialogTemplate t;
+  t.style = WS_POPUP;
+  t.cx = 120;
+  t.cy = 90;
+  auto radio = [&](int id, DWORD extra) {
+    t.items.push_back(DialogItem{id, "Button", "R" + std::to_string(id), BS_AUTORADIOBUTTON | extra, 0, 5, 5 + 12 * id, 60, 10});
+  };
+  radio(1, WS_GROUP | WS_TABSTOP);
+  radio(2, 0);
+  radio(3, 0);
+  radio(4, 0);
+  radio(5, WS_GROUP | WS_TABSTOP);  // the next group
+  t.items.push_back(DialogItem{6, "Edit", "", WS_GROUP | WS_TABSTOP, 0, 5, 80, 60, 10});
+  HWND dlg = CreateDialogIndirectParam(&t, nullptr, [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; }, 0);
+  ASSERT_NE(dlg, nullptr);
+  EnableWindow(GetDlgItem(dlg, 3), FALSE);
+  CheckRadioButton(dlg, 1, 4, 1);
+  CheckDlgButton(dlg, 5, BST_CHECKED);
+  SetFocus(GetDlgItem(dlg, 1));
+  auto press = [&](UINT vk) {
+    MSG m{GetFocus(), WM_KEYDOWN, vk, 1, 0, {}};
+    IsDialogMessage(dlg, &m);
+    int focus = GetDlgCtrlID(GetFocus()), checked = 0;
+    for (int id = 1; id <= 4; ++id)
+      if (IsDlgButtonChecked(dlg, id) == BST_CHECKED) checked = checked * 10 + id;
+    return std::pair{focus, checked};
+  };
+  // down skips the grey button and comes round at the end of the group; up goes back
+  EXPECT_EQ(press(VK_DOWN), (std::pair{2, 2}));
+  EXPECT_EQ(press(VK_RIGHT), (std::pair{4, 4}));
+  EXPECT_EQ(press(VK_DOWN), (std::pair{1, 1}));
+  EXPECT_EQ(press(VK_UP), (std::pair{4, 4}));
+  EXPECT_EQ(press(VK_LEFT), (std::pair{2, 2}));
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 5), UINT(BST_CHECKED));  // the other group keeps its choice
+  // a field keeps its arrows
+  SetFocus(GetDlgItem(dlg, 6));
+  EXPECT_EQ(press(VK_UP).first, 6);
+  DestroyWindow(dlg);
+}
+
 TEST_F(Dialogs, MessageBoxesAreAnsweredByTheHookAndRecorded) {
   std::vector<std::string> texts;
   platform::ui::set_message_box_hook([&](const platform::ui::MessageBoxCall& c) {

@@ -38,6 +38,11 @@ UINT IsDlgButtonChecked(HWND dlg, int id);
 BOOL CheckDlgButton(HWND dlg, int id, UINT check);
 BOOL CheckRadioButton(HWND dlg, int first_id, int last_id, int check_id);
 HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous);
+// The next (or previous) shown, enabled control of `ctl`'s group: from the nearest WS_GROUP
+// control at or before it up to the next WS_GROUP control, round at the ends. The arrow
+// keys move the focus this way among buttons, and an automatic radio button they reach is
+// chosen.
+HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous);
 // Dialog units to pixels (base units 6 x 13 for an 8-point font, scaled by point size).
 BOOL MapDialogRect(HWND dlg, RECT* rect);
 
