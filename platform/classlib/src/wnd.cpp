@@ -312,6 +312,14 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     auto* nm = reinterpret_cast<NMHDR*>(lParam);
     return nm && OnNotify(wParam, lParam, pResult);
   }
+  if (message == WM_DRAWITEM) {
+    // An owner-drawn control whose class draws itself takes its own drawing first.
+    auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+    if (di && di->CtlType != ODT_MENU)
+      if (CWnd* child = FromHandlePermanent(di->hwndItem);
+          child && child != this && child->OnChildNotify(message, wParam, lParam, pResult))
+        return TRUE;
+  }
   AFX_MSGCALL call;
   call.message = message;
   call.wParam = wParam;

@@ -16,6 +16,7 @@ namespace {
 struct ButtonModel {
   UINT check = BST_UNCHECKED;
   bool pushed = false;
+  bool tracking = false;  // the left button went down on it and holds the capture
 };
 
 bool is_radio(DWORD s) { return (s & BS_TYPEMASK) == BS_RADIOBUTTON || (s & BS_TYPEMASK) == BS_AUTORADIOBUTTON; }
@@ -84,8 +85,50 @@ LRESULT button_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case BM_SETSTYLE:
       SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>((style_of(h) & ~0xFFFFu) | (w & 0xFFFF)));
       return 0;
+    case WM_LBUTTONDOWN: {
+      // Pressed: it looks pushed while the pointer stays over it, and clicks only when the
+      // button goes up there.
+      if (style_of(h) & WS_DISABLED) return 0;
+      auto m = model<ButtonModel>(h);
+      m->tracking = m->pushed = true;
+      SetCapture(h);
+      InvalidateRect(h, nullptr, FALSE);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      auto m = model<ButtonModel>(h);
+      if (!m->tracking) break;
+      RECT r;
+      GetClientRect(h, &r);
+      bool over = PtInRect(&r, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+      if (over != m->pushed) {
+        m->pushed = over;
+        InvalidateRect(h, nullptr, FALSE);
+      }
+      return 0;
+    }
+    case WM_CAPTURECHANGED: {
+      auto m = model<ButtonModel>(h);
+      if (m->tracking) {
+        m->tracking = m->pushed = false;
+        InvalidateRect(h, nullptr, FALSE);
+      }
+      break;
+    }
+    case WM_LBUTTONUP: {
+      auto m = model<ButtonModel>(h);
+      if (!m->tracking) {  // a release without a press on it: as a click, as before
+        button_click(h);
+        return 0;
+      }
+      bool over = m->pushed;
+      m->tracking = m->pushed = false;
+      if (GetCapture() == h) ReleaseCapture();
+      InvalidateRect(h, nullptr, FALSE);
+      if (over) button_click(h);
+      return 0;
+    }
     case BM_CLICK:
-    case WM_LBUTTONUP:
       button_click(h);
       return 0;
     case WM_GETDLGCODE:
