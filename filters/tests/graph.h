@@ -52,18 +52,7 @@ class Registered : public ::testing::Test {
   // A property page's dialog as it shows: painted, captured and compared with its
   // golden picture.
   static void expect_page_golden(HWND page, const char* name) {
-    // The host's frame is made as large as the page with its caption included: it is
-    // grown so that its client area holds the whole page.
     HWND frame = GetParent(page);
-    RECT page_rect, frame_rect, client;
-    GetWindowRect(page, &page_rect);
-    GetWindowRect(frame, &frame_rect);
-    GetClientRect(frame, &client);
-    SetWindowPos(
-        frame, nullptr, 0, 0,
-        page_rect.right - page_rect.left + (frame_rect.right - frame_rect.left) - client.right,
-        page_rect.bottom - page_rect.top + (frame_rect.bottom - frame_rect.top) - client.bottom,
-        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(frame, SW_SHOW);
     ShowWindow(page, SW_SHOW);
     MSG m;

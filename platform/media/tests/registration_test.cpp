@@ -196,6 +196,12 @@ TEST_F(Registered, AHostDrivesAFiltersPropertyPage) {
     ASSERT_EQ(host.activate(), S_OK);
     HWND page = host.page_window();
     ASSERT_NE(page, nullptr);
+    // The whole page shows: the frame's client area is the page's size, caption aside.
+    RECT page_rect, client;
+    GetWindowRect(page, &page_rect);
+    GetClientRect(GetParent(page), &client);
+    EXPECT_EQ(client.right, page_rect.right - page_rect.left);
+    EXPECT_EQ(client.bottom, page_rect.bottom - page_rect.top);
     char text[16] = {};
     GetDlgItemText(page, kTestPageGainEdit, text, sizeof text);
     EXPECT_STREQ(text, "100");

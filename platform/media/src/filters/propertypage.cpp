@@ -263,8 +263,12 @@ HRESULT PropertyPageHost::activate(bool visible) {
     CoTaskMemFree(info.pszHelpFile);
   }
   if (!frame_) {
-    frame_ = CreateWindowEx(0, "#32770", "", WS_POPUP | WS_CAPTION | (visible ? WS_VISIBLE : 0), 0, 0, size.cx,
-                            size.cy, nullptr, nullptr, nullptr);
+    // The page fills the frame's client area, so the frame grows by its caption and border.
+    const DWORD style = WS_POPUP | WS_CAPTION | (visible ? WS_VISIBLE : 0);
+    RECT outer{0, 0, size.cx, size.cy};
+    AdjustWindowRectEx(&outer, style, FALSE, 0);
+    frame_ = CreateWindowEx(0, "#32770", "", style, 0, 0, outer.right - outer.left,
+                            outer.bottom - outer.top, nullptr, nullptr, nullptr);
     if (!frame_) return E_OUTOFMEMORY;
   }
   const RECT rect{0, 0, size.cx, size.cy};

@@ -114,6 +114,7 @@ class CBaseObject {
   CBaseObject(const CBaseObject&) = delete;
   CBaseObject& operator=(const CBaseObject&) = delete;
   static LONG ObjectsActive();
+  const TCHAR* Name() const { return m_pName; }
 
  private:
   const TCHAR* m_pName;
