@@ -8,6 +8,7 @@ using namespace install;
 
 constexpr ServerLibrary kServers[] = {
     {"${LIB}/libFaderHub.so"},
+    {"${LIB}/libLevelPanel.so"},
 };
 
 }  // namespace
