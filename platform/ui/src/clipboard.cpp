@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "platform/clipboard.h"
 #include "platform/fd.h"
+#include "platform/text.h"
 #include "remote/remote.h"
 
 namespace {
@@ -229,6 +230,34 @@ BOOL SetClipboardBytes(UINT format, const void* data, size_t size) {
   return TRUE;
 }
 
+namespace {
+// Text of one clipboard form in the other (`to`: CF_TEXT or CF_UNICODETEXT), up to the
+// first NUL of the source, with a NUL of its own.
+std::vector<uint8_t> convert_text(const std::vector<uint8_t>& in, UINT to) {
+  std::vector<uint8_t> out;
+  if (to == CF_UNICODETEXT) {
+    std::string_view text(reinterpret_cast<const char*>(in.data()), in.size());
+    text = text.substr(0, text.find('\0'));
+    for (char16_t c : platform::text::utf8_to_utf16(text)) {
+      out.push_back(uint8_t(c & 0xFF));
+      out.push_back(uint8_t(c >> 8));
+    }
+    out.insert(out.end(), {0, 0});
+  } else {
+    std::u16string units;
+    for (size_t i = 0; i + 1 < in.size(); i += 2) {
+      char16_t c = char16_t(in[i] | in[i + 1] << 8);
+      if (!c) break;
+      units.push_back(c);
+    }
+    std::string text = platform::text::utf16_to_utf8(units);
+    out.assign(text.begin(), text.end());
+    out.push_back(0);
+  }
+  return out;
+}
+}  // namespace
+
 std::optional<std::vector<uint8_t>> GetClipboardBytes(UINT format) {
   std::lock_guard g(g_mu);
   if (!is_open_here()) {
@@ -238,6 +267,18 @@ std::optional<std::vector<uint8_t>> GetClipboardBytes(UINT format) {
   std::string d = dir();
   bool too_long = false;
   auto out = read_file(data_path(d, format), kMaxClipboardBlock, &too_long);
+  if (!out && !too_long && (format == CF_TEXT || format == CF_UNICODETEXT)) {
+    // text put in one form is read in the other: the program's text (UTF-8) and UTF-16,
+    // each ending with its NUL
+    UINT other = format == CF_TEXT ? CF_UNICODETEXT : CF_TEXT;
+    if (auto in = read_file(data_path(d, other), kMaxClipboardBlock, &too_long)) {
+      out = convert_text(*in, format);
+      if (out->size() > kMaxClipboardBlock) {
+        out.reset();
+        too_long = true;
+      }
+    }
+  }
   // a longer block was not written by us: refused
   if (!out) SetLastError(too_long ? ERROR_NOT_ENOUGH_MEMORY : ERROR_NOT_FOUND);
   return out;
@@ -245,7 +286,9 @@ std::optional<std::vector<uint8_t>> GetClipboardBytes(UINT format) {
 
 BOOL IsClipboardFormatAvailable(UINT format) {
   auto f = formats(dir());
-  return std::find(f.begin(), f.end(), format) != f.end() ? TRUE : FALSE;
+  auto has = [&](UINT x) { return std::find(f.begin(), f.end(), x) != f.end(); };
+  if (format == CF_TEXT || format == CF_UNICODETEXT) return has(CF_TEXT) || has(CF_UNICODETEXT) ? TRUE : FALSE;
+  return has(format) ? TRUE : FALSE;
 }
 
 int CountClipboardFormats() { return static_cast<int>(formats(dir()).size()); }

@@ -85,6 +85,29 @@ TEST(Clipboard, OversizedBlocksAndUseWithoutOpeningAreRefused) {
   EXPECT_TRUE(other);
 }
 
+TEST(Clipboard, TextPutInOneFormIsReadInTheOther) {
+  const std::string text = "Grüße 朝の音楽";
+  const std::u16string wide = u"Grüße 朝の音楽";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  ASSERT_TRUE(SetClipboardBytes(CF_TEXT, text.c_str(), text.size() + 1));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  auto as_wide = GetClipboardBytes(CF_UNICODETEXT);
+  ASSERT_TRUE(as_wide);
+  ASSERT_EQ(as_wide->size(), (wide.size() + 1) * 2);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(as_wide->data()), wide.size()), wide);
+  EXPECT_EQ((*as_wide)[as_wide->size() - 1], 0);
+
+  EmptyClipboard();
+  ASSERT_TRUE(SetClipboardBytes(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * 2));
+  auto as_text = GetClipboardBytes(CF_TEXT);
+  ASSERT_TRUE(as_text);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(as_text->data())), text);
+  // the form put is read as it stands
+  EXPECT_EQ(GetClipboardBytes(CF_UNICODETEXT)->size(), (wide.size() + 1) * 2);
+  EXPECT_TRUE(CloseClipboard());
+}
+
 // The shell's stand-ins that live in the window layer.
 TEST(ShellStandIns, TrayIconAndHelpRecordWhatTheyAreGiven) {
   NOTIFYICONDATA nid;
