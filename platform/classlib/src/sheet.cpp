@@ -177,7 +177,7 @@ DialogTemplate CPropertySheet::build_template(DWORD style, DWORD ex_style) const
                      kMargin, kMargin, tab_cx, tab_cy});
   // The buttons, right-aligned under the tab control: OK, Cancel, Apply, Help.
   std::vector<std::pair<int, const char*>> buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-  if (!(m_psh.dwFlags & PSH_NOAPPLYNOW)) buttons.push_back({ID_APPLY_NOW, "Apply"});
+  if (!(m_psh.dwFlags & PSH_NOAPPLYNOW)) buttons.push_back({ID_APPLY_NOW, "&Apply"});
   if (m_psh.dwFlags & PSH_HASHELP) buttons.push_back({IDHELP, "Help"});
   const int row_y = kMargin + tab_cy + kMargin;
   const int n = static_cast<int>(buttons.size());

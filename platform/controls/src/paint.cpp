@@ -68,9 +68,12 @@ struct PaintScope {
   HGDIOBJ old_font = nullptr;
 };
 
+// Labels take "&" as the mark of their mnemonic ("&&" draws one "&"); the underline stays
+// hidden, as it is until the keyboard is used.
 void text(HDC dc, const std::string& s, RECT r, UINT format, bool enabled) {
   if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-  DrawText(dc, s.c_str(), static_cast<int>(s.size()), &r, format | DT_NOPREFIX);
+  if (!(format & DT_NOPREFIX)) format |= DT_HIDEPREFIX;
+  DrawText(dc, s.c_str(), static_cast<int>(s.size()), &r, format);
 }
 
 // A mark of lines in a box (the check mark, or the combo box's arrow).
@@ -131,7 +134,7 @@ void paint_button(HWND h) {
       if (!label.empty()) {
         RECT t{p.rc.left + 8, p.rc.top, p.rc.right - 8, p.rc.top + tm.tmHeight};
         RECT measure = t;
-        DrawText(p.dc, label.c_str(), static_cast<int>(label.size()), &measure, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+        DrawText(p.dc, label.c_str(), static_cast<int>(label.size()), &measure, DT_SINGLELINE | DT_CALCRECT | DT_HIDEPREFIX);
         RECT gap{measure.left - 2, t.top, std::min(measure.right + 2, t.right), t.bottom};
         FillRect(p.dc, &gap, back);
         text(p.dc, label, t, DT_SINGLELINE | DT_LEFT | DT_TOP, enabled);
@@ -195,7 +198,7 @@ void paint_button(HWND h) {
       text(p.dc, label, t, DT_SINGLELINE | DT_VCENTER | DT_LEFT, enabled);
       if (state & BST_FOCUS) {
         RECT f = t;
-        DrawText(p.dc, label.c_str(), static_cast<int>(label.size()), &f, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+        DrawText(p.dc, label.c_str(), static_cast<int>(label.size()), &f, DT_SINGLELINE | DT_CALCRECT | DT_HIDEPREFIX);
         int h2 = f.bottom - f.top;
         f.top = t.top + (t.bottom - t.top - h2) / 2;
         f.bottom = f.top + h2;
@@ -272,7 +275,8 @@ void paint_static(HWND h) {
     }
     default: {
       FillRect(p.dc, &p.rc, back);
-      UINT format = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT);
+      UINT format = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT) |
+                    ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
       text(p.dc, text_of(h), p.rc, format, !(style & WS_DISABLED));
     }
   }

@@ -318,3 +318,31 @@ TEST(ControlsPainted, CtrlXInAnEditOfOneProcessAndCtrlVInAnEditOfAnotherMoveTheT
 }
 
 }  // namespace
+
+// "&" marks a label's mnemonic and "&&" draws one "&"; SS_NOPREFIX statics draw every "&".
+TEST(ControlsPainted, LabelsTakeTheAmpersandAsTheirMnemonicMark) {
+  struct Case {
+    const char* cls;
+    const char* marked;
+    const char* plain;
+    DWORD plain_style;
+  };
+  const Case cases[] = {
+      {"Static", "Black && White", "Black & White", SS_NOPREFIX},
+      {"Static", "&Apply", "Apply", 0},
+      {"Button", "&Apply", "Apply", BS_PUSHBUTTON},
+  };
+  for (const Case& c : cases) {
+    auto shot_of = [&](const char* text, DWORD style) {
+      HWND top = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 120, 30, nullptr, nullptr, nullptr);
+      CreateWindowEx(0, c.cls, text, WS_CHILD | WS_VISIBLE | style, 5, 5, 110, 20, top, nullptr, nullptr);
+      pump();
+      platform::gdi::Surface shot;
+      EXPECT_TRUE(platform::ui::capture_window(top, shot));
+      DestroyWindow(top);
+      return shot.pixels;
+    };
+    const DWORD marked_style = std::string(c.cls) == "Button" ? BS_PUSHBUTTON : 0;
+    EXPECT_EQ(shot_of(c.marked, marked_style), shot_of(c.plain, c.plain_style)) << c.cls << " " << c.marked;
+  }
+}

@@ -5,7 +5,7 @@
 
 // Statics.
 constexpr DWORD SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_ICON = 0x3, SS_BITMAP = 0xE, SS_ETCHEDHORZ = 0x10,
-                SS_ETCHEDVERT = 0x11, SS_ETCHEDFRAME = 0x12, SS_TYPEMASK = 0x1F, SS_NOTIFY = 0x100,
+                SS_ETCHEDVERT = 0x11, SS_ETCHEDFRAME = 0x12, SS_TYPEMASK = 0x1F, SS_NOPREFIX = 0x80, SS_NOTIFY = 0x100,
                 SS_CENTERIMAGE = 0x200;
 // The picture of an SS_ICON or SS_BITMAP static: the handle in (and the previous one out);
 // STM_SETIMAGE's wParam is IMAGE_BITMAP or IMAGE_ICON. Pictures the control loaded itself
