@@ -253,6 +253,13 @@ void paint_static(HWND h) {
       DrawEdge(p.dc, &r, EDGE_ETCHED, BF_RECT);
       return;
     }
+    case SS_ENHMETAFILE: {
+      FillRect(p.dc, &p.rc, back);
+      auto m = std::static_pointer_cast<StaticPicture>(platform::ui::window_model(h));
+      if (m && m->handle && m->type == IMAGE_ENHMETAFILE)
+        PlayEnhMetaFile(p.dc, static_cast<HENHMETAFILE>(m->handle), &p.rc);
+      return;
+    }
     case SS_ICON:
     case SS_BITMAP: {
       FillRect(p.dc, &p.rc, back);

@@ -21,8 +21,8 @@ HBRUSH control_brush(HWND h, HDC dc, UINT ctlcolor);
 
 // The picture an SS_BITMAP or SS_ICON static shows (its model).
 struct StaticPicture {
-  HANDLE handle = nullptr;  // an HBITMAP or an HICON
-  UINT type = 0;            // IMAGE_BITMAP or IMAGE_ICON
+  HANDLE handle = nullptr;  // an HBITMAP, an HICON or an HENHMETAFILE
+  UINT type = 0;            // IMAGE_BITMAP, IMAGE_ICON or IMAGE_ENHMETAFILE
   bool owned = false;       // loaded by the control from its text
 };
 // The picture's size in pixels (0 by 0 without one).

@@ -57,7 +57,7 @@ LRESULT static_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case STM_SETIMAGE:
     case STM_SETICON: {
       UINT type = msg == STM_SETICON ? IMAGE_ICON : static_cast<UINT>(w);
-      if (type != IMAGE_BITMAP && type != IMAGE_ICON) return 0;
+      if (type != IMAGE_BITMAP && type != IMAGE_ICON && type != IMAGE_ENHMETAFILE) return 0;
       auto m = model<StaticPicture>(h);
       HANDLE previous = m->owned ? nullptr : m->handle;
       drop_own_picture(*m);
