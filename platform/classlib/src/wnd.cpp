@@ -2,13 +2,14 @@
 // reflection, the wait cursor.
 #include "platform/classlib/wnd.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/classlib/ddx.h"
 #include "platform/classlib/menu.h"
+#include "platform/ui/pictures.h"
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
@@ -27,7 +28,33 @@ ThreadState& state() {
   return s;
 }
 
-std::atomic<int> g_wait_cursors{0};
+// The wait cursor is the process's cursor while any wait lasts; the cursor shown before the
+// first one comes back after the last.
+std::mutex g_wait_lock;
+int g_wait_cursors = 0;
+HCURSOR g_before_wait = nullptr;
+
+HCURSOR wait_cursor() { return ::LoadCursor(nullptr, IDC_WAIT); }
+
+void begin_wait() {
+  std::lock_guard lock(g_wait_lock);
+  HCURSOR before = ::SetCursor(wait_cursor());
+  if (g_wait_cursors++ == 0) g_before_wait = before;
+}
+
+void end_wait() {
+  std::lock_guard lock(g_wait_lock);
+  if (g_wait_cursors == 0) return;
+  if (--g_wait_cursors == 0) ::SetCursor(g_before_wait);
+}
+
+// True when a wait is on and the wait cursor was put back (what WM_SETCURSOR answers then).
+bool restore_wait() {
+  std::lock_guard lock(g_wait_lock);
+  if (g_wait_cursors == 0) return false;
+  ::SetCursor(wait_cursor());
+  return true;
+}
 
 constexpr char kWndClass[] = "AfxWnd";
 
@@ -94,19 +121,18 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, UINT nCode, void* pExtra, void* pHandlerInfo
   return Dispatch(WM_COMMAND, nCode, call);
 }
 
-void CCmdTarget::BeginWaitCursor() { ++g_wait_cursors; }
-void CCmdTarget::EndWaitCursor() {
-  if (g_wait_cursors > 0) --g_wait_cursors;
-}
-void CCmdTarget::RestoreWaitCursor() {}
+void CCmdTarget::BeginWaitCursor() { begin_wait(); }
+void CCmdTarget::EndWaitCursor() { end_wait(); }
+void CCmdTarget::RestoreWaitCursor() { restore_wait(); }
 
-CWaitCursor::CWaitCursor() { ++g_wait_cursors; }
-CWaitCursor::~CWaitCursor() {
-  if (g_wait_cursors > 0) --g_wait_cursors;
-}
-void CWaitCursor::Restore() {}
+CWaitCursor::CWaitCursor() { begin_wait(); }
+CWaitCursor::~CWaitCursor() { end_wait(); }
+void CWaitCursor::Restore() { restore_wait(); }
 
-int platform::classlib::wait_cursor_count() { return g_wait_cursors; }
+int platform::classlib::wait_cursor_count() {
+  std::lock_guard lock(g_wait_lock);
+  return g_wait_cursors;
+}
 
 // ---- CCmdUI ------------------------------------------------------------------------
 
@@ -267,6 +293,8 @@ LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     st.creating = nullptr;
     wnd->Attach(hwnd);
   }
+  // While a wait lasts, the mouse over any of our windows keeps the wait cursor.
+  if (message == WM_SETCURSOR && restore_wait()) return TRUE;
   MSG saved = st.current;
   st.current.hwnd = hwnd, st.current.message = message, st.current.wParam = wParam,
   st.current.lParam = lParam;

@@ -9,6 +9,7 @@
 #include "platform/classlib/dialog.h"
 #include "platform/classlib/frame.h"
 #include "platform/controls/input.h"
+#include "platform/ui/pictures.h"
 #include "sample_dialog.h"
 
 using platform::ui::user_click;
@@ -290,12 +291,28 @@ TEST(RunTimeClass, KindsFollowTheClassChain) {
   EXPECT_FALSE(dlg.IsKindOf(RUNTIME_CLASS(CFrameWnd)));
   EXPECT_STREQ(dlg.GetRuntimeClass()->m_lpszClassName, "CDialog");
   EXPECT_EQ(platform::classlib::wait_cursor_count(), 0);
+  // The wait cursor shows while any wait lasts, also when the mouse asks a window for its
+  // cursor, and the cursor shown before comes back after the last.
+  HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  SetCursor(arrow);
   {
     CWaitCursor outer;
-    CWaitCursor inner;
-    EXPECT_EQ(platform::classlib::wait_cursor_count(), 2);
+    {
+      CWaitCursor inner;
+      EXPECT_EQ(platform::classlib::wait_cursor_count(), 2);
+      EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+    }
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.Create(nullptr, "Busy"));
+    SetCursor(arrow);
+    EXPECT_TRUE(::SendMessage(frame.m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(frame.m_hWnd),
+                              MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+    frame.DestroyWindow();
   }
   EXPECT_EQ(platform::classlib::wait_cursor_count(), 0);
+  EXPECT_EQ(GetCursor(), arrow);
 }
 
 }  // namespace
