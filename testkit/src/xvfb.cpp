@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -349,6 +350,38 @@ bool XClient::pointer_grabbed() {
   if (got == GrabSuccess) XUngrabPointer(d, CurrentTime);
   XSync(d, False);
   return got == AlreadyGrabbed;
+}
+
+bool XClient::cursor_image(platform::gdi::Surface& out, int* hot_x, int* hot_y) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return false;
+  XFixesCursorImage* c = XFixesGetCursorImage(d);
+  if (!c) return false;
+  out.width = c->width;
+  out.height = c->height;
+  out.pixels.assign(c->pixels, c->pixels + static_cast<size_t>(c->width) * c->height);  // longs of ARGB
+  *hot_x = c->xhot;
+  *hot_y = c->yhot;
+  XFree(c);
+  return true;
+}
+
+bool XClient::shape_image(unsigned shape, int x, int y, platform::gdi::Surface& out, int* hot_x, int* hot_y) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return false;
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.cursor = XCreateFontCursor(d, shape);
+  Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, 8, 8, 0, CopyFromParent, InputOnly, CopyFromParent,
+                           CWOverrideRedirect | CWCursor, &a);
+  XMapRaised(d, w);
+  XTestFakeMotionEvent(d, -1, x + 4, y + 4, CurrentTime);
+  XSync(d, False);
+  bool ok = cursor_image(out, hot_x, hot_y);
+  XDestroyWindow(d, w);
+  XFreeCursor(d, a.cursor);
+  XSync(d, False);
+  return ok;
 }
 
 void XClient::sync() {

@@ -31,6 +31,7 @@
 
 #include "backend.h"
 #include "x11_clipboard.h"
+#include "x11_cursor.h"
 #include "x11_screen.h"
 #include "x11_tray.h"
 #include "platform/gdi/surface.h"
@@ -38,6 +39,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/metrics.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/pictures.h"
 #include "platform/ui/queues.h"
 #include "platform/ui/windows.h"
 
@@ -48,12 +50,13 @@ namespace {
 // What the window layer tells the presenter thread; shared with the listeners so a notice
 // in flight never reaches a presenter that is gone.
 struct Inbox {
-  enum Kind { damage, shown, hidden, moved, destroyed, captured, sync, quit };
+  enum Kind { damage, shown, hidden, moved, destroyed, captured, cursor, sync, quit };
   struct Item {
     Kind kind;
     HWND top;
     RECT box;
     uint64_t ticket;
+    HCURSOR cursor = nullptr;
   };
   std::mutex mu;
   std::condition_variable done_cv;
@@ -73,6 +76,18 @@ struct Inbox {
     [[maybe_unused]] ssize_t n = write(wake_fd, &one, sizeof one);
   }
 };
+
+// The cursor listener is a plain function: the running presenter's inbox is found here.
+std::mutex g_cursor_mu;
+std::weak_ptr<Inbox> g_cursor_inbox;  // guarded by g_cursor_mu
+void on_cursor(HCURSOR cursor) {
+  std::shared_ptr<Inbox> in;
+  {
+    std::lock_guard g(g_cursor_mu);
+    in = g_cursor_inbox.lock();
+  }
+  if (in) in->put({Inbox::cursor, nullptr, RECT{}, 0, cursor});
+}
 
 // Protocol errors (a refused MIT-SHM attach) are recorded, never fatal.
 std::atomic<int> g_last_error{0};
@@ -184,6 +199,7 @@ class X11 final : public Presenter {
     clipboard_ = std::make_unique<X11Clipboard>(dpy_, root_);
     xscreen_ = std::make_unique<X11Screen>(dpy_, root_);
     tray_ = std::make_unique<X11Tray>(dpy_, root_, screen_);
+    cursors_ = std::make_unique<X11Cursors>(dpy_, root_);
     platform::ui::set_monitors(xscreen_->monitors());
     XSetIOErrorExitHandler(dpy_, &X11::on_lost, this);
     std::weak_ptr<Inbox> in = inbox_;
@@ -201,12 +217,20 @@ class X11 final : public Presenter {
                                          : Inbox::destroyed;
       i->put({k, top, RECT{}, 0});
     });
+    {
+      std::lock_guard g(g_cursor_mu);
+      g_cursor_inbox = inbox_;
+    }
+    platform::ui::set_cursor_listener(on_cursor);
+    // a cursor set before we started is shown; none set yet leaves the desktop's
+    if (HCURSOR now = GetCursor()) inbox_->put({Inbox::cursor, nullptr, RECT{}, 0, now});
     thread_ = std::thread([this] { run(); });
   }
 
   ~X11() override {
     platform::ui::set_damage_listener(nullptr);
     platform::ui::set_top_level_listener(nullptr);
+    platform::ui::set_cursor_listener(nullptr);
     {
       std::lock_guard g(inbox_->mu);
       inbox_->quitting = true;
@@ -278,6 +302,7 @@ class X11 final : public Presenter {
           case Inbox::moved: move(it.top); break;
           case Inbox::destroyed: forget(it.top); break;
           case Inbox::captured: grab(it.top); break;
+          case Inbox::cursor: show_cursor(it.cursor); break;
           case Inbox::sync: synced = std::max(synced, it.ticket); break;
           case Inbox::quit: quit = true; break;
         }
@@ -354,6 +379,7 @@ class X11 final : public Presenter {
     clipboard_.reset();
     xscreen_.reset();
     tray_.reset();
+    cursors_.reset();
     XCloseDisplay(dpy_);
   }
 
@@ -401,6 +427,7 @@ class X11 final : public Presenter {
       GetWindowText(top, title, sizeof title);
       XStoreName(dpy_, w.id, title);
       if (!gc_) gc_ = XCreateGC(dpy_, w.id, 0, nullptr);
+      if (cursor_) XDefineCursor(dpy_, w.id, cursor_);
       std::lock_guard g(ids_mu_);
       ids_[top] = w.id;
     }
@@ -510,6 +537,15 @@ class X11 final : public Presenter {
     if (w && XGrabPointer(dpy_, w->id, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                           GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
       grabbed_ = top;
+  }
+
+  // The process's one cursor is the cursor of each of its X windows: the server shows it
+  // while the pointer is over any of them (or grabbed by one).
+  void show_cursor(HCURSOR cursor) {
+    Cursor c = cursors_->of(cursor);
+    if (!c || c == cursor_) return;
+    cursor_ = c;
+    for (auto& [top, w] : wins_) XDefineCursor(dpy_, w.id, c);
   }
 
   void forget(HWND top) {
@@ -684,11 +720,13 @@ class X11 final : public Presenter {
   Atom state_atoms_[kStates] = {};
   HWND grabbed_ = nullptr;  // the top-level window whose X window has the pointer grabbed
   GC gc_ = nullptr;
+  Cursor cursor_ = 0;  // the X cursor of our windows (0: the desktop's)
   std::atomic<bool> lost_{false};
   std::unordered_map<HWND, XWin> wins_;  // the presenter thread's only
   std::unique_ptr<X11Clipboard> clipboard_;  // the presenter thread's only
   std::unique_ptr<X11Tray> tray_;            // the presenter thread's only
   std::unique_ptr<X11Screen> xscreen_;       // the presenter thread's only (once it runs)
+  std::unique_ptr<X11Cursors> cursors_;      // the presenter thread's only (once it runs)
   platform::gdi::Surface shot_;          // the presenter thread's only
   mutable std::mutex ids_mu_;            // guards ids_
   std::unordered_map<HWND, unsigned long> ids_;

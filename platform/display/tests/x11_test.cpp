@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <functional>
@@ -23,8 +26,15 @@
 #include "platform/display/presenter.h"
 #include "platform/shell_notify.h"
 #include "platform/gdi/dc.h"
+#include "platform/image.h"
+#include "platform/resource_file.h"
+#include "platform/ui/pictures.h"
 #include "platform/ui.h"
+#include "testkit/home.h"
 #include "testkit/xvfb.h"
+
+// the server's cursor shapes, to compare ours with (numbers only)
+#include <X11/cursorfont.h>
 
 using platform::display::Backend;
 
@@ -474,6 +484,92 @@ TEST_F(X11Presenter, TrayIconDocksInTheDesktopsTrayAndItsClicksReachItsWindow) {
   EXPECT_FALSE(x.viewable(docked[0]));
   DestroyWindow(w);
   UnregisterClass("PresenterTray");
+}
+
+// A module with a cursor of its own: red, a blue square inside, the top-left pixel
+// transparent, its hot spot at (5, 7).
+constexpr uint32_t kCursorRed = 0xFFFF0000u, kCursorBlue = 0xFF0000FFu;
+uint32_t cursor_pixel(int x, int y) {
+  if (x == 0 && y == 0) return 0;
+  return x >= 10 && x < 14 && y >= 10 && y < 14 ? kCursorBlue : kCursorRed;
+}
+bool load_cursor_module(const char* module) {
+  platform::gdi::Surface s;
+  s.width = s.height = 32;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) s.pixels.push_back(cursor_pixel(x, y) ? cursor_pixel(x, y) : 0xFFFF00FFu);
+  auto dir = testkit::make_temp_dir();
+  std::string bmp_path = (dir / "c.bmp").string(), res_path = (dir / "m.zres").string();
+  if (platform::gdi::write_bmp(bmp_path, s, 24) != platform::gdi::kImageOk) return false;
+  std::ifstream in(bmp_path, std::ios::binary);
+  std::string bmp{std::istreambuf_iterator<char>(in), {}};
+  std::string error;
+  bool ok = platform::res::write_resource_file(
+                res_path, {{platform::res::kCursor, LANGID_ENGLISH_US, 1, "", platform::res::encode_icon({{5, 7, bmp}})}},
+                &error) &&
+            platform::res::load_module_file(module, res_path, &error);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(error, "");
+  return ok;
+}
+
+TEST_F(X11Presenter, TheWindowsCursorIsTheXCursorOverIt) {
+  ASSERT_TRUE(load_cursor_module("PresenterCursors"));
+  HCURSOR own = LoadCursor("PresenterCursors", MAKEINTRESOURCE(1));
+  ASSERT_NE(own, nullptr);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = "PresenterBeam";
+  wc.hCursor = LoadCursor(nullptr, IDC_IBEAM);
+  ASSERT_NE(RegisterClass(&wc), 0);
+  wc.lpszClassName = "PresenterOwnCursor";
+  wc.hCursor = own;
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND top = CreateWindow("PresenterBeam", "Cursors", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 200, 150, 300, 200,
+                          nullptr, nullptr, nullptr);
+  HWND child = CreateWindow("PresenterOwnCursor", "", WS_CHILD | WS_VISIBLE, 150, 20, 100, 100, top, nullptr,
+                            nullptr);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(settle());
+
+  platform::gdi::Surface own_picture;
+  own_picture.width = own_picture.height = 32;
+  for (int y = 0; y < 32; ++y)
+    for (int xx = 0; xx < 32; ++xx) own_picture.pixels.push_back(cursor_pixel(xx, y));
+  struct Case {
+    POINT at;
+    unsigned shape;  // the server's shape, or 0: the module's cursor
+  } cases[] = {
+      {{260, 250}, XC_xterm},                 // the class's text beam (a system cursor)
+      {{400, 230}, 0},                        // the child's class cursor: its own picture
+      {{201, 250}, XC_sb_h_double_arrow},     // the sizing edge's arrows
+      {{260, 250}, XC_xterm},                 // and back to the beam
+  };
+  for (const Case& c : cases) {
+    platform::gdi::Surface want, got;
+    int want_x = 5, want_y = 7, got_x = -1, got_y = -1;
+    if (c.shape)
+      ASSERT_TRUE(x.shape_image(c.shape, 0, 0, want, &want_x, &want_y));
+    else
+      want = own_picture;
+    x.move(c.at.x, c.at.y);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(x.cursor_image(got, &got_x, &got_y));
+    EXPECT_EQ(first_difference(got, want), "") << c.at.x << "," << c.at.y;
+    EXPECT_EQ(std::make_pair(got_x, got_y), std::make_pair(want_x, want_y)) << c.at.x << "," << c.at.y;
+  }
+  // no cursor: nothing shows over our windows
+  SetCursor(nullptr);
+  ASSERT_TRUE(settle());
+  platform::gdi::Surface none;
+  int hx, hy;
+  ASSERT_TRUE(x.cursor_image(none, &hx, &hy));
+  EXPECT_TRUE(std::all_of(none.pixels.begin(), none.pixels.end(), [](uint32_t p) { return p == 0; }));
+  DestroyWindow(top);
+  UnregisterClass("PresenterBeam");
+  UnregisterClass("PresenterOwnCursor");
+  DestroyCursor(own);
 }
 
 TEST_F(X11Presenter, WindowManagersMovesAreTheWindowsAndOurOwnAreNotUndone) {

@@ -74,6 +74,11 @@ class XClient {
   std::string name_of(unsigned long window);
   // Whether another client holds the pointer grabbed.
   bool pointer_grabbed();
+  // The cursor the server shows now (premultiplied ARGB) and its hot spot.
+  bool cursor_image(platform::gdi::Surface& out, int* hot_x, int* hot_y);
+  // The picture of one of the server's cursor shapes (X cursor-font number), as the server
+  // shows it over a window of its own made for the look at (x, y); the pointer is left there.
+  bool shape_image(unsigned shape, int x, int y, platform::gdi::Surface& out, int* hot_x, int* hot_y);
   void sync();
 
  private:
