@@ -3,10 +3,15 @@
 #include <algorithm>
 
 #include "lookup/PageFetch.h"
+#include "platform/classlib/app.h"
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
+#include "platform/controls/menu.h"
 #include "platform/controls/message_box.h"
 #include "platform/controls/static.h"
+#include "platform/gdi.h"
+#include "platform/shell_notify.h"
+#include "platform/ui/pictures.h"
 #include "resources.h"
 #include "settings.h"
 
@@ -16,7 +21,44 @@ namespace settings = lookup::settings;
 namespace {
 
 constexpr const char* kPlacementKey = "SOFTWARE\\Kova Corporation\\Zentaro\\Vitrana";
-constexpr int kMinSize = 200;
+constexpr int kMinSize = CStoreBrowserDlg::kMinSize;
+constexpr int kBand = CStoreBrowserDlg::kBand;
+constexpr UINT kHelpCommand = 0xE146;  // the class library's help command
+
+bool is_right_button(UINT msg) {
+  return msg == WM_RBUTTONDOWN || msg == WM_RBUTTONUP || msg == WM_RBUTTONDBLCLK;
+}
+
+const char* zone_cursor(int zone) {
+  switch (zone) {
+    case HTLEFT:
+    case HTRIGHT: return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM: return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return IDC_SIZENESW;
+    default: return IDC_ARROW;
+  }
+}
+
+// A window rectangle no smaller than the window may become.
+RECT at_least_min(RECT r) {
+  r.right = std::max<LONG>(r.right, r.left + kMinSize);
+  r.bottom = std::max<LONG>(r.bottom, r.top + kMinSize);
+  return r;
+}
+
+void write_rect(const RECT& r) {
+  settings::write_dword(HKEY_CURRENT_USER, kPlacementKey, "DefaultLeft",
+                        static_cast<DWORD>(r.left));
+  settings::write_dword(HKEY_CURRENT_USER, kPlacementKey, "DefaultTop", static_cast<DWORD>(r.top));
+  settings::write_dword(HKEY_CURRENT_USER, kPlacementKey, "DefaultRight",
+                        static_cast<DWORD>(r.right));
+  settings::write_dword(HKEY_CURRENT_USER, kPlacementKey, "DefaultBottom",
+                        static_cast<DWORD>(r.bottom));
+}
 
 UINT go_again_message() {
   static const UINT msg = RegisterWindowMessage("WM_MESSAGE_TO_VNX");
@@ -36,17 +78,211 @@ BOOL CStoreBrowserDlg::OnInitDialog() {
   RECT work{};
   ::GetWindowRect(GetDesktopWindow(), &work);
   ::SetWindowPos(m_hWnd, nullptr, work.left + (work.right - work.left - 700) / 2,
-               work.top + (work.bottom - work.top - 600) / 2, 700, 600, SWP_NOZORDER);
+                 work.top + (work.bottom - work.top - 600) / 2, 700, 600, SWP_NOZORDER);
   ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreRegister), FALSE);
   ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreBack), FALSE);
   ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreForward), FALSE);
   m_browser.Attach(::GetDlgItem(m_hWnd, res::kStoreBrowser));
   m_browser.SetEventSink(this);
+  AddTips();
+  // Keys, tooltips and the browser's right button are looked at before dispatch. A program
+  // with an application object offers every message to its windows already.
+  if (!AfxGetApp()) {
+    const DWORD thread = platform::ui::current_thread_id();
+    filter_ = platform::ui::add_message_filter([this, thread](MSG* m) -> BOOL {
+      return platform::ui::current_thread_id() == thread && m->hwnd && m_hWnd &&
+                     (m->hwnd == m_hWnd || ::IsChild(m_hWnd, m->hwnd))
+                 ? PreTranslateMessage(m)
+                 : FALSE;
+    });
+  }
   Layout();
   SetGuidance(0);
   m_browser.Navigate(m_startAddress);
   m_browser.SetRegisterAsDropTarget(FALSE);
   return TRUE;
+}
+
+void CStoreBrowserDlg::AddTips() {
+  if (!m_tooltip.Create(this)) return;
+  const struct {
+    int control;
+    UINT text;
+  } tips[] = {
+      {res::kStoreBack, res::kTipBack},         {res::kStoreForward, res::kTipForward},
+      {res::kStoreStop, res::kTipStop},         {res::kStoreRefresh, res::kTipRefresh},
+      {res::kStoreRegister, res::kTipRegister}, {res::kStoreNewSearch, res::kTipNewSearch},
+      {res::kStoreClose, res::kTipClose},
+  };
+  for (const auto& t : tips) {
+    CWnd* control = GetDlgItem(t.control);
+    if (!control) continue;
+    const CString text = res::string(t.text);
+    m_tooltip.AddTool(control, text);  // the control copies the text
+  }
+  m_tooltip.Activate(TRUE);
+}
+
+BOOL CStoreBrowserDlg::PreTranslateMessage(MSG* msg) {
+  if (m_tooltip.m_hWnd) m_tooltip.RelayEvent(msg);
+  if (is_right_button(msg->message)) {
+    // No context menu over the page.
+    RECT browser{};
+    if (::GetWindowRect(::GetDlgItem(m_hWnd, res::kStoreBrowser), &browser) &&
+        ::PtInRect(&browser, msg->pt))
+      return TRUE;
+  }
+  if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) &&
+      (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+    return TRUE;  // neither closes the window
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
+    ShowHelp();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void CStoreBrowserDlg::ShowHelp() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settings::kGeneralKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return;
+  RegCloseKey(key);
+  CString file;
+  if (!settings::read_string(HKEY_LOCAL_MACHINE, settings::kGeneralKey, "HelpPath", file)) return;
+  DWORD topic = 0;
+  if (!settings::read_dword(HKEY_LOCAL_MACHINE, settings::kGeneralKey, "HelpTopicVitrana", topic))
+    topic = 0;
+  ::WinHelp(m_hWnd, file, HELP_CONTEXT, topic);
+}
+
+int CStoreBrowserDlg::HitZone(POINT p) const {
+  if (::IsZoomed(m_hWnd)) return 0;
+  RECT rc{};
+  ::GetClientRect(m_hWnd, &rc);
+  const int w = rc.right, h = rc.bottom;
+  if (p.x >= kBand && p.x < w - kBand && p.y >= kBand && p.y < h - kBand) return 0;
+  if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) return 0;
+  const bool left = p.x < kBand, right = p.x >= w - kBand, top = p.y < kBand,
+             bottom = p.y >= h - kBand;
+  // The bands run between the corners; each corner is its own zone.
+  if (top && !left && !right) return HTTOP;
+  if (bottom && !left && !right) return HTBOTTOM;
+  if (left && !top && !bottom) return HTLEFT;
+  if (right && !top && !bottom) return HTRIGHT;
+  if (top) return left ? HTTOPLEFT : HTTOPRIGHT;
+  return left ? HTBOTTOMLEFT : HTBOTTOMRIGHT;
+}
+
+void CStoreBrowserDlg::DrawTracking() {
+  // Exclusive-or bars on the screen: drawing the same rectangle again erases it.
+  HDC dc = ::GetDC(nullptr);
+  if (!dc) return;
+  HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DKGRAY_BRUSH));
+  const RECT& r = m_trackRect;
+  const int cx = std::max(1, ::GetSystemMetrics(SM_CXFRAME)),
+            cy = std::max(1, ::GetSystemMetrics(SM_CYFRAME));
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  ::PatBlt(dc, r.left, r.top, w, cy, PATINVERT);
+  ::PatBlt(dc, r.left, r.bottom - cy, w, cy, PATINVERT);
+  ::PatBlt(dc, r.left, r.top + cy, cx, h - 2 * cy, PATINVERT);
+  ::PatBlt(dc, r.right - cx, r.top + cy, cx, h - 2 * cy, PATINVERT);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  m_trackDrawn = !m_trackDrawn;
+}
+
+void CStoreBrowserDlg::OnMouse(UINT msg, POINT client) {
+  POINT screen = client;
+  ::ClientToScreen(m_hWnd, &screen);
+  switch (msg) {
+    case WM_MOUSEMOVE: {
+      if (!m_dragMode) {
+        ::SetCursor(::LoadCursor(nullptr, zone_cursor(HitZone(client))));
+        return;
+      }
+      if ((screen.x == m_lastPoint.x && screen.y == m_lastPoint.y) || ::IsZoomed(m_hWnd)) return;
+      m_lastPoint = screen;
+      RECT r{};
+      ::GetWindowRect(m_hWnd, &r);
+      const int dx = screen.x - m_pressPoint.x, dy = screen.y - m_pressPoint.y;
+      const int z = m_dragMode;
+      if (z == HTLEFT || z == HTTOPLEFT || z == HTBOTTOMLEFT) r.left += dx;
+      if (z == HTRIGHT || z == HTTOPRIGHT || z == HTBOTTOMRIGHT) r.right += dx;
+      if (z == HTTOP || z == HTTOPLEFT || z == HTTOPRIGHT) r.top += dy;
+      if (z == HTBOTTOM || z == HTBOTTOMLEFT || z == HTBOTTOMRIGHT) r.bottom += dy;
+      // Too small a rectangle is neither drawn nor taken: the last one stays.
+      if (r.right - r.left < kMinSize || r.bottom - r.top < kMinSize) return;
+      if (m_trackDrawn) DrawTracking();
+      m_trackRect = r;
+      DrawTracking();
+      return;
+    }
+    case WM_LBUTTONDOWN: {
+      const int zone = HitZone(client);
+      if (!zone) {
+        // Elsewhere the client area moves the window, as its caption does.
+        if (!::IsZoomed(m_hWnd))
+          ::SendMessage(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
+        return;
+      }
+      ::SetCapture(m_hWnd);
+      m_dragMode = zone;
+      m_pressPoint = m_lastPoint = screen;
+      ::GetWindowRect(m_hWnd, &m_trackRect);
+      DrawTracking();
+      return;
+    }
+    case WM_LBUTTONUP:
+      if (m_dragMode) EndDrag(true);
+      return;
+    default: return;
+  }
+}
+
+void CStoreBrowserDlg::EndDrag(bool take) {
+  const bool moved = m_lastPoint.x != m_pressPoint.x || m_lastPoint.y != m_pressPoint.y;
+  const RECT r = m_trackRect;
+  if (m_trackDrawn) DrawTracking();
+  m_dragMode = 0;
+  if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+  ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+  if (take && moved)
+    ::SetWindowPos(m_hWnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_SHOWWINDOW);
+  Refresh();
+}
+
+void CStoreBrowserDlg::Refresh() {
+  ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  ::UpdateWindow(::GetDlgItem(m_hWnd, res::kStoreBrowser));
+}
+
+void CStoreBrowserDlg::Maximize() {
+  if (m_maximizing || ::IsZoomed(m_hWnd)) return;
+  m_maximizing = TRUE;
+  ::ShowWindow(m_hWnd, SW_HIDE);
+  if (!::IsIconic(m_hWnd)) {
+    RECT r{};
+    ::GetWindowRect(m_hWnd, &r);
+    normal_ = at_least_min(r);
+    write_rect(normal_);
+    settings::write_dword(HKEY_CURRENT_USER, kPlacementKey, "Maximized", 1);
+  }
+  // Over the desktop's work area: the task bar stays in sight.
+  RECT work{};
+  ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  ::ShowWindow(m_hWnd, SW_SHOWMAXIMIZED);
+  ::SetWindowPos(m_hWnd, HWND_TOP, work.left, work.top, work.right - work.left,
+                 work.bottom - work.top, SWP_SHOWWINDOW);
+  m_maximizing = FALSE;
+}
+
+void CStoreBrowserDlg::Restore() {
+  const bool was_zoomed = ::IsZoomed(m_hWnd) != FALSE;
+  ::ShowWindow(m_hWnd, SW_RESTORE);
+  if (was_zoomed && normal_.right > normal_.left)
+    ::SetWindowPos(m_hWnd, nullptr, normal_.left, normal_.top, normal_.right - normal_.left,
+                   normal_.bottom - normal_.top, SWP_NOZORDER);
 }
 
 void CStoreBrowserDlg::Layout() {
@@ -77,6 +313,13 @@ void CStoreBrowserDlg::SetGuidance(UINT id) {
 }
 
 BOOL CStoreBrowserDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
+  switch (LOWORD(wparam)) {
+    case kCmdMinimize: ::ShowWindow(m_hWnd, SW_MINIMIZE); return TRUE;
+    case kCmdMaximize: Maximize(); return TRUE;
+    case kCmdRestore: Restore(); return TRUE;
+    case kHelpCommand: ShowHelp(); return TRUE;
+    default: break;
+  }
   if (HIWORD(wparam) != BN_CLICKED) return CDialog::OnCommand(wparam, lparam);
   switch (LOWORD(wparam)) {
     case res::kStoreBack: m_browser.GoBack(); return TRUE;
@@ -102,11 +345,58 @@ LRESULT CStoreBrowserDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool
   }
   switch (msg) {
     case WM_SIZE: Layout(); break;
+    case WM_MOVE: Refresh(); break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+      *handled = true;
+      OnMouse(msg, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (m_dragMode && reinterpret_cast<HWND>(lparam) != m_hWnd) EndDrag(false);
+      break;
+    case WM_SETCURSOR:
+      // Over the window's own client area the cursor tells which edge a press would drag.
+      if (reinterpret_cast<HWND>(wparam) == m_hWnd && LOWORD(lparam) == HTCLIENT) {
+        POINT p{};
+        ::GetCursorPos(&p);
+        ::ScreenToClient(m_hWnd, &p);
+        ::SetCursor(::LoadCursor(nullptr, zone_cursor(m_dragMode ? m_dragMode : HitZone(p))));
+        *handled = true;
+        return TRUE;
+      }
+      break;
+    case WM_INITMENUPOPUP:
+      if (HIWORD(lparam)) {  // the system menu
+        HMENU menu = reinterpret_cast<HMENU>(wparam);
+        const bool zoomed = ::IsZoomed(m_hWnd) != FALSE;
+        ::EnableMenuItem(menu, SC_MINIMIZE, MF_BYCOMMAND | MF_ENABLED);
+        ::EnableMenuItem(menu, SC_MAXIMIZE, MF_BYCOMMAND | (zoomed ? MF_GRAYED : MF_ENABLED));
+        ::EnableMenuItem(menu, SC_SIZE, MF_BYCOMMAND | (zoomed ? MF_GRAYED : MF_ENABLED));
+        ::EnableMenuItem(menu, SC_MOVE, MF_BYCOMMAND | (zoomed ? MF_GRAYED : MF_ENABLED));
+        ::EnableMenuItem(menu, SC_RESTORE, MF_BYCOMMAND | (zoomed ? MF_ENABLED : MF_GRAYED));
+      }
+      break;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_MAXIMIZE) {
+        *handled = true;
+        Maximize();
+        return 0;
+      }
+      if ((wparam & 0xFFF0) == SC_RESTORE && ::IsZoomed(m_hWnd)) {
+        *handled = true;
+        Restore();
+        return 0;
+      }
+      break;
     case WM_CLOSE:  // the caption's close box closes, as the close button does
       *handled = true;
       EndDialog(IDCANCEL);
       return 0;
     case WM_DESTROY:
+      if (filter_) platform::ui::remove_message_filter(filter_);
+      filter_ = 0;
+      if (m_dragMode) EndDrag(false);
       m_browser.SetEventSink(nullptr);
       SavePlacement();
       break;
@@ -122,18 +412,21 @@ void CStoreBrowserDlg::BeforeNavigate2(const CString& url, BOOL*) {
 
 void CStoreBrowserDlg::DownloadBegin() { SetGuidance(res::kSearching); }
 
-void CStoreBrowserDlg::DownloadComplete() { SetGuidance(m_found ? res::kFound : res::kKeepSearching); }
+void CStoreBrowserDlg::DownloadComplete() {
+  SetGuidance(m_found ? res::kFound : res::kKeepSearching);
+}
 
 void CStoreBrowserDlg::NavigateComplete2(const CString& url) {
-  const CString hit = settings::string_or_write(HKEY_LOCAL_MACHINE, settings::key_or_default(m_settingsKey), "hitkey1",
-                                                "product.asp?sku=");
+  const CString hit = settings::string_or_write(
+      HKEY_LOCAL_MACHINE, settings::key_or_default(m_settingsKey), "hitkey1", "product.asp?sku=");
   m_found = (!hit.IsEmpty() && url.Find(hit) >= 0) || url.Find("sample.htm") >= 0;
   SetGuidance(m_found ? res::kFound : res::kKeepSearching);
   ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreRegister), m_found);
 }
 
 void CStoreBrowserDlg::CommandStateChange(long command, BOOL enable) {
-  if (command == CSC_NAVIGATEFORWARD) ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreForward), enable);
+  if (command == CSC_NAVIGATEFORWARD)
+    ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreForward), enable);
   if (command == CSC_NAVIGATEBACK) ::EnableWindow(::GetDlgItem(m_hWnd, res::kStoreBack), enable);
 }
 
@@ -156,14 +449,9 @@ void CStoreBrowserDlg::SavePlacement() {
   if (::IsIconic(m_hWnd)) return;
   RECT r{};
   ::GetWindowRect(m_hWnd, &r);
-  r.right = std::max<LONG>(r.right, r.left + kMinSize);
-  r.bottom = std::max<LONG>(r.bottom, r.top + kMinSize);
+  r = at_least_min(r);
   if (r.left < 0 || r.top < 0) r = {0, 0, 680, 480};
   const BOOL maximized = IsZoomed(m_hWnd);
   settings::write_dword(HKEY_CURRENT_USER, kPlacementKey, "Maximized", maximized ? 1 : 0);
-  if (maximized) return;
-  settings::write_dword(HKEY_CURRENT_USER, kPlacementKey, "DefaultLeft", static_cast<DWORD>(r.left));
-  settings::write_dword(HKEY_CURRENT_USER, kPlacementKey, "DefaultTop", static_cast<DWORD>(r.top));
-  settings::write_dword(HKEY_CURRENT_USER, kPlacementKey, "DefaultRight", static_cast<DWORD>(r.right));
-  settings::write_dword(HKEY_CURRENT_USER, kPlacementKey, "DefaultBottom", static_cast<DWORD>(r.bottom));
+  if (!maximized) write_rect(r);
 }

@@ -2,11 +2,12 @@
 // the store's pages in the browser control; on an album's product page the register
 // button downloads the page again and takes the album's data block from its text. It ends
 // with OK and the data block (register), OK with m_newSearch set (new search), or Cancel
-// (closed).
+// (closed). It has no sizing frame: its edges are dragged from a band of its client area.
 #pragma once
 
 #include <memory>
 
+#include "platform/classlib/controls.h"
 #include "platform/cstring.h"
 #include "platform/net/browser.h"
 #include "platform/ui_dialog.h"
@@ -17,6 +18,11 @@ class CStoreBrowserDlg : public CDialog, private CWebBrowserEvents {
   static constexpr const char* kMarker = "<!--START_KOVA_DATA_BLOCK";
   // Downloads of the product page before the user is told the data did not come.
   static constexpr int kDownloads = 6;
+  // Width of the client-area band the window is resized from, and its smallest size.
+  static constexpr int kBand = 6;
+  static constexpr int kMinSize = 200;
+  // Commands the window answers (none of its controls sends them).
+  enum : UINT { kCmdMinimize = 3005, kCmdMaximize = 3006, kCmdRestore = 3008 };
 
   CStoreBrowserDlg();
   ~CStoreBrowserDlg() override;
@@ -32,6 +38,19 @@ class CStoreBrowserDlg : public CDialog, private CWebBrowserEvents {
   CWebBrowser2 m_browser;
   CString m_guidance;
   CString m_addressText;
+  CToolTipCtrl m_tooltip;
+  // Resizing from the client area: the edge or corner dragged (an HT* code, 0 for none),
+  // the press and last pointer points (screen), the tracking rectangle and whether it is
+  // drawn now.
+  int m_dragMode = 0;
+  POINT m_pressPoint{};
+  POINT m_lastPoint{};
+  RECT m_trackRect{};
+  BOOL m_trackDrawn = FALSE;
+
+  // The edge or corner under a client point (HTTOP, ..., HTBOTTOMRIGHT), 0 for none.
+  int HitZone(POINT client) const;
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
   BOOL OnInitDialog() override;
@@ -51,4 +70,15 @@ class CStoreBrowserDlg : public CDialog, private CWebBrowserEvents {
   void SetGuidance(UINT id);
   void OnRegister();
   void SavePlacement();
+  void AddTips();
+  void OnMouse(UINT msg, POINT client);
+  void EndDrag(bool take);
+  void DrawTracking();
+  void Maximize();
+  void Restore();
+  void ShowHelp();
+  void Refresh();
+
+  int filter_ = 0;  // the pre-translation filter while the window exists
+  RECT normal_{};   // the window's place before it was maximized
 };
