@@ -258,6 +258,8 @@ std::vector<std::string> XClient::root_requests() {
     std::string m = name(static_cast<long>(e.xclient.message_type));
     if (m == "_NET_WM_STATE")
       m += std::string(e.xclient.data.l[0] ? " add " : " remove ") + name(e.xclient.data.l[1]);
+    else if (m == "_NET_ACTIVE_WINDOW")  // the source and the window asked for
+      m += " " + std::to_string(e.xclient.data.l[0]) + " of " + std::to_string(e.xclient.window);
     else
       m += " " + std::to_string(e.xclient.data.l[0]);
     out.push_back(m);
@@ -350,6 +352,48 @@ bool XClient::pointer_grabbed() {
   if (got == GrabSuccess) XUngrabPointer(d, CurrentTime);
   XSync(d, False);
   return got == AlreadyGrabbed;
+}
+
+void XClient::focus(unsigned long window) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+  XSync(d, False);
+}
+
+unsigned long XClient::focused() {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return 0;
+  Window w = 0;
+  int revert;
+  XGetInputFocus(d, &w, &revert);
+  return w;
+}
+
+unsigned long XClient::own_window(int x, int y, int width, int height) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return 0;
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                           0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &a);
+  XMapRaised(d, w);
+  XSync(d, False);
+  return w;
+}
+
+void XClient::set_root_atoms(const char* name, std::initializer_list<const char*> atoms) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  Atom a = XInternAtom(d, name, False);
+  std::vector<Atom> v;
+  for (const char* n : atoms) v.push_back(XInternAtom(d, n, False));
+  if (v.empty())
+    XDeleteProperty(d, DefaultRootWindow(d), a);
+  else
+    XChangeProperty(d, DefaultRootWindow(d), a, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(v.data()), static_cast<int>(v.size()));
+  XSync(d, False);
 }
 
 bool XClient::cursor_image(platform::gdi::Surface& out, int* hot_x, int* hot_y) {

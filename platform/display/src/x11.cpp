@@ -50,7 +50,7 @@ namespace {
 // What the window layer tells the presenter thread; shared with the listeners so a notice
 // in flight never reaches a presenter that is gone.
 struct Inbox {
-  enum Kind { damage, shown, hidden, moved, destroyed, captured, cursor, sync, quit };
+  enum Kind { damage, shown, hidden, moved, destroyed, captured, activated, cursor, sync, quit };
   struct Item {
     Kind kind;
     HWND top;
@@ -191,6 +191,8 @@ class X11 final : public Presenter {
     wm_protocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
     wm_delete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
     net_wm_state_ = XInternAtom(dpy_, "_NET_WM_STATE", False);
+    net_active_window_ = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+    net_supported_ = XInternAtom(dpy_, "_NET_SUPPORTED", False);
     const char* names[kStates] = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_VERT",
                                   "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_HIDDEN",
                                   "_NET_WM_STATE_FULLSCREEN"};
@@ -214,6 +216,7 @@ class X11 final : public Presenter {
                       : c == C::hidden   ? Inbox::hidden
                       : c == C::moved    ? Inbox::moved
                       : c == C::captured ? Inbox::captured
+                      : c == C::activated ? Inbox::activated
                                          : Inbox::destroyed;
       i->put({k, top, RECT{}, 0});
     });
@@ -302,6 +305,10 @@ class X11 final : public Presenter {
           case Inbox::moved: move(it.top); break;
           case Inbox::destroyed: forget(it.top); break;
           case Inbox::captured: grab(it.top); break;
+          case Inbox::activated:
+            active_top_ = it.top;
+            focus_to(it.top);
+            break;
           case Inbox::cursor: show_cursor(it.cursor); break;
           case Inbox::sync: synced = std::max(synced, it.ticket); break;
           case Inbox::quit: quit = true; break;
@@ -326,6 +333,9 @@ class X11 final : public Presenter {
         else if (!clipboard_->handle(e) && !tray_->handle(e))
           input(e);
       }
+      // the keyboard went to a window that is not ours (no other of the same thread's took it)
+      for (HWND t : focus_out_) platform::ui::user_activate(t, false);
+      focus_out_.clear();
       if (synced && !lost_) {
         std::lock_guard g(inbox_->mu);
         inbox_->done_ticket = std::max(inbox_->done_ticket, synced);
@@ -403,7 +413,7 @@ class X11 final : public Presenter {
       a.background_pixmap = None;
       a.bit_gravity = NorthWestGravity;
       a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                     PointerMotionMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask;
+                     PointerMotionMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
       w.popup = a.override_redirect == True;
       w.width = std::max(1, static_cast<int>(r.right - r.left));
       w.height = std::max(1, static_cast<int>(r.bottom - r.top));
@@ -435,6 +445,7 @@ class X11 final : public Presenter {
     if (!w.mapped) {
       XMapRaised(dpy_, w.id);
       w.mapped = true;
+      if (top == active_top_) focus_to(top);  // activated before it was shown
     }
     w.damage = RECT{0, 0, w.width, w.height};
     w.damaged = true;
@@ -548,8 +559,69 @@ class X11 final : public Presenter {
     for (auto& [top, w] : wins_) XDefineCursor(dpy_, w.id, c);
   }
 
+  // Our active window has the X keyboard focus: asked of an EWMH window manager, set by us
+  // where there is none.
+  void focus_to(HWND top) {
+    XWin* w = find(top);
+    if (!w || !w->mapped || w->popup || focused_ == top) return;
+    if (wm_activates()) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = w->id;
+      e.xclient.message_type = net_active_window_;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = 1;  // asked by an ordinary program
+      e.xclient.data.l[1] = CurrentTime;
+      XWin* now = focused_ ? find(focused_) : nullptr;
+      e.xclient.data.l[2] = now ? static_cast<long>(now->id) : 0;
+      XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else {
+      XSetInputFocus(dpy_, w->id, RevertToParent, CurrentTime);
+    }
+  }
+
+  bool wm_activates() {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool yes = false;
+    if (XGetWindowProperty(dpy_, root_, net_supported_, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32) {
+      auto* atoms = reinterpret_cast<Atom*>(data);
+      yes = std::find(atoms, atoms + count, net_active_window_) != atoms + count;
+    }
+    if (data) XFree(data);
+    return yes;
+  }
+
+  // The X keyboard focus came to one of our windows or left it: the window's thread
+  // activates it (for a window already active nothing happens); a window that lost it is
+  // made inactive after this round of events unless another window of its thread took it.
+  void focus_changed(const XFocusChangeEvent& e) {
+    XWin* w = nullptr;
+    HWND top = top_of(e.window, &w);
+    if (!top || w->popup || e.mode == NotifyGrab || e.mode == NotifyUngrab) return;
+    if (e.detail == NotifyInferior || e.detail == NotifyPointer || e.detail == NotifyPointerRoot ||
+        e.detail == NotifyDetailNone)
+      return;
+    if (e.type == FocusIn) {
+      focused_ = top;
+      DWORD tid = GetWindowThreadProcessId(top, nullptr);
+      std::erase_if(focus_out_, [&](HWND t) { return GetWindowThreadProcessId(t, nullptr) == tid; });
+      platform::ui::user_activate(top, true);
+    } else {
+      if (focused_ == top) focused_ = nullptr;
+      focus_out_.push_back(top);
+    }
+  }
+
   void forget(HWND top) {
     if (grabbed_ == top) grab(nullptr);
+    if (active_top_ == top) active_top_ = nullptr;
+    if (focused_ == top) focused_ = nullptr;
+    std::erase(focus_out_, top);
     auto it = wins_.find(top);
     if (it == wins_.end()) return;
     release_image(it->second, true);
@@ -618,6 +690,8 @@ class X11 final : public Presenter {
           GetAncestor(gi.hwndFocus, GA_ROOT) == top)
         focus = gi.hwndFocus;
       platform::ui::user_key_stroke(focus, vk, down, ch);
+    } else if (e.type == FocusIn || e.type == FocusOut) {
+      focus_changed(e.xfocus);
     } else if (e.type == ClientMessage) {
       HWND top = top_of(e.xclient.window);
       if (top && e.xclient.message_type == wm_protocols_ &&
@@ -717,6 +791,10 @@ class X11 final : public Presenter {
   int depth_ = 0;
   Window root_ = 0;
   Atom motif_hints_ = 0, wm_protocols_ = 0, wm_delete_ = 0, net_wm_state_ = 0;
+  Atom net_active_window_ = 0, net_supported_ = 0;
+  HWND active_top_ = nullptr;     // the window last activated (it gets the keyboard when shown)
+  HWND focused_ = nullptr;        // the window whose X window has the keyboard focus
+  std::vector<HWND> focus_out_;   // windows that lost it in this round of events
   Atom state_atoms_[kStates] = {};
   HWND grabbed_ = nullptr;  // the top-level window whose X window has the pointer grabbed
   GC gc_ = nullptr;

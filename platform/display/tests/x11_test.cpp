@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -305,6 +308,128 @@ TEST_F(X11Presenter, WheelLeaveAndTheWindowManagersCloseReachTheWindow) {
   EXPECT_TRUE(x.viewable(xid));
   DestroyWindow(w);
   UnregisterClass("PresenterKeeping");
+}
+
+// Activation and focus as the windows heard of them, by window name.
+std::vector<std::string> g_activation;
+LRESULT activation_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  char name[32] = {};
+  if (msg == WM_ACTIVATE || msg == WM_SETFOCUS || msg == WM_KILLFOCUS || msg == WM_DESTROY)
+    GetWindowText(h, name, sizeof name);
+  if (msg == WM_ACTIVATE)
+    g_activation.push_back(std::string(name) + (LOWORD(w) == WA_INACTIVE ? " inactive" : " active"));
+  else if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS)
+    g_activation.push_back(std::string(name) + (msg == WM_SETFOCUS ? " focus" : " no focus"));
+  else if (msg == WM_DESTROY && GetParent(h) == nullptr && std::string(name) == "Other thread")
+    PostQuitMessage(0);
+  return DefWindowProc(h, msg, w, l);
+}
+
+TEST_F(X11Presenter, TheXKeyboardFocusAndOurActiveWindowFollowEachOther) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = activation_proc;
+  wc.lpszClassName = "PresenterActive";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND a = CreateWindow("PresenterActive", "A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                        nullptr, nullptr);
+  HWND field = CreateWindow("PresenterActive", "field", WS_CHILD | WS_VISIBLE, 10, 10, 100, 30, a, nullptr, nullptr);
+  HWND b = CreateWindow("PresenterActive", "B", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 100, 300, 200, nullptr,
+                        nullptr, nullptr);
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(settle());
+  unsigned long xa = platform::display::x11_window_of(a), xb = platform::display::x11_window_of(b);
+
+  // our active window has the X keyboard
+  SetActiveWindow(a);
+  SetFocus(field);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(x.focused(), xa);
+  SetActiveWindow(b);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(x.focused(), xb);
+
+  // the X keyboard given to a window (by a window manager, a click) activates it
+  g_activation.clear();
+  x.focus(xa);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(g_activation, (std::vector<std::string>{"B inactive", "A active"}));
+
+  // another program takes the keyboard: nothing of ours is active or has the focus; given
+  // back, the window is active again and its focus returns
+  g_activation.clear();
+  x.focus(x.own_window(0, 0, 20, 20));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(g_activation, (std::vector<std::string>{"A inactive", "field no focus"}));
+  g_activation.clear();
+  x.focus(xa);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(GetFocus(), field);
+  EXPECT_EQ(g_activation, (std::vector<std::string>{"A active", "field focus"}));
+
+  // a window manager that activates windows itself is asked to
+  x.set_root_atoms("_NET_SUPPORTED", {"_NET_WM_STATE", "_NET_ACTIVE_WINDOW"});
+  x.watch_root();
+  SetActiveWindow(b);
+  ASSERT_TRUE(settle());
+  std::vector<std::string> asked = x.root_requests();
+  x.set_root_atoms("_NET_SUPPORTED", {});
+  EXPECT_EQ(asked, (std::vector<std::string>{"_NET_ACTIVE_WINDOW 1 of " + std::to_string(xb)}));
+  DestroyWindow(a);
+  DestroyWindow(b);
+  ASSERT_TRUE(settle());
+  UnregisterClass("PresenterActive");
+}
+
+TEST_F(X11Presenter, ForegroundWindowOfAnotherThreadIsActivatedThereAndHasTheXKeyboard) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = activation_proc;
+  wc.lpszClassName = "PresenterThreadActive";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND mine = CreateWindow("PresenterThreadActive", "Mine", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
+                           nullptr, nullptr, nullptr);
+  SetActiveWindow(mine);
+  ASSERT_TRUE(settle());
+  std::atomic<HWND> other{nullptr};
+  std::atomic<bool> active_there{false};
+  std::thread t([&] {
+    HWND w = CreateWindow("PresenterThreadActive", "Other thread", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 100, 300,
+                          200, nullptr, nullptr, nullptr);
+    other = w;
+    MSG m;
+    while (GetMessage(&m, nullptr, 0, 0) > 0) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+      active_there = GetActiveWindow() == w;
+    }
+  });
+  for (int i = 0; i < 200 && !other; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_NE(other.load(), nullptr);
+  ASSERT_TRUE(settle());
+  unsigned long xo = platform::display::x11_window_of(other);
+  ASSERT_NE(xo, 0u);
+  ASSERT_NE(x.focused(), xo);
+
+  EXPECT_TRUE(SetForegroundWindow(other));
+  // the other thread takes its message, then the presenter hears of the activation
+  for (int i = 0; i < 200 && x.focused() != xo; ++i) {
+    platform::display::presenter_sync();
+    if (x.focused() != xo) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(x.focused(), xo);
+  EXPECT_TRUE(active_there);
+  EXPECT_EQ(GetForegroundWindow(), other.load());
+  PostMessage(other, WM_CLOSE, 0, 0);
+  t.join();
+  DestroyWindow(mine);
+  ASSERT_TRUE(settle());
+  UnregisterClass("PresenterThreadActive");
 }
 
 // What a shell line printed (it runs under a time-out of its own).

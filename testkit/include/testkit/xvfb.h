@@ -72,6 +72,14 @@ class XClient {
   void become_tray(int x, int y);
   std::vector<unsigned long> docked();
   std::string name_of(unsigned long window);
+  // The keyboard focus: given to a window as a window manager or a click gives it, and where
+  // it is now.
+  void focus(unsigned long window);
+  unsigned long focused();
+  // A mapped window of this client (another program's), gone with the client.
+  unsigned long own_window(int x, int y, int width, int height);
+  // An atom-list property of the root window, as a window manager sets it (none: deleted).
+  void set_root_atoms(const char* name, std::initializer_list<const char*> atoms);
   // Whether another client holds the pointer grabbed.
   bool pointer_grabbed();
   // The cursor the server shows now (premultiplied ARGB) and its hot spot.

@@ -1,5 +1,8 @@
 // Focus and activation: the focus and active window of each thread, the foreground window.
 #include "core/local.h"
+#include "messages/messages.h"
+#include "paint/paint.h"
+#include "platform/ui/input.h"
 
 namespace platform::ui::detail {
 
@@ -34,17 +37,56 @@ Reply foreground_here(const OpArgs& a) {
   if (w->tid == platform::ui::current_thread_id()) {
     SetActiveWindow(hwnd_of(a.hwnd));
   } else {
-    std::lock_guard g(state().mu);
-    state().foreground = a.hwnd;
+    {
+      std::lock_guard g(state().mu);
+      state().foreground = a.hwnd;
+    }
+    // the window's own thread activates it when it takes its messages
+    local_post(a.hwnd, kUserActivate, TRUE, 0);
   }
   r.ok = true;
   r.value = TRUE;
   return r;
 }
 
+void activate_from_user(HWND top, bool active) {
+  uint32_t h = hval(top);
+  if (!find_window(h) || GetAncestor(top, GA_ROOT) != top) return;
+  auto q = input_queue();
+  if (active) {
+    SetActiveWindow(top);
+    uint32_t back;
+    {
+      std::lock_guard lk(q->m);
+      back = std::exchange(q->focus_before, 0);
+      if (q->focus) back = 0;  // a focus was chosen since
+    }
+    if (back && find_window(back) && GetAncestor(hwnd_of(back), GA_ROOT) == top) SetFocus(hwnd_of(back));
+    return;
+  }
+  uint32_t focus;
+  {
+    std::lock_guard lk(q->m);
+    if (q->active != h) return;
+    q->active = 0;
+    focus = q->focus;
+    q->focus_before = focus;
+  }
+  {
+    std::lock_guard g(state().mu);
+    if (state().foreground == h) state().foreground = 0;
+  }
+  call_window(h, WM_ACTIVATE, WA_INACTIVE, 0);
+  if (focus) SetFocus(nullptr);
+}
+
 }  // namespace platform::ui::detail
 
 using namespace platform::ui::detail;
+
+namespace platform::ui {
+void user_activate(HWND top, bool active) { local_post(hval(top), kUserActivate, active ? TRUE : FALSE, 0); }
+}  // namespace platform::ui
 
 HWND SetFocus(HWND hwnd) {
   auto q = input_queue();
@@ -113,6 +155,7 @@ HWND SetActiveWindow(HWND hwnd) {
   if (old != h) {
     if (old && find_window(old)) call_window(old, WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(h));
     call_window(h, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(old));
+    tell_top_level(h, platform::ui::TopLevelChange::activated);
   }
   return hwnd_of(old);
 }

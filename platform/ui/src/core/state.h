@@ -135,6 +135,9 @@ struct ThreadQueue {
   bool alive = true;
   uint32_t focus = 0;
   uint32_t active = 0;
+  // The focus when the desktop took the keyboard away to a window not ours: it comes back
+  // with the keyboard.
+  uint32_t focus_before = 0;
   // AttachThreadInput: the thread whose focus and active window this one shares.
   std::weak_ptr<ThreadQueue> attached;
   DWORD last_time = 0;

@@ -24,6 +24,10 @@ constexpr size_t kPostQuota = 10000;
 // A SetWindowPos with SWP_ASYNCWINDOWPOS from another thread, posted to the window: x, y,
 // width and height as 16-bit values in wParam, the other flags in lParam.
 constexpr UINT kAsyncWindowPos = 0x02F0;
+// The desktop gave the window the keyboard (wParam TRUE) or took it away (FALSE); also a
+// SetForegroundWindow from another thread (TRUE). Applied by activate_from_user.
+constexpr UINT kUserActivate = 0x02F1;
+void activate_from_user(HWND top, bool active);
 // Posts to a window of this process: 0, or the error (the window is gone, its queue is
 // full). `answer` gets the same result before the window's thread can see the message.
 DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::function<void(DWORD)>& answer = {});

@@ -230,6 +230,10 @@ LRESULT DispatchMessage(const MSG* msg) {
     return SetWindowPos(msg->hwnd, nullptr, part(0), part(1), part(2), part(3),
                         static_cast<UINT>(msg->lParam) & ~SWP_ASYNCWINDOWPOS);
   }
+  if (msg->message == kUserActivate && msg->hwnd) {
+    activate_from_user(msg->hwnd, msg->wParam != 0);
+    return 0;
+  }
   if (msg->message == WM_TIMER && msg->lParam) {
     // a timer procedure runs only for a timer this thread set with it; any other
     // WM_TIMER that names one (posted by anyone, from anywhere) is dropped

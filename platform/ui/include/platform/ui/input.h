@@ -136,5 +136,11 @@ void user_keys(HWND focus, std::initializer_list<UINT> keys);
 void user_mouse(POINT pt, UINT action, int wheel = 0);
 // The left button pressed at `from`, moved to `to` in `steps` moves, released there.
 void user_drag(POINT from, POINT to, int steps = 4);
+// The desktop gave top-level window `top` the keyboard (`active`): its thread makes it the
+// active window (WM_ACTIVATE), and the focus it had when the keyboard went to another
+// program comes back (WM_SETFOCUS). Or the keyboard went to a window that is not ours: the
+// window is no longer active (WM_ACTIVATE with WA_INACTIVE) and its thread's focus is let
+// go (WM_KILLFOCUS). Queued for the window's thread in turn with its other input.
+void user_activate(HWND top, bool active);
 
 }  // namespace platform::ui

@@ -68,9 +68,10 @@ void set_damage_listener(DamageListener listener);
 
 // What a presenter is told of a top-level window of this process: it was shown, hidden,
 // moved or resized, or is being destroyed; or a window of it took the mouse capture
-// (`captured`; `top` is null when the capture was let go). Called on the thread that made
-// the change, with no lock of the window layer held.
-enum class TopLevelChange { shown, hidden, moved, destroyed, captured };
+// (`captured`; `top` is null when the capture was let go); or it became the active window
+// of its thread (`activated`). Called on the thread that made the change, with no lock of
+// the window layer held.
+enum class TopLevelChange { shown, hidden, moved, destroyed, captured, activated };
 using TopLevelListener = std::function<void(HWND top, TopLevelChange change)>;
 void set_top_level_listener(TopLevelListener listener);
 
