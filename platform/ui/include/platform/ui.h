@@ -23,4 +23,5 @@
 #include "platform/ui/queues.h"
 #include "platform/ui/input.h"
 #include "platform/ui/metrics.h"
+#include "platform/ui/scroll.h"
 #include "platform/ui/test_hooks.h"

@@ -25,6 +25,10 @@
 #include "platform/fd.h"
 #include "platform/ui.h"
 
+namespace platform::ui {
+struct ScrollBarState;
+}
+
 namespace platform::ui::detail {
 
 // Handle layout: the high 12 bits are the process slot (1..4095), the low 20 bits the
@@ -78,6 +82,8 @@ struct Window {
   bool redraw_off = false;
   uint32_t paints = 0;
   std::shared_ptr<WindowSurface> surface;
+  // The window's own scroll bars (made when first set or drawn).
+  std::shared_ptr<ScrollBarState> hbar, vbar;
 };
 
 // The answer to a send or an operation, and whether it has come.

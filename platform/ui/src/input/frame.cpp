@@ -136,7 +136,8 @@ void paint_frame(HWND hwnd) {
   if (!frame_info(hwnd, &f)) return;
   int w = f.window.right - f.window.left, h = f.window.bottom - f.window.top;
   int b = border_of(f);
-  if (b == 0 && !has_caption(f.style) && !(f.ex & WS_EX_CLIENTEDGE)) return;
+  if (b == 0 && !has_caption(f.style) && !(f.ex & WS_EX_CLIENTEDGE) && !(f.style & (WS_HSCROLL | WS_VSCROLL)))
+    return;
   HDC dc = GetWindowDC(hwnd);
   if (!dc) return;
   RECT all{0, 0, w, h};
@@ -181,9 +182,13 @@ void paint_frame(HWND hwnd) {
     }
   }
   if (f.ex & WS_EX_CLIENTEDGE) {
+    // around the client area and its scroll bars
     RECT r{f.in.left - 2, f.in.top + f.bar - 2, w - f.in.right + 2, h - f.in.bottom + 2};
+    if (f.style & WS_VSCROLL) r.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (f.style & WS_HSCROLL) r.bottom += GetSystemMetrics(SM_CYHSCROLL);
     DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
   }
+  draw_window_bars(hwnd, dc);
   ReleaseDC(hwnd, dc);
 }
 
@@ -270,9 +275,14 @@ bool default_frame_message(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LR
     case WM_NCPAINT:
       paint_frame(hwnd);
       return true;
-    case WM_NCLBUTTONDOWN: {
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK: {
       auto hit = static_cast<LRESULT>(wparam);
-      if (hit == HTCAPTION)
+      if (hit == HTVSCROLL || hit == HTHSCROLL)
+        SendMessage(hwnd, WM_SYSCOMMAND, (hit == HTVSCROLL ? SC_VSCROLL : SC_HSCROLL) + static_cast<WPARAM>(hit), lparam);
+      else if (msg == WM_NCLBUTTONDBLCLK)
+        return false;
+      else if (hit == HTCAPTION)
         SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lparam);
       else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
         SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(hit - HTLEFT + WMSZ_LEFT), lparam);
@@ -283,6 +293,10 @@ bool default_frame_message(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LR
       return true;
     case WM_SYSCOMMAND: {
       WPARAM sc = wparam & 0xFFF0;
+      if (sc == SC_VSCROLL || sc == SC_HSCROLL) {
+        track_scroll_bar(hwnd, sc == SC_VSCROLL ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+        return true;
+      }
       if (sc != SC_MOVE && sc != SC_SIZE) return false;
       if (!IsWindowVisible(hwnd) || IsZoomed(hwnd)) return true;
       POINT start{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};

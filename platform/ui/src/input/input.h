@@ -21,6 +21,9 @@ bool take_input(ThreadQueue& q, std::unique_lock<std::mutex>& lk, HWND filter, U
 // The default handling of the frame's messages; false when the message is not one of them.
 bool default_frame_message(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result);
 
+// Draws a window's own scroll bars (WS_HSCROLL / WS_VSCROLL) into its window DC.
+void draw_window_bars(HWND hwnd, HDC dc);
+
 // Key state follows the key messages a thread takes from its queue.
 void note_key(UINT msg, WPARAM vk);
 

@@ -192,9 +192,29 @@ class CComboBox : public CWnd {
   }
 };
 
-// A scroll bar as its parent's WM_HSCROLL / WM_VSCROLL handlers receive it (the control
-// that scrolled: a trackbar, an up-down, or a scroll bar).
-class CScrollBar : public CWnd {};
+// The scroll bar control. Its parent's WM_HSCROLL / WM_VSCROLL handlers also receive the
+// other controls that scroll (a trackbar, an up-down) as a CScrollBar*: it adds no data.
+class CScrollBar : public CWnd {
+ public:
+  AFX_CONTROL_CREATE(WC_SCROLLBAR)
+  int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
+  int SetScrollPos(int nPos, BOOL bRedraw = TRUE) { return ::SetScrollPos(m_hWnd, SB_CTL, nPos, bRedraw); }
+  void GetScrollRange(int* lpMinPos, int* lpMaxPos) const { ::GetScrollRange(m_hWnd, SB_CTL, lpMinPos, lpMaxPos); }
+  void SetScrollRange(int nMinPos, int nMaxPos, BOOL bRedraw = TRUE) {
+    ::SetScrollRange(m_hWnd, SB_CTL, nMinPos, nMaxPos, bRedraw);
+  }
+  void ShowScrollBar(BOOL bShow = TRUE) { ::ShowScrollBar(m_hWnd, SB_CTL, bShow); }
+  BOOL EnableScrollBar(UINT nArrowFlags = ESB_ENABLE_BOTH) { return ::EnableScrollBar(m_hWnd, SB_CTL, nArrowFlags); }
+  BOOL SetScrollInfo(LPSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE) {
+    ::SetScrollInfo(m_hWnd, SB_CTL, lpScrollInfo, bRedraw);
+    return TRUE;
+  }
+  BOOL GetScrollInfo(LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL) const {
+    lpScrollInfo->cbSize = sizeof(SCROLLINFO);
+    lpScrollInfo->fMask = nMask;
+    return ::GetScrollInfo(m_hWnd, SB_CTL, lpScrollInfo);
+  }
+};
 
 class CSliderCtrl : public CWnd {
  public:

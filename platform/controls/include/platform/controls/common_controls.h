@@ -7,10 +7,7 @@
 #include "platform/ui.h"
 
 // ---- Shared -------------------------------------------------------------------------
-// WM_HSCROLL / WM_VSCROLL codes (scroll bars and trackbars use the same numbers).
-constexpr WORD SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2,
-               SB_PAGELEFT = 2, SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5,
-               SB_TOP = 6, SB_LEFT = 6, SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8;
+// The WM_HSCROLL / WM_VSCROLL codes SB_* are the window layer's (platform/ui/scroll.h).
 // Keys the controls answer besides those of the dialog manager.
 constexpr UINT VK_END = 0x23, VK_HOME = 0x24;
 

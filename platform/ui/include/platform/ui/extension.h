@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/scroll.h"
 #include "platform/ui/types.h"
 
 namespace platform::ui {
@@ -41,5 +42,32 @@ void set_menu_hook(DefaultHook hook);
 // The window's text as kept by the window layer, read or replaced without a message.
 std::string window_text(HWND hwnd);
 void set_window_text_raw(HWND hwnd, std::string text);
+
+}  // namespace platform::ui
+
+// ---- Scroll bars --------------------------------------------------------------------
+// One engine for a window's own bars and the scroll bar control: the control keeps a
+// ScrollBarState as its model and hands its SBM_* messages, painting and presses here.
+namespace platform::ui {
+
+struct ScrollBarState {
+  int min = 0, max = 0;
+  unsigned page = 0;
+  int pos = 0;
+  int track = 0;          // where the thumb is while it is dragged
+  bool tracking = false;  // the thumb is being dragged
+  unsigned arrows = 0;    // ESB_* arrows that are off
+  int pressed = 0;        // the part held down (0: none; drawn pressed)
+};
+// Applies what the mask names, keeps the position within the range less the page; the
+// new position. *useful says whether the range is larger than the page.
+int scroll_set_info(ScrollBarState& s, const SCROLLINFO& info, bool* useful);
+BOOL scroll_get_info(const ScrollBarState& s, SCROLLINFO* info);
+// Draws the bar into `rect` of the DC.
+void draw_scroll_bar(HDC dc, const RECT& rect, bool vertical, const ScrollBarState& s, bool enabled);
+// A press of the left button at `screen` on the bar (SB_CTL: `hwnd` is the control):
+// tells the window (the control's parent) at once, repeats while held on the platform
+// clock, drags the thumb, and returns when the button goes up.
+void track_scroll_bar(HWND hwnd, int bar, POINT screen);
 
 }  // namespace platform::ui

@@ -45,7 +45,7 @@ constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, 
 
 // ---- Window classes and windows ------------------------------------------------------
 // Class names compare without regard to ASCII case. The predefined control classes
-// ("Button", "Static", "Edit", "ListBox", "ComboBox") and the dialog class "#32770" are
+// ("Button", "Static", "Edit", "ListBox", "ComboBox", "ScrollBar") and the dialog class "#32770" are
 // always registered.
 ATOM RegisterClass(const WNDCLASS* wc);
 BOOL UnregisterClass(const char* class_name);
