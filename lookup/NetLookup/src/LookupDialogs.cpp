@@ -7,6 +7,7 @@
 #include "platform/controls/listbox.h"
 #include "platform/kernel/objects.h"
 #include "platform/kernel/process.h"
+#include "platform/resources.h"
 #include "resources.h"
 #include "settings.h"
 
@@ -32,7 +33,8 @@ bool on(HKEY root, const CString& key, const char* name) {
 
 // ---- Source -------------------------------------------------------------------------
 
-CSourceSelectDlg::CSourceSelectDlg(HWND owner) : CDialog(res::kModule, res::kSourceSelectDlg, owner) {}
+CSourceSelectDlg::CSourceSelectDlg(HWND owner)
+    : CDialog(res::kModule, res::kSourceSelectDlg, owner) {}
 
 BOOL CSourceSelectDlg::OnInitDialog() {
   const CString key = settings::key_or_default(m_settingsKey);
@@ -45,7 +47,9 @@ BOOL CSourceSelectDlg::OnInitDialog() {
                  {"enableLocalDB", res::kLocalDbName, &m_localListed}};
   for (const Source& s : sources) {
     *s.flag = on(HKEY_LOCAL_MACHINE, key, s.value);
-    if (*s.flag) ::SendDlgItemMessage(m_hWnd, res::kSourceList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(res::string(s.name).c_str()));
+    if (*s.flag)
+      ::SendDlgItemMessage(m_hWnd, res::kSourceList, CB_ADDSTRING, 0,
+                           reinterpret_cast<LPARAM>(res::string(s.name).c_str()));
   }
   ::SendDlgItemMessage(m_hWnd, res::kSourceList, CB_SETCURSEL, 0, 0);
   ::CheckDlgButton(m_hWnd, res::kByKeyCheck, BST_CHECKED);
@@ -71,9 +75,30 @@ void CSourceSelectDlg::OnOK() {
 // ---- Keyword ------------------------------------------------------------------------
 
 CKeywordDlg::CKeywordDlg(HWND owner, CString album_title, CString artist)
-    : CDialog(res::kModule, res::kKeywordDlg, owner), m_albumTitle(std::move(album_title)), m_artist(std::move(artist)) {}
+    : CDialog(res::kModule, res::kKeywordDlg, owner),
+      m_albumTitle(std::move(album_title)),
+      m_artist(std::move(artist)) {}
+
+INT_PTR CKeywordDlg::DoModal() {
+  platform::res::ModuleScope library(res::kModule);
+  return CDialog::DoModal();
+}
 
 BOOL CKeywordDlg::OnInitDialog() {
+  // The four icons in a row at the top right, "Powered by" left of them.
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  const int w = client.right;
+  const int icons[] = {res::kIcon1, res::kIcon2, res::kIcon3, res::kIcon4};
+  for (int i = 0; i < 4; ++i)
+    if (HWND icon = ::GetDlgItem(m_hWnd, icons[i]))
+      ::MoveWindow(icon, w - 128 + 32 * i, 1, 32, 32, TRUE);
+  if (HWND label = ::GetDlgItem(m_hWnd, res::kPoweredBy)) {
+    RECT r{};
+    ::GetWindowRect(label, &r);
+    const int lw = r.right - r.left;
+    ::MoveWindow(label, w - lw - 128, 11, lw, r.bottom - r.top, TRUE);
+  }
   ::SetDlgItemText(m_hWnd, res::kEditAlbum, m_albumTitle);
   ::SetDlgItemText(m_hWnd, res::kEditArtist, m_artist);
   ::CheckRadioButton(m_hWnd, res::kRadioAlbum, res::kRadioAlbum, res::kRadioAlbum);
@@ -140,7 +165,8 @@ void CKeywordDlg::OnOK() {
 void CKeywordDlg::OnHelp() {
   // The system's command for web pages, with the store's help page when one is set.
   CString command;
-  if (!settings::read_string(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "", command) || command.IsEmpty())
+  if (!settings::read_string(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "", command) ||
+      command.IsEmpty())
     return;
   if (command.size() > MAX_PATH) command.resize(MAX_PATH);
   CString page;
@@ -156,7 +182,8 @@ CMatchChoiceDlg::CMatchChoiceDlg(HWND owner, const CTitleFetch& client)
 
 BOOL CMatchChoiceDlg::OnInitDialog() {
   for (const CString& match : m_client.m_matches)
-    ::SendDlgItemMessage(m_hWnd, res::kMatchList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(match.c_str()));
+    ::SendDlgItemMessage(m_hWnd, res::kMatchList, LB_ADDSTRING, 0,
+                         reinterpret_cast<LPARAM>(match.c_str()));
   return TRUE;
 }
 
@@ -168,7 +195,13 @@ void CMatchChoiceDlg::OnOK() {
 
 // ---- Confirmation -------------------------------------------------------------------
 
-CRegisterConfirmDlg::CRegisterConfirmDlg() : CDialog(res::kModule, res::kRegisterConfirmDlg, nullptr) {}
+CRegisterConfirmDlg::CRegisterConfirmDlg()
+    : CDialog(res::kModule, res::kRegisterConfirmDlg, nullptr) {}
+
+INT_PTR CRegisterConfirmDlg::DoModal() {
+  platform::res::ModuleScope library(res::kModule);
+  return CDialog::DoModal();
+}
 
 BOOL CRegisterConfirmDlg::OnInitDialog() {
   ::SetDlgItemText(m_hWnd, res::kMessage, m_message);
@@ -177,13 +210,19 @@ BOOL CRegisterConfirmDlg::OnInitDialog() {
 
 void CRegisterConfirmDlg::OnOK() {
   m_check = ::IsDlgButtonChecked(m_hWnd, res::kCheck) == BST_CHECKED;
-  settings::write_dword(HKEY_CURRENT_USER, settings::key_or_default(m_userKey), "DisplayReconfirm", m_check ? 0 : 1);
+  settings::write_dword(HKEY_CURRENT_USER, settings::key_or_default(m_userKey), "DisplayReconfirm",
+                        m_check ? 0 : 1);
   EndDialog(IDOK);
 }
 
 // ---- Completion ---------------------------------------------------------------------
 
 CRegisterDoneDlg::CRegisterDoneDlg() : CDialog(res::kModule, res::kRegisterDoneDlg, nullptr) {}
+
+INT_PTR CRegisterDoneDlg::DoModal() {
+  platform::res::ModuleScope library(res::kModule);
+  return CDialog::DoModal();
+}
 
 BOOL CRegisterDoneDlg::OnInitDialog() {
   const CString key = settings::key_or_default(m_key);
@@ -200,18 +239,21 @@ BOOL CRegisterDoneDlg::OnInitDialog() {
 
 void CRegisterDoneDlg::OnOK() {
   m_check = ::IsDlgButtonChecked(m_hWnd, res::kCheck) == BST_CHECKED;
-  settings::write_dword(HKEY_CURRENT_USER, settings::key_or_default(m_key), "DisplayArtistHP", m_check ? 1 : 0);
+  settings::write_dword(HKEY_CURRENT_USER, settings::key_or_default(m_key), "DisplayArtistHP",
+                        m_check ? 1 : 0);
   EndDialog(IDOK);
 }
 
 // ---- Disc choice --------------------------------------------------------------------
 
-CSelectCdDlg::CSelectCdDlg(int discs) : CDialog(res::kModule, res::kSelectCdDlg, nullptr), m_discs(discs) {}
+CSelectCdDlg::CSelectCdDlg(int discs)
+    : CDialog(res::kModule, res::kSelectCdDlg, nullptr), m_discs(discs) {}
 
 BOOL CSelectCdDlg::OnInitDialog() {
   for (int i = 1; i <= m_discs; ++i)
     ::SendDlgItemMessage(m_hWnd, res::kDiscList, CB_ADDSTRING, 0,
-                       reinterpret_cast<LPARAM>(CString::Formatted(res::string(res::kDiscEntry).c_str(), i).c_str()));
+                         reinterpret_cast<LPARAM>(
+                             CString::Formatted(res::string(res::kDiscEntry).c_str(), i).c_str()));
   ::SendDlgItemMessage(m_hWnd, res::kDiscList, CB_SETCURSEL, 0, 0);
   m_message = CString::Formatted(res::string(res::kDiscsMessage).c_str(), m_discs);
   ::SetDlgItemText(m_hWnd, res::kSelectMessage, m_message);
@@ -219,7 +261,8 @@ BOOL CSelectCdDlg::OnInitDialog() {
 }
 
 void CSelectCdDlg::OnOK() {
-  const int chosen = static_cast<int>(::SendDlgItemMessage(m_hWnd, res::kDiscList, CB_GETCURSEL, 0, 0));
+  const int chosen =
+      static_cast<int>(::SendDlgItemMessage(m_hWnd, res::kDiscList, CB_GETCURSEL, 0, 0));
   // The caller takes the index as a disc: it stays within the album.
   m_chosen = chosen >= 0 && chosen < m_discs ? chosen : 0;
   EndDialog(IDOK);

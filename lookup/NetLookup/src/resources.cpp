@@ -1,5 +1,8 @@
 #include "resources.h"
 
+#include <cmath>
+#include <vector>
+
 #include "platform/controls/button.h"
 #include "platform/controls/combobox.h"
 #include "platform/controls/dialog.h"
@@ -7,6 +10,7 @@
 #include "platform/controls/listbox.h"
 #include "platform/controls/static.h"
 #include "platform/net/browser.h"
+#include "platform/resource_file.h"
 #include "platform/resources.h"
 
 namespace lookup::res {
@@ -21,10 +25,14 @@ const platform::res::StringTable kEnglish(
         {kCddbName, "CDDB"},
         {kLocalDbName, "HDD CD DB"},
         {kSearching, "Searching CD..."},
-        {kFound, "CD is found.  Please verify the contents, and click the [Register to Playlist] button to register."},
-        {kKeepSearching, "More than one CD matched the keyword, or no matching CD is found.  Please keep searching "
-                         "until a matching CD is found."},
-        {kDiscsMessage, "This album is consisted of %d CDs.  Please select a CD to register to Playlist."},
+        {kFound,
+         "CD is found.  Please verify the contents, and click the [Register to Playlist] button to "
+         "register."},
+        {kKeepSearching,
+         "More than one CD matched the keyword, or no matching CD is found.  Please keep searching "
+         "until a matching CD is found."},
+        {kDiscsMessage,
+         "This album is consisted of %d CDs.  Please select a CD to register to Playlist."},
         {kDiscEntry, "%d"},
         {kTipBack, "Back to the previous page."},
         {kTipForward, "Go to the next page."},
@@ -33,7 +41,8 @@ const platform::res::StringTable kEnglish(
         {kTipRegister, "Register the displayed CD information to Playlist."},
         {kTipNewSearch, "Set the new search keyword."},
         {kTipClose, "Close the window."},
-        {kConfirmMessage, "Register the contents of album title: %s\r\n, artist: %s\r\n\r\n to Playlist.  "},
+        {kConfirmMessage,
+         "Register the contents of album title: %s\r\n, artist: %s\r\n\r\n to Playlist.  "},
         {kNoKeyword, "Search keyword is not entered."},
         {kDownloadFailed, "Fail to download the data.  Please try again."},
         {kNotFound, "Cannot find CD information."},
@@ -46,10 +55,88 @@ const platform::res::StringTable kEnglish(
 
 const platform::res::StringTable kJapanese(kModule, LANGID_JAPANESE,
                                            {
-                                               {kDiscsMessage, "このアルバムは%d枚のCDで構成されています。"
-                                                               "プレイリストへ登録するCDを選択してください。"},
+                                               {kDiscsMessage,
+                                                "このアルバムは%d枚のCDで構成されています。"
+                                                "プレイリストへ登録するCDを選択してください。"},
                                                {kDiscEntry, "%d枚目"},
                                            });
+
+// ---- Icons: drawn here rather than shipped. Each is a picture over a 32 x 32 grid, given
+// at 32 and at 16 pixels.
+
+using Picture = uint32_t (*)(double x, double y);  // 0 (transparent) or 0xFFRRGGBB
+constexpr uint32_t kClear = 0;
+
+double dist(double x, double y, double cx, double cy) { return std::hypot(x - cx, y - cy); }
+
+// Distance from (x, y) to the segment from (ax, ay) to (bx, by).
+double to_segment(double x, double y, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay;
+  double t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy);
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  return dist(x, y, ax + t * dx, ay + t * dy);
+}
+
+uint32_t disc(double x, double y) {  // a compact disc
+  const double r = dist(x, y, 16, 16);
+  if (r > 15 || r < 3) return kClear;
+  if (r > 14 || r < 4) return 0xFF505058;
+  if (r < 6.5) return 0xFF9098A0;
+  return (x + y < 26 && r > 9) ? 0xFFF0F4FF : 0xFFC8CCD8;
+}
+
+uint32_t note(double x, double y) {  // a music note
+  const bool head = std::pow((x - 11) / 6.0, 2) + std::pow((y - 24) / 4.5, 2) <= 1;
+  const bool stem = x >= 15 && x < 17.5 && y >= 4 && y <= 24;
+  const bool flag = to_segment(x, y, 17, 5, 25, 12) < 1.6 || to_segment(x, y, 25, 12, 24, 17) < 1.4;
+  return head || stem || flag ? 0xFF1A3AA8 : kClear;
+}
+
+uint32_t magnifier(double x, double y) {  // a search glass
+  const double r = dist(x, y, 13, 13);
+  if (r < 7.5) return 0xFFB8DCF4;
+  if (r < 10.5) return 0xFF303038;
+  return to_segment(x, y, 20.5, 20.5, 28, 28) < 2.6 ? 0xFF8A4A1C : kClear;
+}
+
+uint32_t globe(double x, double y) {  // the world wide web
+  const double r = dist(x, y, 16, 16);
+  if (r > 15) return kClear;
+  if (r > 13.8) return 0xFF103878;
+  const bool line =
+      std::fabs(x - 16) < 0.9 || std::fabs(y - 16) < 0.9 || std::fabs(y - 9) < 0.7 ||
+      std::fabs(y - 23) < 0.7 ||
+      std::fabs(std::pow((x - 16) / 7.0, 2) + std::pow((y - 16) / 14.0, 2) - 1) < 0.12;
+  return line ? 0xFFE8F0FF : 0xFF2A70C8;
+}
+
+uint32_t information(double x, double y) {  // asks the user: an "i" in a blue ball
+  const double r = dist(x, y, 16, 16);
+  if (r > 15) return kClear;
+  const bool letter = dist(x, y, 16, 8.5) < 2.4 || (x >= 14 && x < 18.5 && y >= 13 && y < 25.5);
+  return letter ? 0xFFFFFFFF : (r > 14 ? 0xFF102C80 : 0xFF2A58D0);
+}
+
+uint32_t done(double x, double y) {  // completed: a tick in a green ball
+  const double r = dist(x, y, 16, 16);
+  if (r > 15) return kClear;
+  const bool tick =
+      to_segment(x, y, 8.5, 16.5, 14, 22) < 2.2 || to_segment(x, y, 14, 22, 24, 10) < 2.2;
+  return tick ? 0xFFFFFFFF : (r > 14 ? 0xFF106028 : 0xFF22A048);
+}
+
+std::string icon_of(Picture picture) {
+  std::vector<platform::res::IconImage> images;
+  for (int size : {32, 16}) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);
+    const double step = 32.0 / size;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        pixels[static_cast<size_t>(y) * size + x] = picture((x + 0.5) * step, (y + 0.5) * step);
+    images.push_back({0, 0, platform::res::icon_bmp(size, size, pixels.data())});
+  }
+  return platform::res::encode_icon(images);
+}
 
 constexpr DWORD kDialog = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
@@ -70,22 +157,22 @@ DialogTemplate keyword() {
   t.items = {
       {kKeywordGroup, "Button", "キーワードの種類", BS_GROUPBOX, 0, 7, 20, 246, 84},
       {kRadioAlbum, "Button", "アルバム名", BS_AUTORADIOBUTTON | WS_GROUP, 0, 14, 32, 60, 10},
-      {kEditAlbum, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, 0, 80, 31, 166, 12},
+      {kEditAlbum, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 80, 31, 166, 12},
       {kRadioArtist, "Button", "アーティスト名", BS_AUTORADIOBUTTON, 0, 14, 50, 60, 10},
-      {kEditArtist, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, 0, 80, 49, 166, 12},
+      {kEditArtist, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 80, 49, 166, 12},
       {kRadioSong, "Button", "曲名", BS_AUTORADIOBUTTON, 0, 14, 68, 60, 10},
-      {kEditSong, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, 0, 80, 67, 166, 12},
+      {kEditSong, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 80, 67, 166, 12},
       {kRadioProduct, "Button", "商品番号", BS_AUTORADIOBUTTON, 0, 14, 86, 60, 10},
-      {kEditProduct, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, 0, 80, 85, 166, 12},
+      {kEditProduct, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 80, 85, 166, 12},
       {IDOK, "Button", "検索", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, 90, 110, 50, 14},
       {IDCANCEL, "Button", "キャンセル", BS_PUSHBUTTON | WS_TABSTOP, 0, 145, 110, 50, 14},
       {kHelpButton, "Button", "ﾍﾙﾌﾟ", BS_PUSHBUTTON | WS_TABSTOP, 0, 200, 110, 50, 14},
       {kSetupButton, "Button", "設定", BS_PUSHBUTTON, 0, 7, 110, 50, 14, true},
       {kPoweredBy, "Static", "Powered by", SS_LEFT, 0, 100, 7, 40, 8},
-      {kIcon1, "Static", "", SS_ICON, 0, 160, 0, 21, 20},
-      {kIcon2, "Static", "", SS_ICON, 0, 181, 0, 21, 20},
-      {kIcon3, "Static", "", SS_ICON, 0, 202, 0, 21, 20},
-      {kIcon4, "Static", "", SS_ICON, 0, 223, 0, 21, 20},
+      {kIcon1, "Static", "#3037", SS_ICON, 0, 160, 0, 21, 20},
+      {kIcon2, "Static", "#3040", SS_ICON, 0, 181, 0, 21, 20},
+      {kIcon3, "Static", "#3039", SS_ICON, 0, 202, 0, 21, 20},
+      {kIcon4, "Static", "#3038", SS_ICON, 0, 223, 0, 21, 20},
   };
   return t;
 }
@@ -103,9 +190,10 @@ DialogTemplate match_choice() {
 DialogTemplate register_confirm() {
   DialogTemplate t{"Register Confirmation", kDialog, 0, 0, 0, 240, 90};
   t.items = {
-      {kConfirmIcon, "Static", "", SS_ICON, 0, 7, 7, 21, 20},
+      {kConfirmIcon, "Static", "#3035", SS_ICON, 0, 7, 7, 21, 20},
       {kMessage, "Static", "", SS_LEFT, 0, 35, 7, 198, 44},
-      {kCheck, "Button", "In the future, do not show this message.", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 35, 54, 198, 10},
+      {kCheck, "Button", "In the future, do not show this message.", BS_AUTOCHECKBOX | WS_TABSTOP,
+       0, 35, 54, 198, 10},
       {IDOK, "Button", "Yes", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 128, 70, 50, 14},
       {IDCANCEL, "Button", "No", BS_PUSHBUTTON | WS_TABSTOP, 0, 183, 70, 50, 14},
   };
@@ -115,9 +203,10 @@ DialogTemplate register_confirm() {
 DialogTemplate register_done() {
   DialogTemplate t{"Register is completed.", kDialog, 0, 0, 0, 200, 70};
   t.items = {
-      {kDoneIcon, "Static", "", SS_ICON, 0, 7, 7, 21, 20},
+      {kDoneIcon, "Static", "#3033", SS_ICON, 0, 7, 7, 21, 20},
       {kMessage, "Static", "Registered to Playlist", SS_LEFT, 0, 35, 10, 158, 10},
-      {kCheck, "Button", "Display the artist's page.", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 35, 30, 158, 10},
+      {kCheck, "Button", "Display the artist's page.", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 35, 30, 158,
+       10},
       {IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 143, 49, 50, 14},
   };
   return t;
@@ -144,7 +233,8 @@ DialogTemplate cddb_lookup() {
 }
 
 DialogTemplate store_browser() {
-  DialogTemplate t{"CD Search", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 466, 325};
+  DialogTemplate t{"CD Search", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 466,
+                   325};
   // Places are set by the window's own layout.
   t.items = {
       {kStoreBrowser, kWebBrowserClass, "", WS_TABSTOP, 0, 4, 40, 458, 245},
@@ -154,7 +244,8 @@ DialogTemplate store_browser() {
       {kStoreRefresh, "Button", "更新", BS_PUSHBUTTON | WS_TABSTOP, 0, 177, 4, 50, 15},
       {kStoreAddress, "Edit", "", ES_AUTOHSCROLL | ES_READONLY, 0, 4, 23, 458, 13},
       {kStoreGuidance, "Static", "ガイダンスがここに表示されます", SS_LEFT, 0, 4, 301, 248, 20},
-      {kStoreRegister, "Button", "プレイリストへ登録", BS_PUSHBUTTON | WS_TABSTOP, 0, 256, 301, 100, 20},
+      {kStoreRegister, "Button", "プレイリストへ登録", BS_PUSHBUTTON | WS_TABSTOP, 0, 256, 301, 100,
+       20},
       {kStoreNewSearch, "Button", "再検索", BS_PUSHBUTTON | WS_TABSTOP, 0, 359, 301, 50, 20},
       {kStoreClose, "Button", "閉じる", BS_PUSHBUTTON | WS_TABSTOP, 0, 412, 301, 50, 20},
   };
@@ -162,6 +253,14 @@ DialogTemplate store_browser() {
 }
 
 const bool kRegistered = [] {
+  const struct {
+    UINT id;
+    Picture picture;
+  } icons[] = {{kIconDisc, disc}, {kIconNote, note},           {kIconSearch, magnifier},
+               {kIconWeb, globe}, {kIconConfirm, information}, {kIconDone, done}};
+  for (const auto& i : icons)
+    platform::res::add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, i.id,
+                                icon_of(i.picture));
   for (LANGID lang : {LANGID_ENGLISH_US}) {
     platform::res::add_dialog(kModule, lang, kSourceSelectDlg, source_select());
     platform::res::add_dialog(kModule, lang, kKeywordDlg, keyword());

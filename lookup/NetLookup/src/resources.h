@@ -23,6 +23,11 @@ enum : UINT {
   kRegisterConfirmDlg = 3034, kRegisterDoneDlg = 3035, kSelectCdDlg = 3041, kCddbLookupDlg = 3042,
 };
 
+// Icons.
+enum : UINT {
+  kIconDone = 3033, kIconConfirm = 3035, kIconDisc = 3037, kIconWeb = 3038, kIconSearch = 3039, kIconNote = 3040,
+};
+
 // Control ids.
 enum : int {
   kSourceList = 3027, kByKeyCheck = 1029,

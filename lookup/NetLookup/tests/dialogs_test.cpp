@@ -10,7 +10,10 @@
 #include "platform/controls/combobox.h"
 #include "platform/controls/listbox.h"
 #include "platform/controls/message_box.h"
+#include "platform/controls/static.h"
 #include "platform/registry.h"
+#include "platform/ui.h"
+#include "testkit/golden.h"
 #include "testkit/home.h"
 
 using platform::ui::user_select;
@@ -22,7 +25,8 @@ constexpr const char* kKey = "Software\\Kova Corporation\\Zentaro\\ISearch";
 
 void set_dword(HKEY root, const char* key, const char* name, DWORD value) {
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
   RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(k);
 }
@@ -69,9 +73,11 @@ TEST_F(DialogsTest, TheSourceListHoldsTheSwitchedOnSourcesAndYieldsTheirKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, kKey);
-    if (c.store >= 0) set_dword(HKEY_LOCAL_MACHINE, kKey, "enableCDNOW", static_cast<DWORD>(c.store));
+    if (c.store >= 0)
+      set_dword(HKEY_LOCAL_MACHINE, kKey, "enableCDNOW", static_cast<DWORD>(c.store));
     if (c.cddb >= 0) set_dword(HKEY_LOCAL_MACHINE, kKey, "enableCDDB", static_cast<DWORD>(c.cddb));
-    if (c.local >= 0) set_dword(HKEY_LOCAL_MACHINE, kKey, "enableLocalDB", static_cast<DWORD>(c.local));
+    if (c.local >= 0)
+      set_dword(HKEY_LOCAL_MACHINE, kKey, "enableLocalDB", static_cast<DWORD>(c.local));
     CSourceSelectDlg dlg;
     dlg.m_settingsKey = "";  // the default key path
     std::vector<std::string> listed;
@@ -89,6 +95,61 @@ TEST_F(DialogsTest, TheSourceListHoldsTheSwitchedOnSourcesAndYieldsTheirKind) {
   DialogDriver driver;
   driver.then("Search CD information", [](HWND d) { click(d, IDCANCEL); });
   EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+}
+
+// A child's rectangle in its parent's client coordinates.
+RECT in_client(HWND dlg, int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(dlg, id), &r);
+  MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+TEST_F(DialogsTest, TheKeywordDialogShowsItsFourIconsInARowAtTheTopRightAfterPoweredBy) {
+  CKeywordDlg dlg(nullptr, "Harbour Lights", "Kana Mizuno");
+  DialogDriver driver;
+  driver.then("検索キーワード", [&](HWND d) {
+    RECT client{};
+    GetClientRect(d, &client);
+    const int w = client.right;
+    int i = 0;
+    for (int id : {1043, 1044, 1045, 1046}) {
+      SCOPED_TRACE(id);
+      const RECT r = in_client(d, id);
+      EXPECT_EQ(r.left, w - 128 + 32 * i++);
+      EXPECT_EQ(r.top, 1);
+      EXPECT_EQ(r.right - r.left, 32);
+      EXPECT_EQ(r.bottom - r.top, 32);
+      EXPECT_NE(SendMessage(GetDlgItem(d, id), STM_GETICON, 0, 0), 0);  // the library's icon
+    }
+    const RECT label = in_client(d, 1047);
+    EXPECT_EQ(label.right, w - 128);
+    EXPECT_EQ(label.top, 11);
+    platform::gdi::Surface shot;
+    ASSERT_TRUE(platform::ui::capture_window(d, shot));
+    testkit::expect_golden(shot,
+                           std::filesystem::path(ZENTARO_LOOKUP_GOLDENS) / "keyword_dialog.png");
+    click(d, IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+
+  // The confirmation and completion dialogs show theirs too.
+  CRegisterConfirmDlg confirm;
+  CRegisterDoneDlg done;
+  LRESULT confirm_icon = 0, done_icon = 0;
+  DialogDriver others;
+  others.then("Register Confirmation", [&](HWND d) {
+    confirm_icon = SendMessage(GetDlgItem(d, 3035), STM_GETICON, 0, 0);
+    click(d, IDCANCEL);
+  });
+  others.then("Register is completed.", [&](HWND d) {
+    done_icon = SendMessage(GetDlgItem(d, 3033), STM_GETICON, 0, 0);
+    click(d, IDOK);
+  });
+  confirm.DoModal();
+  done.DoModal();
+  EXPECT_NE(confirm_icon, 0);
+  EXPECT_NE(done_icon, 0);
 }
 
 TEST_F(DialogsTest, TheKeywordComesFromTheBoxTheUserLastWentInto) {
@@ -134,7 +195,8 @@ TEST_F(DialogsTest, TheKeywordComesFromTheBoxTheUserLastWentInto) {
 
 TEST_F(DialogsTest, TheMatchChoiceKeepsTheServersOrder) {
   CTitleFetch client;
-  client.m_matches = {"rock 1f033b03 Z / Last", "jazz 1f033b03 A / First", "misc 1f033b03 M / Middle"};
+  client.m_matches = {"rock 1f033b03 Z / Last", "jazz 1f033b03 A / First",
+                      "misc 1f033b03 M / Middle"};
   struct Case {
     int pick;  // -1: none selected
     int chosen;
@@ -170,7 +232,9 @@ TEST_F(DialogsTest, ConfirmationAndCompletionRememberTheUsersChoice) {
     bool tick;
     int button;
     long long written;
-  } cases[] = {{"ticked, Yes", true, IDOK, 0}, {"not ticked, Yes", false, IDOK, 1}, {"ticked, No", true, IDCANCEL, -1}};
+  } cases[] = {{"ticked, Yes", true, IDOK, 0},
+               {"not ticked, Yes", false, IDOK, 1},
+               {"ticked, No", true, IDCANCEL, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
@@ -226,7 +290,10 @@ TEST_F(DialogsTest, TheDiscChoiceOffersEveryDiscAndStaysWithinThem) {
     });
     dlg.DoModal();
     EXPECT_EQ(offered, (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(message.c_str(), std::string("This album is consisted of 3 CDs.  Please select a CD to register to Playlist."));
+    EXPECT_EQ(
+        message.c_str(),
+        std::string(
+            "This album is consisted of 3 CDs.  Please select a CD to register to Playlist."));
     EXPECT_EQ(dlg.m_chosen, pick);
   }
   // Closed without OK: the first disc, never a number outside the album.

@@ -201,6 +201,34 @@ std::string encode_icon(const std::vector<IconImage>& images) {
   return out;
 }
 
+std::string icon_bmp(int width, int height, const uint32_t* pixels) {
+  if (width <= 0 || height <= 0 || !pixels) return {};
+  const uint32_t row = (uint32_t(width) * 3 + 3) & ~3u;
+  const uint32_t image = row * uint32_t(height);
+  std::string out = "BM";
+  put32(out, 54 + image);
+  put32(out, 0);
+  put32(out, 54);
+  put32(out, 40);
+  put32(out, uint32_t(width));
+  put32(out, uint32_t(height));  // bottom-up
+  put16(out, 1);
+  put16(out, 24);
+  for (int n = 0; n < 6; ++n) put32(out, 0);
+  for (int y = height - 1; y >= 0; --y) {
+    const size_t start = out.size();
+    for (int x = 0; x < width; ++x) {
+      uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+      if ((p >> 24) == 0) p = 0xFF00FF;
+      out.push_back(char(p & 0xFF));
+      out.push_back(char((p >> 8) & 0xFF));
+      out.push_back(char((p >> 16) & 0xFF));
+    }
+    out.resize(start + row, '\0');
+  }
+  return out;
+}
+
 std::optional<std::vector<IconImage>> decode_icon(std::string_view data) {
   Reader r(data);
   uint32_t count = r.u16("images");

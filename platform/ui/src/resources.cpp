@@ -27,6 +27,7 @@ struct Tables {
   // entries apart from the module's own.
   using BlobKey = std::tuple<std::string, WORD, LANGID, UINT, std::string>;
   std::map<BlobKey, std::string> files, satellites;
+  std::map<BlobKey, std::string> own;  // registered by the module's code
   std::set<std::string> looked_for;  // modules whose file beside the program was looked for
 };
 
@@ -79,7 +80,7 @@ void look_for_file_locked(Tables& t, const std::string& module) {
 const std::string* find_blob_locked(Tables& t, const std::string& module, WORD type, UINT id,
                                     const std::string& name) {
   look_for_file_locked(t, module);
-  for (auto* map : {&t.satellites, &t.files})
+  for (auto* map : {&t.satellites, &t.own, &t.files})
     for (LANGID l : {t.language, LANGID_ENGLISH_US}) {
       auto it = map->find({module, type, l, id, name});
       if (it != map->end()) return &it->second;
@@ -120,6 +121,12 @@ void drop_satellite(std::string_view module) {
   auto& t = tables();
   std::lock_guard g(t.mu);
   std::erase_if(t.satellites, [&](const auto& kv) { return std::get<0>(kv.first) == module; });
+}
+
+void add_resource(std::string_view module, WORD type, LANGID lang, UINT id, std::string data) {
+  auto& t = tables();
+  std::lock_guard g(t.mu);
+  t.own[{std::string(module), type, lang, id, std::string()}] = std::move(data);
 }
 
 std::optional<std::string> find_resource(std::string_view module, WORD type, UINT id) {

@@ -216,6 +216,35 @@ TEST_F(Resources, StringsFollowTheLanguageAndASatelliteWinsOverTheModule) {
   EXPECT_EQ(res::find_dialog("ResSat", 102)->caption, "Orvex [Video Window]");
 }
 
+TEST_F(Resources, AnIconDrawnByTheModulesCodeLoadsWithItsTransparencyAndASatelliteStillWins) {
+  // 3 x 2, top row first: a transparent corner, red, blue; then green, blue, red.
+  const uint32_t pixels[] = {0x00000000u, kRed, kBlue, kGreen, kBlue, kRed};
+  res::add_resource("ResCode", res::kIcon, LANGID_ENGLISH_US, 300, res::encode_icon({{0, 0, res::icon_bmp(3, 2, pixels)}}));
+  HICON icon = static_cast<HICON>(LoadImage("ResCode", MAKEINTRESOURCE(300), IMAGE_ICON, 0, 0, 0));
+  ASSERT_NE(icon, nullptr);
+  gdi::Surface s;
+  ASSERT_TRUE(platform::ui::icon_picture(icon, s));
+  ASSERT_EQ(s.width, 3);
+  ASSERT_EQ(s.height, 2);
+  EXPECT_EQ(s.at(0, 0) >> 24, 0u);  // sees through
+  EXPECT_EQ(s.at(1, 0), kRed);
+  EXPECT_EQ(s.at(2, 0), kBlue);
+  EXPECT_EQ(s.at(0, 1), kGreen);
+  EXPECT_EQ(s.at(2, 1), kRed);
+  DestroyIcon(icon);
+
+  fs::path sat = dir / "code_sat.zres";
+  const uint32_t green[] = {kGreen};
+  ASSERT_TRUE(res::write_resource_file(
+      sat.string(), {entry(res::kIcon, 300, res::encode_icon({{0, 0, res::icon_bmp(1, 1, green)}}))}, nullptr));
+  ASSERT_TRUE(res::load_satellite("ResCode", sat.string()));
+  icon = static_cast<HICON>(LoadImage("ResCode", MAKEINTRESOURCE(300), IMAGE_ICON, 0, 0, 0));
+  ASSERT_TRUE(platform::ui::icon_picture(icon, s));
+  EXPECT_EQ(s.width, 1);
+  DestroyIcon(icon);
+  res::drop_satellite("ResCode");
+}
+
 TEST_F(Resources, WhatIsMissingOrDamagedIsAFailureNotACrash) {
   ASSERT_TRUE(res::load_module_file("ResBad", path));
   SetLastError(0);

@@ -29,6 +29,8 @@ class CSourceSelectDlg : public CDialog {
 // or 4 product number, and `m_keyword` its text.
 class CKeywordDlg : public CDialog {
  public:
+  // Runs with the library's own resources (its icons).
+  INT_PTR DoModal() override;
   CKeywordDlg(HWND owner, CString album_title, CString artist);
   BOOL m_showHelp = FALSE;
   BOOL m_firstFocus = FALSE;
@@ -61,6 +63,8 @@ class CMatchChoiceDlg : public CDialog {
 // Yes (IDOK) or No (IDCANCEL); Yes remembers under the user key whether to ask again.
 class CRegisterConfirmDlg : public CDialog {
  public:
+  // Runs with the library's own resources (its icons).
+  INT_PTR DoModal() override;
   CRegisterConfirmDlg();
   CString m_userKey;
   CString m_message;
@@ -74,6 +78,8 @@ class CRegisterConfirmDlg : public CDialog {
 // After a registration: whether to show the artist's page, remembered under the key.
 class CRegisterDoneDlg : public CDialog {
  public:
+  // Runs with the library's own resources (its icons).
+  INT_PTR DoModal() override;
   CRegisterDoneDlg();
   CString m_key;
   int m_check = 1;

@@ -11,6 +11,7 @@
 // that lies about a size is refused with a message that names the file and the fault.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,9 @@ struct IconImage {
   std::string bmp;
 };
 std::string encode_icon(const std::vector<IconImage>& images);
+// A 24-bit BMP file of `width` x `height` pixels (0xAARRGGBB, top row first) as an icon
+// image: pixels whose alpha is 0 become magenta, the transparent colour.
+std::string icon_bmp(int width, int height, const uint32_t* pixels);
 std::optional<std::vector<IconImage>> decode_icon(std::string_view data);
 
 // Makes the entries of a resource file part of `module`'s resources (beside those its code
@@ -68,6 +72,10 @@ bool load_module_file(std::string_view module, const std::string& path, std::str
 // or bad.
 bool load_satellite(std::string_view module, const std::string& path, std::string* error = nullptr);
 void drop_satellite(std::string_view module);
+
+// Makes `data` a resource of `module` from the module's own code (pictures it draws rather
+// than ships). A satellite's entry still wins over it; it wins over the module's file.
+void add_resource(std::string_view module, WORD type, LANGID lang, UINT id, std::string data);
 
 // A resource's bytes in the current language, else in English; the satellite's first.
 std::optional<std::string> find_resource(std::string_view module, WORD type, UINT id);
