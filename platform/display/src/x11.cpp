@@ -324,6 +324,8 @@ class X11 final : public Presenter {
       while (!quit && !lost_ && XPending(dpy_)) {
         XEvent e;
         XNextEvent(dpy_, &e);
+        if (e.type == Expose && tray_->handle(e))
+          continue;
         if (e.type == Expose)
           expose(e.xexpose);
         else if (e.type == ConfigureNotify)

@@ -30,10 +30,15 @@ class X11Tray {
     platform::ui::TrayIcon data;
     Window window = 0;
     bool docked = false;
+    std::vector<uint32_t> picture;  // the icon over the tray's colour; empty: a plain square
   };
   void dock(Icon& icon);
+  void load_picture(Icon& icon);
+  void draw(const Icon& icon);
 
   Display* dpy_;
+  int screen_;
+  GC gc_ = nullptr;
   Window root_;
   Atom tray_selection_, opcode_, manager_, xembed_info_;
   std::vector<Icon> icons_;

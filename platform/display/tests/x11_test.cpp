@@ -31,6 +31,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/image.h"
 #include "platform/resource_file.h"
+#include "platform/resources.h"
 #include "platform/ui/pictures.h"
 #include "platform/ui.h"
 #include "testkit/home.h"
@@ -569,6 +570,38 @@ TEST_F(X11Presenter, TopmostMaximisedMinimisedAndFullScreenAreToldToTheWindowMan
 }
 
 // A window that keeps the tray icon's callback messages.
+// A module with a picture of its own (a cursor or an icon, `size` square): red, a blue
+// square inside, the top-left pixel transparent; a cursor's hot spot at (5, 7).
+constexpr uint32_t kPictureRed = 0xFFFF0000u, kPictureBlue = 0xFF0000FFu;
+uint32_t picture_pixel(int x, int y) {
+  if (x == 0 && y == 0) return 0;
+  return x >= 10 && x < 14 && y >= 10 && y < 14 ? kPictureBlue : kPictureRed;
+}
+platform::gdi::Surface picture_of_module(int size) {
+  platform::gdi::Surface s;
+  s.width = s.height = size;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) s.pixels.push_back(picture_pixel(x, y));
+  return s;
+}
+bool load_picture_module(const char* module, WORD type, int size) {
+  platform::gdi::Surface s = picture_of_module(size);
+  for (uint32_t& p : s.pixels)
+    if (!p) p = 0xFFFF00FFu;  // transparent in a resource picture
+  auto dir = testkit::make_temp_dir();
+  std::string bmp_path = (dir / "c.bmp").string(), res_path = (dir / "m.zres").string();
+  if (platform::gdi::write_bmp(bmp_path, s, 24) != platform::gdi::kImageOk) return false;
+  std::ifstream in(bmp_path, std::ios::binary);
+  std::string bmp{std::istreambuf_iterator<char>(in), {}};
+  std::string error;
+  bool ok = platform::res::write_resource_file(
+                res_path, {{type, LANGID_ENGLISH_US, 1, "", platform::res::encode_icon({{5, 7, bmp}})}}, &error) &&
+            platform::res::load_module_file(module, res_path, &error);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(error, "");
+  return ok;
+}
+
 constexpr UINT kTrayMessage = 0x8001;  // WM_APP + 1
 std::vector<std::pair<WPARAM, LPARAM>> g_tray;
 LRESULT tray_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -585,10 +618,15 @@ TEST_F(X11Presenter, TrayIconDocksInTheDesktopsTrayAndItsClicksReachItsWindow) {
   NOTIFYICONDATA icon{};
   icon.hWnd = w;
   icon.uID = 7;
-  icon.uFlags = NIF_MESSAGE | NIF_TIP;
+  icon.uFlags = NIF_MESSAGE | NIF_TIP | NIF_ICON;
   icon.uCallbackMessage = kTrayMessage;
+  icon.hIcon = 1;
   std::strcpy(icon.szTip, "Zentaro");
-  ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &icon));
+  ASSERT_TRUE(load_picture_module("PresenterTrayIcons", platform::res::kIcon, 22));
+  {
+    platform::res::ModuleScope scope("PresenterTrayIcons");  // the icon is this module's
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &icon));
+  }
   // no tray yet: the icon waits; a tray that starts gets it
   ASSERT_TRUE(settle());
   x.become_tray(900, 0);
@@ -597,6 +635,12 @@ TEST_F(X11Presenter, TrayIconDocksInTheDesktopsTrayAndItsClicksReachItsWindow) {
   ASSERT_EQ(docked.size(), 1u);
   EXPECT_EQ(x.name_of(docked[0]), "Zentaro");
   ASSERT_TRUE(settle());
+  // it shows its picture, the tray's colour where the icon is transparent
+  platform::gdi::Surface shown, want = picture_of_module(22);
+  for (uint32_t& p : want.pixels)
+    if (!p) p = 0xFF3A6EA5u;
+  ASSERT_TRUE(x.screenshot(docked[0], shown));
+  EXPECT_EQ(first_difference(shown, want), "");
 
   g_tray.clear();
   x.click(900 + 5, 5);
@@ -611,35 +655,8 @@ TEST_F(X11Presenter, TrayIconDocksInTheDesktopsTrayAndItsClicksReachItsWindow) {
   UnregisterClass("PresenterTray");
 }
 
-// A module with a cursor of its own: red, a blue square inside, the top-left pixel
-// transparent, its hot spot at (5, 7).
-constexpr uint32_t kCursorRed = 0xFFFF0000u, kCursorBlue = 0xFF0000FFu;
-uint32_t cursor_pixel(int x, int y) {
-  if (x == 0 && y == 0) return 0;
-  return x >= 10 && x < 14 && y >= 10 && y < 14 ? kCursorBlue : kCursorRed;
-}
-bool load_cursor_module(const char* module) {
-  platform::gdi::Surface s;
-  s.width = s.height = 32;
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) s.pixels.push_back(cursor_pixel(x, y) ? cursor_pixel(x, y) : 0xFFFF00FFu);
-  auto dir = testkit::make_temp_dir();
-  std::string bmp_path = (dir / "c.bmp").string(), res_path = (dir / "m.zres").string();
-  if (platform::gdi::write_bmp(bmp_path, s, 24) != platform::gdi::kImageOk) return false;
-  std::ifstream in(bmp_path, std::ios::binary);
-  std::string bmp{std::istreambuf_iterator<char>(in), {}};
-  std::string error;
-  bool ok = platform::res::write_resource_file(
-                res_path, {{platform::res::kCursor, LANGID_ENGLISH_US, 1, "", platform::res::encode_icon({{5, 7, bmp}})}},
-                &error) &&
-            platform::res::load_module_file(module, res_path, &error);
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(error, "");
-  return ok;
-}
-
 TEST_F(X11Presenter, TheWindowsCursorIsTheXCursorOverIt) {
-  ASSERT_TRUE(load_cursor_module("PresenterCursors"));
+  ASSERT_TRUE(load_picture_module("PresenterCursors", platform::res::kCursor, 32));
   HCURSOR own = LoadCursor("PresenterCursors", MAKEINTRESOURCE(1));
   ASSERT_NE(own, nullptr);
   WNDCLASS wc{};
@@ -658,10 +675,7 @@ TEST_F(X11Presenter, TheWindowsCursorIsTheXCursorOverIt) {
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(settle());
 
-  platform::gdi::Surface own_picture;
-  own_picture.width = own_picture.height = 32;
-  for (int y = 0; y < 32; ++y)
-    for (int xx = 0; xx < 32; ++xx) own_picture.pixels.push_back(cursor_pixel(xx, y));
+  platform::gdi::Surface own_picture = picture_of_module(32);
   struct Case {
     POINT at;
     unsigned shape;  // the server's shape, or 0: the module's cursor

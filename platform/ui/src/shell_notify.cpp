@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/resources.h"
+
 namespace platform::ui {
 namespace {
 std::mutex g_mu;
@@ -38,7 +40,10 @@ BOOL Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA* data) {
   auto apply = [&](platform::ui::TrayIcon& i) {
     i.flags |= data->uFlags;
     if (data->uFlags & NIF_MESSAGE) i.callback = data->uCallbackMessage;
-    if (data->uFlags & NIF_ICON) i.icon = data->hIcon;
+    if (data->uFlags & NIF_ICON) {
+      i.icon = data->hIcon;
+      i.module = platform::res::current_module();
+    }
     if (data->uFlags & NIF_TIP) i.tip.assign(data->szTip, strnlen(data->szTip, sizeof data->szTip));
   };
   switch (message) {

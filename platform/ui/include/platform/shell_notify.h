@@ -1,5 +1,6 @@
-// Stand-ins for the notification-area icon and the help viewer: they record what they
-// are given (no icon is shown, no help window opens) so programs and tests can see it.
+// The notification-area icon and a stand-in for the help viewer: they record what they are
+// given so programs and tests can see it (a presenter shows the icons in a desktop's tray;
+// no help window opens).
 #pragma once
 
 #include <string>
@@ -44,6 +45,7 @@ struct TrayIcon {
   UINT flags = 0;
   UINT callback = 0;
   UINT icon = 0;
+  std::string module;  // the module whose icon resource `icon` is (the caller's then)
   std::string tip;
 };
 std::vector<TrayIcon> tray_icons();  // the icons now shown, in order of adding
