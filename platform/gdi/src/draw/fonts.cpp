@@ -14,6 +14,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/gdi/text.h"
 #include "platform/text.h"
 
 namespace platform::gdi::detail {
@@ -377,3 +378,18 @@ void RealFont::render(const void* face_ptr, unsigned index, bool, Glyph& g) {
 }
 
 }  // namespace platform::gdi::detail
+
+namespace platform::gdi {
+
+std::vector<KnownFace> known_faces() {
+  std::vector<KnownFace> out;
+  for (const detail::FaceMap& f : detail::kFaces) {
+    const std::string_view family = f.family;
+    const bool japanese = family.starts_with("IPA");
+    const bool fixed = family == detail::kJapaneseFixed || family == detail::kMono || family == "IPAMincho";
+    out.push_back({f.asked, japanese ? SHIFTJIS_CHARSET : ANSI_CHARSET, fixed});
+  }
+  return out;
+}
+
+}  // namespace platform::gdi

@@ -22,6 +22,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/types.h"
 
@@ -88,5 +89,15 @@ struct FontChoice {
   int em_height = 0;  // pixels
 };
 bool font_choice(HDC dc, FontChoice* out);
+
+// The faces the drawing layer knows by name (the ones the suite's programs ask for), in
+// the order of its table: the character set each is meant for and whether it is fixed
+// pitch. The font dialog offers these.
+struct KnownFace {
+  const char* name;
+  BYTE charset;
+  bool fixed;
+};
+std::vector<KnownFace> known_faces();
 
 }  // namespace platform::gdi
