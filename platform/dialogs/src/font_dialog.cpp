@@ -98,7 +98,7 @@ void deliver(CHOOSEFONT* cf, const FontDialogAnswer& a) {
   const bool bold = a.weight >= FW_SEMIBOLD;
   cf->nFontType = static_cast<WORD>(SCREEN_FONTTYPE | (bold ? BOLD_FONTTYPE : REGULAR_FONTTYPE) |
                                     (a.italic ? ITALIC_FONTTYPE : 0));
-  if ((cf->Flags & CF_USESTYLE) && cf->lpszStyle) {
+  if (cf->lpszStyle) {
     const char* style = kStyles[(bold ? 2 : 0) + (a.italic ? 1 : 0)];
     std::strcpy(cf->lpszStyle, style);  // LF_FACESIZE bytes; the longest style is 12
   }

@@ -18,6 +18,7 @@
 #include "platform/gdi.h"
 #include "platform/paths.h"
 #include "platform/shell/files.h"
+#include "platform/shell_folder.h"
 #include "platform/ui.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
@@ -405,7 +406,23 @@ TEST_F(CommonDialogs, AnsweredFolderBrowserGivesAnIdListAndRefusesAPathOutsideEv
   EXPECT_TRUE(SHGetPathFromIDList(id, path));
   EXPECT_STREQ(path, "D:\\Music\\Live");
   EXPECT_EQ(seen.title, "Select of folder");
-  ILFree(id);
+
+  // the desktop folder names it for parsing (its path) or for showing (its name); the
+  // shell's allocator frees it
+  IShellFolder* desktop = nullptr;
+  ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+  STRRET name;
+  ASSERT_EQ(desktop->GetDisplayNameOf(id, SHGDN_FORPARSING, &name), S_OK);
+  EXPECT_EQ(name.uType, STRRET_CSTR);
+  EXPECT_STREQ(name.cStr, "D:\\Music\\Live");
+  ASSERT_EQ(desktop->GetDisplayNameOf(id, SHGDN_NORMAL, &name), S_OK);
+  EXPECT_STREQ(name.cStr, "Live");
+  EXPECT_EQ(desktop->GetDisplayNameOf(nullptr, SHGDN_FORPARSING, &name), E_INVALIDARG);
+  desktop->Release();
+  IMalloc* malloc = nullptr;
+  ASSERT_EQ(SHGetMalloc(&malloc), S_OK);
+  malloc->Free(id);
+  malloc->Release();
 
   answer = "Q:\\nowhere";
   EXPECT_EQ(SHBrowseForFolder(&bi), nullptr);

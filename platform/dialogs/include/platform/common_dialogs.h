@@ -163,7 +163,7 @@ struct CHOOSEFONT {
   LPCFHOOKPROC lpfnHook = nullptr;
   LPCSTR lpTemplateName = nullptr;
   HINSTANCE hInstance = nullptr;
-  LPSTR lpszStyle = nullptr;  // with CF_USESTYLE: the style name in and out (LF_FACESIZE bytes)
+  LPSTR lpszStyle = nullptr;  // out (when given): the style's name (LF_FACESIZE bytes)
   WORD nFontType = 0;
   INT nSizeMin = 0, nSizeMax = 0;  // with CF_LIMITSIZE
 };
