@@ -170,9 +170,9 @@ class FileDialog : public detail::Running {
         WS_EX_CLIENTEDGE);
     add(t, stc4, "Static", save_ ? "Save file as &type:" : "List files of &type:", SS_LEFT, 6, 123,
         96, 9);
-    add(t, cmb1, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 6, 134, 96, 80);
+    add(t, cmb1, "ComboBox", "", CBS_DROPDOWNLIST | WS_TABSTOP, 6, 134, 96, 80);
     add(t, stc5, "Static", "Dri&ves:", SS_LEFT, 110, 123, 96, 9);
-    add(t, cmb2, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 110, 134, 96, 80);
+    add(t, cmb2, "ComboBox", "", CBS_DROPDOWNLIST | WS_TABSTOP, 110, 134, 96, 80);
     add(t, IDOK, "Button", save_ ? "&Save" : "&Open", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 218,
         6, 56, 14);
     add(t, IDCANCEL, "Button", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 218, 24, 56, 14);

@@ -25,6 +25,12 @@ detail::Answerer<std::function<std::optional<std::string>(const FolderBrowserCal
 
 constexpr const char* kUp = "..";
 
+// Whether `path` is `root` or lies below it ("D:\\Musical" is not below "D:\\Music").
+bool inside(const std::string& path, const std::string& root) {
+  if (path.compare(0, root.size(), root) != 0) return false;
+  return path.size() == root.size() || root.back() == '\\' || path[root.size()] == '\\';
+}
+
 std::string root_of(const BROWSEINFO& bi) {
   char path[MAX_PATH];
   return bi.pidlRoot && SHGetPathFromIDList(bi.pidlRoot, path) ? std::string(path) : std::string();
@@ -132,9 +138,7 @@ class FolderBrowser : public detail::Running {
       full = detail::existing_folder(path);
       if (full.empty()) return;
       // never above the root the caller gave
-      if (!root_.empty() &&
-          !(full.size() >= root_.size() && full.compare(0, root_.size(), root_) == 0))
-        return;
+      if (!root_.empty() && !inside(full, root_)) return;
     } else if (!root_.empty()) {
       return;
     }

@@ -115,14 +115,12 @@ class FontDialog : public detail::Running {
     t.cx = 264;
     t.cy = 122;
     add(t, stc1, "Static", "&Font:", SS_LEFT, 6, 3, 94, 9);
-    add(t, cmb1, "ComboBox", "", CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP | WS_GROUP,
-        6, 13, 94, 100);
-    add(t, stc2, "Static", "Font st&yle:", SS_LEFT, 106, 3, 62, 9);
-    add(t, cmb2, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 106, 13, 62,
-        80);
-    add(t, stc3, "Static", "&Size:", SS_LEFT, 174, 3, 38, 9);
-    add(t, cmb3, "ComboBox", "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 174, 13, 38,
+    add(t, cmb1, "ComboBox", "", CBS_DROPDOWNLIST | CBS_SORT | WS_TABSTOP | WS_GROUP, 6, 13, 94,
         100);
+    add(t, stc2, "Static", "Font st&yle:", SS_LEFT, 106, 3, 62, 9);
+    add(t, cmb2, "ComboBox", "", CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP, 106, 13, 62, 80);
+    add(t, stc3, "Static", "&Size:", SS_LEFT, 174, 3, 38, 9);
+    add(t, cmb3, "ComboBox", "", CBS_DROPDOWN | WS_TABSTOP | WS_GROUP, 174, 13, 38, 100);
     add(t, IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 218, 6, 40, 14);
     add(t, IDCANCEL, "Button", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 218, 23, 40, 14);
     add(t, psh3, "Button", "&Apply", BS_PUSHBUTTON | WS_TABSTOP, 218, 40, 40, 14);
@@ -138,7 +136,7 @@ class FontDialog : public detail::Running {
     t.items.back().hidden = !effects;
     add(t, stc4, "Static", "&Color:", SS_LEFT, 12, 68, 72, 9);
     t.items.back().hidden = !effects;
-    add(t, cmb4, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 12, 78, 72, 100);
+    add(t, cmb4, "ComboBox", "", CBS_DROPDOWNLIST | WS_TABSTOP, 12, 78, 72, 100);
     t.items.back().hidden = !effects;
     add(t, grp2, "Button", "Sample", BS_GROUPBOX | WS_GROUP, 98, 32, 160, 64);
     add(t, stc5, "Static", "AaBbYyZz", SS_CENTER | SS_NOPREFIX, 104, 44, 148, 46);

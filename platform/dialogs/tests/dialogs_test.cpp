@@ -389,6 +389,30 @@ TEST_F(CommonDialogs, TheFolderBrowserSelectsTheInitialPathAndReportsEveryChange
                                                    "D:\\Music", "D:\\Music\\Live"}));
 }
 
+TEST_F(CommonDialogs, AFolderBrowserWithARootStaysInsideIt) {
+  fs::create_directories(root_ / "Musical");
+  std::vector<std::string> shown;
+  platform::dialogs::set_dialog_observer([&](HWND dlg) {
+    for (const char* outside : {"D:\\Musical", "D:\\Docs", "D:\\"})
+      SendMessage(dlg, BFFM_SETSELECTION, TRUE, reinterpret_cast<LPARAM>(outside));
+    shown = items(GetDlgItem(dlg, lst1));  // no way up from the root
+    SendMessage(dlg, BFFM_SETSELECTION, TRUE, reinterpret_cast<LPARAM>("D:\\Music\\Live"));
+    user_click(GetDlgItem(dlg, IDOK));
+  });
+  LPITEMIDLIST root = ILCreateFromPath("D:\\Music");
+  ASSERT_NE(root, nullptr);
+  BROWSEINFO bi;
+  bi.pidlRoot = root;
+  LPITEMIDLIST chosen = SHBrowseForFolder(&bi);
+  ILFree(root);
+  ASSERT_NE(chosen, nullptr);
+  char path[MAX_PATH];
+  EXPECT_TRUE(SHGetPathFromIDList(chosen, path));
+  ILFree(chosen);
+  EXPECT_EQ(shown, std::vector<std::string>{"Live"});
+  EXPECT_STREQ(path, "D:\\Music\\Live");
+}
+
 TEST_F(CommonDialogs, AnsweredFolderBrowserGivesAnIdListAndRefusesAPathOutsideEveryDrive) {
   std::string answer = "d:\\music\\live";
   platform::dialogs::FolderBrowserCall seen;
