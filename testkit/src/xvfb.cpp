@@ -184,6 +184,31 @@ void XClient::type(const std::string& keysym_names) {
   XSync(d, False);
 }
 
+void XClient::press_keysym(const char* name) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  KeySym sym = XStringToKeysym(name);
+  KeyCode k = XKeysymToKeycode(d, sym);
+  if (!k) {
+    int lo = 0, hi = 0;
+    XDisplayKeycodes(d, &lo, &hi);
+    for (int code = hi; code >= lo && !k; --code) {
+      int per = 0;
+      KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(code), 1, &per);
+      bool free = true;
+      for (int i = 0; syms && i < per; ++i) free = free && syms[i] == NoSymbol;
+      if (syms) XFree(syms);
+      if (free) k = static_cast<KeyCode>(code);
+    }
+    if (!k) return;
+    XChangeKeyboardMapping(d, k, 1, &sym, 1);
+    XSync(d, False);
+  }
+  XTestFakeKeyEvent(d, k, True, CurrentTime);
+  XTestFakeKeyEvent(d, k, False, CurrentTime);
+  XSync(d, False);
+}
+
 void XClient::chord(std::initializer_list<const char*> keysyms) {
   auto* d = static_cast<Display*>(dpy_);
   if (!d) return;

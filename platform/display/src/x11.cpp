@@ -98,6 +98,24 @@ int on_x_error(Display*, XErrorEvent* e) {
 // The default handler prints; the loss is said by the presenter itself.
 int on_io_error(Display*) { return 0; }
 
+// The code points of UTF-8 text (a bad byte is skipped).
+std::vector<char32_t> code_points(const char* s, int n) {
+  std::vector<char32_t> out;
+  for (int i = 0; i < n;) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (!len || i + len > n) {
+      ++i;
+      continue;
+    }
+    char32_t c = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(c);
+    i += len;
+  }
+  return out;
+}
+
 // Virtual keys beyond those the window layer names.
 constexpr UINT kVkSpace = 0x20, kVkEnd = 0x23, kVkHome = 0x24, kVkInsert = 0x2D, kVkDelete = 0x2E;
 
@@ -163,6 +181,7 @@ bool covers_monitor(const RECT& r) {
 
 struct XWin {
   Window id = 0;
+  XIC ic = nullptr;  // its input context, when there is an input method
   unsigned states = 0;  // what the window manager was told
   std::deque<RECT> asked;  // our moves whose ConfigureNotify has not come back yet
   int width = 0, height = 0;
@@ -197,6 +216,9 @@ class X11 final : public Presenter {
                                   "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_HIDDEN",
                                   "_NET_WM_STATE_FULLSCREEN"};
     for (int i = 0; i < kStates; ++i) state_atoms_[i] = XInternAtom(dpy_, names[i], False);
+    // the desktop's input method (or Xlib's own, which composes dead keys) when the locale
+    // has one: text comes from it, in any script
+    if (XSupportsLocale() && XSetLocaleModifiers("")) im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
     inbox_->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     clipboard_ = std::make_unique<X11Clipboard>(dpy_, root_);
     xscreen_ = std::make_unique<X11Screen>(dpy_, root_);
@@ -321,23 +343,30 @@ class X11 final : public Presenter {
         XSync(dpy_, False);
       else
         XFlush(dpy_);
-      while (!quit && !lost_ && XPending(dpy_)) {
-        XEvent e;
-        XNextEvent(dpy_, &e);
-        if (e.type == Expose && tray_->handle(e))
-          continue;
-        if (e.type == Expose)
-          expose(e.xexpose);
-        else if (e.type == ConfigureNotify)
-          configured(e.xconfigure);
-        else if (xscreen_->changed_by(e))
-          platform::ui::set_monitors(xscreen_->monitors());
-        else if (!clipboard_->handle(e) && !tray_->handle(e))
-          input(e);
+      // the keyboard leaving a window is known once the events that came with it are read
+      for (;;) {
+        while (!quit && !lost_ && XPending(dpy_)) {
+          XEvent e;
+          XNextEvent(dpy_, &e);
+          if (e.type == MappingNotify) {  // another keyboard layout: our keys follow it
+            XRefreshKeyboardMapping(&e.xmapping);
+            continue;
+          }
+          if (im_ && XFilterEvent(&e, None)) continue;  // the input method's (a dead key, a compose)
+          if (e.type == Expose && tray_->handle(e))
+            continue;
+          if (e.type == Expose)
+            expose(e.xexpose);
+          else if (e.type == ConfigureNotify)
+            configured(e.xconfigure);
+          else if (xscreen_->changed_by(e))
+            platform::ui::set_monitors(xscreen_->monitors());
+          else if (!clipboard_->handle(e) && !tray_->handle(e))
+            input(e);
+        }
+        if (focus_out_.empty() || quit || lost_) break;
+        focus_left();  // a round trip: what it reads is handled in the next pass
       }
-      // the keyboard went to a window that is not ours (no other of the same thread's took it)
-      for (HWND t : focus_out_) platform::ui::user_activate(t, false);
-      focus_out_.clear();
       if (synced && !lost_) {
         std::lock_guard g(inbox_->mu);
         inbox_->done_ticket = std::max(inbox_->done_ticket, synced);
@@ -386,8 +415,10 @@ class X11 final : public Presenter {
     }
     for (auto& [top, w] : wins_) {
       release_image(w, true);
+      if (w.ic) XDestroyIC(w.ic);
       XDestroyWindow(dpy_, w.id);
     }
+    if (im_) XCloseIM(im_);
     clipboard_.reset();
     xscreen_.reset();
     tray_.reset();
@@ -435,6 +466,13 @@ class X11 final : public Presenter {
       XSetWMNormalHints(dpy_, w.id, &size);
       // the window manager's close asks us, as the close box does
       if (!w.popup) XSetWMProtocols(dpy_, w.id, &wm_delete_, 1);
+      if (im_ && !w.popup) {
+        w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w.id,
+                         XNFocusWindow, w.id, nullptr);
+        long wanted = 0;
+        if (w.ic && !XGetICValues(w.ic, XNFilterEvents, &wanted, nullptr) && wanted)
+          XSelectInput(dpy_, w.id, a.event_mask | wanted);
+      }
       char title[256] = {};
       GetWindowText(top, title, sizeof title);
       XStoreName(dpy_, w.id, title);
@@ -598,6 +636,20 @@ class X11 final : public Presenter {
     return yes;
   }
 
+  // Our windows that lost the X keyboard focus are made inactive unless it went to a window
+  // of the same thread (whose FocusIn, read now or next, activates that one instead).
+  void focus_left() {
+    Window now = 0;
+    int revert = 0;
+    XGetInputFocus(dpy_, &now, &revert);
+    XWin* w = nullptr;
+    HWND to = top_of(now, &w);
+    DWORD to_thread = to && !w->popup ? GetWindowThreadProcessId(to, nullptr) : 0;
+    for (HWND t : focus_out_)
+      if (!to_thread || GetWindowThreadProcessId(t, nullptr) != to_thread) platform::ui::user_activate(t, false);
+    focus_out_.clear();
+  }
+
   // The X keyboard focus came to one of our windows or left it: the window's thread
   // activates it (for a window already active nothing happens); a window that lost it is
   // made inactive after this round of events unless another window of its thread took it.
@@ -608,6 +660,7 @@ class X11 final : public Presenter {
     if (e.detail == NotifyInferior || e.detail == NotifyPointer || e.detail == NotifyPointerRoot ||
         e.detail == NotifyDetailNone)
       return;
+    if (w->ic) (e.type == FocusIn ? XSetICFocus : XUnsetICFocus)(w->ic);
     if (e.type == FocusIn) {
       focused_ = top;
       DWORD tid = GetWindowThreadProcessId(top, nullptr);
@@ -627,6 +680,7 @@ class X11 final : public Presenter {
     auto it = wins_.find(top);
     if (it == wins_.end()) return;
     release_image(it->second, true);
+    if (it->second.ic) XDestroyIC(it->second.ic);
     XDestroyWindow(dpy_, it->second.id);
     wins_.erase(it);
     std::lock_guard g(ids_mu_);
@@ -675,13 +729,28 @@ class X11 final : public Presenter {
       if (top_of(e.xcrossing.window) && e.xcrossing.mode == NotifyNormal)
         platform::ui::user_mouse(POINT{e.xcrossing.x_root, e.xcrossing.y_root}, WM_MOUSEMOVE);
     } else if (e.type == KeyPress || e.type == KeyRelease) {
-      HWND top = top_of(e.xkey.window);
+      XWin* w = nullptr;
+      HWND top = top_of(e.xkey.window, &w);
       if (!top) return;
       bool down = e.type == KeyPress;
-      char typed[8] = {};
-      KeySym shifted = 0;
-      int n = XLookupString(&e.xkey, typed, sizeof typed, &shifted, nullptr);
-      char32_t ch = down && n == 1 ? static_cast<unsigned char>(typed[0]) : 0;  // Latin-1
+      char32_t ch = 0;
+      std::vector<char32_t> more;  // an input method may give several characters at once
+      if (down && w->ic) {
+        char typed[64];
+        KeySym sym = 0;
+        Status got = 0;
+        int n = Xutf8LookupString(w->ic, &e.xkey, typed, sizeof typed, &sym, &got);
+        if (got == XLookupChars || got == XLookupBoth) more = code_points(typed, n);
+        if (!more.empty()) {
+          ch = more.front();
+          more.erase(more.begin());
+        }
+      } else {
+        char typed[8] = {};
+        KeySym shifted = 0;
+        int n = XLookupString(&e.xkey, typed, sizeof typed, &shifted, nullptr);
+        ch = down && n == 1 ? static_cast<unsigned char>(typed[0]) : 0;  // Latin-1
+      }
       UINT vk = vk_of_keysym(XLookupKeysym(&e.xkey, 0));
       if (vk == kVkDelete) ch = 0;  // the key deletes; it types nothing
       if (!vk && ch) vk = VK_PACKET;
@@ -692,6 +761,10 @@ class X11 final : public Presenter {
           GetAncestor(gi.hwndFocus, GA_ROOT) == top)
         focus = gi.hwndFocus;
       platform::ui::user_key_stroke(focus, vk, down, ch);
+      for (char32_t c : more) {
+        platform::ui::user_key_stroke(focus, VK_PACKET, true, c);
+        platform::ui::user_key_stroke(focus, VK_PACKET, false);
+      }
     } else if (e.type == FocusIn || e.type == FocusOut) {
       focus_changed(e.xfocus);
     } else if (e.type == ClientMessage) {
@@ -800,6 +873,7 @@ class X11 final : public Presenter {
   Atom state_atoms_[kStates] = {};
   HWND grabbed_ = nullptr;  // the top-level window whose X window has the pointer grabbed
   GC gc_ = nullptr;
+  XIM im_ = nullptr;  // the input method (none: XLookupString's Latin-1)
   Cursor cursor_ = 0;  // the X cursor of our windows (0: the desktop's)
   std::atomic<bool> lost_{false};
   std::unordered_map<HWND, XWin> wins_;  // the presenter thread's only

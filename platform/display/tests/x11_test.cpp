@@ -433,6 +433,37 @@ TEST_F(X11Presenter, ForegroundWindowOfAnotherThreadIsActivatedThereAndHasTheXKe
   UnregisterClass("PresenterThreadActive");
 }
 
+std::vector<WPARAM> g_chars;
+LRESULT char_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_CHAR) g_chars.push_back(w);
+  return DefWindowProc(h, msg, w, l);
+}
+
+TEST_F(X11Presenter, KeysOfAnyScriptTypeTheirCharacters) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = char_proc;
+  wc.lpszClassName = "PresenterChars";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindow("PresenterChars", "Chars", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                        nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetFocus(w);
+  ASSERT_TRUE(settle());
+  x.focus(platform::display::x11_window_of(w));
+  g_chars.clear();
+  // a Cyrillic letter and the euro sign (keys put on the keyboard for the test: the
+  // presenter follows the new layout), then a plain letter
+  x.press_keysym("Cyrillic_ya");
+  x.press_keysym("EuroSign");
+  x.type("a");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(g_chars, (std::vector<WPARAM>{0x44F, 0x20AC, 'a'}));
+  DestroyWindow(w);
+  ASSERT_TRUE(settle());
+  UnregisterClass("PresenterChars");
+}
+
 // What a shell line printed (it runs under a time-out of its own).
 std::string output_of(const std::string& command) {
   std::string out;

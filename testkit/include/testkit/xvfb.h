@@ -53,6 +53,9 @@ class XClient {
   void type(const std::string& keysym_names);
   // Keys by keysym name ("Shift_L", "1") pressed in order and released in reverse.
   void chord(std::initializer_list<const char*> keysyms);
+  // A key of keysym `name` pressed and released; a keysym the keyboard lacks is put on a
+  // free key first, as a layout switch does.
+  void press_keysym(const char* name);
   // The wheel turned at the screen point: `notches` away from the user (negative: towards).
   void wheel(int x, int y, int notches);
   // What a window manager sends when the user closes the window (WM_DELETE_WINDOW).
