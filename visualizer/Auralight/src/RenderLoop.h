@@ -47,6 +47,12 @@ class SampleArea {
   static constexpr size_t kSize = 8192, kNewest = 512;
   SampleArea();
   void Write(const void* data, size_t size);
+  // Lets `fill` write the whole area in place (kSize bytes), under the area's lock.
+  template <typename Fn>
+  void Fill(Fn fill) {
+    std::lock_guard lock(m_lock);
+    fill(m_data);
+  }
   void ReadNewest(unsigned char* out);
 
  private:

@@ -194,7 +194,8 @@ TEST_F(Text, AShortFileRepeatsAndWhiteSpaceIsSkipped) {
 
 TEST_F(Text, ADoubleByteCharacterSplitAtTheBufferEndIsCompleted) {
   // 255 single bytes, then "あ" (0x82 0xA0) across bytes 256 and 257, then "z"
-  const std::string bytes = std::string(255, 'x') + "\x82\xA0" + "z";
+  std::string bytes(255, 'x');
+  for (char c : {'\x82', '\xA0', 'z'}) bytes.push_back(c);
   const std::vector<unsigned> got = read(write("sjis.txt", bytes), 258);
   EXPECT_EQ(got[254], unsigned('x'));
   EXPECT_EQ(got[255], 0xA082u);  // lead byte in the low 8 bits

@@ -1,0 +1,273 @@
+#include "AuralightDlg.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/SkinDispatch.h"
+#include "platform/com/com.h"
+#include "platform/controls/button.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/static.h"
+#include "platform/kernel.h"
+#include "platform/random.h"
+#include "platform/shell/system.h"
+#include "platform/ui.h"
+#include "uilibrary/uilibrary.h"
+
+namespace auralight {
+
+namespace {
+
+// The visualizer window: the picture area inside a black frame, the MENU button and its
+// label; placed in pixels at start-up.
+DialogTemplate MainTemplate() {
+  DialogTemplate t;
+  t.caption = "Auralight";
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
+            WS_VISIBLE;
+  t.cx = 220;
+  t.cy = 180;
+  t.items = {
+      {kFrameId, "Static", "", SS_LEFT, 0, 2, 2, 200, 160},
+      {kPictureId, "Static", "", SS_LEFT, 0, 4, 4, 196, 156},
+      {kMenuButtonId, "Button", "MENU", BS_PUSHBUTTON, 0, 2, 164, 12, 12},
+      {kLabelId, "Static", "MENU", SS_LEFT, 0, 16, 164, 40, 12},
+  };
+  return t;
+}
+
+void SetRect(HWND window, int id, int left, int top, int right, int bottom) {
+  if (HWND item = ::GetDlgItem(window, id))
+    ::MoveWindow(item, left, top, right - left, bottom - top, TRUE);
+}
+
+}  // namespace
+
+Messages::Messages()
+    : close(RegisterWindowMessage("WM_ZEVUVEZ_CLOSE")),
+      hwnd(RegisterWindowMessage("WM_ZEVUVEZ_HWND")),
+      reload(RegisterWindowMessage("WM_ZEVUVEZ_RELOADSETTING")) {}
+
+const Messages& messages() {
+  static const Messages m;
+  return m;
+}
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+  CommandLine c;
+  auto starts = [](const char* arg, const char* prefix) {
+    return std::strncmp(arg, prefix, std::strlen(prefix)) == 0;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (starts(arg, "/hWnd")) {
+      // the rest of the argument, in decimal, with nothing before it
+      const char* digits = arg + 5;
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long v = std::strtoul(digits, &end, 10);
+      if (*digits >= '0' && *digits <= '9' && errno == 0 && v <= 0xFFFFFFFFul) c.bar = DWORD(v);
+    } else if (starts(arg, "/RNDOFF")) {
+      c.randomOff = true;
+    } else if (starts(arg, "/MAXIMIZE")) {
+      c.maximize = 1;
+    } else if (starts(arg, "/MINIMIZE")) {
+      c.maximize = 0;
+    }
+  }
+  return c;
+}
+
+CAuralightDlg::CAuralightDlg(const CommandLine& command)
+    : CDialog(MainTemplate()),
+      m_command(command),
+      m_hBar(DwordToHandle(command.bar)),
+      m_graphic(std::make_unique<CGraphicLayer>(LoadPainterSettings())) {}
+
+CAuralightDlg::~CAuralightDlg() { StopRender(); }
+
+void CAuralightDlg::ApplySettings() {
+  RenderParams& p = m_params;
+  p.nMode = m_settings.nMode;
+  p.nDrawLayer = m_settings.nDrawLayer;
+  p.nImageWidth = m_settings.nImageWidth;
+  p.nImageHeight = m_settings.nImageHeight;
+  p.nTriggerFreqIndexMin = m_settings.nTriggerFreqIndexMin;
+  p.nTriggerFreqIndexMax = m_settings.nTriggerFreqIndexMax;
+  p.dTriggerThreshold = m_settings.TriggerThreshold();
+  p.dTriggerDifference = m_settings.TriggerDifference();
+  LayerParams& lp = p.layer;
+  lp.bCrossFade = m_settings.bCrossFade;
+  lp.nCrossFadeInterval = m_settings.nCrossFadeInterval;
+  lp.bMixTwoImage = m_settings.bMixTwoImage;
+  lp.bChangeColorKind = m_settings.bChangeColorKind;
+  lp.nChangeColorKind = m_settings.nChangeColorKind;
+  lp.bRotateAnglePerFrame = m_settings.bRotateAnglePerFrame;
+  lp.nRotateAnglePerFrame = m_settings.nRotateAnglePerFrame;
+  lp.bZoom = m_settings.bZoom;
+  lp.zoomRect = m_settings.zoomRect;
+  lp.nZoomPercentage = m_settings.nZoomPercentage;
+  lp.bMoveImage = m_settings.bMoveImage;
+  lp.nMoveImage = m_settings.nMoveImage;
+  lp.nAnalyzerType = m_settings.nAnalyzerType;
+  lp.nGraphicRotateAnglePerFrame = m_settings.nGraphicRotateAnglePerFrame;
+  lp.nZoomIndex = m_settings.nZoomIndex;
+  lp.nAveragePixel = m_settings.nAveragePixel;
+  lp.fadeFactor = m_settings.nDecreaseIntensityPerFrame / 255.0;
+}
+
+void CAuralightDlg::Layout() {
+  SetRect(m_hWnd, kPictureId, 7, 9, 327, 249);
+  SetRect(m_hWnd, kFrameId, 3, 4, 331, 254);
+  SetRect(m_hWnd, kMenuButtonId, 3, 257, 23, 277);
+  ::SetWindowText(::GetDlgItem(m_hWnd, kMenuButtonId), "");
+  SetRect(m_hWnd, kLabelId, 27, 257, 27 + 40, 277);
+  RECT r;
+  ::GetWindowRect(m_hWnd, &r);
+  ::MoveWindow(m_hWnd, r.left, r.top, 341, 305, TRUE);
+}
+
+BOOL CAuralightDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_params.nMode = 0;
+  m_params.layer.pictureTrigger = m_params.layer.imageTrigger = 0;
+  LoadSettings(m_settings, platform::random());
+  ApplySettings();
+  m_params.bRandomSwitch = m_command.randomOff ? 0 : 1;
+  if (m_command.maximize >= 0) m_settings.WindowMaximize = m_command.maximize;
+  Layout();
+
+  m_skins = BuildSkinList(m_settings.SkinFolder, m_settings.nLayer3Index, m_settings.nMode);
+  m_params.nMode = m_settings.nMode;
+  m_picture.Init(m_settings.nImageWidth, m_settings.nImageHeight, m_settings.PictureFolder, 256);
+  m_image.Init(m_settings.nImageWidth, m_settings.nImageHeight, m_settings.ImageFolder, 256);
+  m_graphic->Init(m_settings.nImageWidth, m_settings.nImageHeight, nullptr, 256);
+  m_skin.Init(320, 240, m_skins.basePath, 256);
+
+  const std::vector<unsigned char> silence(SampleArea::kSize, 128);
+  g_SampleBuffer.Write(silence.data(), silence.size());
+
+  if (m_capture.Start(m_hWnd) != 0) {
+    EndDialog(IDCANCEL);
+    return TRUE;
+  }
+  m_bCapturing = true;
+  ::PostMessage(m_hWnd, kStartUpMessage, 0, 0);
+  return TRUE;
+}
+
+int CAuralightDlg::StartRender() {
+  if (!m_bCapturing || g_bRendering) return 0;
+  g_bRendering = 1;
+  m_params.window = m_hWnd;
+  const Layers layers{&m_picture, &m_image, m_graphic.get(), &m_skin};
+  m_render = std::thread([this, layers] { RenderThreadProc(&m_params, layers); });
+  return 1;
+}
+
+int CAuralightDlg::StopRender() {
+  if (!g_bRendering) return 1;
+  g_bRendering = 0;
+  if (m_render.joinable()) m_render.join();
+  m_settings.nDrawLayer = m_params.nDrawLayer;
+  return 1;
+}
+
+void CAuralightDlg::OnClose() {
+  StopRender();
+  m_settings.WindowMaximize = 0;
+  m_settings.nMode = m_params.nMode;
+  SaveOnClose(m_settings);
+  EndDialog(IDCANCEL);
+}
+
+void CAuralightDlg::OnDestroy() {
+  StopRender();
+  m_capture.Close();
+  if (m_hBar) ::PostMessage(m_hBar, messages().close, 0, 0);
+  WriteWindowHandle(0);
+}
+
+LRESULT CAuralightDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {
+  const Messages& m = messages();
+  *handled = true;
+  if (msg == m.reload) {
+    StopRender();
+    LoadSettings(m_settings, platform::random());
+    ApplySettings();
+    m_params.bRandomSwitch = 0;
+    StartRender();
+    return 0;
+  }
+  if (msg == m.hwnd) {
+    m_hBar = DwordToHandle(DWORD(wparam));
+    return 0;
+  }
+  switch (msg) {
+    case kStartUpMessage:
+      WriteWindowHandle(HandleToDword(m_hWnd));
+      StartRender();
+      return 0;
+    case MM_WIM_DATA:
+      g_SampleBuffer.Fill([&](unsigned char* area) {
+        m_capture.Receive(m_hWnd, reinterpret_cast<WAVEHDR*>(lparam), area);
+      });
+      m_capture.DrainWaiting(m_hWnd);
+      return 0;
+    case WM_POWERBROADCAST:
+      if (wparam == PBT_APMSUSPEND) {
+        StopRender();
+        m_capture.Close();
+        m_bCapturing = false;
+        MSG dropped;
+        while (PeekMessage(&dropped, m_hWnd, MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) {
+        }
+      } else if (wparam == PBT_APMRESUMESUSPEND) {
+        m_bCapturing = m_capture.Start(m_hWnd) == 0;
+        StartRender();
+      }
+      return TRUE;
+    case WM_LBUTTONDOWN: g_bForceChange = 1; return 0;
+    case WM_CLOSE: OnClose(); return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      *handled = false;
+      return 0;
+    default: *handled = false; return 0;
+  }
+}
+
+int CAuralightApp::Run(int argc, char** argv) {
+  if (HANDLE other = OpenMutexA(SYNCHRONIZE, FALSE, kMutexName)) {
+    // another copy runs: end without a word
+    CloseHandle(other);
+    return 0;
+  }
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
+  const DWORD taken = mutex ? WaitForSingleObject(mutex, 0) : WAIT_FAILED;
+  if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
+    if (mutex) CloseHandle(mutex);
+    return 0;
+  }
+  CoInitialize(nullptr);
+  {
+    // The UI library learns of the program; nothing depends on its answer.
+    CSkinDispatch ui;
+    if (ui.CreateDispatch(outside::uilibrary::CLSID_UILibrary))
+      ui.Invoke1Two(static_cast<LONG>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr))),
+                    static_cast<LONG>(GetCurrentThreadId()), "Orvex");
+  }
+  {
+    messages();
+    CAuralightDlg dlg(ParseCommandLine(argc, argv));
+    dlg.DoModal();
+  }
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  CoUninitialize();
+  return 0;
+}
+
+}  // namespace auralight

@@ -1,0 +1,81 @@
+// CAuralightDlg: the visualizer window. It records the sound card's input, runs the render
+// thread that draws the layers into its picture area, reloads its settings when the
+// settings utility asks, stops and restarts around power suspension, and tells the bar
+// when it goes.
+#pragma once
+
+#include <memory>
+#include <thread>
+
+#include "AuralightSettings.h"
+#include "GraphicLayer.h"
+#include "PictureLayers.h"
+#include "RenderLoop.h"
+#include "SkinLayer.h"
+#include "platform/classlib/dialog.h"
+#include "visualizer/WaveInCapture.h"
+
+namespace auralight {
+
+// The registered messages between the visualizer, the bar and the settings utility.
+struct Messages {
+  Messages();
+  UINT close;   // visualizer -> bar: the window is going
+  UINT hwnd;    // bar -> visualizer: the bar's window in wParam
+  UINT reload;  // settings utility -> visualizer: read the settings again
+};
+const Messages& messages();
+
+inline constexpr const char* kMutexName = "ZEVUVEZ_MUTEX";
+inline constexpr UINT kStartUpMessage = WM_USER + 100;
+inline constexpr int kPictureId = 1000, kFrameId = 1069, kMenuButtonId = 1068, kLabelId = 1070;
+
+struct CommandLine {
+  DWORD bar = 0;  // "/hWnd<decimal>"
+  bool randomOff = false;
+  int maximize = -1;  // 1 "/MAXIMIZE", 0 "/MINIMIZE", -1 neither
+};
+// Each argument is compared at its start with each switch, case-sensitively.
+CommandLine ParseCommandLine(int argc, char** argv);
+
+class CAuralightDlg : public CDialog {
+ public:
+  explicit CAuralightDlg(const CommandLine& command);
+  ~CAuralightDlg() override;
+
+  int StartRender();
+  int StopRender();
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) override;
+
+ private:
+  void Layout();
+  void ApplySettings();
+  void OnClose();
+  void OnDestroy();
+
+  CommandLine m_command;
+  Settings m_settings;
+  SkinList m_skins;
+  RenderParams m_params;
+  HWND m_hBar = nullptr;
+  CWaveInCapture m_capture;
+  bool m_bCapturing = false;
+
+  CPictureLayer m_picture;
+  CImageLayer m_image;
+  std::unique_ptr<CGraphicLayer> m_graphic;
+  CSkinLayer m_skin;
+  std::thread m_render;
+};
+
+class CAuralightApp {
+ public:
+  int Run(int argc, char** argv);
+};
+
+}  // namespace auralight

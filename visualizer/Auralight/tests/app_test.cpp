@@ -1,0 +1,215 @@
+// The visualizer as the bar runs it: a stand-in bar (this test) starts the real program
+// with its window handle on the simulated sound input, watches the picture it draws, and
+// sends it what the settings utility and the system would.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "AuralightDlg.h"
+#include "common/RegistryKey.h"
+#include "platform/gdi.h"
+#include "platform/image.h"
+#include "platform/kernel/process.h"
+#include "platform/media/sound_settings.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+#include "platform/ui/paint.h"
+#include "testkit/home.h"
+
+namespace fs = std::filesystem;
+namespace sound = platform::media::sound;
+using auralight::messages;
+
+namespace {
+
+// Polls (real time, 10 s at most) until `done` holds.
+bool eventually(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+CRegistryKey Main() { return CRegistryKey(kZentaroMaker, auralight::kFamily, ""); }
+
+DWORD ReadMain(const char* name) {
+  DWORD v = 0xDEAD;
+  Main().ReadDword(name, v);
+  return v;
+}
+
+TEST(CommandLine, SwitchesAreMatchedAtTheStartOfEachArgumentByCase) {
+  struct Case {
+    std::vector<std::string> args;
+    DWORD bar;
+    bool random_off;
+    int maximize;
+  };
+  const Case cases[] = {
+      {{"/hWnd12345"}, 12345, false, -1},
+      {{"/hwnd12345"}, 0, false, -1},  // another case: not the switch
+      {{"/hWnd 12"}, 0, false, -1},    // a blank before the number
+      {{"/hWnd"}, 0, false, -1},
+      {{"/RNDOFF", "/MAXIMIZE"}, 0, true, 1},
+      {{"/MINIMIZEx", "/hWnd7"}, 7, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("Auralight")};
+    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    const auralight::CommandLine got = auralight::ParseCommandLine(int(argv.size()), argv.data());
+    EXPECT_EQ(got.bar, c.bar) << c.args[0];
+    EXPECT_EQ(got.randomOff, c.random_off) << c.args[0];
+    EXPECT_EQ(got.maximize, c.maximize) << c.args[0];
+  }
+}
+
+class Visualizer : public testing::Test {
+ protected:
+  testkit::TempHome home_;
+  HWND bar_ = nullptr;
+  std::vector<std::shared_ptr<platform::kernel::Process>> started_;
+
+  Visualizer() {
+    static const bool registered = [] {
+      WNDCLASS wc;
+      wc.lpfnWndProc = DefWindowProc;
+      wc.lpszClassName = "AuralightTestBar";
+      return RegisterClass(&wc) != 0;
+    }();
+    (void)registered;
+    sound::Settings s;
+    s.backend = sound::Backend::Simulated;
+    s.inputs.push_back({"Line In", 0xFFF, 2, "sine 440 0.45", ""});
+    sound::write_settings(s);
+    bar_ = CreateWindowEx(0, "AuralightTestBar", "bar", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                          nullptr);
+    // pictures for both picture layers; the image layer turning every frame
+    const fs::path dir = home_.path() / "pictures";
+    fs::create_directories(dir);
+    for (int i = 0; i < 3; ++i) {
+      platform::gdi::Surface p;
+      p.width = 60;
+      p.height = 45;
+      p.pixels.resize(60 * 45);
+      for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 60; ++x)
+          p.pixels[size_t(y * 60 + x)] =
+              0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | uint32_t(i * 80);
+      platform::gdi::write_bmp((dir / ("p" + std::to_string(i) + ".bmp")).string(), p, 24);
+    }
+    const CString folder = platform::path::to_windows(dir).c_str();
+    CRegistryKey(kZentaroMaker, auralight::kFamily, auralight::kPictureSection)
+        .WriteString("ImageFilePath", folder);
+    CRegistryKey(kZentaroMaker, auralight::kFamily, auralight::kImageSection)
+        .WriteString("ImageFilePath", folder);
+    Main().WriteDword("nDrawLayer", 2);
+  }
+  ~Visualizer() override {
+    for (auto& p : started_)
+      if (!p->wait(0)) kill(p->pid(), SIGKILL), p->wait(INFINITE);
+    DestroyWindow(bar_);
+  }
+
+  std::shared_ptr<platform::kernel::Process> start() {
+    platform::kernel::LaunchRequest req;
+    req.program = (testkit::bin_dir() / "Auralight").string();
+    req.args = {req.program, "/hWnd" + std::to_string(HandleToDword(bar_))};
+    auto p = platform::kernel::start_process(req);
+    started_.push_back(p);
+    return p;
+  }
+  static bool ended(platform::kernel::Process& p) {
+    return eventually([&] { return p.wait(0); });
+  }
+  std::optional<MSG> next(UINT msg) {
+    MSG m;
+    if (eventually([&] { return PeekMessage(&m, bar_, msg, msg, PM_REMOVE) != 0; })) return m;
+    return std::nullopt;
+  }
+
+  // The middle of the picture area (client 7, 9 .. 327, 249 of a 341 x 305 window): a
+  // block of 160 x 120 about the window's centre, inside the area whatever the frame.
+  static platform::gdi::Surface picture(HWND window) {
+    platform::gdi::Surface whole, area;
+    if (!platform::ui::capture_window(window, whole) || whole.width < 250 || whole.height < 200)
+      return area;
+    area.width = 160;
+    area.height = 120;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x)
+        area.pixels.push_back(whole.at(whole.width / 2 - 80 + x, whole.height / 2 - 60 + y));
+    return area;
+  }
+  static bool all_black(const platform::gdi::Surface& s) {
+    for (uint32_t p : s.pixels)
+      if (p & 0xFFFFFF) return false;
+    return !s.pixels.empty();
+  }
+  // Two looks at the picture some frames apart differ: frames are being drawn.
+  static bool moving(HWND window) {
+    return eventually([&] {
+      const auto a = picture(window);
+      std::this_thread::sleep_for(std::chrono::milliseconds(120));
+      return !a.pixels.empty() && a.pixels != picture(window).pixels;
+    });
+  }
+};
+
+TEST_F(Visualizer, RunsForTheBarUntilClosed) {
+  auto first = start();
+  // the window publishes itself once it runs
+  ASSERT_TRUE(eventually([] {
+    DWORD h = ReadMain("hWnd");
+    return h != 0xDEAD && h != 0;
+  }));
+  const HWND window = DwordToHandle(ReadMain("hWnd"));
+  ASSERT_TRUE(IsWindow(window));
+  EXPECT_EQ(platform::ui::capture_window(window, *std::make_unique<platform::gdi::Surface>()),
+            true);
+  ASSERT_TRUE(moving(window)) << "no frames drawn";
+  EXPECT_FALSE(all_black(picture(window)));
+
+  // a second start ends at once and says nothing
+  auto second = start();
+  ASSERT_TRUE(ended(*second));
+  EXPECT_EQ(second->exit_code(), 0);
+  EXPECT_FALSE(first->wait(0));
+
+  // suspension stops the frames (and the capture); resumption starts them again
+  PostMessage(window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+  ASSERT_TRUE(eventually([&] {
+    const auto a = picture(window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return a.pixels == picture(window).pixels;
+  }));
+  PostMessage(window, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+  EXPECT_TRUE(moving(window));
+
+  // a reload takes the new display mode: 2 draws black
+  Main().WriteDword("nMode", 2);
+  PostMessage(window, messages().reload, 0, 0);
+  EXPECT_TRUE(eventually([&] { return all_black(picture(window)); }));
+
+  // closing tells the bar and writes the close values
+  Main().WriteDword("nMode", 0);
+  PostMessage(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(next(messages().close).has_value());
+  ASSERT_TRUE(ended(*first));
+  EXPECT_EQ(first->exit_code(), 0);
+  EXPECT_EQ(ReadMain("hWnd"), 0u);
+  EXPECT_EQ(ReadMain("nMode"), 2u);  // the mode it showed
+  EXPECT_EQ(ReadMain("nDrawLayer"), 2u);
+  EXPECT_EQ(ReadMain("WindowMaximize"), 0u);
+  EXPECT_EQ(ReadMain("nLayer3Index"), 0u);
+}
+
+}  // namespace
