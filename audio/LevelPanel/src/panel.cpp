@@ -5,6 +5,7 @@
 #include "platform/classlib/ddx.h"
 #include "platform/media/mixer.h"
 #include "platform/registry.h"
+#include "platform/ui/pictures.h"
 
 namespace audio::levelpanel {
 
@@ -87,11 +88,18 @@ VolumePanelDlg::VolumePanelDlg() {
     else
       midi_ = true;
   }
+  // With the external player's control on, its column stays in the panel.
+  size = sizeof value;
+  if (RegQueryValueExA(general_, "EnableControlTesslink", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+          ERROR_SUCCESS &&
+      type == REG_DWORD)
+    external_ = value != 0;
 }
 
 VolumePanelDlg::~VolumePanelDlg() {
   if (m_hWnd) DestroyWindow();
   if (general_) RegCloseKey(general_);
+  if (icon_) DestroyIcon(icon_);
 }
 
 BOOL VolumePanelDlg::Show() {
@@ -108,9 +116,11 @@ BOOL VolumePanelDlg::Show() {
   if (general_ && !midi_)
     for (int id : {1017, 1003, 1007})
       if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
-  // The external player's column is not kept.
-  width -= 100;
-  if (CWnd* w = GetDlgItem(midi_ ? 1026 : 1024)) w->ShowWindow(SW_HIDE);
+  // The external player's column is kept only while its control is on.
+  if (!external_) {
+    width -= 100;
+    if (CWnd* w = GetDlgItem(midi_ ? 1026 : 1024)) w->ShowWindow(SW_HIDE);
+  }
   SetWindowPos(nullptr, left, top, width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   if (CWnd* w = GetDlgItem(1016)) w->ShowWindow(using_ == 4 ? SW_SHOW : SW_HIDE);
   ShowWindow(SW_SHOW);
@@ -131,6 +141,7 @@ void VolumePanelDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL VolumePanelDlg::OnInitDialog() {
+  if (!icon_) icon_ = LoadIcon("LevelPanel", MAKEINTRESOURCE(137));
   ReadMuteStates();
   RefreshMarkers();
   CDialog::OnInitDialog();
@@ -230,6 +241,14 @@ BOOL VolumePanelDlg::RestoreMutingStatus() {
 
 void VolumePanelDlg::OnPaint() {
   CPaintDC dc(this);
+  if (IsIconic()) {
+    if (!icon_) return;
+    RECT rc;
+    GetClientRect(&rc);
+    ::DrawIcon(dc.m_hDC, (rc.right - GetSystemMetrics(SM_CXICON) + 1) / 2,
+               (rc.bottom - GetSystemMetrics(SM_CYICON) + 1) / 2, icon_);
+    return;
+  }
   static const int kMarkers[5] = {0, 1019, 1021, 1020, 1022};
   if (using_ < 1 || using_ > 4) return;
   CWnd* marker = GetDlgItem(kMarkers[using_]);

@@ -46,6 +46,8 @@ class VolumePanelDlg : public CDialog {
   LineMuting muting_{device_};
   HKEY general_ = nullptr;
   bool midi_ = false;
+  bool external_ = false;  // the external player's column is kept
+  HICON icon_ = nullptr;   // drawn while the panel is minimized
   short using_ = 0;
   bool shown_ = false;
 };

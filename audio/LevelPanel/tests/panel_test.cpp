@@ -8,8 +8,10 @@
 #include "platform/media/mixer.h"
 #include "platform/media/sound_settings.h"
 #include "platform/registry.h"
+#include "platform/resources.h"
 #include "platform/ui.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/pictures.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
 
@@ -184,6 +186,61 @@ TEST_F(PanelTest, WithoutAMixerThePanelOpensDisabled) {
   EXPECT_EQ(call(kMuteAll), TRUE);
   EXPECT_EQ(call(kRestore), TRUE);
   EXPECT_EQ(call(kHide), TRUE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelTest, WithTheExternalPlayersControlOnItsColumnStays) {
+  general("HardwareMIDI", 1);
+  general("EnableControlTesslink", 1);
+  create();
+  EXPECT_EQ(set_using(4), TRUE);
+  ASSERT_EQ(call(kShow), TRUE);
+  pump();
+  const HWND w = window();
+  ASSERT_NE(w, nullptr);
+  // The separator before the column and the column's note stay, inside the window.
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(w, 1026)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(w, 1016)));
+  RECT note{}, client{};
+  GetWindowRect(GetDlgItem(w, 1016), &note);
+  MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&note), 2);
+  GetClientRect(w, &client);
+  EXPECT_LE(note.right, client.right);
+  EXPECT_GT(note.left, 0);
+  call(kHide);
+}
+
+TEST_F(PanelTest, InJapaneseThePanelHasItsJapaneseTexts) {
+  general("HardwareMIDI", 1);
+  platform::res::set_language(LANGID_JAPANESE);
+  create();
+  ASSERT_EQ(call(kShow), TRUE);
+  pump();
+  const HWND w = FindWindow(nullptr, "ボリューム コントロール");
+  platform::res::set_language(LANGID_ENGLISH_US);
+  ASSERT_NE(w, nullptr);
+  char text[64] = {};
+  GetWindowText(GetDlgItem(w, 1010), text, sizeof text);
+  EXPECT_STREQ(text, "ミュート");
+  call(kHide);
+}
+
+TEST_F(PanelTest, TheLibraryCarriesItsLoudspeakerIconAtBothSizes) {
+  create();  // loads the library
+  for (int size : {32, 16}) {
+    SCOPED_TRACE(size);
+    HICON icon = static_cast<HICON>(LoadImage("LevelPanel", MAKEINTRESOURCE(137), IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr);
+    platform::gdi::Surface picture;
+    ASSERT_TRUE(platform::ui::icon_picture(icon, picture));
+    EXPECT_EQ(picture.width, size);
+    EXPECT_EQ(picture.at(size / 2 - 1, size / 2) & 0xFFFFFF, 0x202020u);  // the cone
+    EXPECT_EQ(picture.at(0, 0) >> 24, 0u);                          // the corner sees through
+    DestroyIcon(icon);
+  }
 }
 
 }  // namespace
