@@ -1,9 +1,11 @@
 #include "labels/set_layout.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/classlib/ddx.h"
+#include "platform/common_dialogs.h"
 #include "platform/controls/edit.h"
 #include "platform/gdi/dc.h"
 #include "platform/resources.h"
@@ -159,6 +161,19 @@ void text_layout_page::show_colors() {
 }
 
 BOOL text_layout_page::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = static_cast<int>(LOWORD(wParam));
+  if (HIWORD(wParam) == BN_CLICKED && id == ids_.font) {
+    on_change_font();
+    return TRUE;
+  }
+  if (HIWORD(wParam) == BN_CLICKED && id == ids_.text_button) {
+    on_text_color();
+    return TRUE;
+  }
+  if (HIWORD(wParam) == BN_CLICKED && id == ids_.back_button) {
+    on_back_color();
+    return TRUE;
+  }
   if (HIWORD(wParam) == BN_CLICKED && static_cast<int>(LOWORD(wParam)) == ids_.transparent) {
     on_transparent();
     return TRUE;
@@ -168,6 +183,49 @@ BOOL text_layout_page::OnCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+void text_layout_page::on_change_font() {
+  HDC screen = ::GetDC(m_hWnd);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(m_hWnd, screen);
+  LOGFONT lf = make_logfont(face_, style_, size_, dpi);
+  UpdateData(TRUE);
+  // Face, style and size only: no effects, no colour.
+  CHOOSEFONT cf{};
+  cf.lpLogFont = &lf;
+  cf.Flags = CF_BOTH | CF_NOVECTORFONTS | CF_FORCEFONTEXIST | CF_INITTOLOGFONTSTRUCT;
+  if (!ChooseFont(&cf)) return;
+  face_ = lf.lfFaceName;
+  style_ = style_of_font(lf.lfWeight, lf.lfItalic != 0);
+  show_style();
+  if (cf.iPointSize / 10 != 0) size_ = std::abs(cf.iPointSize / 10);
+  after_font_change();
+  UpdateData(FALSE);
+}
+
+namespace {
+
+// The colour the user chooses, starting from `color`; `color` itself on Cancel.
+COLORREF choose_color(HWND owner, COLORREF color, COLORREF* custom) {
+  CHOOSECOLOR cc{};
+  cc.hwndOwner = owner;
+  cc.rgbResult = color;
+  cc.lpCustColors = custom;
+  cc.Flags = CC_RGBINIT;
+  return ChooseColor(&cc) ? cc.rgbResult : color;
+}
+
+}  // namespace
+
+void text_layout_page::on_text_color() {
+  text_ = choose_color(m_hWnd, text_, custom_colors_);
+  show_colors();
+}
+
+void text_layout_page::on_back_color() {
+  back_ = choose_color(m_hWnd, back_, custom_colors_);
+  show_colors();
 }
 
 void text_layout_page::on_transparent() {

@@ -6,6 +6,7 @@
 
 #include "../../../lookup/NetLookup/tests/dialog_driver.h"
 #include "labels/set_layout.h"
+#include "platform/common_dialogs.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/message_box.h"
 #include "platform/resources.h"
@@ -78,7 +79,11 @@ class TextSettingsSheet : public testing::Test {
       t_.set_colors(block, 0, 0xFFFFFF, 1);
     }
   }
-  void TearDown() override { platform::ui::set_message_box_hook(nullptr); }
+  void TearDown() override {
+    platform::ui::set_message_box_hook(nullptr);
+    platform::dialogs::set_font_dialog_answerer(nullptr);
+    platform::dialogs::set_color_dialog_answerer(nullptr);
+  }
 
   testkit::TempHome home_;
   label_template t_;
@@ -155,6 +160,59 @@ TEST_F(TextSettingsSheet, TransparentDisablesTheBackgroundAndCancelChangesNothin
   int transparent = 1;
   ASSERT_TRUE(t_.get_colors(label_block::package, text, back, transparent));
   EXPECT_EQ(transparent, 0);
+}
+
+TEST_F(TextSettingsSheet, FontAndColourChoicesReachTheTemplateOnOk) {
+  platform::dialogs::FontDialogCall asked;
+  platform::dialogs::set_font_dialog_answerer([&](const platform::dialogs::FontDialogCall& call) {
+    asked = call;
+    platform::dialogs::FontDialogAnswer answer;
+    answer.face = "Times New Roman";
+    answer.point_size = 14;
+    answer.weight = 600;
+    answer.italic = true;
+    return std::optional(answer);
+  });
+  int colour_calls = 0;
+  platform::dialogs::set_color_dialog_answerer(
+      [&](const platform::dialogs::ColorDialogCall& call)
+          -> std::optional<platform::dialogs::ColorDialogAnswer> {
+        // The text colour is chosen; the background's dialog is cancelled.
+        if (colour_calls++ == 0)
+          return platform::dialogs::ColorDialogAnswer{0x0000FF, std::nullopt};
+        return std::nullopt;
+      });
+  t_.set_colors(label_block::package, 0, 0x00FF00, 0);
+  set_layout sheet(&t_, false);
+  DialogDriver driver;
+  std::string style_shown;
+  driver.then("Text Settings", [&](HWND h) {
+    HWND page = sheet.GetActivePage()->m_hWnd;
+    click(page, 1008);
+    char text[64] = {};
+    GetWindowText(GetDlgItem(page, 1006), text, sizeof text);
+    style_shown = text;
+    click(page, 1048);
+    click(page, 1050);
+    click(h, IDOK);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  ASSERT_TRUE(driver.finished());
+  EXPECT_EQ(asked.face, "Arial");
+  EXPECT_EQ(asked.point_size, 10);
+  EXPECT_EQ(style_shown, "Italic");
+  CString face, style;
+  int size = 0;
+  ASSERT_TRUE(t_.get_font(label_block::package, face, style, size));
+  EXPECT_EQ(face, "Times New Roman");
+  EXPECT_EQ(style, "Italic");
+  EXPECT_EQ(size, 14);
+  COLORREF text = 0, back = 0;
+  int transparent = 1;
+  ASSERT_TRUE(t_.get_colors(label_block::package, text, back, transparent));
+  EXPECT_EQ(text, 0x0000FFu);
+  EXPECT_EQ(back, 0x00FF00u);
+  EXPECT_EQ(colour_calls, 2);
 }
 
 }  // namespace

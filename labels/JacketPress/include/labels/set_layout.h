@@ -68,6 +68,9 @@ class text_layout_page : public CPropertyPage {
   void DoDataExchange(CDataExchange* pDX) override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void on_change_font();
+  void on_text_color();
+  void on_back_color();
   void on_transparent();
   void on_standard();
   void show_style() { displayed_style_ = shown_style(style_); }
@@ -83,6 +86,7 @@ class text_layout_page : public CPropertyPage {
   layout_controls ids_;
   color_sample text_sample_;
   color_sample back_sample_;
+  COLORREF custom_colors_[16] = {};
 };
 
 class package_layout : public text_layout_page {
