@@ -28,6 +28,7 @@ platform::UniqueFd g_open;  // the lock held while open
 DWORD g_open_thread = 0;
 uint32_t g_open_owner = 0;
 bool g_changed = false;
+std::vector<HGLOBAL> g_owned;  // blocks handed to or by the clipboard, freed when it closes
 
 std::string dir() {
   std::string run = platform::ui::runtime_dir();
@@ -165,11 +166,14 @@ BOOL CloseClipboard() {
       return 0;
     });
   }
+  std::vector<HGLOBAL> owned;
   {
     std::lock_guard g(g_mu);
     g_open.reset();  // releases the lock
     g_open_thread = 0;
+    owned.swap(g_owned);
   }
+  for (HGLOBAL h : owned) GlobalFree(h);
   if (changed) {
     // Posted, not sent: a viewer that is busy or gone never holds up the writer.
     if (head) PostMessage(hwnd_of(head), WM_DRAWCLIPBOARD, 0, 0);
@@ -282,6 +286,35 @@ std::optional<std::vector<uint8_t>> GetClipboardBytes(UINT format) {
   // a longer block was not written by us: refused
   if (!out) SetLastError(too_long ? ERROR_NOT_ENOUGH_MEMORY : ERROR_NOT_FOUND);
   return out;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE mem) {
+  SIZE_T size = GlobalSize(mem);
+  if (!mem || (!size && GlobalFlags(mem) == GMEM_INVALID_HANDLE)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const void* data = GlobalLock(mem);
+  BOOL ok = SetClipboardBytes(format, data, size);
+  DWORD error = GetLastError();
+  GlobalUnlock(mem);
+  if (!ok) {
+    SetLastError(error);
+    return nullptr;
+  }
+  std::lock_guard g(g_mu);
+  if (std::find(g_owned.begin(), g_owned.end(), mem) == g_owned.end()) g_owned.push_back(mem);
+  return mem;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  auto bytes = GetClipboardBytes(format);
+  if (!bytes) return nullptr;
+  HGLOBAL h = platform::kernel::global_copy(bytes->data(), bytes->size());
+  if (!h) return nullptr;
+  std::lock_guard g(g_mu);
+  g_owned.push_back(h);
+  return h;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {

@@ -108,6 +108,38 @@ TEST(Clipboard, TextPutInOneFormIsReadInTheOther) {
   EXPECT_TRUE(CloseClipboard());
 }
 
+TEST(Clipboard, HandleFormTakesTheBlockAndLendsItsOwn) {
+  UINT orvex = RegisterClipboardFormat("CF_Orvex");
+  HGLOBAL put = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 56848);
+  auto* p = static_cast<uint8_t*>(GlobalLock(put));
+  for (size_t i = 0; i < 56848; ++i) p[i] = static_cast<uint8_t>(i * 13 + 1);
+  GlobalUnlock(put);
+  // not open: refused, and the caller keeps its block
+  EXPECT_EQ(SetClipboardData(orvex, put), nullptr);
+  EXPECT_EQ(GlobalSize(put), 56848u);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  EXPECT_EQ(SetClipboardData(orvex, put), put);
+  int local = 0;
+  EXPECT_EQ(SetClipboardData(orvex, &local), nullptr);  // not a block
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_EQ(GlobalFlags(put), GMEM_INVALID_HANDLE);  // the clipboard freed it
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HGLOBAL got = GetClipboardData(orvex);
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(GlobalSize(got), 56848u);
+  const auto* q = static_cast<const uint8_t*>(GlobalLock(got));
+  bool same = true;
+  for (size_t i = 0; i < 56848; ++i) same = same && q[i] == static_cast<uint8_t>(i * 13 + 1);
+  EXPECT_TRUE(same);
+  GlobalUnlock(got);
+  EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_EQ(GlobalFlags(got), GMEM_INVALID_HANDLE);  // lent until the clipboard closed
+}
+
 // The shell's stand-ins that live in the window layer.
 TEST(ShellStandIns, TrayIconAndHelpRecordWhatTheyAreGiven) {
   NOTIFYICONDATA nid;

@@ -1,7 +1,8 @@
 // The kernel layer in one include: handles and waits, shared kernel objects, threads,
-// processes, dynamic libraries, power events, serial ports, the timer queue.
+// processes, global memory, dynamic libraries, power events, serial ports, the timer queue.
 #pragma once
 
+#include "platform/kernel/global_memory.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/library.h"
 #include "platform/kernel/objects.h"
