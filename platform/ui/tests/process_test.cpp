@@ -472,6 +472,26 @@ TEST_F(ProcessTest, EveryRemoteOperationAnswersAsInsideTheProcess) {
          auto r = d::call_window_op(d::Op::kDamage, {HandleToDword(h), d::pack_box(RECT{0, 0, 4, 4}), {}, {}});
          return std::to_string(r.ok) + err();
        }},
+      {d::Op::kDragHit,
+       [&](HWND h, const Ctx& c) {
+         // what lies under the window's middle; no window of the fixture takes drops
+         RECT r{};
+         GetWindowRect(h, &r);
+         int64_t at = static_cast<uint32_t>((r.left + r.right) / 2) | int64_t{(r.top + r.bottom) / 2} << 32;
+         auto a = d::call_process_op(c.slot, d::Op::kDragHit, {0, at, {}, {}});
+         return std::to_string(a.ok) + " " + std::to_string(a.list.empty() ? 9 : a.list[0]) + " " +
+                c.fx.role_of(DwordToHandle(static_cast<uint32_t>(a.value)));
+       }},
+      {d::Op::kDragEvent,
+       [&](HWND h, const Ctx&) {
+         auto a = d::call_window_op(d::Op::kDragEvent, {HandleToDword(h), 0, "not an event", {}});
+         return std::to_string(a.ok) + " " + std::to_string(a.value) + err();
+       }},
+      {d::Op::kDragData,
+       [&](HWND, const Ctx& c) {
+         auto a = d::call_process_op(c.slot, d::Op::kDragData, {0, 12345, {}, {}});  // no drag runs
+         return std::to_string(a.ok) + " " + std::to_string(a.fd != nullptr) + err();
+       }},
   };
   Ctx here{local, platform::ui::process_slot(), static_cast<DWORD>(getpid())};
   Ctx there{remote, remote_slot, remote_pid};

@@ -2,6 +2,7 @@
 #include "remote/operations.h"
 
 #include "core/local.h"
+#include "dragdrop_ops.h"
 #include "paint/paint.h"
 #include "remote/remote.h"
 
@@ -30,6 +31,9 @@ const std::vector<Operation>& operations() {
       {Op::kLastActivePopup, "GetLastActivePopup", false, last_active_popup_here},
       {Op::kDrawView, "GetWindowDC", false, draw_view_here},
       {Op::kDamage, "ReleaseDC", false, damage_here},
+      {Op::kDragHit, "DoDragDrop", false, drag_hit_here},
+      {Op::kDragEvent, "DoDragDrop", true, drag_event_here},
+      {Op::kDragData, "DoDragDrop", false, drag_data_here},
   };
   return table;
 }
