@@ -94,7 +94,7 @@ class COleDropTarget::Adapter final : public platform::ui::DropTarget {
   DROPEFFECT DragEnter(HWND hwnd, const std::shared_ptr<const DragData>& data, DWORD keys, POINT pt,
                        DROPEFFECT) override {
     data_.Attach(data);
-    owner_->scroll_since_ = 0;
+    owner_->scroll_near_ = false;
     last_ = owner_->OnDragEnter(CWnd::FromHandle(hwnd), &data_, keys, client(hwnd, pt));
     return last_;
   }
@@ -171,16 +171,18 @@ DROPEFFECT COleDropTarget::OnDragScroll(CWnd* wnd, DWORD keys, CPoint point) {
   }
   bool inside = point.x >= c.left && point.x < c.right && point.y >= c.top && point.y < c.bottom;
   if (!inside || (vcode == 0xFF && hcode == 0xFF)) {
-    scroll_since_ = 0;
+    scroll_near_ = false;
     return DROPEFFECT_NONE;
   }
   uint64_t now = platform::clock().now_ms();
-  if (!scroll_since_) {
+  if (!scroll_near_) {
+    scroll_near_ = true;
+    scrolled_ = false;
     scroll_since_ = now;
-    scroll_last_ = 0;
   }
   if (now - scroll_since_ >= static_cast<uint64_t>(nScrollDelay) &&
-      (!scroll_last_ || now - scroll_last_ >= static_cast<uint64_t>(nScrollInterval))) {
+      (!scrolled_ || now - scroll_last_ >= static_cast<uint64_t>(nScrollInterval))) {
+    scrolled_ = true;
     scroll_last_ = now;
     if (vcode != 0xFF) ::SendMessage(h, WM_VSCROLL, vcode, 0);
     if (hcode != 0xFF) ::SendMessage(h, WM_HSCROLL, hcode, 0);

@@ -3,6 +3,7 @@
 // clipboard read as a data object, and the shell's dropped file lists.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include "peer.h"
 #include "platform/classlib/ole.h"
 #include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/controls/common_controls.h"
 
 using namespace uitest;
 
@@ -133,6 +136,78 @@ TEST(DragAndDrop, EscapeOrAnUnknownFormatCancelsAndTheTargetIsLeft) {
     EXPECT_EQ(read_log("C").back(), "leave");
     EXPECT_TRUE(read_bin("C").empty());
   }
+}
+
+// A window of this process with a vertical scroll bar that counts how it is scrolled.
+class ScrollingList : public CWnd {
+ public:
+  std::atomic<int> lines_down{0}, other_scrolls{0};
+  ScrollingList() {
+    CreateEx(0, nullptr, "list", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 400, 100, 200, 150, nullptr, nullptr);
+  }
+  ~ScrollingList() override { DestroyWindow(); }
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_VSCROLL) {
+      ++((w & 0xFFFF) == SB_LINEDOWN ? lines_down : other_scrolls);
+      return 0;
+    }
+    return CWnd::WindowProc(msg, w, l);
+  }
+};
+
+// Takes every drag by copy, with the standard scrolling near the edges.
+class CopyTarget : public COleDropTarget {
+ public:
+  std::atomic<int> scroll_asks{0};
+  std::atomic<DROPEFFECT> dropped_with{0xFFFF};
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) override { return DROPEFFECT_COPY; }
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) override { return DROPEFFECT_COPY; }
+  DROPEFFECT OnDragScroll(CWnd* wnd, DWORD keys, CPoint point) override {
+    DROPEFFECT e = COleDropTarget::OnDragScroll(wnd, keys, point);
+    ++scroll_asks;
+    return e;
+  }
+  BOOL OnDrop(CWnd*, COleDataObject*, DROPEFFECT effect, CPoint) override {
+    dropped_with = effect;
+    return TRUE;
+  }
+};
+
+TEST(DragAndDrop, TargetOfTheSameProcessScrollsNearItsEdgeOnceTheDelayHasPassed) {
+  platform::ScopedVirtualClock clock;
+  ScrollingList list;
+  CopyTarget target;
+  ASSERT_TRUE(target.Register(&list));
+  EXPECT_FALSE(target.Register(&list));
+  SourceWindow a;
+  a.format = RegisterClipboardFormat("CF_Orvex");
+  a.data.assign(8, 1);
+  platform::ui::user_mouse(POINT{100, 150}, WM_LBUTTONDOWN);
+  platform::ui::user_mouse(POINT{450, 150}, WM_MOUSEMOVE);  // the list's middle: entered
+  platform::ui::user_mouse(POINT{450, 245}, WM_MOUSEMOVE);  // 5 pixels above its bottom edge
+  bool early_scroll = true;
+  std::thread driver([&] {
+    // the drag runs on this test's thread; time and the release come from here
+    eventually([&] { return target.scroll_asks.load() >= 1; });
+    clock->advance(40);
+    eventually([&] { return target.scroll_asks.load() >= 1; });
+    early_scroll = list.lines_down.load() != 0;
+    clock->advance(10);  // the delay has passed: one line
+    eventually([&] { return list.lines_down.load() >= 1; });
+    clock->advance(50);  // and one more each interval
+    eventually([&] { return list.lines_down.load() >= 2; });
+    platform::ui::user_mouse(POINT{450, 245}, WM_LBUTTONUP);
+  });
+  a.pump();
+  driver.join();
+  EXPECT_FALSE(early_scroll);
+  EXPECT_EQ(list.lines_down.load(), 2);
+  EXPECT_EQ(list.other_scrolls.load(), 0);
+  // while scrolling the answer is the scroll with a move; the drop gets the move
+  EXPECT_EQ(target.dropped_with.load(), DROPEFFECT_MOVE);
+  EXPECT_EQ(a.effect, DROPEFFECT_MOVE);
 }
 
 TEST(DragAndDrop, TransferThatDoesNotHoldWhatItClaimsIsRefused) {

@@ -97,7 +97,9 @@ class COleDropTarget : public CCmdTarget {
   class Adapter;
   std::unique_ptr<Adapter> adapter_;
   HWND hwnd_ = nullptr;
-  // auto-scroll: when the point came near an edge (0: not near one) and the last scroll
+  // auto-scroll: whether the point is near an edge, since when, and the last scroll
+  bool scroll_near_ = false;
+  bool scrolled_ = false;
   uint64_t scroll_since_ = 0;
   uint64_t scroll_last_ = 0;
 };
