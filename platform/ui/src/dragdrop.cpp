@@ -2,7 +2,7 @@
 // events carried to targets in any process, and the shell's file lists.
 #include "platform/dragdrop.h"
 
-#include <sys/mman.h>
+#include <sys/mman.h>  // memfd_create
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,11 +131,16 @@ std::shared_ptr<const DragData> fetch(uint32_t slot, uint64_t session) {
   struct stat st {};
   if (::fstat(r.fd->get(), &st) != 0 || st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > kMaxTransfer)
     return nullptr;
-  size_t size = static_cast<size_t>(st.st_size);
-  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, r.fd->get(), 0);
-  if (map == MAP_FAILED) return nullptr;
-  auto data = unflatten(static_cast<const uint8_t*>(map), size);
-  ::munmap(map, size);
+  // read, not mapped: a file the peer shrinks meanwhile gives a short read, never a fault
+  std::vector<uint8_t> flat(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < flat.size()) {
+    ssize_t n = ::pread(r.fd->get(), flat.data() + got, flat.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return nullptr;
+    got += static_cast<size_t>(n);
+  }
+  auto data = unflatten(flat.data(), flat.size());
   if (!data) return nullptr;
   return std::make_shared<const DragData>(std::move(*data));
 }
