@@ -399,6 +399,12 @@ HRESULT DoDragDrop(std::shared_ptr<const DragData> data, DROPEFFECT allowed, DRO
   }
   ensure_slot();  // targets in other processes fetch the blocks from this process's server
   HWND cap = make_capture_window();
+  if (!cap) {
+    std::lock_guard g(s.mu);
+    s.running = false;
+    s.data.reset();
+    return E_OUTOFMEMORY;
+  }
   SetCapture(cap);
   SetTimer(cap, kRepeatTimer, platform::ui::kDragRepeatMs, nullptr);
   Drag drag(session, allowed);

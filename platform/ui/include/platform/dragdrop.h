@@ -67,7 +67,8 @@ HRESULT RegisterDragDrop(HWND hwnd, platform::ui::DropTarget* target);
 HRESULT RevokeDragDrop(HWND hwnd);
 // Runs the drag until it drops (DRAGDROP_S_DROP, *effect the target's answer within
 // `allowed`) or is cancelled (DRAGDROP_S_CANCEL, *effect DROPEFFECT_NONE). E_INVALIDARG
-// without data, E_UNEXPECTED while another drag of this process runs.
+// without data, E_UNEXPECTED while another drag of this process runs, E_OUTOFMEMORY when
+// the window that holds the mouse cannot be made.
 HRESULT DoDragDrop(std::shared_ptr<const platform::ui::DragData> data, DROPEFFECT allowed, DROPEFFECT* effect);
 
 // ---- The shell's file drop ----------------------------------------------------------
