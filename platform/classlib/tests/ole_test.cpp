@@ -210,6 +210,49 @@ TEST(DragAndDrop, TargetOfTheSameProcessScrollsNearItsEdgeOnceTheDelayHasPassed)
   EXPECT_EQ(a.effect, DROPEFFECT_MOVE);
 }
 
+// Copies while Ctrl is down, moves otherwise, and keeps the key state it was last given.
+class KeyedTarget : public COleDropTarget {
+ public:
+  std::vector<DWORD> keys_seen;
+  DROPEFFECT dropped_with = 0xFFFF;
+  DROPEFFECT answer(DWORD keys) {
+    keys_seen.push_back(keys);
+    return (keys & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+  }
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject*, DWORD keys, CPoint) override { return answer(keys); }
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject*, DWORD keys, CPoint) override { return answer(keys); }
+  BOOL OnDrop(CWnd*, COleDataObject*, DROPEFFECT effect, CPoint) override {
+    dropped_with = effect;
+    return TRUE;
+  }
+};
+
+TEST(DragAndDrop, ControlPressedDuringTheDragTurnsTheMoveIntoACopy) {
+  CWnd list;
+  ASSERT_TRUE(list.CreateEx(0, nullptr, "list", WS_POPUP | WS_VISIBLE, 400, 100, 200, 150, nullptr, nullptr));
+  KeyedTarget target;
+  ASSERT_TRUE(target.Register(&list));
+  SourceWindow a;
+  a.format = RegisterClipboardFormat("CF_Orvex");
+  a.data.assign(8, 1);
+  platform::ui::user_mouse(POINT{100, 150}, WM_LBUTTONDOWN);
+  platform::ui::user_mouse(POINT{450, 150}, WM_MOUSEMOVE);
+  platform::ui::user_key_stroke(a.m_hWnd, VK_CONTROL, true);  // asked again at once, with Ctrl
+  platform::ui::user_mouse(POINT{450, 150}, WM_LBUTTONUP);
+  a.pump();
+  // (the buttons in the key state are the mouse's as the test left it, so only Ctrl counts)
+  ASSERT_GE(target.keys_seen.size(), 2u);
+  EXPECT_FALSE(target.keys_seen.front() & MK_CONTROL);
+  EXPECT_TRUE(target.keys_seen.back() & MK_CONTROL);
+  EXPECT_EQ(target.dropped_with, DROPEFFECT_COPY);
+  EXPECT_EQ(a.effect, DROPEFFECT_COPY);
+  platform::ui::user_key_stroke(a.m_hWnd, VK_CONTROL, false);
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  target.Revoke();
+  list.DestroyWindow();
+}
+
 TEST(DragAndDrop, TransferThatDoesNotHoldWhatItClaimsIsRefused) {
   platform::ui::DragData d;
   d.blocks.emplace_back(49300u, std::vector<uint8_t>(kBlock, 5));
