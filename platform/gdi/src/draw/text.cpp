@@ -303,12 +303,8 @@ BOOL TextOut(HDC h, int x, int y, const char* text, int length) {
   return ExtTextOut(h, x, y, 0, nullptr, s.data(), UINT(s.size()), nullptr);
 }
 
-// ---- Formatted text -------------------------------------------------------------------------
-
-namespace {
-
 // Byte offsets where a line may break (ICU's line-breaking rules), the end included.
-std::vector<size_t> break_points(std::string_view text) {
+std::vector<size_t> platform::gdi::line_break_points(std::string_view text) {
   std::vector<size_t> out;
   UErrorCode err = U_ZERO_ERROR;
   UText* ut = utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &err);
@@ -322,6 +318,10 @@ std::vector<size_t> break_points(std::string_view text) {
   if (out.empty() || out.back() != text.size()) out.push_back(text.size());
   return out;
 }
+
+// ---- Formatted text -------------------------------------------------------------------------
+
+namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t'; }
 
@@ -396,7 +396,7 @@ int DrawText(HDC h, const char* text, int length, RECT* rect, UINT format) {
       continue;
     }
     std::string_view para(shown.data() + from, to - from);
-    std::vector<size_t> breaks = break_points(para);
+    std::vector<size_t> breaks = platform::gdi::line_break_points(para);
     auto trimmed = [&](size_t a, size_t b) {
       while (b > a && is_space(para[b - 1])) --b;
       return b;

@@ -101,3 +101,9 @@ struct KnownFace {
 std::vector<KnownFace> known_faces();
 
 }  // namespace platform::gdi
+
+namespace platform::gdi {
+// The byte offsets in UTF-8 `text` where a line may break by the language's rules
+// (between Japanese characters too), the end included.
+std::vector<size_t> line_break_points(std::string_view text);
+}  // namespace platform::gdi
