@@ -469,7 +469,8 @@ LRESULT richedit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case EM_GETOPTIONS:
       return rich(h)->options;
     case EM_SETREADONLY:
-      return SendMessage(h, EM_SETOPTIONS, w ? ECOOP_OR : ECOOP_AND, w ? ECO_READONLY : ~ECO_READONLY), TRUE;
+      SendMessage(h, EM_SETOPTIONS, w ? ECOOP_OR : ECOOP_AND, w ? ECO_READONLY : ~ECO_READONLY);
+      return TRUE;
     case EM_GETLINECOUNT:
       return static_cast<LRESULT>(laid(h).lines.size());
     case EM_GETFIRSTVISIBLELINE:
