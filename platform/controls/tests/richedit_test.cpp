@@ -84,8 +84,7 @@ TEST(RichEdit, PageOfJapaneseAndAsciiWrapsAtTheWidthOfThirtyOneBlanks) {
   SetWindowText(h, kPage);
   LRESULT lines = SendMessage(h, EM_GETLINECOUNT, 0, 0);
   EXPECT_EQ(lines, 9);
-  // every line starts at the left edge and no character lies past the right one
-  LONG count = static_cast<LONG>(std::strlen(kPage));  // more than the characters: the end bounds it
+  // every line starts at the left edge
   for (LRESULT li = 0; li < lines; ++li) {
     LONG first = static_cast<LONG>(SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(li), 0));
     ASSERT_GE(first, 0);
@@ -93,7 +92,6 @@ TEST(RichEdit, PageOfJapaneseAndAsciiWrapsAtTheWidthOfThirtyOneBlanks) {
     EXPECT_EQ(SendMessage(h, EM_LINEFROMCHAR, static_cast<WPARAM>(first), 0), li);
   }
   EXPECT_EQ(SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(lines), 0), -1);
-  (void)count;
   UpdateWindow(h);
   platform::gdi::Surface shot;
   ASSERT_TRUE(platform::ui::capture_window(h, shot));
