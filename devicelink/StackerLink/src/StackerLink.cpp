@@ -11,6 +11,7 @@
 #include "devicelink/ChangerDevice.h"
 #include "devicelink/CommandTranslator.h"
 #include "devicelink/PortCaller.h"
+#include "devicelink/SerialPortDialog.h"
 #include "platform/kernel.h"
 #include "platform/ui.h"
 
@@ -200,6 +201,25 @@ int CStackerLink::GetComPort() { return PortNumberFromSetting(); }
 int CStackerLink::OpenCom() {
   const int port = GetComPort();
   return m_comm->OpenCom(port == 1 ? "COM1" : port == 2 ? "COM2" : "TUVO_MD");
+}
+
+int CStackerLink::OpenComDlg() {
+  SerialPortDialog dlg;
+  dlg.m_nPort = GetComPort() == 2 ? 1 : 0;
+  if (dlg.DoModal() == IDOK) {
+    m_activeMask = 0;
+    char com1[] = "COM1", com2[] = "COM2";
+    if (const int r = SetComPort(dlg.m_nPort == 1 ? com2 : com1)) return r;
+  }
+  if (GetComPort() < 0) {
+    char com1[] = "COM1";
+    if (const int r = SetComPort(com1)) return r;
+  }
+  const int r = OpenCom();
+  m_activeQuery = 0;
+  m_comm->StartMonitor();
+  ActiveDevReq();
+  return r;
 }
 
 int CStackerLink::CloseCom() {

@@ -13,6 +13,10 @@
 #include "events.h"
 #include "outside/disc_key.h"
 #include "platform/clock.h"
+#include "platform/controls/button.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/input.h"
+#include "platform/resources.h"
 #include "platform/kernel.h"
 #include "platform/ui.h"
 #include "testkit/bus_sim.h"
@@ -339,6 +343,88 @@ TEST_F(StackerE2E, ArgumentsAndSmallCalls) {
   // The changer acknowledges a language with its text-language answer.
   EXPECT_EQ(link_->SetTextLang(1, 9, 3000), 0);
   EXPECT_FALSE(link_->Device(1)->RequestPending());
+}
+
+// Acts in the port dialog from inside its own loop, as the user would: looks for it on a
+// timer, notes which port it offers, and chooses.
+class PortDialogUser {
+ public:
+  PortDialogUser(const char* caption, int choose, int button) : caption_(caption), choose_(choose), button_(button) {
+    WNDCLASS wc{};
+    wc.lpszClassName = "PortDialogUser";
+    wc.lpfnWndProc = &PortDialogUser::proc;
+    RegisterClass(&wc);
+    wnd_ = CreateWindowEx(0, "PortDialogUser", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr);
+    SetWindowLongPtr(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetTimer(wnd_, 1, 5, nullptr);
+  }
+  ~PortDialogUser() { DestroyWindow(wnd_); }
+  int offered = -1;  // the radio button checked when the dialog opened (0 or 1)
+
+ private:
+  static LRESULT proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    auto* self = reinterpret_cast<PortDialogUser*>(GetWindowLongPtr(h, GWLP_USERDATA));
+    if (msg != WM_TIMER || !self) return DefWindowProc(h, msg, w, l);
+    HWND d = FindWindow(nullptr, self->caption_);
+    if (!d) return 0;
+    KillTimer(h, 1);
+    self->offered = IsDlgButtonChecked(d, 1001) == BST_CHECKED ? 1 : IsDlgButtonChecked(d, 1000) == BST_CHECKED ? 0 : -1;
+    if (self->choose_ >= 0) platform::ui::user_click(GetDlgItem(d, 1000 + self->choose_));
+    platform::ui::user_click(GetDlgItem(d, self->button_));
+    return 0;
+  }
+  const char* caption_;
+  int choose_, button_;
+  HWND wnd_ = nullptr;
+};
+
+TEST_F(StackerE2E, ThePortChosenInThePortDialogIsKeptAndTheNextConnectionUsesIt) {
+  // A new controller, with COM1 (where no changer answers) in the settings.
+  link_.reset();
+  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionCdChanger);
+  ASSERT_TRUE(key.WriteString(kValueComPort, "COM1"));
+  link_ = std::make_unique<CStackerLink>(&EventLog::Callback, &log_);
+  {
+    PortDialogUser user("Serial Port Setting", 1, IDOK);
+    EXPECT_EQ(link_->OpenComDlg(), 0);
+    EXPECT_EQ(user.offered, 0);
+  }
+  CString port;
+  ASSERT_TRUE(key.ReadString(kValueComPort, port));
+  EXPECT_EQ(port, "COM2");
+  EXPECT_EQ(link_->GetComPort(), 2);
+  // The changers answer over the port chosen.
+  ASSERT_EQ(link_->ModelReq(2), 0);
+  EXPECT_TRUE(log_.Wait(Ev(2, 0x2010)));
+
+  // Opened again the dialog offers COM2; cancelled, it changes nothing.
+  link_ = std::make_unique<CStackerLink>(&EventLog::Callback, &log_);
+  {
+    PortDialogUser user("Serial Port Setting", 0, IDCANCEL);
+    EXPECT_EQ(link_->OpenComDlg(), 0);
+    EXPECT_EQ(user.offered, 1);
+  }
+  ASSERT_TRUE(key.ReadString(kValueComPort, port));
+  EXPECT_EQ(port, "COM2");
+}
+
+TEST_F(StackerE2E, APortDialogCancelledWithNoPortSetWritesCom1AndStillOpens) {
+  link_.reset();
+  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionCdChanger);
+  ASSERT_TRUE(key.WriteString(kValueComPort, ""));  // no port set
+  link_ = std::make_unique<CStackerLink>(&EventLog::Callback, &log_);
+  testkit::PtyPair com1;                               // a port with nothing on it
+  ASSERT_TRUE(platform::kernel::set_serial_device_path("COM1", com1.slave_path()));
+  platform::res::set_language(LANGID_JAPANESE);
+  PortDialogUser user("外部機器設定", -1, IDCANCEL);
+  const int opened = link_->OpenComDlg();
+  platform::res::set_language(LANGID_ENGLISH_US);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(user.offered, 0);
+  CString port;
+  ASSERT_TRUE(key.ReadString(kValueComPort, port));
+  EXPECT_EQ(port, "COM1");
+  link_.reset();  // before the port it opened goes
 }
 
 TEST_F(StackerE2E, AControllerDeletedWhileSearchingForChangersReportsNothingLater) {

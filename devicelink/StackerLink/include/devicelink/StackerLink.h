@@ -101,6 +101,9 @@ class CStackerLink {
   int SetComPort(char* portName);
   int GetComPort();
   int OpenCom();
+  // Asks the user for the port (COM1 or COM2), keeps it in the settings, opens it and
+  // starts looking for the changers that answer.
+  int OpenComDlg();
   int CloseCom();
   int WriteCom(CString frame);
   int ReadCom(CString* unused);
