@@ -16,10 +16,6 @@ namespace {
 
 using namespace wave_gauge;
 
-// A list box's scrollable width in pixels (its message number; the list box keeps it
-// once it scrolls sideways).
-constexpr UINT kSetHorizontalExtent = 0x0194;
-
 struct Dialog {
   Dialog() {
     DialogTemplate page;
@@ -97,7 +93,7 @@ HRESULT CScopePropertyPage::OnActivate() {
   SIZE extent{};
   GetTextExtentPoint32(dc, widest.c_str(), static_cast<int>(widest.size()), &extent);
   ReleaseDC(list, dc);
-  SendMessage(list, kSetHorizontalExtent, static_cast<WPARAM>(extent.cx), 0);
+  SendMessage(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(extent.cx), 0);
   FILTER_STATE state = State_Stopped;
   format_->GetState(&state);
   EnableWindow(list, state != State_Running);

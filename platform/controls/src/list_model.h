@@ -18,6 +18,13 @@ struct Item {
 struct ListModel {
   std::vector<Item> items;
   int cur = -1;
+  // list box scrolling: the first item shown, the picture's offset from the left, the
+  // width the program says its items need, and the bars the list was made with
+  int top = 0;
+  int left = 0;
+  int extent = 0;
+  DWORD bars = 0;
+  bool updating_bars = false;
   // combo box
   EditModel edit;
   bool dropped = false;

@@ -331,7 +331,7 @@ void paint_edit(HWND h) {
   selected_line(p.dc, s, r, LOWORD(sel), HIWORD(sel), GetFocus() == h);
 }
 
-void paint_list(HWND h, const ListModel& m, RECT area, HDC dc, int item_height, size_t top) {
+void paint_list(HWND h, const ListModel& m, RECT area, HDC dc, int item_height, size_t top, int left = 0) {
   for (size_t i = top; i < m.items.size(); ++i) {
     RECT r{area.left, area.top + static_cast<int>(i - top) * item_height, area.right,
            area.top + static_cast<int>(i - top + 1) * item_height};
@@ -340,7 +340,7 @@ void paint_list(HWND h, const ListModel& m, RECT area, HDC dc, int item_height, 
     if (sel) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetTextColor(dc, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT t = r;
-    t.left += 2;
+    t.left += 2 - left;
     DrawText(dc, m.items[i].text.c_str(), static_cast<int>(m.items[i].text.size()), &t,
              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   }
@@ -356,7 +356,7 @@ void paint_listbox(HWND h) {
   PaintScope p(h);
   FillRect(p.dc, &p.rc, colours(h, p.dc, WM_CTLCOLORLISTBOX));
   auto m = model<ListModel>(h);
-  if (m) paint_list(h, *m, p.rc, p.dc, item_height_of(p.dc), 0);
+  if (m) paint_list(h, *m, p.rc, p.dc, item_height_of(p.dc), static_cast<size_t>(std::max(0, m->top)), m->left);
 }
 
 void paint_combo(HWND h) {
@@ -425,6 +425,16 @@ bool font_message(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
 HFONT control_font(HWND h) { return font_of(h); }
 
 HBRUSH control_brush(HWND h, HDC dc, UINT ctlcolor) { return colours(h, dc, ctlcolor); }
+
+int list_item_height(HWND h) {
+  HDC dc = GetDC(h);
+  HGDIOBJ old = nullptr;
+  if (HFONT f = font_of(h)) old = SelectObject(dc, f);
+  int height = item_height_of(dc);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return height;
+}
 
 bool paint_message(Painted kind, HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
   if (font_message(h, msg, w, l, result)) return true;

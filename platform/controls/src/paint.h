@@ -18,6 +18,8 @@ bool paint_message(Painted kind, HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* 
 bool font_message(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result);
 HFONT control_font(HWND h);
 HBRUSH control_brush(HWND h, HDC dc, UINT ctlcolor);
+// The height of one item of a list box in its font.
+int list_item_height(HWND h);
 
 // The picture an SS_BITMAP or SS_ICON static shows (its model).
 struct StaticPicture {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/controls/common_controls.h"
 #include "platform/controls/dialog.h"
+#include "platform/controls/listbox.h"
 #include "platform/gdi.h"
 #include "platform/ui.h"
 #include "testkit/golden.h"
@@ -63,6 +65,9 @@ LRESULT parent_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_SIZE: g_sizes.push_back(l); return 0;
+    case WM_COMMAND:
+      g_told.push_back({msg, HIWORD(w), 0, reinterpret_cast<HWND>(l), 0});
+      return 0;
   }
   return DefWindowProc(h, msg, w, l);
 }
@@ -101,7 +106,10 @@ class ScrollBars : public ::testing::Test {
   }
   static void pump() {
     MSG m;
-    for (int n = 0; n < 10000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessage(&m);
+    for (int n = 0; n < 10000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
   }
   static void click(POINT p) {
     platform::ui::user_mouse(p, WM_LBUTTONDOWN);
@@ -425,6 +433,150 @@ TEST_F(ScrollBars, BarsOfTheControlAndOfAWindowFrame) {
   ASSERT_TRUE(platform::ui::capture_window(win, shot));
   testkit::expect_golden(shot, ZENTARO_CONTROLS_GOLDENS "/scroll_bars.png");
   DestroyWindow(win);
+}
+
+// ---- A list box's scrolling ------------------------------------------------------------
+
+class ListScrolling : public ScrollBars {
+ protected:
+  HWND list(DWORD style, int items, int rows, int width = 120) {
+    HWND probe = CreateWindowEx(0, "ListBox", "", WS_CHILD, 0, 0, 10, 10, parent_, nullptr, nullptr);
+    height_ = static_cast<int>(SendMessage(probe, LB_GETITEMHEIGHT, 0, 0));
+    DestroyWindow(probe);
+    HWND h = CreateWindowEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE | style, 10, 10, width, rows * height_, parent_,
+                            reinterpret_cast<HMENU>(static_cast<intptr_t>(9)), nullptr);
+    const char* names[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india", "juliett",
+                           "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo", "sierra", "tango"};
+    for (int i = 0; i < items; ++i) SendMessage(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(names[i % 20]));
+    return h;
+  }
+  static int top(HWND h) { return static_cast<int>(SendMessage(h, LB_GETTOPINDEX, 0, 0)); }
+  static int cur(HWND h) { return static_cast<int>(SendMessage(h, LB_GETCURSEL, 0, 0)); }
+  static bool has(HWND h, DWORD bit) { return (GetWindowLongPtr(h, GWL_STYLE) & bit) != 0; }
+  static int selchanges() {
+    int n = 0;
+    for (const Told& t : g_told) n += t.msg == WM_COMMAND && t.code == LBN_SELCHANGE;
+    return n;
+  }
+  int height_ = 0;
+};
+
+TEST_F(ListScrolling, TheBarFollowsTheItemsAndTheTopIndexStaysWithinThem) {
+  HWND few = list(WS_VSCROLL, 3, 5);
+  EXPECT_FALSE(has(few, WS_VSCROLL));  // nothing to scroll: no bar
+  HWND kept = list(WS_VSCROLL | LBS_DISABLENOSCROLL, 3, 5);
+  EXPECT_TRUE(has(kept, WS_VSCROLL));  // kept, greyed
+  for (int i = 0; i < 3; ++i) SendMessage(few, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("more"));
+  EXPECT_TRUE(has(few, WS_VSCROLL));
+
+  HWND h = list(WS_VSCROLL, 20, 5);
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &si));
+  EXPECT_EQ(si.nMax, 19);
+  EXPECT_EQ(si.nPage, 5u);
+  struct Case {
+    int set;
+    LRESULT answer;
+    int top;
+  } cases[] = {{12, 0, 12}, {19, 0, 15}, {-1, LB_ERR, 15}, {20, LB_ERR, 15}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SendMessage(h, LB_SETTOPINDEX, static_cast<WPARAM>(c.set), 0), c.answer) << c.set;
+    EXPECT_EQ(top(h), c.top) << c.set;
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), c.top) << c.set;
+  }
+  // choosing an item brings it into view
+  SendMessage(h, LB_SETCURSEL, 17, 0);
+  EXPECT_EQ(top(h), 13);
+  SendMessage(h, LB_SETCURSEL, 2, 0);
+  EXPECT_EQ(top(h), 2);
+  // deleting items pulls the top back so the last page stays full
+  SendMessage(h, LB_SETTOPINDEX, 15, 0);
+  for (int i = 0; i < 4; ++i) SendMessage(h, LB_DELETESTRING, 0, 0);
+  EXPECT_EQ(top(h), 11);
+  SendMessage(h, LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(top(h), 0);
+  EXPECT_FALSE(has(h, WS_VSCROLL));
+}
+
+TEST_F(ListScrolling, TheUsersBarWheelKeysAndClicksScrollAndChoose) {
+  HWND h = list(WS_VSCROLL | LBS_NOTIFY, 20, 5);
+  RECT wr;
+  GetWindowRect(h, &wr);
+  // the bar's down arrow, then its page area below the thumb
+  click(POINT{wr.right - 8, wr.bottom - 8});
+  EXPECT_EQ(top(h), 1);
+  click(POINT{wr.right - 8, wr.bottom - 20});
+  EXPECT_EQ(top(h), 6);
+  // the wheel: three items a notch, away from the user is up
+  SetFocus(h);
+  POINT mid = screen(h, 30, 2 * height_);
+  platform::ui::user_mouse(mid, WM_MOUSEWHEEL, WHEEL_DELTA);
+  pump();
+  EXPECT_EQ(top(h), 3);
+  platform::ui::user_mouse(mid, WM_MOUSEWHEEL, -2 * WHEEL_DELTA);
+  pump();
+  EXPECT_EQ(top(h), 9);
+  // a click chooses the item under it
+  g_told.clear();
+  click(screen(h, 30, 2 * height_ + 1));
+  EXPECT_EQ(cur(h), 11);
+  EXPECT_EQ(GetFocus(), h);
+  EXPECT_EQ(selchanges(), 1);
+  // keys move the choice and the view follows
+  struct Key {
+    UINT vk;
+    int cur, top;
+  } keys[] = {{VK_DOWN, 12, 9},  {VK_NEXT, 16, 12}, {VK_END, 19, 15}, {VK_DOWN, 19, 15},
+              {VK_PRIOR, 15, 15}, {VK_UP, 14, 14},  {VK_HOME, 0, 0}};
+  for (const Key& k : keys) {
+    g_told.clear();
+    platform::ui::user_key(h, k.vk);
+    pump();
+    EXPECT_EQ(cur(h), k.cur) << k.vk;
+    EXPECT_EQ(top(h), k.top) << k.vk;
+    EXPECT_EQ(selchanges(), k.vk == VK_DOWN && k.cur == 19 ? 0 : 1) << k.vk;  // told only of a change
+  }
+  // a typed letter goes to the next item that starts with it
+  platform::ui::user_char(h, U'r');
+  pump();
+  EXPECT_EQ(cur(h), 17);  // romeo
+  EXPECT_EQ(top(h), 13);
+}
+
+TEST_F(ListScrolling, AHorizontalExtentWiderThanTheListScrollsItSideways) {
+  HWND h = list(WS_VSCROLL | WS_HSCROLL, 20, 6, 100);
+  EXPECT_FALSE(has(h, WS_HSCROLL));  // no extent yet
+  SendMessage(h, LB_SETHORIZONTALEXTENT, 300, 0);
+  EXPECT_EQ(SendMessage(h, LB_GETHORIZONTALEXTENT, 0, 0), 300);
+  ASSERT_TRUE(has(h, WS_HSCROLL));
+  RECT rc;
+  GetClientRect(h, &rc);
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  GetScrollInfo(h, SB_HORZ, &si);
+  EXPECT_EQ(si.nMax, 299);
+  EXPECT_EQ(static_cast<LONG>(si.nPage), rc.right);
+  // the bar's page area right of the thumb: a client width sideways, then the end
+  RECT wr;
+  GetWindowRect(h, &wr);
+  click(POINT{wr.left + 60, wr.bottom - 8});
+  EXPECT_EQ(GetScrollPos(h, SB_HORZ), rc.right);
+  SendMessage(h, WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_EQ(GetScrollPos(h, SB_HORZ), 300 - rc.right);
+  SendMessage(h, LB_SETTOPINDEX, 3, 0);
+  SendMessage(h, WM_HSCROLL, SB_LEFT, 0);
+  SendMessage(h, WM_HSCROLL, SB_LINERIGHT, 0);
+  SendMessage(h, WM_HSCROLL, SB_LINERIGHT, 0);
+  SendMessage(h, LB_SETCURSEL, 4, 0);
+  RedrawWindow(parent_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  platform::gdi::Surface shot;
+  ASSERT_TRUE(platform::ui::capture_window(h, shot));
+  testkit::expect_golden(shot, ZENTARO_CONTROLS_GOLDENS "/list_scrolled.png");
+  // no extent: no horizontal bar, the picture back at its left edge
+  SendMessage(h, LB_SETHORIZONTALEXTENT, 0, 0);
+  EXPECT_FALSE(has(h, WS_HSCROLL));
+  EXPECT_EQ(GetScrollPos(h, SB_HORZ), 0);
 }
 
 }  // namespace
