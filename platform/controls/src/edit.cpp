@@ -40,6 +40,34 @@ bool replace_sel(EditModel& m, std::string& text, std::string in, bool* truncate
   return !fit.empty() || in.empty();
 }
 
+// Keeps the text before a change for EM_UNDO; a change of the same run as the last one
+// (another typed character, another deletion) keeps the state before the run.
+void remember(EditModel& m, const std::string& text, int run) {
+  if (run != 0 && run == m.run && m.can_undo) return;
+  m.undo_text = text;
+  m.undo_start = m.sel_start;
+  m.undo_end = m.sel_end;
+  m.can_undo = true;
+  m.run = run;
+}
+
+// The character before or after position p, whole (a line break "\r\n" is one).
+size_t prev_char(const std::string& t, size_t p) {
+  if (p == 0) return 0;
+  if (p >= 2 && t[p - 1] == '\n' && t[p - 2] == '\r') return p - 2;
+  --p;
+  while (p > 0 && (static_cast<unsigned char>(t[p]) & 0xC0) == 0x80) --p;
+  return p;
+}
+
+size_t next_char(const std::string& t, size_t p) {
+  if (p >= t.size()) return t.size();
+  if (t[p] == '\r' && p + 1 < t.size() && t[p + 1] == '\n') return p + 2;
+  ++p;
+  while (p < t.size() && (static_cast<unsigned char>(t[p]) & 0xC0) == 0x80) ++p;
+  return p;
+}
+
 }  // namespace
 
 LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* handled, WORD change_code,
@@ -64,6 +92,7 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
       m.sel_start = static_cast<size_t>(s);
       m.sel_end = static_cast<size_t>(e);
       clamp_sel(m, t);
+      m.run = 0;
       return TRUE;
     }
     case EM_LIMITTEXT:
@@ -78,6 +107,11 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
       return 0;
     case EM_REPLACESEL: {
       std::string t = text_of(h);
+      // wParam says whether the replacement may be undone
+      if (w)
+        remember(m, t, 0);
+      else
+        m.can_undo = false;
       bool cut;
       replace_sel(m, t, l ? reinterpret_cast<const char*>(l) : "", &cut);
       set_text_raw(h, t);
@@ -89,6 +123,7 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
       set_text_raw(h, l ? reinterpret_cast<const char*>(l) : "");
       m.sel_start = m.sel_end = 0;
       m.modified = false;
+      m.can_undo = false;
       notify(h, change_code);
       return TRUE;
     }
@@ -109,6 +144,7 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
         }
       }
       if (msg == WM_COPY || (style_of(h) & ES_READONLY)) return 0;
+      remember(m, t, 0);
       bool cut;
       replace_sel(m, t, "", &cut);
       set_text_raw(h, t);
@@ -127,6 +163,7 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
       std::string in(block->begin(), block->end());
       in.resize(std::strlen(in.c_str()));  // up to its NUL
       std::string t = text_of(h);
+      remember(m, t, 0);
       bool cut;
       replace_sel(m, t, in, &cut);
       set_text_raw(h, t);
@@ -135,23 +172,85 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
       notify(h, change_code);
       return 0;
     }
-    case WM_KEYDOWN:
-      // the clipboard's keys
+    case EM_CANUNDO:
+      return m.can_undo ? TRUE : FALSE;
+    case EM_EMPTYUNDOBUFFER:
+      m.can_undo = false;
+      return 0;
+    case EM_UNDO:
+    case WM_UNDO: {
+      // the text goes back to before the last change; undoing again brings the change back
+      if (!m.can_undo || (style_of(h) & ES_READONLY)) return FALSE;
+      std::string t = text_of(h);
+      std::swap(t, m.undo_text);
+      std::swap(m.sel_start, m.undo_start);
+      std::swap(m.sel_end, m.undo_end);
+      m.run = 0;
+      m.modified = true;
+      set_text_raw(h, t);
+      clamp_sel(m, t);
+      notify(h, change_code);
+      return TRUE;
+    }
+    case WM_KEYDOWN: {
+      // the clipboard's keys and undo
       if (GetKeyState(VK_CONTROL) < 0) {
-        UINT to = w == 'X' ? WM_CUT : w == 'C' ? WM_COPY : w == 'V' ? WM_PASTE : 0;
+        UINT to = w == 'X' ? WM_CUT : w == 'C' ? WM_COPY : w == 'V' ? WM_PASTE : w == 'Z' ? WM_UNDO : 0;
         if (to) {
           SendMessage(h, to, 0, 0);
           return 0;
         }
       }
-      *handled = false;
+      // the caret's keys: a character left or right, the line's start or end; with Shift
+      // the selection grows from where it was anchored
+      std::string t = text_of(h);
+      clamp_sel(m, t);
+      bool shift = GetKeyState(VK_SHIFT) < 0;
+      size_t at = m.sel_end, to;
+      size_t line_start = at == 0 ? std::string::npos : t.rfind('\n', at - 1);
+      line_start = line_start == std::string::npos ? 0 : line_start + 1;
+      size_t line_end = t.find('\n', at);
+      if (line_end == std::string::npos) line_end = t.size();
+      if (line_end > line_start && t[line_end - 1] == '\r') --line_end;
+      switch (w) {
+        case VK_LEFT:
+          to = (!shift && m.sel_start != m.sel_end) ? std::min(m.sel_start, m.sel_end) : prev_char(t, at);
+          break;
+        case VK_RIGHT:
+          to = (!shift && m.sel_start != m.sel_end) ? std::max(m.sel_start, m.sel_end) : next_char(t, at);
+          break;
+        case VK_HOME: to = line_start; break;
+        case VK_END: to = line_end; break;
+        case VK_DELETE: {
+          if (style_of(h) & ES_READONLY) return 0;
+          if (m.sel_start == m.sel_end) {
+            if (at >= t.size()) return 0;
+            m.sel_end = next_char(t, at);
+          }
+          remember(m, t, 2);
+          bool cut;
+          replace_sel(m, t, "", &cut);
+          set_text_raw(h, t);
+          notify(h, change_code);
+          InvalidateRect(h, nullptr, FALSE);
+          return 0;
+        }
+        default: *handled = false; return 0;
+      }
+      m.sel_end = to;
+      if (!shift) m.sel_start = to;
+      m.run = 0;
+      InvalidateRect(h, nullptr, FALSE);
       return 0;
+    }
     case WM_CHAR: {
       if (style_of(h) & ES_READONLY) return 0;
       std::string t = text_of(h);
       char32_t c = static_cast<char32_t>(w);  // a character (code point)
       if (c == VK_BACK) {
         clamp_sel(m, t);
+        if (m.sel_start == m.sel_end && m.sel_start == 0) return 0;
+        remember(m, t, 2);
         if (m.sel_start == m.sel_end && m.sel_start > 0) {
           size_t p = m.sel_start - 1;
           while (p > 0 && (static_cast<unsigned char>(t[p]) & 0xC0) == 0x80) --p;
@@ -163,6 +262,9 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
         if ((style_of(h) & ES_NUMBER) && (c < '0' || c > '9')) return 0;
         std::string ch;
         platform::text::append_utf8(ch, c);
+        // a typed character over a selection starts a new change
+        remember(m, t, m.sel_start == m.sel_end ? 1 : 0);
+        if (m.run == 0) m.run = 1;
         bool cut;
         if (!replace_sel(m, t, ch, &cut)) {
           notify(h, maxtext_code);

@@ -293,8 +293,8 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case VK_RIGHT: to = at + 1; break;
         case VK_PRIOR: to = at - (shown - 1); break;
         case VK_NEXT: to = at < 0 ? shown - 1 : at + (shown - 1); break;
-        case 0x24: to = 0; break;      // Home
-        case 0x23: to = n - 1; break;  // End
+        case VK_HOME: to = 0; break;
+        case VK_END: to = n - 1; break;
         default: return DefWindowProc(h, msg, w, l);
       }
       if (n == 0) return 0;

@@ -103,8 +103,8 @@ LRESULT scrollbar_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case VK_RIGHT: code = SB_LINEDOWN; break;
         case VK_PRIOR: code = SB_PAGEUP; break;
         case VK_NEXT: code = SB_PAGEDOWN; break;
-        case 0x24: code = SB_TOP; break;     // Home
-        case 0x23: code = SB_BOTTOM; break;  // End
+        case VK_HOME: code = SB_TOP; break;
+        case VK_END: code = SB_BOTTOM; break;
         default: return DefWindowProc(h, msg, w, l);
       }
       tell(h, code);
@@ -112,7 +112,7 @@ LRESULT scrollbar_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case WM_KEYUP:
       switch (w) {
-        case VK_UP: case VK_LEFT: case VK_DOWN: case VK_RIGHT: case VK_PRIOR: case VK_NEXT: case 0x23: case 0x24:
+        case VK_UP: case VK_LEFT: case VK_DOWN: case VK_RIGHT: case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME:
           tell(h, SB_ENDSCROLL);
           return 0;
       }

@@ -8,8 +8,6 @@
 
 // ---- Shared -------------------------------------------------------------------------
 // The WM_HSCROLL / WM_VSCROLL codes SB_* are the window layer's (platform/ui/scroll.h).
-// Keys the controls answer besides those of the dialog manager.
-constexpr UINT VK_END = 0x23, VK_HOME = 0x24;
 
 // WM_NOTIFY codes every common control may send (negative, as UINT).
 constexpr UINT NM_FIRST = 0u;
