@@ -22,6 +22,8 @@ struct DropDown {
   HWND combo = nullptr;
   int item_height = 16;
   int hover = -1;
+  int top = 0;    // the first item shown
+  int shown = 1;  // how many items the list shows
   bool armed = false;  // a release outside closes the list only after the first release
 };
 
@@ -67,11 +69,22 @@ void open_dropdown(HWND combo) {
   dd->combo = combo;
   dd->item_height = item;
   dd->hover = m->cur;
+  dd->shown = shown;
+  dd->top = std::clamp(m->cur - shown + 1, 0, std::max(0, static_cast<int>(m->items.size()) - shown));
   platform::ui::set_window_model(list, dd);
   m->dropped = true;
   m->popup = list;
   ShowWindow(list, SW_SHOWNA);
   SetCapture(list);
+}
+
+void scroll_dropdown(HWND list, DropDown& dd, int top) {
+  auto m = model<ListModel>(dd.combo);
+  int n = m ? static_cast<int>(m->items.size()) : 0;
+  top = std::clamp(top, 0, std::max(0, n - dd.shown));
+  if (top == dd.top) return;
+  dd.top = top;
+  InvalidateRect(list, nullptr, FALSE);
 }
 
 LRESULT list_popup_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -83,7 +96,7 @@ LRESULT list_popup_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     GetClientRect(h, &rc);
     int x = GET_X_LPARAM(pt), y = GET_Y_LPARAM(pt);
     if (!m || x < 0 || y < 0 || x >= rc.right || y >= rc.bottom) return -2;  // outside the list
-    int i = y / dd->item_height;
+    int i = dd->top + y / dd->item_height;
     return i < static_cast<int>(m->items.size()) ? i : -1;
   };
   switch (msg) {
@@ -96,8 +109,10 @@ LRESULT list_popup_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       HGDIOBJ old = nullptr;
       if (auto f = reinterpret_cast<HFONT>(SendMessage(dd->combo, WM_GETFONT, 0, 0))) old = SelectObject(dc, f);
       SetBkMode(dc, TRANSPARENT);
-      for (size_t i = 0; m && i < m->items.size(); ++i) {
-        RECT r{0, static_cast<int>(i) * dd->item_height, rc.right, static_cast<int>(i + 1) * dd->item_height};
+      for (size_t i = static_cast<size_t>(dd->top); m && i < m->items.size(); ++i) {
+        int row = static_cast<int>(i) - dd->top;
+        if (row >= dd->shown) break;
+        RECT r{0, row * dd->item_height, rc.right, (row + 1) * dd->item_height};
         bool hot = static_cast<int>(i) == dd->hover;
         if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -135,13 +150,79 @@ LRESULT list_popup_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       dd->armed = true;
       return 0;
     }
-    case WM_KEYDOWN:
-      if (w == VK_ESCAPE) close_dropdown(dd->combo, false);
+    case WM_MOUSEWHEEL:
+      scroll_dropdown(h, *dd, dd->top - GET_WHEEL_DELTA_WPARAM(w) * 3 / WHEEL_DELTA);
       return 0;
     case WM_CAPTURECHANGED:
       return 0;
   }
   return DefWindowProc(h, msg, w, l);
+}
+
+// The item the keys reach from `from`: a step, a page, the ends, or the next item starting
+// with a typed character; -1 when the key is none of those.
+int key_target(const ListModel& m, int from, UINT vk, char typed, int page) {
+  int n = static_cast<int>(m.items.size());
+  if (n == 0) return -1;
+  int to;
+  if (typed) {
+    char s[2] = {typed, 0};
+    to = find_item(m, from, s, false);
+    return to;
+  }
+  switch (vk) {
+    case VK_UP: case VK_LEFT: to = from - 1; break;
+    case VK_DOWN: case VK_RIGHT: to = from < 0 ? 0 : from + 1; break;
+    case VK_PRIOR: to = from - (page - 1); break;
+    case VK_NEXT: to = from < 0 ? page - 1 : from + (page - 1); break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = n - 1; break;
+    default: return -1;
+  }
+  return std::clamp(to, 0, n - 1);
+}
+
+// Chooses item i as the user does: shown in the field, and told when it changed.
+void choose(HWND combo, ListModel& m, int i) {
+  if (i < 0 || i >= static_cast<int>(m.items.size()) || i == m.cur) return;
+  m.cur = i;
+  set_text_raw(combo, m.items[static_cast<size_t>(i)].text);
+  InvalidateRect(combo, nullptr, FALSE);
+  notify(combo, CBN_SELCHANGE);
+}
+
+// The keys of a combo box with the focus: while its list is open they move the highlight
+// (Enter chooses it, Escape closes the list unchanged); closed, they choose at once; F4 or
+// Alt+Down opens the list. True when the key was one of those.
+bool combo_key(HWND h, ListModel& m, UINT vk, char typed) {
+  if (m.dropped && m.popup) {
+    auto dd = platform::ui::model_of<DropDown>(m.popup);
+    if (!dd) return false;
+    if (vk == VK_RETURN) {
+      choose(h, m, dd->hover);
+      close_dropdown(h, true);
+      return true;
+    }
+    if (vk == VK_ESCAPE || vk == VK_F4) {
+      close_dropdown(h, false);
+      return true;
+    }
+    int to = key_target(m, dd->hover, vk, typed, dd->shown);
+    if (to < 0) return typed != 0;
+    dd->hover = to;
+    if (to < dd->top) scroll_dropdown(m.popup, *dd, to);
+    else if (to >= dd->top + dd->shown) scroll_dropdown(m.popup, *dd, to - dd->shown + 1);
+    InvalidateRect(m.popup, nullptr, FALSE);
+    return true;
+  }
+  if (vk == VK_F4 || (vk == VK_DOWN && GetKeyState(VK_MENU) < 0)) {
+    open_dropdown(h);
+    return true;
+  }
+  int to = key_target(m, m.cur, vk, typed, 1);
+  if (to < 0) return typed != 0;
+  choose(h, m, to);
+  return true;
 }
 
 [[maybe_unused]] const bool list_popup_registered =
@@ -249,8 +330,24 @@ LRESULT combo_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       set_text_raw(h, l ? reinterpret_cast<const char*>(l) : "");
       return TRUE;
+    case WM_MOUSEWHEEL:
+      // the wheel reaches the focus: while the list is open, it scrolls the list
+      if (m->dropped && m->popup) {
+        SendMessage(m->popup, msg, w, l);
+        return 0;
+      }
+      break;
+    case WM_KEYDOWN:
+      // the edit field keeps its own keys; Up and Down still step through the list
+      if (has_edit(s) && !m->dropped && w != VK_UP && w != VK_DOWN && w != VK_F4) break;
+      if (combo_key(h, *m, static_cast<UINT>(w), 0)) return 0;
+      break;
     case WM_CHAR: {
-      if (!has_edit(s)) return 0;
+      if (!has_edit(s)) {
+        // a typed letter goes to the next item starting with it
+        if (w > 0x20 && w < 0x7F) combo_key(h, *m, 0, static_cast<char>(w));
+        return 0;
+      }
       bool handled;
       return edit_common(h, m->edit, msg, w, l, &handled, CBN_EDITCHANGE, CBN_EDITCHANGE);
     }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/controls/button.h"
+#include "platform/controls/combobox.h"
 #include "platform/controls/edit.h"
 #include "platform/gdi.h"
 #include "platform/text.h"
@@ -270,6 +271,12 @@ bool is_multiline_edit(HWND h) {
   DWORD s = static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE));
   return (s & ES_MULTILINE) && (s & ES_WANTRETURN);
 }
+
+bool dropped_combo(HWND h) {
+  char cls[16];
+  if (!h || !GetClassName(h, cls, sizeof cls) || !platform::text::equal_nocase(cls, "ComboBox")) return false;
+  return SendMessage(h, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
 }  // namespace
 
 BOOL IsDialogMessage(HWND dlg, MSG* msg) {
@@ -278,7 +285,7 @@ BOOL IsDialogMessage(HWND dlg, MSG* msg) {
   if (msg->message == WM_KEYDOWN) {
     switch (msg->wParam) {
       case VK_RETURN: {
-        if (is_multiline_edit(msg->hwnd)) break;
+        if (is_multiline_edit(msg->hwnd) || dropped_combo(msg->hwnd)) break;
         LRESULT def = SendMessage(dlg, DM_GETDEFID, 0, 0);
         int id = HIWORD(static_cast<uint64_t>(def)) == DC_HASDEFID ? LOWORD(static_cast<uint64_t>(def)) : IDOK;
         HWND b = GetDlgItem(dlg, id);
@@ -287,6 +294,7 @@ BOOL IsDialogMessage(HWND dlg, MSG* msg) {
         return TRUE;
       }
       case VK_ESCAPE: {
+        if (dropped_combo(msg->hwnd)) break;  // Escape closes the open list first
         HWND b = GetDlgItem(dlg, IDCANCEL);
         if (!b || IsWindowEnabled(b))
           SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(b));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/controls/combobox.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/dialog.h"
 #include "platform/controls/listbox.h"
@@ -89,6 +90,10 @@ class ScrollBars : public ::testing::Test {
     g_on_told = nullptr;
     parent_ = CreateWindowEx(0, "ScrollParent", "", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
                              nullptr);
+    // a modifier an earlier test left down would turn these keys into others
+    for (UINT vk : {VK_MENU, VK_CONTROL, VK_SHIFT})
+      if (GetKeyState(static_cast<int>(vk)) < 0) platform::ui::user_key_stroke(parent_, vk, false);
+    pump();
   }
   void TearDown() override {
     g_on_told = nullptr;
@@ -577,6 +582,78 @@ TEST_F(ListScrolling, AHorizontalExtentWiderThanTheListScrollsItSideways) {
   SendMessage(h, LB_SETHORIZONTALEXTENT, 0, 0);
   EXPECT_FALSE(has(h, WS_HSCROLL));
   EXPECT_EQ(GetScrollPos(h, SB_HORZ), 0);
+}
+
+// A drop-down list's keys: closed, they choose at once; open, they move the highlight and
+// scroll the list, Enter chooses and Escape leaves the choice as it was.
+TEST_F(ListScrolling, ADropDownListsKeysChooseAndItsOpenListScrolls) {
+  DestroyWindow(list(0, 0, 1));  // measures an item
+  int field = height_ + 8;
+  HWND cb = CreateWindowEx(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 120, field + 5 * height_,
+                           parent_, reinterpret_cast<HMENU>(static_cast<intptr_t>(11)), nullptr);
+  const char* names[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india", "juliett",
+                         "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo", "sierra", "tango"};
+  for (const char* n : names) SendMessage(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n));
+  SetFocus(cb);
+  auto combo_cur = [&] { return static_cast<int>(SendMessage(cb, CB_GETCURSEL, 0, 0)); };
+  auto told = [&] {
+    std::vector<int> out;
+    for (const Told& t : g_told)
+      if (t.msg == WM_COMMAND) out.push_back(t.code);
+    return out;
+  };
+  struct Key {
+    UINT vk;
+    char32_t ch;
+    int cur;
+  } closed[] = {{VK_DOWN, 0, 0}, {VK_END, 0, 19}, {VK_UP, 0, 18}, {VK_HOME, 0, 0}, {0, U'r', 17}, {VK_NEXT, 0, 17}};
+  for (const Key& k : closed) {
+    g_told.clear();
+    if (k.ch)
+      platform::ui::user_char(cb, k.ch);
+    else
+      platform::ui::user_key(cb, k.vk);
+    pump();
+    EXPECT_EQ(combo_cur(), k.cur) << k.vk;
+    EXPECT_EQ(told(), k.vk == VK_NEXT ? std::vector<int>{} : std::vector<int>{CBN_SELCHANGE}) << k.vk;
+  }
+  // open: the keys move the highlight only; Enter chooses it
+  platform::ui::user_key(cb, VK_F4);
+  pump();
+  ASSERT_TRUE(SendMessage(cb, CB_GETDROPPEDSTATE, 0, 0));
+  g_told.clear();
+  for (int i = 0; i < 5; ++i) platform::ui::user_key(cb, VK_UP);
+  pump();
+  EXPECT_EQ(combo_cur(), 17);
+  EXPECT_TRUE(told().empty());
+  platform::ui::user_key(cb, VK_RETURN);
+  pump();
+  EXPECT_EQ(combo_cur(), 12);
+  EXPECT_EQ(told(), (std::vector<int>{CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+  // Escape closes it and keeps the choice
+  platform::ui::user_key(cb, VK_F4);
+  platform::ui::user_key(cb, VK_DOWN);
+  pump();
+  g_told.clear();
+  platform::ui::user_key(cb, VK_ESCAPE);
+  pump();
+  EXPECT_FALSE(SendMessage(cb, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(combo_cur(), 12);
+  EXPECT_EQ(told(), (std::vector<int>{CBN_SELENDCANCEL, CBN_CLOSEUP}));
+  // the open list shows five items from the chosen one's page; the wheel scrolls it and a
+  // click on its first row takes the item shown there
+  platform::ui::user_key(cb, VK_F4);
+  pump();
+  RECT wr;
+  GetWindowRect(cb, &wr);
+  POINT first_row{wr.left + 20, wr.top + field + 1 + height_ / 2};
+  platform::ui::user_mouse(first_row, WM_MOUSEWHEEL, -WHEEL_DELTA);  // three items on
+  platform::ui::user_mouse(first_row, WM_MOUSEMOVE);
+  platform::ui::user_mouse(first_row, WM_LBUTTONDOWN);
+  platform::ui::user_mouse(first_row, WM_LBUTTONUP);
+  pump();
+  EXPECT_FALSE(SendMessage(cb, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(combo_cur(), 8 + 3);  // items 8..12 were shown (12 last), then 11..15
 }
 
 }  // namespace
