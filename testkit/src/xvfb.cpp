@@ -421,6 +421,75 @@ void XClient::set_root_atoms(const char* name, std::initializer_list<const char*
   XSync(d, False);
 }
 
+XClient::DropAnswer XClient::drop_uris(unsigned long target, int x, int y, const std::string& uri_list,
+                                      const std::function<void()>& settle) {
+  DropAnswer out;
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return out;
+  Atom selection = XInternAtom(d, "XdndSelection", False), uris = XInternAtom(d, "text/uri-list", False);
+  Atom status = XInternAtom(d, "XdndStatus", False), finished = XInternAtom(d, "XdndFinished", False);
+  Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, selection, source, CurrentTime);
+  auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = XInternAtom(d, message, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(source);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d, target, False, NoEventMask, &e);
+    XSync(d, False);
+  };
+  // the target's answers, and the list given when it asks
+  auto serve = [&] {
+    XSync(d, False);
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == ClientMessage && e.xclient.window == source && e.xclient.message_type == status) {
+        out.status = true;
+        out.accepted_over = e.xclient.data.l[1] & 1;
+      } else if (e.type == ClientMessage && e.xclient.window == source && e.xclient.message_type == finished) {
+        out.finished = true;
+        out.accepted = e.xclient.data.l[1] & 1;
+      } else if (e.type == SelectionRequest && e.xselectionrequest.owner == source) {
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        if (r.target == uris) {
+          XChangeProperty(d, r.requestor, r.property, uris, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(uri_list.data()), static_cast<int>(uri_list.size()));
+          reply.xselection.property = r.property;
+        }
+        XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+        XSync(d, False);
+      }
+    }
+  };
+  send("XdndEnter", 5L << 24, static_cast<long>(uris), 0, 0);
+  send("XdndPosition", 0, static_cast<long>(x) << 16 | y, CurrentTime,
+       static_cast<long>(XInternAtom(d, "XdndActionCopy", False)));
+  settle();
+  serve();
+  send("XdndDrop", 0, CurrentTime, 0, 0);
+  for (int round = 0; round < 4 && !out.finished; ++round) {
+    settle();
+    serve();
+  }
+  XDestroyWindow(d, source);
+  XSync(d, False);
+  return out;
+}
+
 bool XClient::cursor_image(platform::gdi::Surface& out, int* hot_x, int* hot_y) {
   auto* d = static_cast<Display*>(dpy_);
   if (!d) return false;

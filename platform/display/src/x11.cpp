@@ -32,6 +32,7 @@
 #include "backend.h"
 #include "x11_clipboard.h"
 #include "x11_cursor.h"
+#include "x11_dnd.h"
 #include "x11_screen.h"
 #include "x11_tray.h"
 #include "platform/gdi/surface.h"
@@ -224,6 +225,7 @@ class X11 final : public Presenter {
     xscreen_ = std::make_unique<X11Screen>(dpy_, root_);
     tray_ = std::make_unique<X11Tray>(dpy_, root_, screen_);
     cursors_ = std::make_unique<X11Cursors>(dpy_, root_);
+    dnd_ = std::make_unique<X11Dnd>(dpy_, root_);
     platform::ui::set_monitors(xscreen_->monitors());
     XSetIOErrorExitHandler(dpy_, &X11::on_lost, this);
     std::weak_ptr<Inbox> in = inbox_;
@@ -361,7 +363,7 @@ class X11 final : public Presenter {
             configured(e.xconfigure);
           else if (xscreen_->changed_by(e))
             platform::ui::set_monitors(xscreen_->monitors());
-          else if (!clipboard_->handle(e) && !tray_->handle(e))
+          else if (!clipboard_->handle(e) && !tray_->handle(e) && !dnd_->handle(e))
             input(e);
         }
         if (focus_out_.empty() || quit || lost_) break;
@@ -423,6 +425,7 @@ class X11 final : public Presenter {
     xscreen_.reset();
     tray_.reset();
     cursors_.reset();
+    dnd_.reset();
     XCloseDisplay(dpy_);
   }
 
@@ -466,6 +469,8 @@ class X11 final : public Presenter {
       XSetWMNormalHints(dpy_, w.id, &size);
       // the window manager's close asks us, as the close box does
       if (!w.popup) XSetWMProtocols(dpy_, w.id, &wm_delete_, 1);
+      // files dragged from the desktop may be dropped on it
+      if (!w.popup) dnd_->aware(w.id);
       if (im_ && !w.popup) {
         w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w.id,
                          XNFocusWindow, w.id, nullptr);
@@ -881,6 +886,7 @@ class X11 final : public Presenter {
   std::unique_ptr<X11Tray> tray_;            // the presenter thread's only
   std::unique_ptr<X11Screen> xscreen_;       // the presenter thread's only (once it runs)
   std::unique_ptr<X11Cursors> cursors_;      // the presenter thread's only (once it runs)
+  std::unique_ptr<X11Dnd> dnd_;              // the presenter thread's only (once it runs)
   platform::gdi::Surface shot_;          // the presenter thread's only
   mutable std::mutex ids_mu_;            // guards ids_
   std::unordered_map<HWND, unsigned long> ids_;

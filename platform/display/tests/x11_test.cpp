@@ -27,9 +27,11 @@
 #include "platform/controls/listbox.h"
 #include "platform/controls/menu.h"
 #include "platform/display/presenter.h"
+#include "platform/dragdrop.h"
 #include "platform/shell_notify.h"
 #include "platform/gdi/dc.h"
 #include "platform/image.h"
+#include "platform/paths.h"
 #include "platform/resource_file.h"
 #include "platform/resources.h"
 #include "platform/ui/pictures.h"
@@ -462,6 +464,85 @@ TEST_F(X11Presenter, KeysOfAnyScriptTypeTheirCharacters) {
   DestroyWindow(w);
   ASSERT_TRUE(settle());
   UnregisterClass("PresenterChars");
+}
+
+// The files a window was dropped, with the point, as DragQueryFile gives them.
+std::vector<std::string> g_dropped;
+LRESULT drop_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg != WM_DROPFILES) return DefWindowProc(h, msg, w, l);
+  auto drop = reinterpret_cast<HDROP>(w);
+  char name[260];
+  UINT n = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < n; ++i) {
+    DragQueryFile(drop, i, name, sizeof name);
+    g_dropped.push_back(name);
+  }
+  POINT pt{};
+  DragQueryPoint(drop, &pt);
+  g_dropped.push_back("at " + std::to_string(pt.x) + "," + std::to_string(pt.y));
+  DragFinish(drop);
+  return 0;
+}
+
+TEST_F(X11Presenter, FilesDroppedFromTheDesktopAreTheWindowsDroppedFiles) {
+  auto dir = testkit::make_temp_dir();
+  ASSERT_TRUE(platform::path::set_drive('M', dir));
+  WNDCLASS wc{};
+  wc.lpfnWndProc = drop_proc;
+  wc.lpszClassName = "PresenterDrop";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND top = CreateWindow("PresenterDrop", "Drop", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                          nullptr, nullptr);
+  HWND list = CreateWindow("PresenterDrop", "", WS_CHILD | WS_VISIBLE, 10, 30, 200, 100, top, nullptr, nullptr);
+  HWND other = CreateWindow("PresenterDrop", "Other", WS_POPUP | WS_CAPTION | WS_VISIBLE, 500, 100, 200, 100,
+                            nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  DragAcceptFiles(top, TRUE);
+  ASSERT_TRUE(settle());
+  const std::string d = dir.string();
+  const std::string uris = "file://" + d + "/my%20song.mp3\r\n"
+                           "# a comment line\r\n"
+                           "file://localhost" + d + "/%C3%A9t%C3%A9/cover.jpg\r\n"
+                           "http://example.com/not-a-file.mp3\r\n"
+                           "file://elsewhere.example" + d + "/remote.mp3\r\n";
+  auto settle_fn = [] { settle(); };
+
+  // onto the child of a window that takes files: the top window gets the local ones, as
+  // our paths, at the point in its client area
+  g_dropped.clear();
+  POINT at = centre_of(list);
+  auto answer = x.drop_uris(platform::display::x11_window_of(top), at.x, at.y, uris, settle_fn);
+  pump();
+  EXPECT_TRUE(answer.status && answer.accepted_over);
+  EXPECT_TRUE(answer.finished && answer.accepted);
+  POINT client = at;
+  ScreenToClient(top, &client);
+  EXPECT_EQ(g_dropped, (std::vector<std::string>{"M:\\my song.mp3", "M:\\\xc3\xa9t\xc3\xa9\\cover.jpg",
+                                                 "at " + std::to_string(client.x) + "," + std::to_string(client.y)}));
+
+  // a window that takes no files refuses the drag and gets nothing; nor does a list
+  // without a file of this machine
+  g_dropped.clear();
+  at = centre_of(other);
+  answer = x.drop_uris(platform::display::x11_window_of(other), at.x, at.y, uris, settle_fn);
+  pump();
+  EXPECT_TRUE(answer.status);
+  EXPECT_FALSE(answer.accepted_over);
+  EXPECT_TRUE(answer.finished);
+  EXPECT_FALSE(answer.accepted);
+  at = centre_of(list);
+  answer = x.drop_uris(platform::display::x11_window_of(top), at.x, at.y, "http://example.com/a.mp3\r\n", settle_fn);
+  pump();
+  EXPECT_TRUE(answer.finished);
+  EXPECT_FALSE(answer.accepted);
+  EXPECT_TRUE(g_dropped.empty());
+  DestroyWindow(top);
+  DestroyWindow(other);
+  ASSERT_TRUE(settle());
+  UnregisterClass("PresenterDrop");
+  platform::path::remove_drive('M');
+  std::filesystem::remove_all(dir);
 }
 
 // What a shell line printed (it runs under a time-out of its own).

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -83,6 +84,15 @@ class XClient {
   unsigned long own_window(int x, int y, int width, int height);
   // An atom-list property of the root window, as a window manager sets it (none: deleted).
   void set_root_atoms(const char* name, std::initializer_list<const char*> atoms);
+  // A file manager's drag of a URI list (XDND) over `target` at screen point (x, y) and
+  // dropped there; `settle` runs between the steps (the target answers meanwhile). What
+  // the target said: accepted while over it, and in the end.
+  struct DropAnswer {
+    bool status = false, accepted_over = false;
+    bool finished = false, accepted = false;
+  };
+  DropAnswer drop_uris(unsigned long target, int x, int y, const std::string& uri_list,
+                       const std::function<void()>& settle);
   // Whether another client holds the pointer grabbed.
   bool pointer_grabbed();
   // The cursor the server shows now (premultiplied ARGB) and its hot spot.
