@@ -14,8 +14,6 @@
 namespace {
 
 constexpr int kMediaList = 1002, kTemplateList = 1041, kSettings = 1003, kPreview = 1004;
-// How far a list box scrolls sideways (a list box message).
-constexpr UINT kSetHorizontalExtent = 0x0194;
 
 CString list_text(const CListBox& list, int index) {
   const int length =
@@ -99,7 +97,7 @@ void select_label::fill_list(CListBox& list, const std::vector<CString>& texts) 
   }
   SelectObject(dc, old);
   ::ReleaseDC(m_hWnd, dc);
-  ::SendMessage(list.m_hWnd, kSetHorizontalExtent, static_cast<WPARAM>(widest), 0);
+  ::SendMessage(list.m_hWnd, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest), 0);
 }
 
 void select_label::fill_media_list() {
