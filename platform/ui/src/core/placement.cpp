@@ -123,6 +123,30 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
                          static_cast<LPARAM>(flags | SWP_NOZORDER));
     }
   }
+  // The window's own thread lets it change where it goes and its size first (a self-sizing
+  // edit keeps its width).
+  if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+    auto w = find_window(hval(hwnd));
+    if (w && w->tid == platform::ui::current_thread_id()) {
+      RECT now;
+      {
+        std::lock_guard g(state().mu);
+        auto locked = find_window_locked(hval(hwnd));
+        now = locked ? locked->rect : RECT{};
+      }
+      WINDOWPOS wp;
+      wp.hwnd = hwnd;
+      wp.hwndInsertAfter = insert_after;
+      wp.x = (flags & SWP_NOMOVE) ? now.left : x;
+      wp.y = (flags & SWP_NOMOVE) ? now.top : y;
+      wp.cx = (flags & SWP_NOSIZE) ? now.right - now.left : cx;
+      wp.cy = (flags & SWP_NOSIZE) ? now.bottom - now.top : cy;
+      wp.flags = flags;
+      SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+      x = wp.x, y = wp.y, cx = wp.cx, cy = wp.cy;
+      flags = (flags & ~(SWP_NOMOVE | SWP_NOSIZE)) | (wp.flags & (SWP_NOMOVE | SWP_NOSIZE));
+    }
+  }
   bool sized = false, moved = false;
   RECT old_rect;
   {

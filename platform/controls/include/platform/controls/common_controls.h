@@ -8,11 +8,14 @@
 
 // ---- Shared -------------------------------------------------------------------------
 // The WM_HSCROLL / WM_VSCROLL codes SB_* are the window layer's (platform/ui/scroll.h).
+// Keys the controls answer besides those of the dialog manager.
+constexpr UINT VK_SPACE = 0x20, VK_F2 = 0x71;
 
 // WM_NOTIFY codes every common control may send (negative, as UINT).
 constexpr UINT NM_FIRST = 0u;
 constexpr UINT NM_CLICK = NM_FIRST - 2, NM_DBLCLK = NM_FIRST - 3, NM_RETURN = NM_FIRST - 4,
-               NM_RCLICK = NM_FIRST - 5, NM_RELEASEDCAPTURE = NM_FIRST - 16;
+               NM_RCLICK = NM_FIRST - 5, NM_SETFOCUS = NM_FIRST - 7, NM_KILLFOCUS = NM_FIRST - 8,
+               NM_RELEASEDCAPTURE = NM_FIRST - 16;
 
 constexpr DWORD ICC_UPDOWN_CLASS = 0x10, ICC_WIN95_CLASSES = 0xFF, ICC_BAR_CLASSES = 0x04,
                 ICC_TAB_CLASSES = 0x08, ICC_PROGRESS_CLASS = 0x20;
