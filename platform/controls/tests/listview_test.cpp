@@ -629,6 +629,49 @@ TEST_F(ListView, InsertingAndDeletingKeepFocusAndMarkOnTheirItems) {
   EXPECT_EQ(of(LVN_DELETEITEM).size(), 6u);  // each told, as the parent did not decline
 }
 
+TEST_F(ListView, ASingleSelectionListOfSmallIconsRunsDownColumnsAndKeepsOneRowChosen) {
+  HWND h = list(LVS_LIST | LVS_SINGLESEL, 300, 60);
+  HIMAGELIST small = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 3, 1);
+  ListView_SetImageList(h, small, LVSIL_SMALL);
+  for (int i = 0; i < 7; ++i) {
+    LVITEM it;
+    it.mask = LVIF_TEXT | LVIF_IMAGE;
+    it.iItem = i;
+    it.iImage = i % 3;
+    std::string name = "Drive " + std::to_string(i);
+    it.pszText = name.data();
+    ListView_InsertItem(h, &it);
+  }
+  // the rows fill a column, then the next one to the right
+  RECT r0 = rect(h, 0), r1 = rect(h, 1);
+  EXPECT_EQ(r1.left, r0.left);
+  EXPECT_EQ(r1.top, r0.bottom);
+  int per_column = 60 / (r0.bottom - r0.top);
+  RECT next = rect(h, per_column);
+  EXPECT_EQ(next.top, r0.top);
+  EXPECT_EQ(next.left, r0.right);
+  EXPECT_EQ(rect(h, 0, LVIR_ICON).right - rect(h, 0, LVIR_ICON).left, 16);
+  // a click chooses one; a Ctrl+click another replaces it; Shift does not extend
+  click(h, middle(rect(h, 1, LVIR_LABEL)));
+  platform::ui::user_key_stroke(h, VK_CONTROL, true);
+  click(h, middle(rect(h, per_column, LVIR_LABEL)));
+  platform::ui::user_key_stroke(h, VK_CONTROL, false);
+  EXPECT_EQ(ListView_GetSelectedCount(h), 1u);
+  EXPECT_EQ(ListView_GetNextItem(h, -1, LVNI_SELECTED), per_column);
+  platform::ui::user_key_stroke(h, VK_SHIFT, true);
+  platform::ui::user_key(h, VK_DOWN);
+  platform::ui::user_key_stroke(h, VK_SHIFT, false);
+  pump();
+  EXPECT_EQ(ListView_GetSelectedCount(h), 1u);
+  EXPECT_EQ(ListView_GetNextItem(h, -1, LVNI_SELECTED), per_column + 1);
+  // a selection set from the program also keeps one
+  ListView_SetItemState(h, 0, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(ListView_GetSelectedCount(h), 1u);
+  EXPECT_EQ(ListView_GetNextItem(h, -1, LVNI_SELECTED), 0);
+  ListView_SetImageList(h, nullptr, LVSIL_SMALL);
+  ImageList_Destroy(small);
+}
+
 // ---- Image lists ----------------------------------------------------------------------
 
 // A strip of `n` 16x16 images: image k is filled with colours[k] but for a 4x4 corner of
@@ -767,6 +810,12 @@ TEST_F(ListView, AFiveColumnReportWithFullRowSelectionLooksAsItShould) {
   HBITMAP bmp = strip(2, {RGB(0, 128, 0), RGB(200, 120, 0)}, RGB(255, 255, 255));
   ImageList_AddMasked(small, bmp, RGB(255, 255, 255));
   ListView_SetImageList(h, small, LVSIL_SMALL);
+  // a state image (a check mark's place) on the first row
+  HIMAGELIST marks = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
+  HBITMAP mark_bmp = strip(1, {RGB(220, 0, 0)}, RGB(255, 255, 255));
+  ImageList_AddMasked(marks, mark_bmp, RGB(255, 255, 255));
+  ListView_SetImageList(h, marks, LVSIL_STATE);
+  ListView_SetItemState(h, 0, INDEXTOSTATEIMAGEMASK(1), LVIS_STATEIMAGEMASK);
   for (int i = 0; i < 12; ++i) {
     LVITEM it;
     it.mask = LVIF_IMAGE;
@@ -788,10 +837,17 @@ TEST_F(ListView, AFiveColumnReportWithFullRowSelectionLooksAsItShould) {
   EXPECT_EQ(shot.at(r.right - 3, r.top + 2), lit);
   EXPECT_EQ(shot.at(rect(h, 3, LVIR_LABEL).left + 1, r.top + 2), lit);
   EXPECT_NE(shot.at(rect(h, 3, LVIR_LABEL).left, r.top), lit);  // the focus rectangle's dots
+  // the state image at the row's left, the small image after it
+  RECT state_row = rect(h, 0);
+  EXPECT_EQ(shot.at(state_row.left + 8, state_row.top + 8), 0xFFDC0000u);
+  EXPECT_EQ(rect(h, 0, LVIR_ICON).left, state_row.left + 16);
   testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "listview_report.png");
   ListView_SetImageList(h, nullptr, LVSIL_SMALL);
+  ListView_SetImageList(h, nullptr, LVSIL_STATE);
   ImageList_Destroy(small);
+  ImageList_Destroy(marks);
   DeleteObject(bmp);
+  DeleteObject(mark_bmp);
 }
 
 }  // namespace
