@@ -93,6 +93,19 @@ DWORD CBusPort::ClientProcess(DWORD thread) {
 
 int CBusPort::Connect(DWORD thread, bool ordinary, DWORD pid) {
   std::unique_lock portLock(m_portLock);
+  // A port that is closing would end this client with the others: the connect opens it
+  // again once the close is done (a client that left and comes straight back meets this).
+  for (;;) {
+    bool closing = m_closesDue.load() > 0;
+    if (!closing) {
+      std::lock_guard lk(m_closeMu);
+      closing = m_closing;
+    }
+    if (!closing) break;
+    portLock.unlock();
+    std::this_thread::yield();
+    portLock.lock();
+  }
   m_manager->OnClientConnected();
   const int n = m_index + 1;
   if (!m_requestBlock.IsOpen() && m_requestBlock.Create(send_memory_name(n)) != 0) return server::kRefused;
@@ -189,10 +202,12 @@ int CBusPort::RemoveClient(DWORD thread, int caller) {
     if (!m_clients.count(thread)) return 0;
     RemoveClientLocked(thread);
     none = m_clients.empty();
+    if (none) ++m_closesDue;  // decided under the port lock, before a connect can enter
   }
   m_manager->ForgetBridgeClient(thread);
   if (none) {
     Close(caller);
+    --m_closesDue;
     return 1;
   }
   m_manager->UpdateStatus(m_index, IsOpen(), ClientCount());

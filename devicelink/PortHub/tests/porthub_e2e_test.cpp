@@ -227,6 +227,26 @@ TEST_F(PortHubE2E, ClientsNoticeTheServerClosingAndReconnect) {
   EXPECT_TRUE(ServerRuns());
 }
 
+TEST_F(PortHubE2E, AControllerClosedAndOpenedAgainKeepsWorking) {
+  // The same controller (and so the same thread's connection objects) closes and opens
+  // again: the server's answer to the disconnect must not end the new connection.
+  Child c = Client();
+  ASSERT_EQ(c.ask("open COM2"), "open 0");
+  ASSERT_EQ(c.ask("monitor"), "monitor 0");
+  ASSERT_EQ(c.ask("write 810705422020FF"), "write 0 0");
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(c.ask("close"), "close 0");
+    EXPECT_EQ(c.ask("open COM2"), "open 0");
+    EXPECT_EQ(c.ask("write 810705430201FF"), "write 0 0") << "round " << round;
+  }
+  // Frames still reach its callback.
+  EXPECT_EQ(c.ask("monitor"), "monitor 0");
+  EXPECT_EQ(c.ask("write 810705422020FF"), "write 0 0");
+  EXPECT_EQ(c.ask("expect 900C054220200100000101FF 3000"), "got 900C054220200100000101FF/00");
+  c.end_input();
+  EXPECT_EQ(c.wait_exit(), 0);
+}
+
 TEST_F(PortHubE2E, AKilledServerIsNoticedAtOnceAndTheNextCallStartsAnother) {
   Child clients[3] = {Client(), Client(), Client()};
   for (Child& c : clients) {

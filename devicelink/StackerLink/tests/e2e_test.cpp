@@ -397,8 +397,9 @@ TEST_F(StackerE2E, ThePortChosenInThePortDialogIsKeptAndTheNextConnectionUsesIt)
   ASSERT_EQ(link_->ModelReq(2), 0);
   EXPECT_TRUE(log_.Wait(Ev(2, 0x2010)));
 
-  // Opened again the dialog offers COM2; cancelled, it changes nothing.
-  link_ = std::make_unique<CStackerLink>(&EventLog::Callback, &log_);
+  // The same controller closed and opened again through the dialog: it offers COM2;
+  // cancelled, the dialog changes nothing, and the changers still answer.
+  ASSERT_EQ(link_->CloseCom(), 0);
   {
     PortDialogUser user("Serial Port Setting", 0, IDCANCEL);
     EXPECT_EQ(link_->OpenComDlg(), 0);
@@ -406,6 +407,9 @@ TEST_F(StackerE2E, ThePortChosenInThePortDialogIsKeptAndTheNextConnectionUsesIt)
   }
   ASSERT_TRUE(key.ReadString(kValueComPort, port));
   EXPECT_EQ(port, "COM2");
+  const size_t before = log_.Count();
+  ASSERT_EQ(link_->ModelReq(3), 0);
+  EXPECT_TRUE(log_.Wait(Ev(3, 0x2010), nullptr, 5000, before));
 }
 
 TEST_F(StackerE2E, APortDialogCancelledWithNoPortSetWritesCom1AndStillOpens) {

@@ -182,6 +182,9 @@ class CBusPort {
   std::atomic<bool> m_open{false};
   std::mutex m_closeMu;
   bool m_closing = false;
+  // Closes decided by the last client leaving and not yet finished; a connect waits for
+  // them, since the close ends every client the port has by then.
+  std::atomic<int> m_closesDue{0};
 
   std::recursive_mutex m_handleLock;
   platform::kernel::SerialPort m_serial;
