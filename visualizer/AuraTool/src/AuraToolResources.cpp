@@ -1,0 +1,124 @@
+#include "AuraToolResources.h"
+
+#include <mutex>
+#include <vector>
+
+#include "platform/controls/button.h"
+#include "platform/controls/common_controls.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/edit.h"
+#include "platform/controls/static.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
+
+namespace auratool {
+
+namespace {
+
+constexpr DWORD kPageStyle = WS_CHILD | WS_CAPTION;
+constexpr DWORD kDialogStyle = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
+constexpr DWORD kSlider = TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP;
+constexpr DWORD kNumber = ES_READONLY | WS_BORDER;
+constexpr int kPageWidth = 212, kPageHeight = 154;
+
+DialogTemplate Page(const char* caption) {
+  DialogTemplate t;
+  t.caption = caption;
+  t.style = kPageStyle;
+  t.cx = kPageWidth;
+  t.cy = kPageHeight;
+  return t;
+}
+
+// A labelled slider with its number at the right, on one row at y.
+void SliderRow(std::vector<DialogItem>& items, int y, const char* label, int slider, int edit) {
+  items.push_back({-1, "Static", label, SS_LEFT, 0, 14, y + 3, 40, 8});
+  items.push_back({slider, "msctls_trackbar32", "", kSlider, 0, 56, y, 110, 15});
+  items.push_back({edit, "Edit", "", kNumber, 0, 172, y + 2, 24, 12});
+}
+
+DialogTemplate ModePage() {
+  DialogTemplate t = Page("Mode");
+  t.items.push_back({-1, "Button", "Layer", BS_GROUPBOX, 0, 7, 7, 198, 140});
+  const struct {
+    int id;
+    const char* text;
+  } radios[] = {{1006, "Picture Layer"},
+                {1007, "Image Layer"},
+                {1008, "Graphic Layer"},
+                {1009, "Picture Layer + Image Layer"},
+                {1010, "Picture Layer + Graphic Layer"},
+                {1011, "Image Layer + Graphic Layer"},
+                {1012, "Nothing"}};
+  int y = 22;
+  for (const auto& r : radios) {
+    t.items.push_back({r.id, "Button", r.text, kRadio | (y == 22 ? WS_GROUP | WS_TABSTOP : 0), 0,
+                       20, y, 170, 10});
+    y += 17;
+  }
+  return t;
+}
+
+DialogTemplate PicturePage() {
+  DialogTemplate t = Page("Picture Layer");
+  auto& i = t.items;
+  i.push_back({1033, "Button", "Cross Fade", kCheck | WS_GROUP, 0, 14, 12, 100, 10});
+  SliderRow(i, 28, "Interval", 1047, 1048);
+  i.push_back({1034, "Button", "Double", kCheck, 0, 14, 54, 100, 10});
+  i.push_back({1035, "Button", "Color Twist", kCheck, 0, 14, 74, 100, 10});
+  i.push_back({1036, "Button", "Gray", kRadio | WS_GROUP | WS_TABSTOP, 0, 30, 90, 60, 10});
+  i.push_back({1020, "Button", "Sepia", kRadio, 0, 30, 104, 60, 10});
+  i.push_back({-1, "Static", "", WS_GROUP, 0, 0, 0, 0, 0, true});  // ends the radio group
+  return t;
+}
+
+DialogTemplate ImagePage() {
+  DialogTemplate t = Page("Image Layer");
+  auto& i = t.items;
+  i.push_back({1037, "Button", "Rotate", kCheck | WS_GROUP, 0, 14, 12, 100, 10});
+  SliderRow(i, 26, "Angle", 1050, 1051);
+  i.push_back({1038, "Button", "Zoom In", kCheck, 0, 14, 56, 100, 10});
+  SliderRow(i, 70, "Size", 1055, 1052);
+  i.push_back({1039, "Button", "Shake", kCheck, 0, 14, 100, 100, 10});
+  SliderRow(i, 114, "Width", 1049, 1054);
+  return t;
+}
+
+DialogTemplate GraphicPage() {
+  DialogTemplate t = Page("Graphic Layer");
+  auto& i = t.items;
+  SliderRow(i, 10, "Zoom", 1055, 1052);
+  SliderRow(i, 30, "Blur", 1009, 1047);
+  SliderRow(i, 50, "Fade", 1015, 1048);
+  SliderRow(i, 70, "Angle", 1007, 1049);
+  i.push_back({-1, "Button", "Analyzer", BS_GROUPBOX, 0, 7, 94, 198, 52});
+  i.push_back({1016, "Button", "Level", kRadio | WS_GROUP | WS_TABSTOP, 0, 20, 108, 70, 10});
+  i.push_back({1017, "Button", "Spectrum", kRadio, 0, 110, 108, 70, 10});
+  i.push_back({1018, "Button", "Wave", kRadio, 0, 20, 126, 70, 10});
+  i.push_back({1064, "Button", "Text", kRadio, 0, 110, 126, 70, 10});
+  i.push_back({-1, "Static", "", WS_GROUP, 0, 0, 0, 0, 0, true});  // ends the radio group
+  return t;
+}
+
+}  // namespace
+
+void RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    using platform::res::add_dialog;
+    add_dialog(kModule, LANGID_ENGLISH_US, kModePageTemplate, ModePage());
+    add_dialog(kModule, LANGID_ENGLISH_US, kPicturePageTemplate, PicturePage());
+    add_dialog(kModule, LANGID_ENGLISH_US, kImagePageTemplate, ImagePage());
+    add_dialog(kModule, LANGID_ENGLISH_US, kGraphicPageTemplate, GraphicPage());
+    platform::res::add_strings(kModule, LANGID_ENGLISH_US,
+                               {{kAboutItemString, "&About"},
+                                {kRestartString, "Please restart \"Auralight.\""},
+                                {kSettingsString, "Settings"},
+                                {kResetString, "Set Auralight's settings to default."},
+                                {kAboutCaptionString, "About AuraTool"}});
+  });
+}
+
+}  // namespace auratool

@@ -1,0 +1,20 @@
+// The settings utility's resources: its dialog templates and strings (module "AuraTool").
+#pragma once
+
+namespace auratool {
+
+inline constexpr char kModule[] = "AuraTool";
+
+// Registers the templates and strings once; every window of the utility calls it first.
+void RegisterResources();
+
+// Templates.
+inline constexpr unsigned kAboutTemplate = 100, kMainTemplate = 102, kResolutionTemplate = 129,
+                          kColorTemplate = 130, kPicturePageTemplate = 132,
+                          kGraphicPageTemplate = 133, kModePageTemplate = 143,
+                          kImagePageTemplate = 144, kResponsivenessTemplate = 145;
+// Strings.
+inline constexpr unsigned kAboutItemString = 101, kRestartString = 102, kSettingsString = 103,
+                          kResetString = 104, kAboutCaptionString = 105;
+
+}  // namespace auratool
