@@ -74,12 +74,12 @@ class StandIn {
   HWND hwnd_ = nullptr;
 };
 
-class Utility : public testing::Test {
+class AuraToolValues : public testing::Test {
  protected:
   testkit::TempHome home_;
 };
 
-TEST_F(Utility, AnUntouchedSheetWritesEveryValueAndAsksTheVisualizerToReload) {
+TEST_F(AuraToolValues, AnUntouchedSheetWritesEveryValueAndAsksTheVisualizerToReload) {
   StandIn visualizer;
   User("").WriteDword("hWnd", visualizer.handle());
   User("").WriteDword("nMode", 1);
@@ -136,7 +136,7 @@ TEST_F(Utility, AnUntouchedSheetWritesEveryValueAndAsksTheVisualizerToReload) {
   EXPECT_EQ(visualizer.take("WM_ZEVUVEZ_RELOADSETTING"), 0);
 }
 
-TEST_F(Utility, PagesReadUserValuesBeforeTheMachinesAndGiveAStoredSevenBack) {
+TEST_F(AuraToolValues, PagesReadUserValuesBeforeTheMachinesAndGiveAStoredSevenBack) {
   MachineDword("", "nDrawLayer", 7);
   MachineDword("Layer2", "nAnalyzerType", 2);
   User("Layer2").WriteDword("nAnalyzerType", 3);
@@ -150,7 +150,7 @@ TEST_F(Utility, PagesReadUserValuesBeforeTheMachinesAndGiveAStoredSevenBack) {
   EXPECT_EQ(UserDword("", "nDrawLayer"), 7u);
 }
 
-TEST_F(Utility, TheResolutionOpensAtThePositionOfTheStoredSize) {
+TEST_F(AuraToolValues, TheResolutionOpensAtThePositionOfTheStoredSize) {
   struct Case {
     DWORD width, height;
     int position;
@@ -174,7 +174,7 @@ TEST_F(Utility, TheResolutionOpensAtThePositionOfTheStoredSize) {
   EXPECT_EQ(ReadPictureSize().height, 320u);  // each missing value is 320
 }
 
-TEST_F(Utility, TheResponsivenessMapsTheBandBothWays) {
+TEST_F(AuraToolValues, TheResponsivenessMapsTheBandBothWays) {
   for (DWORD stored : {0u, 3u, 7u, 25u, 100u}) EXPECT_EQ(FrequencyPosition(stored), 0) << stored;
   struct Case {
     int position;
@@ -190,7 +190,7 @@ TEST_F(Utility, TheResponsivenessMapsTheBandBothWays) {
   }
 }
 
-TEST_F(Utility, TheColoursAreBlackWhenMissingAndWrittenAllFive) {
+TEST_F(AuraToolValues, TheColoursAreBlackWhenMissingAndWrittenAllFive) {
   User("Layer2").WriteDword("DrawTextColor", 0x123456);
   std::array<DWORD, 5> colors = ReadColors();
   EXPECT_EQ(colors, (std::array<DWORD, 5>{0, 0, 0, 0, 0x123456}));
@@ -201,7 +201,7 @@ TEST_F(Utility, TheColoursAreBlackWhenMissingAndWrittenAllFive) {
   EXPECT_EQ(UserValueCount("Layer2"), 5u);
 }
 
-TEST_F(Utility, ResetCopiesOnlyWhatTheInstallationLeft) {
+TEST_F(AuraToolValues, ResetCopiesOnlyWhatTheInstallationLeft) {
   // an empty machine key changes nothing
   User("Layer1B").WriteDword("nZoomPercentage", 80);
   ResetToInstalledValues();
@@ -219,7 +219,7 @@ TEST_F(Utility, ResetCopiesOnlyWhatTheInstallationLeft) {
   EXPECT_EQ(UserValueCount(""), 1u);
 }
 
-TEST_F(Utility, LaunchGoesThroughARunningBarOnlyWhenItPublishedItsWindow) {
+TEST_F(AuraToolValues, LaunchGoesThroughARunningBarOnlyWhenItPublishedItsWindow) {
   // neither bar nor installed program: nothing
   EXPECT_EQ(LaunchVisualizer(), Launch::none);
 

@@ -56,7 +56,7 @@ BEGIN_MESSAGE_MAP(DrivenSheet, auratool::CSettingPropertySheet)
 ON_MESSAGE(kDrive, &DrivenSheet::OnDrive)
 END_MESSAGE_MAP()
 
-class Sheet : public testing::Test {
+class AuraToolSheet : public testing::Test {
  protected:
   void SetUp() override {
     static const bool registered = [] {
@@ -101,7 +101,7 @@ void Key(HWND control, UINT vk) {
 }
 int SliderPos(CWnd& page, int id) { return int(::SendMessage(Item(page, id), TBM_GETPOS, 0, 0)); }
 
-TEST_F(Sheet, OkWithoutChangesWritesEveryPageAndAStoredSevenBack) {
+TEST_F(AuraToolSheet, OkWithoutChangesWritesEveryPageAndAStoredSevenBack) {
   User("").WriteDword("nDrawLayer", 7);
   User("").WriteDword("nMode", 1);
   DrivenSheet sheet;
@@ -121,7 +121,7 @@ TEST_F(Sheet, OkWithoutChangesWritesEveryPageAndAStoredSevenBack) {
   EXPECT_EQ(reloads(), 1);
 }
 
-TEST_F(Sheet, ClicksAndSlidersChangeThePagesApplyWritesAndCancelKeepsTheRest) {
+TEST_F(AuraToolSheet, ClicksAndSlidersChangeThePagesApplyWritesAndCancelKeepsTheRest) {
   User("").WriteDword("nDrawLayer", 7);
   User("Layer1B").WriteDword("nRotateAnglePerFrame", DWORD(-10));
   User("Layer2").WriteDword("nRotateAnglePerFrame", 10);
@@ -176,7 +176,7 @@ TEST_F(Sheet, ClicksAndSlidersChangeThePagesApplyWritesAndCancelKeepsTheRest) {
   EXPECT_EQ(reloads(), 0);
 }
 
-TEST_F(Sheet, PagesLookAsDrawn) {
+TEST_F(AuraToolSheet, PagesLookAsDrawn) {
   DrivenSheet sheet;
   sheet.drive = [&](DrivenSheet& s) {
     const char* names[] = {"sheet_mode.png", "sheet_picture.png", "sheet_image.png",
