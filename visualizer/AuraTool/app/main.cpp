@@ -1,0 +1,4 @@
+// AuraTool: the settings utility of the visualizer.
+#include "AuraToolDlg.h"
+
+int main() { return auratool::CAuraToolApp().Run(); }
