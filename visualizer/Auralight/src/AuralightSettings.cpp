@@ -117,8 +117,12 @@ void WriteFolders(const CString& pictureFolder, const CString& imageFolder) {
 }
 
 void ReadInstalledFolders(CString& pictureFolder, CString& imageFolder) {
-  Key(kPictureSection).ReadMachineString("ImageFilePath", pictureFolder);
-  Key(kImageSection).ReadMachineString("ImageFilePath", imageFolder);
+  ReadInstalledFolder(kPictureSection, pictureFolder);
+  ReadInstalledFolder(kImageSection, imageFolder);
+}
+
+bool ReadInstalledFolder(const char* section, CString& folder) {
+  return Key(section).ReadMachineString("ImageFilePath", folder);
 }
 
 PainterSettings LoadPainterSettings() {

@@ -98,6 +98,9 @@ void WriteFolders(const CString& pictureFolder, const CString& imageFolder);
 // The folders the installation put under the local machine's key; each is left as it is
 // when missing there.
 void ReadInstalledFolders(CString& pictureFolder, CString& imageFolder);
+// The folder ("ImageFilePath") the installation put under the local machine's key for a
+// layer's section; false when it put none.
+bool ReadInstalledFolder(const char* section, CString& folder);
 
 // The graphic layer's colours (COLORREF) and text figure, read once at start-up.
 struct PainterSettings {

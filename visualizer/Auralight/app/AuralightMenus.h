@@ -1,0 +1,28 @@
+// The visualizer window's two menus: the context menu and the MENU button's menu, each
+// with the image types ("Random" and one item per skin) and the current one checked.
+#pragma once
+
+#include "SkinLayer.h"
+#include "platform/ui.h"
+
+namespace auralight {
+
+inline constexpr UINT kCmdMaximize = 32771, kCmdRestore = 32772, kCmdSettings = 32774,
+                      kCmdHelp = 32775, kCmdExit = 32778, kCmdAbout = 32786, kCmdRandom = 10000,
+                      kCmdFirstSkin = 10001, kCmdLastSkin = 10010;
+
+// What the menus show: the skins' titles, whether a skin is shown (nMode 1) and which.
+struct MenuState {
+  const SkinList* skins = nullptr;
+  int nMode = 0;
+  int nLayer3Index = 0;
+  bool fullScreen = false;
+};
+
+// The context menu: Maximize, Restore, the image types, Settings..., Help, About, Exit; in
+// full-screen mode Maximize, Settings..., Help and About are disabled, otherwise Restore.
+HMENU BuildContextMenu(const MenuState& state);
+// The MENU button's menu: the image types and a separator, Settings..., Help, About.
+HMENU BuildButtonMenu(const MenuState& state);
+
+}  // namespace auralight
