@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "AuralightMenus.h"
 #include "common/SkinDispatch.h"
+#include "platform/classlib/menu.h"
 #include "platform/com/com.h"
 #include "platform/controls/button.h"
 #include "platform/controls/dialog.h"
@@ -35,6 +37,22 @@ DialogTemplate MainTemplate() {
       {kMenuButtonId, "Button", "MENU", BS_PUSHBUTTON, 0, 2, 164, 12, 12},
       {kLabelId, "Static", "MENU", SS_LEFT, 0, 16, 164, 40, 12},
   };
+  return t;
+}
+
+constexpr UINT_PTR kEnterFullScreenTimer = 1234, kLeaveFullScreenTimer = 1235;
+constexpr UINT kAboutSystemCommand = 16;
+constexpr DWORD kWindowModeStyles = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MAXIMIZEBOX;
+
+DialogTemplate AboutTemplate() {
+  DialogTemplate t;
+  t.caption = "About Auralight";
+  t.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  t.cx = 180;
+  t.cy = 58;
+  t.items = {{-1, "Static", "Auralight Version 1.0", SS_LEFT, 0, 12, 10, 150, 8},
+             {-1, "Static", "Music visualizer", SS_LEFT, 0, 12, 24, 150, 8},
+             {IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 123, 38, 50, 14}};
   return t;
 }
 
@@ -127,10 +145,38 @@ void CAuralightDlg::Layout() {
   RECT r;
   ::GetWindowRect(m_hWnd, &r);
   ::MoveWindow(m_hWnd, r.left, r.top, 341, 305, TRUE);
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  m_startSize = {341, 305};
+  m_startClient = {client.right, client.bottom};
+}
+
+void CAuralightDlg::OnSize(UINT kind, int width, int height) {
+  if (m_startClient.cx == 0) return;  // before the start-up layout
+  // the window's state tells the kind of change (the size message may not carry it)
+  if (::IsIconic(m_hWnd)) return;
+  const bool maximized = ::IsZoomed(m_hWnd) != FALSE;
+  for (int id : {kFrameId, kMenuButtonId, kLabelId})
+    ::ShowWindow(::GetDlgItem(m_hWnd, id), maximized ? SW_HIDE : SW_SHOW);
+  if (maximized) {
+    SetRect(m_hWnd, kPictureId, 0, 0, width, height);
+    return;
+  }
+  // the picture and its frame grow with the client area; the button and label keep to
+  // the bottom edge
+  const int dx = width - m_startClient.cx, dy = height - m_startClient.cy;
+  SetRect(m_hWnd, kPictureId, 7, 9, 327 + dx, 249 + dy);
+  SetRect(m_hWnd, kFrameId, 3, 4, 331 + dx, 254 + dy);
+  SetRect(m_hWnd, kMenuButtonId, 3, 257 + dy, 23, 277 + dy);
+  SetRect(m_hWnd, kLabelId, 27, 257 + dy, 27 + 40, 277 + dy);
 }
 
 BOOL CAuralightDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  if (CMenu* system = GetSystemMenu(FALSE)) {
+    system->AppendMenu(MF_SEPARATOR);
+    system->AppendMenu(MF_STRING, kAboutSystemCommand, "&About");
+  }
   m_params.nMode = 0;
   m_params.layer.pictureTrigger = m_params.layer.imageTrigger = 0;
   LoadSettings(m_settings, platform::random());
@@ -178,6 +224,13 @@ int CAuralightDlg::StopRender() {
 void CAuralightDlg::OnClose() {
   StopRender();
   m_settings.WindowMaximize = 0;
+  if (m_bFullScreen) {
+    ::SetWindowLongPtr(m_hWnd, GWL_STYLE, ::GetWindowLongPtr(m_hWnd, GWL_STYLE) | kWindowModeStyles);
+    ::ShowWindow(m_hWnd, SW_RESTORE);
+    m_switcher.Restore();
+    m_bFullScreen = false;
+    m_settings.WindowMaximize = 1;
+  }
   m_settings.nMode = m_params.nMode;
   SaveOnClose(m_settings);
   EndDialog(IDCANCEL);
@@ -188,6 +241,102 @@ void CAuralightDlg::OnDestroy() {
   m_capture.Close();
   if (m_hBar) ::PostMessage(m_hBar, messages().close, 0, 0);
   WriteWindowHandle(0);
+}
+
+void CAuralightDlg::ToggleFullScreen() {
+  if (m_nSwitching) return;
+  StopRender();
+  m_nSwitching = 1;
+  if (!m_bFullScreen) {
+    ::GetWindowRect(m_hWnd, &m_savedRect);
+    m_switcher.Switch(640, 480);
+    ::SetTimer(m_hWnd, kEnterFullScreenTimer, 10, nullptr);
+  } else {
+    m_switcher.Restore();
+    ::SetTimer(m_hWnd, kLeaveFullScreenTimer, 10, nullptr);
+    ::SetWindowLongPtr(m_hWnd, GWL_STYLE, ::GetWindowLongPtr(m_hWnd, GWL_STYLE) | kWindowModeStyles);
+    ::ShowWindow(m_hWnd, SW_HIDE);
+  }
+}
+
+void CAuralightDlg::OnTimer(UINT_PTR id) {
+  ::KillTimer(m_hWnd, id);
+  if (id == kEnterFullScreenTimer) {
+    ::SetWindowLongPtr(m_hWnd, GWL_STYLE,
+                       ::GetWindowLongPtr(m_hWnd, GWL_STYLE) & ~LONG_PTR(kWindowModeStyles | WS_MINIMIZE));
+    m_bFullScreen = true;
+    ::ShowWindow(m_hWnd, SW_MAXIMIZE);
+    // topmost, over the whole (changed) screen: the window has no frame left to keep
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
+                   ::GetSystemMetrics(SM_CYSCREEN), 0);
+  } else {
+    ::ShowWindow(m_hWnd, SW_RESTORE);
+    ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const RECT& r = m_savedRect;
+    ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    m_bFullScreen = false;
+  }
+  StartRender();
+  m_nSwitching = 0;
+}
+
+void CAuralightDlg::ShowMenu(bool context, POINT at) {
+  const MenuState state{&m_skins, m_params.nMode, m_settings.nLayer3Index, m_bFullScreen};
+  HMENU menu = context ? BuildContextMenu(state) : BuildButtonMenu(state);
+  ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
+  ::DestroyMenu(menu);
+}
+
+void CAuralightDlg::ShowSkin(int index) {
+  m_settings.nLayer3Index = index;
+  if (size_t(index) >= m_skins.names.size()) return;
+  m_settings.nMode = 1;
+  m_skins.basePath = m_settings.SkinFolder + "\\" + m_skins.names[size_t(index)];
+  StopRender();
+  m_params.nMode = 1;
+  m_skin.Init(320, 240, m_skins.basePath, 256);
+  StartRender();
+}
+
+void CAuralightDlg::OnSettings() {
+  // the window as the settings dialog sees it
+  struct Host final : ISettingsHost {
+    CAuralightDlg& d;
+    explicit Host(CAuralightDlg& dlg) : d(dlg) {}
+    void StopRender() override { d.StopRender(); }
+    void StartRender() override { d.StartRender(); }
+    int OpenPictureFolder(const CString& f) override { return d.m_picture.OpenFolder(f); }
+    int OpenImageFolder(const CString& f) override { return d.m_image.OpenFolder(f); }
+  } host(*this);
+  RunSettings(this, m_settings, host, m_nSettingsOpen, [](CSettingsDlg& dlg) { return dlg.DoModal(); });
+}
+
+void CAuralightDlg::OnAbout() { CDialog(AboutTemplate(), m_hWnd).DoModal(); }
+
+void CAuralightDlg::OnCommand(UINT id) {
+  switch (id) {
+    case kCmdMaximize:
+    case kCmdRestore: ToggleFullScreen(); return;
+    case kCmdSettings: OnSettings(); return;
+    case kCmdHelp: ShowHelp(m_hWnd, m_settings.HelpPath, m_settings.HelpTopic); return;
+    case kCmdAbout: OnAbout(); return;
+    case kCmdExit: ::PostMessage(m_hWnd, WM_CLOSE, 0, 0); return;
+    case IDOK: g_bForceChange = 1; return;  // Enter: a change of pictures, as a click
+    case IDCANCEL: return;                  // Escape does not close the window
+    case kCmdRandom:
+      StopRender();
+      m_params.nMode = m_settings.nMode = 0;
+      StartRender();
+      return;
+    case kMenuButtonId: {
+      RECT r;
+      ::GetWindowRect(::GetDlgItem(m_hWnd, kMenuButtonId), &r);
+      ShowMenu(false, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+      return;
+    }
+    default:
+      if (id >= kCmdFirstSkin && id <= kCmdLastSkin) ShowSkin(int(id - kCmdFirstSkin));
+  }
 }
 
 LRESULT CAuralightDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {
@@ -209,6 +358,7 @@ LRESULT CAuralightDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* h
     case kStartUpMessage:
       WriteWindowHandle(HandleToDword(m_hWnd));
       StartRender();
+      if (m_settings.WindowMaximize == 1) ToggleFullScreen();
       return 0;
     case MM_WIM_DATA:
       g_SampleBuffer.Fill([&](unsigned char* area) {
@@ -230,6 +380,63 @@ LRESULT CAuralightDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* h
       }
       return TRUE;
     case WM_LBUTTONDOWN: g_bForceChange = 1; return 0;
+    case WM_LBUTTONDBLCLK: ToggleFullScreen(); return 0;
+    case WM_TIMER:
+      if (wparam != kEnterFullScreenTimer && wparam != kLeaveFullScreenTimer) break;
+      OnTimer(wparam);
+      return 0;
+    case WM_COMMAND:
+      if (lparam && HIWORD(wparam) != BN_CLICKED) break;
+      OnCommand(LOWORD(wparam));
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_MAXIMIZE) {
+        ToggleFullScreen();
+        return 0;
+      }
+      if ((wparam & 0xFFF0) == kAboutSystemCommand) {
+        OnAbout();
+        return 0;
+      }
+      break;
+    case WM_CONTEXTMENU: {
+      POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+      RECT client;
+      ::GetClientRect(m_hWnd, &client);
+      POINT inside = at;
+      ::ScreenToClient(m_hWnd, &inside);
+      if (::PtInRect(&client, inside)) ShowMenu(true, at);
+      return 0;
+    }
+    case WM_HELP:
+      ShowHelp(m_hWnd, m_settings.HelpPath,
+               m_nSettingsOpen ? m_settings.HelpTopicSettings : m_settings.HelpTopic);
+      return TRUE;
+    case WM_SIZE: OnSize(UINT(wparam), LOWORD(lparam), HIWORD(lparam)); break;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+      if (m_startSize.cx) info->ptMinTrackSize = {m_startSize.cx, m_startSize.cy};
+      return 0;
+    }
+    case WM_SIZING: {
+      // the picture keeps 4:3 while the window is dragged by its corner
+      auto* r = reinterpret_cast<RECT*>(lparam);
+      if (m_startSize.cx)
+        r->bottom = r->top + LONG(0.75 * double(r->right - r->left - m_startSize.cx)) + m_startSize.cy;
+      return TRUE;
+    }
+    case WM_NCHITTEST: {
+      const LRESULT hit = ::DefWindowProc(m_hWnd, msg, wparam, lparam);
+      // only the bottom-right corner resizes
+      if (hit >= HTLEFT && hit <= HTBOTTOMLEFT && hit != HTBOTTOMRIGHT) {
+        ::SetWindowLongPtr(m_hWnd, DWLP_MSGRESULT, HTCLIENT);
+        return HTCLIENT;
+      }
+      break;
+    }
+    case WM_ERASEBKGND:
+      if (m_bFullScreen) return TRUE;
+      break;
     case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY:
       OnDestroy();
@@ -237,6 +444,8 @@ LRESULT CAuralightDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* h
       return 0;
     default: *handled = false; return 0;
   }
+  *handled = false;
+  return 0;
 }
 
 int CAuralightApp::Run(int argc, char** argv) {

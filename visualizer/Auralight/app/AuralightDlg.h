@@ -11,6 +11,7 @@
 #include "GraphicLayer.h"
 #include "PictureLayers.h"
 #include "RenderLoop.h"
+#include "SettingsDlg.h"
 #include "SkinLayer.h"
 #include "platform/classlib/dialog.h"
 #include "visualizer/WaveInCapture.h"
@@ -57,6 +58,14 @@ class CAuralightDlg : public CDialog {
   void ApplySettings();
   void OnClose();
   void OnDestroy();
+  void OnCommand(UINT id);
+  void ToggleFullScreen();
+  void OnTimer(UINT_PTR id);
+  void OnSize(UINT kind, int width, int height);
+  void ShowMenu(bool context, POINT at);
+  void ShowSkin(int index);
+  void OnSettings();
+  void OnAbout();
 
   CommandLine m_command;
   Settings m_settings;
@@ -65,6 +74,13 @@ class CAuralightDlg : public CDialog {
   HWND m_hBar = nullptr;
   CWaveInCapture m_capture;
   bool m_bCapturing = false;
+  bool m_bFullScreen = false;
+  int m_nSwitching = 0;     // 1 while the window changes between window and full screen
+  int m_nSettingsOpen = 0;  // 1 while the settings dialog shows (help: its topic)
+  RECT m_savedRect{};       // the window before full screen
+  SIZE m_startSize{};       // the window's size at start-up: the smallest it gets
+  SIZE m_startClient{};     // its client area then
+  CDisplayModeSwitcher m_switcher;
 
   CPictureLayer m_picture;
   CImageLayer m_image;

@@ -119,10 +119,11 @@ class Visualizer : public testing::Test {
     DestroyWindow(bar_);
   }
 
-  std::shared_ptr<platform::kernel::Process> start() {
+  std::shared_ptr<platform::kernel::Process> start(const std::string& more = "") {
     platform::kernel::LaunchRequest req;
     req.program = (testkit::bin_dir() / "Auralight").string();
     req.args = {req.program, "/hWnd" + std::to_string(HandleToDword(bar_))};
+    if (!more.empty()) req.args.push_back(more);
     auto p = platform::kernel::start_process(req);
     started_.push_back(p);
     return p;
@@ -210,6 +211,38 @@ TEST_F(Visualizer, RunsForTheBarUntilClosed) {
   EXPECT_EQ(ReadMain("nDrawLayer"), 2u);
   EXPECT_EQ(ReadMain("WindowMaximize"), 0u);
   EXPECT_EQ(ReadMain("nLayer3Index"), 0u);
+}
+
+TEST_F(Visualizer, StartsFullScreenWhenAskedAndLeavesItByDoubleClick) {
+  Main().WriteDword("WindowMaximize", 0);
+  Main().WriteDword("nMode", 2);
+  auto p = start("/MAXIMIZE");
+  ASSERT_TRUE(eventually([] {
+    DWORD h = ReadMain("hWnd");
+    return h != 0xDEAD && h != 0;
+  }));
+  const HWND window = DwordToHandle(ReadMain("hWnd"));
+  auto width = [&] {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r.right - r.left;
+  };
+  // the screen at 640 x 480 and the window all over it
+  ASSERT_TRUE(eventually([&] { return IsZoomed(window) && width() == 640; }))
+      << IsZoomed(window) << " " << width() << " " << GetSystemMetrics(SM_CXSCREEN);
+  PostMessage(window, WM_LBUTTONDBLCLK, 0, 0);
+  ASSERT_TRUE(eventually([&] { return !IsZoomed(window) && width() == 341; }));
+  PostMessage(window, WM_LBUTTONDBLCLK, 0, 0);
+  ASSERT_TRUE(eventually([&] { return IsZoomed(window); }));
+  // "Random" from the menu: the layers again instead of the black mode 2
+  PostMessage(window, WM_COMMAND, 10000, 0);
+  EXPECT_TRUE(moving(window));
+  // closed from full screen
+  PostMessage(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(ended(*p));
+  EXPECT_EQ(p->exit_code(), 0);
+  EXPECT_EQ(ReadMain("WindowMaximize"), 1u);
+  EXPECT_EQ(ReadMain("nMode"), 0u);
 }
 
 }  // namespace
