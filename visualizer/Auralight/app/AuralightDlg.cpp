@@ -195,6 +195,14 @@ BOOL CAuralightDlg::OnInitDialog() {
   const std::vector<unsigned char> silence(SampleArea::kSize, 128);
   g_SampleBuffer.Write(silence.data(), silence.size());
 
+  // the voice-command program holds the sound input: say so and end
+  if (HANDLE voice = OpenMutexA(SYNCHRONIZE, FALSE, "KovaVoiceServerMutex")) {
+    CloseHandle(voice);
+    MessageBox(CString::Formatted("Auralight does not function while you are using %s.", "Murmex"),
+               nullptr, MB_ICONINFORMATION);
+    EndDialog(IDCANCEL);
+    return TRUE;
+  }
   if (m_capture.Start(m_hWnd) != 0) {
     EndDialog(IDCANCEL);
     return TRUE;

@@ -16,6 +16,7 @@
 #include "common/RegistryKey.h"
 #include "platform/gdi.h"
 #include "platform/image.h"
+#include "platform/kernel.h"
 #include "platform/kernel/process.h"
 #include "platform/media/sound_settings.h"
 #include "platform/paths.h"
@@ -211,6 +212,16 @@ TEST_F(Visualizer, RunsForTheBarUntilClosed) {
   EXPECT_EQ(ReadMain("nDrawLayer"), 2u);
   EXPECT_EQ(ReadMain("WindowMaximize"), 0u);
   EXPECT_EQ(ReadMain("nLayer3Index"), 0u);
+}
+
+TEST_F(Visualizer, EndsAtOnceWhileTheVoiceCommandProgramRuns) {
+  HANDLE voice = CreateMutexA(nullptr, FALSE, "KovaVoiceServerMutex");
+  ASSERT_NE(voice, nullptr);
+  auto p = start();
+  ASSERT_TRUE(ended(*p));  // by itself, after its message (answered by default)
+  EXPECT_EQ(p->exit_code(), 0);
+  EXPECT_EQ(ReadMain("hWnd"), 0u);  // no window left published
+  CloseHandle(voice);
 }
 
 TEST_F(Visualizer, StartsFullScreenWhenAskedAndLeavesItByDoubleClick) {
