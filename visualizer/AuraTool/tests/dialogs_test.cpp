@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "platform/ui/input.h"
 #include "platform/ui/paint.h"
+#include "stand_in.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
 
@@ -70,28 +71,16 @@ int Pos(CWnd& d, int id) { return int(::SendMessage(Item(d, id), TBM_GETPOS, 0, 
 class AuraToolDialogs : public testing::Test {
  protected:
   void SetUp() override {
-    static const bool registered = [] {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = DefWindowProc;
-      wc.lpszClassName = "AuraToolDialogsStandIn";
-      return RegisterClass(&wc) != 0;
-    }();
-    (void)registered;
-    visualizer_ = CreateWindowEx(0, "AuraToolDialogsStandIn", "", WS_POPUP, 0, 0, 10, 10,
-                                 nullptr, nullptr, nullptr);
     platform::ui::set_message_box_hook([this](const platform::ui::MessageBoxCall& c) {
       boxes_.push_back(c.text);
       return answer_;
     });
   }
-  void TearDown() override {
-    platform::ui::set_message_box_hook(nullptr);
-    DestroyWindow(visualizer_);
-  }
-  void VisualizerRuns() { User("").WriteDword("hWnd", HandleToDword(visualizer_)); }
+  void TearDown() override { platform::ui::set_message_box_hook(nullptr); }
+  void VisualizerRuns() { User("").WriteDword("hWnd", visualizer_.handle()); }
 
   testkit::TempHome home_;
-  HWND visualizer_ = nullptr;
+  auratool::test::StandIn visualizer_;
   std::vector<std::string> boxes_;
   int answer_ = IDOK;
 };

@@ -9,11 +9,13 @@
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "stand_in.h"
 #include "testkit/home.h"
 
 namespace {
 
 using namespace auratool;
+using auratool::test::StandIn;
 
 CRegistryKey User(const char* section) {
   return CRegistryKey(kZentaroMaker, "Zentaro\\Auralight", section);
@@ -44,35 +46,6 @@ DWORD UserValueCount(const char* section) {
   RegCloseKey(k);
   return count;
 }
-
-// A window of this thread standing in for the visualizer or the bar.
-class StandIn {
- public:
-  StandIn() {
-    static const bool registered = [] {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = DefWindowProc;
-      wc.lpszClassName = "AuraToolStandIn";
-      return RegisterClass(&wc) != 0;
-    }();
-    (void)registered;
-    hwnd_ = CreateWindowEx(0, "AuraToolStandIn", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                           nullptr);
-  }
-  ~StandIn() { DestroyWindow(hwnd_); }
-  DWORD handle() const { return HandleToDword(hwnd_); }
-  // How many `message`s are queued for the window (taken off the queue).
-  int take(const char* message) {
-    const UINT msg = RegisterWindowMessage(message);
-    int n = 0;
-    MSG m;
-    while (PeekMessage(&m, hwnd_, msg, msg, PM_REMOVE)) ++n;
-    return n;
-  }
-
- private:
-  HWND hwnd_ = nullptr;
-};
 
 class AuraToolValues : public testing::Test {
  protected:

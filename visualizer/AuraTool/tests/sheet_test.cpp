@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 #include "platform/ui/input.h"
 #include "platform/ui/paint.h"
+#include "stand_in.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
 
@@ -58,29 +59,11 @@ END_MESSAGE_MAP()
 
 class AuraToolSheet : public testing::Test {
  protected:
-  void SetUp() override {
-    static const bool registered = [] {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = DefWindowProc;
-      wc.lpszClassName = "AuraToolVisualizerStandIn";
-      return RegisterClass(&wc) != 0;
-    }();
-    (void)registered;
-    visualizer_ = CreateWindowEx(0, "AuraToolVisualizerStandIn", "", WS_POPUP, 0, 0, 10, 10,
-                                 nullptr, nullptr, nullptr);
-    User("").WriteDword("hWnd", HandleToDword(visualizer_));
-  }
-  void TearDown() override { DestroyWindow(visualizer_); }
-  int reloads() {
-    const UINT msg = RegisterWindowMessage("WM_ZEVUVEZ_RELOADSETTING");
-    int n = 0;
-    MSG m;
-    while (PeekMessage(&m, visualizer_, msg, msg, PM_REMOVE)) ++n;
-    return n;
-  }
+  void SetUp() override { User("").WriteDword("hWnd", visualizer_.handle()); }
+  int reloads() { return visualizer_.take("WM_ZEVUVEZ_RELOADSETTING"); }
 
   testkit::TempHome home_;
-  HWND visualizer_ = nullptr;
+  auratool::test::StandIn visualizer_;
 };
 
 HWND Item(CWnd& page, int id) { return ::GetDlgItem(page.m_hWnd, id); }
