@@ -129,6 +129,12 @@ void add_resource(std::string_view module, WORD type, LANGID lang, UINT id, std:
   t.own[{std::string(module), type, lang, id, std::string()}] = std::move(data);
 }
 
+void add_resource(std::string_view module, WORD type, LANGID lang, std::string_view name, std::string data) {
+  auto& t = tables();
+  std::lock_guard g(t.mu);
+  t.own[{std::string(module), type, lang, 0, std::string(name)}] = std::move(data);
+}
+
 std::optional<std::string> find_resource(std::string_view module, WORD type, UINT id) {
   auto& t = tables();
   std::lock_guard g(t.mu);

@@ -76,6 +76,7 @@ void drop_satellite(std::string_view module);
 // Makes `data` a resource of `module` from the module's own code (pictures it draws rather
 // than ships). A satellite's entry still wins over it; it wins over the module's file.
 void add_resource(std::string_view module, WORD type, LANGID lang, UINT id, std::string data);
+void add_resource(std::string_view module, WORD type, LANGID lang, std::string_view name, std::string data);
 
 // A resource's bytes in the current language, else in English; the satellite's first.
 std::optional<std::string> find_resource(std::string_view module, WORD type, UINT id);

@@ -1,0 +1,138 @@
+// The movie window's resources: the two marker bitmaps (8 bits a pixel, one row, three
+// pixels per colour), menu 331 and the strings, in English and Japanese.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "MovieLayout.h"
+#include "platform/controls/menu.h"
+#include "platform/resource_file.h"
+#include "platform/resources.h"
+
+namespace moviepane {
+
+namespace {
+
+enum Colour : uint8_t { kBlack, kBlue, kRed, kMagenta, kGreen, kCyan, kYellow, kWhite };
+constexpr uint32_t kPalette[] = {0x000000, 0x0000FF, 0xFF0000, 0xFF00FF,
+                                 0x00FF00, 0x00FFFF, 0xFFFF00, 0xFFFFFF};
+
+void put16(std::string& s, uint32_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& s, uint32_t v) {
+  put16(s, v & 0xFFFF);
+  put16(s, v >> 16);
+}
+
+// A one-row 8-bit BMP file of the colours, each three pixels wide.
+std::string MarkBitmap(std::initializer_list<Colour> colours) {
+  const uint32_t width = static_cast<uint32_t>(colours.size()) * 3;
+  const uint32_t stride = (width + 3) & ~3U;
+  const uint32_t palette_bytes = 4 * 8;
+  const uint32_t offset = 14 + 40 + palette_bytes;
+  std::string s = "BM";
+  put32(s, offset + stride);
+  put32(s, 0);
+  put32(s, offset);
+  put32(s, 40);
+  put32(s, width);
+  put32(s, 1);
+  put16(s, 1);
+  put16(s, 8);
+  put32(s, 0);
+  put32(s, stride);
+  put32(s, 2835);
+  put32(s, 2835);
+  put32(s, 8);
+  put32(s, 8);
+  for (uint32_t rgb : kPalette) put32(s, rgb);  // blue, green, red, 0 in the file's order
+  for (Colour c : colours) s.append(3, static_cast<char>(c));
+  s.append(stride - width, '\0');
+  return s;
+}
+
+struct Texts {
+  const char *window, *original, *restore, *normal, *wide, *config, *effects, *quorvel, *top;
+  const char *cannot_open, *unsupported, *monitor, *config_label;
+};
+constexpr Texts kEnglish{"Window",
+                         "Ori&ginal Size",
+                         "Restore",
+                         "&Normal Size",
+                         "&Wide Size",
+                         "CONFIG...",
+                         "EFFECTS...",
+                         "Quorvel...",
+                         "Always top...",
+                         "Cannot open contents.\n",
+                         " is unsupported file format.\n",
+                         "MONITOR",
+                         "CONFIG"};
+constexpr Texts kJapanese{"ウィンドウ",
+                          "オリジナル サイズ(&G)",
+                          "元に戻す",
+                          "ノーマル サイズ(&N)",
+                          "ワイド サイズ(&W)",
+                          "設定...",
+                          "エフェクト...",
+                          "Quorvel...",
+                          "常に手前に表示...",
+                          "コンテンツを開けません。\n",
+                          " はサポートされていないファイル形式です。\n",
+                          "MONITOR",
+                          "CONFIG"};
+
+MenuTemplate Menu(const Texts& t) {
+  MenuTemplate m;
+  m.items.push_back({0,
+                     t.window,
+                     0,
+                     {{32971, t.original, 0, {}},
+                      {33184, t.restore, 0, {}},
+                      {32973, t.normal, 0, {}},
+                      {32974, t.wide, 0, {}},
+                      {0,
+                       "Config",
+                       0,
+                       {{33180, t.config, 0, {}},
+                        {32983, t.effects, 0, {}},
+                        {33179, t.quorvel, 0, {}},
+                        {33182, t.top, 0, {}}}}}});
+  m.items.push_back({0,
+                     "Config",
+                     0,
+                     {{32986, t.config, 0, {}},
+                      {32987, t.effects, 0, {}},
+                      {32988, t.quorvel, 0, {}},
+                      {32989, t.top, 0, {}}}});
+  return m;
+}
+
+}  // namespace
+
+void RegisterResources() {
+  static const bool registered = [] {
+    using platform::res::add_resource;
+    add_resource(kModule, platform::res::kBitmap, LANGID_ENGLISH_US, "STARTMARK",
+                 MarkBitmap({kBlack, kBlack,   kBlue,   kRed,   kMagenta, kGreen,  kCyan,
+                             kRed,   kMagenta, kBlack,  kBlue,  kBlack,   kYellow, kWhite,
+                             kBlack, kBlue,    kYellow, kWhite, kBlack,   kBlue}));
+    add_resource(kModule, platform::res::kBitmap, LANGID_ENGLISH_US, "ENDMARK",
+                 MarkBitmap({kGreen, kCyan, kGreen, kCyan, kYellow, kWhite, kRed, kMagenta, kBlack,
+                             kBlue, kBlack}));
+    for (const auto& [lang, t] :
+         {std::pair{LANGID_ENGLISH_US, kEnglish}, std::pair{LANGID_JAPANESE, kJapanese}}) {
+      platform::res::add_menu(kModule, lang, 331, Menu(t));
+      platform::res::add_strings(
+          kModule, lang,
+          {{4, t.cannot_open}, {5, t.unsupported}, {24, t.monitor}, {25, t.config_label}});
+    }
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace moviepane
