@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,28 +9,21 @@
 #include "platform/ui/input.h"
 #include "platform/ui/metrics.h"
 #include "testkit/home.h"
+#include "testkit/media_files.h"
 
 using namespace moviepane;
 
 namespace {
 
-std::string WriteFile(const std::filesystem::path& dir, const char* name,
-                      const std::vector<unsigned char>& bytes) {
-  const auto path = (dir / name).string();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  return path;
-}
+using testkit::media::Bytes;
 
-// A pack header (MPEG-2 or MPEG-1 by its fifth byte), `gap` bytes of padding, then a
-// sequence header of 720 x 576 with the aspect code.
-std::vector<unsigned char> Stream(unsigned char pack_byte4, size_t gap, int aspect) {
-  std::vector<unsigned char> b = {0, 0, 1, 0xBA, pack_byte4, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8};
+// A pack header, `gap` bytes of padding, then a sequence header of 720 x 576 with the
+// aspect code.
+Bytes Stream(bool mpeg2, size_t gap, int aspect) {
+  Bytes b = testkit::media::mpeg_pack_header(mpeg2, 1000);
   b.resize(b.size() + gap, 0xFF);
-  const std::vector<unsigned char> seq = {
-      0,    0,    1,    0xB3, 0x2D, 0x02, 0x40, static_cast<unsigned char>(aspect << 4 | 3),
-      0x12, 0x34, 0x56, 0x78};
+  const Bytes seq =
+      testkit::media::mpeg_sequence_header(720, 576, static_cast<uint8_t>(aspect), 3, 1000);
   b.insert(b.end(), seq.begin(), seq.end());
   return b;
 }
@@ -52,22 +44,30 @@ TEST(MpegAspect, OnlyAnMpeg2PackHeaderLeadsToTheSequenceHeadersAspectCode) {
   testkit::TempHome home;
   struct Case {
     const char* name;
-    std::vector<unsigned char> bytes;
+    Bytes bytes;
     int expected;
   };
-  std::vector<unsigned char> at_edge = Stream(0x44, 0, 3);
-  at_edge.resize(at_edge.size() - 5);  // the aspect byte cut off
+  Bytes mpeg2 = Stream(true, 100, 3);
+  Bytes other_bits = mpeg2;
+  other_bits[4] |= 0x3B;  // only the bits under 0xC4 decide
+  Bytes far = Stream(true, 8200, 3);
+  Bytes cut = Stream(true, 0, 3);
+  const size_t seq_at =
+      cut.size() - testkit::media::mpeg_sequence_header(720, 576, 3, 3, 1000).size();
+  cut.resize(seq_at + 7);  // the aspect byte cut off
   const Case cases[] = {
-      {"wide.mpg", Stream(0x44, 100, 3), 3},
-      {"four3.mpg", Stream(0x64, 100, 2), 2},   // other bits of the fifth byte do not matter
-      {"mpeg1.mpg", Stream(0x21, 100, 3), -1},  // MPEG-1 pack: the renderer's width stays
-      {"far.mpg", Stream(0x44, 8200, 3), -1},   // beyond the first 8192 bytes
-      {"cut.mpg", at_edge, -1},
+      {"wide.mpg", mpeg2, 3},
+      {"four3.mpg", Stream(true, 100, 2), 2},
+      {"bits.mpg", other_bits, 3},
+      {"mpeg1.mpg", Stream(false, 100, 3), -1},  // MPEG-1 pack: the renderer's width stays
+      {"far.mpg", far, -1},                      // beyond the first 8192 bytes
+      {"cut.mpg", cut, -1},
       {"short.mpg", {0, 0, 1}, -1},
-      {"nopack.mpg", {0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, 0x33}, -1},
+      {"nopack.mpg", testkit::media::mpeg_sequence_header(720, 576, 3, 3, 1000), -1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ReadMpegAspectCode(WriteFile(home.path(), c.name, c.bytes).c_str()), c.expected)
+    EXPECT_EQ(ReadMpegAspectCode(testkit::media::write_file(home.path() / c.name, c.bytes).c_str()),
+              c.expected)
         << c.name;
   EXPECT_EQ(ReadMpegAspectCode((home.path() / "missing.mpg").c_str()), -1);
 }
