@@ -32,9 +32,8 @@ double UnpackSeconds(DWORD packed);
 // (read from its first 8192 bytes); -1 for anything else or a file that cannot be read.
 int ReadMpegAspectCode(const char* path);
 
-// The natural picture size from the video window's placement (its frame and caption taken
-// off), the width replaced by the height times the aspect the code names (2: 4:3, 3: 16:9,
-// 4: 2.21:1).
+// The natural picture size from the video window's placement as rendering left it, the
+// width replaced by the height times the aspect the code names (2: 4:3, 3: 16:9, 4: 2.21:1).
 CSize NaturalPictureSize(int placement_width, int placement_height, int aspect_code);
 
 // Where the picture goes in a client area of the given size. In full screen the first and

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/ui/input.h"
-#include "platform/ui/metrics.h"
 
 namespace moviepane {
 
@@ -46,9 +45,8 @@ int ReadMpegAspectCode(const char* path) {
 }
 
 CSize NaturalPictureSize(int placement_width, int placement_height, int aspect_code) {
-  const int width = placement_width - 4 * GetSystemMetrics(SM_CXEDGE);
-  const int height =
-      placement_height - 4 * GetSystemMetrics(SM_CYEDGE) - GetSystemMetrics(SM_CYCAPTION);
+  // The renderer's window, as a graph leaves it after rendering, is the picture itself.
+  const int width = placement_width, height = placement_height;
   switch (aspect_code) {
     case 2: return {static_cast<int>(height * 4.0 / 3.0), height};
     case 3: return {static_cast<int>(height * 16.0 / 9.0), height};

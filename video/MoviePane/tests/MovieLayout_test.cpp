@@ -7,7 +7,6 @@
 #include "MovieLayout.h"
 #include "platform/gdi.h"
 #include "platform/ui/input.h"
-#include "platform/ui/metrics.h"
 #include "testkit/home.h"
 #include "testkit/media_files.h"
 
@@ -72,14 +71,12 @@ TEST(MpegAspect, OnlyAnMpeg2PackHeaderLeadsToTheSequenceHeadersAspectCode) {
   EXPECT_EQ(ReadMpegAspectCode((home.path() / "missing.mpg").c_str()), -1);
 }
 
-TEST(MovieGeometry, The16By9CodeWidensTheNaturalSizeToTheVideoHeight) {
-  const int frame_w = 4 * GetSystemMetrics(SM_CXEDGE);
-  const int frame_h = 4 * GetSystemMetrics(SM_CYEDGE) + GetSystemMetrics(SM_CYCAPTION);
-  EXPECT_EQ(NaturalPictureSize(352 + frame_w, 288 + frame_h, -1), CSize(352, 288));
-  EXPECT_EQ(NaturalPictureSize(720 + frame_w, 576 + frame_h, 3), CSize(1024, 576));
-  EXPECT_EQ(NaturalPictureSize(720 + frame_w, 576 + frame_h, 2), CSize(768, 576));
-  EXPECT_EQ(NaturalPictureSize(720 + frame_w, 100 + frame_h, 4), CSize(221, 100));
-  EXPECT_EQ(NaturalPictureSize(720 + frame_w, 576 + frame_h, 1), CSize(720, 576));
+TEST(MovieGeometry, TheAspectCodeWidensTheNaturalSizeToTheVideoHeight) {
+  EXPECT_EQ(NaturalPictureSize(352, 288, -1), CSize(352, 288));
+  EXPECT_EQ(NaturalPictureSize(720, 576, 3), CSize(1024, 576));
+  EXPECT_EQ(NaturalPictureSize(720, 576, 2), CSize(768, 576));
+  EXPECT_EQ(NaturalPictureSize(720, 100, 4), CSize(221, 100));
+  EXPECT_EQ(NaturalPictureSize(720, 576, 1), CSize(720, 576));
 }
 
 TEST(MovieGeometry, PicturePlacementInNormalAndFullScreen) {

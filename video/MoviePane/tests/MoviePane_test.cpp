@@ -1,0 +1,169 @@
+// The movie window, headless: the player chosen by the file name, the window sized to the
+// movie, full screen with letterboxing, the option requests and the settings it leaves.
+#include "MoviePane.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "MovieLayout.h"
+#include "platform/clock.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+#include "testkit/generated_media.h"
+#include "testkit/home.h"
+#include "testkit/media_files.h"
+
+namespace {
+
+using platform::registry::Key;
+using testkit::media::quicktime;
+using testkit::media::write_file;
+
+class MovieWindow : public ::testing::Test {
+ protected:
+  // The window is as wide as the picture and its margins, and its client area as tall.
+  CSize Size() {
+    RECT w, c;
+    ::GetWindowRect(pane_->m_hWnd, &w);
+    ::GetClientRect(pane_->m_hWnd, &c);
+    return {w.right - w.left, c.bottom};
+  }
+  CSize ClientSize() {
+    RECT c;
+    ::GetClientRect(pane_->m_hWnd, &c);
+    return {c.right, c.bottom};
+  }
+
+  testkit::TempHome home_;
+  platform::ScopedVirtualClock clock_;
+  std::unique_ptr<CMoviePane> pane_ = std::make_unique<CMoviePane>();
+};
+
+}  // namespace
+
+TEST_F(MovieWindow, AQtFileOpensThroughTheMovieControllerAndSizesTheWindow) {
+  const auto movie = write_file(home_.path() / "trailer.QT", quicktime(600, 6000, 320, 240));
+  EXPECT_FALSE(pane_->Create()) << "made hidden";
+  ASSERT_NE(pane_->m_hWnd, nullptr);
+  ASSERT_TRUE(pane_->Open(movie.c_str(), 1));
+  EXPECT_TRUE(pane_->IsQuickTimeActive());
+  EXPECT_TRUE(pane_->IsShown());
+  EXPECT_EQ(Size(), CSize(320 + 32, 240 + 46));
+  const CSize client = ClientSize();
+  EXPECT_EQ(pane_->PictureRect(), CRect(13, 7, client.cx - 13, client.cy - 34));
+
+  DWORD code = 0, packed = 0;
+  ASSERT_TRUE(pane_->Length(&packed));
+  EXPECT_EQ(packed, moviepane::PackSeconds(10));
+  ASSERT_TRUE(pane_->Play());
+  clock_->advance(2500);
+  ASSERT_TRUE(pane_->Status(&code));
+  EXPECT_EQ(code, 1u);
+  ASSERT_TRUE(pane_->Position(&packed));
+  EXPECT_EQ(packed, moviepane::PackSeconds(2.5));
+  // a second file is not taken while one is open
+  const auto other = write_file(home_.path() / "other.mov", quicktime(600, 600, 160, 120));
+  EXPECT_FALSE(pane_->Open(other.c_str(), 1));
+  EXPECT_EQ(Size(), CSize(352, 286));
+  clock_->advance(10000);
+  ASSERT_TRUE(pane_->Status(&code));
+  EXPECT_EQ(code, 4u);
+
+  ASSERT_TRUE(pane_->Close());
+  EXPECT_FALSE(pane_->IsShown());
+  EXPECT_FALSE(::IsWindowVisible(pane_->m_hWnd));
+  ASSERT_TRUE(pane_->Open(other.c_str(), 0));
+  EXPECT_FALSE(pane_->IsShown());
+  EXPECT_EQ(Size(), CSize(160 + 32, 120 + 46));
+}
+
+TEST_F(MovieWindow, FullScreenLetterboxesAWideMovieOnlyWhenTheMachineAsks) {
+  const auto movie = write_file(home_.path() / "wide.mov", quicktime(600, 6000, 320, 180));
+  for (bool letterbox : {false, true}) {
+    if (letterbox) {
+      Key::create(HKEY_LOCAL_MACHINE, moviepane::kBarKey).set_dword("LetterBox", 1);
+      pane_ = std::make_unique<CMoviePane>();
+    }
+    pane_->Create();
+    ASSERT_TRUE(pane_->Open(movie.c_str(), 1));
+    ::SendMessage(pane_->m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    ASSERT_TRUE(pane_->IsFullScreen());
+    const CSize client = ClientSize();
+    const CRect picture = pane_->PictureRect();
+    EXPECT_EQ(picture.left, 0);
+    EXPECT_EQ(picture.Width(), client.cx);
+    if (letterbox) {
+      // bars above and below; the picture keeps 16:9
+      EXPECT_EQ(picture.Height(), client.cx * 9 / 16);
+      EXPECT_GT(picture.top, 1);
+    } else {
+      EXPECT_EQ(picture, CRect(0, 1, client.cx, client.cy - 2));
+    }
+    // Restore (and a double click) leave full screen, the caption back
+    ::SendMessage(pane_->m_hWnd, WM_COMMAND, 33184, 0);
+    EXPECT_FALSE(pane_->IsFullScreen());
+    EXPECT_TRUE(GetWindowLong(pane_->m_hWnd, GWL_STYLE) & WS_CAPTION);
+    pane_->Close();
+    pane_->DestroyWindow();
+  }
+}
+
+TEST_F(MovieWindow, OptionCommandsArePostedToTheNotifyWindowAndAZeroWindowSilencesThem) {
+  pane_->Create();
+  const UINT requested = CMoviePane::PrefsSheetRequestedMessage();
+  MSG msg;
+  ::SendMessage(pane_->m_hWnd, WM_COMMAND, 33180, 0);  // no notify window: nothing
+  EXPECT_FALSE(::PeekMessage(&msg, nullptr, requested, requested, PM_REMOVE));
+  pane_->SetNotifyHwnd(pane_->m_hWnd);
+  for (auto [command, what] :
+       {std::pair{33180, 5}, {32986, 5}, {33179, 6}, {32988, 6}, {33182, 1}, {32989, 1}}) {
+    ::SendMessage(pane_->m_hWnd, WM_COMMAND, command, 0);
+    ASSERT_TRUE(::PeekMessage(&msg, pane_->m_hWnd, requested, requested, PM_REMOVE)) << command;
+    EXPECT_EQ(msg.wParam, WPARAM(what)) << command;
+    EXPECT_EQ(msg.lParam, 0);
+  }
+}
+
+TEST_F(MovieWindow, AFileNeitherPlayerOpensFailsAndTheSettingsKeyGoesWithTheObject) {
+  pane_->Create();
+  const auto junk = write_file(home_.path() / "junk.mpg", {1, 2, 3, 4});
+  EXPECT_FALSE(pane_->Open(junk.c_str(), 1));
+  EXPECT_FALSE(pane_->IsShown());
+  pane_->DestroyWindow();
+  EXPECT_TRUE(Key::open(HKEY_CURRENT_USER, moviepane::kVideoWindowKey))
+      << "written when the window goes";
+  pane_.reset();
+  EXPECT_FALSE(Key::open(HKEY_CURRENT_USER, moviepane::kVideoWindowKey));
+}
+
+TEST_F(MovieWindow, AnMpeg2FileMarked16By9SizesTheWindowToTheWideShapeOfItsHeight) {
+  const auto dir = home_.path();
+  const std::string wide = (dir / "wide.mpg").string(), plain = (dir / "plain.mpg").string();
+  ASSERT_TRUE(testkit::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1",
+                               "-c:v", "mpeg2video", "-aspect", "16:9", "-f", "vob", wide}));
+  ASSERT_TRUE(testkit::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1",
+                               "-c:v", "mpeg1video", "-f", "mpeg", plain}));
+  ASSERT_EQ(moviepane::ReadMpegAspectCode(wide.c_str()), 3);
+  pane_->Create();
+  ASSERT_TRUE(pane_->Open(wide.c_str(), 1));
+  EXPECT_FALSE(pane_->IsQuickTimeActive());
+  EXPECT_EQ(Size(), CSize(120 * 16 / 9 + 32, 120 + 46));
+  pane_->Close();
+  // an MPEG-1 stream keeps the renderer's width
+  ASSERT_TRUE(pane_->Open(plain.c_str(), 1));
+  EXPECT_EQ(Size(), CSize(160 + 32, 120 + 46));
+
+  // seeking leaves the movie paused; pausing at the end does nothing
+  DWORD code = 0;
+  ASSERT_TRUE(pane_->Seek(moviepane::PackSeconds(0)));
+  ASSERT_TRUE(pane_->Status(&code));
+  EXPECT_EQ(code, 3u);
+  ASSERT_TRUE(pane_->Play());
+  clock_->advance(3000);
+  ASSERT_TRUE(pane_->Status(&code));
+  EXPECT_EQ(code, 4u);
+  EXPECT_TRUE(pane_->Pause());
+  ASSERT_TRUE(pane_->Status(&code));
+  EXPECT_EQ(code, 4u);
+}
