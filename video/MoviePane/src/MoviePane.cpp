@@ -86,9 +86,8 @@ CMoviePane::~CMoviePane() {
   DestroyWindow();
   m_pFxPane.reset();
   m_pQuickTime.reset();
-  // The window's own settings do not outlive it.
-  RegDeleteTreeA(HKEY_CURRENT_USER, kVideoWindowKey);
-  RegDeleteKeyA(HKEY_CURRENT_USER, kVideoWindowKey);
+  // The VideoWindow settings stay: "effect_window" is read again by the next window, and
+  // the Video CD player keeps its own values under the same key.
 }
 
 BOOL CMoviePane::Create() {

@@ -109,6 +109,17 @@ TEST_F(MovieWindow, FullScreenLetterboxesAWideMovieOnlyWhenTheMachineAsks) {
   }
 }
 
+TEST_F(MovieWindow, WithoutAWindowAClosedMovieCanBeFollowedByAnother) {
+  const auto first = write_file(home_.path() / "a.mov", quicktime(600, 600, 160, 120));
+  const auto second = write_file(home_.path() / "b.mov", quicktime(600, 1200, 160, 120));
+  ASSERT_TRUE(pane_->Open(first.c_str(), 0));
+  ASSERT_TRUE(pane_->Close());
+  ASSERT_TRUE(pane_->Open(second.c_str(), 0));
+  DWORD packed = 0;
+  ASSERT_TRUE(pane_->Length(&packed));
+  EXPECT_EQ(packed, moviepane::PackSeconds(2));
+}
+
 TEST_F(MovieWindow, OptionCommandsArePostedToTheNotifyWindowAndAZeroWindowSilencesThem) {
   pane_->Create();
   const UINT requested = CMoviePane::PrefsSheetRequestedMessage();
@@ -125,16 +136,19 @@ TEST_F(MovieWindow, OptionCommandsArePostedToTheNotifyWindowAndAZeroWindowSilenc
   }
 }
 
-TEST_F(MovieWindow, AFileNeitherPlayerOpensFailsAndTheSettingsKeyGoesWithTheObject) {
+TEST_F(MovieWindow, AFileNeitherPlayerOpensFailsAndTheSettingsOutliveTheObject) {
+  // a value of the Video CD player under the same key
+  Key::create(HKEY_CURRENT_USER, moviepane::kVideoWindowKey).set_dword("audio_select", 2);
   pane_->Create();
   const auto junk = write_file(home_.path() / "junk.mpg", {1, 2, 3, 4});
   EXPECT_FALSE(pane_->Open(junk.c_str(), 1));
   EXPECT_FALSE(pane_->IsShown());
   pane_->DestroyWindow();
-  EXPECT_TRUE(Key::open(HKEY_CURRENT_USER, moviepane::kVideoWindowKey))
-      << "written when the window goes";
   pane_.reset();
-  EXPECT_FALSE(Key::open(HKEY_CURRENT_USER, moviepane::kVideoWindowKey));
+  const Key key = Key::open(HKEY_CURRENT_USER, moviepane::kVideoWindowKey);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key.get_dword("effect_window"), 0u);
+  EXPECT_EQ(key.get_dword("audio_select"), 2u);
 }
 
 TEST_F(MovieWindow, AnMpeg2FileMarked16By9SizesTheWindowToTheWideShapeOfItsHeight) {
@@ -142,7 +156,7 @@ TEST_F(MovieWindow, AnMpeg2FileMarked16By9SizesTheWindowToTheWideShapeOfItsHeigh
   const std::string wide = (dir / "wide.mpg").string(), plain = (dir / "plain.mpg").string();
   ASSERT_TRUE(testkit::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1",
                                "-c:v", "mpeg2video", "-aspect", "16:9", "-f", "vob", wide}));
-  ASSERT_TRUE(testkit::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1",
+  ASSERT_TRUE(testkit::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3",
                                "-c:v", "mpeg1video", "-f", "mpeg", plain}));
   ASSERT_EQ(moviepane::ReadMpegAspectCode(wide.c_str()), 3);
   pane_->Create();
@@ -156,11 +170,14 @@ TEST_F(MovieWindow, AnMpeg2FileMarked16By9SizesTheWindowToTheWideShapeOfItsHeigh
 
   // seeking leaves the movie paused; pausing at the end does nothing
   DWORD code = 0;
-  ASSERT_TRUE(pane_->Seek(moviepane::PackSeconds(0)));
+  DWORD position = 0;
+  ASSERT_TRUE(pane_->Seek(moviepane::PackSeconds(1)));
   ASSERT_TRUE(pane_->Status(&code));
   EXPECT_EQ(code, 3u);
+  ASSERT_TRUE(pane_->Position(&position));
+  EXPECT_EQ(position, moviepane::PackSeconds(1));
   ASSERT_TRUE(pane_->Play());
-  clock_->advance(3000);
+  clock_->advance(5000);
   ASSERT_TRUE(pane_->Status(&code));
   EXPECT_EQ(code, 4u);
   EXPECT_TRUE(pane_->Pause());
