@@ -16,9 +16,11 @@
 #include "alarm.h"
 #include "file_source.h"
 #include "internal.h"
+#include "midi_synth.h"
 #include "platform/clock.h"
 #include "platform/fd.h"
 #include "platform/home.h"
+#include "platform/log.h"
 #include "platform/media/drives.h"
 #include "platform/media/source.h"
 #include "platform/paths.h"
@@ -82,6 +84,7 @@ class Device {
       refresh(out);
       notify_pending(MCI_NOTIFY_ABORTED, out);
       tl_.hold(Timeline::Stopped, now());
+      on_halt();
     }
     post(out);
   }
@@ -100,6 +103,13 @@ class Device {
                           Notices& out) = 0;
   // Called under the lock before every command: a device checks its medium here.
   virtual void check_medium(Notices& out) {}
+  // Called under the lock when a play starts, and when it is stopped or paused (not when
+  // it reaches its end): a device that makes sound follows the timeline here.
+  virtual void on_play(int64_t from, int64_t to) {}
+  virtual void on_halt() {}
+
+  // Looks at the device again soon, from the timer queue: for news from another thread.
+  void wake() { alarm_.set(now()); }
 
   static void post(const Notices& out) {
     for (const Notice& n : out)
@@ -133,6 +143,7 @@ class Device {
       pending_window_ = window_of(callback);
     }
     tl_.play(from, to, now());
+    if (from < to) on_play(from, to);
     const uint64_t gen = ++generation_;
     alarm_.set(tl_.end_ms());
     cv_.notify_all();
@@ -161,6 +172,7 @@ class Device {
   void halt(Timeline::Mode mode, Notices& out) {
     if (mode != Timeline::Paused) notify_pending(MCI_NOTIFY_ABORTED, out);
     tl_.hold(mode, now());
+    on_halt();
     ++generation_;
     alarm_.cancel();
     cv_.notify_all();
@@ -398,7 +410,35 @@ class FileDevice final : public Device {
   FileDevice(MCIDEVICEID id, FileKind kind, uint32_t length_ms, double frame_rate)
       : Device(id, 1000), kind_(kind), length_(length_ms), frame_rate_(frame_rate) {}
 
+  // A sequencer's sound: `smf` synthesized while the timeline plays. Without a
+  // synthesizer (or a sound font) the device keeps time silently, and says so once.
+  void synthesize(std::vector<uint8_t> smf) {
+    std::string why;
+    synth_ = detail::MidiSynth::open(std::move(smf), [this] { wake(); }, &why);
+    if (!synth_) {
+      static std::once_flag said;
+      std::call_once(said, [&] {
+        platform::log_warning("media", "no MIDI synthesizer (%s): sequencer devices play without sound", why.c_str());
+      });
+    }
+  }
+
  protected:
+  void on_play(int64_t from, int64_t to) override {
+    if (synth_) synth_->play(from, to);
+  }
+  void on_halt() override {
+    if (synth_) synth_->stop();
+  }
+  // The sound device failed under a play: the play ends with a failure.
+  void check_medium(Notices& out) override {
+    if (!synth_ || tl_.mode == Timeline::Stopped || !synth_->failed()) return;
+    notify_pending(MCI_NOTIFY_FAILURE, out);
+    tl_.hold(Timeline::Stopped, now());
+    ++generation_;
+    cv_.notify_all();
+  }
+
   MCIERROR handle(std::unique_lock<std::mutex>& lock, UINT msg, DWORD flags, DWORD_PTR param, Notices& out) override {
     const bool video = kind_ == FileKind::MpegVideo;
     switch (msg) {
@@ -506,6 +546,7 @@ class FileDevice final : public Device {
   DWORD_PTR window_ = 0;
   MCI_DGV_RECT_VALUE destination_{};
   bool video_on_ = true;
+  std::unique_ptr<detail::MidiSynth> synth_;
 };
 
 // ---------------------------------------------------------------------------------
@@ -652,7 +693,14 @@ MCIERROR open_device(DWORD flags, MCI_OPEN_PARMSA* p) {
     length_ms = static_cast<uint32_t>(std::min(info.duration * 1000.0, 4.0e9));
     if (const StreamInfo* v = info.first(StreamInfo::Video)) fps = v->frame_rate;
   }
-  p->wDeviceID = table().add([&](MCIDEVICEID id) { return std::make_shared<FileDevice>(id, kind, length_ms, fps); });
+  p->wDeviceID = table().add([&](MCIDEVICEID id) {
+    auto dev = std::make_shared<FileDevice>(id, kind, length_ms, fps);
+    if (kind == FileKind::Sequencer) {
+      std::vector<uint8_t> smf(static_cast<size_t>(file.size()));
+      if (file.read_at(0, smf.data(), smf.size()) == smf.size()) dev->synthesize(std::move(smf));
+    }
+    return dev;
+  });
   return 0;
 }
 

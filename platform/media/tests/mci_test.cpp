@@ -12,7 +12,9 @@
 #include "platform/media/drives.h"
 #include "platform/media/mci.h"
 #include "platform/media/source.h"
+#include "../src/midi_synth.h"
 #include "recorder.h"
+#include "sound_fixtures.h"
 #include "testkit/discs.h"
 #include "testkit/generated_media.h"
 #include "testkit/home.h"
@@ -317,6 +319,98 @@ TEST_F(MciTest, SequencerPlaysAMidiFileToItsEnd) {
   op.lpstrElementName = bad.c_str();
   EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
             MCIERR_INVALID_FILE);
+}
+
+// A two-second tune for the synthesizer: a chord held for two quarters at 120 bpm, then
+// the tempo halves and a note sounds one quarter more.
+std::string two_second_tune() {
+  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  const std::string track = std::string("\x00\xC0\x00", 3) +                       // piano
+                            std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) +       // 120 bpm
+                            std::string("\x00\x90\x3C\x60\x00\x40\x60\x00\x43\x60", 10) +
+                            std::string("\x87\x40\x3C\x00\x00\x40\x00\x00\x43\x00", 10) +  // off after 960 ticks
+                            std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7) +       // 60 bpm
+                            std::string("\x00\x90\x48\x60\x83\x60\x48\x00", 8) +    // one quarter
+                            std::string("\x00\xFF\x2F\x00", 4);
+  return "MThd" + be32(6) + std::string("\x00\x00\x00\x01\x01\xE0", 6) + "MTrk" + be32(track.size()) + track;
+}
+
+MCIDEVICEID open_sequencer(const fs::path& file) {
+  std::ofstream(file, std::ios::binary) << two_second_tune();
+  MCI_OPEN_PARMSA op{};
+  const std::string element = file.string();
+  op.lpstrElementName = element.c_str();
+  op.lpstrDeviceType = "sequencer";
+  if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)))
+    return 0;
+  return op.wDeviceID;
+}
+
+// The sequencer synthesizes the file with the General MIDI sound font and plays it on the
+// sound output: ALSA's file device here, which receives sound for the length the device
+// reports.
+TEST_F(MciTest, SequencerSynthesizesTheFileIntoTheOutputDeviceForItsLength) {
+  if (media::detail::gm_sound_font().empty()) GTEST_SKIP() << "no General MIDI sound font or synthesizer installed";
+  testkit::TempHome home;
+  const fs::path played = home.path() / "played.raw";
+  media::sound::write_settings(soundtest::alsa_files(played, "/dev/null"));
+  const MCIDEVICEID id = open_sequencer(dir_ / "tune.mid");
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(set_format(id, MCI_FORMAT_MILLISECONDS), 0u);
+  const DWORD length = status(id, MCI_STATUS_LENGTH);
+  EXPECT_EQ(length, 2000u);
+  ASSERT_EQ(play(id, MCI_NOTIFY), 0u);
+  clock_->advance(length);
+  auto msgs = rec_.wait_for(1);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].wparam, media::MCI_NOTIFY_SUCCESSFUL);
+  // The synthesizer runs ahead of the (virtual) clock; its sound arrives in full.
+  constexpr double kBytesPerMs = 44100 * 4 / 1000.0;
+  ASSERT_TRUE(soundtest::eventually([&] {
+    std::error_code ec;
+    const auto size = fs::file_size(played, ec);
+    return !ec && size >= (length - 50) * kBytesPerMs;
+  }));
+  ASSERT_EQ(mciSendCommandA(id, MCI_CLOSE, MCI_WAIT, 0), 0u);
+  const auto bytes = soundtest::read_file(played);
+  EXPECT_NEAR(bytes.size() / kBytesPerMs, length, 50.0);
+  // Sound, not silence, in both halves (the chord, then the note after the tempo change).
+  auto loudest = [&](double from_ms, double to_ms) {
+    int peak = 0;
+    for (size_t i = static_cast<size_t>(from_ms * kBytesPerMs) & ~size_t{3};
+         i + 1 < bytes.size() && i < to_ms * kBytesPerMs; i += 2)
+      peak = std::max(peak, std::abs(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8)));
+    return peak;
+  };
+  EXPECT_GT(loudest(100, 900), 200);
+  EXPECT_GT(loudest(1100, 1900), 200);
+}
+
+// A sound device that goes away under a play ends the play with a failure notification,
+// and the device still answers at once.
+TEST_F(MciTest, SequencerWhoseSoundDeviceDisappearsNotifiesAFailure) {
+  if (media::detail::gm_sound_font().empty()) GTEST_SKIP() << "no General MIDI sound font or synthesizer installed";
+  testkit::TempHome home;
+  media::sound::Settings settings;
+  settings.backend = media::sound::Backend::Simulated;
+  media::sound::SimulatedDevice out;
+  out.source = "";
+  out.fail = "gone 300";  // 300 ms of sound played
+  settings.outputs = {out};
+  media::sound::write_settings(settings);
+  const MCIDEVICEID id = open_sequencer(dir_ / "tune.mid");
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(play(id, MCI_NOTIFY), 0u);
+  for (int step = 0; step < 150 && rec_.messages().empty(); ++step) {
+    clock_->advance(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  auto msgs = rec_.wait_for(1);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].wparam, media::MCI_NOTIFY_FAILURE);
+  EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
+  EXPECT_LT(status(id, MCI_STATUS_POSITION), 1000u);
+  EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, MCI_WAIT, 0), 0u);
 }
 
 TEST(MciErrorText, KnownCodesAndTruncation) {
