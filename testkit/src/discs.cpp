@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <numbers>
 #include <stdexcept>
+#include <vector>
 
 namespace testkit {
 
@@ -122,6 +124,49 @@ fs::path dvd_video(const fs::path& folder, const std::vector<std::pair<std::stri
   fs::remove(folder / "root" / "AUDIO_TS" / ".keep");
   for (const auto& [p, c] : files) f.file(p, c);
   return f.write();
+}
+
+fs::path cd_image(const fs::path& folder, const std::vector<double>& seconds) {
+  DiscFixture f(folder, DiscKind::Audio);
+  f.audio_tracks(seconds);
+  const auto& d = f.descriptor();
+  std::ofstream bin(folder / "disc.bin", std::ios::binary | std::ios::trunc);
+  std::ofstream cue(folder / "disc.cue", std::ios::trunc);
+  cue << "FILE \"disc.bin\" BINARY\n";
+  for (size_t i = 0; i < d.tracks.size(); ++i) {
+    const uint32_t at = d.tracks[i].start - platform::media::kLeadInFrames;  // into the bin
+    const uint32_t end = i + 1 < d.tracks.size() ? d.tracks[i + 1].start : d.leadout;
+    char line[64];
+    std::snprintf(line, sizeof line, "  TRACK %02zu AUDIO\n    INDEX 01 %02u:%02u:%02u\n", i + 1, at / 4500,
+                  at / 75 % 60, at % 75);
+    cue << line;
+    const double hertz = 110.0 * static_cast<double>(i + 1);
+    const size_t frames = static_cast<size_t>(end - d.tracks[i].start) * 588;  // 588 sound frames a sector
+    std::vector<char> pcm(frames * 4);
+    for (size_t k = 0; k < frames; ++k) {
+      const auto v = static_cast<int16_t>(std::lround(8000.0 * std::sin(2 * std::numbers::pi * hertz * k / 44100)));
+      for (int c = 0; c < 2; ++c) {
+        pcm[k * 4 + c * 2] = static_cast<char>(v & 0xFF);
+        pcm[k * 4 + c * 2 + 1] = static_cast<char>((v >> 8) & 0xFF);
+      }
+    }
+    bin.write(pcm.data(), static_cast<std::streamsize>(pcm.size()));
+  }
+  return f.write();
+}
+
+std::vector<uint8_t> cd_image_track(const fs::path& folder, int track) {
+  const auto d = platform::media::read_fixture(folder);
+  if (!d) return {};
+  const auto start = d->track_start(track);
+  const auto length = d->track_length(track);
+  if (!start || !length) return {};
+  std::ifstream bin(folder / "disc.bin", std::ios::binary);
+  bin.seekg(static_cast<std::streamoff>(*start - platform::media::kLeadInFrames) * 2352);
+  std::vector<uint8_t> out(static_cast<size_t>(*length) * 2352);
+  bin.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  out.resize(static_cast<size_t>(bin.gcount()));
+  return out;
 }
 
 }  // namespace testkit

@@ -3,6 +3,7 @@
 // platform::media::insert_disc.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -58,5 +59,13 @@ std::filesystem::path cd_extra(const std::filesystem::path& folder, const std::v
 // A DVD-Video tree: VIDEO_TS (VIDEO_TS.IFO, VTS_01_0.IFO, VTS_01_1.VOB) and AUDIO_TS.
 std::filesystem::path dvd_video(const std::filesystem::path& folder,
                                 const std::vector<std::pair<std::string, std::string>>& files = {});
+
+// An audio CD image: "<folder>/disc.cue" and its "disc.bin" (raw 2352-byte sectors of
+// 44.1 kHz 16-bit stereo), tracks of the given lengths in seconds laid out as audio_cd
+// lays them out, with the same descriptor in "<folder>/disc.info" so the image can also
+// go into a simulated drive. Track n holds a tone of 110·n Hz. Returns the folder.
+std::filesystem::path cd_image(const std::filesystem::path& folder, const std::vector<double>& seconds);
+// The sound of track `track` (1-based) of such an image, as its bin file holds it.
+std::vector<uint8_t> cd_image_track(const std::filesystem::path& folder, int track);
 
 }  // namespace testkit

@@ -1,0 +1,112 @@
+#include "cd_reader.h"
+
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
+#include <cdio/paranoia/cdda.h>
+#include <cdio/paranoia/paranoia.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace platform::media::detail {
+namespace {
+
+// libcdio reports through our results, not on standard error.
+void quiet_cdio() {
+  static std::once_flag once;
+  std::call_once(once, [] { cdio_log_set_handler([](cdio_log_level_t, const char*) {}); });
+}
+
+class Reader final : public CdReader {
+ public:
+  ~Reader() override {
+    if (paranoia_) cdio_paranoia_free(paranoia_);
+    if (drive_) cdio_cddap_close_no_free_cdio(drive_);
+    if (cdio_) cdio_destroy(cdio_);
+  }
+
+  bool open(const std::string& source, std::string* why) {
+    cdio_ = cdio_open(source.c_str(), DRIVER_UNKNOWN);
+    if (!cdio_) return *why = "no disc at " + source, false;
+    const track_t first = cdio_get_first_track_num(cdio_);
+    const track_t count = cdio_get_num_tracks(cdio_);
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
+      return *why = "no table of contents on the disc", false;
+    bool any_audio = false;
+    for (track_t t = first; t < first + count; ++t) {
+      const lsn_t lsn = cdio_get_track_lsn(cdio_, t);
+      if (lsn == CDIO_INVALID_LSN) return *why = "a track of the disc cannot be read", false;
+      TocEntry e;
+      e.track = t;
+      e.audio = cdio_get_track_format(cdio_, t) == TRACK_FORMAT_AUDIO;
+      e.start = static_cast<uint32_t>(lsn + CDIO_PREGAP_SECTORS);
+      any_audio |= e.audio;
+      d_.tracks.push_back(e);
+    }
+    const lsn_t leadout = cdio_get_track_lsn(cdio_, CDIO_CDROM_LEADOUT_TRACK);
+    if (leadout == CDIO_INVALID_LSN) return *why = "the disc has no lead-out", false;
+    d_.leadout = static_cast<uint32_t>(leadout + CDIO_PREGAP_SECTORS);
+    d_.kind =
+        any_audio ? (d_.tracks.front().audio ? DiscKind::Audio : DiscKind::Data) : DiscKind::Data;
+    if (any_audio) {
+      drive_ = cdio_cddap_identify_cdio(cdio_, CDDA_MESSAGE_FORGETIT, nullptr);
+      if (!drive_ || cdio_cddap_open(drive_) != 0)
+        return *why = "the disc's audio cannot be read", false;
+      paranoia_ = start_paranoia();
+      if (!paranoia_) return *why = "the disc's audio cannot be read", false;
+    }
+    return true;
+  }
+
+  const DiscDescriptor& descriptor() const override { return d_; }
+
+  int read_audio(uint32_t address, int count, uint8_t* dst) override {
+    if (!paranoia_ || address < CDIO_PREGAP_SECTORS) return -1;
+    if (address >= d_.leadout) return 0;
+    count = static_cast<int>(std::min<uint32_t>(count, d_.leadout - address));
+    const lsn_t lsn = static_cast<lsn_t>(address - CDIO_PREGAP_SECTORS);
+    if (lsn != next_) {
+      // A fresh reader for every jump: seeking a reader that has read up to the lead-out
+      // corrupts its cache in the library.
+      cdio_paranoia_free(paranoia_);
+      paranoia_ = start_paranoia();
+      if (!paranoia_) return -1;
+      cdio_paranoia_seek(paranoia_, lsn, SEEK_SET);
+      next_ = lsn;
+    }
+    for (int i = 0; i < count; ++i) {
+      const int16_t* s = cdio_paranoia_read_limited(paranoia_, nullptr, 3);
+      if (!s) return i > 0 ? i : -1;
+      // Samples come in the host's order; the output takes little-endian.
+      std::memcpy(dst + static_cast<size_t>(i) * kAudioSectorBytes, s, kAudioSectorBytes);
+      ++next_;
+    }
+    return count;
+  }
+
+ private:
+  // Full correction, but never looping for ever on a bad sector: a scratch plays as a
+  // repaired (or skipped) sector instead of stalling the play.
+  cdrom_paranoia_t* start_paranoia() {
+    cdrom_paranoia_t* p = cdio_paranoia_init(drive_);
+    if (p) cdio_paranoia_modeset(p, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    return p;
+  }
+
+  CdIo_t* cdio_ = nullptr;
+  cdrom_drive_t* drive_ = nullptr;
+  cdrom_paranoia_t* paranoia_ = nullptr;
+  lsn_t next_ = -1;
+  DiscDescriptor d_;
+};
+
+}  // namespace
+
+std::unique_ptr<CdReader> CdReader::open(const std::string& source, std::string* why) {
+  quiet_cdio();
+  auto r = std::make_unique<Reader>();
+  if (!r->open(source, why)) return nullptr;
+  return r;
+}
+
+}  // namespace platform::media::detail

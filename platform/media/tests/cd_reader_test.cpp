@@ -1,0 +1,68 @@
+#include "../src/cd_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "testkit/discs.h"
+#include "testkit/home.h"
+
+namespace media = platform::media;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A cue/bin image read through libcdio gives the table of contents the simulated drive
+// gives for the same disc, and its audio sectors bit for bit (reads across a track's end
+// and at the lead-out included).
+TEST(CdReader, ImageGivesTheSimulatedTableOfContentsAndItsSound) {
+  const fs::path dir = testkit::make_temp_dir();
+  const fs::path folder = testkit::cd_image(dir / "cd", {2.0, 1.5, 1.0});
+  const auto simulated = media::read_fixture(folder);
+  ASSERT_TRUE(simulated);
+  std::string why;
+  auto reader = media::detail::CdReader::open((folder / "disc.cue").string(), &why);
+  ASSERT_TRUE(reader) << why;
+  const auto& toc = reader->descriptor();
+  ASSERT_EQ(toc.tracks.size(), simulated->tracks.size());
+  for (size_t i = 0; i < toc.tracks.size(); ++i) {
+    EXPECT_EQ(toc.tracks[i].track, simulated->tracks[i].track);
+    EXPECT_EQ(toc.tracks[i].start, simulated->tracks[i].start);
+    EXPECT_TRUE(toc.tracks[i].audio);
+  }
+  EXPECT_EQ(toc.leadout, simulated->leadout);
+  EXPECT_EQ(toc.kind, media::DiscKind::Audio);
+
+  const std::vector<uint8_t> track2 = testkit::cd_image_track(folder, 2);
+  ASSERT_EQ(track2.size(), *simulated->track_length(2) * size_t{media::detail::kAudioSectorBytes});
+  std::vector<uint8_t> got(track2.size());
+  const uint32_t start = *simulated->track_start(2);
+  const int sectors = static_cast<int>(*simulated->track_length(2));
+  int done = 0;
+  while (done < sectors) {
+    const int n = reader->read_audio(start + done, 40,
+                                     got.data() + size_t(done) * media::detail::kAudioSectorBytes);
+    ASSERT_GT(n, 0);
+    done += std::min(n, sectors - done);
+  }
+  EXPECT_TRUE(got == track2);
+  // At the lead-out there is nothing more; before the first track there is no audio.
+  std::vector<uint8_t> one(media::detail::kAudioSectorBytes * 2);
+  EXPECT_EQ(reader->read_audio(toc.leadout - 1, 2, one.data()), 1);
+  EXPECT_EQ(reader->read_audio(toc.leadout, 1, one.data()), 0);
+  EXPECT_EQ(reader->read_audio(0, 1, one.data()), -1);
+}
+
+TEST(CdReader, NoDiscOrDamagedImageIsRefusedWithAReason) {
+  const fs::path dir = testkit::make_temp_dir();
+  std::string why;
+  EXPECT_FALSE(media::detail::CdReader::open((dir / "missing.cue").string(), &why));
+  EXPECT_FALSE(why.empty());
+  { std::ofstream(dir / "bad.cue") << "FILE \"nothing.bin\" BINARY\n  TRACK 01 AUDIO\n"; }
+  why.clear();
+  EXPECT_FALSE(media::detail::CdReader::open((dir / "bad.cue").string(), &why));
+  EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
