@@ -66,11 +66,6 @@ class Reader final : public CdReader {
     count = static_cast<int>(std::min<uint32_t>(count, d_.leadout - address));
     const lsn_t lsn = static_cast<lsn_t>(address - CDIO_PREGAP_SECTORS);
     if (lsn != next_) {
-      // A fresh reader for every jump: seeking a reader that has read up to the lead-out
-      // corrupts its cache in the library.
-      cdio_paranoia_free(paranoia_);
-      paranoia_ = start_paranoia();
-      if (!paranoia_) return -1;
       cdio_paranoia_seek(paranoia_, lsn, SEEK_SET);
       next_ = lsn;
     }

@@ -41,10 +41,10 @@ TEST(CdReader, ImageGivesTheSimulatedTableOfContentsAndItsSound) {
   const int sectors = static_cast<int>(*simulated->track_length(2));
   int done = 0;
   while (done < sectors) {
-    const int n = reader->read_audio(start + done, 40,
+    const int n = reader->read_audio(start + done, std::min(40, sectors - done),
                                      got.data() + size_t(done) * media::detail::kAudioSectorBytes);
     ASSERT_GT(n, 0);
-    done += std::min(n, sectors - done);
+    done += n;
   }
   EXPECT_TRUE(got == track2);
   // At the lead-out there is nothing more; before the first track there is no audio.
