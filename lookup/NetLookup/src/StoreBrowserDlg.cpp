@@ -85,17 +85,6 @@ BOOL CStoreBrowserDlg::OnInitDialog() {
   m_browser.Attach(::GetDlgItem(m_hWnd, res::kStoreBrowser));
   m_browser.SetEventSink(this);
   AddTips();
-  // Keys, tooltips and the browser's right button are looked at before dispatch. A program
-  // with an application object offers every message to its windows already.
-  if (!AfxGetApp()) {
-    const DWORD thread = platform::ui::current_thread_id();
-    filter_ = platform::ui::add_message_filter([this, thread](MSG* m) -> BOOL {
-      return platform::ui::current_thread_id() == thread && m->hwnd && m_hWnd &&
-                     (m->hwnd == m_hWnd || ::IsChild(m_hWnd, m->hwnd))
-                 ? PreTranslateMessage(m)
-                 : FALSE;
-    });
-  }
   Layout();
   SetGuidance(0);
   m_browser.Navigate(m_startAddress);
@@ -394,8 +383,6 @@ LRESULT CStoreBrowserDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool
       EndDialog(IDCANCEL);
       return 0;
     case WM_DESTROY:
-      if (filter_) platform::ui::remove_message_filter(filter_);
-      filter_ = 0;
       if (m_dragMode) EndDrag(false);
       m_browser.SetEventSink(nullptr);
       SavePlacement();

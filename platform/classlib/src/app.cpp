@@ -65,20 +65,31 @@ void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast) 
 
 // ---- CWinApp ----------------------------------------------------------------------------
 
-CWinApp::CWinApp(const char* lpszAppName) {
+namespace platform::classlib::detail {
+
+// Every loop of a thread (the program's, a modal dialog's, a sheet's) offers each message to
+// the application on the application's own thread, and to the windows' chain on any other
+// thread or in a program without an application object.
+void ensure_pretranslate_step() {
+  static const int filter = platform::ui::add_message_filter([](MSG* msg) -> BOOL {
+    CWinApp* app = AfxGetApp();
+    if (app && app->thread_id_ == platform::ui::current_thread_id()) return app->PreTranslateMessage(msg);
+    return msg->hwnd ? CWnd::WalkPreTranslateTree(nullptr, msg) : FALSE;
+  });
+  (void)filter;
+}
+
+}  // namespace platform::classlib::detail
+
+CWinApp::CWinApp(const char* lpszAppName) : thread_id_(platform::ui::current_thread_id()) {
   m_strAppName = lpszAppName ? std::string(lpszAppName) : platform::ui::app_title();
   m_pszAppName = m_strAppName.c_str();
   m_pszProfileName = m_pszAppName;
   if (!g_app) g_app = this;
-  DWORD thread = platform::ui::current_thread_id();
-  filter_id_ = platform::ui::add_message_filter([this, thread](MSG* msg) -> BOOL {
-    // Only the application's own thread walks its windows' objects.
-    return platform::ui::current_thread_id() == thread && PreTranslateMessage(msg);
-  });
+  platform::classlib::detail::ensure_pretranslate_step();
 }
 
 CWinApp::~CWinApp() {
-  platform::ui::remove_message_filter(filter_id_);
   if (g_app == this) g_app = nullptr;
 }
 
@@ -103,17 +114,17 @@ BOOL CWinApp::OnIdle(LONG lCount) {
 }
 
 BOOL CWinApp::PreTranslateMessage(MSG* pMsg) {
+  if (!pMsg->hwnd) return FALSE;
   HWND main = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
-  bool reached_main = false;
-  for (HWND h = pMsg->hwnd; h; h = ::GetParent(h)) {
-    if (CWnd* w = CWnd::FromHandlePermanent(h); w && w->PreTranslateMessage(pMsg)) return TRUE;
-    if (h == main) reached_main = true;
-    if (!(::GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD))
-      break;  // the top-level window ends the walk
-  }
+  if (CWnd::WalkPreTranslateTree(main, pMsg)) return TRUE;
   // A message of another top-level window (a modeless dialog) is offered to the main
   // window last, for its accelerators.
-  if (main && !reached_main && pMsg->hwnd) return m_pMainWnd->PreTranslateMessage(pMsg);
+  bool in_main = false;
+  for (HWND h = pMsg->hwnd; h && !in_main; h = ::GetParent(h)) {
+    in_main = h == main;
+    if (!(::GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD)) break;
+  }
+  if (main && !in_main) return m_pMainWnd->PreTranslateMessage(pMsg);
   return FALSE;
 }
 

@@ -190,6 +190,7 @@ void CWnd::DeleteTempMap() {
 
 BOOL CWnd::Attach(HWND hwnd) {
   if (!hwnd || m_hWnd || FromHandlePermanent(hwnd)) return FALSE;
+  platform::classlib::detail::ensure_pretranslate_step();
   state().permanent[hwnd] = this;
   m_hWnd = hwnd;
   return TRUE;
@@ -410,6 +411,14 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
+  for (HWND h = pMsg->hwnd; h; h = ::GetParent(h)) {
+    if (CWnd* w = FromHandlePermanent(h); w && w->PreTranslateMessage(pMsg)) return TRUE;
+    if (h == hWndStop || !(::GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD)) break;
+  }
+  return FALSE;
+}
 
 void CWnd::SendMessageToDescendants(UINT msg, WPARAM w, LPARAM l, BOOL bDeep) {
   for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {

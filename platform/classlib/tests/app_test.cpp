@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/classlib/app.h"
+#include "platform/classlib/dialog.h"
 #include "platform/classlib/frame.h"
+#include "sample_dialog.h"
 #include "platform/registry.h"
 #include "testkit/home.h"
 
@@ -184,6 +187,63 @@ TEST(Application, AFailedInitInstanceEndsAtOnceThroughExitInstance) {
   EXPECT_EQ(AfxWinMain(1, argv), 10);
   EXPECT_EQ(app.exit_calls, 1);
   EXPECT_TRUE(app.idle_counts.empty());
+}
+
+// A modal dialog that eats some messages before dispatch: WM_APP with wParam 1 (to the
+// dialog) and WM_APP + 1 (to its edit, reached by walking up from the child).
+class EatingDialog : public CDialog {
+ public:
+  EatingDialog() : CDialog(sample(), nullptr) {}
+  std::vector<std::string> pretranslated;
+  int dispatched = 0;
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message == WM_APP) {
+      pretranslated.push_back("dialog " + std::to_string(msg->wParam));
+      return msg->wParam == 1;
+    }
+    if (msg->message == WM_APP + 1) {
+      pretranslated.push_back(msg->hwnd == ::GetDlgItem(m_hWnd, kEdit) ? "edit" : "other");
+      return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+  }
+
+ protected:
+  BOOL OnInitDialog() override {
+    PostMessage(WM_APP, 1);
+    ::PostMessage(::GetDlgItem(m_hWnd, kEdit), WM_APP + 1, 0, 0);
+    PostMessage(WM_APP, 2);
+    PostMessage(WM_CLOSE);
+    return TRUE;
+  }
+  LRESULT OnMessage(UINT msg, WPARAM, LPARAM, bool* handled) override {
+    if (msg == WM_APP) {
+      ++dispatched;
+      *handled = true;
+    }
+    return 0;
+  }
+};
+
+// A modal loop offers each message to the window chain first whether or not the program has
+// an application object: on a thread without one the windows' objects are asked directly.
+TEST(Application, AModalDialogsLoopOffersMessagesToItsWindowsBeforeDispatch) {
+  auto run = [] {
+    EatingDialog d;
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
+    EXPECT_EQ(d.pretranslated, (std::vector<std::string>{"dialog 1", "edit", "dialog 2"}));
+    EXPECT_EQ(d.dispatched, 1);  // only the message no one ate
+  };
+  {
+    SCOPED_TRACE("no application object");
+    ASSERT_EQ(AfxGetApp(), nullptr);
+    run();
+  }
+  {
+    SCOPED_TRACE("the application object lives on another thread");
+    FrameApp app;
+    std::thread(run).join();
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ struct Icons {
   std::set<HICON> live;
   std::map<uintptr_t, HICON> system;  // by id, cursors and icons apart (icons + 0x10000)
   HCURSOR current = nullptr;
+  int display_count = 0;  // ShowCursor's count: the cursor shows while it is 0 or more
   platform::ui::CursorListener listener = nullptr;
 };
 
@@ -260,13 +261,32 @@ HCURSOR SetCursor(HCURSOR cursor) {
   if (cursor && !is_live(cursor)) return nullptr;
   HCURSOR previous;
   platform::ui::CursorListener tell;
+  bool shown;
   {
     std::lock_guard g(icons().mu);
     previous = std::exchange(icons().current, cursor);
     tell = icons().listener;
+    shown = icons().display_count >= 0;
   }
-  if (tell && previous != cursor) tell(cursor);
+  if (tell && shown && previous != cursor) tell(cursor);
   return previous;
+}
+
+int ShowCursor(BOOL show) {
+  platform::ui::CursorListener tell;
+  HCURSOR now;
+  int count;
+  bool crossed;
+  {
+    std::lock_guard g(icons().mu);
+    count = icons().display_count += show ? 1 : -1;
+    crossed = show ? count == 0 : count == -1;
+    tell = icons().listener;
+    now = icons().current;
+  }
+  // While hidden the presenter shows no cursor; the one set meanwhile comes back with it.
+  if (tell && crossed) tell(show ? now : nullptr);
+  return count;
 }
 
 HCURSOR GetCursor() {

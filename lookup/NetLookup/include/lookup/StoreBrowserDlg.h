@@ -79,6 +79,5 @@ class CStoreBrowserDlg : public CDialog, private CWebBrowserEvents {
   void ShowHelp();
   void Refresh();
 
-  int filter_ = 0;  // the pre-translation filter while the window exists
   RECT normal_{};   // the window's place before it was maximized
 };

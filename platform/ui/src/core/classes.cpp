@@ -1,6 +1,7 @@
 // Window classes: registration, the classes the libraries over the window layer add, the
 // default window procedure.
 #include <atomic>
+#include <utility>
 
 #include "core/local.h"
 #include "input/input.h"
@@ -135,6 +136,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_SETICON: {
+      std::lock_guard g(state().mu);
+      auto w = find_window_locked(h);
+      if (!w) return 0;
+      HICON& slot = wparam == ICON_BIG ? w->icon_big : w->icon_small;
+      return reinterpret_cast<LRESULT>(std::exchange(slot, reinterpret_cast<HICON>(lparam)));
+    }
+    case WM_GETICON: {
+      std::lock_guard g(state().mu);
+      auto w = find_window_locked(h);
+      if (!w) return 0;
+      HICON icon = wparam == ICON_BIG ? w->icon_big : w->icon_small;
+      if (!icon && wparam == ICON_SMALL2) icon = w->icon_big;  // the big one stands in
+      return reinterpret_cast<LRESULT>(icon);
+    }
     case WM_SETCURSOR: {
       if (hval(reinterpret_cast<HWND>(wparam)) != h) {
         // asked by a child for the window under the mouse: the child's own choice follows

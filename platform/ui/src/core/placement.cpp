@@ -1,5 +1,6 @@
 // Where a window is and how it shows: rectangles, moving and sizing, showing and hiding.
 #include <algorithm>
+#include <optional>
 
 #include "core/local.h"
 #include "messages/messages.h"
@@ -56,11 +57,48 @@ Reply client_rect_here(const OpArgs& a) {
   return rect_reply(RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top});
 }
 
+namespace {
+
+// Where a top-level window goes maximized: over its monitor's work area with its border
+// outside it, unless WM_GETMINMAXINFO says otherwise.
+RECT maximized_rect(HWND hwnd) {
+  MONITORINFO mi;
+  if (!GetMonitorInfo(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi)) SystemParametersInfo(SPI_GETWORKAREA, 0, &mi.rcWork, 0);
+  const RECT& work = mi.rcWork;
+  RECT window;
+  GetWindowRect(hwnd, &window);
+  POINT client{0, 0};
+  ClientToScreen(hwnd, &client);
+  const int border = std::max<int>(0, client.x - window.left);
+  MINMAXINFO mmi{};
+  mmi.ptMaxSize = POINT{work.right - work.left + 2 * border, work.bottom - work.top + 2 * border};
+  mmi.ptMaxPosition = POINT{-border, -border};
+  mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  const LONG x = work.left + mmi.ptMaxPosition.x, y = work.top + mmi.ptMaxPosition.y;
+  return RECT{x, y, x + std::max<LONG>(0, mmi.ptMaxSize.x), y + std::max<LONG>(0, mmi.ptMaxSize.y)};
+}
+
+}  // namespace
+
 Reply show_here(const OpArgs& a) {
   int cmd = static_cast<int>(a.arg);
   bool was = false, now = false;
+  bool maximizing = false;        // a top-level window becomes maximized
+  std::optional<RECT> restore_to;  // a maximized one goes back to its normal place
   Reply r = with_window_reply(a.hwnd, [&](Window& w) {
     was = (w.style & WS_VISIBLE) != 0;
+    const bool zoomed = (w.style & WS_MAXIMIZE) != 0, top = (w.style & WS_CHILD) == 0;
+    if (top && !zoomed && (cmd == SW_MAXIMIZE || cmd == SW_SHOWMAXIMIZED)) {
+      maximizing = true;
+      w.normal = w.rect;
+      w.has_normal = true;
+    }
+    if (top && zoomed && w.has_normal && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL)) {
+      restore_to = w.normal;
+      w.has_normal = false;
+    }
     switch (cmd) {
       case SW_HIDE:
         w.style &= ~WS_VISIBLE;
@@ -84,7 +122,13 @@ Reply show_here(const OpArgs& a) {
     return 0;
   });
   if (!r.ok) return r;
-  if (was != now) SendMessage(hwnd_of(a.hwnd), WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
+  const HWND hwnd = hwnd_of(a.hwnd);
+  if (maximizing) restore_to = maximized_rect(hwnd);
+  if (restore_to) {
+    const RECT& p = *restore_to;
+    SetWindowPos(hwnd, nullptr, p.left, p.top, p.right - p.left, p.bottom - p.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (was != now) SendMessage(hwnd, WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
   paint_on_show(a.hwnd, now);
   r.value = was ? TRUE : FALSE;
   return r;
@@ -194,7 +238,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   RECT r;
   GetClientRect(hwnd, &r);
   if (moved) SendMessage(hwnd, WM_MOVE, 0, 0);
-  if (sized) SendMessage(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(r.right), static_cast<WORD>(r.bottom)));
+  if (sized)
+    SendMessage(hwnd, WM_SIZE, IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                MAKELPARAM(static_cast<WORD>(r.right), static_cast<WORD>(r.bottom)));
   return TRUE;
 }
 

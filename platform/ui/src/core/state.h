@@ -84,6 +84,11 @@ struct Window {
   std::shared_ptr<WindowSurface> surface;
   // The window's own scroll bars (made when first set or drawn).
   std::shared_ptr<ScrollBarState> hbar, vbar;
+  // Where a maximized top-level window goes back to when restored.
+  RECT normal;
+  bool has_normal = false;
+  // The icons WM_SETICON gave it (big and small).
+  HICON icon_big = nullptr, icon_small = nullptr;
 };
 
 // The answer to a send or an operation, and whether it has come.

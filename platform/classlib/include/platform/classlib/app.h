@@ -83,10 +83,11 @@ class CWinApp : public CCmdTarget {
 
  private:
   std::string section_path(const char* section) const;
-  int filter_id_ = -1;
+  DWORD thread_id_;  // the thread whose loops offer messages to PreTranslateMessage
   int exit_code_ = 0;
   std::string cmd_line_;
   friend int AfxWinMain(int, char**, int);
+  friend void platform::classlib::detail::ensure_pretranslate_step();
 };
 
 CWinApp* AfxGetApp();

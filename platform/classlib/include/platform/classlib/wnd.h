@@ -128,6 +128,9 @@ class CWnd : public CCmdTarget {
   void SendMessageToDescendants(UINT msg, WPARAM w = 0, LPARAM l = 0, BOOL bDeep = TRUE);
   // Offers a message of the thread's loop to this window before it is dispatched.
   virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // Offers the message to the objects of its window and its parents, up to hWndStop or the
+  // top-level window; TRUE once one of them took it.
+  static BOOL WalkPreTranslateTree(HWND hWndStop, MSG* pMsg);
   // The window procedure of the object: the map, then DefWindowProc.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -279,3 +282,8 @@ namespace platform::classlib {
 // How many wait cursors are shown now (0: the normal cursor).
 int wait_cursor_count();
 }  // namespace platform::classlib
+
+namespace platform::classlib::detail {
+// Makes every message loop offer its messages to PreTranslateMessage (once per process).
+void ensure_pretranslate_step();
+}  // namespace platform::classlib::detail

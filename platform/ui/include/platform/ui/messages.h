@@ -28,6 +28,12 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_CTLCOLORSTATIC = 0x0138, WM_CLIPBOARDUPDATE = 0x031D, MM_MCINOTIFY = 0x03B9,
                MM_MIXM_CONTROL_CHANGE = 0x03D1, WM_USER = 0x0400, WM_APP = 0x8000;
 
+// WM_SIZE: how the window was sized.
+constexpr WPARAM SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
+// WM_SETICON / WM_GETICON: a window's icons, which one.
+constexpr UINT WM_GETICON = 0x007F, WM_SETICON = 0x0080;
+constexpr WPARAM ICON_SMALL = 0, ICON_BIG = 1, ICON_SMALL2 = 2;
+
 // WM_DRAWITEM: what an owner-drawn control asks its parent to draw.
 constexpr UINT ODT_MENU = 1, ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4, ODT_STATIC = 5;
 constexpr UINT ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4;

@@ -64,6 +64,9 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info);
 // edges their arrows and the rest of the frame the arrow.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+// The process's cursor display count, raised (TRUE) or lowered by one; the new count. The
+// cursor is hidden over the process's windows while the count is below 0.
+int ShowCursor(BOOL show);
 
 namespace platform::gdi {
 struct Surface;
