@@ -1,28 +1,50 @@
 // The port server's window: connections through the registered message, the idle timer,
-// power notices, the status labels and (with "debug" on) the log panes.
+// power notices, the tray icon, the status labels and (with "debug" on) the log panes.
+#include "devicelink/porthub/Window.h"
+
+#include <algorithm>
 #include <cstring>
-#include <deque>
-#include <mutex>
 
 #include "common/RegistryKey.h"
-#include "devicelink/porthub/PortHub.h"
-#include "devicelink/porthub/Window.h"
+#include "platform/com/com.h"
+#include "platform/shell/system.h"
+#include "platform/shell_notify.h"
 #include "platform/ui.h"
+#include "platform/ui/pictures.h"
+#include "uilibrary/uilibrary.h"
 
 using namespace devicelink;
+using namespace porthub;
 
 namespace {
 
 constexpr UINT kStartIdle = WM_APP + 1;
 constexpr UINT kRefresh = WM_APP + 2;
 constexpr UINT kIdlePeriod = 60000;
-constexpr const char* kClassName = "PortHubWindow";
+// Messages the window layer leaves to the window itself.
+constexpr UINT kSetIcon = 0x0080, kQueryDragIcon = 0x0037;
+constexpr WPARAM kIconSmall = 0, kIconBig = 1;
 
-CPortHubWindow* g_window = nullptr;
+CString load_string(UINT id) {
+  char text[256] = {};
+  LoadString(kModule, id, text, sizeof text);
+  return text;
+}
 
-LRESULT CALLBACK_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (g_window && (g_window->Hwnd() == hwnd || !g_window->Hwnd())) return g_window->Handle(hwnd, msg, wp, lp);
-  return DefWindowProc(hwnd, msg, wp, lp);
+bool debug_setting() {
+  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
+  CString debug;
+  return key.ReadString("debug", debug) && (debug == "on" || debug == "On" || debug == "ON");
+}
+
+// Sets a control's text only when it changed (a static repaints on every set).
+void set_item_text(HWND dlg, int id, const CString& text) {
+  char now[64] = {};
+  if (text.GetLength() < static_cast<int>(sizeof now) - 1) {
+    ::GetDlgItemText(dlg, id, now, sizeof now);
+    if (text == now) return;
+  }
+  ::SetDlgItemText(dlg, id, text);
 }
 
 }  // namespace
@@ -37,51 +59,110 @@ void append_to_pane(CString& pane, const CString& text) {
   pane += t;
 }
 
-CPortHubWindow::CPortHubWindow() {
-  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
-  CString debug;
-  m_debug = key.ReadString("debug", debug) && (debug == "on" || debug == "On" || debug == "ON");
+CPortHubWindow::CPortHubWindow() : m_debug(debug_setting()) {
+  if (auto t = platform::res::find_dialog(kModule, m_debug ? kDiagnosticDialog : kStatusDialog))
+    SetTemplate(*t);
   m_manager.SetDebug(m_debug);
   for (int i = 0; i < 4; ++i) {
     m_state[i] = "close";
     m_count[i] = "0";
   }
+  // The UI library's start-up call; the server works the same without the library.
+  if (m_ui.CreateDispatch(outside::uilibrary::CLSID_UILibrary))
+    m_ui.Invoke1Two(static_cast<LONG>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr))),
+                    static_cast<LONG>(GetCurrentThreadId()), "Orvex");
+  m_icon = LoadIcon(kModule, MAKEINTRESOURCE(kIconMain));
 }
 
 CPortHubWindow::~CPortHubWindow() {
   if (m_mutex) CloseHandle(m_mutex);
+  if (m_icon) DestroyIcon(m_icon);
 }
 
 bool CPortHubWindow::Create() {
-  WNDCLASS wc;
-  wc.lpfnWndProc = &CALLBACK_proc;
-  wc.lpszClassName = kClassName;
-  RegisterClass(&wc);
-  g_window = this;
-  m_hwnd = CreateWindowEx(0, kClassName, "COM Port Server", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr);
-  return m_hwnd != nullptr && !m_quitAtOnce;
+  return CDialog::Create(nullptr) && m_hwnd != nullptr && !m_quitAtOnce;
+}
+
+BOOL CPortHubWindow::OnInitDialog() {
+  CDialog::OnInitDialog();
+  ::SendMessage(m_hWnd, kSetIcon, kIconBig, reinterpret_cast<LPARAM>(m_icon));
+  ::SendMessage(m_hWnd, kSetIcon, kIconSmall, reinterpret_cast<LPARAM>(m_icon));
+  m_mutex = CreateMutexA(nullptr, FALSE, kServerMutexName);
+  if (!m_mutex || GetLastError() == ERROR_ALREADY_EXISTS) {
+    // Another instance runs: leave it (its ports, its settings, its tray icon) alone.
+    if (m_mutex) CloseHandle(m_mutex);
+    m_mutex = nullptr;
+    m_quitAtOnce = true;
+    ::DestroyWindow(m_hWnd);
+    return FALSE;
+  }
+  m_hwnd = m_hWnd;
+  CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
+  key.WriteDword(kValueHwnd, HandleToDword(m_hwnd));
+  AddTrayIcon();
+  // Centred on the work area, still hidden.
+  RECT area{}, r{};
+  if (SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0) && ::GetWindowRect(m_hwnd, &r)) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    ::SetWindowPos(m_hwnd, nullptr, area.left + (area.right - area.left - w) / 2,
+                   area.top + (area.bottom - area.top - h) / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ::ShowWindow(m_hwnd, SW_HIDE);
+  m_manager.SetOwner(this);
+  m_version = load_string(21102) + " " + load_string(31106) + (m_debug ? " Debug" : "");
+  Refresh();
+  return TRUE;
+}
+
+void CPortHubWindow::AddTrayIcon() {
+  // The icon is the module's, whatever module the calling code belongs to.
+  platform::res::ModuleScope scope(kModule);
+  NOTIFYICONDATA icon;
+  icon.hWnd = m_hwnd;
+  icon.uID = kTrayIconId;
+  icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  icon.uCallbackMessage = kTrayCallback;
+  m_trayAdded = Shell_NotifyIcon(NIM_ADD, &icon);
+  icon.hIcon = kIconTray;
+  const CString tip = load_string(21101);
+  // At most 63 bytes, not ending inside a character.
+  size_t n = std::min<size_t>(static_cast<size_t>(tip.GetLength()), sizeof icon.szTip - 1);
+  while (n > 0 && n < static_cast<size_t>(tip.GetLength()) &&
+         (static_cast<unsigned char>(tip[n]) & 0xC0) == 0x80)
+    --n;
+  std::memcpy(icon.szTip, static_cast<const char*>(tip), n);
+  icon.szTip[n] = 0;
+  Shell_NotifyIcon(NIM_MODIFY, &icon);
+}
+
+void CPortHubWindow::ShowFromTray() {
+  m_hidden = false;
+  ::ShowWindow(m_hwnd, ::IsIconic(m_hwnd) ? SW_RESTORE : SW_SHOW);
+  ::SetForegroundWindow(m_hwnd);
+  Refresh();
 }
 
 void CPortHubWindow::Detach() {
   m_manager.SetOwner(nullptr);
   m_manager.CloseAll();
-  if (m_timer) KillTimer(m_hwnd, m_timer);
+  if (m_timer) ::KillTimer(m_hwnd, m_timer);
   m_timer = 0;
 }
 
 void CPortHubWindow::Quit() {
   Detach();
-  if (m_hwnd) DestroyWindow(m_hwnd);
+  if (m_hwnd) ::DestroyWindow(m_hwnd);
 }
 
 void CPortHubWindow::StopIdleTimer() {
   // Called on the window thread (a connect).
-  if (m_timer && m_hwnd) KillTimer(m_hwnd, m_timer);
+  if (m_timer && m_hwnd) ::KillTimer(m_hwnd, m_timer);
   m_timer = 0;
 }
 
 void CPortHubWindow::StartIdleTimer() {
-  if (m_hwnd) PostMessage(m_hwnd, kStartIdle, 0, 0);
+  if (m_hwnd) ::PostMessage(m_hwnd, kStartIdle, 0, 0);
 }
 
 void CPortHubWindow::UpdateStatus(int index, bool open, int count) {
@@ -91,7 +172,7 @@ void CPortHubWindow::UpdateStatus(int index, bool open, int count) {
     m_state[index] = open ? "open" : "close";
     m_count[index] = CString::Formatted("%d", count);
   }
-  if (!m_hidden && m_hwnd) PostMessage(m_hwnd, WM_PAINT, 0, 0);
+  if (!m_hidden && m_hwnd) ::PostMessage(m_hwnd, WM_PAINT, 0, 0);
 }
 
 void CPortHubWindow::Log(const std::string& text, int kind) {
@@ -100,7 +181,7 @@ void CPortHubWindow::Log(const std::string& text, int kind) {
     std::lock_guard lk(m_mu);
     m_log.push_back({text, kind});
   }
-  if (m_hwnd) PostMessage(m_hwnd, kRefresh, 0, 0);
+  if (m_hwnd) ::PostMessage(m_hwnd, kRefresh, 0, 0);
 }
 
 CString CPortHubWindow::Label(int index, bool count) {
@@ -114,21 +195,62 @@ CString CPortHubWindow::Pane(int id) {
 }
 
 void CPortHubWindow::FlushLog() {
-  std::lock_guard lk(m_mu);
-  while (!m_log.empty()) {
-    auto [text, kind] = m_log.front();
-    m_log.pop_front();
-    // 0 "Received Data"/misc, 1 "Send Data"/serial, 2 "Received Data"/serial, 3 "Send Data"/misc.
-    static const int pane_of[4] = {1013, 1020, 1019, 1014};
-    if (kind >= 0 && kind < 4) append_to_pane(m_panes[pane_of[kind]], text);
-    const std::string prefix = (kind == 0 || kind == 2) ? " <- " : (kind == 1 || kind == 3) ? "" : "??? ";
-    CString all(prefix + text);
-    append_to_pane(m_panes[1012], all);
+  std::map<int, CString> changed;
+  {
+    std::lock_guard lk(m_mu);
+    while (!m_log.empty()) {
+      auto [text, kind] = m_log.front();
+      m_log.pop_front();
+      // 0 "Received Data"/misc, 1 "Send Data"/serial, 2 "Received Data"/serial, 3 "Send Data"/misc.
+      static const int pane_of[4] = {1013, 1020, 1019, 1014};
+      if (kind >= 0 && kind < 4) {
+        append_to_pane(m_panes[pane_of[kind]], text);
+        changed[pane_of[kind]] = m_panes[pane_of[kind]];
+      }
+      const std::string prefix = (kind == 0 || kind == 2)   ? " <- "
+                                 : (kind == 1 || kind == 3) ? ""
+                                                            : "??? ";
+      CString all(prefix + text);
+      append_to_pane(m_panes[1012], all);
+      changed[1012] = m_panes[1012];
+    }
+  }
+  // The controls are set outside the lock: the port threads queue entries meanwhile.
+  for (const auto& [id, text] : changed) {
+    ::SetDlgItemText(m_hwnd, id, text);
+    const WPARAM end = static_cast<WPARAM>(text.GetLength());
+    ::SendDlgItemMessage(m_hwnd, id, EM_SETSEL, end, static_cast<LPARAM>(end));
   }
 }
 
-LRESULT CPortHubWindow::Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+void CPortHubWindow::Refresh() {
+  if (!m_hwnd) return;
+  if (::IsIconic(m_hwnd)) ::ShowWindow(m_hwnd, SW_HIDE);
+  if (m_debug) FlushLog();
+  CString state[4], count[4];
+  {
+    std::lock_guard lk(m_mu);
+    std::copy(std::begin(m_state), std::end(m_state), state);
+    std::copy(std::begin(m_count), std::end(m_count), count);
+  }
+  for (int i = 0; i < 4; ++i) {
+    set_item_text(m_hwnd, kStateIds[i], state[i]);
+    set_item_text(m_hwnd, kCountIds[i], count[i]);
+  }
+  set_item_text(m_hwnd, kVersionId, m_version);
+  if (m_debug) {
+    const DWORD bar = m_manager.BarThread(), md = m_manager.MdPlayerThread();
+    set_item_text(m_hwnd, kBarLabelId,
+                  bar ? CString::Formatted("Orvex:%lx", static_cast<unsigned long>(bar)) : "");
+    set_item_text(m_hwnd, kMdLabelId,
+                  md ? CString::Formatted("MD Editor:%lx", static_cast<unsigned long>(md)) : "");
+  }
+  if (m_hidden && ::IsWindowVisible(m_hwnd)) ::ShowWindow(m_hwnd, SW_HIDE);
+}
+
+LRESULT CPortHubWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
   static const UINT connection = RegisterWindowMessage(kConnectionMessage);
+  *handled = true;
   if (msg == connection && connection != 0) {
     if (lp == -1 || static_cast<DWORD>(lp) == 0xFFFFFFFFu) {
       if (m_manager.AllIdle() && (!m_debug || m_hidden)) Quit();
@@ -138,82 +260,124 @@ LRESULT CPortHubWindow::Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     const int index = static_cast<int>(lp & 0xFF);
     const int form = static_cast<int>((lp >> 8) & 0xFF);
     if (thread == 0 || index >= 5) return 0;
-    if (form == 0x01) m_manager.Disconnect(thread, index, true);
-    else if (form == 0x00 || form == 0x10) m_manager.Connect(thread, index, form == 0x00);
+    if (form == 0x01)
+      m_manager.Disconnect(thread, index, true);
+    else if (form == 0x00 || form == 0x10)
+      m_manager.Connect(thread, index, form == 0x00);
     return 0;
   }
   switch (msg) {
-    case WM_CREATE: {
-      m_hwnd = hwnd;
-      m_mutex = CreateMutexA(nullptr, FALSE, kServerMutexName);
-      if (!m_mutex || GetLastError() == ERROR_ALREADY_EXISTS) {
-        // Another instance runs: leave it alone.
-        if (m_mutex) CloseHandle(m_mutex);
-        m_mutex = nullptr;
-        m_quitAtOnce = true;
-        return -1;
-      }
-      CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
-      key.WriteDword(kValueHwnd, HandleToDword(hwnd));
-      m_manager.SetOwner(this);
-      m_version = CString("COM Port Server ") + "Ver 3.0.00.12150" + (m_debug ? " Debug" : "");
-      return 0;
-    }
     case kStartIdle:
       if (m_manager.Owner() && m_manager.AllIdle() && !m_timer) {
-        for (UINT_PTR id = platform::ui::current_thread_id() + 1; !m_timer; ++id) m_timer = SetTimer(hwnd, id, kIdlePeriod, nullptr);
+        for (UINT_PTR id = platform::ui::current_thread_id() + 1; !m_timer; ++id)
+          m_timer = ::SetTimer(m_hwnd, id, kIdlePeriod, nullptr);
       }
       return 0;
     case WM_TIMER:
       if (wp == m_timer) {
-        if (!m_debug || m_hidden) Quit();
+        if (!m_debug || m_hidden)
+          Quit();
+        else
+          Invalidate();
       }
       return 0;
-    case kRefresh:
+    case kRefresh: Refresh(); return 0;
     case WM_PAINT:
-      if (m_debug) FlushLog();
+      Refresh();
+      *handled = false;  // the dialog paints itself as usual
       return 0;
+    case kTrayCallback:
+      if (wp == kTrayIconId && (lp == WM_LBUTTONDOWN || lp == WM_RBUTTONDOWN)) ShowFromTray();
+      return 0;
+    case WM_WINDOWPOSCHANGING:
+      // Only the tray shows the window: while hidden, nothing else may.
+      if (auto* pos = reinterpret_cast<WINDOWPOS*>(lp)) {
+        if (m_hidden)
+          pos->flags &= ~SWP_SHOWWINDOW;
+        else
+          pos->flags |= SWP_SHOWWINDOW;
+      }
+      return 0;
+    case kQueryDragIcon: return reinterpret_cast<LRESULT>(m_icon);
     case WM_POWERBROADCAST:
       if (wp == PBT_APMQUERYSUSPEND) {
         const bool busy = !m_manager.AllIdle();
-        Log(busy ? "PBT_APMQUERYSUSPEND Received -> Return BROADCAST_QUERY_DENY\r\n" : "PBT_APMQUERYSUSPEND Received -> Return TRUE\r\n", 3);
+        Log(busy ? "PBT_APMQUERYSUSPEND Received -> Return BROADCAST_QUERY_DENY\r\n"
+                 : "PBT_APMQUERYSUSPEND Received -> Return TRUE\r\n",
+            3);
         return busy ? BROADCAST_QUERY_DENY : TRUE;
       }
       if (wp == PBT_APMSUSPEND || wp == PBT_APMRESUMECRITICAL || wp == PBT_APMRESUMESUSPEND) {
-        Log(wp == PBT_APMSUSPEND ? "PBT_APMSUSPEND Received\n" : "PBT_APMRESUMESUSPEND Received\r\n", 3);
+        Log(wp == PBT_APMSUSPEND ? "PBT_APMSUSPEND Received\n"
+                                 : "PBT_APMRESUMESUSPEND Received\r\n",
+            3);
         m_manager.CloseAll();
+        Invalidate();
       }
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wp) == 1006) m_manager.CloseAll();
+      switch (LOWORD(wp)) {
+        case IDOK:  // hides; the program goes on
+          m_hidden = true;
+          ::ShowWindow(m_hwnd, SW_HIDE);
+          break;
+        case kResetId:
+          m_manager.CloseAll();
+          Refresh();
+          Invalidate();
+          break;
+        case kResetDataId:
+          if (m_debug) {
+            {
+              std::lock_guard lk(m_mu);
+              m_panes.clear();
+            }
+            for (int id : kPaneIds) ::SetDlgItemText(m_hwnd, id, "");
+            Invalidate();
+          }
+          break;
+        default:  // Esc and cancel do nothing
+          break;
+      }
       return 0;
-    case WM_CLOSE:
-      Quit();
-      return 0;
+    case WM_CLOSE: Quit(); return 0;
     case WM_DESTROY: {
+      if (!m_hwnd) break;  // a second instance that never took over
       Detach();
+      if (m_trayAdded) {
+        NOTIFYICONDATA icon;
+        icon.hWnd = m_hwnd;
+        icon.uID = kTrayIconId;
+        Shell_NotifyIcon(NIM_DELETE, &icon);
+        m_trayAdded = false;
+      }
       if (m_mutex) CloseHandle(m_mutex);
       m_mutex = nullptr;
       CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
       key.WriteDword(kValueHwnd, 0);
       m_hwnd = nullptr;
       PostQuitMessage(0);
-      return 0;
+      break;
     }
   }
-  return DefWindowProc(hwnd, msg, wp, lp);
+  *handled = false;
+  return 0;
 }
 
 namespace porthub {
 
 int run(std::atomic<bool>* ready) {
-  CPortHubWindow window;
-  if (!window.Create()) {
+  const bool ole = SUCCEEDED(CoInitialize(nullptr));
+  if (!ole) ::MessageBox(nullptr, load_string(21103), nullptr, MB_OK);
+  int code = 0;
+  {
+    CPortHubWindow window;
+    const bool created = window.Create();
     if (ready) *ready = true;
-    return 0;
+    if (created) code = platform::ui::run_message_loop();
   }
-  if (ready) *ready = true;
-  return platform::ui::run_message_loop();
+  if (ole) CoUninitialize();
+  return code;
 }
 
 }  // namespace porthub

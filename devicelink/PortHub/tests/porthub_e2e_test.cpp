@@ -1,6 +1,7 @@
 // The port server and its clients as real processes: a client starts PortHub, talks to
 // the simulated changers on a pty, shares devices with a second client, is killed, and
 // drives the record-mode bridge to a stub bar.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,10 +17,12 @@
 #include "devicestatus/store.h"
 #include "platform/com/com.h"
 #include "platform/kernel.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 #include "testkit/bus_sim.h"
 #include "testkit/home.h"
 #include "testkit/pty.h"
+#include "uilibrary/calls.h"
 
 using namespace devicelink;
 
@@ -359,4 +362,27 @@ TEST_F(PortHubE2E, AClientWithoutAServerPathGetsNoConnection) {
   EXPECT_EQ(c.ask("open COM7"), "open -1001");
   EXPECT_EQ(c.ask("write 810705420201FF"), "write -1001 0");  // the stored name is tried again
   EXPECT_FALSE(ServerRuns());
+}
+
+TEST_F(PortHubE2E, TheServerMakesItsStartUpCallToTheUiLibraryAndIgnoresTheAnswer) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  ASSERT_EQ(platform::com::register_server_library((testkit::bin_dir().parent_path() / "lib" / "libUILibrary.so").string()),
+            S_OK);
+  CoUninitialize();
+  // The library refuses the call: the server carries on all the same.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, outside::uilibrary::kSwitchesKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const DWORD refused = 5;
+  RegSetValueExA(key, "StartupResult", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&refused), sizeof refused);
+  RegCloseKey(key);
+
+  Child c = Client();
+  ASSERT_EQ(c.ask("open COM2"), "open 0");
+  ASSERT_EQ(c.ask("monitor"), "monitor 0");
+  EXPECT_EQ(c.ask("write 810705420201FF"), "write 0 0");
+  EXPECT_EQ(c.ask("expect 900705420201FF 3000"), "got 900705420201FF/00");
+  EXPECT_THAT(outside::uilibrary::read_calls(),
+              testing::ElementsAre(testing::MatchesRegex(R"(UILibrary 1\(-?[0-9]+, [0-9]+, "Orvex"\) = 5)")));
 }

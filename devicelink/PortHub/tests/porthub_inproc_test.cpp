@@ -20,8 +20,10 @@
 #include "platform/clock.h"
 #include "platform/com/com.h"
 #include "platform/kernel.h"
+#include "platform/shell_notify.h"
 #include "platform/ui.h"
 #include "testkit/bus_sim.h"
+#include "testkit/golden.h"
 #include "testkit/home.h"
 #include "testkit/pty.h"
 
@@ -414,4 +416,161 @@ TEST_F(PortHubInProcess, DiagnosticWindowLogsWhatPassesThePort) {
   EXPECT_TRUE(has(1020, "[serial] COM2:810705420201ff\r\n"));
   EXPECT_TRUE(has(1019, "[serial] COM2:900705420201ff"));
   EXPECT_TRUE(has(1012, " <- [serial] COM2:900705420201ff"));
+}
+
+namespace {
+
+// A control's text as the window shows it.
+std::string item_text(HWND dlg, int id) {
+  std::string text(9000, '\0');
+  text.resize(GetDlgItemText(dlg, id, text.data(), static_cast<int>(text.size())));
+  return text;
+}
+
+}  // namespace
+
+TEST_F(PortHubInProcess, TheTrayIconShowsTheWindowItsLabelsFollowThePortsAndOkHidesIt) {
+  StartServer();
+  const HWND hwnd = window_->Hwnd();
+  auto icons = platform::ui::tray_icons();
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].hwnd, HandleToDword(hwnd));
+  EXPECT_EQ(icons[0].id, 1101u);
+  EXPECT_EQ(icons[0].flags, 7u);
+  EXPECT_EQ(icons[0].callback, static_cast<UINT>(WM_USER + 100));
+  EXPECT_EQ(icons[0].icon, 132u);
+  EXPECT_EQ(icons[0].module, "PortHub");
+  EXPECT_EQ(icons[0].tip, "COM Port Server");
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  // Nothing but the tray shows the window while it is hidden.
+  WINDOWPOS pos;
+  pos.hwnd = hwnd;
+  pos.flags = SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE;
+  SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  EXPECT_EQ(pos.flags & SWP_SHOWWINDOW, 0u);
+
+  // A second start leaves the first instance, its tray icon and its window value alone.
+  std::thread([] {
+    CPortHubWindow second;
+    EXPECT_FALSE(second.Create());
+  }).join();
+  EXPECT_EQ(platform::ui::tray_icons().size(), 1u);
+  DWORD registered = 0;
+  EXPECT_TRUE(CRegistryKey(kZentaroMaker, kZentaroFamily, kSectionPortHub).ReadDword(kValueHwnd, registered));
+  EXPECT_EQ(registered, HandleToDword(hwnd));
+
+  CCommCtrl ctrl(nullptr, 1);
+  ASSERT_EQ(ctrl.OpenCom("COM2"), 0);
+  SendMessage(hwnd, WM_USER + 100, 1101, WM_LBUTTONDOWN);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  SendMessage(hwnd, WM_PAINT, 0, 0);
+  EXPECT_EQ(item_text(hwnd, 1001), "close");
+  EXPECT_EQ(item_text(hwnd, 1002), "open");
+  EXPECT_EQ(item_text(hwnd, 1009), "1");
+  EXPECT_EQ(item_text(hwnd, 1016), "COM Port Server Ver 3.0.00.12150");
+  pos.flags = SWP_NOMOVE | SWP_NOSIZE;
+  SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  EXPECT_NE(pos.flags & SWP_SHOWWINDOW, 0u);
+
+  // "Reset" closes the port; the labels follow.
+  SendMessage(hwnd, WM_COMMAND, 1006, 0);
+  EXPECT_EQ(item_text(hwnd, 1002), "close");
+  EXPECT_EQ(item_text(hwnd, 1009), "0");
+
+  SendMessage(hwnd, WM_COMMAND, IDCANCEL, 0);  // Esc does nothing
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  SendMessage(hwnd, WM_COMMAND, IDOK, 0);
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(window_->Hidden());
+  EXPECT_TRUE(IsWindow(hwnd)) << "OK hides, the server goes on";
+
+  // The right button shows it too; minimised, it hides at its next paint.
+  SendMessage(hwnd, WM_USER + 100, 1101, WM_RBUTTONDOWN);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  ShowWindow(hwnd, SW_MINIMIZE);
+  SendMessage(hwnd, WM_PAINT, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  SendMessage(hwnd, WM_USER + 100, 1101, WM_LBUTTONDOWN);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_FALSE(IsIconic(hwnd));
+  // Other mouse messages and other icons' callbacks leave it as it is.
+  SendMessage(hwnd, WM_COMMAND, IDOK, 0);
+  SendMessage(hwnd, WM_USER + 100, 1101, WM_LBUTTONUP);
+  SendMessage(hwnd, WM_USER + 100, 1102, WM_LBUTTONDOWN);
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+
+  PostMessage(hwnd, WM_CLOSE, 0, 0);
+  ExpectServerEnded(hwnd);
+  EXPECT_TRUE(platform::ui::tray_icons().empty());
+}
+
+TEST_F(PortHubInProcess, DiagnosticWindowShowsTheBridgeCutsALongTextAndResetDataEmptiesThePanes) {
+  ASSERT_TRUE(CRegistryKey(kZentaroMaker, kZentaroFamily, kSectionPortHub).WriteString("debug", "on"));
+  StartServer();
+  const HWND hwnd = window_->Hwnd();
+  SendMessage(hwnd, WM_PAINT, 0, 0);
+  EXPECT_EQ(item_text(hwnd, 1017), "");
+  EXPECT_EQ(item_text(hwnd, 1018), "");
+  EXPECT_EQ(item_text(hwnd, 1016), "COM Port Server Ver 3.0.00.12150 Debug");
+
+  window_->Manager().SetBarThread(0xBEEF);
+  ASSERT_EQ(window_->Manager().RegisterMdPlayer(0x1A2B, 1), 0);
+  window_->Log("COM1(1f):" + std::string(9000, 'a'), 1);
+  window_->Log("COM2:900705420201ff\r\n", 2);
+  SendMessage(hwnd, WM_PAINT, 0, 0);
+  EXPECT_EQ(item_text(hwnd, 1017), "Orvex:beef");
+  EXPECT_EQ(item_text(hwnd, 1018), "MD Editor:1a2b");
+  EXPECT_EQ(item_text(hwnd, 1014), "Set MDplayer(thread:0x1a2b, port:1.\r\n\r\n");
+  EXPECT_EQ(item_text(hwnd, 1020), "COM1(1f)!!! Too Big Data !!!\r\n");
+  EXPECT_EQ(item_text(hwnd, 1019), "COM2:900705420201ff\r\n\r\n");
+  EXPECT_EQ(item_text(hwnd, 1012),
+            "Set MDplayer(thread:0x1a2b, port:1.\r\n\r\nCOM1(1f)!!! Too Big Data !!!\r\n"
+            " <- COM2:900705420201ff\r\n\r\n");
+
+  window_->Manager().ResetBridge();
+  SendMessage(hwnd, WM_COMMAND, 1015, 0);  // "Reset Data"
+  SendMessage(hwnd, WM_PAINT, 0, 0);
+  for (int id : {1020, 1014, 1019, 1013, 1012}) {
+    EXPECT_EQ(item_text(hwnd, id), "") << id;
+    EXPECT_EQ(window_->Pane(id), "") << id;
+  }
+  EXPECT_EQ(item_text(hwnd, 1017), "");
+  EXPECT_EQ(item_text(hwnd, 1018), "");
+}
+
+TEST_F(PortHubInProcess, TheStatusAndDiagnosticWindowsLookAsDesigned) {
+  struct Case {
+    LANGID lang;
+    bool debug;
+    const char* golden;
+  };
+  for (const Case& c : {Case{LANGID_ENGLISH_US, false, "status_en.png"}, Case{LANGID_JAPANESE, false, "status_ja.png"},
+                        Case{LANGID_ENGLISH_US, true, "diagnostic_en.png"},
+                        Case{LANGID_JAPANESE, true, "diagnostic_ja.png"}}) {
+    SCOPED_TRACE(c.golden);
+    platform::res::set_language(c.lang);
+    ASSERT_TRUE(CRegistryKey(kZentaroMaker, kZentaroFamily, kSectionPortHub).WriteString("debug", c.debug ? "ON" : "off"));
+    StartServer();
+    const HWND hwnd = window_->Hwnd();
+    {
+      CCommCtrl ctrl(nullptr, 1);
+      ASSERT_EQ(ctrl.OpenCom("COM2"), 0);
+      if (c.debug) {
+        window_->Manager().SetBarThread(0x2F1C);
+        window_->Log("[serial] COM2:810705420201ff", 1);
+        window_->Log("[serial] COM2:900705420201ff", 2);
+        window_->Log("Set MDplayer(thread:0x3a10, port:1.", 3);
+      }
+      SendMessage(hwnd, WM_USER + 100, 1101, WM_LBUTTONDOWN);
+      SendMessage(hwnd, WM_PAINT, 0, 0);
+      UpdateWindow(hwnd);
+      platform::gdi::Surface shot;
+      ASSERT_TRUE(platform::ui::capture_window(hwnd, shot));
+      testkit::expect_golden(shot, std::filesystem::path(PORTHUB_GOLDENS) / c.golden);
+    }
+    PostMessage(hwnd, WM_CLOSE, 0, 0);
+    server_.join();
+    window_.reset();
+  }
+  platform::res::set_language(LANGID_ENGLISH_US);
 }
