@@ -71,6 +71,13 @@ struct ListModel {
   int header_h = 0;
   int cell_w = 0;
   int laid_out_view = -1;
+  // the window's bars as last set (range, page, position), so unchanged ones are not set again
+  struct Bar {
+    bool known = false;
+    int max = 0, pos = 0;
+    UINT page = 0;
+  } bars[2];
+  bool updating_bars = false;
 };
 
 DWORD view_of(HWND h) { return style_of(h) & LVS_TYPEMASK; }
@@ -161,10 +168,15 @@ int max_top(HWND h, ListModel& m) {
   return std::max<int>(0, lines - client(h).bottom / row_height(h, m));
 }
 
-int max_xorg(HWND h, ListModel& m) {
-  int content = report(h) ? total_width(m) : view_of(h) == LVS_LIST ? ((count(m) + per_line(h, m) - 1) / per_line(h, m)) * cell_width(h, m) : 0;
-  return std::max<int>(0, content - client(h).right);
+// The width of what scrolls sideways: the columns of the report, the list view's columns
+// of items; the small icons are laid out within the client area.
+int content_width(HWND h, ListModel& m) {
+  if (report(h)) return total_width(m);
+  if (view_of(h) != LVS_LIST) return 0;
+  return ((count(m) + per_line(h, m) - 1) / per_line(h, m)) * cell_width(h, m);
 }
+
+int max_xorg(HWND h, ListModel& m) { return std::max<int>(0, content_width(h, m) - client(h).right); }
 
 // The header across the top, moved with the horizontal scroll; hidden outside the report.
 void layout(HWND h, ListModel& m) {
@@ -181,9 +193,55 @@ void layout(HWND h, ListModel& m) {
   ShowWindow(m.header, SW_SHOWNA);
 }
 
+// Sets one of the window's bars (range 0..max, page, position) when it changed. A bar
+// whose page covers its range is hidden by the window layer; a new range on a bar already
+// shown redraws the frame with the next paint, so filling a list row by row costs no drawing.
+void set_bar(HWND h, ListModel::Bar& b, int which, int max, int page, int pos) {
+  UINT pg = static_cast<UINT>(std::max(page, 0));
+  if (b.known && b.max == max && b.page == pg && b.pos == pos) return;
+  b = ListModel::Bar{true, max, pos, pg};
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = max;
+  si.nPage = pg;
+  si.nPos = pos;
+  SetScrollInfo(h, which, &si, FALSE);
+  if (IsWindowVisible(h)) {
+    RECT none{};
+    RedrawWindow(h, &none, nullptr, RDW_INVALIDATE | RDW_FRAME);
+  }
+}
+
+// Keeps the first row and the horizontal origin within what can be scrolled, and the
+// window's bars over them: the report scrolls by rows down (a page is the whole rows below
+// the header) and by pixels across; the list view by pixels across its columns; the small
+// icons by rows of icons down. A bar that comes or goes changes the client area, and so
+// what fits: the bars are set again until the client area holds still.
 void keep_in_range(HWND h, ListModel& m) {
   m.top = std::clamp(m.top, 0, max_top(h, m));
   m.xorg = std::clamp(m.xorg, 0, max_xorg(h, m));
+  if (m.updating_bars) return;  // a bar shown or hidden sends WM_SIZE, which comes back here
+  m.updating_bars = true;
+  for (int pass = 0; pass < 3; ++pass) {
+    RECT before = client(h);
+    m.top = std::clamp(m.top, 0, max_top(h, m));
+    m.xorg = std::clamp(m.xorg, 0, max_xorg(h, m));
+    int rows = 0, rows_page = 0;
+    if (report(h)) {
+      rows = count(m);
+      rows_page = per_page(h, m);
+    } else if (view_of(h) != LVS_LIST) {
+      int line = per_line(h, m);
+      rows = (count(m) + line - 1) / line;
+      rows_page = std::max<int>(1, before.bottom / row_height(h, m));
+    }
+    set_bar(h, m.bars[SB_VERT], SB_VERT, std::max(0, rows - 1), rows_page, m.top);
+    set_bar(h, m.bars[SB_HORZ], SB_HORZ, std::max(0, content_width(h, m) - 1), before.right, m.xorg);
+    RECT after = client(h);
+    if (EqualRect(&before, &after)) break;
+  }
+  m.updating_bars = false;
 }
 
 // ---- Texts and the parent's answers ---------------------------------------------------
@@ -510,7 +568,11 @@ void draw_item(HWND h, ListModel& m, HDC dc, int i) {
 
 void paint(HWND h) {
   auto m = model<ListModel>(h);
-  if (m->laid_out_view != static_cast<int>(view_of(h))) layout(h, *m);
+  if (m->laid_out_view != static_cast<int>(view_of(h))) {
+    m->cell_w = 0;
+    keep_in_range(h, *m);
+    layout(h, *m);
+  }
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
   fill(dc, ps.rcPaint, m->bk);
@@ -907,12 +969,21 @@ int insert_item(HWND h, ListModel& m, const LVITEM* in) {
   if (m.focus >= at) ++m.focus;
   if (m.mark >= at) ++m.mark;
   if (m.edit_item >= at) ++m.edit_item;
-  m.cell_w = 0;
+  // the cells of the list and small-icon views widen to a wider label (measuring them all
+  // again per item would make filling a list quadratic)
+  if (m.cell_w && !report(h)) {
+    FontDC f(h);
+    m.cell_w = std::max(m.cell_w, image_size(m.images[LVSIL_STATE]).cx + image_size(m.images[LVSIL_SMALL]).cx +
+                                      f.width(text_of_item(h, m, at, 0)) + 4 * kLabelMargin);
+  } else {
+    m.cell_w = 0;
+  }
   NMLISTVIEW nm;
   nm.iItem = at;
   nm.lParam = m.items[static_cast<size_t>(at)].param;
   tell(h, LVN_INSERTITEM, &nm.hdr);
   if (state && valid(m, at)) set_state(h, m, at, state, state | LVIS_SELECTED | LVIS_FOCUSED);
+  keep_in_range(h, m);
   invalidate_from(h, m, at);
   return at;
 }
@@ -957,6 +1028,7 @@ BOOL delete_all(HWND h, ListModel& m) {
   m.focus = m.mark = -1;
   m.top = 0;
   m.cell_w = 0;
+  keep_in_range(h, m);
   if (redraw_on(h)) InvalidateRect(h, nullptr, FALSE);
   return TRUE;
 }
@@ -1182,6 +1254,7 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       m->textbk = GetSysColor(COLOR_WINDOW);
       m->header = CreateWindowEx(0, WC_HEADER, "", WS_CHILD | ((style_of(h) & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS), 0, 0, 0, 0, h,
                                  nullptr, nullptr);
+      keep_in_range(h, *m);
       layout(h, *m);
       return 0;
     case WM_PAINT: paint(h); return 0;
@@ -1241,16 +1314,23 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case WM_VSCROLL:
     case WM_HSCROLL: {
+      if (l) break;  // a scroll bar control's, not the list's own
       bool vert = msg == WM_VSCROLL;
-      int line = vert ? 1 : 16, page = vert ? per_page(h, *m) : std::max<int>(16, client(h).right - 16);
+      // down: a row (report) or a row of icons; across: 16 pixels, or a column of the list view
+      int line = vert ? 1 : view_of(h) == LVS_LIST ? std::max(1, cell_width(h, *m)) : 16;
+      int page = vert ? (report(h) ? per_page(h, *m) : std::max<int>(1, client(h).bottom / row_height(h, *m)))
+                      : std::max<int>(16, client(h).right - 16);
       int now = vert ? m->top : m->xorg, to = now;
+      SCROLLINFO si;
+      si.fMask = SIF_TRACKPOS;
+      GetScrollInfo(h, vert ? SB_VERT : SB_HORZ, &si);
       switch (LOWORD(w)) {
         case SB_LINEUP: to = now - line; break;
         case SB_LINEDOWN: to = now + line; break;
         case SB_PAGEUP: to = now - page; break;
         case SB_PAGEDOWN: to = now + page; break;
         case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: to = HIWORD(w); break;
+        case SB_THUMBTRACK: to = si.nTrackPos; break;  // all 32 bits of where the thumb is
         case SB_TOP: to = 0; break;
         case SB_BOTTOM: to = vert ? max_top(h, *m) : max_xorg(h, *m); break;
         default: return 0;

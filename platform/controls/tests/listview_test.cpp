@@ -462,6 +462,111 @@ TEST_F(ListView, HitTestsNameNowhereBelowTheLastRowAndRectanglesFollowTheScroll)
   EXPECT_EQ(ListView_GetTopIndex(big), 0);
 }
 
+// The window's bars over a report: rows down (top index, rows per page, row count), pixels
+// across (origin, client width, columns' width). A program that asks whether it can scroll
+// reads "line down" as position + page <= maximum, so the values must be exactly these.
+TEST_F(ListView, TheReportsBarsFollowItsRowsAndColumnsAndTheUsersBarScrollsIt) {
+  auto has = [](HWND w, DWORD bit) { return (GetWindowLongPtr(w, GWL_STYLE) & bit) != 0; };
+  auto bar = [](HWND w, int which) {
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    EXPECT_TRUE(GetScrollInfo(w, which, &si));
+    return si;
+  };
+  auto can_scroll_down = [&](HWND w) {
+    SCROLLINFO si = bar(w, SB_VERT);
+    return si.nPos + static_cast<int>(si.nPage) <= si.nMax;
+  };
+  // everything fits: no bar
+  HWND small = report(5);
+  EXPECT_FALSE(has(small, WS_VSCROLL));
+  EXPECT_FALSE(has(small, WS_HSCROLL));
+  DestroyWindow(small);
+
+  // 100 rows need the vertical bar; it narrows the client area below the columns' 490
+  // pixels, so the horizontal bar comes too
+  HWND h = report(100);
+  ASSERT_TRUE(has(h, WS_VSCROLL));
+  ASSERT_TRUE(has(h, WS_HSCROLL));
+  RECT rc;
+  GetClientRect(h, &rc);
+  EXPECT_EQ(rc.right, 500 - 16);
+  EXPECT_EQ(rc.bottom, 300 - 16);
+  int page = ListView_GetCountPerPage(h);
+  SCROLLINFO v = bar(h, SB_VERT), x = bar(h, SB_HORZ);
+  EXPECT_EQ(v.nMin, 0);
+  EXPECT_EQ(v.nMax, 99);
+  EXPECT_EQ(static_cast<int>(v.nPage), page);
+  EXPECT_EQ(v.nPos, 0);
+  EXPECT_EQ(x.nMax, 130 + 4 * 90 - 1);
+  EXPECT_EQ(static_cast<LONG>(x.nPage), rc.right);
+  EXPECT_EQ(x.nPos, 0);
+  EXPECT_TRUE(can_scroll_down(h));
+
+  // the user's bar: the down arrow, the page area below the thumb, the thumb dragged to the end
+  RECT wr;
+  GetWindowRect(h, &wr);
+  auto press_release = [&](POINT from, POINT to) {
+    platform::ui::user_mouse(from, WM_LBUTTONDOWN);
+    platform::ui::user_mouse(to, WM_MOUSEMOVE);
+    platform::ui::user_mouse(to, WM_LBUTTONUP);
+    pump();
+  };
+  POINT down_arrow{wr.right - 8, wr.bottom - 16 - 8};
+  press_release(down_arrow, down_arrow);
+  EXPECT_EQ(ListView_GetTopIndex(h), 1);
+  EXPECT_EQ(bar(h, SB_VERT).nPos, 1);
+  POINT below_thumb{wr.right - 8, wr.bottom - 16 - 16 - 4};
+  press_release(below_thumb, below_thumb);
+  EXPECT_EQ(ListView_GetTopIndex(h), 1 + page);
+  EXPECT_EQ(rect(h, 1 + page).top, rect(h, 0).top + (1 + page) * (rect(h, 1).top - rect(h, 0).top));
+  // the thumb sits just below the up arrow plus its share of the track
+  int track = (wr.bottom - wr.top - 16) - 2 * 16;
+  int thumb_top = wr.top + 16 + track * (1 + page) / 100;
+  press_release(POINT{wr.right - 8, thumb_top + 3}, POINT{wr.right - 8, wr.bottom + 50});
+  EXPECT_EQ(ListView_GetTopIndex(h), 100 - page);
+  EXPECT_EQ(bar(h, SB_VERT).nPos, 100 - page);
+  EXPECT_FALSE(can_scroll_down(h));
+  // a program asking for a line more (as drop targets do near the edge) is held at the end
+  SendMessage(h, WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(ListView_GetTopIndex(h), 99 - page);
+  EXPECT_TRUE(can_scroll_down(h));
+
+  // sideways: the right arrow moves the rows and the header by a step
+  HWND header = ListView_GetHeader(h);
+  POINT right_arrow{wr.right - 16 - 8, wr.bottom - 8};
+  press_release(right_arrow, right_arrow);
+  int step = bar(h, SB_HORZ).nPos;
+  EXPECT_GT(step, 0);
+  EXPECT_EQ(rect(h, 0).left, -step);
+  RECT hr;
+  GetWindowRect(header, &hr);
+  POINT origin{0, 0};
+  ClientToScreen(h, &origin);
+  EXPECT_EQ(hr.left, origin.x - step);
+  // the picture: both bars with their thumbs where the rows are, the header moved with the rows
+  UpdateWindow(parent_);
+  platform::gdi::Surface shot;
+  ASSERT_TRUE(platform::ui::capture_window(h, shot));
+  testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "listview_scrolled.png");
+
+  // keys and EnsureVisible move the bar with the rows
+  ListView_EnsureVisible(h, 0, FALSE);
+  EXPECT_EQ(bar(h, SB_VERT).nPos, 0);
+
+  // rows deleted until they fit: the vertical bar goes, and with the width it gave back the
+  // columns fit and the horizontal one goes too
+  while (ListView_GetItemCount(h) > 5) ListView_DeleteItem(h, ListView_GetItemCount(h) - 1);
+  EXPECT_FALSE(has(h, WS_VSCROLL));
+  EXPECT_FALSE(has(h, WS_HSCROLL));
+  EXPECT_EQ(rect(h, 0).left, 0);
+  // a wider column brings the horizontal bar back alone
+  ListView_SetColumnWidth(h, 4, 200);
+  EXPECT_TRUE(has(h, WS_HSCROLL));
+  EXPECT_FALSE(has(h, WS_VSCROLL));
+  EXPECT_EQ(bar(h, SB_HORZ).nMax, 130 + 3 * 90 + 200 - 1);
+}
+
 // ---- Label editing --------------------------------------------------------------------
 
 TEST_F(ListView, LabelEditsEndWithTheTextOrWithNoneWhenEscaped) {
