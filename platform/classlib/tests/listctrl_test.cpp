@@ -1,8 +1,10 @@
 // The list control wrapper as the programs use it: a derived list drawing its own rows,
 // handling its label edits itself (reflected notifications) with a self-sizing edit it
-// takes over, iterating its selection; image lists owned by their objects.
+// takes over, iterating its selection; a row dragged to another place in the same list;
+// image lists owned by their objects.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,10 @@
 #include "platform/classlib/dialog.h"
 #include "platform/classlib/listctrl.h"
 #include "platform/classlib/msgmap.h"
+#include "platform/classlib/ole.h"
 #include "platform/controls/input.h"
+#include "platform/gdi.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -140,6 +145,212 @@ TEST(ListCtrl, ADerivedListDrawsItsRowsAndEditsItsLabelsItself) {
   ASSERT_EQ(l.ends.size(), 2u);
   EXPECT_EQ(l.ends[1], "<none>");
   EXPECT_EQ(l.GetItemText(2, 0), "Track 3");
+  d.DestroyWindow();
+}
+
+// ---- A row dragged within its list ---------------------------------------------------
+
+// A list whose rows the user reorders by dragging them: the drag starts from the list's
+// begin-drag notice with the first selected row's index as its data; the list is its own
+// drop target, lighting the row under the pointer and moving the dragged row into the gap
+// above it (below the last row: to the end).
+class ReorderList : public CListCtrl {
+ public:
+  CLIPFORMAT format = static_cast<CLIPFORMAT>(RegisterClipboardFormat("Row move data"));
+  DROPEFFECT effect = 0xFFFF;
+  int drags = 0;
+
+ protected:
+  void OnBeginDrag(NMHDR*, LRESULT* result) {
+    ++drags;
+    int row = GetNextItem(-1, LVNI_SELECTED);
+    if (row >= 0) {
+      COleDataSource source;
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, sizeof(int32_t));
+      auto index = static_cast<int32_t>(row);
+      std::memcpy(GlobalLock(h), &index, sizeof index);
+      GlobalUnlock(h);
+      source.CacheGlobalData(format, h);
+      effect = source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    }
+    *result = 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ReorderList, CListCtrl)
+ON_NOTIFY_REFLECT(LVN_BEGINDRAG, &ReorderList::OnBeginDrag)
+END_MESSAGE_MAP()
+
+class RowDropTarget : public COleDropTarget {
+ public:
+  explicit RowDropTarget(ReorderList& l) : list(l) {}
+  ReorderList& list;
+  // for each drag-over: the row under the pointer, and whether it was lit on the screen
+  // (and no other unselected row was)
+  struct Seen {
+    int row;
+    bool lit_alone;
+  };
+  std::vector<Seen> seen;
+
+  DROPEFFECT OnDragEnter(CWnd* wnd, COleDataObject* data, DWORD keys, CPoint point) override {
+    return OnDragOver(wnd, data, keys, point);
+  }
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD, CPoint point) override {
+    if (!data->IsDataAvailable(list.format)) return DROPEFFECT_NONE;
+    int row = list.HitTest(point);
+    light(row);
+    list.UpdateWindow();
+    seen.push_back({row, lit_alone(row)});
+    return DROPEFFECT_MOVE;
+  }
+  void OnDragLeave(CWnd*) override { light(-1); }
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, CPoint point) override {
+    light(-1);
+    HGLOBAL h = data->GetGlobalData(list.format);
+    if (!h) return FALSE;
+    int32_t from = -1;
+    if (GlobalSize(h) == sizeof from) std::memcpy(&from, GlobalLock(h), sizeof from);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    int gap = list.HitTest(point);
+    if (gap < 0) gap = list.GetItemCount();
+    if (from < 0 || from >= list.GetItemCount()) return FALSE;
+    // a copy into the gap, then the source row (one further down when the gap was above it)
+    int at = list.InsertItem(gap, list.GetItemText(from, 0));
+    list.SetItemText(at, 1, list.GetItemText(from + (gap <= from ? 1 : 0), 1));
+    list.DeleteItem(from + (gap <= from ? 1 : 0));
+    return TRUE;
+  }
+
+ private:
+  int lit_ = -1;
+  void light(int row) {
+    if (row == lit_) return;
+    if (lit_ >= 0) list.SetItemState(lit_, 0, LVIS_DROPHILITED);
+    if (row >= 0) list.SetItemState(row, LVIS_DROPHILITED, LVIS_DROPHILITED);
+    lit_ = row;
+  }
+  bool lit_alone(int row) {
+    platform::gdi::Surface shot;
+    if (!platform::ui::capture_window(list.m_hWnd, shot)) return false;
+    COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
+    uint32_t lit = 0xFF000000u | (GetRValue(hl) << 16) | (GetGValue(hl) << 8) | GetBValue(hl);
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+      if (i != row && (list.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED)) continue;
+      CRect r;
+      list.GetItemRect(i, &r, LVIR_BOUNDS);
+      if (r.bottom <= 0) continue;
+      if ((shot.at(r.left + 90, r.top + 2) == lit) != (i == row)) return false;
+    }
+    return true;
+  }
+};
+
+DialogTemplate reorder_template() {
+  DialogTemplate t;
+  t.caption = "Tracks";
+  t.style = WS_POPUP | WS_CAPTION;
+  t.cx = 240;
+  t.cy = 160;
+  t.items = {{kList, WC_LISTVIEW, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP, 0, 5, 5, 230, 150}};
+  return t;
+}
+
+class ReorderDialog : public CDialog {
+ public:
+  ReorderDialog() : CDialog(reorder_template()) {}
+  ReorderList m_list;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, kList, m_list); }
+};
+
+TEST(ListCtrl, ARowDraggedWithinTheListMovesToTheGapUnderTheDrop) {
+  ReorderDialog d;
+  ASSERT_TRUE(d.Create());
+  d.ShowWindow(SW_SHOW);
+  ReorderList& l = d.m_list;
+  l.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  l.InsertColumn(0, "Title", LVCFMT_LEFT, 120);
+  l.InsertColumn(1, "Time", LVCFMT_RIGHT, 60);
+  auto fill = [&] {
+    l.DeleteAllItems();
+    for (int i = 0; i < 6; ++i) {
+      l.InsertItem(i, ("Track " + std::to_string(i + 1)).c_str());
+      l.SetItemText(i, 1, (std::to_string(i + 1) + ":00").c_str());
+    }
+  };
+  // each row's title number, after checking its time moved with it
+  auto order = [&] {
+    std::vector<int> n;
+    for (int i = 0; i < l.GetItemCount(); ++i) {
+      n.push_back(std::stoi(std::string(l.GetItemText(i, 0)).substr(6)));
+      EXPECT_EQ(std::string(l.GetItemText(i, 1)), std::to_string(n.back()) + ":00");
+    }
+    return n;
+  };
+  RowDropTarget target(l);
+  ASSERT_TRUE(target.Register(&l));
+  auto at = [&](int row) {
+    CRect r;
+    l.GetItemRect(row, &r, LVIR_BOUNDS);
+    CPoint p(40, r.top + r.Height() / 2);
+    ::ClientToScreen(l.m_hWnd, &p);
+    return POINT{p.x, p.y};
+  };
+  struct Case {
+    int from;
+    std::vector<int> over;  // rows the pointer passes, the last the drop's
+    bool below_last;        // dropped in the empty area below the last row
+    std::vector<int> order;  // the rows' track numbers after the drop
+  } cases[] = {
+      {1, {2, 3, 4}, false, {1, 3, 4, 2, 5, 6}},  // down: into the gap above the row dropped on
+      {4, {3, 1}, false, {1, 5, 2, 3, 4, 6}},     // up
+      {0, {3, 5}, true, {2, 3, 4, 5, 6, 1}},      // below the last row: to the end
+  };
+  for (const Case& c : cases) {
+    fill();
+    target.seen.clear();
+    l.effect = 0xFFFF;
+    int drags = l.drags;
+    POINT start = at(c.from);
+    // press on the row, move past the drag distance, pass the rows, release
+    platform::ui::user_mouse(start, WM_LBUTTONDOWN);
+    platform::ui::user_mouse(POINT{start.x, start.y + 5}, WM_MOUSEMOVE);
+    POINT last{};
+    for (int row : c.over) platform::ui::user_mouse(last = at(row), WM_MOUSEMOVE);
+    if (c.below_last) {
+      CRect r;
+      l.GetItemRect(l.GetItemCount() - 1, &r, LVIR_BOUNDS);
+      CPoint p(40, r.bottom + 20);
+      ::ClientToScreen(l.m_hWnd, &p);
+      platform::ui::user_mouse(last = POINT{p.x, p.y}, WM_MOUSEMOVE);
+    }
+    platform::ui::user_mouse(last, WM_LBUTTONUP);
+    pump();
+    EXPECT_EQ(l.drags, drags + 1) << c.from;
+    EXPECT_EQ(l.effect, static_cast<DROPEFFECT>(DROPEFFECT_MOVE)) << c.from;
+    EXPECT_EQ(order(), c.order) << c.from;
+    // each row the pointer was over was lit, and only it
+    for (const auto& s : target.seen) EXPECT_TRUE(s.lit_alone) << c.from << " over " << s.row;
+    std::vector<int> rows;
+    for (const auto& s : target.seen)
+      if (rows.empty() || rows.back() != s.row) rows.push_back(s.row);
+    std::vector<int> expected = c.over;  // (the drag asks its first target at the first move)
+    if (c.below_last) expected.push_back(-1);
+    EXPECT_EQ(rows, expected) << c.from;
+    // no row stays lit, the drag holds the mouse no more, and the list takes clicks again
+    for (int i = 0; i < l.GetItemCount(); ++i) EXPECT_EQ(l.GetItemState(i, LVIS_DROPHILITED), 0u) << i;
+    EXPECT_EQ(::GetCapture(), nullptr);
+  }
+  POINT p = at(3);
+  platform::ui::user_mouse(p, WM_LBUTTONDOWN);
+  platform::ui::user_mouse(p, WM_LBUTTONUP);
+  pump();
+  EXPECT_EQ(l.GetSelectedCount(), 1u);
+  EXPECT_EQ(l.GetNextItem(-1, LVNI_SELECTED), 3);
+  target.Revoke();
   d.DestroyWindow();
 }
 
