@@ -4,15 +4,20 @@
 // image lists owned by their objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/classlib/ddx.h"
 #include "platform/classlib/dialog.h"
 #include "platform/classlib/listctrl.h"
 #include "platform/classlib/msgmap.h"
+#include "peer.h"
 #include "platform/classlib/ole.h"
+#include "platform/clock.h"
 #include "platform/controls/input.h"
 #include "platform/gdi.h"
 #include "platform/ui.h"
@@ -192,6 +197,7 @@ class RowDropTarget : public COleDropTarget {
     bool lit_alone;
   };
   std::vector<Seen> seen;
+  std::atomic<int> overs{0}, scroll_asks{0}, top{0};  // read by the thread that drives the clock
 
   DROPEFFECT OnDragEnter(CWnd* wnd, COleDataObject* data, DWORD keys, CPoint point) override {
     return OnDragOver(wnd, data, keys, point);
@@ -202,7 +208,14 @@ class RowDropTarget : public COleDropTarget {
     light(row);
     list.UpdateWindow();
     seen.push_back({row, lit_alone(row)});
+    ++overs;
     return DROPEFFECT_MOVE;
+  }
+  DROPEFFECT OnDragScroll(CWnd* wnd, DWORD keys, CPoint point) override {
+    DROPEFFECT e = COleDropTarget::OnDragScroll(wnd, keys, point);
+    top = list.GetTopIndex();
+    ++scroll_asks;
+    return e;
   }
   void OnDragLeave(CWnd*) override { light(-1); }
   BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, CPoint point) override {
@@ -236,11 +249,11 @@ class RowDropTarget : public COleDropTarget {
     if (!platform::ui::capture_window(list.m_hWnd, shot)) return false;
     COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
     uint32_t lit = 0xFF000000u | (GetRValue(hl) << 16) | (GetGValue(hl) << 8) | GetBValue(hl);
-    for (int i = 0; i < list.GetItemCount(); ++i) {
+    int top = list.GetTopIndex(), end = std::min(list.GetItemCount(), top + list.GetCountPerPage());
+    for (int i = top; i < end; ++i) {
       if (i != row && (list.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED)) continue;
       CRect r;
       list.GetItemRect(i, &r, LVIR_BOUNDS);
-      if (r.bottom <= 0) continue;
       if ((shot.at(r.left + 90, r.top + 2) == lit) != (i == row)) return false;
     }
     return true;
@@ -350,6 +363,83 @@ TEST(ListCtrl, ARowDraggedWithinTheListMovesToTheGapUnderTheDrop) {
   pump();
   EXPECT_EQ(l.GetSelectedCount(), 1u);
   EXPECT_EQ(l.GetNextItem(-1, LVNI_SELECTED), 3);
+  target.Revoke();
+  d.DestroyWindow();
+}
+
+// Held near the bottom edge, the drag scrolls the list a row at a time (its bar follows) and
+// the row is dropped among rows that were out of view when the drag began.
+TEST(ListCtrl, ARowDraggedToTheBottomEdgeScrollsTheListAndLandsOutOfTheFirstView) {
+  platform::ScopedVirtualClock clock;
+  ReorderDialog d;
+  ASSERT_TRUE(d.Create());
+  d.ShowWindow(SW_SHOW);
+  ReorderList& l = d.m_list;
+  l.InsertColumn(0, "Title", LVCFMT_LEFT, 120);
+  l.InsertColumn(1, "Time", LVCFMT_RIGHT, 60);
+  for (int i = 0; i < 40; ++i) {
+    l.InsertItem(i, ("Track " + std::to_string(i + 1)).c_str());
+    l.SetItemText(i, 1, (std::to_string(i + 1) + ":00").c_str());
+  }
+  ASSERT_TRUE(l.GetStyle() & WS_VSCROLL);
+  int page = l.GetCountPerPage();
+  ASSERT_GT(page, 6);
+  RowDropTarget target(l);
+  ASSERT_TRUE(target.Register(&l));
+  CRect r0, r1, client;
+  l.GetItemRect(0, &r0, LVIR_BOUNDS);
+  l.GetItemRect(1, &r1, LVIR_BOUNDS);
+  l.GetClientRect(&client);
+  // the screen point of the row shown in the view's place `k`, whatever the scroll
+  auto slot = [&](int k) {
+    int rh = r1.top - r0.top;
+    POINT p{40, r0.top + k * rh + rh / 2};
+    ::ClientToScreen(l.m_hWnd, &p);
+    return p;
+  };
+  POINT start = slot(1);
+  POINT edge{40, client.bottom - 4};
+  ::ClientToScreen(l.m_hWnd, &edge);
+  platform::ui::user_mouse(start, WM_LBUTTONDOWN);
+  platform::ui::user_mouse(POINT{start.x, start.y + 5}, WM_MOUSEMOVE);
+  platform::ui::user_mouse(edge, WM_MOUSEMOVE);
+  int top_at_first_ask = -1;
+  std::atomic<bool> driven{false};
+  std::thread driver([&] {
+    // entered at the edge; the drag asks again while the pointer rests, and the list
+    // scrolls once it has rested there for the delay, then a row each interval
+    uitest::eventually([&] { return target.overs.load() >= 1; });
+    clock->advance(platform::ui::kDragRepeatMs);
+    uitest::eventually([&] { return target.scroll_asks.load() >= 1; });
+    top_at_first_ask = target.top.load();
+    for (int lines = 1; lines <= 3; ++lines) {
+      clock->advance(COleDropTarget::nScrollDelay);  // (the delay and the interval: both 50 ms)
+      uitest::eventually([&] { return target.top.load() >= lines; });
+    }
+    platform::ui::user_mouse(slot(5), WM_MOUSEMOVE);
+    platform::ui::user_mouse(slot(5), WM_LBUTTONUP);
+    driven = true;
+    ::PostMessage(d.m_hWnd, WM_NULL, 0, 0);  // wakes the loop below if the drag never began
+  });
+  while (l.effect == 0xFFFF && !driven) {
+    MSG m;
+    if (GetMessage(&m, nullptr, 0, 0) <= 0) break;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  driver.join();
+  EXPECT_EQ(top_at_first_ask, 0);
+  EXPECT_EQ(l.GetTopIndex(), 3);
+  SCROLLINFO si;
+  si.fMask = SIF_POS;
+  ASSERT_TRUE(::GetScrollInfo(l.m_hWnd, SB_VERT, &si));
+  EXPECT_EQ(si.nPos, 3);
+  // dropped on view place 5, now row 8: track 2 goes into the gap above it
+  EXPECT_EQ(l.effect, static_cast<DROPEFFECT>(DROPEFFECT_MOVE));
+  std::vector<int> expected = {1, 3, 4, 5, 6, 7, 8, 2, 9};
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(std::string(l.GetItemText(static_cast<int>(i), 0)), "Track " + std::to_string(expected[i])) << i;
+  EXPECT_EQ(l.GetItemCount(), 40);
   target.Revoke();
   d.DestroyWindow();
 }
