@@ -8,6 +8,7 @@
 #include "control.h"
 #include "paint.h"
 #include "platform/controls/input.h"
+#include "platform/ui/pictures.h"
 
 namespace platform::controls {
 
@@ -17,6 +18,8 @@ struct ButtonModel {
   UINT check = BST_UNCHECKED;
   bool pushed = false;
   bool tracking = false;  // the left button went down on it and holds the capture
+  HANDLE image = nullptr;  // BM_SETIMAGE's picture (the program's: the button never frees it)
+  WPARAM image_type = 0;   // IMAGE_BITMAP or IMAGE_ICON
 };
 
 bool is_radio(DWORD s) { return (s & BS_TYPEMASK) == BS_RADIOBUTTON || (s & BS_TYPEMASK) == BS_AUTORADIOBUTTON; }
@@ -131,6 +134,19 @@ LRESULT button_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case BM_CLICK:
       button_click(h);
       return 0;
+    case BM_SETIMAGE: {
+      if (w != IMAGE_BITMAP && w != IMAGE_ICON) return 0;
+      auto m = model<ButtonModel>(h);
+      HANDLE old = m->image_type == w ? m->image : nullptr;
+      m->image = reinterpret_cast<HANDLE>(l);
+      m->image_type = w;
+      InvalidateRect(h, nullptr, FALSE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case BM_GETIMAGE: {
+      auto m = model<ButtonModel>(h);
+      return m->image_type == w ? reinterpret_cast<LRESULT>(m->image) : 0;
+    }
     case WM_GETDLGCODE:
       return 0;
   }

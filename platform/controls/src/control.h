@@ -36,6 +36,22 @@ inline LRESULT notify_parent(HWND ctl, NMHDR* hdr, UINT code) {
   return parent ? SendMessage(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)) : 0;
 }
 
+// Where a WM_VSCROLL/WM_HSCROLL code (SB_*) of the window's own bar takes position `pos`:
+// `line` and `page` the steps, `last` the end, `thumb` where the thumb was dragged.
+inline int scrolled(int pos, WORD code, int line, int page, int last, int thumb) {
+  switch (code) {
+    case SB_LINEUP: return pos - line;
+    case SB_LINEDOWN: return pos + line;
+    case SB_PAGEUP: return pos - page;
+    case SB_PAGEDOWN: return pos + page;
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return last;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return thumb;
+    default: return pos;
+  }
+}
+
 inline std::string text_of(HWND h) { return platform::ui::window_text(h); }
 inline void set_text_raw(HWND h, std::string text) { platform::ui::set_window_text_raw(h, std::move(text)); }
 

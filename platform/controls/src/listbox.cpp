@@ -125,20 +125,6 @@ void show_item(HWND h, ListModel& m, int i) {
   else if (i >= m.top + shown) set_top(h, m, i - shown + 1);
 }
 
-int scrolled(int pos, WORD code, int line, int page, int last, int thumb) {
-  switch (code) {
-    case SB_LINEUP: return pos - line;
-    case SB_LINEDOWN: return pos + line;
-    case SB_PAGEUP: return pos - page;
-    case SB_PAGEDOWN: return pos + page;
-    case SB_TOP: return 0;
-    case SB_BOTTOM: return last;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: return thumb;
-    default: return pos;
-  }
-}
-
 // A user's choice of item `i` (the keys, a click): selected, shown, and told.
 void choose(HWND h, ListModel& m, int i, bool toggle) {
   int n = static_cast<int>(m.items.size());

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "control.h"
+#include "edit_model.h"
 #include "list_model.h"
 #include "platform/controls/button.h"
 #include "platform/controls/combobox.h"
@@ -29,6 +30,20 @@ SIZE picture_size(const StaticPicture& p) {
     if (platform::ui::icon_picture(static_cast<HICON>(p.handle), s)) return SIZE{s.width, s.height};
   }
   return SIZE{0, 0};
+}
+
+void draw_picture(HDC dc, int x, int y, const StaticPicture& p) {
+  if (!p.handle) return;
+  if (p.type == IMAGE_ICON) {
+    DrawIconEx(dc, x, y, static_cast<HICON>(p.handle), 0, 0, 0, nullptr, DI_NORMAL);
+    return;
+  }
+  SIZE size = picture_size(p);
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(mem, p.handle);
+  BitBlt(dc, x, y, size.cx, size.cy, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
 }
 
 namespace {
@@ -122,6 +137,21 @@ void paint_button(HWND h) {
     return;
   }
   HBRUSH back = colours(h, p.dc, WM_CTLCOLORBTN);
+  // BS_BITMAP/BS_ICON: the picture in the middle of where the label would be
+  StaticPicture picture;
+  if (style & (BS_BITMAP | BS_ICON)) {
+    picture.type = (style & BS_BITMAP) ? IMAGE_BITMAP : IMAGE_ICON;
+    picture.handle = reinterpret_cast<HANDLE>(SendMessage(h, BM_GETIMAGE, picture.type, 0));
+  }
+  auto label_or_picture = [&](const RECT& t, UINT format) {
+    if (!picture.handle) {
+      text(p.dc, label, t, format, enabled);
+      return;
+    }
+    SIZE size = picture_size(picture);
+    int x = (format & DT_CENTER) ? (t.left + t.right - size.cx) / 2 : t.left;
+    draw_picture(p.dc, x, (t.top + t.bottom - size.cy) / 2, picture);
+  };
   if (type != BS_GROUPBOX) FillRect(p.dc, &p.rc, back);  // a group box shows what lies inside it
   SetTextColor(p.dc, GetSysColor(COLOR_BTNTEXT));
   TEXTMETRIC tm{};
@@ -195,8 +225,8 @@ void paint_button(HWND h) {
         ring(1, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
       }
       RECT t{b.right + 4, p.rc.top, p.rc.right, p.rc.bottom};
-      text(p.dc, label, t, DT_SINGLELINE | DT_VCENTER | DT_LEFT, enabled);
-      if (state & BST_FOCUS) {
+      label_or_picture(t, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+      if ((state & BST_FOCUS) && !picture.handle) {
         RECT f = t;
         DrawText(p.dc, label.c_str(), static_cast<int>(label.size()), &f, DT_SINGLELINE | DT_CALCRECT | DT_HIDEPREFIX);
         int h2 = f.bottom - f.top;
@@ -222,7 +252,7 @@ void paint_button(HWND h) {
       }
       RECT t = r;
       if (pushed) OffsetRect(&t, 1, 1);
-      text(p.dc, label, t, DT_SINGLELINE | DT_VCENTER | DT_CENTER, enabled);
+      label_or_picture(t, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
       if (state & BST_FOCUS) {
         RECT f = r;
         InflateRect(&f, -4, -4);
@@ -269,15 +299,7 @@ void paint_static(HWND h) {
       // at the top-left corner, or in the middle with SS_CENTERIMAGE
       int x = (style & SS_CENTERIMAGE) ? (p.rc.right - size.cx) / 2 : 0;
       int y = (style & SS_CENTERIMAGE) ? (p.rc.bottom - size.cy) / 2 : 0;
-      if (m->type == IMAGE_ICON) {
-        DrawIconEx(p.dc, x, y, static_cast<HICON>(m->handle), 0, 0, 0, nullptr, DI_NORMAL);
-      } else {
-        HDC mem = CreateCompatibleDC(p.dc);
-        HGDIOBJ old = SelectObject(mem, m->handle);
-        BitBlt(p.dc, x, y, size.cx, size.cy, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-      }
+      draw_picture(p.dc, x, y, *m);
       return;
     }
     default: {
@@ -289,46 +311,41 @@ void paint_static(HWND h) {
   }
 }
 
-// A line of text with the bytes [sel_start, sel_end) highlighted when the control has the focus.
-void selected_line(HDC dc, const std::string& s, RECT r, size_t sel_start, size_t sel_end, bool focus) {
-  sel_start = std::min(sel_start, s.size());
-  sel_end = std::min(std::max(sel_end, sel_start), s.size());
-  int x = r.left;
-  auto part = [&](size_t from, size_t to, bool selected) {
-    if (from >= to) return;
-    std::string piece = s.substr(from, to - from);
-    RECT m{x, r.top, r.right, r.bottom};
-    DrawText(dc, piece.c_str(), static_cast<int>(piece.size()), &m, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
-    RECT box{x, r.top, std::min(m.right, r.right), r.bottom};
-    if (selected) {
-      FillRect(dc, &box, GetSysColorBrush(COLOR_HIGHLIGHT));
-      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    } else {
-      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    }
-    DrawText(dc, piece.c_str(), static_cast<int>(piece.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    x = m.right;
-  };
-  if (!focus) sel_start = sel_end = s.size();
-  part(0, sel_start, false);
-  part(sel_start, sel_end, true);
-  part(sel_end, s.size(), false);
-}
-
+// The lines in view, each in up to three pieces: before, inside and after the selection
+// (highlighted while the control has the focus).
 void paint_edit(HWND h) {
   PaintScope p(h);
   HBRUSH back = colours(h, p.dc, WM_CTLCOLOREDIT);
   FillRect(p.dc, &p.rc, back);
-  DWORD sel = static_cast<DWORD>(SendMessage(h, EM_GETSEL, 0, 0));
-  RECT r = p.rc;
-  InflateRect(&r, -1, 0);
-  std::string s = text_of(h);
-  if (style_of(h) & ES_MULTILINE) {
-    SetTextColor(p.dc, GetSysColor(COLOR_WINDOWTEXT));
-    DrawText(p.dc, s.c_str(), static_cast<int>(s.size()), &r, DT_WORDBREAK | DT_NOPREFIX);
-    return;
+  auto m = model<EditModel>(h);
+  if (!m) return;
+  EditView v(h, *m, p.dc);
+  size_t a = std::min(m->sel_start, m->sel_end), b = std::max(m->sel_start, m->sel_end);
+  if (GetFocus() != h) a = b = 0;
+  IntersectClipRect(p.dc, 1, 0, p.rc.right - 1, p.rc.bottom);
+  const std::string& t = v.text();
+  int lh = v.line_height();
+  for (size_t i = v.multiline() ? static_cast<size_t>(std::max(0, m->first_line)) : 0; i < v.lines().size(); ++i) {
+    int top = v.line_top(i);
+    if (top >= p.rc.bottom) break;
+    const EditLine& line = v.lines()[i];
+    // a single line is centred in the control
+    RECT row = v.multiline() ? RECT{0, top, p.rc.right, top + lh} : RECT{0, 0, p.rc.right, p.rc.bottom};
+    auto piece = [&](size_t from, size_t to, bool selected) {
+      if (from >= to) return;
+      RECT box{v.x_of(i, from), row.top, v.x_of(i, to), row.bottom};
+      if (selected) {
+        RECT mark{box.left, top, box.right, top + lh};
+        FillRect(p.dc, v.multiline() ? &mark : &box, GetSysColorBrush(COLOR_HIGHLIGHT));
+      }
+      SetTextColor(p.dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+      DrawText(p.dc, t.data() + from, static_cast<int>(to - from), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    };
+    size_t sa = std::clamp(a, line.start, line.end), sb = std::clamp(b, line.start, line.end);
+    piece(line.start, sa, false);
+    piece(sa, sb, true);
+    piece(sb, line.end, false);
   }
-  selected_line(p.dc, s, r, LOWORD(sel), HIWORD(sel), GetFocus() == h);
 }
 
 void paint_list(HWND h, const ListModel& m, RECT area, HDC dc, int item_height, size_t top, int left = 0) {

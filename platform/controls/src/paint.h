@@ -29,5 +29,7 @@ struct StaticPicture {
 };
 // The picture's size in pixels (0 by 0 without one).
 SIZE picture_size(const StaticPicture& p);
+// Draws it with its top-left corner at (x, y) (an icon's mask keeps what lies under it).
+void draw_picture(HDC dc, int x, int y, const StaticPicture& p);
 
 }  // namespace platform::controls

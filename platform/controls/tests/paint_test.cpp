@@ -212,6 +212,66 @@ TEST(ControlsPainted, PictureStaticsShowTheBitmapOrIconTheirTextNamesOrTheyAreGi
   std::filesystem::remove_all(dir);
 }
 
+TEST(ControlsPainted, BitmapButtonsShowTheirPictureInPlaceOfTheirText) {
+  // a 12x8 red picture with a blue top-left pixel, to see where it lands
+  HDC screen = GetDC(nullptr);
+  HBITMAP pic = CreateCompatibleBitmap(screen, 12, 8);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(mem, pic);
+  RECT all{0, 0, 12, 8}, corner{0, 0, 1, 1};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(mem, &all, red);
+  FillRect(mem, &corner, blue);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+
+  DialogTemplate d;
+  d.style = WS_POPUP | DS_SETFONT;
+  d.cx = 120;
+  d.cy = 60;
+  d.items.push_back(DialogItem{20, "Button", "Push", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 0, 4, 4, 40, 14});
+  d.items.push_back(DialogItem{21, "Button", "Check", BS_AUTOCHECKBOX | BS_BITMAP | WS_TABSTOP, 0, 4, 24, 60, 10});
+  d.items.push_back(DialogItem{22, "Button", "Icon", BS_PUSHBUTTON | BS_ICON, 0, 60, 4, 40, 14});
+  HWND dlg = CreateDialogIndirectParam(&d, nullptr, owner_proc, 0);
+  ASSERT_NE(dlg, nullptr);
+  for (int id : {20, 21})
+    EXPECT_EQ(SendDlgItemMessage(dlg, id, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(pic)), 0);
+  EXPECT_EQ(SendDlgItemMessage(dlg, 20, BM_GETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(pic));
+  EXPECT_EQ(SendDlgItemMessage(dlg, 20, BM_GETIMAGE, IMAGE_ICON, 0), 0);  // not an icon
+  EXPECT_EQ(SendDlgItemMessage(dlg, 20, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(pic)),
+            reinterpret_cast<LRESULT>(pic));  // the one it had
+  EXPECT_EQ(SendDlgItemMessage(dlg, 22, BM_GETIMAGE, IMAGE_ICON, 0), 0);  // none given: its face only
+  ShowWindow(dlg, SW_SHOW);
+  pump();
+  auto pixel = [&](int id, int x, int y) {
+    platform::gdi::Surface shot;
+    EXPECT_TRUE(platform::ui::capture_window(GetDlgItem(dlg, id), shot));
+    return shot.at(x, y) & 0xFFFFFF;
+  };
+  RECT push, check;
+  GetClientRect(GetDlgItem(dlg, 20), &push);
+  GetClientRect(GetDlgItem(dlg, 21), &check);
+  // in the middle of the push button, one pixel down and right while it is pushed
+  int x = (push.right - 12) / 2, y = (push.bottom - 8) / 2;
+  EXPECT_EQ(pixel(20, x, y), 0x0000FFu);
+  EXPECT_EQ(pixel(20, x + 11, y + 7), 0xFF0000u);
+  EXPECT_EQ(pixel(20, x - 1, y), 0xC0C0C0u);
+  SendDlgItemMessage(dlg, 20, BM_SETSTATE, TRUE, 0);
+  pump();
+  EXPECT_EQ(pixel(20, x + 1, y + 1), 0x0000FFu);
+  // beside a check box's box, where its label goes
+  int cy = (check.bottom - 8) / 2;
+  EXPECT_EQ(pixel(21, 17, cy), 0x0000FFu);
+  EXPECT_EQ(pixel(21, 17 + 11, cy + 7), 0xFF0000u);
+  DestroyWindow(dlg);
+  BITMAP bm;
+  EXPECT_TRUE(GetObject(pic, sizeof bm, &bm));  // still the program's
+  DeleteObject(pic);
+  DeleteObject(red);
+  DeleteObject(blue);
+}
+
 std::vector<std::pair<int, int>>* g_commands;
 
 INT_PTR command_proc(HWND, UINT msg, WPARAM w, LPARAM) {

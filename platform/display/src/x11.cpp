@@ -844,7 +844,7 @@ class X11 final : public Presenter {
 
   void push(HWND top, XWin& w) {
     w.damaged = false;
-    if (!IsWindow(top) || !platform::ui::capture_window(top, shot_)) return;
+    if (!IsWindow(top) || !platform::ui::capture_window_as_shown(top, shot_)) return;  // with the caret
     if (shot_.width != w.width || shot_.height != w.height)
       return;  // a resize's notice is on its way
     if (!w.image && !make_image(w)) return;

@@ -570,6 +570,7 @@ TEST_F(X11Presenter, TextCopiedInAnEditIsTheXClipboardAndTheOtherWayRound) {
   ASSERT_TRUE(settle());
   HWND edit = GetDlgItem(dlg, kEdit);
   x.click(centre_of(edit).x, centre_of(edit).y);
+  ASSERT_TRUE(settle());  // the click puts the caret where it lands: select all after it
   SetFocus(edit);
   SendMessage(edit, EM_SETSEL, 0, -1);
   x.chord({"Control_L", "c"});

@@ -13,6 +13,7 @@
 
 #include "paint/surface.h"
 #include "peer.h"
+#include "platform/clock.h"
 #include "platform/gdi.h"
 #include "platform/ui.h"
 #include "testkit/golden.h"
@@ -402,6 +403,86 @@ TEST_F(Paint, AnotherProcessDrawsIntoTheWindowAndFollowsItToItsNewSurface) {
   SendMessage(drawer, WM_CLOSE, 0, 0);
   EXPECT_EQ(peer.wait(), 0);
   platform::ui::set_damage_listener({});
+}
+
+TEST_F(Paint, TheCaretBlinksOnTheClockAndPaintingNeverLeavesHalfOfIt) {
+  platform::ScopedVirtualClock clock;
+  static const Look white{RGB(255, 255, 255), RGB(255, 255, 255)};
+  HWND top = make(WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, &white);
+  pump();
+  auto caret_on = [&] {
+    platform::gdi::Surface s;
+    EXPECT_TRUE(platform::ui::capture_window_as_shown(top, s));
+    // the caret's rectangle (2 x 10 at 5,6) inverted, its surroundings untouched
+    bool inside = pixel(s, 5, 6) == 0 && pixel(s, 6, 15) == 0;
+    EXPECT_EQ(pixel(s, 4, 6), 0xFFFFFFu);
+    EXPECT_EQ(pixel(s, 7, 6), 0xFFFFFFu);
+    EXPECT_EQ(pixel(s, 5, 16), 0xFFFFFFu);
+    if (!inside) {
+      EXPECT_EQ(pixel(s, 5, 6), 0xFFFFFFu);
+    }
+    return inside;
+  };
+  ASSERT_TRUE(CreateCaret(top, nullptr, 2, 10));
+  ASSERT_TRUE(SetCaretPos(5, 6));
+  EXPECT_FALSE(caret_on());  // a new caret is hidden
+  ASSERT_TRUE(ShowCaret(top));
+  EXPECT_TRUE(caret_on());
+  UINT blink = GetCaretBlinkTime();
+  ASSERT_GT(blink, 0u);
+  // it blinks on the clock: off after one blink time, on after the next
+  clock->advance(blink - 1);
+  pump();
+  EXPECT_TRUE(caret_on());
+  clock->advance(1);
+  pump();
+  EXPECT_FALSE(caret_on());
+  clock->advance(blink);
+  pump();
+  EXPECT_TRUE(caret_on());
+  // the window paints over it: BeginPaint takes it off first, EndPaint puts it back
+  InvalidateRect(top, nullptr, TRUE);
+  UpdateWindow(top);
+  EXPECT_TRUE(caret_on());
+  // a capture for a picture leaves it out whatever the phase
+  platform::gdi::Surface plain;
+  ASSERT_TRUE(platform::ui::capture_window(top, plain));
+  EXPECT_EQ(pixel(plain, 5, 6), 0xFFFFFFu);
+  // moved: off at the old place, on at the new one, and the blink starts over
+  clock->advance(blink / 2);
+  pump();
+  ASSERT_TRUE(SetCaretPos(20, 6));
+  clock->advance(blink - 1);
+  pump();
+  {
+    platform::gdi::Surface s;
+    ASSERT_TRUE(platform::ui::capture_window_as_shown(top, s));
+    EXPECT_EQ(pixel(s, 5, 6), 0xFFFFFFu);
+    EXPECT_EQ(pixel(s, 20, 6), 0u);
+  }
+  ASSERT_TRUE(SetCaretPos(5, 6));
+  // hides add up; a hidden caret does not blink back
+  ASSERT_TRUE(HideCaret(top));
+  ASSERT_TRUE(HideCaret(nullptr));
+  EXPECT_FALSE(caret_on());
+  ASSERT_TRUE(ShowCaret(top));
+  clock->advance(blink * 3);
+  pump();
+  EXPECT_FALSE(caret_on());
+  ASSERT_TRUE(ShowCaret(top));
+  EXPECT_TRUE(caret_on());
+  EXPECT_FALSE(ShowCaret(top));  // not hidden
+  // another window of the thread does not own it
+  HWND other = make(WS_POPUP, 0, 0, 10, 10);
+  EXPECT_FALSE(HideCaret(other));
+  DestroyWindow(other);
+  // it goes with its window
+  POINT pt;
+  EXPECT_TRUE(GetCaretPos(&pt));
+  EXPECT_EQ(pt.x, 5);
+  DestroyWindow(top);
+  EXPECT_FALSE(GetCaretPos(&pt));
+  EXPECT_FALSE(DestroyCaret());
 }
 
 TEST(WindowSurface, ADescriptorThatIsNotASurfaceOfThatSizeIsRefused) {

@@ -462,12 +462,14 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     ++w->paints;
   }
   if (nc) SendMessage(hwnd, WM_NCPAINT, 1, 0);
+  bool caret = caret_hide_for_paint(hwnd);
   RECT box{};
   for (const RECT& r : rgn) UnionRect(&box, &box, &r);
   HDC dc = make_dc(h, 0, &rgn);
   *ps = PAINTSTRUCT{};
   ps->hdc = dc;
   ps->rcPaint = box;
+  ps->fRestore = caret ? TRUE : FALSE;  // EndPaint shows the caret again
   if (dc && erase)
     ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
   return dc;
@@ -476,6 +478,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
   ReleaseDC(hwnd, ps->hdc);
+  if (ps->fRestore) caret_show_after_paint(hwnd);
   return TRUE;
 }
 
@@ -531,7 +534,41 @@ void set_top_level_listener(TopLevelListener listener) {
   g_top_listener = std::move(listener);
 }
 
+namespace {
+
+// Takes the carets shown in `hwnd` or its children out of its capture.
+void uncaret(HWND hwnd, platform::gdi::Surface& out) {
+  RECT base;
+  if (!GetWindowRect(hwnd, &base)) return;
+  auto take_out = [&](HWND w) {
+    RECT r;
+    if (!caret_drawn(hval(w), &r)) return;
+    RECT client;
+    GetClientRect(w, &client);
+    IntersectRect(&r, &r, &client);
+    MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    OffsetRect(&r, -base.left, -base.top);
+    RECT all{0, 0, out.width, out.height};
+    IntersectRect(&r, &r, &all);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] = ~out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)];
+  };
+  take_out(hwnd);
+  EnumChildWindows(hwnd, [](HWND c, LPARAM l) {
+    (*reinterpret_cast<decltype(take_out)*>(l))(c);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&take_out));
+}
+
+}  // namespace
+
 bool capture_window(HWND hwnd, platform::gdi::Surface& out) {
+  if (!capture_window_as_shown(hwnd, out)) return false;
+  uncaret(hwnd, out);
+  return true;
+}
+
+bool capture_window_as_shown(HWND hwnd, platform::gdi::Surface& out) {
   uint32_t h = hval(hwnd);
   if (!is_system_window_value(h) && is_remote(h)) {
     // the window's part of the other process's surface, through a whole-window DC's view

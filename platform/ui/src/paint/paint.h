@@ -47,6 +47,16 @@ void paint_on_show(uint32_t h, bool shown);
 // `redraw` false: the DCs follow the window, but nothing is invalidated.
 void paint_on_move(uint32_t h, const RECT& old_rect, bool sized, bool redraw);
 void paint_on_destroy(uint32_t h);  // before the window leaves the table
+
+// ---- The caret ----
+// BeginPaint takes this thread's caret off `hwnd` when it is there (true) and EndPaint
+// puts it back.
+bool caret_hide_for_paint(HWND hwnd);
+void caret_show_after_paint(HWND hwnd);
+// The window is going: its caret goes with it.
+void caret_forget(uint32_t h);
+// Where the caret of window `h` is inverted now (client coordinates); false when it is not.
+bool caret_drawn(uint32_t h, RECT* client_rect);
 // Tells the presenter of a change to top-level window `top` (without any lock held).
 void tell_top_level(uint32_t top, platform::ui::TopLevelChange change);
 

@@ -262,6 +262,7 @@ void paint_on_move(uint32_t h, const RECT& old_rect, bool sized, bool redraw) {
 }
 
 void paint_on_destroy(uint32_t h) {
+  caret_forget(h);
   bool top = false;
   {
     PaintNotices n;

@@ -58,6 +58,20 @@ int ReleaseDC(HWND hwnd, HDC dc);
 // The window the DC belongs to (NULL for other DCs).
 HWND WindowFromDC(HDC dc);
 
+// The caret: one per thread, in a window of that thread, a rectangle inverted in its
+// client area while shown and blinking every GetCaretBlinkTime() ms on the platform clock.
+// A new caret is hidden (ShowCaret shows it; HideCaret calls add up); a bitmap gives its
+// shape and size, (HBITMAP)1 a grey one. BeginPaint takes it off its window and EndPaint
+// puts it back. Destroyed with its window, or by DestroyCaret.
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+BOOL ShowCaret(HWND hwnd);  // NULL: whichever window has this thread's caret
+BOOL HideCaret(HWND hwnd);
+BOOL SetCaretPos(int x, int y);  // client coordinates
+BOOL GetCaretPos(POINT* pt);
+UINT GetCaretBlinkTime();
+BOOL SetCaretBlinkTime(UINT ms);
+
 namespace platform::ui {
 
 // What a presenter (or a test) is told: the part of a top-level window's surface (window
@@ -77,6 +91,9 @@ void set_top_level_listener(TopLevelListener listener);
 
 // The pixels of a window as they are now (its part of its top-level window's surface,
 // children and frame included), of this or another process; false when it has none.
+// The carets of this process are left out, so a picture does not depend on the blink's
+// phase; capture_window_as_shown keeps them (what a presenter puts on the screen).
 bool capture_window(HWND hwnd, platform::gdi::Surface& out);
+bool capture_window_as_shown(HWND hwnd, platform::gdi::Surface& out);
 
 }  // namespace platform::ui
