@@ -123,8 +123,15 @@ class X11Presenter : public ::testing::Test {
     ASSERT_EQ(
         platform::display::start_presenter(Backend::x11, testkit::shared_xvfb().display().c_str()),
         Backend::x11);
+    // a focused edit's caret stays still, so the screen and the window compare at any time
+    blink_ = GetCaretBlinkTime();
+    SetCaretBlinkTime(3600 * 1000);
   }
-  void TearDown() override { platform::display::stop_presenter(); }
+  void TearDown() override {
+    platform::display::stop_presenter();
+    SetCaretBlinkTime(blink_);
+  }
+  UINT blink_ = 0;
   testkit::XClient x{testkit::shared_xvfb().display()};
 };
 
@@ -147,7 +154,7 @@ TEST_F(X11Presenter, DialogShowsWhereItIsWithItsOwnPixelsAndGoesWhenClosed) {
 
   platform::gdi::Surface shown, drawn;
   ASSERT_TRUE(x.screenshot(xid, shown));
-  ASSERT_TRUE(platform::ui::capture_window(dlg, drawn));
+  ASSERT_TRUE(platform::ui::capture_window_as_shown(dlg, drawn));
   EXPECT_EQ(first_difference(shown, drawn), "");
 
   // what is drawn later reaches the screen: only the damaged box is pushed, so a box
@@ -163,7 +170,7 @@ TEST_F(X11Presenter, DialogShowsWhereItIsWithItsOwnPixelsAndGoesWhenClosed) {
   DeleteObject(blue);
   ASSERT_TRUE(settle());
   ASSERT_TRUE(x.screenshot(xid, shown));
-  ASSERT_TRUE(platform::ui::capture_window(dlg, drawn));
+  ASSERT_TRUE(platform::ui::capture_window_as_shown(dlg, drawn));
   EXPECT_EQ(first_difference(shown, drawn), "");
   EXPECT_EQ(shown.at(10, 10) & 0xFFFFFF, 0xC80000u);
   EXPECT_EQ(shown.at(b.left + 1, b.top + 1) & 0xFFFFFF, 0x0000B4u);
@@ -177,7 +184,7 @@ TEST_F(X11Presenter, DialogShowsWhereItIsWithItsOwnPixelsAndGoesWhenClosed) {
   GetWindowRect(dlg, &r);
   EXPECT_EQ(text(gx, gy, gw, gh), text(r));
   ASSERT_TRUE(x.screenshot(xid, shown));
-  ASSERT_TRUE(platform::ui::capture_window(dlg, drawn));
+  ASSERT_TRUE(platform::ui::capture_window_as_shown(dlg, drawn));
   EXPECT_EQ(first_difference(shown, drawn), "");
 
   ShowWindow(dlg, SW_HIDE);
@@ -842,7 +849,7 @@ TEST_F(X11Presenter, WindowManagersMovesAreTheWindowsAndOurOwnAreNotUndone) {
   ASSERT_TRUE(settle());
   platform::gdi::Surface shown, drawn;
   ASSERT_TRUE(x.screenshot(xid, shown));
-  ASSERT_TRUE(platform::ui::capture_window(dlg, drawn));
+  ASSERT_TRUE(platform::ui::capture_window_as_shown(dlg, drawn));
   EXPECT_EQ(first_difference(shown, drawn), "");
 
   // two quick moves of our own: the first one's notice coming back does not undo the second
@@ -885,7 +892,7 @@ TEST_F(X11Presenter, DropDownListIsItsOwnWindowUnderItsFieldAndGoesOnAClickOutsi
   EXPECT_GT(gy, field.top);
   platform::gdi::Surface shown, drawn;
   ASSERT_TRUE(x.screenshot(xid, shown));
-  ASSERT_TRUE(platform::ui::capture_window(list, drawn));
+  ASSERT_TRUE(platform::ui::capture_window_as_shown(list, drawn));
   EXPECT_EQ(first_difference(shown, drawn), "");
 
   // a press on the dialog's face, outside the list, closes it
@@ -932,7 +939,7 @@ TEST_F(X11Presenter, PopupIsItsOwnOverrideRedirectWindowAtItsScreenPlace) {
   EXPECT_EQ(text(gx, gy, gw, gh), "310,205 120x80");
   platform::gdi::Surface shown, drawn;
   ASSERT_TRUE(x.screenshot(xid, shown));
-  ASSERT_TRUE(platform::ui::capture_window(popup, drawn));
+  ASSERT_TRUE(platform::ui::capture_window_as_shown(popup, drawn));
   EXPECT_EQ(first_difference(shown, drawn), "");
   DestroyWindow(popup);
   ASSERT_TRUE(settle());
@@ -981,7 +988,7 @@ TEST_F(X11Presenter, PopupMenuIsItsOwnOverrideRedirectWindowAndTakesAClickOnItsI
     int gx, gy, gw, gh;
     if (x.geometry(xid, &gx, &gy, &gw, &gh)) where = text(gx, gy, gw, gh);
     platform::gdi::Surface shown, drawn;
-    if (x.screenshot(xid, shown) && platform::ui::capture_window(popup, drawn))
+    if (x.screenshot(xid, shown) && platform::ui::capture_window_as_shown(popup, drawn))
       difference = first_difference(shown, drawn);
     RECT r;
     GetWindowRect(popup, &r);
@@ -1020,7 +1027,7 @@ TEST(Presenter, WithoutDisplayRunsHeadlessAndSaysSoOnce) {
                           nullptr, nullptr);
     EXPECT_TRUE(settle());
     platform::gdi::Surface drawn;
-    EXPECT_TRUE(platform::ui::capture_window(w, drawn));
+    EXPECT_TRUE(platform::ui::capture_window_as_shown(w, drawn));
     DestroyWindow(w);
     platform::display::stop_presenter();
   }
@@ -1048,7 +1055,7 @@ TEST(Presenter, LostServerIsSaidOnceAndNothingWaitsOnIt) {
   EXPECT_EQ(platform::display::current_backend(), Backend::headless);
   EXPECT_EQ(platform::display::x11_window_of(w), 0u);
   platform::gdi::Surface drawn;
-  EXPECT_TRUE(platform::ui::capture_window(w, drawn));
+  EXPECT_TRUE(platform::ui::capture_window_as_shown(w, drawn));
   DestroyWindow(w);
   platform::display::stop_presenter();
   std::string said = testing::internal::GetCapturedStderr();
