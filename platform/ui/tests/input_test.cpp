@@ -366,6 +366,22 @@ void note_cursor(HCURSOR c) {
   if (g_cursors) g_cursors->push_back(c);
 }
 
+TEST_F(Input, AKeyReleasedAfterItsWindowWentIsNotLeftDown) {
+  // Ctrl+Q typed; the window goes (as a key's command may close it) once Ctrl went down,
+  // before the releases are taken
+  HWND top = make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
+  SetFocus(top);
+  platform::ui::user_keys(top, {VK_CONTROL, 'Q'});
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>(VK_CONTROL));
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  DestroyWindow(top);
+  pump();
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  EXPECT_GE(GetKeyState('Q'), 0);  // never taken: never down
+}
+
 TEST_F(Input, TheWindowUnderTheMouseChoosesTheCursor) {
   platform::ScopedVirtualClock clock;
   HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW), beam = LoadCursor(nullptr, IDC_IBEAM),

@@ -257,8 +257,14 @@ bool take_input(ThreadQueue& q, std::unique_lock<std::mutex>& lk, HWND filter, U
     bool ok = translate(ev, q.tid, &m);
     lk.lock();
     if (!ok) {
-      // nobody of this thread takes it
+      // nobody of this thread takes it (its window went); a key that went up is up all the
+      // same, or it would stay down in the key state
       if (!q.input.empty()) q.input.pop_front();
+      if (ev.action == WM_KEYUP) {
+        lk.unlock();
+        note_key(WM_KEYUP, ev.vk);
+        lk.lock();
+      }
       continue;
     }
     if (!message_matches(m, filter, mn, mx)) return false;
