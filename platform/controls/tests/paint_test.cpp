@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/controls/button.h"
@@ -11,6 +12,7 @@
 #include "platform/controls/dialog.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/listbox.h"
+#include "platform/controls/message_box.h"
 #include "platform/controls/static.h"
 #include "platform/gdi.h"
 #include "platform/ui.h"
@@ -270,6 +272,82 @@ TEST(ControlsPainted, BitmapButtonsShowTheirPictureInPlaceOfTheirText) {
   DeleteObject(pic);
   DeleteObject(red);
   DeleteObject(blue);
+}
+
+// What the user does to a message box on the screen: one step each time the thread's
+// timer comes while the box's loop runs.
+std::vector<std::function<void(HWND box)>>* g_box_steps;
+const char* g_box_caption;
+
+void box_step(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = FindWindow(nullptr, g_box_caption);
+  if (!box || g_box_steps->empty()) return;
+  auto step = std::move(g_box_steps->front());
+  g_box_steps->erase(g_box_steps->begin());
+  step(box);
+}
+
+TEST(ControlsPainted, WithAPresenterAMessageBoxIsADialogTheUserAnswers) {
+  platform::ui::set_message_box_hook(nullptr);
+  platform::ui::set_top_level_listener([](HWND, platform::ui::TopLevelChange) {});  // a presenter shows our windows
+  auto key = [](UINT vk) { return [vk](HWND) { platform::ui::user_key(GetFocus(), vk); }; };
+  auto click = [](int id) {
+    return [id](HWND box) {
+      RECT r;
+      GetWindowRect(GetDlgItem(box, id), &r);
+      POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      platform::ui::user_mouse(c, WM_LBUTTONDOWN);
+      platform::ui::user_mouse(c, WM_LBUTTONUP);
+    };
+  };
+  const std::string long_text =
+      "The folder \"Music\" holds 1204 files that are not in the library yet. Do you want to add them now? "
+      "Adding them can take a few minutes, and while they are added the library shows only the files it "
+      "already knew. Files that cannot be read are left out and listed when the adding is done, so that "
+      "you can look at them later. Choose No to leave the folder as it is.";
+  struct Case {
+    const char* what;
+    UINT type;
+    std::vector<std::function<void(HWND)>> steps;
+    int answer;
+  };
+  std::vector<Case> cases = {
+      {"Enter takes the default button", MB_OKCANCEL | MB_ICONINFORMATION, {key(VK_RETURN)}, IDOK},
+      {"Escape cancels", MB_OKCANCEL, {key(VK_ESCAPE)}, IDCANCEL},
+      {"the second button as the default", MB_YESNO | MB_DEFBUTTON2 | MB_ICONHAND, {key(VK_RETURN)}, IDNO},
+      {"Escape answers a box of one button with it", MB_OK | MB_ICONEXCLAMATION, {key(VK_ESCAPE)}, IDOK},
+      {"a click on a button", MB_YESNOCANCEL, {click(IDNO)}, IDNO},
+      {"a box without Cancel ignores Escape", MB_YESNO | MB_ICONQUESTION,
+       {[&](HWND box) {
+          // the text wraps within the box, which stays within the screen
+          RECT t, b, work;
+          GetWindowRect(GetDlgItem(box, 0xFFFF), &t);
+          GetWindowRect(box, &b);
+          SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+          EXPECT_GT(t.bottom - t.top, 20);
+          EXPECT_LE(b.right - b.left, (work.right - work.left) * 3 / 4 + 20);
+          EXPECT_GE(b.left, work.left);
+          platform::gdi::Surface shot;
+          EXPECT_TRUE(platform::ui::capture_window(box, shot));
+          testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "message_box.png");
+        },
+        key(VK_ESCAPE), key(VK_RETURN)},
+       IDYES},
+  };
+  for (auto& c : cases) {
+    g_box_steps = &c.steps;
+    g_box_caption = c.what;
+    UINT_PTR timer = SetTimer(nullptr, 0, 1, box_step);
+    const std::string& text = c.type & MB_ICONQUESTION ? long_text : std::string("Short text.");
+    EXPECT_EQ(MessageBox(nullptr, text.c_str(), c.what, c.type), c.answer) << c.what;
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(c.steps.empty()) << c.what;
+    EXPECT_EQ(FindWindow(nullptr, c.what), nullptr) << c.what;  // gone
+  }
+  g_box_steps = nullptr;
+  platform::ui::set_top_level_listener(nullptr);
+  // headless, nobody can answer: the default button at once
+  EXPECT_EQ(MessageBox(nullptr, "Headless", "No presenter", MB_YESNO | MB_DEFBUTTON2), IDNO);
 }
 
 std::vector<std::pair<int, int>>* g_commands;

@@ -13,6 +13,7 @@
 #include "platform/gdi/classes.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/window_dc.h"
+#include "platform/ui/extension.h"
 #include "platform/ui/paint.h"
 #include "remote/operations.h"
 #include "remote/wire.h"
@@ -532,6 +533,11 @@ void set_damage_listener(DamageListener listener) {
 void set_top_level_listener(TopLevelListener listener) {
   std::lock_guard g(g_listener_mu);
   g_top_listener = std::move(listener);
+}
+
+bool presenter_attached() {
+  std::lock_guard g(g_listener_mu);
+  return static_cast<bool>(g_top_listener);
 }
 
 namespace {

@@ -39,6 +39,10 @@ int menu_bar_height(HWND hwnd);
 using DefaultHook = bool (*)(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result);
 void set_menu_hook(DefaultHook hook);
 
+// Whether a presenter shows this process's windows (it set a top-level listener): only
+// then can a user answer what asks for an answer, such as a message box.
+bool presenter_attached();
+
 // The window's text as kept by the window layer, read or replaced without a message.
 std::string window_text(HWND hwnd);
 void set_window_text_raw(HWND hwnd, std::string text);
