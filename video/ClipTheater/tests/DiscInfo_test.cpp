@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DiscInfo : public ::testing::Test {
+class DiscInformation : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = home.path() / "disc";
@@ -28,7 +28,7 @@ class DiscInfo : public ::testing::Test {
   fs::path dir;
 };
 
-TEST_F(DiscInfo, AVideoCdIsReadWithItsTrackFiles) {
+TEST_F(DiscInformation, AVideoCdIsReadWithItsTrackFiles) {
   write(dir / "VCD" / "INFO.VCD", info_vcd({.version = 1, .profile = 1, .album = "HOLIDAY 1999"}));
   for (const char* name : {"AVSEQ01.DAT", "AVSEQ02.DAT", "AVSEQ03.DAT"})
     write(dir / "MPEGAV" / name, Bytes(10, 0));
@@ -51,7 +51,7 @@ TEST_F(DiscInfo, AVideoCdIsReadWithItsTrackFiles) {
   EXPECT_FALSE(info.IsLoaded());
 }
 
-TEST_F(DiscInfo, AnInfoFileOfAnotherSizeOrKindIsNotAVideoCd) {
+TEST_F(DiscInformation, AnInfoFileOfAnotherSizeOrKindIsNotAVideoCd) {
   const Bytes good = info_vcd({});
   Bytes longer = good;
   longer.push_back(0);
@@ -78,7 +78,7 @@ TEST_F(DiscInfo, AnInfoFileOfAnotherSizeOrKindIsNotAVideoCd) {
   EXPECT_EQ(full.GetTrackFiles(), 0u);
 }
 
-TEST_F(DiscInfo, TheDriveDialogOffersTheCdRomDrives) {
+TEST_F(DiscInformation, TheDriveDialogOffersTheCdRomDrives) {
   // no optical drive: the given text alone, and nothing selected for "Q:\"
   cliptheater::DriveChoices none = cliptheater::MakeDriveChoices("Q:\\");
   EXPECT_EQ(none.entries, (std::vector<std::string>{"Q:\\"}));
@@ -103,7 +103,7 @@ TEST_F(DiscInfo, TheDriveDialogOffersTheCdRomDrives) {
   platform::media::remove_optical_drive('F');
 }
 
-TEST(Keypad, NumbersAreEnteredWithOneOrTwoDigits) {
+TEST(PlayerKeypad, NumbersAreEnteredWithOneOrTwoDigits) {
   struct Case {
     std::vector<int> keys;  // -1 is ">10"
     std::vector<unsigned> selected;

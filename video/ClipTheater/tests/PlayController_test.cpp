@@ -6,25 +6,13 @@
 
 #include <functional>
 
-#include "disc_fixture.h"
 #include "platform/kernel/power.h"
+#include "test_controller.h"
 
 using namespace vcdtest;
 using Offsets = std::vector<uint16_t>;
 
 namespace {
-
-class TestController : public CVcdPlayController {
- public:
-  TestVcd* engine = nullptr;
-
- protected:
-  std::unique_ptr<CVcdCtrl> MakeEngine(const char* root, HWND notify) override {
-    auto e = std::make_unique<TestVcd>(root, notify, 1);
-    engine = e.get();
-    return e;
-  }
-};
 
 // Lists that link forward: `make` runs twice, the second time knowing the offsets.
 Bytes Build(const std::function<Offsets(Psd&, const Offsets&)>& make) {
@@ -37,7 +25,7 @@ Bytes Build(const std::function<Offsets(Psd&, const Offsets&)>& make) {
   return second.bytes;
 }
 
-class Controller : public Disc {
+class PlayController : public Disc {
  protected:
   void Write(const Bytes& psd) { write_disc(dir, {}, entries, psd); }
   std::string Playing() { return Name(ctl.GetCurrentItem()); }
@@ -61,7 +49,7 @@ Bytes Menu() {
   });
 }
 
-TEST_F(Controller, PlayOpensTheDiscAndTheButtonsMoveThroughIt) {
+TEST_F(PlayController, PlayOpensTheDiscAndTheButtonsMoveThroughIt) {
   Write(Menu());
   EXPECT_EQ(ctl.GetStatus(), CVcdPlayController::StatusNone);
   ASSERT_EQ(ctl.Play(nullptr, root), 1);
@@ -106,7 +94,7 @@ TEST_F(Controller, PlayOpensTheDiscAndTheButtonsMoveThroughIt) {
   EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), ES_CONTINUOUS) << "the display may sleep again";
 }
 
-TEST_F(Controller, TheEndOfAnItemStartsTheNextUnlessItCameFromAnotherDevice) {
+TEST_F(PlayController, TheEndOfAnItemStartsTheNextUnlessItCameFromAnotherDevice) {
   Write(Menu());
   ctl.Play(nullptr, root);
   ctl.SelectNumber(3);  // list 5: the audio track 7, then track 6
@@ -124,7 +112,7 @@ TEST_F(Controller, TheEndOfAnItemStartsTheNextUnlessItCameFromAnotherDevice) {
   EXPECT_EQ(Playing(), "AVSEQ05.DAT");
 }
 
-TEST_F(Controller, AnItemThatPausedByItselfIgnoresItsEndUntilItPlaysAgain) {
+TEST_F(PlayController, AnItemThatPausedByItselfIgnoresItsEndUntilItPlaysAgain) {
   Write(Menu());
   ctl.Play(nullptr, root);
   ctl.SelectNumber(1);
@@ -144,7 +132,7 @@ TEST_F(Controller, AnItemThatPausedByItselfIgnoresItsEndUntilItPlaysAgain) {
   EXPECT_EQ(Playing(), "AVSEQ04.DAT");
 }
 
-TEST_F(Controller, TheSceneListEndsAtTheFirstMissingListId) {
+TEST_F(PlayController, TheSceneListEndsAtTheFirstMissingListId) {
   Write(Menu());  // ids 1, 2, 3 and 5
   ASSERT_EQ(ctl.Open(nullptr, root), 1);
   ctl.m_bSceneChanged = FALSE;
@@ -158,7 +146,7 @@ TEST_F(Controller, TheSceneListEndsAtTheFirstMissingListId) {
   EXPECT_EQ(ctl.MenuList(), (std::vector<BYTE>{1, 2, 3}));
 }
 
-TEST_F(Controller, ADiscTheEngineCannotLoadLeavesTheControllerClosed) {
+TEST_F(PlayController, ADiscTheEngineCannotLoadLeavesTheControllerClosed) {
   write(dir / "VCD" / "INFO.VCD", Bytes(100, 0));
   EXPECT_EQ(ctl.Play(nullptr, root), 0);
   EXPECT_FALSE(ctl.IsOpen());
@@ -172,7 +160,7 @@ TEST_F(Controller, ADiscTheEngineCannotLoadLeavesTheControllerClosed) {
   EXPECT_EQ(ctl.ClockDown(500), 0);
 }
 
-TEST_F(Controller, PositionsCrossTheInterfaceAsTmsf) {
+TEST_F(PlayController, PositionsCrossTheInterfaceAsTmsf) {
   struct Case {
     DWORD ms, tmsf, back;
   };

@@ -1,0 +1,700 @@
+#include "ClipTheaterDlg.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ClipTheaterApp.h"
+#include "DriveSelectDlg.h"
+#include "Geometry.h"
+#include "common/RegistryKey.h"
+#include "platform/classlib/controls.h"
+#include "platform/controls/common_controls.h"
+#include "platform/controls/static.h"
+#include "platform/ui/scroll.h"
+#include "video/DgvCtrl.h"
+#include "video/PlayItem.h"
+#include "video/VcdCtrl.h"
+
+using namespace cliptheater;
+
+namespace {
+
+constexpr UINT_PTR kTickTimer = 1;
+constexpr UINT_PTR kKeypadTimer = 2;
+// Where the keypad shows, from the window's top-left corner.
+constexpr POINT kKeypadOffset{380, 50};
+constexpr UINT kTickMs = 500;
+constexpr const char* kCannotOpen = "Cannot open Video CD.\n";
+
+CRegistryKey VideoCdKey() { return CRegistryKey(kZentaroMaker, "Zentaro", "VIDEO CD"); }
+
+// The window's template: every control is placed by LayoutControls in pixels.
+DialogTemplate PlayerTemplate() {
+  DialogTemplate t;
+  t.caption = kWindowTitle;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME;
+  t.cx = 267;
+  t.cy = 264;
+  auto button = [&](int id, const char* text) {
+    t.items.push_back({id, "Button", text, BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 20, 12});
+  };
+  auto label = [&](int id, const char* text, DWORD style = SS_LEFT) {
+    t.items.push_back({id, "Static", text, style, 0, 0, 0, 20, 8});
+  };
+  button(kStop, "[]");
+  button(kPlay, ">");
+  button(kPause, "||");
+  button(kPrevious, "|<");
+  button(kNext, ">|");
+  button(kRewind, "<<");
+  button(kForward, ">>");
+  button(kReturn, "Ret");
+  button(kMute, "M");
+  button(kVolumeDown, "-");
+  button(kVolumePanel, "Vol");
+  button(kVolumeUp, "+");
+  button(kToSimple, "S");
+  button(kToFull, "F");
+  t.items.push_back(
+      {kSlider, TRACKBAR_CLASS, "", TBS_HORZ | TBS_BOTH | WS_TABSTOP, 0, 0, 0, 100, 16});
+  t.items.push_back(
+      {kMenuCombo, "ComboBox", "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 0, 0, 0, 32, 60});
+  t.items.push_back(
+      {kSceneCombo, "ComboBox", "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 0, 0, 0, 32, 60});
+  t.items.push_back({kAudioCombo, "ComboBox", "", CBS_DROPDOWNLIST | WS_TABSTOP, 0, 0, 0, 42, 60});
+  label(kMenuLabel, "Menu");
+  label(kSceneLabel, "Scene");
+  label(kAudioLabel, "Audio");
+  t.items.push_back({kDisplayPanel, "Static", "", SS_ETCHEDFRAME, 0, 0, 0, 100, 26});
+  label(kTrackLabel, "TRACK");
+  label(kTrackNumber, "--", SS_RIGHT);
+  label(kTimeLabel, "TIME");
+  label(kTime, " --:--");
+  t.items.push_back({kLevelMonitor, "Static", "", SS_LEFT, 0, 0, 0, 45, 21, true});
+  button(kTimeMenu, "T");
+  label(kTimeDisplayLabel, "Time Display");
+  button(kSettings, "C");
+  label(kSettingLabel, "Setting");
+  button(kHelp, "Help");
+  return t;
+}
+
+// The transport row, then the full-mode panel: the ids LayoutControls places.
+constexpr int kTransport[] = {kPlay,    kPause,  kStop, kPrevious,   kNext,        kRewind,
+                              kForward, kReturn, kMute, kVolumeDown, kVolumePanel, kVolumeUp};
+constexpr int kPanelControls[] = {kMenuLabel,    kSceneLabel,       kAudioCombo,  kAudioLabel,
+                                  kTimeMenu,     kTimeDisplayLabel, kSettings,    kSettingLabel,
+                                  kDisplayPanel, kTrackLabel,       kTrackNumber, kSlider,
+                                  kHelp};
+
+int WindowHeightLessClient(HWND hwnd) {
+  RECT w, c;
+  GetWindowRect(hwnd, &w);
+  GetClientRect(hwnd, &c);
+  return (w.bottom - w.top) - (c.bottom - c.top);
+}
+
+int WindowWidthLessClient(HWND hwnd) {
+  RECT w, c;
+  GetWindowRect(hwnd, &w);
+  GetClientRect(hwnd, &c);
+  return (w.right - w.left) - (c.right - c.left);
+}
+
+}  // namespace
+
+namespace cliptheater {
+
+void ShowAbout(HWND owner) {
+  DialogTemplate t;
+  t.caption = "About VIDEO CD Player";
+  t.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  t.cx = 200;
+  t.cy = 62;
+  t.items.push_back({-1, "Static", "VIDEO CD Player Version 3.0", SS_LEFT, 0, 40, 10, 150, 8});
+  t.items.push_back({-1, "Static", "Zentaro for Linux", SS_LEFT, 0, 40, 24, 150, 8});
+  t.items.push_back({IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 143, 41, 50, 14});
+  CDialog about(std::move(t), owner);
+  about.DoModal();
+}
+
+}  // namespace cliptheater
+
+CClipTheaterDlg::CClipTheaterDlg(HWND parent)
+    : CClipTheaterDlg(std::make_unique<CVcdPlayController>(), parent) {}
+
+CClipTheaterDlg::CClipTheaterDlg(std::unique_ptr<CVcdPlayController> controller, HWND parent)
+    : CDialog(PlayerTemplate(), parent),
+      m_pController(std::move(controller)),
+      m_pKeypad(std::make_unique<CVcdKeypadDlg>(*m_pController)) {
+  CString drive;
+  if (VideoCdKey().ReadString("cdrom_drive", drive) && !drive.empty()) {
+    if (drive.back() != '\\') drive += '\\';
+    m_strDrive = drive;
+  }
+}
+
+CClipTheaterDlg::~CClipTheaterDlg() {
+  if (m_pKeypad->m_hWnd) m_pKeypad->CDialog::DestroyWindow();
+}
+
+BOOL CClipTheaterDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetWindowText(kWindowTitle);
+  SendDlgItemMessage(kSlider, TBM_SETPAGESIZE, 0, 3);
+  Enable(kSlider, FALSE);
+  auto* audio = static_cast<CComboBox*>(GetDlgItem(kAudioCombo));
+  for (const char* text : {"L", "R", "Stereo"}) audio->AddString(text);
+  audio->SetCurSel(2);
+  m_bFullMode = TRUE;
+  ShowNormalControls(TRUE);
+  StandardSize();
+  // The window starts in the middle of the screen.
+  RECT w;
+  ::GetWindowRect(m_hWnd, &w);
+  const int x = (::GetSystemMetrics(SM_CXSCREEN) - (w.right - w.left)) / 2;
+  const int y = (::GetSystemMetrics(SM_CYSCREEN) - (w.bottom - w.top)) / 2;
+  ::SetWindowPos(m_hWnd, nullptr, x > 0 ? x : 0, y > 0 ? y : 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SaveWindowRect();
+  LayoutControls();
+  SetTimer(kTickTimer, kTickMs);
+  m_bLayoutReady = TRUE;
+  if (m_nStartDrive >= 0) PostMessage(kMsgDriveRequest, static_cast<WPARAM>(m_nStartDrive), 0);
+  if (m_discInfo.Load(m_strDrive)) {
+    m_wVersion = m_discInfo.GetVersion();
+    m_strAlbum = m_discInfo.GetAlbumId();
+    m_dwTotalBytes = m_discInfo.GetTotalBytes();
+    m_dwTracks = m_discInfo.GetTrackFiles();
+  }
+  UpdateStatusDisplay();
+  return TRUE;
+}
+
+// Enter selects the number typed in the box edited last.
+void CClipTheaterDlg::OnOK() {
+  if (m_bMenuEdited) {
+    if (int n = NumberIn(kMenuCombo); n > 0) m_pController->SelectNumber(static_cast<unsigned>(n));
+    return;
+  }
+  if (int n = NumberIn(kSceneCombo); n > 0) m_pController->SelectScene(static_cast<WORD>(n));
+  static_cast<CComboBox*>(GetDlgItem(kSceneCombo))->SetCurSel(-1);
+}
+
+// Escape does not close the player.
+void CClipTheaterDlg::OnCancel() {}
+
+int CClipTheaterDlg::NumberIn(int combo) {
+  CString text;
+  GetDlgItemText(combo, text);
+  return std::atoi(text.c_str());
+}
+
+BOOL CClipTheaterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  const WORD code = HIWORD(wParam);
+  switch (id) {
+    case kPlay:
+    case kCmdPlay: OnPlayAction(); return TRUE;
+    case kPause:
+    case kCmdPause: OnPauseAction(); return TRUE;
+    case kStop:
+    case kCmdStop: OnStopAction(); return TRUE;
+    case kPrevious:
+    case kCmdPrevious: m_pController->Previous(); return TRUE;
+    case kNext:
+    case kCmdNext: m_pController->Next(); return TRUE;
+    case kReturn: m_pController->Return(); return TRUE;
+    case kRewind:
+    case kForward: return TRUE;  // a click only flashes; holding scans
+    case kToSimple:
+    case kToFull:
+    case kCmdFullMode:
+    case kCmdSimpleMode: ToggleFullMode(); return TRUE;
+    case kCmdStandardSize: StandardSize(); return TRUE;
+    case kCmdAspect43:
+    case kCmdAspect169: AspectSize(id == kCmdAspect169); return TRUE;
+    case kCmdElapsed:
+    case kCmdRemaining: m_bRemaining = id == kCmdRemaining; return TRUE;
+    case kCmdDrive:
+    case kCmdDrive2: OnDriveDialog(); return TRUE;
+    case kHelp:
+    case kCmdHelp: ShowHelp(m_hWnd); return TRUE;
+    case kCmdAbout: ShowAbout(m_hWnd); return TRUE;
+    case kCmdExit: PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); return TRUE;
+    case kMenuCombo:
+    case kSceneCombo: {
+      auto* combo = static_cast<CComboBox*>(GetDlgItem(id));
+      if (code == CBN_EDITCHANGE) {
+        m_bMenuEdited = id == kMenuCombo;
+      } else if (code == CBN_SELCHANGE) {
+        CString text;
+        const int sel = combo->GetCurSel();
+        if (sel >= 0) combo->GetLBText(sel, text);
+        combo->SetWindowText(text);
+        const int n = std::atoi(text.c_str());
+        if (id == kMenuCombo) {
+          if (n > 0) m_pController->SelectNumber(static_cast<unsigned>(n));
+        } else {
+          if (n > 0) m_pController->SelectScene(static_cast<WORD>(n));
+          combo->SetCurSel(-1);
+          combo->SetWindowText(text);
+        }
+      }
+      return TRUE;
+    }
+    case kAudioCombo:
+      if (code == CBN_SELENDOK) {
+        CVcdCtrl* engine = m_pController->GetEngine();
+        if (CDgvCtrl* player = engine ? engine->GetDgvCtrl() : nullptr)
+          player->SetAuSel(static_cast<CComboBox*>(GetDlgItem(kAudioCombo))->GetCurSel());
+      }
+      return TRUE;
+    default: return CDialog::OnCommand(wParam, lParam);
+  }
+}
+
+LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {
+  *handled = true;
+  switch (msg) {
+    case WM_TIMER:
+      if (wparam == kTickTimer) OnTick();
+      if (wparam == kKeypadTimer) OnKeypadDelay();
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnPictureClick(POINT{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))});
+      return 0;
+    case WM_LBUTTONDBLCLK: KillTimer(kKeypadTimer); return 0;
+    case kMsgDriveRequest: OnDriveRequest(static_cast<int>(wparam)); return 0;
+    case MM_MCINOTIFY:
+      if (wparam == MCI_NOTIFY_SUCCESSFUL) m_pController->OnEndOfItem(LOWORD(lparam));
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == 16) {
+        ShowAbout(m_hWnd);
+        return 0;
+      }
+      *handled = false;
+      return 0;
+    case WM_CLOSE:
+      if (m_pController->GetEngine()) {
+        OnStopAction();
+        m_pController->Close();
+      }
+      KillTimer(kTickTimer);
+      EndDialog(IDCANCEL);
+      return 0;
+    case WM_DESTROY: {
+      CVcdCtrl* engine = m_pController->GetEngine();
+      if (CDgvCtrl* player = engine ? engine->GetDgvCtrl() : nullptr) player->DgvWindow(nullptr);
+      *handled = false;
+      return 0;
+    }
+    case WM_HSCROLL:
+      if (reinterpret_cast<HWND>(lparam) == ::GetDlgItem(m_hWnd, kSlider))
+        OnSlider(LOWORD(wparam), static_cast<short>(HIWORD(wparam)));
+      return 0;
+    case WM_SIZING: {
+      auto* r = reinterpret_cast<RECT*>(lparam);
+      LimitSizing(r, WindowHeightLessClient(m_hWnd), m_bFullMode, GetKeyState(VK_SHIFT) < 0,
+                  m_rcAspect);
+      return TRUE;
+    }
+    case WM_SIZE:
+      *handled = false;
+      if (m_bLayoutReady && !::IsIconic(m_hWnd)) {
+        SaveWindowRect();
+        if (GetKeyState(VK_SHIFT) >= 0) m_rcAspect = m_rcSaved;
+        LayoutControls();
+        PlaceVideo();
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+      }
+      return 0;
+    case WM_NCHITTEST: {
+      const LRESULT hit = DefWindowProc(msg, wparam, lparam);
+      RECT w;
+      ::GetWindowRect(m_hWnd, &w);
+      const POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+      if (OnSizeGrip(p, w, m_bZoom)) return HTBOTTOMRIGHT;
+      switch (hit) {
+        case HTLEFT:
+        case HTRIGHT:
+        case HTBOTTOM:
+        case HTBOTTOMLEFT:
+        case HTBOTTOMRIGHT: return HTCLIENT;
+        case HTTOP:
+        case HTTOPLEFT:
+        case HTTOPRIGHT: return HTCAPTION;
+        default: return hit;
+      }
+    }
+    case WM_DEVICECHANGE:
+      if (wparam == DBT_DEVICEREMOVECOMPLETE && lparam) {
+        const auto* hdr = reinterpret_cast<const DEV_BROADCAST_HDR*>(lparam);
+        if (hdr->dbch_devicetype == DBT_DEVTYP_VOLUME) {
+          const auto* vol = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(lparam);
+          const char letter =
+              static_cast<char>(std::toupper(static_cast<unsigned char>(m_strDrive[0])));
+          if ((vol->dbcv_flags & DBTF_MEDIA) && letter >= 'A' && letter <= 'Z' &&
+              (vol->dbcv_unitmask & (1u << (letter - 'A')))) {
+            OnStopAction();
+            m_discInfo.MarkNotLoaded();
+            ::SetFocus(::GetDlgItem(m_hWnd, kMute));
+          }
+        }
+      }
+      return TRUE;
+    default: *handled = false; return 0;
+  }
+}
+
+void CClipTheaterDlg::OnPlayAction() {
+  if (!m_pController->GetEngine()) {
+    if (!m_discInfo.Load(m_strDrive)) return;
+    m_wVersion = m_discInfo.GetVersion();
+    m_strAlbum = m_discInfo.GetAlbumId();
+    m_dwTotalBytes = m_discInfo.GetTotalBytes();
+    m_dwTracks = m_discInfo.GetTrackFiles();
+    if (!m_pController->Open(m_hWnd, m_strDrive)) {
+      MessageBox(kCannotOpen, nullptr, MB_OK | MB_ICONEXCLAMATION);
+      return;
+    }
+    if (m_wVersion == 0x0200)
+      m_pController->BuildSceneList();
+    else
+      m_pController->ClearLists();
+    if (m_pController->Play(m_hWnd, m_strDrive)) PlaceVideo();
+    return;
+  }
+  m_pController->Play(m_hWnd, m_strDrive);
+}
+
+void CClipTheaterDlg::OnPauseAction() { m_pController->Pause(); }
+
+void CClipTheaterDlg::OnStopAction() {
+  m_pController->Stop();
+  m_pController->Close();
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  m_pKeypad->DestroyWindow();
+}
+
+// A click on a hot spot selects it; elsewhere on the picture, the keypad follows unless a
+// second click makes it a double click.
+void CClipTheaterDlg::OnPictureClick(POINT p) {
+  if (!m_pController->GetEngine()) return;
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  const POINT at = ToPicturePoint(p, client.right, client.bottom, m_bZoom);
+  if (m_pController->IsOnHotSpot(at.x, at.y)) {
+    m_pController->SelectHotSpot(at.x, at.y);
+    return;
+  }
+  RECT picture = client;
+  if (!m_bZoom) {
+    picture.left += kFrameMargins.left;
+    picture.top += kFrameMargins.top;
+    picture.right -= kFrameMargins.right;
+    picture.bottom -= kFrameMargins.bottom + (m_bFullMode ? kPanelHeight : 0);
+  }
+  if (p.x >= 0 && p.y >= 0 && p.x >= picture.left && p.x < picture.right && p.y >= picture.top &&
+      p.y < picture.bottom)
+    SetTimer(kKeypadTimer, GetDoubleClickTime() + 100);
+}
+
+void CClipTheaterDlg::OnKeypadDelay() {
+  KillTimer(kKeypadTimer);
+  if (m_wVersion != 0x0200 || m_pKeypad->IsShown()) return;
+  m_pKeypad->SetParent(m_hWnd);
+  m_pKeypad->ShowAt(kKeypadOffset.x, kKeypadOffset.y);
+  CVcdCtrl* engine = m_pController->GetEngine();
+  m_pKeypad->EnableReturn(engine && engine->CanTransit(kTransReturn));
+  PlaceVideo();
+}
+
+void CClipTheaterDlg::OnTick() {
+  KillTimer(kTickTimer);
+  m_pController->Tick();
+  if (m_pController->GetStatus() != CVcdPlayController::StatusPaused)
+    m_pController->ClockDown(kTickMs);
+  if (!m_bZoom) UpdateStatusDisplay();
+  if (m_nScan == 1 || m_nScan == 2) ScanStep(m_nScan == 1);
+  RefillCombos();
+  SetTimer(kTickTimer, kTickMs);
+}
+
+void CClipTheaterDlg::UpdateStatusDisplay() {
+  const unsigned s = m_pController->GetStatus();
+  const BOOL loaded = m_discInfo.IsLoaded();
+  DWORD pos = 0, len = 0;
+  if (loaded && s != CVcdPlayController::StatusNone && s != CVcdPlayController::StatusStopped) {
+    if (!m_pController->GetPosition(&pos)) pos = 0;
+    if (!m_pController->GetLength(&len)) len = 0;
+  }
+  const int pm = (pos >> 8) & 0xFF, ps = (pos >> 16) & 0xFF;
+  const int lm = (len >> 8) & 0xFF, ls = (len >> 16) & 0xFF;
+
+  CString track;
+  if (!loaded) {
+    track = "--";
+  } else if (s == CVcdPlayController::StatusNone || s == CVcdPlayController::StatusStopped) {
+    track = CString::Formatted("%02d", static_cast<int>(m_dwTracks));
+  } else if (const WORD t = m_pController->GetCurrentTrack(); t >= 2) {
+    track = CString::Formatted("%02d", t - 1);  // the disc's first track holds its data
+  }
+  if (track != m_strTrack) {
+    m_strTrack = track;
+    SetDlgItemText(kTrackNumber, track);
+  }
+
+  if (m_bFullMode) {
+    CString time = " --:--";
+    if (loaded && !m_bRemaining) {
+      time = CString::Formatted(" %02d:%02d", pm, ps);
+    } else if (loaded) {
+      const int r = (lm - pm) * 60 - ps + ls;
+      time = r > 0 ? CString::Formatted("-%02d:%02d", r / 60, r % 60) : CString(" 00:00");
+    }
+    CString shown;
+    GetDlgItemText(kTime, shown);
+    if (shown != time) SetDlgItemText(kTime, time);
+  }
+
+  CVcdCtrl* engine = m_pController->GetEngine();
+  Enable(kReturn, engine && engine->CanTransit(kTransReturn));
+  Enable(kPrevious, engine && engine->CanTransit(kTransPrev));
+  Enable(kNext, engine && engine->CanTransit(kTransNext));
+  m_pKeypad->EnableReturn(engine && engine->CanTransit(kTransReturn));
+  if (!loaded && m_bFocusOnce) {
+    m_bFocusOnce = FALSE;
+    ::SetFocus(::GetDlgItem(m_hWnd, kMute));
+  }
+  for (int id : {kStop, kPlay, kPause}) Enable(id, loaded);
+
+  if (!m_bZoom) {
+    auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(kSlider));
+    const int total = lm * 60 + ls;
+    if (total != 0) {
+      slider->SetRange(0, total, TRUE);
+      slider->SetPos(pm * 60 + ps);
+    } else {
+      slider->SetPos(0);
+      slider->SetRange(0, 0, TRUE);
+    }
+    for (int id : {kSlider, kRewind, kForward}) Enable(id, total != 0);
+  }
+}
+
+void CClipTheaterDlg::RefillCombos() {
+  if (m_pController->m_bMenuChanged) {
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(kMenuCombo));
+    combo->ResetContent();
+    for (BYTE n : m_pController->MenuList()) combo->AddString(CString::Formatted("%d", n));
+    combo->EnableWindow(!m_pController->MenuList().empty());
+    m_pController->m_bMenuChanged = FALSE;
+    if (m_bFullMode) ShowNormalControls(TRUE);
+  }
+  if (m_pController->m_bSceneChanged) {
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(kSceneCombo));
+    combo->ResetContent();
+    for (WORD id : m_pController->SceneList()) combo->AddString(CString::Formatted("%d", id));
+    combo->EnableWindow(!m_pController->SceneList().empty());
+    m_pController->m_bSceneChanged = FALSE;
+  }
+}
+
+void CClipTheaterDlg::Show(int id, BOOL show) {
+  if (HWND h = ::GetDlgItem(m_hWnd, id)) ::ShowWindow(h, show ? SW_SHOW : SW_HIDE);
+}
+
+void CClipTheaterDlg::Enable(int id, BOOL enable) {
+  if (HWND h = ::GetDlgItem(m_hWnd, id)) ::EnableWindow(h, enable);
+}
+
+void CClipTheaterDlg::ShowNormalControls(BOOL show) {
+  for (int id : kTransport) Show(id, show);
+  Show(kToSimple, show && m_bFullMode);
+  Show(kToFull, show && !m_bFullMode);
+  const BOOL panel = show && !m_bExtendedHidden;
+  for (int id : kPanelControls) Show(id, panel);
+  for (int id : {kMenuCombo, kSceneCombo}) {
+    Show(id, panel);
+    const bool has = ::SendDlgItemMessage(m_hWnd, id, CB_GETCOUNT, 0, 0) > 0;
+    Enable(id, panel && has);
+  }
+  Show(kTimeLabel, panel);
+  Show(kTime, panel);
+  Show(kLevelMonitor, FALSE);
+}
+
+void CClipTheaterDlg::Item(int id, int x, int y, int w, int h) {
+  if (HWND c = ::GetDlgItem(m_hWnd, id)) ::MoveWindow(c, x, y, w, h, FALSE);
+}
+
+void CClipTheaterDlg::LayoutControls() {
+  if (m_bZoom) return;
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  const int b = client.bottom;
+  struct Place {
+    int id, x, w;
+  };
+  static constexpr Place kRow[] = {
+      {kStop, 6, 30},       {kPlay, 36, 30},        {kPause, 66, 30},        {kPrevious, 100, 28},
+      {kNext, 128, 28},     {kRewind, 160, 28},     {kForward, 188, 28},     {kReturn, 220, 28},
+      {kMute, 260, 26},     {kVolumeDown, 286, 20}, {kVolumePanel, 306, 28}, {kVolumeUp, 334, 20},
+      {kToSimple, 366, 20}, {kToFull, 366, 20}};
+  for (const Place& p : kRow) Item(p.id, p.x, b - 34, p.w, 20);
+  if (m_bFullMode) {
+    Item(kSlider, 6, b - 68, 150, 24);
+    Item(kMenuCombo, 168, b - 64, 48, 20);
+    Item(kMenuLabel, 168, b - 78, 78, 11);
+    Item(kSceneCombo, 248, b - 64, 48, 20);
+    Item(kSceneLabel, 248, b - 78, 48, 11);
+    Item(kAudioCombo, 322, b - 64, 64, 20);
+    Item(kAudioLabel, 322, b - 78, 58, 11);
+    Item(kDisplayPanel, 6, b - 114, 150, 40);
+    Item(kTrackLabel, 9, b - 111, 32, 10);
+    Item(kTrackNumber, 14, b - 99, 27, 20);
+    Item(kTimeLabel, 84, b - 111, 22, 10);
+    Item(kTime, 84, b - 99, 68, 20);
+    Item(kLevelMonitor, 84, b - 111, 68, 32);
+    Item(kTimeMenu, 168, b - 104, 20, 20);
+    Item(kTimeDisplayLabel, 189, b - 104, 59, 20);
+    Item(kSettings, 248, b - 104, 20, 20);
+    Item(kSettingLabel, 269, b - 104, 53, 20);
+    Item(kHelp, 322, b - 104, 64, 20);
+  }
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CClipTheaterDlg::PlaceVideo() {
+  CVcdCtrl* engine = m_pController->GetEngine();
+  if (!engine) return;
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  const PictureArea a = PictureIn(client, m_bZoom, m_bFullMode);
+  if (CDgvCtrl* player = engine->GetDgvCtrl()) {
+    player->SetVideoPos(a.x, a.y);
+    player->DgvPut(a.width, a.height);
+    HDC dc = ::GetDC(m_hWnd);
+    player->DgvUpdate(dc, a.width, a.height);
+    ::ReleaseDC(m_hWnd, dc);
+  } else {
+    const RECT r{24, 8, a.width + 24, a.height + 8};
+    ::InvalidateRect(m_hWnd, &r, TRUE);
+  }
+}
+
+void CClipTheaterDlg::SaveWindowRect() {
+  ::GetWindowRect(m_hWnd, &m_rcSaved);
+  if (m_bFullMode) m_rcSaved.bottom -= kPanelHeight;
+}
+
+void CClipTheaterDlg::MoveToSaved() {
+  const int extra = m_bFullMode ? kPanelHeight : 0;
+  ::MoveWindow(m_hWnd, m_rcSaved.left, m_rcSaved.top, m_rcSaved.right - m_rcSaved.left,
+               m_rcSaved.bottom - m_rcSaved.top + extra, TRUE);
+}
+
+void CClipTheaterDlg::ToggleFullMode() {
+  const RECT saved = m_rcSaved;
+  m_bExtendedHidden = m_bFullMode;
+  m_bFullMode = !m_bFullMode;
+  m_bLayoutReady = FALSE;
+  m_rcSaved = saved;
+  MoveToSaved();
+  LayoutControls();
+  m_bLayoutReady = TRUE;
+  ShowNormalControls(TRUE);
+  m_rcSaved = saved;
+  MoveToSaved();
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CClipTheaterDlg::StandardSize() {
+  RECT w;
+  ::GetWindowRect(m_hWnd, &w);
+  const int n = WindowHeightLessClient(m_hWnd);
+  m_rcSaved = {w.left, w.top, w.left + kStandardWidth, w.top + kStandardHeight + n - 4};
+  m_rcAspect = m_rcSaved;
+  const BOOL ready = m_bLayoutReady;
+  m_bLayoutReady = FALSE;
+  MoveToSaved();
+  m_bLayoutReady = ready;
+  LayoutControls();
+}
+
+void CClipTheaterDlg::AspectSize(bool wide) {
+  RECT w;
+  ::GetWindowRect(m_hWnd, &w);
+  m_rcSaved = AspectRectangle(w, WindowWidthLessClient(m_hWnd), WindowHeightLessClient(m_hWnd),
+                              m_bFullMode, wide, ::GetSystemMetrics(SM_CXVIRTUALSCREEN));
+  const BOOL ready = m_bLayoutReady;
+  m_bLayoutReady = FALSE;
+  MoveToSaved();
+  m_bLayoutReady = ready;
+  m_rcAspect = m_rcSaved;
+  LayoutControls();
+  PlaceVideo();
+}
+
+void CClipTheaterDlg::OnDriveRequest(int drive) {
+  m_strDrive = drive == 0 ? CString("\\") : CString::Formatted("%c:\\", 64 + drive);
+  WriteDrive();
+  if (m_pController->IsOpen()) OnStopAction();
+  OnPlayAction();
+}
+
+void CClipTheaterDlg::OnDriveDialog() {
+  CDriveSelectDlg dlg(m_hWnd, m_strDrive);
+  if (dlg.DoModal() != IDOK) return;
+  if (m_pController->IsOpen()) OnStopAction();
+  m_strDrive = dlg.GetDrive();
+  if (m_strDrive.empty() || m_strDrive.back() != '\\') m_strDrive += '\\';
+  WriteDrive();
+  OnPlayAction();
+}
+
+void CClipTheaterDlg::WriteDrive() {
+  CString value = m_strDrive;
+  if (!value.empty() && value.back() == '\\') value.pop_back();
+  VideoCdKey().WriteString("cdrom_drive", value);
+}
+
+void CClipTheaterDlg::OnSlider(UINT code, int pos) {
+  auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(kSlider));
+  if (code == SB_PAGELEFT || code == SB_PAGERIGHT) {
+    ScanStep(code == SB_PAGELEFT);
+    return;
+  }
+  if (code != SB_THUMBTRACK && code != SB_THUMBPOSITION) return;
+  if (code == SB_THUMBTRACK) KillTimer(kTickTimer);
+  DWORD len = 0, at = 0;
+  m_pController->GetLength(&len);
+  const BOOL have = m_pController->GetPosition(&at);
+  const int total = static_cast<int>(((len >> 8) & 0xFF) * 60 + ((len >> 16) & 0xFF));
+  int n = pos;
+  if (code == SB_THUMBPOSITION) n = have ? (n > total ? total : n) : total;
+  const int now = static_cast<int>(((at >> 8) & 0xFF) * 60 + ((at >> 16) & 0xFF));
+  if (code == SB_THUMBPOSITION || (now > total ? total : now) != n) {
+    m_pController->Pause();
+    m_pController->Seek((at & 0xFF) | static_cast<DWORD>(n / 60) << 8 |
+                        static_cast<DWORD>(n % 60) << 16);
+    m_pController->Resume();
+  }
+  if (code == SB_THUMBPOSITION) SetTimer(kTickTimer, kTickMs);
+  slider->SetPos(n);
+}
+
+void CClipTheaterDlg::ScanStep(bool rewind) {
+  DWORD len = 0, at = 0;
+  m_pController->GetLength(&len);
+  const int total = static_cast<int>(((len >> 8) & 0xFF) * 60 + ((len >> 16) & 0xFF));
+  if (total == 0) return;
+  m_pController->Pause();
+  if (!m_pController->GetPosition(&at)) at = len;
+  int p = static_cast<int>(((at >> 8) & 0xFF) * 60 + ((at >> 16) & 0xFF));
+  p = rewind ? (p - 3 < 1 ? 0 : p - 3) : (p + 3 > total ? total : p + 3);
+  m_pController->Seek((at & 0xFF) | static_cast<DWORD>(p / 60) << 8 |
+                      static_cast<DWORD>(p % 60) << 16 | (at & 0xFF000000));
+  m_pController->Resume();
+}

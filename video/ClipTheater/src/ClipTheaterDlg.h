@@ -1,0 +1,157 @@
+// CClipTheaterDlg: the Video CD player's one window. The picture of the disc's current
+// item in the upper area, the transport row below it and, in full mode, a panel with the
+// track and time display, the position slider and the Menu, Scene and Audio boxes. Its
+// commands go to the play controller; twice a second it reads the playing state back.
+#pragma once
+
+#include <memory>
+
+#include "DiscInfo.h"
+#include "KeypadDlg.h"
+#include "PlayController.h"
+#include "platform/classlib/dialog.h"
+
+namespace cliptheater {
+
+// The drive request a second start hands the running player (wParam: drive number,
+// 1 = A:; 0 is the current drive's root).
+inline constexpr UINT kMsgDriveRequest = WM_USER + 118;
+// The window's title, by which a second start finds it.
+inline constexpr const char* kWindowTitle = "VIDEO CD Player";
+
+// Control ids.
+enum : int {
+  kPlay = 1000,
+  kPause = 1001,
+  kStop = 1002,
+  kPrevious = 1003,
+  kNext = 1004,
+  kRewind = 1005,
+  kForward = 1006,
+  kReturn = 1007,
+  kSlider = 1008,
+  kTrackLabel = 1009,
+  kMute = 1010,
+  kVolumeDown = 1011,
+  kVolumePanel = 1012,
+  kTimeLabel = 1013,
+  kVolumeUp = 1014,
+  kMenuCombo = 1015,
+  kMenuLabel = 1016,
+  kSceneCombo = 1017,
+  kAudioLabel = 1039,
+  kAudioCombo = 1040,
+  kHelp = 1042,
+  kSettingLabel = 1043,
+  kSettings = 1044,
+  kToSimple = 1045,
+  kSceneLabel = 1046,
+  kDisplayPanel = 1047,
+  kTrackNumber = 1048,
+  kTime = 1050,
+  kTimeMenu = 1052,
+  kTimeDisplayLabel = 1053,
+  kLevelMonitor = 1055,
+  kToFull = 1078,
+};
+
+// Menu commands.
+enum : int {
+  kCmdPlay = 32784,
+  kCmdPause = 32785,
+  kCmdStop = 32786,
+  kCmdNext = 32787,
+  kCmdPrevious = 32788,
+  kCmdDrive = 32793,
+  kCmdDrive2 = 32795,
+  kCmdExit = 32792,
+  kCmdStandardSize = 32771,
+  kCmdAspect43 = 32773,
+  kCmdAspect169 = 32774,
+  kCmdFullMode = 32796,
+  kCmdSimpleMode = 32797,
+  kCmdElapsed = 32798,
+  kCmdRemaining = 32799,
+  kCmdHelp = 32790,
+  kCmdAbout = 32791,
+};
+
+// The About box.
+void ShowAbout(HWND owner);
+
+}  // namespace cliptheater
+
+class CClipTheaterDlg : public CDialog {
+ public:
+  explicit CClipTheaterDlg(HWND parent = nullptr);
+  ~CClipTheaterDlg() override;
+
+  void SetStartDrive(int drive) { m_nStartDrive = drive; }
+  int GetStartDrive() const { return m_nStartDrive; }
+  const CString& GetDrivePath() const { return m_strDrive; }
+  CVcdPlayController& Controller() { return *m_pController; }
+  CVcdDiscInfo& DiscInfo() { return m_discInfo; }
+  CVcdKeypadDlg& Keypad() { return *m_pKeypad; }
+  BOOL IsFullMode() const { return m_bFullMode; }
+  BOOL IsZoomed() const { return m_bZoom; }
+
+  void OnPlayAction();
+  void OnPauseAction();
+  void OnStopAction();
+  // The 500 ms tick (a test may run it by hand).
+  void OnTick();
+  void ToggleFullMode();
+  void StandardSize();
+  void AspectSize(bool wide);
+
+ protected:
+  // A test hands in a controller whose engine plays nothing.
+  explicit CClipTheaterDlg(std::unique_ptr<CVcdPlayController> controller, HWND parent = nullptr);
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) override;
+
+ private:
+  void UpdateStatusDisplay();
+  void RefillCombos();
+  void ShowNormalControls(BOOL show);
+  void LayoutControls();
+  void PlaceVideo();
+  void SaveWindowRect();
+  void MoveToSaved();
+  void OnDriveRequest(int drive);
+  void OnDriveDialog();
+  void WriteDrive();
+  void OnSlider(UINT code, int pos);
+  void ScanStep(bool rewind);
+  int NumberIn(int combo);
+  void Item(int id, int x, int y, int w, int h);
+  void Show(int id, BOOL show);
+  void Enable(int id, BOOL enable);
+  void OnPictureClick(POINT p);
+  void OnKeypadDelay();
+
+  std::unique_ptr<CVcdPlayController> m_pController;
+  std::unique_ptr<CVcdKeypadDlg> m_pKeypad;
+  CVcdDiscInfo m_discInfo;
+  CString m_strDrive = "Q:\\";
+  WORD m_wVersion = 0x0200;
+  CString m_strAlbum;
+  DWORD m_dwTotalBytes = 0;
+  DWORD m_dwTracks = 0;
+  int m_nStartDrive = -1;
+  BOOL m_bFullMode = TRUE;
+  BOOL m_bExtendedHidden = FALSE;
+  BOOL m_bZoom = FALSE;
+  BOOL m_bLayoutReady = FALSE;
+  int m_nScan = 0;
+  BOOL m_bRemaining = FALSE;
+  BOOL m_bMenuEdited = TRUE;
+  BOOL m_bFocusOnce = TRUE;
+  CString m_strTrack;
+  RECT m_rcSaved{0, 0, 400, 325};
+  RECT m_rcAspect{0, 0, 400, 325};
+};

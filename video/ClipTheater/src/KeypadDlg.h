@@ -1,0 +1,48 @@
+// CVcdKeypadDlg: the player's small modeless keypad for the numbered entries of a
+// selection list and the return to the menu. It is made once, shown beside the player
+// window and only ever hidden until the player goes.
+#pragma once
+
+#include "KeypadEntry.h"
+#include "platform/classlib/dialog.h"
+
+class CVcdPlayController;
+
+class CVcdKeypadDlg : public CDialog {
+ public:
+  enum : int {
+    kDigit1 = 1406,  // to 1414 for 9
+    kTwoDigits = 1415,
+    kDigit0 = 1416,
+    kReturn2 = 1428,
+    kClose = 1429,
+  };
+
+  explicit CVcdKeypadDlg(CVcdPlayController& controller);
+
+  // Shows the keypad at (x, y) from the parent's top-left corner, making it the first time.
+  virtual void ShowAt(int x, int y);
+  // Hides; the window stays for the next ShowAt.
+  BOOL DestroyWindow() override;
+  void SetParent(HWND parent) { m_hParent = parent; }
+  void SetAlwaysOnTop(BOOL on) { m_bTopmost = on; }
+  void EnableReturn(BOOL enable);
+  BOOL IsShown() const { return m_bShown; }
+  const cliptheater::KeypadEntry& Entry() const { return m_entry; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnOK() override {}
+  void OnCancel() override { DestroyWindow(); }
+
+ private:
+  void Position();
+
+  CVcdPlayController& m_controller;
+  cliptheater::KeypadEntry m_entry;
+  HWND m_hParent = nullptr;
+  int m_x = 0, m_y = 0;
+  BOOL m_bShown = FALSE;
+  BOOL m_bTopmost = FALSE;
+};

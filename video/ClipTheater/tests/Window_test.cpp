@@ -1,0 +1,222 @@
+// The player window over a synthetic disc whose player plays nothing: its two forms and
+// their sizes (captured and compared with goldens), a drive request that plays the disc,
+// the status display, Enter and Escape, Stop, and the removal of the disc.
+#include "ClipTheaterDlg.h"
+
+#include <gtest/gtest.h>
+
+#include "Geometry.h"
+#include "common/RegistryKey.h"
+#include "platform/classlib/controls.h"
+#include "platform/gdi/surface.h"
+#include "platform/ui.h"
+#include "platform/ui/paint.h"
+#include "test_controller.h"
+#include "testkit/golden.h"
+
+using namespace vcdtest;
+using namespace cliptheater;
+
+namespace {
+
+class TestDlg : public CClipTheaterDlg {
+ public:
+  TestDlg() : CClipTheaterDlg(std::make_unique<TestController>()) {}
+  TestController& ctl() { return static_cast<TestController&>(Controller()); }
+  using CClipTheaterDlg::OnCancel;
+  using CClipTheaterDlg::OnOK;
+};
+
+class PlayerWindow : public Disc {
+ protected:
+  void SetUp() override {
+    Disc::SetUp();
+    // a version 2.0 menu: list 1 selects list 2 or 3
+    write_disc(dir, {}, entries, BuildPsd([](Psd& p, const std::vector<uint16_t>& at) {
+                 std::vector<uint16_t> o(3);
+                 o[0] = p.selection_list({.id = 1, .selections = {at[1], at[2]}, .item = 2});
+                 o[1] = p.play_list({.id = 2, .items = {3}, .ret = at[0]});
+                 o[2] = p.play_list({.id = 3, .items = {4}, .ret = at[0]});
+                 return o;
+               }));
+    CRegistryKey(kZentaroMaker, "Zentaro", "VIDEO CD").WriteString("cdrom_drive", "Z:");
+    window = std::make_unique<TestDlg>();  // reads the drive setting
+  }
+  void TearDown() override {
+    if (window->m_hWnd) window->DestroyWindow();
+    window.reset();
+    Disc::TearDown();
+  }
+  void Open() {
+    ASSERT_TRUE(dlg().Create(nullptr));
+    dlg().ShowWindow(SW_SHOW);
+  }
+  void Paint() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    UpdateWindow(dlg().m_hWnd);
+  }
+  CString Text(int id) {
+    CString t;
+    dlg().GetDlgItemText(id, t);
+    return t;
+  }
+  static RECT WindowRect(HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    return r;
+  }
+  static int FrameHeight(HWND h) {
+    RECT w = WindowRect(h), c;
+    GetClientRect(h, &c);
+    return (w.bottom - w.top) - c.bottom;
+  }
+
+  std::unique_ptr<TestDlg> window;
+  TestDlg& dlg() { return *window; }
+};
+
+TEST_F(PlayerWindow, FullAndSimpleFormsHaveTheStandardSizes) {
+  Open();
+  const int n = FrameHeight(dlg().m_hWnd);
+  RECT full = WindowRect(dlg().m_hWnd);
+  EXPECT_EQ(full.right - full.left, 400);
+  EXPECT_EQ(full.bottom - full.top, 325 + n - 4 + kPanelHeight);
+  platform::gdi::Surface shot;
+  Paint();
+  ASSERT_TRUE(platform::ui::capture_window(dlg().m_hWnd, shot));
+  testkit::expect_golden(shot, std::filesystem::path(CLIPTHEATER_GOLDENS) / "full.png");
+
+  dlg().ToggleFullMode();
+  EXPECT_FALSE(dlg().IsFullMode());
+  RECT simple = WindowRect(dlg().m_hWnd);
+  EXPECT_EQ(simple.bottom - simple.top, 325 + n - 4);
+  EXPECT_FALSE(IsWindowVisible(dlg().GetDlgItem(kMenuCombo)->m_hWnd));
+  EXPECT_TRUE(IsWindowVisible(dlg().GetDlgItem(kToFull)->m_hWnd));
+  Paint();
+  ASSERT_TRUE(platform::ui::capture_window(dlg().m_hWnd, shot));
+  testkit::expect_golden(shot, std::filesystem::path(CLIPTHEATER_GOLDENS) / "simple.png");
+
+  dlg().ToggleFullMode();
+  EXPECT_EQ(WindowRect(dlg().m_hWnd).bottom - WindowRect(dlg().m_hWnd).top, full.bottom - full.top)
+      << "back to the same height";
+  // the transport row sits 34 pixels above the client's bottom
+  RECT client, play;
+  GetClientRect(dlg().m_hWnd, &client);
+  GetWindowRect(dlg().GetDlgItem(kPlay)->m_hWnd, &play);
+  POINT at{play.left, play.top};
+  ScreenToClient(dlg().m_hWnd, &at);
+  EXPECT_EQ(at.x, 36);
+  EXPECT_EQ(at.y, client.bottom - 34);
+}
+
+TEST_F(PlayerWindow, ADriveRequestPlaysTheDiscAndStopReleasesIt) {
+  Open();
+  EXPECT_EQ(Text(kTrackNumber), "--") << "drive Z: holds no Video CD";
+  EXPECT_FALSE(IsWindowEnabled(dlg().GetDlgItem(kPlay)->m_hWnd));
+
+  dlg().SendMessage(kMsgDriveRequest, 'Q' - 64, 0);
+  EXPECT_EQ(dlg().GetDrivePath(), "Q:\\");
+  CString stored;
+  CRegistryKey(kZentaroMaker, "Zentaro", "VIDEO CD").ReadString("cdrom_drive", stored);
+  EXPECT_EQ(stored, "Q:");
+  ASSERT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusPlaying);
+  EXPECT_EQ(dlg().ctl().engine->fake->opened.back().substr(
+                dlg().ctl().engine->fake->opened.back().size() - 11),
+            "AVSEQ01.DAT");
+
+  dlg().ctl().engine->fake->position = 65'000;
+  dlg().OnTick();
+  EXPECT_EQ(Text(kTrackNumber), "01");
+  EXPECT_EQ(Text(kTime), " 01:05");
+  EXPECT_TRUE(IsWindowEnabled(dlg().GetDlgItem(kPlay)->m_hWnd));
+  auto* menu = static_cast<CComboBox*>(dlg().GetDlgItem(kMenuCombo));
+  EXPECT_EQ(menu->GetCount(), 2);
+  auto* scenes = static_cast<CComboBox*>(dlg().GetDlgItem(kSceneCombo));
+  EXPECT_EQ(scenes->GetCount(), 3) << "a version 2.0 disc offers its lists";
+
+  // Enter selects the number typed in the Menu box; Escape leaves the window open
+  dlg().SetDlgItemText(kMenuCombo, "2");
+  dlg().OnOK();
+  EXPECT_EQ(dlg().Controller().GetCurrentTrack(), 4);
+  dlg().OnCancel();
+  EXPECT_TRUE(IsWindow(dlg().m_hWnd));
+
+  dlg().SendMessage(WM_COMMAND, MAKEWPARAM(kStop, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(dlg().GetDlgItem(kStop)->m_hWnd));
+  EXPECT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusNone);
+  EXPECT_FALSE(dlg().Controller().IsOpen());
+  dlg().OnTick();
+  EXPECT_EQ(Text(kTrackNumber), "06") << "stopped: the track files, five MPEG and one audio";
+
+  // the disc taken out of drive Q stops the player and forgets the disc
+  dlg().SendMessage(WM_COMMAND, MAKEWPARAM(kPlay, BN_CLICKED), 0);
+  ASSERT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusPlaying);
+  DEV_BROADCAST_VOLUME volume;
+  volume.dbcv_unitmask = 1u << ('Q' - 'A');
+  volume.dbcv_flags = DBTF_MEDIA;
+  dlg().SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(&volume));
+  EXPECT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusNone);
+  EXPECT_FALSE(dlg().DiscInfo().IsLoaded());
+}
+
+TEST_F(PlayerWindow, AClickOnThePictureBringsTheKeypadForTheMenuNumbers) {
+  Open();
+  dlg().SendMessage(kMsgDriveRequest, 'Q' - 64, 0);
+  ASSERT_EQ(dlg().Controller().GetCurrentTrack(), 2);
+  dlg().SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(100, 100));
+  dlg().SendMessage(WM_TIMER, 2, 0);  // the double-click time passed without a second click
+  CVcdKeypadDlg& keypad = dlg().Keypad();
+  ASSERT_TRUE(keypad.IsShown());
+  RECT w = WindowRect(dlg().m_hWnd), k = WindowRect(keypad.m_hWnd);
+  EXPECT_EQ(k.left - w.left, 380);
+  EXPECT_EQ(k.top - w.top, 50);
+  EXPECT_EQ(k.right - k.left, 123);
+  EXPECT_EQ(k.bottom - k.top, 230);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(keypad.m_hWnd, CVcdKeypadDlg::kReturn2)))
+      << "at the menu";
+
+  auto press = [&](int id) { keypad.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+  press(CVcdKeypadDlg::kTwoDigits);
+  press(CVcdKeypadDlg::kDigit0);
+  EXPECT_TRUE(keypad.IsShown()) << "waiting for the second digit";
+  press(CVcdKeypadDlg::kDigit1 + 1);  // "2": selection 02
+  EXPECT_FALSE(keypad.IsShown());
+  EXPECT_EQ(dlg().Controller().GetCurrentTrack(), 4);
+
+  dlg().OnTick();
+  keypad.ShowAt(380, 50);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(keypad.m_hWnd, CVcdKeypadDlg::kReturn2)));
+  press(CVcdKeypadDlg::kReturn2);
+  EXPECT_FALSE(keypad.IsShown());
+  EXPECT_EQ(dlg().Controller().GetCurrentTrack(), 2) << "back at the menu";
+
+  // at the right edge of the screen the keypad is pulled back inside the largest area
+  const int max_x = static_cast<int16_t>(GetSystemMetrics(SM_CXMAXTRACK));
+  dlg().MoveWindow(max_x - 200, 10, w.right - w.left, w.bottom - w.top);
+  keypad.ShowAt(380, 50);
+  k = WindowRect(keypad.m_hWnd);
+  EXPECT_EQ(k.left, max_x - 123);
+  EXPECT_EQ(k.top, 60);
+  // Stop hides it
+  dlg().OnStopAction();
+  EXPECT_FALSE(keypad.IsShown());
+}
+
+TEST_F(PlayerWindow, TheWindowIsSizedOnlyAtItsCornerAndNeverBelowTheStandardSize) {
+  Open();
+  const RECT w = WindowRect(dlg().m_hWnd);
+  auto hit = [&](int x, int y) { return dlg().SendMessage(WM_NCHITTEST, 0, MAKELPARAM(x, y)); };
+  EXPECT_EQ(hit(w.right - 10, w.bottom - 6), HTBOTTOMRIGHT);
+  EXPECT_NE(hit(w.right - 10, w.bottom - 8), HTBOTTOMRIGHT);
+  EXPECT_EQ(hit(w.left + 1, (w.top + w.bottom) / 2), HTCLIENT) << "the left border does not size";
+  RECT proposed{w.left, w.top, w.left + 200, w.top + 100};
+  dlg().SendMessage(WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&proposed));
+  EXPECT_EQ(proposed.right - proposed.left, 400);
+  EXPECT_EQ(proposed.bottom - proposed.top, 321 + FrameHeight(dlg().m_hWnd) + kPanelHeight);
+}
+
+}  // namespace
