@@ -21,6 +21,7 @@
 #include "platform/kernel/process.h"
 #include "platform/media/drives.h"
 #include "platform/registry.h"
+#include "platform/shell_notify.h"
 #include "platform/ui.h"
 #include "testkit/home.h"
 
@@ -94,6 +95,31 @@ TEST(PlayerSettings, WithoutAConfiguredDriveTheFirstCdRomDriveIsWritten) {
   EXPECT_EQ(GetCdromDrive(), "Q:") << "a configured drive is kept";
   platform::media::remove_optical_drive('E');
   platform::media::remove_optical_drive('F');
+}
+
+TEST(PlayerHelp, TheProgramsTopicOpensThroughTheHelpControl) {
+  testkit::TempHome home;
+  platform::registry::set_machine_writable(true);
+  platform::ui::clear_help_calls();
+  ShowHelp(nullptr);
+  EXPECT_TRUE(platform::ui::help_calls().empty()) << "no help file: nothing";
+  SetString(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\general", "HelpPath",
+            "C:\\Program Files\\Kova\\Zentaro.chm");
+  ShowHelp(nullptr);  // no topic number: 0
+  HKEY key = nullptr;
+  RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\general", 0, KEY_ALL_ACCESS,
+                &key);
+  const DWORD topic = 4711;
+  RegSetValueExA(key, "HelpTopicVCD", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&topic), 4);
+  RegCloseKey(key);
+  ShowHelp(nullptr);
+  const auto calls = platform::ui::help_calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].file, "C:\\Program Files\\Kova\\Zentaro.chm");
+  EXPECT_EQ(calls[0].command, HH_HELP_CONTEXT);
+  EXPECT_EQ(calls[0].data, 0u);
+  EXPECT_EQ(calls[1].data, 4711u);
+  EXPECT_TRUE(calls[1].html);
 }
 
 class PlayerProgram : public ::testing::Test {
