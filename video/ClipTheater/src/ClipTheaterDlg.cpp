@@ -6,7 +6,9 @@
 #include "ClipTheaterApp.h"
 #include "DriveSelectDlg.h"
 #include "Geometry.h"
+#include "MovieLayout.h"
 #include "common/RegistryKey.h"
+#include "outside/MarkerGate.h"
 #include "platform/classlib/controls.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/static.h"
@@ -27,6 +29,18 @@ constexpr UINT kTickMs = 500;
 constexpr const char* kCannotOpen = "Cannot open Video CD.\n";
 
 CRegistryKey VideoCdKey() { return CRegistryKey(kZentaroMaker, "Zentaro", "VIDEO CD"); }
+CRegistryKey OrvexKey() { return CRegistryKey(kZentaroMaker, "Zentaro", "Orvex"); }
+
+// "iWLX": whether the picture-enhancement marker is wanted; 0 when it cannot be read.
+DWORD ReadMarkerWanted() {
+  DWORD v = 0;
+  OrvexKey().ReadDword("iWLX", v);
+  return v;
+}
+
+// The first of two digits typed on the numeric pad; one entry for the whole program.
+int g_firstDigit = -1;
+constexpr UINT kNumpad0 = 0x60;  // the numeric pad's 0; 1 to 9 follow
 
 // The window's template: every control is placed by LayoutControls in pixels.
 DialogTemplate PlayerTemplate() {
@@ -135,6 +149,7 @@ CClipTheaterDlg::CClipTheaterDlg(std::unique_ptr<CVcdPlayController> controller,
 }
 
 CClipTheaterDlg::~CClipTheaterDlg() {
+  m_pMarker.reset();
   if (m_pKeypad->m_hWnd) m_pKeypad->CDialog::DestroyWindow();
 }
 
@@ -159,6 +174,18 @@ BOOL CClipTheaterDlg::OnInitDialog() {
   LayoutControls();
   SetTimer(kTickTimer, kTickMs);
   m_bLayoutReady = TRUE;
+  // The picture-enhancement marker, when the suite offers it.
+  DWORD quorvel = 0;
+  if (CRegistryKey(kZentaroMaker, "Zentaro", "general")
+          .ReadMachineDword("EnableQuorvel", quorvel) &&
+      quorvel == 1) {
+    if (!m_pMarker) m_pMarker = std::make_unique<CiWLXMarker>(m_hWnd);
+    m_dwMarkerWanted = ReadMarkerWanted();
+    if (m_dwMarkerWanted) {
+      m_pMarker->GetMarkerMutex();
+      m_pMarker->IsHoldMutex();
+    }
+  }
   if (m_nStartDrive >= 0) PostMessage(kMsgDriveRequest, static_cast<WPARAM>(m_nStartDrive), 0);
   if (m_discInfo.Load(m_strDrive)) {
     m_wVersion = m_discInfo.GetVersion();
@@ -220,6 +247,8 @@ BOOL CClipTheaterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kHelp:
     case kCmdHelp: ShowHelp(m_hWnd); return TRUE;
     case kCmdAbout: ShowAbout(m_hWnd); return TRUE;
+    case kCmdMarker:
+    case kCmdMarker2: OnMarkerCommand(); return TRUE;
     case kCmdExit: PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); return TRUE;
     case kMenuCombo:
     case kSceneCombo: {
@@ -255,7 +284,21 @@ BOOL CClipTheaterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {
   *handled = true;
+  if (msg == CiWLXMarker::ReleaseRequestMessage() && msg != 0) {
+    if (m_pMarker) m_pMarker->ReleaseMarkerMutex();
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    return 0;
+  }
   switch (msg) {
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE && m_dwMarkerWanted && m_pMarker) {
+        m_pMarker->GetMarkerMutex();
+        if (m_pMarker->IsHoldMutex()) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+      }
+      *handled = false;
+      return 0;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_KEYDOWN: OnKey(static_cast<UINT>(wparam)); return 0;
     case WM_TIMER:
       if (wparam == kTickTimer) OnTick();
       if (wparam == kKeypadTimer) OnKeypadDelay();
@@ -369,6 +412,83 @@ void CClipTheaterDlg::OnPlayAction() {
 }
 
 void CClipTheaterDlg::OnPauseAction() { m_pController->Pause(); }
+
+bool CClipTheaterDlg::HoldsMarker() const { return m_pMarker && m_pMarker->IsHoldMutex(); }
+
+// The marker lines along the picture frame while this window holds the marker, then the
+// picture itself.
+void CClipTheaterDlg::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  if (HoldsMarker()) {
+    moviepane::RegisterResources();
+    CDC* cdc = CDC::FromHandle(dc);
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    if (m_bZoom) {
+      const int h = client.bottom;
+      moviepane::PutMarkerLine(cdc, 0, client.right, 0);
+      moviepane::PutBlackLine(cdc, client.right, h - 2);
+      moviepane::PutMarkerLine(cdc, 0, client.right, h - 1);
+    } else {
+      const RECT frame{client.left + kFrameMargins.left, client.top + kFrameMargins.top,
+                       client.right - kFrameMargins.right,
+                       client.bottom - kFrameMargins.bottom - (m_bFullMode ? kPanelHeight : 0)};
+      moviepane::PutMarkerLine(cdc, frame.left + 4, frame.right - 4, frame.top + 2);
+      moviepane::PutMarkerLine(cdc, frame.left + 4, frame.right - 4, frame.bottom - 4);
+    }
+  }
+  // The picture is redrawn where it is; moving the video window from here would invalidate
+  // this window again and paint for ever.
+  CVcdCtrl* engine = m_pController->GetEngine();
+  if (CDgvCtrl* player = engine ? engine->GetDgvCtrl() : nullptr) {
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    const PictureArea a = PictureIn(client, m_bZoom, m_bFullMode);
+    player->DgvUpdate(dc, a.width, a.height);
+  }
+  ::EndPaint(m_hWnd, &ps);
+}
+
+void CClipTheaterDlg::OnMarkerCommand() {
+  DWORD wanted = 0;
+  const DWORD now = OrvexKey().ReadDword("iWLX", wanted) ? 1 - (wanted ? 1 : 0) : 1;
+  OrvexKey().WriteDword("iWLX", now);
+  m_dwMarkerWanted = now;
+  if (m_pMarker) {
+    if (now) {
+      m_pMarker->GetMarkerMutex();
+      m_pMarker->IsHoldMutex();
+    } else {
+      m_pMarker->ReleaseMarkerMutex();
+    }
+  }
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+// Keys that reach the window itself: Page Up and Down, R, P and T, and two digits of the
+// numeric pad for a menu number.
+void CClipTheaterDlg::OnKey(UINT key) {
+  if (key == VK_PRIOR) {
+    m_pController->Previous();
+  } else if (key == VK_NEXT) {
+    m_pController->Next();
+  } else if (GetKeyState(VK_CONTROL) >= 0 && (key == 'R' || key == 'P' || key == 'T')) {
+    if (key == 'R') OnPlayAction();
+    if (key == 'P') OnPauseAction();
+    if (key == 'T') OnStopAction();
+  } else if (key >= kNumpad0 && key <= kNumpad0 + 9) {
+    const int d = static_cast<int>(key - kNumpad0);
+    if (g_firstDigit < 0) {
+      g_firstDigit = d;
+      return;
+    }
+    const unsigned n = static_cast<unsigned>(g_firstDigit * 10 + d);
+    g_firstDigit = -1;
+    m_pKeypad->DestroyWindow();
+    m_pController->SelectNumber(n);
+  }
+}
 
 void CClipTheaterDlg::OnStopAction() {
   m_pController->Stop();

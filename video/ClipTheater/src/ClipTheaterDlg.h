@@ -74,12 +74,16 @@ enum : int {
   kCmdRemaining = 32799,
   kCmdHelp = 32790,
   kCmdAbout = 32791,
+  kCmdMarker = 32777,
+  kCmdMarker2 = 32781,
 };
 
 // The About box.
 void ShowAbout(HWND owner);
 
 }  // namespace cliptheater
+
+class CiWLXMarker;
 
 class CClipTheaterDlg : public CDialog {
  public:
@@ -92,6 +96,7 @@ class CClipTheaterDlg : public CDialog {
   CVcdPlayController& Controller() { return *m_pController; }
   CVcdDiscInfo& DiscInfo() { return m_discInfo; }
   CVcdKeypadDlg& Keypad() { return *m_pKeypad; }
+  CiWLXMarker* Marker() const { return m_pMarker.get(); }
   BOOL IsFullMode() const { return m_bFullMode; }
   BOOL IsZoomed() const { return m_bZoom; }
 
@@ -132,10 +137,16 @@ class CClipTheaterDlg : public CDialog {
   void Show(int id, BOOL show);
   void Enable(int id, BOOL enable);
   void OnPictureClick(POINT p);
+  void OnKey(UINT key);
+  void OnMarkerCommand();
+  void OnPaint();
+  bool HoldsMarker() const;
   void OnKeypadDelay();
 
   std::unique_ptr<CVcdPlayController> m_pController;
   std::unique_ptr<CVcdKeypadDlg> m_pKeypad;
+  std::unique_ptr<CiWLXMarker> m_pMarker;
+  DWORD m_dwMarkerWanted = 0;  // "iWLX"
   CVcdDiscInfo m_discInfo;
   CString m_strDrive = "Q:\\";
   WORD m_wVersion = 0x0200;

@@ -107,8 +107,8 @@ TEST(PlayerHelp, TheProgramsTopicOpensThroughTheHelpControl) {
             "C:\\Program Files\\Kova\\Zentaro.chm");
   ShowHelp(nullptr);  // no topic number: 0
   HKEY key = nullptr;
-  RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\general", 0, KEY_ALL_ACCESS,
-                &key);
+  RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\general", 0,
+                KEY_ALL_ACCESS, &key);
   const DWORD topic = 4711;
   RegSetValueExA(key, "HelpTopicVCD", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&topic), 4);
   RegCloseKey(key);

@@ -7,8 +7,10 @@
 
 #include "Geometry.h"
 #include "common/RegistryKey.h"
+#include "outside/MarkerGate.h"
 #include "platform/classlib/controls.h"
 #include "platform/gdi/surface.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 #include "platform/ui/paint.h"
 #include "test_controller.h"
@@ -204,6 +206,67 @@ TEST_F(PlayerWindow, AClickOnThePictureBringsTheKeypadForTheMenuNumbers) {
   // Stop hides it
   dlg().OnStopAction();
   EXPECT_FALSE(keypad.IsShown());
+}
+
+TEST_F(PlayerWindow, NumericPadDigitsSelectAMenuNumberInPairs) {
+  Open();
+  dlg().SendMessage(kMsgDriveRequest, 'Q' - 64, 0);
+  ASSERT_EQ(dlg().Controller().GetCurrentTrack(), 2);
+  dlg().SendMessage(WM_KEYDOWN, 0x60 + 0, 0);
+  EXPECT_EQ(dlg().Controller().GetCurrentTrack(), 2) << "one digit does nothing yet";
+  dlg().SendMessage(WM_KEYDOWN, 0x60 + 2, 0);
+  EXPECT_EQ(dlg().Controller().GetCurrentTrack(), 4);
+  dlg().SendMessage(WM_KEYDOWN, VK_PRIOR, 0);  // Page Up: back in the play list's previous
+  dlg().SendMessage(WM_KEYDOWN, 'T', 0);
+  EXPECT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusNone);
+}
+
+TEST_F(PlayerWindow, WhileItHoldsTheMarkerTheFrameCarriesTheMarkerLines) {
+  platform::registry::set_machine_writable(true);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\general", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD one = 1;
+  RegSetValueExA(key, "EnableQuorvel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+  RegCloseKey(key);
+  CRegistryKey(kZentaroMaker, "Zentaro", "Orvex").WriteDword("iWLX", 1);
+  Open();
+  ASSERT_NE(dlg().Marker(), nullptr);
+  EXPECT_TRUE(dlg().Marker()->IsHoldMutex());
+
+  // A pixel of the upper line in the start mark's third run of 3 (blue): client
+  // co-ordinates (10 + 6, 3 + 2).
+  auto line_pixel = [&] {
+    Paint();
+    platform::gdi::Surface shot;
+    if (!platform::ui::capture_window(dlg().m_hWnd, shot)) return 0u;
+    RECT w = WindowRect(dlg().m_hWnd);
+    POINT origin{0, 0};
+    ClientToScreen(dlg().m_hWnd, &origin);
+    return shot.at(origin.x - w.left + 16, origin.y - w.top + 5) & 0xFFFFFFu;
+  };
+  const uint32_t with_lines = line_pixel();
+  EXPECT_EQ(with_lines, 0x0000FFu) << std::hex << with_lines;
+
+  // another window takes the marker: this one is told and repaints without the lines
+  HWND other =
+      CreateWindowEx(0, "Static", "other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  {
+    CiWLXMarker taker(other);
+    ASSERT_TRUE(taker.GetMarkerMutex());
+    EXPECT_FALSE(dlg().Marker()->IsHoldMutex());
+    EXPECT_NE(line_pixel(), with_lines);
+  }
+  DestroyWindow(other);
+  // the marker command turns the wish off and on again: on takes the marker back
+  dlg().SendMessage(WM_COMMAND, kCmdMarker, 0);
+  DWORD wanted = 7;
+  CRegistryKey(kZentaroMaker, "Zentaro", "Orvex").ReadDword("iWLX", wanted);
+  EXPECT_EQ(wanted, 0u);
+  dlg().SendMessage(WM_COMMAND, kCmdMarker, 0);
+  EXPECT_TRUE(dlg().Marker()->IsHoldMutex());
+  EXPECT_EQ(line_pixel(), with_lines);
 }
 
 TEST_F(PlayerWindow, TheWindowIsSizedOnlyAtItsCornerAndNeverBelowTheStandardSize) {
