@@ -8,11 +8,13 @@
 #include "Geometry.h"
 #include "MovieLayout.h"
 #include "common/RegistryKey.h"
+#include "common/SkinDispatch.h"
 #include "outside/MarkerGate.h"
 #include "platform/classlib/controls.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/static.h"
 #include "platform/ui/scroll.h"
+#include "uilibrary/uilibrary.h"
 #include "video/DgvCtrl.h"
 #include "video/PlayItem.h"
 #include "video/VcdCtrl.h"
@@ -79,7 +81,6 @@ DialogTemplate PlayerTemplate() {
   label(kMenuLabel, "Menu");
   label(kSceneLabel, "Scene");
   label(kAudioLabel, "Audio");
-  t.items.push_back({kDisplayPanel, "Static", "", SS_ETCHEDFRAME, 0, 0, 0, 100, 26});
   label(kTrackLabel, "TRACK");
   label(kTrackNumber, "--", SS_RIGHT);
   label(kTimeLabel, "TIME");
@@ -90,6 +91,8 @@ DialogTemplate PlayerTemplate() {
   button(kSettings, "C");
   label(kSettingLabel, "Setting");
   button(kHelp, "Help");
+  // Last: below the LCD texts that lie on it.
+  t.items.push_back({kDisplayPanel, "Static", "", SS_ETCHEDFRAME, 0, 0, 0, 100, 26});
   return t;
 }
 
@@ -158,6 +161,7 @@ BOOL CClipTheaterDlg::OnInitDialog() {
   SetWindowText(kWindowTitle);
   SendDlgItemMessage(kSlider, TBM_SETPAGESIZE, 0, 3);
   Enable(kSlider, FALSE);
+  SetUpDisplay();
   auto* audio = static_cast<CComboBox*>(GetDlgItem(kAudioCombo));
   for (const char* text : {"L", "R", "Stereo"}) audio->AddString(text);
   audio->SetCurSel(2);
@@ -219,20 +223,13 @@ int CClipTheaterDlg::NumberIn(int combo) {
 BOOL CClipTheaterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   const WORD code = HIWORD(wParam);
+  if (id >= kPlay && id <= kReturn) return OnTransportButton(id, code);
   switch (id) {
-    case kPlay:
     case kCmdPlay: OnPlayAction(); return TRUE;
-    case kPause:
     case kCmdPause: OnPauseAction(); return TRUE;
-    case kStop:
     case kCmdStop: OnStopAction(); return TRUE;
-    case kPrevious:
     case kCmdPrevious: m_pController->Previous(); return TRUE;
-    case kNext:
     case kCmdNext: m_pController->Next(); return TRUE;
-    case kReturn: m_pController->Return(); return TRUE;
-    case kRewind:
-    case kForward: return TRUE;  // a click only flashes; holding scans
     case kToSimple:
     case kToFull:
     case kCmdFullMode:
@@ -391,6 +388,7 @@ LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool*
 }
 
 void CClipTheaterDlg::OnPlayAction() {
+  m_dwHeld &= ~1u;
   if (!m_pController->GetEngine()) {
     if (!m_discInfo.Load(m_strDrive)) return;
     m_wVersion = m_discInfo.GetVersion();
@@ -411,7 +409,92 @@ void CClipTheaterDlg::OnPlayAction() {
   m_pController->Play(m_hWnd, m_strDrive);
 }
 
-void CClipTheaterDlg::OnPauseAction() { m_pController->Pause(); }
+void CClipTheaterDlg::OnPauseAction() {
+  m_dwHeld &= ~2u;
+  m_pController->Pause();
+}
+
+// The transport buttons: pressed (16), let go outside (17), clicked (0: a release on the
+// button, a key or an accelerator). A button let go outside still does its action.
+BOOL CClipTheaterDlg::OnTransportButton(int id, WORD code) {
+  const bool press = code == cliptheater::kButtonPressed;
+  const bool act = code == cliptheater::kButtonReleasedOutside || code == BN_CLICKED;
+  if (!press && !act) return TRUE;
+  switch (id) {
+    case kPlay:
+      if (press) m_dwHeld |= 1u;
+      if (act) OnPlayAction();
+      break;
+    case kPause:
+      if (press) m_dwHeld |= 2u;
+      if (act) OnPauseAction();
+      break;
+    case kStop:
+      if (press) m_dwHeld |= 4u;
+      if (act) OnStopAction();
+      break;
+    case kPrevious:
+      if (act) m_pController->Previous();
+      break;
+    case kNext:
+      if (act) m_pController->Next();
+      break;
+    case kReturn:
+      if (act) m_pController->Return();
+      break;
+    case kRewind:
+    case kForward:
+      // held down it scans every tick; a click only flashes
+      if (press) m_nScan = id == kRewind ? 1 : 2;
+      if (act) m_nScan = 0;
+      break;
+    default: break;
+  }
+  return TRUE;
+}
+
+// The display panel, its LCD texts with their fonts and colours, and the transport buttons.
+void CClipTheaterDlg::SetUpDisplay() {
+  m_panel.SubclassDlgItem(kDisplayPanel, this);
+  const int lcd_ids[4] = {kTrackLabel, kTrackNumber, kTimeLabel, kTime};
+  for (int i = 0; i < 4; ++i) m_lcd[i].SubclassDlgItem(lcd_ids[i], this);
+  const int buttons[8] = {kPlay, kPause, kStop, kPrevious, kNext, kRewind, kForward, kReturn};
+  for (int i = 0; i < 8; ++i) m_push[i].SubclassDlgItem(buttons[i], this);
+  LOGFONT lf{};
+  lf.lfHeight = -20;
+  lf.lfWidth = 10;
+  lf.lfWeight = 700;
+  lf.lfOutPrecision = 4;
+  lf.lfPitchAndFamily = 0x35;
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Courier New");
+  if (m_lcdFont.CreateFontIndirect(&lf)) {
+    m_lcd[1].SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_lcdFont.m_hObject), FALSE);
+    m_lcd[3].SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_lcdFont.m_hObject), FALSE);
+  }
+  // The labels in the dialog font at 11 pixels.
+  LOGFONT small{};
+  if (HFONT dialog = reinterpret_cast<HFONT>(SendDlgItemMessage(kMenuLabel, WM_GETFONT, 0, 0)))
+    ::GetObject(dialog, sizeof small, &small);
+  small.lfHeight = -11;
+  small.lfWidth = 0;
+  if (m_smallFont.CreateFontIndirect(&small)) {
+    for (int id : {kHelp, kVolumePanel, kMenuLabel, kSceneLabel, kAudioLabel, kTimeDisplayLabel,
+                   kSettingLabel, kTrackLabel, kTimeLabel})
+      SendDlgItemMessage(id, WM_SETFONT, reinterpret_cast<WPARAM>(m_smallFont.m_hObject), FALSE);
+  }
+  // The colours of the suite's scheme, when the UI library is there.
+  CSkinDispatch colours;
+  if (!colours.CreateDispatch(outside::uilibrary::CLSID_UIColourScheme)) return;
+  LONG v = 0;
+  if (colours.Invoke2Three(0x30001, 2, 0, &v) == 0) m_panel.m_crPanel = static_cast<COLORREF>(v);
+  if (colours.Invoke1One(20, &v) == 0) m_panel.m_crLight = static_cast<COLORREF>(v);
+  if (colours.Invoke1One(21, &v) == 0) m_panel.m_crInner = static_cast<COLORREF>(v);
+  if (colours.Invoke1One(16, &v) == 0) m_panel.m_crShadow = static_cast<COLORREF>(v);
+  for (CLcdText& lcd : m_lcd) {
+    if (colours.Invoke2Three(0x30001, 2, 0, &v) == 0) lcd.m_crBack = static_cast<COLORREF>(v);
+    if (colours.Invoke2Three(0x40001, 2, 255, &v) == 0) lcd.m_crText = static_cast<COLORREF>(v);
+  }
+}
 
 bool CClipTheaterDlg::HoldsMarker() const { return m_pMarker && m_pMarker->IsHoldMutex(); }
 
@@ -491,6 +574,7 @@ void CClipTheaterDlg::OnKey(UINT key) {
 }
 
 void CClipTheaterDlg::OnStopAction() {
+  m_dwHeld &= ~4u;
   m_pController->Stop();
   m_pController->Close();
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -560,10 +644,7 @@ void CClipTheaterDlg::UpdateStatusDisplay() {
   } else if (const WORD t = m_pController->GetCurrentTrack(); t >= 2) {
     track = CString::Formatted("%02d", t - 1);  // the disc's first track holds its data
   }
-  if (track != m_strTrack) {
-    m_strTrack = track;
-    SetDlgItemText(kTrackNumber, track);
-  }
+  m_lcd[1].SetTextIfChanged(track);
 
   if (m_bFullMode) {
     CString time = " --:--";
@@ -573,9 +654,7 @@ void CClipTheaterDlg::UpdateStatusDisplay() {
       const int r = (lm - pm) * 60 - ps + ls;
       time = r > 0 ? CString::Formatted("-%02d:%02d", r / 60, r % 60) : CString(" 00:00");
     }
-    CString shown;
-    GetDlgItemText(kTime, shown);
-    if (shown != time) SetDlgItemText(kTime, time);
+    m_lcd[3].SetTextIfChanged(time);
   }
 
   CVcdCtrl* engine = m_pController->GetEngine();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "DiscInfo.h"
+#include "DisplayControls.h"
 #include "KeypadDlg.h"
 #include "PlayController.h"
 #include "platform/classlib/dialog.h"
@@ -97,6 +98,8 @@ class CClipTheaterDlg : public CDialog {
   CVcdDiscInfo& DiscInfo() { return m_discInfo; }
   CVcdKeypadDlg& Keypad() { return *m_pKeypad; }
   CiWLXMarker* Marker() const { return m_pMarker.get(); }
+  CLcdText& TrackText() { return m_lcd[1]; }
+  int GetScanDirection() const { return m_nScan; }
   BOOL IsFullMode() const { return m_bFullMode; }
   BOOL IsZoomed() const { return m_bZoom; }
 
@@ -138,6 +141,8 @@ class CClipTheaterDlg : public CDialog {
   void Enable(int id, BOOL enable);
   void OnPictureClick(POINT p);
   void OnKey(UINT key);
+  BOOL OnTransportButton(int id, WORD code);
+  void SetUpDisplay();
   void OnMarkerCommand();
   void OnPaint();
   bool HoldsMarker() const;
@@ -146,6 +151,12 @@ class CClipTheaterDlg : public CDialog {
   std::unique_ptr<CVcdPlayController> m_pController;
   std::unique_ptr<CVcdKeypadDlg> m_pKeypad;
   std::unique_ptr<CiWLXMarker> m_pMarker;
+  CLcdPanel m_panel;
+  CLcdText m_lcd[4];  // "TRACK", the track number, "TIME", the time
+  CNotifyPushButton m_push[8];
+  CFont m_lcdFont;
+  CFont m_smallFont;
+  DWORD m_dwHeld = 0;          // bit 0 Play, bit 1 Pause, bit 2 Stop held down
   DWORD m_dwMarkerWanted = 0;  // "iWLX"
   CVcdDiscInfo m_discInfo;
   CString m_strDrive = "Q:\\";
@@ -162,7 +173,6 @@ class CClipTheaterDlg : public CDialog {
   BOOL m_bRemaining = FALSE;
   BOOL m_bMenuEdited = TRUE;
   BOOL m_bFocusOnce = TRUE;
-  CString m_strTrack;
   RECT m_rcSaved{0, 0, 400, 325};
   RECT m_rcAspect{0, 0, 400, 325};
 };

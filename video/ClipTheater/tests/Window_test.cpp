@@ -269,6 +269,33 @@ TEST_F(PlayerWindow, WhileItHoldsTheMarkerTheFrameCarriesTheMarkerLines) {
   EXPECT_EQ(line_pixel(), with_lines);
 }
 
+TEST_F(PlayerWindow, APlayButtonLetGoOutsideStillPlaysAndTheLcdRepaintsOnlyOnChange) {
+  CRegistryKey(kZentaroMaker, "Zentaro", "VIDEO CD").WriteString("cdrom_drive", "Q:");
+  window = std::make_unique<TestDlg>();
+  Open();
+  HWND play = dlg().GetDlgItem(kPlay)->m_hWnd;
+  SendMessage(play, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusNone) << "pressed only";
+  SendMessage(play, WM_LBUTTONUP, 0, MAKELPARAM(40, 5));  // 10 pixels right of the button
+  EXPECT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusPlaying);
+
+  // Rewind scans while held; let go outside, it stops scanning
+  HWND rewind = dlg().GetDlgItem(kRewind)->m_hWnd;
+  SendMessage(rewind, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_EQ(dlg().GetScanDirection(), 1);
+  SendMessage(rewind, WM_LBUTTONUP, 0, MAKELPARAM(5, -3));
+  EXPECT_EQ(dlg().GetScanDirection(), 0);
+
+  CLcdText& track = dlg().TrackText();
+  Paint();
+  const int before = track.m_nPaints;
+  track.SetTextIfChanged("07");
+  Paint();
+  track.SetTextIfChanged("07");
+  Paint();
+  EXPECT_EQ(track.m_nPaints, before + 1);
+}
+
 TEST_F(PlayerWindow, TheWindowIsSizedOnlyAtItsCornerAndNeverBelowTheStandardSize) {
   Open();
   const RECT w = WindowRect(dlg().m_hWnd);

@@ -1,0 +1,96 @@
+#include "DisplayControls.h"
+
+#include "platform/gdi.h"
+
+namespace {
+
+void Fill(HDC dc, int l, int t, int r, int b, COLORREF colour) {
+  const RECT rect{l, t, r, b};
+  HBRUSH brush = CreateSolidBrush(colour & 0xFFFFFF);
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+}
+
+void Notify(HWND button, WORD code) {
+  ::SendMessage(::GetParent(button), WM_COMMAND,
+                MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(button)), code),
+                reinterpret_cast<LPARAM>(button));
+}
+
+}  // namespace
+
+LRESULT CLcdPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return TRUE;
+  if (message != WM_PAINT) return CWnd::WindowProc(message, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  RECT c;
+  ::GetClientRect(m_hWnd, &c);
+  Fill(dc, c.left, c.top, c.right, c.top + 1, m_crShadow);
+  Fill(dc, c.left, c.top, c.left + 1, c.bottom, m_crShadow);
+  Fill(dc, c.left + 1, c.top + 1, c.right - 1, c.top + 2, m_crInner);
+  Fill(dc, c.left + 1, c.top + 1, c.left + 2, c.bottom - 1, m_crInner);
+  Fill(dc, c.right - 1, c.top, c.right, c.bottom, m_crLight);
+  Fill(dc, c.left, c.bottom - 1, c.right, c.bottom, m_crLight);
+  Fill(dc, c.left + 2, c.top + 2, c.right - 1, c.bottom - 1, m_crPanel);
+  // The mute mark comes from the UI library's painter, which this build does not have:
+  // no mark is drawn, as when that object cannot be created.
+  ::EndPaint(m_hWnd, &ps);
+  return 0;
+}
+
+void CLcdText::SetTextIfChanged(const char* text) {
+  CString now;
+  GetWindowText(now);
+  if (now == (text ? text : "")) return;
+  SendMessage(WM_SETREDRAW, FALSE);
+  SetWindowText(text);
+  SendMessage(WM_SETREDRAW, TRUE);
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CLcdText::Show(int state) {
+  m_nShow = state;
+  ShowWindow(state);
+}
+
+LRESULT CLcdText::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return TRUE;
+  if (message != WM_PAINT) return CWnd::WindowProc(message, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  if (m_nShow == SW_SHOW) {
+    ++m_nPaints;
+    RECT c;
+    ::GetClientRect(m_hWnd, &c);
+    Fill(dc, c.left, c.top, c.right, c.bottom, m_crBack);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT)));
+    ::SetTextColor(dc, m_crText & 0xFFFFFF);
+    ::SetBkMode(dc, TRANSPARENT);
+    CString text;
+    GetWindowText(text);
+    ::TextOut(dc, 0, 0, text, static_cast<int>(text.size()));
+    ::SelectObject(dc, old);
+  }
+  ::EndPaint(m_hWnd, &ps);
+  return 0;
+}
+
+LRESULT CNotifyPushButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN: Notify(m_hWnd, cliptheater::kButtonPressed); break;
+    case WM_LBUTTONUP: {
+      RECT c;
+      ::GetClientRect(m_hWnd, &c);
+      const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      if (p.x < c.left || p.x >= c.right || p.y < c.top || p.y >= c.bottom)
+        Notify(m_hWnd, cliptheater::kButtonReleasedOutside);
+      break;
+    }
+    case WM_RBUTTONUP:
+      if (wParam & MK_LBUTTON) return 0;  // the left button still holds it
+      break;
+    default: break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
