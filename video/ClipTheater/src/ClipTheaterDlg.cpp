@@ -144,6 +144,14 @@ CClipTheaterDlg::CClipTheaterDlg(std::unique_ptr<CVcdPlayController> controller,
     : CDialog(PlayerTemplate(), parent),
       m_pController(std::move(controller)),
       m_pKeypad(std::make_unique<CVcdKeypadDlg>(*m_pController)) {
+  // The volume panel, told that the Video CD player uses the sound.
+  if (m_volumePanel.CreateDispatch("LevelPanel.MixerWindow2")) {
+    BOOL ok = FALSE;
+    try {
+      m_volumePanel.InvokeHelper(4, DISPATCH_METHOD, VT_BOOL, &ok, VTS_I2, static_cast<short>(3));
+    } catch (const COleException&) {
+    }
+  }
   CString drive;
   if (VideoCdKey().ReadString("cdrom_drive", drive) && !drive.empty()) {
     if (drive.back() != '\\') drive += '\\';
@@ -162,6 +170,11 @@ BOOL CClipTheaterDlg::OnInitDialog() {
   SendDlgItemMessage(kSlider, TBM_SETPAGESIZE, 0, 3);
   Enable(kSlider, FALSE);
   SetUpDisplay();
+  m_level.SubclassDlgItem(kLevelMonitor, this);
+  m_level.Initialize(m_hWnd, 68, 32, 32, 2);
+  m_level.ShowWindow(SW_HIDE);
+  m_level.SetWindowText("");
+  ReadMuteState();
   auto* audio = static_cast<CComboBox*>(GetDlgItem(kAudioCombo));
   for (const char* text : {"L", "R", "Stereo"}) audio->AddString(text);
   audio->SetCurSel(2);
@@ -244,6 +257,18 @@ BOOL CClipTheaterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kHelp:
     case kCmdHelp: ShowHelp(m_hWnd); return TRUE;
     case kCmdAbout: ShowAbout(m_hWnd); return TRUE;
+    case kMute: OnMute(); return TRUE;
+    case kVolumeDown:
+    case kVolumeUp: OnVolumeStep(id == kVolumeUp); return TRUE;
+    case kVolumePanel:
+      if (m_volumePanel.m_lpDispatch) {
+        BOOL shown = FALSE;
+        try {
+          m_volumePanel.InvokeHelper(1, DISPATCH_METHOD, VT_BOOL, &shown, VTS_NONE);
+        } catch (const COleException&) {
+        }
+      }
+      return TRUE;
     case kCmdMarker:
     case kCmdMarker2: OnMarkerCommand(); return TRUE;
     case kCmdExit: PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); return TRUE;
@@ -295,6 +320,8 @@ LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool*
       *handled = false;
       return 0;
     case WM_PAINT: OnPaint(); return 0;
+    case cliptheater::kMsgLevelDone: OnLevelDone(); return 0;
+    case MM_MIXM_CONTROL_CHANGE: ReadMuteState(); return 0;
     case WM_KEYDOWN: OnKey(static_cast<UINT>(wparam)); return 0;
     case WM_TIMER:
       if (wparam == kTickTimer) OnTick();
@@ -407,6 +434,51 @@ void CClipTheaterDlg::OnPlayAction() {
     return;
   }
   m_pController->Play(m_hWnd, m_strDrive);
+}
+
+void CClipTheaterDlg::ReadMuteState() {
+  BOOL muted = FALSE;
+  if (!m_level.ReadMute(&muted)) return;
+  m_panel.m_bMute = muted;
+  if (m_bFullMode && m_panel.m_hWnd) {
+    const RECT icon{57, 19, 73, 35};
+    ::InvalidateRect(m_panel.m_hWnd, &icon, TRUE);
+  }
+}
+
+void CClipTheaterDlg::OnMute() {
+  BOOL muted = FALSE;
+  if (!m_level.ReadMute(&muted)) return;
+  m_level.SetMute(!muted);
+  m_panel.m_bMute = !muted;
+  if (m_bFullMode) {
+    const RECT icon{57, 19, 73, 35};
+    ::InvalidateRect(m_panel.m_hWnd, &icon, TRUE);
+  }
+}
+
+// The level takes the time's place while the volume is stepped.
+void CClipTheaterDlg::OnVolumeStep(bool up) {
+  m_bLevelShown = TRUE;
+  KillTimer(kTickTimer);
+  Show(kTimeLabel, FALSE);
+  Show(kTime, FALSE);
+  if (m_bFullMode) m_level.ShowWindow(SW_SHOW);
+  if (up)
+    m_level.VolumeUp();
+  else
+    m_level.VolumeDown();
+}
+
+void CClipTheaterDlg::OnLevelDone() {
+  if (!m_bZoom && m_bFullMode) {
+    Show(kTimeLabel, TRUE);
+    Show(kTime, TRUE);
+    ::InvalidateRect(::GetDlgItem(m_hWnd, kTime), nullptr, TRUE);
+  }
+  m_bLevelShown = FALSE;
+  m_level.ShowWindow(SW_HIDE);
+  SetTimer(kTickTimer, kTickMs);
 }
 
 void CClipTheaterDlg::OnPauseAction() {
@@ -646,7 +718,7 @@ void CClipTheaterDlg::UpdateStatusDisplay() {
   }
   m_lcd[1].SetTextIfChanged(track);
 
-  if (m_bFullMode) {
+  if (m_bFullMode && !m_bLevelShown) {
     CString time = " --:--";
     if (loaded && !m_bRemaining) {
       time = CString::Formatted(" %02d:%02d", pm, ps);
@@ -719,9 +791,9 @@ void CClipTheaterDlg::ShowNormalControls(BOOL show) {
     const bool has = ::SendDlgItemMessage(m_hWnd, id, CB_GETCOUNT, 0, 0) > 0;
     Enable(id, panel && has);
   }
-  Show(kTimeLabel, panel);
-  Show(kTime, panel);
-  Show(kLevelMonitor, FALSE);
+  Show(kTimeLabel, panel && !m_bLevelShown);
+  Show(kTime, panel && !m_bLevelShown);
+  Show(kLevelMonitor, panel && m_bLevelShown);
 }
 
 void CClipTheaterDlg::Item(int id, int x, int y, int w, int h) {

@@ -9,6 +9,7 @@
 #include "DiscInfo.h"
 #include "DisplayControls.h"
 #include "KeypadDlg.h"
+#include "LevelMonitor.h"
 #include "PlayController.h"
 #include "platform/classlib/dialog.h"
 
@@ -77,6 +78,7 @@ enum : int {
   kCmdAbout = 32791,
   kCmdMarker = 32777,
   kCmdMarker2 = 32781,
+  kCmdPrefsSheet = 32794,
 };
 
 // The About box.
@@ -99,6 +101,9 @@ class CClipTheaterDlg : public CDialog {
   CVcdKeypadDlg& Keypad() { return *m_pKeypad; }
   CiWLXMarker* Marker() const { return m_pMarker.get(); }
   CLcdText& TrackText() { return m_lcd[1]; }
+  CLevelMonitor& LevelMonitor() { return m_level; }
+  CLcdPanel& Panel() { return m_panel; }
+  BOOL IsLevelShown() const { return m_bLevelShown; }
   int GetScanDirection() const { return m_nScan; }
   BOOL IsFullMode() const { return m_bFullMode; }
   BOOL IsZoomed() const { return m_bZoom; }
@@ -143,6 +148,10 @@ class CClipTheaterDlg : public CDialog {
   void OnKey(UINT key);
   BOOL OnTransportButton(int id, WORD code);
   void SetUpDisplay();
+  void OnMute();
+  void OnVolumeStep(bool up);
+  void OnLevelDone();
+  void ReadMuteState();
   void OnMarkerCommand();
   void OnPaint();
   bool HoldsMarker() const;
@@ -156,6 +165,9 @@ class CClipTheaterDlg : public CDialog {
   CNotifyPushButton m_push[8];
   CFont m_lcdFont;
   CFont m_smallFont;
+  CLevelMonitor m_level;
+  BOOL m_bLevelShown = FALSE;
+  COleDispatchDriver m_volumePanel;
   DWORD m_dwHeld = 0;          // bit 0 Play, bit 1 Pause, bit 2 Stop held down
   DWORD m_dwMarkerWanted = 0;  // "iWLX"
   CVcdDiscInfo m_discInfo;

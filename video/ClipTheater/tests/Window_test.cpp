@@ -9,12 +9,15 @@
 #include "common/RegistryKey.h"
 #include "outside/MarkerGate.h"
 #include "platform/classlib/controls.h"
+#include "platform/com/com.h"
 #include "platform/gdi/surface.h"
+#include "platform/media/sound_settings.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "platform/ui/paint.h"
 #include "test_controller.h"
 #include "testkit/golden.h"
+#include "testkit/home.h"
 
 using namespace vcdtest;
 using namespace cliptheater;
@@ -45,7 +48,7 @@ class PlayerWindow : public Disc {
     window = std::make_unique<TestDlg>();  // reads the drive setting
   }
   void TearDown() override {
-    if (window->m_hWnd) window->DestroyWindow();
+    if (window && window->m_hWnd) window->DestroyWindow();
     window.reset();
     Disc::TearDown();
   }
@@ -294,6 +297,50 @@ TEST_F(PlayerWindow, APlayButtonLetGoOutsideStillPlaysAndTheLcdRepaintsOnlyOnCha
   track.SetTextIfChanged("07");
   Paint();
   EXPECT_EQ(track.m_nPaints, before + 1);
+}
+
+TEST_F(PlayerWindow, TheVolumeStepsShowTheLevelInPlaceOfTheTimeAndMuteSwitches) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  const auto lib = testkit::bin_dir().parent_path() / "lib" / "libMixerDevice.so";
+  ASSERT_EQ(platform::com::register_server_library(lib.string()), S_OK);
+  platform::media::sound::Settings sound;
+  sound.backend = platform::media::sound::Backend::Simulated;
+  platform::media::sound::write_settings(sound);
+  window = std::make_unique<TestDlg>();
+  Open();
+  CLevelMonitor& level = dlg().LevelMonitor();
+  ASSERT_EQ(level.GetMaximum(), 65535);
+  auto command = [&](int id) { dlg().SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+
+  // up to the maximum, and once more: the maximum again, all bars lit
+  for (int i = 0; i < 40; ++i) command(kVolumeUp);
+  EXPECT_EQ(level.GetLevel(), 65535);
+  EXPECT_EQ(level.LitBars(), 16);
+  EXPECT_TRUE(dlg().IsLevelShown());
+  EXPECT_TRUE(IsWindowVisible(level.m_hWnd));
+  EXPECT_FALSE(IsWindowVisible(dlg().GetDlgItem(kTime)->m_hWnd));
+  // down past the minimum: the minimum
+  for (int i = 0; i < 40; ++i) command(kVolumeDown);
+  EXPECT_EQ(level.GetLevel(), 0);
+  EXPECT_EQ(level.LitBars(), 0);
+  // the level's time is up: the time shows again
+  dlg().SendMessage(kMsgLevelDone, 0, 0);
+  EXPECT_FALSE(dlg().IsLevelShown());
+  EXPECT_FALSE(IsWindowVisible(level.m_hWnd));
+  EXPECT_TRUE(IsWindowVisible(dlg().GetDlgItem(kTime)->m_hWnd));
+
+  BOOL muted = TRUE;
+  ASSERT_TRUE(level.ReadMute(&muted));
+  command(kMute);
+  BOOL now = muted;
+  ASSERT_TRUE(level.ReadMute(&now));
+  EXPECT_NE(now, muted);
+  EXPECT_EQ(dlg().Panel().m_bMute, now);
+  command(kMute);
+  ASSERT_TRUE(level.ReadMute(&now));
+  EXPECT_EQ(now, muted);
+  window.reset();
+  CoUninitialize();
 }
 
 TEST_F(PlayerWindow, TheWindowIsSizedOnlyAtItsCornerAndNeverBelowTheStandardSize) {
