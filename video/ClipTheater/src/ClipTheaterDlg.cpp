@@ -7,11 +7,13 @@
 #include "DriveSelectDlg.h"
 #include "Geometry.h"
 #include "MovieLayout.h"
+#include "PlayerMenus.h"
 #include "common/RegistryKey.h"
 #include "common/SkinDispatch.h"
 #include "outside/MarkerGate.h"
 #include "platform/classlib/controls.h"
 #include "platform/controls/common_controls.h"
+#include "platform/controls/menu.h"
 #include "platform/controls/static.h"
 #include "platform/ui/scroll.h"
 #include "uilibrary/uilibrary.h"
@@ -258,6 +260,14 @@ BOOL CClipTheaterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCmdHelp: ShowHelp(m_hWnd); return TRUE;
     case kCmdAbout: ShowAbout(m_hWnd); return TRUE;
     case kMute: OnMute(); return TRUE;
+    case kSettings:
+    case kTimeMenu: {
+      POINT at{0, 0};
+      ::GetCursorPos(&at);
+      ShowMenu(id == kSettings ? 1 : 2, at);
+      return TRUE;
+    }
+    case kCmdProperty: OnDiscProperty(); return TRUE;
     case kVolumeDown:
     case kVolumeUp: OnVolumeStep(id == kVolumeUp); return TRUE;
     case kVolumePanel:
@@ -322,6 +332,17 @@ LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool*
     case WM_PAINT: OnPaint(); return 0;
     case cliptheater::kMsgLevelDone: OnLevelDone(); return 0;
     case MM_MIXM_CONTROL_CHANGE: ReadMuteState(); return 0;
+    case WM_CONTEXTMENU: {
+      POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+      POINT client = at;
+      ::ScreenToClient(m_hWnd, &client);
+      if (lparam == -1 || client.x < 0 || client.y < 0) {
+        *handled = false;
+        return 0;
+      }
+      ShowMenu(0, at);
+      return 0;
+    }
     case WM_KEYDOWN: OnKey(static_cast<UINT>(wparam)); return 0;
     case WM_TIMER:
       if (wparam == kTickTimer) OnTick();
@@ -434,6 +455,55 @@ void CClipTheaterDlg::OnPlayAction() {
     return;
   }
   m_pController->Play(m_hWnd, m_strDrive);
+}
+
+void CClipTheaterDlg::ShowMenu(int which, POINT screen) {
+  MenuState state;
+  state.standard_size = m_rcSaved.right - m_rcSaved.left == kStandardWidth &&
+                        m_rcSaved.bottom - m_rcSaved.top == kStandardHeight;
+  state.zoomed = m_bZoom;
+  state.full_mode = m_bFullMode;
+  CVcdCtrl* engine = m_pController->GetEngine();
+  state.audio_only_or_no_player = m_pController->IsAudioOnly() || !engine || !engine->GetDgvCtrl();
+  state.can_previous = engine && engine->CanTransit(kTransPrev);
+  state.can_next = engine && engine->CanTransit(kTransNext);
+  state.remaining_time = m_bRemaining;
+  HMENU menu = ComposePlayerMenu(static_cast<PlayerMenu>(which), state);
+  ::TrackPopupMenu(menu, which == 0 ? TPM_RIGHTBUTTON : 0, screen.x, screen.y, 0, m_hWnd, nullptr);
+  ::DestroyMenu(menu);
+}
+
+// The disc's properties, read from the disc when no disc is open.
+void CClipTheaterDlg::OnDiscProperty() {
+  if (!m_pController->GetEngine()) {
+    if (!m_discInfo.Load(m_strDrive)) {
+      MessageBox(kCannotOpen, nullptr, MB_OK | MB_ICONEXCLAMATION);
+      return;
+    }
+    m_wVersion = m_discInfo.GetVersion();
+    m_strAlbum = m_discInfo.GetAlbumId();
+    m_dwTotalBytes = m_discInfo.GetTotalBytes();
+    m_dwTracks = m_discInfo.GetTrackFiles();
+  }
+  DialogTemplate t;
+  t.caption = "Disk Property";
+  t.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  t.cx = 200;
+  t.cy = 100;
+  t.items.push_back({1071, "Static", m_strAlbum, SS_LEFT, 0, 40, 8, 150, 8});
+  t.items.push_back({1072, "Static", "Type", SS_LEFT, 0, 10, 26, 50, 8});
+  t.items.push_back({1076, "Edit", VersionText(m_wVersion), WS_DISABLED, 0, 70, 24, 120, 12});
+  t.items.push_back({1074, "Static", "All tracks", SS_LEFT, 0, 10, 42, 50, 8});
+  t.items.push_back({1078, "Edit",
+                     CString::Formatted("%lu", static_cast<unsigned long>(m_dwTracks)), WS_DISABLED,
+                     0, 70, 40, 120, 12});
+  t.items.push_back({1075, "Static", "Size", SS_LEFT, 0, 10, 58, 50, 8});
+  t.items.push_back({1079, "Edit",
+                     CString::Formatted("%lu", static_cast<unsigned long>(m_dwTotalBytes)),
+                     WS_DISABLED, 0, 70, 56, 120, 12});
+  t.items.push_back({IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 140, 80, 50, 14});
+  CDialog property(std::move(t), m_hWnd);
+  property.DoModal();
 }
 
 void CClipTheaterDlg::ReadMuteState() {

@@ -79,6 +79,7 @@ enum : int {
   kCmdMarker = 32777,
   kCmdMarker2 = 32781,
   kCmdPrefsSheet = 32794,
+  kCmdProperty = 32789,
 };
 
 // The About box.
@@ -149,6 +150,8 @@ class CClipTheaterDlg : public CDialog {
   BOOL OnTransportButton(int id, WORD code);
   void SetUpDisplay();
   void OnMute();
+  void ShowMenu(int which, POINT screen);
+  void OnDiscProperty();
   void OnVolumeStep(bool up);
   void OnLevelDone();
   void ReadMuteState();
