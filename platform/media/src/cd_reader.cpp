@@ -17,6 +17,11 @@ void quiet_cdio() {
   std::call_once(once, [] { cdio_log_set_handler([](cdio_log_level_t, const char*) {}); });
 }
 
+class Reader;
+// The reader whose corrector is reading on this thread (the corrector's reads carry no
+// context of ours).
+thread_local Reader* t_reading = nullptr;
+
 class Reader final : public CdReader {
  public:
   ~Reader() override {
@@ -50,8 +55,10 @@ class Reader final : public CdReader {
         any_audio ? (d_.tracks.front().audio ? DiscKind::Audio : DiscKind::Data) : DiscKind::Data;
     if (any_audio) {
       drive_ = cdio_cddap_identify_cdio(cdio_, CDDA_MESSAGE_FORGETIT, nullptr);
-      if (!drive_ || cdio_cddap_open(drive_) != 0)
+      if (!drive_ || cdio_cddap_open(drive_) != 0 || !drive_->read_audio)
         return *why = "the disc's audio cannot be read", false;
+      plain_read_ = drive_->read_audio;
+      drive_->read_audio = guarded_read;
       paranoia_ = start_paranoia();
       if (!paranoia_) return *why = "the disc's audio cannot be read", false;
     }
@@ -61,7 +68,7 @@ class Reader final : public CdReader {
   const DiscDescriptor& descriptor() const override { return d_; }
 
   int read_audio(uint32_t address, int count, uint8_t* dst) override {
-    if (!paranoia_ || address < CDIO_PREGAP_SECTORS) return -1;
+    if (!paranoia_ || lost_ || address < CDIO_PREGAP_SECTORS) return -1;
     if (address >= d_.leadout) return 0;
     count = static_cast<int>(std::min<uint32_t>(count, d_.leadout - address));
     const lsn_t lsn = static_cast<lsn_t>(address - CDIO_PREGAP_SECTORS);
@@ -69,17 +76,41 @@ class Reader final : public CdReader {
       cdio_paranoia_seek(paranoia_, lsn, SEEK_SET);
       next_ = lsn;
     }
+    t_reading = this;
     for (int i = 0; i < count; ++i) {
       const int16_t* s = cdio_paranoia_read_limited(paranoia_, nullptr, 3);
-      if (!s) return i > 0 ? i : -1;
+      if (!s || lost_) {
+        t_reading = nullptr;
+        return i > 0 ? i : -1;
+      }
       // Samples come in the host's order; the output takes little-endian.
       std::memcpy(dst + static_cast<size_t>(i) * kAudioSectorBytes, s, kAudioSectorBytes);
       ++next_;
     }
+    t_reading = nullptr;
     return count;
   }
 
  private:
+  // The corrector retries a read that fails for ever (a disc taken out, an image cut
+  // short), so its reads go through here: a read that fails a few times over marks the
+  // medium lost and answers silence, which lets the corrector return, and the reader
+  // then reports the loss.
+  static long guarded_read(cdrom_drive_t* d, void* p, lsn_t begin, long sectors) {
+    Reader* r = t_reading;
+    if (!r || r->lost_) return r ? fill_silence(p, sectors) : -1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const long n = r->plain_read_(d, p, begin, sectors);
+      if (n > 0) return n;
+    }
+    r->lost_ = true;
+    return fill_silence(p, sectors);
+  }
+  static long fill_silence(void* p, long sectors) {
+    if (p) std::memset(p, 0, static_cast<size_t>(sectors) * kAudioSectorBytes);  // null: a timing read
+    return sectors;
+  }
+
   // Full correction, but never looping for ever on a bad sector: a scratch plays as a
   // repaired (or skipped) sector instead of stalling the play.
   cdrom_paranoia_t* start_paranoia() {
@@ -91,6 +122,8 @@ class Reader final : public CdReader {
   CdIo_t* cdio_ = nullptr;
   cdrom_drive_t* drive_ = nullptr;
   cdrom_paranoia_t* paranoia_ = nullptr;
+  long (*plain_read_)(cdrom_drive_t*, void*, lsn_t, long) = nullptr;
+  bool lost_ = false;  // the medium stopped giving sound: every later read fails
   lsn_t next_ = -1;
   DiscDescriptor d_;
 };

@@ -103,6 +103,11 @@ class FixtureDisc final : public DiscSource {
   FixtureDisc(fs::path folder, DiscDescriptor d) : folder_(std::move(folder)), d_(std::move(d)) {}
   const DiscDescriptor& descriptor() const override { return d_; }
   fs::path root() const override { return folder_ / "root"; }
+  std::string audio_source() const override {
+    std::error_code ec;
+    const fs::path cue = folder_ / "disc.cue";
+    return fs::is_regular_file(cue, ec) ? cue.string() : std::string();
+  }
 
  private:
   fs::path folder_;

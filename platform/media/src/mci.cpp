@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "alarm.h"
+#include "cd_reader.h"
 #include "file_source.h"
 #include "internal.h"
 #include "midi_synth.h"
+#include "pcm_feeder.h"
 #include "platform/clock.h"
 #include "platform/fd.h"
 #include "platform/home.h"
@@ -110,6 +112,17 @@ class Device {
 
   // Looks at the device again soon, from the timer queue: for news from another thread.
   void wake() { alarm_.set(now()); }
+
+  // The sound of a play failed (the output device went, the medium cannot be read): the
+  // play ends where it is, with a failure.
+  void fail_play(Notices& out) {
+    if (tl_.mode == Timeline::Stopped) return;
+    notify_pending(MCI_NOTIFY_FAILURE, out);
+    tl_.hold(Timeline::Stopped, now());
+    ++generation_;
+    alarm_.cancel();
+    cv_.notify_all();
+  }
 
   static void post(const Notices& out) {
     for (const Notice& n : out)
@@ -216,8 +229,13 @@ class CdAudio final : public Device {
  protected:
   void check_medium(Notices& out) override {
     const uint64_t serial = media_serial(letter_);
-    if (serial == serial_) return;
+    if (serial == serial_) {
+      if (feeder_.failed()) fail_play(out);
+      return;
+    }
     serial_ = serial;
+    feeder_.stop();
+    reader_.reset();
     // The disc went (or another came): a play in progress fails.
     if (tl_.mode != Timeline::Stopped) notify_pending(MCI_NOTIFY_FAILURE, out);
     pending_ = false;
@@ -228,6 +246,35 @@ class CdAudio final : public Device {
     disc_ = disc_in(letter_);
     if (has_toc()) tl_.pos = disc().tracks.front().start;
   }
+
+  // The disc's sound from `from` to `to` (absolute addresses) on the output device, read
+  // on the feeder's thread. A disc that has no digital source keeps time silently.
+  void on_play(int64_t from, int64_t to) override {
+    feeder_.stop();
+    if (!disc_) return;
+    std::string source = disc_->audio_source();
+    if (source.empty()) return;
+    constexpr int kSectorFrames = detail::kAudioSectorBytes / 4;
+    auto read = [this, source = std::move(source), at = static_cast<uint32_t>(from),
+                 to = static_cast<uint32_t>(to)](void* dst, int frames) mutable {
+      if (at >= to) return detail::PcmFeeder::kEnd;
+      if (!reader_) {
+        std::string why;
+        reader_ = detail::CdReader::open(source, &why);
+        if (!reader_) {
+          platform::log_warning("media", "the disc's sound cannot be read (%s)", why.c_str());
+          return detail::PcmFeeder::kFault;
+        }
+      }
+      const int sectors = static_cast<int>(std::min<uint32_t>(frames / kSectorFrames, to - at));
+      const int got = reader_->read_audio(at, sectors, static_cast<uint8_t*>(dst));
+      if (got <= 0) return detail::PcmFeeder::kFault;
+      at += static_cast<uint32_t>(got);
+      return got * kSectorFrames;
+    };
+    feeder_.start(AudioFormat{44100, 2, SampleType::S16}, 4 * kSectorFrames, std::move(read));
+  }
+  void on_halt() override { feeder_.stop(); }
 
   MCIERROR handle(std::unique_lock<std::mutex>& lock, UINT msg, DWORD flags, DWORD_PTR param, Notices& out) override {
     switch (msg) {
@@ -398,6 +445,10 @@ class CdAudio final : public Device {
   DWORD format_ = MCI_FORMAT_MSF;
   uint64_t serial_ = 0;
   std::unique_ptr<DiscSource> disc_;
+  // Used by the feeder's thread while a feed runs, and otherwise under the lock. Declared
+  // before the feeder, which goes first and so ends any feed still using it.
+  std::unique_ptr<detail::CdReader> reader_;
+  detail::PcmFeeder feeder_{[this] { wake(); }};
 };
 
 // ---------------------------------------------------------------------------------
@@ -432,11 +483,7 @@ class FileDevice final : public Device {
   }
   // The sound device failed under a play: the play ends with a failure.
   void check_medium(Notices& out) override {
-    if (!synth_ || tl_.mode == Timeline::Stopped || !synth_->failed()) return;
-    notify_pending(MCI_NOTIFY_FAILURE, out);
-    tl_.hold(Timeline::Stopped, now());
-    ++generation_;
-    cv_.notify_all();
+    if (synth_ && synth_->failed()) fail_play(out);
   }
 
   MCIERROR handle(std::unique_lock<std::mutex>& lock, UINT msg, DWORD flags, DWORD_PTR param, Notices& out) override {

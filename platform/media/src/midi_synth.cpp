@@ -2,12 +2,11 @@
 
 #include <fluidsynth.h>
 
-#include <atomic>
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
-#include "platform/media/audio_output.h"
+#include "pcm_feeder.h"
 
 namespace platform::media::detail {
 namespace {
@@ -27,10 +26,10 @@ void quiet_fluidsynth() {
 class FluidSynth final : public MidiSynth {
  public:
   FluidSynth(std::vector<uint8_t> smf, std::function<void()> failed)
-      : smf_(std::move(smf)), on_failed_(std::move(failed)) {}
+      : smf_(std::move(smf)), feeder_(std::move(failed)) {}
 
   ~FluidSynth() override {
-    stop();
+    feeder_.stop();
     if (synth_) delete_fluid_synth(synth_);
     if (settings_) delete_fluid_settings(settings_);
   }
@@ -47,84 +46,63 @@ class FluidSynth final : public MidiSynth {
     return true;
   }
 
+  // The synthesizer is only touched by one feed at a time: stop() waits for the last.
   void play(int64_t from_ms, int64_t to_ms) override {
-    stop();
-    quit_ = false;
-    failed_ = false;
-    worker_ = std::thread([this, from_ms, to_ms] { render(from_ms, to_ms); });
+    feeder_.stop();
+    feeder_.start(AudioFormat{kRate, 2, SampleType::S16}, kChunkFrames, Render(this, from_ms, to_ms));
   }
-
-  void stop() override {
-    if (!worker_.joinable()) return;
-    quit_ = true;
-    {
-      std::lock_guard g(mu_);
-      if (out_) out_->close();  // ends a write waiting for room
-    }
-    worker_.join();
-  }
-
-  bool failed() const override { return failed_; }
+  void stop() override { feeder_.stop(); }
+  bool failed() const override { return feeder_.failed(); }
 
  private:
-  void render(int64_t from_ms, int64_t to_ms) {
-    const AudioFormat format{kRate, 2, SampleType::S16};
-    std::string why;
-    auto out = open_audio_output(format, &why);
-    if (!out) return;  // the device keeps time without sound
-    {
-      std::lock_guard g(mu_);
-      if (quit_) return;
-      out_ = out.get();
+  // One play of the file, made on the feeder's thread. The player keeps its time in
+  // rendered samples: the part before `from` is rendered and dropped, so tempo and
+  // program changes on the way take effect.
+  class Render {
+   public:
+    Render(FluidSynth* owner, int64_t from_ms, int64_t to_ms)
+        : owner_(owner),
+          skip_(static_cast<uint64_t>(from_ms) * kRate / 1000),
+          end_(static_cast<uint64_t>(to_ms) * kRate / 1000) {}
+    // std::function copies its target: the player is made on first use, so a copy never
+    // holds one.
+    Render(const Render& o) : owner_(o.owner_), skip_(o.skip_), end_(o.end_) {}
+    Render& operator=(const Render&) = delete;
+    ~Render() {
+      if (!player_) return;
+      fluid_player_stop(player_);
+      delete_fluid_player(player_);
     }
-    fluid_synth_system_reset(synth_);
-    fluid_player_t* player = new_fluid_player(synth_);
-    if (player && fluid_player_add_mem(player, smf_.data(), smf_.size()) == FLUID_OK &&
-        fluid_player_play(player) == FLUID_OK) {
-      // The player keeps its time in rendered samples: the part before `from` is
-      // rendered and dropped, so tempo and program changes on the way take effect.
-      const uint64_t skip = static_cast<uint64_t>(from_ms) * kRate / 1000;
-      const uint64_t end = static_cast<uint64_t>(to_ms) * kRate / 1000;
-      std::vector<int16_t> buf(kChunkFrames * 2);
-      uint64_t at = 0;
-      bool ok = true;
-      while (!quit_ && at < end && fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
-        const int n =
-            static_cast<int>(std::min<uint64_t>(kChunkFrames, (at < skip ? skip : end) - at));
-        fluid_synth_write_s16(synth_, n, buf.data(), 0, 2, buf.data(), 1, 2);
-        if (at >= skip) {
-          const size_t bytes = static_cast<size_t>(n) * format.bytes_per_frame();
-          if (out->write(buf.data(), bytes) < bytes && out->failed()) {
-            ok = false;
-            break;
-          }
-        }
-        at += n;
+
+    int operator()(void* dst, int frames) {
+      fluid_synth_t* synth = owner_->synth_;
+      if (!player_) {
+        fluid_synth_system_reset(synth);
+        player_ = new_fluid_player(synth);
+        if (!player_ || fluid_player_add_mem(player_, owner_->smf_.data(), owner_->smf_.size()) != FLUID_OK ||
+            fluid_player_play(player_) != FLUID_OK)
+          return PcmFeeder::kEnd;
       }
-      if (ok && !quit_) out->drain();
-      if (!quit_ && (!ok || out->failed())) {
-        failed_ = true;
-        on_failed_();
-      }
+      if (at_ >= end_ || fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) return PcmFeeder::kEnd;
+      const int n = static_cast<int>(std::min<uint64_t>(frames, (at_ < skip_ ? skip_ : end_) - at_));
+      auto* out = static_cast<int16_t*>(dst);
+      fluid_synth_write_s16(synth, n, out, 0, 2, out, 1, 2);
+      const bool skipped = at_ < skip_;
+      at_ += n;
+      return skipped ? PcmFeeder::kAgain : n;
     }
-    if (player) {
-      fluid_player_stop(player);
-      delete_fluid_player(player);
-    }
-    std::lock_guard g(mu_);
-    out_ = nullptr;
-    out->close();
-  }
+
+   private:
+    FluidSynth* owner_;
+    uint64_t skip_, end_;
+    uint64_t at_ = 0;
+    fluid_player_t* player_ = nullptr;
+  };
 
   std::vector<uint8_t> smf_;
-  std::function<void()> on_failed_;
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
-  std::thread worker_;
-  std::atomic<bool> quit_{false};
-  std::atomic<bool> failed_{false};
-  std::mutex mu_;
-  AudioOutput* out_ = nullptr;  // the output of the play in progress, under mu_
+  PcmFeeder feeder_;
 };
 
 }  // namespace

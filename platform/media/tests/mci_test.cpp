@@ -413,6 +413,82 @@ TEST_F(MciTest, SequencerWhoseSoundDeviceDisappearsNotifiesAFailure) {
   EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, MCI_WAIT, 0), 0u);
 }
 
+namespace {
+
+// A home of its own whose sound goes to ALSA's file device writing `played`, with drive D
+// holding a CD image (tracks of 2, 1.5 and 1 s).
+struct CdImageDrive {
+  explicit CdImageDrive(const fs::path& dir) {
+    media::sound::write_settings(soundtest::alsa_files(played, "/dev/null"));
+    folder = testkit::cd_image(dir / "image", {2.0, 1.5, 1.0});
+    ok = media::add_optical_drive('D') && media::insert_disc('D', folder);
+  }
+  testkit::TempHome home;
+  fs::path played = home.path() / "played.raw";
+  fs::path folder;
+  bool ok = false;
+};
+
+}  // namespace
+
+// Track 2 of a CD image plays on the output device bit for bit, and the play ends at the
+// track's end on the clock with a notification.
+TEST_F(MciTest, CdAudioPlaysTheImagesTrackOnTheOutputDevice) {
+  CdImageDrive cd(dir_);
+  ASSERT_TRUE(cd.ok);
+  const std::vector<uint8_t> track2 = testkit::cd_image_track(cd.folder, 2);
+  ASSERT_FALSE(track2.empty());
+  MCIDEVICEID id = 0;
+  ASSERT_EQ(open_cd(&id), 0u);
+  ASSERT_EQ(set_format(id, MCI_FORMAT_TMSF), 0u);
+  ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(3, 0, 0, 0)), 0u);
+  clock_->advance(track2.size() / 2352 * 1000 / 75 + 1);
+  auto msgs = rec_.wait_for(1);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].wparam, media::MCI_NOTIFY_SUCCESSFUL);
+  // The disc is read ahead of the (virtual) clock; its sound arrives in full.
+  ASSERT_TRUE(soundtest::eventually([&] {
+    std::error_code ec;
+    const auto size = fs::file_size(cd.played, ec);
+    return !ec && size >= track2.size();
+  }));
+  ASSERT_EQ(mciSendCommandA(id, MCI_CLOSE, MCI_WAIT, 0), 0u);
+  const auto bytes = soundtest::read_file(cd.played);
+  ASSERT_GE(bytes.size(), track2.size());
+  EXPECT_LT(bytes.size() - track2.size(), 20u * 44100 * 4 / 1000);  // at most a period of padding
+  EXPECT_TRUE(std::equal(track2.begin(), track2.end(), bytes.begin()));
+}
+
+// A disc whose sound stops being readable, or that goes from the drive, ends the play
+// with a failure notification; the device answers at once afterwards.
+TEST_F(MciTest, CdAudioWhoseDiscCannotBeReadOrGoesNotifiesAFailure) {
+  for (const bool eject : {false, true}) {
+    SCOPED_TRACE(eject ? "ejected" : "unreadable");
+    CdImageDrive cd(dir_ / (eject ? "e" : "u"));
+    ASSERT_TRUE(cd.ok);
+    // Half of track 2 is left in the image.
+    const auto disc = media::read_fixture(cd.folder);
+    ASSERT_TRUE(disc);
+    const uint32_t half = *disc->track_start(2) - media::kLeadInFrames + *disc->track_length(2) / 2;
+    if (!eject) fs::resize_file(cd.folder / "disc.bin", uintmax_t{half} * 2352);
+    const size_t before = rec_.messages().size();
+    MCIDEVICEID id = 0;
+    ASSERT_EQ(open_cd(&id), 0u);
+    ASSERT_EQ(set_format(id, MCI_FORMAT_TMSF), 0u);
+    ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(3, 0, 0, 0)), 0u);
+    if (eject) {
+      ASSERT_TRUE(soundtest::eventually([&] { return fs::exists(cd.played); }));
+      ASSERT_TRUE(media::eject_disc('D'));
+    }
+    // The clock stands still: only the failure can end this play.
+    auto msgs = rec_.wait_for(before + 1);
+    ASSERT_EQ(msgs.size(), before + 1);
+    EXPECT_EQ(msgs.back().wparam, media::MCI_NOTIFY_FAILURE);
+    EXPECT_NE(status(id, MCI_STATUS_MODE), MCI_MODE_PLAY);
+    EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, MCI_WAIT, 0), 0u);
+  }
+}
+
 TEST(MciErrorText, KnownCodesAndTruncation) {
   char buf[256];
   EXPECT_TRUE(mciGetErrorStringA(MCIERR_DEVICE_OPEN, buf, sizeof buf));

@@ -2,7 +2,8 @@
 //
 // Today a disc is a fixture: a folder holding "disc.info" (the descriptor below) and
 // "root/" (the files the drive shows: a data disc, a Video CD or DVD tree, the data
-// session of a CD Extra; an audio CD's root may stay empty). Inserting a disc points the
+// session of a CD Extra; an audio CD's root may stay empty), and for an audio CD whose
+// sound is played, "disc.cue" with its bin file. Inserting a disc points the
 // drive letter at its root; ejecting it points the letter at an empty folder. The state
 // lives under $ZENTARO_HOME/optical, so every process of the user sees the same disc.
 // A real CD device can later serve the same DiscSource interface.
@@ -91,6 +92,9 @@ class DiscSource {
   virtual const DiscDescriptor& descriptor() const = 0;
   // The folder holding the disc's files.
   virtual fs::path root() const = 0;
+  // Where the disc's sound can be read digitally (a CD image's cue sheet, a drive's
+  // device); empty when it has none, and a "cdaudio" device then plays it silently.
+  virtual std::string audio_source() const { return {}; }
 };
 
 // Makes `letter` a CD-ROM drive with no disc in it (the drive letter exists and is
