@@ -308,7 +308,8 @@ class Graph final : public IGraphBuilder,
   }
   HRESULT SetDefaultSyncSource() override {
     std::lock_guard g(mu_);
-    return set_clock(make_system_clock().get(), true);
+    ComPtr<IReferenceClock> c = filter_clock();
+    return set_clock(c ? c.get() : make_system_clock().get(), true);
   }
 
   // ---- IGraphBuilder ---------------------------------------------------------------------------
@@ -840,9 +841,24 @@ class Graph final : public IGraphBuilder,
     return S_OK;
   }
 
-  // The system clock, unless the owner chose a clock (or none) itself.
+  // A clock a filter of the graph offers (the sound renderer's: the time of the sound
+  // being heard, so that pictures follow the sound); null when none does.
+  ComPtr<IReferenceClock> filter_clock() {
+    for (auto& [n, f] : filters_) {
+      IReferenceClock* c = nullptr;
+      if (SUCCEEDED(f->QueryInterface(IID_IReferenceClock, reinterpret_cast<void**>(&c))) && c)
+        return ComPtr<IReferenceClock>(c);
+    }
+    return {};
+  }
+
+  // Unless the owner chose a clock (or none) itself: a filter's clock, else the system
+  // clock. A stopped graph takes a filter's clock that came with a filter added since.
   void ensure_clock() {
-    if (!clock_chosen_ && !clock_) set_clock(make_system_clock().get(), false);
+    if (clock_chosen_ || (clock_ && state_ != State_Stopped)) return;
+    ComPtr<IReferenceClock> c = filter_clock();
+    if (c && c.get() != clock_) set_clock(c.get(), false);
+    else if (!clock_) set_clock(make_system_clock().get(), false);
   }
 
   HRESULT run(REFERENCE_TIME start) {

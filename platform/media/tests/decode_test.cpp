@@ -582,3 +582,80 @@ TEST_F(DecodeTest, ASoundDeviceThatDisappearsWhilePlayingEndsTheRunWithAnError) 
   EXPECT_EQ(static_cast<HRESULT>(why), VFW_E_NO_AUDIO_HARDWARE);
   EXPECT_EQ(g.mc->Stop(), S_OK);
 }
+
+// With a sound device the graph runs on the sound renderer's clock: the time of the sound
+// being heard. The sound is written ahead into the device's buffer, and each picture is
+// shown when the sound of its time is heard, within one picture interval, also after a
+// pause.
+TEST_F(DecodeTest, PicturesAreShownWithTheSoundBeingHeard) {
+  testkit::TempHome home;
+  const fs::path written = home.path() / "written.raw";
+  platform::media::sound::Settings settings;
+  settings.backend = platform::media::sound::Backend::Simulated;
+  platform::media::sound::SimulatedDevice out;
+  out.source = written.string();
+  settings.outputs = {out};
+  platform::media::sound::write_settings(settings);
+  platform::ScopedVirtualClock vc;
+  const fs::path clip = make({"clip.mpg", 3.0, true});
+  Graph g;
+  ASSERT_EQ(g.render(clip), S_OK);
+  ComPtr<IBaseFilter> sound = g.find(media::detail::CLSID_AudioRenderer);
+  ComPtr<IBaseFilter> video = g.video_renderer();
+  ASSERT_TRUE(sound && video);
+  auto own = ask<IReferenceClock>(sound.get(), IID_IReferenceClock);
+  ASSERT_TRUE(own);
+  IReferenceClock* used = nullptr;
+  ASSERT_EQ(ask<IMediaFilter>(g.gb.get(), IID_IMediaFilter)->GetSyncSource(&used), S_OK);
+  ComPtr<IReferenceClock> graph_clock(used);
+  EXPECT_EQ(graph_clock.get(), own.get());
+
+  const REFERENCE_TIME t0 = static_cast<REFERENCE_TIME>(platform::clock().now_ms()) * MILLISECONDS;
+  REFERENCE_TIME paused_for = 0;
+  constexpr double kBytesPerMs = 44100 * 2 / 1000.0;  // the clip's sound: mono, 16-bit
+  auto written_ms = [&] {
+    std::error_code ec;
+    const auto n = fs::file_size(written, ec);
+    return ec ? 0.0 : static_cast<double>(n) / kBytesPerMs;
+  };
+  // Moves the clock on in small steps. After each the streams get (real) time to fill the
+  // device's 100 ms buffer again, so that it never runs dry. The stream time heard.
+  int played_ms = 0;
+  auto play_for = [&](int ms) {
+    for (int step = 0; step < ms / 10; ++step) {
+      vc->advance(10);
+      played_ms += 10;
+      for (int i = 0; i < 200 && written_ms() < played_ms + 90; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    REFERENCE_TIME now = 0;
+    graph_clock->GetTime(&now);
+    return now - t0 - paused_for;
+  };
+  constexpr REFERENCE_TIME kInterval = 400'000;  // 25 pictures a second
+  auto check_sync = [&](REFERENCE_TIME heard) {
+    SCOPED_TRACE(heard);
+    // The pictures due by now (this file's pictures start 10.9 ms after 0).
+    const uint64_t due = static_cast<uint64_t>((heard - 109'000) / kInterval) + 1;
+    ASSERT_TRUE(wait_rendered(video.get(), due));
+    REFERENCE_TIME last = 0;
+    rendered(video.get(), &last);
+    EXPECT_LE(last, heard);
+    EXPECT_GT(last, heard - kInterval);
+  };
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  const REFERENCE_TIME heard = play_for(1000);
+  EXPECT_NEAR(static_cast<double>(heard), 10'000'000, kInterval);
+  check_sync(heard);
+  // The device's buffer is kept full ahead of what is heard.
+  EXPECT_GE(written_ms(), heard / 1e4 + 90);
+
+  ASSERT_EQ(g.mc->Pause(), S_OK);
+  vc->advance(500);
+  paused_for = 500 * MILLISECONDS;
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  const REFERENCE_TIME after = play_for(500);
+  EXPECT_NEAR(static_cast<double>(after), 15'000'000, kInterval);
+  check_sync(after);
+  EXPECT_EQ(g.mc->Stop(), S_OK);
+}

@@ -1,10 +1,12 @@
 // The renderers: a picture renderer and a sound renderer that hold each sample until its
 // time on the graph's clock (at once without a clock). The picture renderer draws each
 // picture into the graph's video window when the graph gave it one; without one it shows
-// nothing. The sound renderer writes each sample, at its time, to the sound output device
-// (platform/media/audio_output.h), which keeps on playing what it was given; without a
-// device (said once in the log) it keeps time and plays nothing. A device that fails while
-// playing ends the run with EC_ERRORABORT. Paused, a renderer takes one sample (the
+// nothing. The sound renderer writes its samples to the sound output device
+// (platform/media/audio_output.h) as fast as the device takes them, and offers the graph
+// a clock that tells the time of the sound being heard, so pictures are shown with their
+// sound; without a device (said once in the log) it keeps time on the clock and plays
+// nothing, and its clock is the system's. A device that fails while playing ends the run
+// with EC_ERRORABORT. Paused, a renderer takes one sample (the
 // picture it would show) and then holds the stream. The end of the stream is reported
 // at once (EC_COMPLETE): with a clock, the graph keeps a rendered file's end on the file's
 // own timeline.
@@ -17,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/media/audio_output.h"
+#include "platform/media/refclock.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -55,12 +58,59 @@ AVPixelFormat pixel_format(const CMediaType& mt) {
   return AV_PIX_FMT_NONE;
 }
 
+// The time of the sound being heard. While the output device plays a stream it is the
+// time the stream's first frame was due plus what the device has played of it; when the
+// device holds nothing to play (not started, run dry, paused, no device) the time goes on
+// with the system clock from where the device left it.
+struct SoundTime {
+  std::mutex mu;
+  std::shared_ptr<AudioOutput> out;  // the stream being written, with its first frame's time
+  uint32_t rate = 0;
+  REFERENCE_TIME first = 0;
+  uint64_t written = 0;  // frames
+  bool running = false;
+  REFERENCE_TIME offset = 0;  // the time minus the system clock's, as the device last told it
+
+  REFERENCE_TIME now() {
+    const auto system = static_cast<REFERENCE_TIME>(platform::clock().now_ms()) * MILLISECONDS;
+    std::lock_guard g(mu);
+    if (out && running && rate) {
+      const uint64_t played = out->played_frames();
+      if (played < written) {
+        const REFERENCE_TIME t = first + static_cast<REFERENCE_TIME>(played * UNITS / rate);
+        offset = t - system;
+        return t;
+      }
+    }
+    return system + offset;
+  }
+};
+
+class SoundClock final : public CBaseReferenceClock {
+ public:
+  SoundClock(std::shared_ptr<SoundTime> time, HRESULT* hr)
+      : CBaseReferenceClock(NAME("sound renderer clock"), nullptr, hr), time_(std::move(time)) {}
+
+ protected:
+  REFERENCE_TIME GetPrivateTime() override { return time_->now(); }
+
+ private:
+  std::shared_ptr<SoundTime> time_;
+};
+
 class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, public IVideoTarget {
  public:
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override {
     if (iid == IRenderedSamples::kIID) return GetInterface(static_cast<IRenderedSamples*>(this), ppv);
     if (iid == IVideoTarget::kIID && picture_) return GetInterface(static_cast<IVideoTarget*>(this), ppv);
+    // The clock is an object of its own (it may outlive the renderer in the graph).
+    if (iid == IID_IReferenceClock && clock_) {
+      CheckPointer(ppv, E_POINTER);
+      clock_->AddRef();
+      *ppv = clock_;
+      return S_OK;
+    }
     return CBaseFilter::NonDelegatingQueryInterface(iid, ppv);
   }
   HRESULT SetVideoWindow(std::shared_ptr<VideoWindow> window) override {
@@ -68,7 +118,10 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     window_ = std::move(window);
     return S_OK;
   }
-  ~SimulatedRenderer() override { sws_freeContext(sws_); }
+  ~SimulatedRenderer() override {
+    sws_freeContext(sws_);
+    if (clock_) clock_->Release();
+  }
   HRESULT GetRendered(uint64_t* count, REFERENCE_TIME* last_start) override {
     std::lock_guard g(mu_);
     if (count) *count = rendered_;
@@ -79,27 +132,42 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
   SimulatedRenderer(bool picture, REFCLSID clsid)
       : CBaseFilter(picture ? NAME("video renderer") : NAME("audio renderer"), nullptr, &lock_, clsid),
         picture_(picture),
-        pin_(this, &lock_) {}
+        pin_(this, &lock_) {
+    if (picture_) return;
+    HRESULT hr = S_OK;
+    auto* c = new (std::nothrow) SoundClock(time_, &hr);
+    if (c) c->NonDelegatingQueryInterface(IID_IReferenceClock, reinterpret_cast<void**>(&clock_));
+  }
 
   int GetPinCount() override { return 1; }
   CBasePin* GetPin(int n) override { return n == 0 ? &pin_ : nullptr; }
 
   HRESULT Stop() override {
     set_state(State_Stopped);
+    sound_running(false);
     drop_output();
     return CBaseFilter::Stop();
   }
   HRESULT Pause() override {
     const HRESULT hr = CBaseFilter::Pause();
     set_state(State_Paused);
+    sound_running(false);
     if (auto out = output()) out->pause(true);
     return hr;
   }
   HRESULT Run(REFERENCE_TIME start) override {
     const HRESULT hr = CBaseFilter::Run(start);
+    REFERENCE_TIME moved = 0;
     {
       std::lock_guard g(mu_);
+      moved = start - start_;
       start_ = start;
+    }
+    {
+      // A stream held by a pause goes on where it was: its times moved with the start.
+      std::lock_guard g(time_->mu);
+      time_->first += moved;
+      time_->running = true;
     }
     set_state(State_Running);
     if (auto out = output()) out->pause(false);
@@ -195,6 +263,9 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
         continue;
       }
       if (!clock || !timed) break;
+      // Sound goes to the device at once: the device plays it at its own pace, and the
+      // clock follows what it played.
+      if (!picture_ && (out_ || !out_tried_)) break;
       REFERENCE_TIME now = 0;
       clock->GetTime(&now);
       const REFERENCE_TIME due = start_ + start;
@@ -229,7 +300,15 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
       out = std::move(out_);
       out_tried_ = false;
     }
+    {
+      std::lock_guard g(time_->mu);
+      time_->out.reset();
+    }
     if (out) out->close();
+  }
+  void sound_running(bool running) {
+    std::lock_guard g(time_->mu);
+    time_->running = running;
   }
   HRESULT play(IMediaSample* sample) {
     const CMediaType& mt = pin_.CurrentMediaType();
@@ -261,7 +340,26 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     BYTE* data = nullptr;
     const long bytes = sample->GetActualDataLength();
     if (FAILED(sample->GetPointer(&data)) || !data || bytes <= 0) return S_OK;
-    out->write(data, static_cast<size_t>(bytes));
+    {
+      // The stream's first frame sets the clock's origin.
+      std::lock_guard g(time_->mu);
+      if (time_->out != out) {
+        REFERENCE_TIME start = 0, end = 0;
+        if (FAILED(sample->GetTime(&start, &end))) start = 0;
+        std::lock_guard f(mu_);
+        time_->out = out;
+        time_->rate = out->format().rate;
+        time_->first = start_ + start;
+        time_->written = 0;
+      }
+      // Counted before the write, which the device takes piece by piece as it plays.
+      time_->written += static_cast<uint64_t>(bytes) / out->format().bytes_per_frame();
+    }
+    const size_t taken = out->write(data, static_cast<size_t>(bytes));
+    if (taken < static_cast<size_t>(bytes)) {
+      std::lock_guard g(time_->mu);
+      if (time_->out == out) time_->written -= (static_cast<size_t>(bytes) - taken) / out->format().bytes_per_frame();
+    }
     if (out->failed()) {
       NotifyEvent(EC_ERRORABORT, VFW_E_NO_AUDIO_HARDWARE, 0);
       return S_FALSE;
@@ -310,6 +408,8 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
   std::shared_ptr<VideoWindow> window_;
   std::shared_ptr<AudioOutput> out_;
   bool out_tried_ = false;
+  std::shared_ptr<SoundTime> time_ = std::make_shared<SoundTime>();
+  IReferenceClock* clock_ = nullptr;  // the sound renderer's, with a reference
   // The streaming thread's own.
   SwsContext* sws_ = nullptr;
   std::vector<uint8_t> frame_;
