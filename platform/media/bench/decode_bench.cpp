@@ -1,6 +1,9 @@
 // Decoding a 720x480 MPEG-2 program stream through the graph (file source, decoders to
 // YUY2 and PCM, renderers without a clock), beside the encoder program decoding the same
-// file to nothing as the reference measured in the same run.
+// file to nothing as the reference measured in the same run. BM_Graph/1 also draws every
+// picture into a 720x480 video window (conversion to 32-bit pixels and the drawing), as a
+// player shows it: its pictures a second against the clip's 25 tell how much room a
+// player has before a picture comes late.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "platform/media/baseclasses.h"
 #include "platform/media/graph.h"
 #include "platform/text.h"
+#include "platform/ui/windows.h"
 #include "../src/filters/media_filters.h"
 #include "testkit/home.h"
 #include "testkit/media_files.h"
@@ -41,8 +45,23 @@ ComPtr<I> ask(IUnknown* o, REFIID iid) {
   return ComPtr<I>(p);
 }
 
+LRESULT plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+HWND player_window() {
+  static const HWND window = [] {
+    WNDCLASS wc;
+    wc.lpfnWndProc = plain_proc;
+    wc.lpszClassName = "DecodeBenchPlayer";
+    RegisterClass(&wc);
+    return CreateWindowEx(0, "DecodeBenchPlayer", "player", WS_POPUP | WS_VISIBLE, 0, 0, 720, 480, nullptr, nullptr,
+                          nullptr);
+  }();
+  return window;
+}
+
 void BM_Graph(benchmark::State& state) {
   const std::u16string name = platform::text::utf8_to_utf16(clip().string());
+  const bool window = state.range(0) != 0;
   for (auto _ : state) {
     IGraphBuilder* made = nullptr;
     platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&made));
@@ -52,6 +71,14 @@ void BM_Graph(benchmark::State& state) {
       return;
     }
     ask<IMediaFilter>(graph.get(), IID_IMediaFilter)->SetSyncSource(nullptr);
+    if (window) {
+      auto vw = ask<IVideoWindow>(graph.get(), IID_IVideoWindow);
+      if (!vw || vw->put_Owner(reinterpret_cast<OAHWND>(player_window())) != S_OK ||
+          vw->put_WindowStyle(static_cast<LONG>(WS_CHILD)) != S_OK || vw->SetWindowPosition(0, 0, 720, 480) != S_OK) {
+        state.SkipWithError("no video window");
+        return;
+      }
+    }
     auto control = ask<IMediaControl>(graph.get(), IID_IMediaControl);
     auto events = ask<IMediaEvent>(graph.get(), IID_IMediaEvent);
     control->Run();
@@ -84,7 +111,7 @@ void BM_Graph(benchmark::State& state) {
   }
   state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Graph)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Graph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: the encoder program decoding both streams and writing nothing.
 void BM_EncoderProgramToNull(benchmark::State& state) {
