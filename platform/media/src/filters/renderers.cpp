@@ -340,16 +340,19 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     BYTE* data = nullptr;
     const long bytes = sample->GetActualDataLength();
     if (FAILED(sample->GetPointer(&data)) || !data || bytes <= 0) return S_OK;
+    REFERENCE_TIME due = 0, end = 0;
+    if (FAILED(sample->GetTime(&due, &end))) due = 0;
+    {
+      std::lock_guard g(mu_);
+      due += start_;
+    }
     {
       // The stream's first frame sets the clock's origin.
       std::lock_guard g(time_->mu);
       if (time_->out != out) {
-        REFERENCE_TIME start = 0, end = 0;
-        if (FAILED(sample->GetTime(&start, &end))) start = 0;
-        std::lock_guard f(mu_);
         time_->out = out;
         time_->rate = out->format().rate;
-        time_->first = start_ + start;
+        time_->first = due;
         time_->written = 0;
       }
       // Counted before the write, which the device takes piece by piece as it plays.
