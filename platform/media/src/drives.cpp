@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <system_error>
+#include <thread>
+
+#include "cd_reader.h"
+#include "platform/kernel/timer_queue.h"
 
 #include "platform/home.h"
 #include "platform/media/notify.h"
@@ -116,6 +123,128 @@ class FixtureDisc final : public DiscSource {
 
 DWORD unit_mask(char letter) { return 1u << (upper(letter) - 'A'); }
 
+// The device serving a drive letter; empty for a fixture drive.
+std::string device_of(char letter) {
+  if (!is_registered(letter)) return {};
+  auto s = read_small_file(home_dir() / "optical" / std::string(1, upper(letter)) / "device", 4096);
+  return s ? *s : std::string();
+}
+
+class DeviceDisc final : public DiscSource {
+ public:
+  DeviceDisc(std::string device, fs::path root, DiscDescriptor d)
+      : device_(std::move(device)), root_(std::move(root)), d_(std::move(d)) {}
+  const DiscDescriptor& descriptor() const override { return d_; }
+  fs::path root() const override { return root_; }
+  std::string audio_source() const override { return device_; }
+
+ private:
+  std::string device_;
+  fs::path root_;
+  DiscDescriptor d_;
+};
+
+std::mutex g_probe_mu;
+detail::DiscProbe g_probe;
+
+std::optional<DiscDescriptor> probe_device(const std::string& device) {
+  detail::DiscProbe probe;
+  {
+    std::lock_guard g(g_probe_mu);
+    probe = g_probe;
+  }
+  if (probe) return probe(device);
+  std::string why;
+  auto reader = detail::CdReader::open(device, &why);
+  if (!reader) return std::nullopt;
+  return reader->descriptor();
+}
+
+// Looks at the device drives of this process every kMediaPollMs of the clock, on a thread
+// of its own (a drive may take seconds to answer); the clock's timer queue wakes it.
+class MediaPoller {
+ public:
+  static MediaPoller& get() {
+    static MediaPoller p;
+    return p;
+  }
+  // The timer queue is made first, so that it is still there when the poller goes.
+  MediaPoller() { (void)platform::kernel::timer_queue(); }
+  ~MediaPoller() {
+    {
+      std::lock_guard g(mu_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    platform::kernel::timer_queue().cancel_all(this);
+    if (thread_.joinable()) thread_.join();
+  }
+  // The disc in the drive now is the one known: only changes from here on are raised.
+  void watch(char letter, std::optional<std::string> seen) {
+    std::lock_guard g(mu_);
+    seen_[letter] = std::move(seen);
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    schedule();  // anew: the clock may have been replaced since (a test's)
+  }
+  // The drive is no longer looked at; without drives nothing is pending on the clock.
+  void forget(char letter) {
+    std::lock_guard g(mu_);
+    seen_.erase(letter);
+    if (seen_.empty() && timer_) {
+      platform::kernel::timer_queue().cancel(timer_);
+      timer_ = 0;
+    }
+  }
+
+ private:
+  // Under mu_: the next look, replacing one pending.
+  void schedule() {
+    if (timer_) platform::kernel::timer_queue().cancel(timer_);
+    timer_ = platform::kernel::timer_queue().schedule(kMediaPollMs, [this] {
+      std::lock_guard g(mu_);
+      due_ = true;
+      cv_.notify_all();
+    }, this);
+  }
+
+  void run() {
+    std::unique_lock l(mu_);
+    for (;;) {
+      cv_.wait(l, [&] { return quit_ || due_; });
+      if (quit_) return;
+      due_ = false;
+      const auto letters = seen_;
+      l.unlock();
+      for (const auto& [letter, before] : letters) {
+        const std::string device = device_of(letter);
+        if (device.empty()) continue;  // the drive went
+        const auto disc = probe_device(device);
+        std::optional<std::string> now;
+        if (disc) now = format_descriptor(*disc);
+        if (now == before) continue;
+        {
+          std::lock_guard g(mu_);
+          seen_[letter] = now;
+        }
+        bump_serial(state_dir(letter));
+        detail::media_changed(letter);
+        // A disc swapped between two looks went and came.
+        if (before) post_device_change(DeviceChange{DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
+        if (now) post_device_change(DeviceChange{DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
+      }
+      l.lock();
+      if (!quit_ && !seen_.empty()) schedule();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::map<char, std::optional<std::string>> seen_;  // the last disc seen, as its descriptor's text
+  bool due_ = false, quit_ = false;
+  platform::kernel::TimerQueue::Id timer_ = 0;
+  std::thread thread_;
+};
+
 std::mutex g_listeners_mu;
 std::vector<std::function<void(char)>>& listeners() {
   static std::vector<std::function<void(char)>> v;
@@ -127,6 +256,11 @@ std::vector<std::function<void(char)>>& listeners() {
 void detail::add_media_listener(std::function<void(char)> listener) {
   std::lock_guard g(g_listeners_mu);
   listeners().push_back(std::move(listener));
+}
+
+void detail::set_disc_probe(DiscProbe probe) {
+  std::lock_guard g(g_probe_mu);
+  g_probe = std::move(probe);
 }
 
 void detail::media_changed(char letter) {
@@ -298,8 +432,21 @@ bool add_optical_drive(char letter) {
   return path::set_drive(letter, dir / "empty");
 }
 
+bool add_device_drive(char letter, const std::string& device) {
+  if (!is_letter(letter) || device.empty()) return false;
+  const fs::path dir = state_dir(letter);
+  std::error_code ec;
+  fs::remove(dir / "disc", ec);
+  if (!write_file(dir / "device", device) || !path::set_drive(letter, dir / "empty")) return false;
+  std::optional<std::string> seen;
+  if (auto disc = probe_device(device)) seen = format_descriptor(*disc);
+  MediaPoller::get().watch(upper(letter), std::move(seen));
+  return true;
+}
+
 bool remove_optical_drive(char letter) {
   if (!is_registered(letter)) return false;
+  if (!device_of(letter).empty()) MediaPoller::get().forget(upper(letter));
   std::error_code ec;
   fs::remove_all(state_dir(letter), ec);
   path::remove_drive(letter);
@@ -345,6 +492,11 @@ bool eject_disc(char letter) {
 }
 
 std::unique_ptr<DiscSource> disc_in(char letter) {
+  if (const std::string device = device_of(letter); !device.empty()) {
+    auto d = probe_device(device);
+    if (!d) return nullptr;
+    return std::make_unique<DeviceDisc>(device, state_dir(letter) / "empty", std::move(*d));
+  }
   auto folder = inserted_fixture(letter);
   if (!folder) return nullptr;
   auto d = read_fixture(*folder);

@@ -12,6 +12,7 @@
 #include "platform/media/drives.h"
 #include "platform/media/mci.h"
 #include "platform/media/source.h"
+#include "../src/internal.h"
 #include "../src/midi_synth.h"
 #include "recorder.h"
 #include "sound_fixtures.h"
@@ -487,6 +488,75 @@ TEST_F(MciTest, CdAudioWhoseDiscCannotBeReadOrGoesNotifiesAFailure) {
     EXPECT_NE(status(id, MCI_STATUS_MODE), MCI_MODE_PLAY);
     EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, MCI_WAIT, 0), 0u);
   }
+}
+
+// A drive served by a device (a simulated one here): a disc arriving and going is noticed
+// by looking at the drive on the clock and raises WM_DEVICECHANGE; the table of contents
+// is the device's, and a play on the disc that goes fails.
+TEST_F(MciTest, ADeviceDrivesDiscArrivingAndGoingRaisesTheDeviceChange) {
+  testkit::TempHome home;
+  media::sound::Settings quiet;
+  quiet.backend = media::sound::Backend::None;  // the simulated device has no sound to read
+  media::sound::write_settings(quiet);
+  std::mutex mu;
+  std::optional<media::DiscDescriptor> in_drive;
+  media::detail::set_disc_probe([&](const std::string& device) -> std::optional<media::DiscDescriptor> {
+    std::lock_guard g(mu);
+    return device == "/dev/simulated-cd" ? in_drive : std::nullopt;
+  });
+  struct Restore {  // also when the test ends early: nothing of it is left looking at the clock
+    ~Restore() {
+      media::remove_optical_drive('E');
+      media::detail::set_disc_probe(nullptr);
+    }
+  } restore;
+  auto put = [&](std::optional<media::DiscDescriptor> d) {
+    std::lock_guard g(mu);
+    in_drive = std::move(d);
+  };
+  auto changes_after = [&](size_t n) {
+    soundtest::eventually([&] { return rec_.changes().size() > n; });
+    return rec_.changes();
+  };
+  ASSERT_TRUE(media::add_device_drive('E', "/dev/simulated-cd"));
+  EXPECT_EQ(media::drive_type("E:"), media::DRIVE_CDROM);
+  EXPECT_FALSE(media::disc_in('E'));
+  const size_t before = rec_.changes().size();
+  clock_->advance(media::kMediaPollMs);
+
+  media::DiscDescriptor disc;
+  disc.tracks = {{1, true, 150}, {2, true, 4650}};
+  disc.leadout = 9150;
+  put(disc);
+  EXPECT_EQ(rec_.changes().size(), before);  // nothing until the drive is looked at
+  clock_->advance(media::kMediaPollMs);
+  auto changes = changes_after(before);
+  ASSERT_EQ(changes.size(), before + 1);
+  EXPECT_EQ(changes.back().event, media::DBT_DEVICEARRIVAL);
+  EXPECT_EQ(changes.back().unitmask, 1u << 4);
+  EXPECT_EQ(changes.back().flags, media::DBTF_MEDIA);
+  auto source = media::disc_in('E');
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->descriptor().leadout, 9150u);
+  EXPECT_EQ(source->audio_source(), "/dev/simulated-cd");
+
+  MCIDEVICEID id = 0;
+  ASSERT_EQ(open_cd(&id, "E:"), 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), 2u);
+  EXPECT_EQ(status(id, MCI_STATUS_LENGTH, 1), MCI_MAKE_MSF(1, 0, 0));
+  const size_t notices = rec_.messages().size();
+  ASSERT_EQ(play(id, MCI_NOTIFY), 0u);
+  clock_->advance(500);
+  put(std::nullopt);
+  clock_->advance(media::kMediaPollMs);
+  changes = changes_after(before + 1);
+  ASSERT_EQ(changes.size(), before + 2);
+  EXPECT_EQ(changes.back().event, media::DBT_DEVICEREMOVECOMPLETE);
+  auto msgs = rec_.wait_for(notices + 1);
+  ASSERT_EQ(msgs.size(), notices + 1);
+  EXPECT_EQ(msgs.back().wparam, media::MCI_NOTIFY_FAILURE);
+  EXPECT_EQ(status(id, MCI_STATUS_MEDIA_PRESENT), 0u);
+  EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, MCI_WAIT, 0), 0u);
 }
 
 TEST(MciErrorText, KnownCodesAndTruncation) {

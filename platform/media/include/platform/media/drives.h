@@ -100,6 +100,12 @@ class DiscSource {
 // Makes `letter` a CD-ROM drive with no disc in it (the drive letter exists and is
 // empty). Idempotent; keeps a disc already inserted.
 bool add_optical_drive(char letter);
+// Makes `letter` a CD-ROM drive served by an optical drive's device (such as "/dev/sr0"):
+// its disc's table of contents and sound are read from the device. A disc arriving or
+// going is noticed by looking at the drive every kMediaPollMs of the clock, from the first
+// such drive of the process on; it raises WM_DEVICECHANGE as inserting and ejecting do.
+bool add_device_drive(char letter, const std::string& device);
+constexpr uint64_t kMediaPollMs = 1000;
 // Forgets the drive (and its letter).
 bool remove_optical_drive(char letter);
 std::vector<char> optical_drives();
