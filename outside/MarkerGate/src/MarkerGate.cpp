@@ -10,6 +10,7 @@ namespace {
 // One DWORD: the holder's window handle, 0 when nobody holds the marker. The block
 // lives while any marker object of the session exists.
 constexpr const char* kHolderBlock = "KovaIWLXMarkerHolder";
+constexpr UINT kRequestTimeoutMs = 2000;
 
 std::atomic_ref<DWORD> Slot(DWORD* p) { return std::atomic_ref<DWORD>(*p); }
 
@@ -39,9 +40,14 @@ BOOL CiWLXMarker::GetMarkerMutex() {
   DWORD self = HandleToDword(m_hWnd);
   DWORD previous = Slot(holder).exchange(self);
   // The previous holder has lost the marker already (its IsHoldMutex answers FALSE);
-  // the request makes it repaint without its lines.
-  if (previous != 0 && previous != self && IsWindow(DwordToHandle(previous)))
-    PostMessage(DwordToHandle(previous), ReleaseRequestMessage(), 0, 0);
+  // the request makes it repaint without its lines. It is sent, not posted: a request
+  // still queued when that window takes the marker back would make it give the marker up
+  // again. A holder that does not answer in time is left to repaint later.
+  if (previous != 0 && previous != self && IsWindow(DwordToHandle(previous))) {
+    ULONG_PTR answer = 0;
+    SendMessageTimeout(DwordToHandle(previous), ReleaseRequestMessage(), 0, 0, SMTO_ABORTIFHUNG,
+                       kRequestTimeoutMs, &answer);
+  }
   return TRUE;
 }
 

@@ -20,10 +20,13 @@ namespace {
 
 int g_requests = 0;
 UINT g_release = 0;
+CiWLXMarker* g_marker = nullptr;
 
+// A video window: a release request makes it give the marker up.
 LRESULT window_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == g_release) {
     ++g_requests;
+    if (g_marker) g_marker->ReleaseMarkerMutex();
     return 0;
   }
   return DefWindowProc(h, msg, w, l);
@@ -38,6 +41,13 @@ bool eventually(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return done();
+}
+
+// Runs this thread's messages for a short while (real time, about 100 ms), so that
+// anything still on its way arrives.
+void settle() {
+  int rounds = 0;
+  eventually([&] { return ++rounds > 20; });
 }
 
 HWND read_published(const std::string& name) {
@@ -99,6 +109,7 @@ class MarkerGate : public ::testing::Test {
 TEST_F(MarkerGate, TheWindowThatAsksHoldsItAndTheOtherProcessIsToldToGiveItUp) {
   HWND mine = make_window();
   CiWLXMarker marker(mine);
+  g_marker = &marker;
   EXPECT_FALSE(marker.IsHoldMutex());
   EXPECT_TRUE(marker.GetMarkerMutex());
   EXPECT_TRUE(marker.IsHoldMutex());
@@ -109,22 +120,26 @@ TEST_F(MarkerGate, TheWindowThatAsksHoldsItAndTheOtherProcessIsToldToGiveItUp) {
   HWND peer = start_peer("other");
   ASSERT_NE(peer, nullptr);
   EXPECT_EQ(SendMessage(peer, holds_, 0, 0), 0);
-  // The other window is activated and asks: it holds the marker, this one no longer does
-  // and is asked to give it up.
+  // The other window is activated and asks: it holds the marker, and this one has been
+  // told to give it up by the time the other's call returns.
   EXPECT_EQ(SendMessage(peer, take_, 0, 0), 1);
+  EXPECT_EQ(g_requests, 1);
   EXPECT_FALSE(marker.IsHoldMutex());
-  EXPECT_TRUE(eventually([] { return g_requests == 1; }));
-  // This window answers the request late: the other keeps the marker.
-  marker.ReleaseMarkerMutex();
-  EXPECT_EQ(SendMessage(peer, holds_, 0, 0), 1);
 
-  // Back to this window: the peer is asked, gives it up (its release is a no-op now) and
-  // this window keeps it.
+  // This window is activated again at once: the peer is told, and no request left on the
+  // way takes the marker from this window afterwards.
   EXPECT_TRUE(marker.GetMarkerMutex());
-  EXPECT_TRUE(eventually([&] { return SendMessage(peer, requests_, 0, 0) == 1; }));
+  EXPECT_EQ(SendMessage(peer, requests_, 0, 0), 1);
   EXPECT_EQ(SendMessage(peer, holds_, 0, 0), 0);
+  settle();
   EXPECT_TRUE(marker.IsHoldMutex());
   EXPECT_EQ(g_requests, 1);
+
+  // A release by a window that no longer holds the marker leaves the holder alone.
+  EXPECT_EQ(SendMessage(peer, take_, 0, 0), 1);
+  marker.ReleaseMarkerMutex();
+  EXPECT_EQ(SendMessage(peer, holds_, 0, 0), 1);
+  g_marker = nullptr;
   DestroyWindow(mine);
 }
 

@@ -1,7 +1,7 @@
 // CiWLXMarker: the one picture-enhancement marker of the whole user session. Video
 // windows of any process ask for it; at most one window holds it at a time, and only
 // the holder draws marker lines. A window that asks while another holds it takes it
-// over at once, and the previous holder is posted the registered message
+// over at once, and the previous holder is sent the registered message
 // "KOVA_IWLX_MARKER_RELEASE_REQUEST" so that it repaints without its lines (it should
 // answer with ReleaseMarkerMutex, which is then a no-op).
 //
