@@ -80,6 +80,9 @@ void ComposeMenu(HMENU submenu, int which, const MenuState& state);
 bool GeometryTopmost();  // HKCU "Geometry" byte 12 equals 1
 bool MarkerEnabled();    // HKCU "iWLX" nonzero
 bool LetterBoxOn();      // HKLM "LetterBox" equals 1
+bool EffectsChecked();   // HKCU VideoWindow "enable_effects" equals 1
+// False when HKLM "EnableQuorvel" can be read and is not 1 (a missing value allows it).
+bool QuorvelAllowed();
 // Copies HKLM "Geometry" to HKCU (48 bytes) when HKCU has none that can be read.
 void EnsureUserGeometry();
 

@@ -50,6 +50,16 @@ bool LetterBoxOn() {
   return ReadDword(HKEY_LOCAL_MACHINE, kBarKey, "LetterBox", &v) && v == 1;
 }
 
+bool EffectsChecked() {
+  DWORD v = 0;
+  return ReadDword(HKEY_CURRENT_USER, kVideoWindowKey, "enable_effects", &v) && v == 1;
+}
+
+bool QuorvelAllowed() {
+  DWORD v = 0;
+  return !ReadDword(HKEY_LOCAL_MACHINE, kGeneralKey, "EnableQuorvel", &v) || v == 1;
+}
+
 void EnsureUserGeometry() {
   Value v;
   if (read_value(HKEY_CURRENT_USER, kBarKey, "Geometry", v) == ERROR_SUCCESS) return;
@@ -73,13 +83,8 @@ void ComposeMenu(HMENU menu, int which, const MenuState& state) {
   EnsureUserGeometry();
   CheckMenuItem(menu, ids.top, MF_BYCOMMAND | (GeometryTopmost() ? MF_CHECKED : MF_UNCHECKED));
   CheckMenuItem(menu, ids.quorvel, MF_BYCOMMAND | (MarkerEnabled() ? MF_CHECKED : MF_UNCHECKED));
-  DWORD effects = 0;
-  const bool effects_on =
-      ReadDword(HKEY_CURRENT_USER, kVideoWindowKey, "enable_effects", &effects) && effects == 1;
-  CheckMenuItem(menu, ids.effects, MF_BYCOMMAND | (effects_on ? MF_CHECKED : MF_UNCHECKED));
-  DWORD quorvel = 0;
-  if (ReadDword(HKEY_LOCAL_MACHINE, kGeneralKey, "EnableQuorvel", &quorvel) && quorvel != 1)
-    RemoveMenu(menu, ids.quorvel, MF_BYCOMMAND);
+  CheckMenuItem(menu, ids.effects, MF_BYCOMMAND | (EffectsChecked() ? MF_CHECKED : MF_UNCHECKED));
+  if (!QuorvelAllowed()) RemoveMenu(menu, ids.quorvel, MF_BYCOMMAND);
   RemoveMenu(menu, ids.config, MF_BYCOMMAND);
   RemoveMenu(menu, ids.effects, MF_BYCOMMAND);
 }

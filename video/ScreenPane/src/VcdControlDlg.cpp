@@ -1,0 +1,151 @@
+// The Video CD window's keypad and the button that relays keys to its window.
+#include "ScreenLayout.h"
+#include "ScreenPane.h"
+#include "platform/controls/button.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
+
+namespace {
+
+DialogTemplate KeypadTemplate() {
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+  t.cx = 114;
+  t.cy = 128;
+  for (int d = 1; d <= 9; ++d)
+    t.items.push_back({CVcdControlDlg::kFirstDigit + d - 1, "Button", std::to_string(d),
+                       BS_PUSHBUTTON, 0, 0, 0, 20, 20});
+  t.items.push_back({CVcdControlDlg::kTwoDigits, "Button", ">10", BS_PUSHBUTTON, 0, 0, 0, 20, 20});
+  t.items.push_back({CVcdControlDlg::kZero, "Button", "10/0", BS_PUSHBUTTON, 0, 0, 0, 20, 20});
+  t.items.push_back({CVcdControlDlg::kReturn, "Button", "RETURN2", BS_PUSHBUTTON, 0, 0, 0, 40, 20});
+  t.items.push_back(
+      {CVcdControlDlg::kClose, "Button", "CLOSE", BS_PUSHBUTTON, 0, 0, 0, 20, 10, true});
+  return t;
+}
+
+}  // namespace
+
+int CKeypadEntry::Press(int digit) {
+  if (digit < 0) {
+    m_nState = 0;
+    return 0;
+  }
+  int n = 0;
+  switch (m_nState) {
+    case 0:
+      m_nPending = digit;
+      m_nState = 1;
+      return 0;
+    case 1:
+      n = m_nPending % 10 * 10 + digit;
+      m_nState = 2;
+      break;
+    default: n = digit == 0 ? 10 : digit; break;
+  }
+  m_nPending = n;
+  return n;
+}
+
+LRESULT CKeyRelayButton::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_KEYDOWN) ::PostMessage(::GetAncestor(m_hWnd, GA_ROOT), WM_KEYDOWN, wparam, 0);
+  return CButton::WindowProc(message, wparam, lparam);
+}
+
+CVcdControlDlg::CVcdControlDlg(CWnd* parent)
+    : CDialog(KeypadTemplate(), nullptr), m_pParent(parent) {}
+
+CVcdControlDlg::~CVcdControlDlg() {
+  if (m_hWnd) CDialog::DestroyWindow();
+  if (m_pOwner) m_pOwner->DeleteVcdControl();
+}
+
+int CVcdControlDlg::ShowAt(int x, int y) {
+  m_nOffsetX = x;
+  m_nOffsetY = y;
+  int result = 1;
+  if (m_hWnd) {
+    Position();
+    ShowWindow(SW_SHOW);
+  } else {
+    platform::res::ModuleScope scope(screenpane::kModule);
+    result = Create(m_pOwner ? m_pOwner->m_hWnd : m_pParent ? m_pParent->m_hWnd : nullptr);
+  }
+  m_nOffsetX = m_nOffsetY = 0;
+  return result;
+}
+
+BOOL CVcdControlDlg::DestroyWindow() { return m_hWnd ? ::ShowWindow(m_hWnd, SW_HIDE) : TRUE; }
+
+void CVcdControlDlg::EnableReturn(int enable) {
+  if (m_hWnd) ::EnableWindow(::GetDlgItem(m_hWnd, kReturn), enable ? TRUE : FALSE);
+}
+
+BOOL CVcdControlDlg::OnInitDialog() {
+  ::SetWindowText(m_hWnd, "");
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, 123, 230, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT c;
+  ::GetClientRect(m_hWnd, &c);
+  for (int d = 1; d <= 9; ++d)
+    ::MoveWindow(::GetDlgItem(m_hWnd, kFirstDigit + d - 1), 9 + (d - 1) % 3 * 34,
+                 14 + (d - 1) / 3 * 33, 30, 30, TRUE);
+  ::MoveWindow(::GetDlgItem(m_hWnd, kTwoDigits), 9, 14 + 99, 30, 30, TRUE);
+  ::MoveWindow(::GetDlgItem(m_hWnd, kZero), 9 + 34, 14 + 99, 30, 30, TRUE);
+  ::MoveWindow(::GetDlgItem(m_hWnd, kReturn), (c.right - 60) / 2, 158, 60, 30, TRUE);
+  Position();
+  m_entry = CKeypadEntry();
+  return TRUE;
+}
+
+void CVcdControlDlg::Position() {
+  if (!m_pOwner || !m_pOwner->m_hWnd) return;
+  RECT owner, mine;
+  ::GetWindowRect(m_pOwner->m_hWnd, &owner);
+  ::GetWindowRect(m_hWnd, &mine);
+  const int width = mine.right - mine.left, height = mine.bottom - mine.top;
+  int x = owner.left + m_nOffsetX, y = owner.top + m_nOffsetY;
+  const int max_x = static_cast<int16_t>(GetSystemMetrics(SM_CXMAXTRACK)) - width;
+  const int max_y = static_cast<int16_t>(GetSystemMetrics(SM_CYMAXTRACK)) - height;
+  if (y > max_y) y = max_y;
+  if (x > max_x) x = max_x;
+  ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  if (m_nTopmost)
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  else
+    ::SetForegroundWindow(m_hWnd);
+}
+
+BOOL CVcdControlDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
+  const int id = LOWORD(wparam);
+  if ((id >= kFirstDigit && id <= kZero) || id == kTwoDigits) {
+    const int digit = id == kTwoDigits ? -1 : id == kZero ? 0 : id - kFirstDigit + 1;
+    if (const int n = m_entry.Press(digit)) {
+      DestroyWindow();
+      if (m_pOwner) m_pOwner->Numeric(static_cast<unsigned long>(n));
+    }
+    return TRUE;
+  }
+  if (id == kReturn) {
+    DestroyWindow();
+    if (m_pOwner) m_pOwner->Retn();
+    return TRUE;
+  }
+  if (id == kClose) {
+    DestroyWindow();
+    return TRUE;
+  }
+  return CDialog::OnCommand(wparam, lparam);
+}
+
+BOOL CVcdControlDlg::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == SC_CLOSE) {
+    DestroyWindow();
+    return TRUE;
+  }
+  return CDialog::PreTranslateMessage(msg);
+}
+
+LRESULT CVcdControlDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM, bool*) {
+  if (msg == WM_KEYDOWN && m_pOwner && m_pOwner->m_hWnd)
+    ::PostMessage(m_pOwner->m_hWnd, WM_KEYDOWN, wparam, 0);
+  return 0;
+}
