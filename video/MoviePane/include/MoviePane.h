@@ -16,6 +16,7 @@
 #include "platform/cstring.h"
 
 class CFxPane;
+class CiWLXMarker;
 
 class CMoviePane : public CDialog {
  public:
@@ -54,6 +55,7 @@ class CMoviePane : public CDialog {
   bool IsFullScreen() const { return m_bFullScreen; }
   bool IsQuickTimeActive() const { return m_bQuickTime; }
   CRect PictureRect() const { return m_rcPicture; }
+  CiWLXMarker* Marker() const { return m_pMarker.get(); }
 
  protected:
   BOOL OnInitDialog() override;
@@ -96,6 +98,7 @@ class CMoviePane : public CDialog {
   int m_nTopmost = 0;
   bool m_bMarkerEnabled = false;
   std::unique_ptr<CFxPane> m_pFxPane;
+  std::unique_ptr<CiWLXMarker> m_pMarker;
   CRect m_rcNormal{0, 0, 384, 286};
   bool m_bEffectWindow = false;
   std::unique_ptr<CQuickTimeMovie> m_pQuickTime;

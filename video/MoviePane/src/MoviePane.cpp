@@ -4,12 +4,15 @@
 
 #include "MovieLayout.h"
 #include "outside/FxPane.h"
+#include "outside/MarkerGate.h"
+#include "platform/com/com.h"
 #include "platform/controls/menu.h"
 #include "platform/gdi.h"
 #include "platform/kernel/power.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
+#include "uilibrary/painters.h"
 
 using namespace moviepane;
 
@@ -116,6 +119,7 @@ BOOL CMoviePane::Create() {
 BOOL CMoviePane::DestroyWindow() {
   BOOL result = FALSE;
   if (m_hWnd) {
+    m_pMarker.reset();
     if (m_pFxPane && m_pFxPane->m_hWnd) m_pFxPane->DestroyWindow();
     m_bLayoutReady = false;
     LeaveFullScreen();
@@ -132,6 +136,7 @@ BOOL CMoviePane::DestroyWindow() {
 BOOL CMoviePane::OnInitDialog() {
   ::SetWindowText(m_hWnd, LoadText(24).c_str());
   ::SetDlgItemText(m_hWnd, kLabel, LoadText(25).c_str());
+  if (!m_pMarker) m_pMarker = std::make_unique<CiWLXMarker>(m_hWnd);
   MoveWindow(m_rcFrame);
   if (m_graph.m_pGraph) PutAMToDialog();
   ResizeDialog();
@@ -298,7 +303,15 @@ void CMoviePane::UpdateVideoWindow(int keepSettings) {
       ::SetWindowPos(m_hWnd, GeometryTopmost() ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE);
   }
-  if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+  if (m_hWnd && m_pMarker) {
+    if (m_bMarkerEnabled) {
+      m_pMarker->GetMarkerMutex();
+      if (m_pMarker->IsHoldMutex()) InvalidateRect(m_hWnd, nullptr, TRUE);
+    } else {
+      m_pMarker->ReleaseMarkerMutex();
+      InvalidateRect(m_hWnd, nullptr, TRUE);
+    }
+  }
   RepaintPausedFrame();
 }
 
@@ -538,11 +551,31 @@ BOOL CMoviePane::OnEraseBkgnd(HDC dc) {
   RECT c;
   ::GetClientRect(m_hWnd, &c);
   CDC* cdc = CDC::FromHandle(dc);
+  const bool marker = m_pMarker && m_pMarker->IsHoldMutex();
   if (m_bFullScreen) {
     FillRect(dc, &c, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    if (marker) {
+      PutMarkerLine(cdc, 0, c.right, 0);
+      PutMarkerLine(cdc, 0, c.right, c.bottom - 1);
+    }
   } else {
-    // The skinned frame is the outside painter's; without it the default erase stays.
-    (void)cdc;
+    // The skinned frame is the UI library's, made for each paint; without it the default
+    // erase stays.
+    using namespace outside::uilibrary;
+    IUIFramePainter* painter = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_UIFramePainter, nullptr, CLSCTX_INPROC_SERVER,
+                                   IUIFramePainter::kIID, reinterpret_cast<void**>(&painter))) &&
+        painter) {
+      const RECT inner{kInsetLeft, kInsetTop, c.right - kInsetRight, c.bottom - kInsetBottom};
+      painter->Paint(dc, kFramePicture, kFrameFlags, &inner);
+      const RECT grip{c.right - 16, c.bottom - 16, c.right, c.bottom};
+      painter->Paint(dc, kFrameSizeGrip, kFrameFlags, &grip);
+      painter->Release();
+      if (marker) {
+        PutMarkerLine(cdc, inner.left + 4, inner.right - 4, inner.top + 2);
+        PutMarkerLine(cdc, inner.left + 4, inner.right - 4, inner.bottom - 4);
+      }
+    }
   }
   m_pQuickTime->Update();
   return TRUE;
@@ -613,6 +646,12 @@ LRESULT CMoviePane::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* hand
       *handled = true;
       return 0;
     }
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE && m_bMarkerEnabled && m_pMarker) {
+        m_pMarker->GetMarkerMutex();
+        if (m_pMarker->IsHoldMutex()) InvalidateRect(m_hWnd, nullptr, TRUE);
+      }
+      return 0;
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_MAXIMIZE) OnMaximize();  // default processing follows
       if ((wparam & 0xFFF0) == SC_CLOSE) {
@@ -622,6 +661,12 @@ LRESULT CMoviePane::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* hand
       }
       return 0;
     default: break;
+  }
+  if (msg == CiWLXMarker::ReleaseRequestMessage()) {
+    if (m_pMarker) m_pMarker->ReleaseMarkerMutex();
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+    *handled = true;
+    return 0;
   }
   if (msg == CFxPane::EffectOperationMessage()) {
     OnEffectOperation();

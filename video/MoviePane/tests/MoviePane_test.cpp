@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "MovieLayout.h"
+#include "outside/MarkerGate.h"
 #include "platform/clock.h"
+#include "platform/com/com.h"
+#include "platform/gdi.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "testkit/generated_media.h"
+#include "testkit/golden.h"
 #include "testkit/home.h"
 #include "testkit/media_files.h"
 
@@ -183,4 +187,60 @@ TEST_F(MovieWindow, AnMpeg2FileMarked16By9SizesTheWindowToTheWideShapeOfItsHeigh
   EXPECT_TRUE(pane_->Pause());
   ASSERT_TRUE(pane_->Status(&code));
   EXPECT_EQ(code, 4u);
+}
+
+TEST_F(MovieWindow, TheFramedWindowAndTheMarkerLinesWhileItHoldsTheMarker) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  ASSERT_EQ(platform::com::register_server_library(
+                (testkit::bin_dir().parent_path() / "lib" / "libUILibrary.so").string()),
+            S_OK);
+  const auto movie = write_file(home_.path() / "trailer.qt", quicktime(600, 6000, 320, 240));
+  pane_->Create();
+  ASSERT_TRUE(pane_->Open(movie.c_str(), 1));
+  ASSERT_NE(pane_->Marker(), nullptr);
+  auto capture = [&] {
+    ::InvalidateRect(pane_->m_hWnd, nullptr, TRUE);
+    ::UpdateWindow(pane_->m_hWnd);
+    platform::gdi::Surface shot;
+    EXPECT_TRUE(platform::ui::capture_window(pane_->m_hWnd, shot));
+    return shot;
+  };
+  testkit::expect_golden(capture(),
+                         std::filesystem::path(ZENTARO_MOVIEPANE_GOLDENS) / "movie_window.png");
+
+  // The start mark's third colour (blue) at inner left + 4 + 6, two rows into the inner area.
+  RECT w;
+  ::GetWindowRect(pane_->m_hWnd, &w);
+  POINT origin{0, 0};
+  ::ClientToScreen(pane_->m_hWnd, &origin);
+  const int x = origin.x - w.left + moviepane::kInsetLeft + 4 + 6,
+            y = origin.y - w.top + moviepane::kInsetTop + 2;
+  auto blue = [&] { return (capture().at(x, y) & 0xFFFFFF) == 0x0000FF; };
+  EXPECT_FALSE(blue());
+  Key::create(HKEY_CURRENT_USER, moviepane::kBarKey).set_dword("iWLX", 1);
+  pane_->UpdateVideoWindow(0);
+  EXPECT_TRUE(pane_->Marker()->IsHoldMutex());
+  EXPECT_TRUE(blue());
+  // Another window takes the marker: this one is told and draws no lines.
+  HWND other_window =
+      ::CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  {
+    CiWLXMarker other(other_window);
+    other.GetMarkerMutex();
+    EXPECT_FALSE(pane_->Marker()->IsHoldMutex());
+    EXPECT_FALSE(blue());
+  }
+  ::DestroyWindow(other_window);
+  // Activated again, it takes the marker back; after a settings update with "iWLX" 0 it
+  // gives it up, and activation no longer takes it.
+  ::SendMessage(pane_->m_hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_TRUE(pane_->Marker()->IsHoldMutex());
+  Key::create(HKEY_CURRENT_USER, moviepane::kBarKey).set_dword("iWLX", 0);
+  pane_->UpdateVideoWindow(0);
+  EXPECT_FALSE(pane_->Marker()->IsHoldMutex());
+  EXPECT_FALSE(blue());
+  ::SendMessage(pane_->m_hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_FALSE(pane_->Marker()->IsHoldMutex());
+  pane_->Close();
+  CoUninitialize();
 }
