@@ -24,6 +24,14 @@ class CPlayItem;
 class CDgvCtrl;
 class CiWLXMarker;
 class CScreenPane;
+class CSkinDispatch;
+
+namespace screenpane {
+// Attaches the UI library's button skin to a button (the skin object made once per
+// window object); a skin object that cannot be made leaves the button plain.
+void SkinButton(std::unique_ptr<CSkinDispatch>& skin, HWND button, LONG look, LONG kind,
+                LONG picture, LONG alpha, LONG* cookie);
+}  // namespace screenpane
 
 // The entry of numbers on the keypad: ">10" starts a two-digit entry; otherwise one digit
 // is the number (0 giving 10). Answers the number selected, 0 while an entry goes on.
@@ -81,6 +89,8 @@ class CVcdControlDlg : public CDialog {
   int m_nOffsetX = 0, m_nOffsetY = 0;
   int m_nTopmost = 0;
   CKeypadEntry m_entry;
+  std::unique_ptr<CSkinDispatch> m_pReturnSkin;
+  LONG m_nReturnCookie = 0;
 };
 
 class CScreenPane : public CDialog {
@@ -222,4 +232,7 @@ class CScreenPane : public CDialog {
   HMENU m_hCfgMenu = nullptr;
   CComboBox m_menuCombo, m_sceneCombo, m_audioCombo;
   CKeyRelayButton m_pbcButton;
+  // The UI library's skins of "CFG" and RETURN2 (plain buttons without the library).
+  std::unique_ptr<CSkinDispatch> m_pCfgSkin, m_pReturnSkin;
+  LONG m_nCfgCookie = 0, m_nReturnCookie = 0;
 };

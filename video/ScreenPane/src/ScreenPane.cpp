@@ -5,6 +5,7 @@
 
 #include "MovieLayout.h"
 #include "ScreenLayout.h"
+#include "common/SkinDispatch.h"
 #include "outside/MarkerGate.h"
 #include "platform/com/com.h"
 #include "platform/controls/combobox.h"
@@ -17,6 +18,7 @@
 #include "platform/ui.h"
 #include "platform/ui/pictures.h"
 #include "uilibrary/painters.h"
+#include "uilibrary/uilibrary.h"
 #include "video/DgvCtrl.h"
 #include "video/PlayItem.h"
 #include "video/VcdCtrl.h"
@@ -61,6 +63,22 @@ DialogTemplate ScreenTemplate() {
   item(kIndicator, "Button", "INDICATOR", BS_OWNERDRAW | WS_DISABLED, 0, 0, 10, 8, true);
   return t;
 }
+
+}  // namespace
+
+void screenpane::SkinButton(std::unique_ptr<CSkinDispatch>& skin, HWND button, LONG look, LONG kind,
+                            LONG picture, LONG alpha, LONG* cookie) {
+  if (!skin) {
+    skin = std::make_unique<CSkinDispatch>();
+    if (!skin->CreateDispatch(outside::uilibrary::CLSID_UIButtonSkin)) {
+      skin.reset();
+      return;
+    }
+  }
+  skin->Invoke1Five(static_cast<LONG>(HandleToDword(button)), look, kind, picture, alpha, cookie);
+}
+
+namespace {
 
 CString LoadText(UINT id) {
   char buffer[256] = {};
@@ -165,6 +183,8 @@ BOOL CScreenPane::OnInitDialog() {
   m_sceneCombo.Attach(Item(kSceneCombo));
   m_audioCombo.Attach(Item(kAudioCombo));
   m_pbcButton.SubclassDlgItem(kPbcButton, this);
+  SkinButton(m_pCfgSkin, Item(kCfgButton), 1539, 1, 65537, 255, &m_nCfgCookie);
+  SkinButton(m_pReturnSkin, Item(kReturnButton), 1536, 1024, 16, 0x80000, &m_nReturnCookie);
   SetAudioComboBox();
   m_audioCombo.SetCurSel(2);
   for (int id : {kMenuCombo, kSceneCombo, kAudioCombo})

@@ -1,6 +1,7 @@
 // The Video CD window's keypad and the button that relays keys to its window.
 #include "ScreenLayout.h"
 #include "ScreenPane.h"
+#include "common/SkinDispatch.h"
 #include "platform/controls/button.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
@@ -82,6 +83,8 @@ void CVcdControlDlg::EnableReturn(int enable) {
 
 BOOL CVcdControlDlg::OnInitDialog() {
   ::SetWindowText(m_hWnd, "");
+  screenpane::SkinButton(m_pReturnSkin, ::GetDlgItem(m_hWnd, kReturn), 1536, 1024, 16, 0x80000,
+                         &m_nReturnCookie);
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, 123, 230, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT c;
   ::GetClientRect(m_hWnd, &c);

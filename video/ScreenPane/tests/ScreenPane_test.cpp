@@ -68,6 +68,7 @@ class VcdWindow : public ::testing::Test {
     wc.lpfnWndProc = notify_proc;
     wc.lpszClassName = "ZentaroVcdNotify";
     RegisterClass(&wc);
+    pane_ = std::make_unique<CScreenPane>();
     notify_ = CreateWindowEx(0, "ZentaroVcdNotify", "bar", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10,
                              nullptr, nullptr, nullptr);
     // Tracks 2 and 3 and segment item 1 are the same two-second clip. List 1 shows
@@ -156,7 +157,7 @@ class VcdWindow : public ::testing::Test {
   fs::path disc_ = testkit::make_temp_dir();
   HWND notify_ = nullptr;
   int started_ = 0;
-  std::unique_ptr<CScreenPane> pane_ = std::make_unique<CScreenPane>();
+  std::unique_ptr<CScreenPane> pane_;
 };
 
 TEST_F(VcdWindow, OpenPlayNumbersAndTheEndOfAnItemFollowTheDisc) {
