@@ -72,18 +72,27 @@ class VcdWindow : public ::testing::Test {
     notify_ = CreateWindowEx(0, "ZentaroVcdNotify", "bar", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10,
                              nullptr, nullptr, nullptr);
     // Tracks 2 and 3 and segment item 1 are the same two-second clip. List 1 shows
-    // track 2 and takes the numbers 1 to 12: 1 to 11 lead to list 2 (track 3, then the
-    // segment), 12 to list 3 (the segment), whose Return goes back to list 1.
+    // track 2 and takes the numbers 1 to 13: 1 to 11 lead to list 2 (track 3, then the
+    // segment), 12 to list 3 (the segment), whose Return goes back to list 1, and 13 to
+    // the end list; 13 is also a hot spot at the picture's bottom-left.
     for (const char* f : {"MPEGAV/AVSEQ01.DAT", "MPEGAV/AVSEQ02.DAT", "SEGMENT/ITEM0001.DAT"})
       write(disc_ / f, testkit::media::vcd_dat(*clip_, 30));
-    SelectionDesc menu{.id = 1, .selections = std::vector<uint16_t>(12, 0), .wait = 255, .item = 2};
+    SelectionDesc menu{.id = 1,
+                       .selections = std::vector<uint16_t>(13, 0),
+                       .wait = 255,
+                       .item = 2,
+                       .extended = true};
+    menu.areas.resize(4 + 13);
+    menu.areas[4 + 12] = {0, 128, 64, 255};
     PlayListDesc tracks{.id = 2, .items = {3, 1000}, .ret = 0};
     PlayListDesc segment{.id = 3, .items = {1000}, .ret = 0};
     Psd layout;
     layout.selection_list(menu);
-    const uint16_t list2 = layout.play_list(tracks), list3 = layout.play_list(segment);
+    const uint16_t list2 = layout.play_list(tracks), list3 = layout.play_list(segment),
+                   end = layout.end_list();
     for (int n = 0; n < 11; ++n) menu.selections[size_t(n)] = list2;
     menu.selections[11] = list3;
+    menu.selections[12] = end;
     Psd psd;
     psd.selection_list(menu);
     psd.play_list(tracks);
@@ -171,14 +180,14 @@ TEST_F(VcdWindow, OpenPlayNumbersAndTheEndOfAnItemFollowTheDisc) {
   Run();
   EXPECT_EQ(started_, 0);
 
-  // Play takes the default transition: list 1 shows track 2 and takes 1 to 12.
+  // Play takes the default transition: list 1 shows track 2 and takes 1 to 13.
   EXPECT_EQ(pane_->Play(), 1);
   Run();
   EXPECT_EQ(Status(), 1u);
   EXPECT_EQ(Playing(), "AVSEQ01.DAT");
   EXPECT_EQ(started_, 1);
-  EXPECT_EQ(pane_->CanFunction() & 0xFF20, 0x20 | 12 << 8);
-  EXPECT_EQ(::SendDlgItemMessage(pane_->m_hWnd, kMenuCombo, CB_GETCOUNT, 0, 0), 12);
+  EXPECT_EQ(pane_->CanFunction() & 0xFF20, 0x20 | 13 << 8);
+  EXPECT_EQ(::SendDlgItemMessage(pane_->m_hWnd, kMenuCombo, CB_GETCOUNT, 0, 0), 13);
   EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(pane_->m_hWnd, kMenuCombo)));
 
   // Pause toggles; Play on a paused item resumes it rather than starting the disc again.
@@ -259,6 +268,16 @@ TEST_F(VcdWindow, AClickOnThePictureShowsTheKeypadNearItWhichSelectsNumbers) {
   ::SendMessage(keypad->m_hWnd, WM_KEYDOWN, kNumpad0 + 2, 0);
   Run();
   EXPECT_EQ(Playing(), "ITEM0001.DAT");
+
+  // Back on list 1, a click on the hot spot whose selection leads to the end list stops
+  // playback; the keypad stays hidden.
+  pane_->Retn();
+  Run();
+  ASSERT_EQ(Playing(), "AVSEQ01.DAT");
+  ::SendMessage(pane_->m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(20, 200));
+  EXPECT_EQ(Status(), 2u) << "no current item";
+  EXPECT_EQ(pane_->GetFilePath(), "");
+  EXPECT_FALSE(::IsWindowVisible(keypad->m_hWnd));
 }
 
 TEST_F(VcdWindow, ADiscWithoutItsInfoFileGivesItsMessageOnce) {
