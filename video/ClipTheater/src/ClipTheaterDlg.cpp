@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ClipTheaterApp.h"
 #include "DriveSelectDlg.h"
@@ -15,6 +16,7 @@
 #include "platform/controls/common_controls.h"
 #include "platform/controls/menu.h"
 #include "platform/controls/static.h"
+#include "platform/registry.h"
 #include "platform/ui/scroll.h"
 #include "uilibrary/uilibrary.h"
 #include "video/DgvCtrl.h"
@@ -40,6 +42,22 @@ DWORD ReadMarkerWanted() {
   DWORD v = 0;
   OrvexKey().ReadDword("iWLX", v);
   return v;
+}
+
+// The 48 bytes of "Geometry": the current user's, else the machine's (then copied to the
+// current user). False when neither can be read.
+bool ReadGeometry(BYTE (&geometry)[48]) {
+  static constexpr const char* kOrvex = "Software\\Kova Corporation\\Zentaro\\Orvex";
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    platform::registry::Value v;
+    if (platform::registry::read_value(root, kOrvex, "Geometry", v) != ERROR_SUCCESS ||
+        v.data.size() < 48)
+      continue;
+    std::memcpy(geometry, v.data.data(), 48);
+    if (root == HKEY_LOCAL_MACHINE) OrvexKey().WriteBinary("Geometry", geometry, 48);
+    return true;
+  }
+  return false;
 }
 
 // The first of two digits typed on the numeric pad; one entry for the whole program.
@@ -193,6 +211,10 @@ BOOL CClipTheaterDlg::OnInitDialog() {
   LayoutControls();
   SetTimer(kTickTimer, kTickMs);
   m_bLayoutReady = TRUE;
+  // "Geometry" of the current user (copied from the machine's when missing): byte 12 is
+  // always on top.
+  BYTE geometry[48] = {};
+  if (ReadGeometry(geometry) && geometry[12] == 1) SetTopMost(TRUE);
   // The picture-enhancement marker, when the suite offers it.
   DWORD quorvel = 0;
   if (CRegistryKey(kZentaroMaker, "Zentaro", "general")
@@ -268,6 +290,21 @@ BOOL CClipTheaterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case kCmdProperty: OnDiscProperty(); return TRUE;
+    case 32778:
+    case 32782: OnAlwaysOnTop(); return TRUE;
+    case 32776:
+    case 32780: {
+      // the effect window, for a picture
+      CVcdCtrl* engine = m_pController->GetEngine();
+      CDgvCtrl* player = engine ? engine->GetDgvCtrl() : nullptr;
+      if (player && !m_pController->IsAudioOnly()) player->ShowFxPane();
+      return TRUE;
+    }
+    case 32775:
+    case 32779:
+      // The picture settings sheet belongs to the settings program's library, which this
+      // build does not have yet: the command does nothing until it is there.
+      return TRUE;
     case kVolumeDown:
     case kVolumeUp: OnVolumeStep(id == kVolumeUp); return TRUE;
     case kVolumePanel:
@@ -316,6 +353,23 @@ BOOL CClipTheaterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {
   *handled = true;
+  static const UINT effect_operation = RegisterWindowMessageA("WM_EFFECT_OPERATION");
+  static const UINT effect_off = RegisterWindowMessageA("WM_EFFECT_OFF");
+  if (msg == effect_operation || msg == effect_off) {
+    CVcdCtrl* engine = m_pController->GetEngine();
+    CDgvCtrl* player = engine ? engine->GetDgvCtrl() : nullptr;
+    if (player && msg == effect_off) player->OnEffectOff(wparam, lparam);
+    if (player && msg == effect_operation) {
+      player->OnEffectOperation(wparam, lparam);
+      // a still picture shows the new effect at once
+      const unsigned status = m_pController->GetStatus();
+      if (status == CVcdPlayController::StatusPaused || status == CVcdPlayController::StatusIdle) {
+        engine->AMStop();
+        engine->AMPause();
+      }
+    }
+    return 0;
+  }
   if (msg == CiWLXMarker::ReleaseRequestMessage() && msg != 0) {
     if (m_pMarker) m_pMarker->ReleaseMarkerMutex();
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -504,6 +558,24 @@ void CClipTheaterDlg::OnDiscProperty() {
   t.items.push_back({IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 140, 80, 50, 14});
   CDialog property(std::move(t), m_hWnd);
   property.DoModal();
+}
+
+// "Geometry" byte 12 is the always-on-top setting; the current user's copy is made from the
+// machine's when missing.
+void CClipTheaterDlg::OnAlwaysOnTop() {
+  BYTE geometry[48] = {};
+  ReadGeometry(geometry);
+  geometry[12] = geometry[12] == 1 ? 0 : 1;
+  OrvexKey().WriteBinary("Geometry", geometry, 48);
+  SetTopMost(geometry[12] == 1);
+}
+
+void CClipTheaterDlg::SetTopMost(BOOL on) {
+  m_bTopMost = on;
+  m_pKeypad->SetAlwaysOnTop(on);
+  ::SetWindowPos(m_hWnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  if (!on) ::SetForegroundWindow(m_hWnd);
+  PlaceVideo();
 }
 
 void CClipTheaterDlg::ReadMuteState() {

@@ -105,6 +105,7 @@ class CClipTheaterDlg : public CDialog {
   CLevelMonitor& LevelMonitor() { return m_level; }
   CLcdPanel& Panel() { return m_panel; }
   BOOL IsLevelShown() const { return m_bLevelShown; }
+  BOOL IsTopMost() const { return m_bTopMost; }
   int GetScanDirection() const { return m_nScan; }
   BOOL IsFullMode() const { return m_bFullMode; }
   BOOL IsZoomed() const { return m_bZoom; }
@@ -152,6 +153,8 @@ class CClipTheaterDlg : public CDialog {
   void OnMute();
   void ShowMenu(int which, POINT screen);
   void OnDiscProperty();
+  void OnAlwaysOnTop();
+  void SetTopMost(BOOL on);
   void OnVolumeStep(bool up);
   void OnLevelDone();
   void ReadMuteState();
@@ -170,6 +173,7 @@ class CClipTheaterDlg : public CDialog {
   CFont m_smallFont;
   CLevelMonitor m_level;
   BOOL m_bLevelShown = FALSE;
+  BOOL m_bTopMost = FALSE;
   COleDispatchDriver m_volumePanel;
   DWORD m_dwHeld = 0;          // bit 0 Play, bit 1 Pause, bit 2 Stop held down
   DWORD m_dwMarkerWanted = 0;  // "iWLX"

@@ -343,6 +343,36 @@ TEST_F(PlayerWindow, TheVolumeStepsShowTheLevelInPlaceOfTheTimeAndMuteSwitches) 
   CoUninitialize();
 }
 
+TEST_F(PlayerWindow, AlwaysOnTopFollowsTheGeometrySettingAndItsCommand) {
+  platform::registry::set_machine_writable(true);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\Orvex", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  BYTE geometry[48] = {};
+  geometry[12] = 1;
+  geometry[47] = 0x5A;
+  RegSetValueExA(key, "Geometry", 0, REG_BINARY, geometry, 48);
+  RegCloseKey(key);
+  Open();
+  EXPECT_TRUE(dlg().IsTopMost());
+  EXPECT_TRUE(GetWindowLong(dlg().m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  platform::registry::Value user;
+  ASSERT_EQ(platform::registry::read_value(
+                HKEY_CURRENT_USER, "Software\\Kova Corporation\\Zentaro\\Orvex", "Geometry", user),
+            ERROR_SUCCESS)
+      << "the machine's setting is copied to the user";
+  EXPECT_EQ(uint8_t(user.data[47]), 0x5A);
+
+  dlg().SendMessage(WM_COMMAND, 32778, 0);
+  EXPECT_FALSE(dlg().IsTopMost());
+  EXPECT_FALSE(GetWindowLong(dlg().m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  platform::registry::read_value(HKEY_CURRENT_USER, "Software\\Kova Corporation\\Zentaro\\Orvex",
+                                 "Geometry", user);
+  EXPECT_EQ(user.data[12], 0);
+  EXPECT_EQ(uint8_t(user.data[47]), 0x5A) << "the other bytes are kept";
+}
+
 TEST_F(PlayerWindow, TheWindowIsSizedOnlyAtItsCornerAndNeverBelowTheStandardSize) {
   Open();
   const RECT w = WindowRect(dlg().m_hWnd);
