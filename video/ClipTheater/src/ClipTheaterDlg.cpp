@@ -180,6 +180,7 @@ CClipTheaterDlg::CClipTheaterDlg(std::unique_ptr<CVcdPlayController> controller,
 }
 
 CClipTheaterDlg::~CClipTheaterDlg() {
+  if (m_hAccel) DestroyAcceleratorTable(m_hAccel);
   m_pMarker.reset();
   if (m_pKeypad->m_hWnd) m_pKeypad->CDialog::DestroyWindow();
 }
@@ -189,6 +190,13 @@ BOOL CClipTheaterDlg::OnInitDialog() {
   SetWindowText(kWindowTitle);
   SendDlgItemMessage(kSlider, TBM_SETPAGESIZE, 0, 3);
   Enable(kSlider, FALSE);
+  // Ctrl+R, Ctrl+P, Ctrl+T and the Left and Right arrows work the transport buttons.
+  const ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'P', kPause},
+                        {FVIRTKEY | FCONTROL, 'R', kPlay},
+                        {FVIRTKEY | FCONTROL, 'T', kStop},
+                        {FVIRTKEY, VK_LEFT, kPrevious},
+                        {FVIRTKEY, VK_RIGHT, kNext}};
+  if (!m_hAccel) m_hAccel = CreateAcceleratorTable(keys, 5);
   SetUpDisplay();
   m_level.SubclassDlgItem(kLevelMonitor, this);
   m_level.Initialize(m_hWnd, 68, 32, 32, 2);
@@ -623,16 +631,21 @@ void CClipTheaterDlg::OnLevelDone() {
   SetTimer(kTickTimer, kTickMs);
 }
 
+BOOL CClipTheaterDlg::PreTranslateMessage(MSG* pMsg) {
+  if (m_hAccel && TranslateAccelerator(m_hWnd, m_hAccel, pMsg)) return TRUE;
+  return CDialog::PreTranslateMessage(pMsg);
+}
+
 void CClipTheaterDlg::OnPauseAction() {
   m_dwHeld &= ~2u;
   m_pController->Pause();
 }
 
 // The transport buttons: pressed (16), let go outside (17), clicked (0: a release on the
-// button, a key or an accelerator). A button let go outside still does its action.
+// button or a key; 1: an accelerator). A button let go outside still does its action.
 BOOL CClipTheaterDlg::OnTransportButton(int id, WORD code) {
   const bool press = code == cliptheater::kButtonPressed;
-  const bool act = code == cliptheater::kButtonReleasedOutside || code == BN_CLICKED;
+  const bool act = code == cliptheater::kButtonReleasedOutside || code == BN_CLICKED || code == 1;
   if (!press && !act) return TRUE;
   switch (id) {
     case kPlay:

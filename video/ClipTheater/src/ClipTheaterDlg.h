@@ -12,6 +12,7 @@
 #include "LevelMonitor.h"
 #include "PlayController.h"
 #include "platform/classlib/dialog.h"
+#include "platform/controls/menu.h"
 
 namespace cliptheater {
 
@@ -110,6 +111,8 @@ class CClipTheaterDlg : public CDialog {
   BOOL IsFullMode() const { return m_bFullMode; }
   BOOL IsZoomed() const { return m_bZoom; }
 
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
   void OnPlayAction();
   void OnPauseAction();
   void OnStopAction();
@@ -174,6 +177,7 @@ class CClipTheaterDlg : public CDialog {
   CLevelMonitor m_level;
   BOOL m_bLevelShown = FALSE;
   BOOL m_bTopMost = FALSE;
+  HACCEL m_hAccel = nullptr;
   COleDispatchDriver m_volumePanel;
   DWORD m_dwHeld = 0;          // bit 0 Play, bit 1 Pause, bit 2 Stop held down
   DWORD m_dwMarkerWanted = 0;  // "iWLX"

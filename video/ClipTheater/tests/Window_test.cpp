@@ -219,9 +219,18 @@ TEST_F(PlayerWindow, NumericPadDigitsSelectAMenuNumberInPairs) {
   EXPECT_EQ(dlg().Controller().GetCurrentTrack(), 2) << "one digit does nothing yet";
   dlg().SendMessage(WM_KEYDOWN, 0x60 + 2, 0);
   EXPECT_EQ(dlg().Controller().GetCurrentTrack(), 4);
-  dlg().SendMessage(WM_KEYDOWN, VK_PRIOR, 0);  // Page Up: back in the play list's previous
   dlg().SendMessage(WM_KEYDOWN, 'T', 0);
   EXPECT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusNone);
+
+  // R without Ctrl is left to the box with the focus; an accelerator's command (code 1)
+  // works the button as a click does
+  MSG key{};
+  key.hwnd = dlg().GetDlgItem(kMenuCombo)->m_hWnd;
+  key.message = WM_KEYDOWN;
+  key.wParam = 'R';
+  EXPECT_FALSE(dlg().PreTranslateMessage(&key));
+  dlg().SendMessage(WM_COMMAND, MAKEWPARAM(kPlay, 1), 0);
+  EXPECT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusPlaying);
 }
 
 TEST_F(PlayerWindow, WhileItHoldsTheMarkerTheFrameCarriesTheMarkerLines) {
