@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "peer.h"
 #include "platform/classlib/ddx.h"
 #include "platform/classlib/dialog.h"
 #include "platform/classlib/listctrl.h"
 #include "platform/classlib/msgmap.h"
-#include "peer.h"
 #include "platform/classlib/ole.h"
 #include "platform/clock.h"
 #include "platform/controls/input.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "owner_window.h"
 #include "platform/clock.h"
 #include "platform/controls/button.h"
 #include "platform/controls/common_controls.h"
@@ -61,20 +62,12 @@ LRESULT parent_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 class Common : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = [] {
-      WNDCLASS wc;
-      wc.lpfnWndProc = parent_proc;
-      wc.lpszClassName = "CommonParent";
-      wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
-      return RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
     g_told.clear();
     g_refuse = false;
     g_need_text = nullptr;
     g_careless = false;
-    parent_ = CreateWindowEx(0, "CommonParent", "", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300,
-                             nullptr, nullptr, nullptr);
+    parent_ = controls_test::owner_window("CommonParent", parent_proc, 100, 100, 400, 300);
+    ASSERT_NE(parent_, nullptr);
   }
   void TearDown() override { DestroyWindow(parent_); }
 
@@ -83,16 +76,8 @@ class Common : public ::testing::Test {
     return CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, parent_,
                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr);
   }
-  static POINT screen(HWND h, int x, int y) {
-    POINT p{x, y};
-    ClientToScreen(h, &p);
-    return p;
-  }
-  static void pump() {
-    MSG m;
-    for (int n = 0; n < 10000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n)
-      DispatchMessage(&m);
-  }
+  static POINT screen(HWND h, int x, int y) { return controls_test::screen(h, x, y); }
+  static void pump() { controls_test::pump(false); }
   std::vector<Told> of(UINT msg) const {
     std::vector<Told> out;
     for (const Told& t : g_told)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "owner_window.h"
 #include "platform/clock.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/input.h"
@@ -116,14 +117,6 @@ LRESULT parent_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 class ListView : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = [] {
-      WNDCLASS wc;
-      wc.lpfnWndProc = parent_proc;
-      wc.lpszClassName = "ListParent";
-      wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
-      return RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
     g_told.clear();
     g_drawn.clear();
     g_rows.clear();
@@ -131,7 +124,8 @@ class ListView : public ::testing::Test {
     g_begin_edit_answer = g_end_edit_answer = 0;
     g_careless = g_take_over_edit = false;
     g_edit_seen = nullptr;
-    parent_ = CreateWindowEx(0, "ListParent", "", WS_POPUP | WS_VISIBLE, 50, 50, 520, 360, nullptr, nullptr, nullptr);
+    parent_ = controls_test::owner_window("ListParent", parent_proc, 50, 50, 520, 360);
+    ASSERT_NE(parent_, nullptr);
     font_ = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
   }
   void TearDown() override {
@@ -176,18 +170,8 @@ class ListView : public ::testing::Test {
     }
     return h;
   }
-  static POINT screen(HWND h, int x, int y) {
-    POINT p{x, y};
-    ClientToScreen(h, &p);
-    return p;
-  }
-  static void pump() {
-    MSG m;
-    for (int n = 0; n < 10000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    }
-  }
+  static POINT screen(HWND h, int x, int y) { return controls_test::screen(h, x, y); }
+  static void pump() { controls_test::pump(); }
   static RECT rect(HWND h, int i, int code = LVIR_BOUNDS) {
     RECT r;
     ListView_GetItemRect(h, i, &r, code);
