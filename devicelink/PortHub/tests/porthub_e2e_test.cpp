@@ -157,6 +157,10 @@ TEST_F(PortHubE2E, KilledClientIsRemovedAndItsLockReleased) {
   ASSERT_EQ(y.ask("monitor"), "monitor 0");
   ASSERT_EQ(x.ask("lock B 1"), "lock 0");
   ASSERT_EQ(x.ask("remote A 1"), "remote 0");  // and holds changer A in remote mode
+  // The changer's answer to it reaches the clients while x still lives: answered only after
+  // x's death, it would make the port end the hold there and then (its notice would come
+  // before B's and be passed over below).
+  ASSERT_EQ(y.ask("expect 900705411004FF 3000").rfind("got 900705411004FF/", 0), 0u);
   ASSERT_EQ(y.ask("write 810705420201FF"), "write -1025 1");
   x.kill_hard();
   // The next request that meets the dead owner's lock clears it.
