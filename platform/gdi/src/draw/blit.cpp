@@ -74,8 +74,7 @@ BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int sx,
                 DWORD rop) {
   uint8_t r = rop_index(rop);
   if (!rop_uses_source(r)) return PatBlt(hdst, x, y, width, height, rop);
-  auto dst = lookup_dc(hdst);
-  auto src = lookup_dc(hsrc);
+  auto [dst, src] = lookup_dc_pair(hdst, hsrc);
   if (!dst || !src) return FALSE;
   const Bitmap* sb = src->bitmap();
   if (!sb) return FALSE;

@@ -49,10 +49,29 @@ std::shared_ptr<Bitmap> screen_surface() {
   return screen;
 }
 
-std::shared_ptr<Dc> lookup_dc(HDC h) {
+namespace {
+std::shared_ptr<Dc> synced_dc(HDC h) {
   auto dc = lookup<Dc>(h, Kind::Dc);
   if (dc && dc->source) dc->sync();
   return dc;
+}
+}  // namespace
+
+DcRef lookup_dc(HDC h) { return DcRef(synced_dc(h), true); }
+
+std::pair<DcRef, DcRef> lookup_dc_pair(HDC a, HDC b) {
+  std::pair<DcRef, DcRef> both{DcRef(synced_dc(a), false), DcRef(synced_dc(b), false)};
+  lock_both(both.first, both.second);
+  return both;
+}
+
+void lock_both(DcRef& a, DcRef& b) {
+  if (a.mutex_ && b.mutex_ && a.mutex_ != b.mutex_) {
+    std::lock(a.lock_, b.lock_);
+    return;
+  }
+  if (a.mutex_) a.lock_.lock();
+  if (b.mutex_) b.lock_.lock();
 }
 
 uint32_t Dc::value(COLORREF c) const {
@@ -100,6 +119,7 @@ void Dc::sync() {
       view_bitmap(*b, v.width, v.height, Format::Bgrx32, true, v.width * 4, v.pixels, {});
       b->memory = std::shared_ptr<uint8_t>(v.keep, reinterpret_cast<uint8_t*>(v.pixels));
       surface = std::move(b);
+      lock = v.lock ? std::shared_ptr<std::recursive_mutex>(v.keep, v.lock) : nullptr;
     }
     origin = v.origin;
     vis = std::move(v.visible);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "draw/objects.h"
@@ -57,6 +58,7 @@ struct Dc : Object {
   std::vector<RECT> vis;            // visible part, device units (when has_vis)
   bool has_vis = false;
   std::shared_ptr<WindowDcSource> source;  // a window DC's window
+  std::shared_ptr<std::recursive_mutex> lock;  // a window DC's surface lock
   bool drawn = false;                      // a window DC drew since its last report
 
   // A window DC takes the window's present place and surface when they changed.
@@ -83,8 +85,38 @@ struct Dc : Object {
   bool clip_valid_ = false;
 };
 
-// The DC of a handle (a window DC brought up to date with its window first).
-std::shared_ptr<Dc> lookup_dc(HDC h);
+// A DC found by its handle for the length of one call. A window DC's reference holds its
+// surface's lock, so that threads drawing into one window (a render thread and the
+// window's own painting) take turns; the lock is recursive for calls made inside calls.
+class DcRef {
+ public:
+  DcRef() = default;
+  DcRef(std::nullptr_t) {}  // no DC, as a null pointer is
+  DcRef(std::shared_ptr<Dc> dc, bool lock_now) : dc_(std::move(dc)) {
+    if (dc_ && dc_->lock) {
+      mutex_ = dc_->lock;
+      lock_ = std::unique_lock(*mutex_, std::defer_lock);
+      if (lock_now) lock_.lock();
+    }
+  }
+  Dc* operator->() const { return dc_.get(); }
+  Dc& operator*() const { return *dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+  Dc* get() const { return dc_.get(); }
+  // Takes both references' locks in an order that two threads locking the same two
+  // surfaces the other way round cannot deadlock in.
+  friend void lock_both(DcRef& a, DcRef& b);
+
+ private:
+  std::shared_ptr<Dc> dc_;
+  std::shared_ptr<std::recursive_mutex> mutex_;  // kept: a call may move the DC to a new surface
+  std::unique_lock<std::recursive_mutex> lock_;
+};
+
+// The DC of a handle (a window DC brought up to date with its window first), locked.
+DcRef lookup_dc(HDC h);
+// Two DCs for a call that copies between them, both locked.
+std::pair<DcRef, DcRef> lookup_dc_pair(HDC a, HDC b);
 // Reports what the calling thread's window DCs drew since their last report.
 void report_thread_window_dcs();
 

@@ -61,6 +61,7 @@ HDC create_window_dc(std::shared_ptr<WindowDcSource> source) {
     view_bitmap(*b, v.width, v.height, Format::Bgrx32, true, v.width * 4, v.pixels, {});
     b->memory = std::shared_ptr<uint8_t>(v.keep, reinterpret_cast<uint8_t*>(v.pixels));
     dc->surface = std::move(b);
+    if (v.lock) dc->lock = std::shared_ptr<std::recursive_mutex>(v.keep, v.lock);
     dc->origin = v.origin;
     dc->vis = std::move(v.visible);
   }

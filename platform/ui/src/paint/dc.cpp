@@ -161,6 +161,7 @@ class Source : public platform::gdi::WindowDcSource {
     if (has_extra_) rgn = combine_rects(rgn, extra_, intersect_ ? RGN_AND : RGN_DIFF);
     out->keep = surface_;
     out->pixels = surface_->pixels();
+    out->lock = &surface_->draw_lock();
     out->width = surface_->width();
     out->height = surface_->height();
     out->origin = origin;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "platform/fd.h"
 #include "platform/types.h"
@@ -55,6 +56,8 @@ class WindowSurface {
   void mark_replaced() { header()->replaced.store(1, std::memory_order_release); }
   bool replaced() const { return header()->replaced.load(std::memory_order_acquire) != 0; }
   uint32_t layout() const { return header()->layout.load(std::memory_order_acquire); }
+  // Taken by this process's DCs while they draw into the pixels.
+  std::recursive_mutex& draw_lock() const { return draw_lock_; }
 
   static size_t bytes_for(int width, int height) {
     return kHeaderBytes + static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
@@ -68,6 +71,7 @@ class WindowSurface {
   uint8_t* base_;
   size_t size_;
   int width_, height_;
+  mutable std::recursive_mutex draw_lock_;
 };
 
 }  // namespace platform::ui::detail

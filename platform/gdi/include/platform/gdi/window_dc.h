@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/gdi/types.h"
@@ -17,6 +18,9 @@ namespace platform::gdi {
 struct WindowView {
   std::shared_ptr<void> keep;  // keeps the pixels alive while a DC draws into them
   uint32_t* pixels = nullptr;  // 32-bit pixels, top-down, `width` to a row
+  // Held by every drawing call on a DC over these pixels, so that this process's threads
+  // drawing into one window take turns; lives as long as `keep`.
+  std::recursive_mutex* lock = nullptr;
   int width = 0, height = 0;
   POINT origin;               // the DC's (0, 0) inside the surface
   std::vector<RECT> visible;  // where it may draw, in its own device units (disjoint)
