@@ -40,6 +40,7 @@ constexpr Program kPrograms[] = {
     {"DeckPlayer.exe", "${BIN}/DeckPlayer"},
     {"BandMeter.exe", "${BIN}/BandMeter"},
     {"Auralight.exe", "${BIN}/Auralight"},
+    {"AuraTool.exe", "${BIN}/AuraTool"},
     {"PlaybackPrefs.exe", "${BIN}/PlaybackPrefs"},
     {"ClipTheater.exe", "${BIN}/ClipTheater"},
     {"Springboard.exe", "${BIN}/Springboard"},

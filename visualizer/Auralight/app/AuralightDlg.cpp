@@ -16,6 +16,7 @@
 #include "platform/random.h"
 #include "platform/shell/system.h"
 #include "platform/ui.h"
+#include "platform/ui/pictures.h"
 #include "uilibrary/uilibrary.h"
 
 namespace auralight {
@@ -209,7 +210,28 @@ BOOL CAuralightDlg::OnInitDialog() {
   }
   m_bCapturing = true;
   ::PostMessage(m_hWnd, kStartUpMessage, 0, 0);
+  if (m_tooltip.Create(this)) {
+    m_tooltip.Activate(TRUE);
+    m_tooltip.AddTool(GetDlgItem(kMenuButtonId), "MENU");
+  }
   return TRUE;
+}
+
+BOOL CAuralightDlg::PreTranslateMessage(MSG* msg) {
+  if (m_tooltip.m_hWnd) m_tooltip.RelayEvent(msg);
+  switch (KeyBeforeDispatch(msg->message, msg->wParam, msg->lParam,
+                            (::GetKeyState(VK_SHIFT) & 0x8000) != 0)) {
+    case KeyAction::Dispatch: return CDialog::PreTranslateMessage(msg);
+    case KeyAction::ForceChange: g_bForceChange = 1; return TRUE;
+    case KeyAction::Swallow: return TRUE;
+    case KeyAction::ContextMenu: {
+      POINT corner{0, 0};
+      ::ClientToScreen(m_hWnd, &corner);
+      ShowMenu(true, corner);
+      return TRUE;
+    }
+  }
+  return FALSE;
 }
 
 int CAuralightDlg::StartRender() {
@@ -273,6 +295,7 @@ void CAuralightDlg::OnTimer(UINT_PTR id) {
     ::SetWindowLongPtr(m_hWnd, GWL_STYLE,
                        ::GetWindowLongPtr(m_hWnd, GWL_STYLE) & ~LONG_PTR(kWindowModeStyles | WS_MINIMIZE));
     m_bFullScreen = true;
+    ::ShowCursor(FALSE);
     ::ShowWindow(m_hWnd, SW_MAXIMIZE);
     // topmost, over the whole (changed) screen: the window has no frame left to keep
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
@@ -282,6 +305,7 @@ void CAuralightDlg::OnTimer(UINT_PTR id) {
     ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     const RECT& r = m_savedRect;
     ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    ::ShowCursor(TRUE);
     m_bFullScreen = false;
   }
   StartRender();
@@ -291,7 +315,10 @@ void CAuralightDlg::OnTimer(UINT_PTR id) {
 void CAuralightDlg::ShowMenu(bool context, POINT at) {
   const MenuState state{&m_skins, m_params.nMode, m_settings.nLayer3Index, m_bFullScreen};
   HMENU menu = context ? BuildContextMenu(state) : BuildButtonMenu(state);
+  // the cursor, hidden in full screen, shows while the menu is open
+  if (m_bFullScreen) ::ShowCursor(TRUE);
   ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
+  if (m_bFullScreen) ::ShowCursor(FALSE);
   ::DestroyMenu(menu);
 }
 
@@ -329,8 +356,8 @@ void CAuralightDlg::OnCommand(UINT id) {
     case kCmdHelp: ShowHelp(m_hWnd, m_settings.HelpPath, m_settings.HelpTopic); return;
     case kCmdAbout: OnAbout(); return;
     case kCmdExit: ::PostMessage(m_hWnd, WM_CLOSE, 0, 0); return;
-    case IDOK: g_bForceChange = 1; return;  // Enter: a change of pictures, as a click
-    case IDCANCEL: return;                  // Escape does not close the window
+    case IDOK:
+    case IDCANCEL: return;  // the hidden buttons: Enter and Escape are taken before dispatch
     case kCmdRandom:
       StopRender();
       m_params.nMode = m_settings.nMode = 0;

@@ -13,6 +13,7 @@
 #include "RenderLoop.h"
 #include "SettingsDlg.h"
 #include "SkinLayer.h"
+#include "platform/classlib/controls.h"
 #include "platform/classlib/dialog.h"
 #include "visualizer/WaveInCapture.h"
 
@@ -46,6 +47,8 @@ class CAuralightDlg : public CDialog {
 
   int StartRender();
   int StopRender();
+  // Keys before dispatch: see KeyBeforeDispatch; every message is shown to the tooltip.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
   BOOL OnInitDialog() override;
@@ -81,6 +84,7 @@ class CAuralightDlg : public CDialog {
   SIZE m_startSize{};       // the window's size at start-up: the smallest it gets
   SIZE m_startClient{};     // its client area then
   CDisplayModeSwitcher m_switcher;
+  CToolTipCtrl m_tooltip;  // "MENU" over the MENU button
 
   CPictureLayer m_picture;
   CImageLayer m_image;

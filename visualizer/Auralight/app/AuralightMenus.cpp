@@ -1,5 +1,6 @@
 #include "AuralightMenus.h"
 
+#include "platform/controls/common_controls.h"
 #include "platform/controls/menu.h"
 
 namespace auralight {
@@ -49,6 +50,20 @@ HMENU BuildButtonMenu(const MenuState& s) {
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenu(menu, MF_STRING, kCmdAbout, "&About");
   return menu;
+}
+
+KeyAction KeyBeforeDispatch(UINT message, WPARAM key, LPARAM data, bool shift) {
+  if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) return KeyAction::Dispatch;
+  switch (key) {
+    case VK_ESCAPE: return KeyAction::Swallow;
+    case VK_RETURN:
+    case VK_SPACE: {
+      constexpr LPARAM kAltDown = LPARAM(1) << 29, kRepeat = LPARAM(1) << 30;
+      return (data & (kAltDown | kRepeat)) ? KeyAction::Swallow : KeyAction::ForceChange;
+    }
+    case VK_F10: return shift ? KeyAction::ContextMenu : KeyAction::Dispatch;
+    default: return KeyAction::Dispatch;
+  }
 }
 
 }  // namespace auralight

@@ -25,4 +25,15 @@ HMENU BuildContextMenu(const MenuState& state);
 // The MENU button's menu: the image types and a separator, Settings..., Help, About.
 HMENU BuildButtonMenu(const MenuState& state);
 
+// What the window does with a key message before it is dispatched.
+enum class KeyAction {
+  Dispatch,     // not the window's: dispatched as usual
+  Swallow,      // dropped
+  ForceChange,  // a change of pictures in the next frame, then dropped
+  ContextMenu,  // the context menu at the client area's top-left corner
+};
+// Escape is dropped; Enter and Space force a change unless repeated or typed with Alt (bits
+// 30 and 29 of the key data), and are dropped either way; Shift+F10 opens the context menu.
+KeyAction KeyBeforeDispatch(UINT message, WPARAM key, LPARAM data, bool shift);
+
 }  // namespace auralight

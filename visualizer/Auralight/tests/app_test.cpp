@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,7 +14,9 @@
 #include <thread>
 
 #include "AuralightDlg.h"
+#include "bmp_file.h"
 #include "common/RegistryKey.h"
+#include "platform/controls/common_controls.h"
 #include "platform/gdi.h"
 #include "platform/image.h"
 #include "platform/kernel.h"
@@ -254,6 +257,90 @@ TEST_F(Visualizer, StartsFullScreenWhenAskedAndLeavesItByDoubleClick) {
   EXPECT_EQ(p->exit_code(), 0);
   EXPECT_EQ(ReadMain("WindowMaximize"), 1u);
   EXPECT_EQ(ReadMain("nMode"), 0u);
+}
+
+// A top-level window of `class_name` of process `pid` (shown, if `visible`).
+HWND ProgramWindow(const char* class_name, DWORD pid, bool visible) {
+  struct Search {
+    const char* class_name;
+    DWORD pid;
+    bool visible;
+    HWND found = nullptr;
+  } search{class_name, pid, visible};
+  EnumWindows(
+      [](HWND h, LPARAM l) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(l);
+        char name[64] = {};
+        GetClassName(h, name, sizeof name);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        if (std::string(name) == s->class_name && owner == s->pid && (!s->visible || IsWindowVisible(h))) {
+          s->found = h;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST_F(Visualizer, ShowsTheSkinsChosenFromTheMenuAndAnswersItsKeysAndTip) {
+  // two skins, each one colour all over (masks of 0 always let the picture through)
+  const fs::path dir = home_.path() / "skins";
+  fs::create_directories(dir);
+  const uint32_t blue = 0x0000FF, green = 0x00FF00;
+  for (const auto& [name, colour] : {std::pair{std::string("Blue"), blue}, {std::string("Green"), green}}) {
+    std::ofstream(dir / (name + ".txt"), std::ios::binary) << "Auralight_Title:" << name << "\r\n";
+    std::ofstream(dir / (name + ".bmp"), std::ios::binary) << bmp(24, [c = colour](int, int) { return c; });
+    for (const char* mask : {"MaskAll.bmp", "MaskLimit.bmp"})
+      std::ofstream(dir / (name + mask), std::ios::binary) << bmp(8, [](int, int) { return 0u; });
+  }
+  CRegistryKey(kZentaroMaker, auralight::kFamily, auralight::kSkinSection)
+      .WriteString("Layer3FilePath", platform::path::to_windows(dir).c_str());
+  Main().WriteDword("nMode", 2);  // black until a skin is chosen
+  auto p = start();
+  const DWORD pid = DWORD(p->pid());
+  // the window it publishes (a value left from an earlier run names no window of the program)
+  HWND window = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    window = DwordToHandle(ReadMain("hWnd"));
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    return owner == pid;
+  }));
+  // the picture all one skin's colour
+  auto skin_shown = [&](uint32_t& colour) {
+    const auto pic = picture(window);
+    if (pic.pixels.empty()) return false;
+    colour = pic.pixels[0] & 0xFFFFFF;
+    for (uint32_t px : pic.pixels)
+      if ((px & 0xFFFFFF) != colour) return false;
+    return colour == blue || colour == green;
+  };
+  uint32_t first = 0, second = 0;
+  PostMessage(window, WM_COMMAND, 10001, 0);
+  ASSERT_TRUE(eventually([&] { return skin_shown(first); }));
+  PostMessage(window, WM_COMMAND, 10002, 0);
+  ASSERT_TRUE(eventually([&] { return skin_shown(second) && second != first; }));
+
+  // Shift+F10 opens the context menu; Escape closes it and never the window
+  platform::ui::user_keys(window, {VK_SHIFT, VK_F10});
+  ASSERT_TRUE(eventually([&] { return ProgramWindow("#32768", pid, true) != nullptr; }));
+  platform::ui::user_key(window, VK_ESCAPE);
+  ASSERT_TRUE(eventually([&] { return ProgramWindow("#32768", pid, true) == nullptr; }));
+  platform::ui::user_key(window, VK_ESCAPE);
+  // the MENU button's tip: the window's tooltip control holds one tool
+  const HWND tip = ProgramWindow("tooltips_class32", pid, false);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(SendMessage(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  EXPECT_FALSE(p->wait(0));
+
+  // closing keeps the skin shown last
+  PostMessage(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(ended(*p));
+  EXPECT_EQ(p->exit_code(), 0);
+  EXPECT_EQ(ReadMain("nMode"), 1u);
+  EXPECT_EQ(ReadMain("nLayer3Index"), 1u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AuralightMenus.h"
+#include "platform/controls/common_controls.h"
 #include "platform/controls/menu.h"
 
 namespace {
@@ -77,6 +78,32 @@ TEST(AuralightMenus, TheButtonMenuListsEverySkinButOnlyTenHaveCommands) {
   HMENU none = BuildButtonMenu({nullptr, 0, 0, false});
   EXPECT_EQ(Items(none).front(), "Random [x]");
   DestroyMenu(none);
+}
+
+TEST(AuralightKeys, EnterAndSpaceForceAChangeOnceAndEscapeNeverCloses) {
+  constexpr LPARAM kAlt = LPARAM(1) << 29, kRepeat = LPARAM(1) << 30;
+  struct Case {
+    UINT message;
+    WPARAM key;
+    LPARAM data;
+    bool shift;
+    KeyAction want;
+  } cases[] = {
+      {WM_KEYDOWN, VK_SPACE, 1, false, KeyAction::ForceChange},
+      {WM_KEYDOWN, VK_RETURN, 1, false, KeyAction::ForceChange},
+      {WM_KEYDOWN, VK_SPACE, 1 | kRepeat, false, KeyAction::Swallow},  // held down
+      {WM_SYSKEYDOWN, VK_RETURN, 1 | kAlt, false, KeyAction::Swallow},  // Alt+Enter
+      {WM_KEYDOWN, VK_ESCAPE, 1, false, KeyAction::Swallow},
+      {WM_KEYDOWN, VK_F10, 1, true, KeyAction::ContextMenu},
+      {WM_SYSKEYDOWN, VK_F10, 1, true, KeyAction::ContextMenu},
+      {WM_SYSKEYDOWN, VK_F10, 1, false, KeyAction::Dispatch},  // F10 alone: the menu key
+      {WM_KEYUP, VK_SPACE, 1, false, KeyAction::Dispatch},
+      {WM_CHAR, ' ', 1, false, KeyAction::Dispatch},
+      {WM_KEYDOWN, 'A', 1, true, KeyAction::Dispatch},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(KeyBeforeDispatch(c.message, c.key, c.data, c.shift), c.want)
+        << "message " << c.message << " key " << c.key << " data " << c.data;
 }
 
 }  // namespace
