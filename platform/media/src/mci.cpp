@@ -24,6 +24,7 @@
 #include "platform/home.h"
 #include "platform/log.h"
 #include "platform/media/drives.h"
+#include "platform/media/sound_settings.h"
 #include "platform/media/source.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -253,7 +254,7 @@ class CdAudio final : public Device {
     feeder_.stop();
     if (!disc_) return;
     std::string source = disc_->audio_source();
-    if (source.empty()) return;
+    if (source.empty() || sound::read_settings().cdaudio == sound::DeviceMode::Simulated) return;
     constexpr int kSectorFrames = detail::kAudioSectorBytes / 4;
     auto read = [this, source = std::move(source), at = static_cast<uint32_t>(from),
                  to = static_cast<uint32_t>(to)](void* dst, int frames) mutable {
@@ -464,6 +465,7 @@ class FileDevice final : public Device {
   // A sequencer's sound: `smf` synthesized while the timeline plays. Without a
   // synthesizer (or a sound font) the device keeps time silently, and says so once.
   void synthesize(std::vector<uint8_t> smf) {
+    if (sound::read_settings().sequencer == sound::DeviceMode::Simulated) return;
     std::string why;
     synth_ = detail::MidiSynth::open(std::move(smf), [this] { wake(); }, &why);
     if (!synth_) {

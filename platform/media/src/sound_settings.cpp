@@ -46,6 +46,11 @@ void write_devices(const char* kind, const std::vector<SimulatedDevice>& list) {
   }
 }
 
+DeviceMode mode_of(const Key& key, std::string_view name) {
+  return platform::text::to_lower_ascii(string_or(key, name, "real")) == "simulated" ? DeviceMode::Simulated
+                                                                                     : DeviceMode::Real;
+}
+
 }  // namespace
 
 Settings read_settings() {
@@ -58,6 +63,8 @@ Settings read_settings() {
   s.alsa.playback = string_or(key, "AlsaPlayback", s.alsa.playback);
   s.alsa.capture = string_or(key, "AlsaCapture", s.alsa.capture);
   s.alsa.mixer = string_or(key, "AlsaMixer", s.alsa.mixer);
+  s.cdaudio = mode_of(key, "CdAudio");
+  s.sequencer = mode_of(key, "Sequencer");
   if (s.backend == Backend::Simulated) {
     s.inputs = read_devices("Input");
     s.outputs = read_devices("Output");
@@ -77,6 +84,8 @@ void write_settings(const Settings& s) {
   key.set_string("AlsaPlayback", s.alsa.playback);
   key.set_string("AlsaCapture", s.alsa.capture);
   key.set_string("AlsaMixer", s.alsa.mixer);
+  key.set_string("CdAudio", s.cdaudio == DeviceMode::Simulated ? "simulated" : "real");
+  key.set_string("Sequencer", s.sequencer == DeviceMode::Simulated ? "simulated" : "real");
   write_devices("Input", s.inputs);
   write_devices("Output", s.outputs);
 }

@@ -490,6 +490,35 @@ TEST_F(MciTest, CdAudioWhoseDiscCannotBeReadOrGoesNotifiesAFailure) {
   }
 }
 
+// Device classes set to "simulated" keep time and notify as before, but make no sound,
+// even where the disc's image and the synthesizer are there.
+TEST_F(MciTest, DeviceClassesSetToSimulatedKeepTimeWithoutSound) {
+  CdImageDrive cd(dir_);
+  ASSERT_TRUE(cd.ok);
+  auto settings = media::sound::read_settings();
+  settings.cdaudio = settings.sequencer = media::sound::DeviceMode::Simulated;
+  media::sound::write_settings(settings);
+  EXPECT_EQ(media::sound::read_settings().sequencer, media::sound::DeviceMode::Simulated);
+  MCIDEVICEID disc = 0;
+  ASSERT_EQ(open_cd(&disc), 0u);
+  ASSERT_EQ(set_format(disc, MCI_FORMAT_TMSF), 0u);
+  ASSERT_EQ(play(disc, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(3, 0, 0, 0)), 0u);
+  const MCIDEVICEID tune = open_sequencer(dir_ / "tune.mid");
+  ASSERT_NE(tune, 0u);
+  ASSERT_EQ(play(tune, MCI_NOTIFY), 0u);
+  clock_->advance(2000);
+  auto msgs = rec_.wait_for(2);
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[0].wparam, media::MCI_NOTIFY_SUCCESSFUL);
+  EXPECT_EQ(msgs[1].wparam, media::MCI_NOTIFY_SUCCESSFUL);
+  // Real devices write well ahead of the clock; give them the time they would need.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::error_code ec;
+  EXPECT_FALSE(fs::exists(cd.played, ec) && fs::file_size(cd.played, ec) > 0);
+  EXPECT_EQ(mciSendCommandA(disc, MCI_CLOSE, MCI_WAIT, 0), 0u);
+  EXPECT_EQ(mciSendCommandA(tune, MCI_CLOSE, MCI_WAIT, 0), 0u);
+}
+
 // A drive served by a device (a simulated one here): a disc arriving and going is noticed
 // by looking at the drive on the clock and raises WM_DEVICECHANGE; the table of contents
 // is the device's, and a play on the disc that goes fails.
