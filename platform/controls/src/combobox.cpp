@@ -88,6 +88,7 @@ void scroll_dropdown(HWND list, DropDown& dd, int top) {
 }
 
 LRESULT list_popup_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;  // the dialog stays active while its list is open
   auto dd = platform::ui::model_of<DropDown>(h);
   if (!dd) return DefWindowProc(h, msg, w, l);
   auto m = model<ListModel>(dd->combo);

@@ -247,6 +247,8 @@ void paint_popup(HWND h, const PopupView& v) {
 
 LRESULT popup_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;  // a press leaves the window it serves active
     case WM_PAINT:
       if (auto v = platform::ui::model_of<PopupView>(h)) {
         paint_popup(h, *v);

@@ -32,7 +32,7 @@ LRESULT recorder_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   bool mouse = (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCRBUTTONDBLCLK) ||
                msg == WM_SIZING || msg == WM_ENTERSIZEMOVE || msg == WM_EXITSIZEMOVE || msg == WM_CAPTURECHANGED ||
                msg == WM_DISPLAYCHANGE || msg == WM_MOUSELEAVE || msg == WM_MOUSEHOVER || msg == WM_MOUSEWHEEL ||
-               msg == WM_CHAR || msg == WM_KEYDOWN;
+               msg == WM_CHAR || msg == WM_KEYDOWN || msg == WM_MOUSEACTIVATE;
   if (g_events && mouse) g_events->push_back({h, msg, w, l});
   if (GetWindowLongPtr(h, GWLP_USERDATA) == 1) {
     if (msg == WM_NCHITTEST) {
@@ -48,6 +48,8 @@ LRESULT recorder_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
   }
+  // user data 10 + MA_*: the window answers WM_MOUSEACTIVATE so
+  if (msg == WM_MOUSEACTIVATE && GetWindowLongPtr(h, GWLP_USERDATA) > 10) return GetWindowLongPtr(h, GWLP_USERDATA) - 10;
   return DefWindowProc(h, msg, w, l);
 }
 
@@ -380,6 +382,49 @@ TEST_F(Input, AKeyReleasedAfterItsWindowWentIsNotLeftDown) {
   pump();
   EXPECT_GE(GetKeyState(VK_CONTROL), 0);
   EXPECT_GE(GetKeyState('Q'), 0);  // never taken: never down
+}
+
+TEST_F(Input, APressActivatesItsTopLevelWindowUnlessTheWindowAnswersOtherwise) {
+  HWND a = make(WS_POPUP | WS_VISIBLE, 100, 100, 100, 100);
+  HWND child = make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, a);
+  HWND b = make(WS_POPUP | WS_VISIBLE, 300, 100, 100, 100);
+  auto press = [&](POINT pt) {
+    events.clear();
+    platform::ui::user_mouse(pt, WM_LBUTTONDOWN);
+    platform::ui::user_mouse(pt, WM_LBUTTONUP);
+    pump();
+  };
+  SetActiveWindow(b);
+  // the child asks its parent, which has no answer of its own: the window is activated and
+  // the press reaches the child
+  press(POINT{120, 120});
+  EXPECT_EQ(GetActiveWindow(), a);
+  auto asked = of(WM_MOUSEACTIVATE);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].hwnd, child);
+  EXPECT_EQ(asked[1].hwnd, a);
+  EXPECT_EQ(asked[0].w, reinterpret_cast<WPARAM>(a));
+  EXPECT_EQ(asked[0].l, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  EXPECT_EQ(of(WM_LBUTTONDOWN).size(), 1u);
+  // the active window is not asked again
+  press(POINT{120, 120});
+  EXPECT_TRUE(of(WM_MOUSEACTIVATE).empty());
+  // each answer: activated or not, and whether the press arrives
+  struct Case {
+    LRESULT answer;
+    bool activated, arrives;
+  };
+  for (const Case& c : {Case{MA_ACTIVATE, true, true}, Case{MA_ACTIVATEANDEAT, true, false},
+                        Case{MA_NOACTIVATE, false, true}, Case{MA_NOACTIVATEANDEAT, false, false}}) {
+    SetActiveWindow(a);
+    SetWindowLongPtr(b, GWLP_USERDATA, 10 + c.answer);
+    press(POINT{350, 150});
+    EXPECT_EQ(GetActiveWindow() == b, c.activated) << c.answer;
+    EXPECT_EQ(of(WM_LBUTTONDOWN).size(), c.arrives ? 1u : 0u) << c.answer;
+    EXPECT_EQ(of(WM_LBUTTONUP).size(), 1u) << c.answer;  // the release is not the press
+  }
+  DestroyWindow(a);
+  DestroyWindow(b);
 }
 
 TEST_F(Input, TheWindowUnderTheMouseChoosesTheCursor) {

@@ -272,6 +272,13 @@ bool default_frame_message(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LR
     case WM_NCHITTEST:
       *result = hit_test(hwnd, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
       return true;
+    case WM_MOUSEACTIVATE: {
+      // a child asks its parent first; the answer of the first that has one counts
+      HWND parent = (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+      *result = parent ? SendMessage(parent, WM_MOUSEACTIVATE, wparam, lparam) : 0;
+      if (!*result) *result = MA_ACTIVATE;
+      return true;
+    }
     case WM_NCPAINT:
       paint_frame(hwnd);
       return true;

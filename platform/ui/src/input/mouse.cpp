@@ -204,6 +204,17 @@ bool translate(const RawInput& ev, DWORD tid, MSG* out) {
   }
   if (!captured && (ev.action == WM_MOUSEMOVE || is_down(ev.action)))
     SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(WORD(int16_t(hit)), WORD(ev.action)));
+  if (!captured && is_down(ev.action)) {
+    // a press on a window of another top-level window than the active one activates it,
+    // unless the window answers otherwise (popups: menus, drop-down lists, tooltips)
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    if (top && top != GetActiveWindow()) {
+      LRESULT how = SendMessage(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                MAKELPARAM(WORD(int16_t(hit)), WORD(ev.action)));
+      if ((how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) && IsWindow(top)) SetActiveWindow(top);
+      if (how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT || !IsWindow(hwnd)) return false;
+    }
+  }
   UINT msg = ev.action;
   bool client = hit == HTCLIENT;
   if (is_down(ev.action)) {
