@@ -279,7 +279,13 @@ BOOL CClipTheaterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kToFull:
     case kCmdFullMode:
     case kCmdSimpleMode: ToggleFullMode(); return TRUE;
-    case kCmdStandardSize: StandardSize(); return TRUE;
+    case kCmdStandardSize:
+      if (m_bZoom) ToggleZoom();
+      StandardSize();
+      return TRUE;
+    case 32772:
+      if (m_bZoom) ToggleZoom();
+      return TRUE;
     case kCmdAspect43:
     case kCmdAspect169: AspectSize(id == kCmdAspect169); return TRUE;
     case kCmdElapsed:
@@ -413,7 +419,23 @@ LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool*
     case WM_LBUTTONDOWN:
       OnPictureClick(POINT{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))});
       return 0;
-    case WM_LBUTTONDBLCLK: KillTimer(kKeypadTimer); return 0;
+    case WM_LBUTTONDBLCLK: {
+      KillTimer(kKeypadTimer);
+      // a double click on the picture zooms it to the screen and back
+      const POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+      RECT area;
+      ::GetClientRect(m_hWnd, &area);
+      if (m_bFullMode) area.bottom -= kPanelHeight;
+      if (!m_bZoom) {
+        area.left += 24;
+        area.right -= 24;
+        area.top += 8;
+        area.bottom -= 53;
+      }
+      if (p.x >= area.left && p.x < area.right && p.y >= area.top && p.y < area.bottom)
+        ToggleZoom();
+      return 0;
+    }
     case kMsgDriveRequest: OnDriveRequest(static_cast<int>(wparam)); return 0;
     case MM_MCINOTIFY:
       if (wparam == MCI_NOTIFY_SUCCESSFUL) m_pController->OnEndOfItem(LOWORD(lparam));
@@ -421,6 +443,14 @@ LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool*
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == 16) {
         ShowAbout(m_hWnd);
+        return 0;
+      }
+      if ((wparam & 0xFFF0) == SC_MAXIMIZE && !::IsIconic(m_hWnd)) {
+        ToggleZoom();
+        return 0;
+      }
+      if ((wparam & 0xFFF0) == SC_RESTORE && m_bZoom && !::IsIconic(m_hWnd)) {
+        ToggleZoom();
         return 0;
       }
       *handled = false;
@@ -1033,6 +1063,41 @@ void CClipTheaterDlg::ToggleFullMode() {
   ShowNormalControls(TRUE);
   m_rcSaved = saved;
   MoveToSaved();
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+// Zoomed, the picture fills the screen: no caption, no controls.
+void CClipTheaterDlg::ToggleZoom() {
+  if (!m_bZoom) {
+    ::GetWindowRect(m_hWnd, &m_rcBeforeZoom);
+    m_bZoom = TRUE;
+    ShowNormalControls(FALSE);
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+      if (::GetDlgCtrlID(child) < kPlay || ::GetDlgCtrlID(child) > kToFull) continue;
+      ::MoveWindow(child, 0, 0, 0, 0, FALSE);
+      ::ShowWindow(child, SW_HIDE);
+    }
+    const LONG style = GetWindowLong(m_hWnd, GWL_STYLE);
+    SetWindowLong(m_hWnd, GWL_STYLE, style & ~static_cast<LONG>(WS_CAPTION | WS_MAXIMIZEBOX));
+    ::ShowWindow(m_hWnd, SW_MAXIMIZE);
+    // the window layer marks the window maximized; the screen is its size
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
+                   ::GetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER | SWP_FRAMECHANGED);
+  } else {
+    m_bZoom = FALSE;
+    const LONG style = GetWindowLong(m_hWnd, GWL_STYLE);
+    SetWindowLong(m_hWnd, GWL_STYLE, style | static_cast<LONG>(WS_CAPTION | WS_MAXIMIZEBOX));
+    ::ShowWindow(m_hWnd, SW_RESTORE);
+    const RECT& r = m_rcBeforeZoom;
+    ::SetWindowPos(m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_FRAMECHANGED);
+    LayoutControls();
+    ShowNormalControls(TRUE);
+  }
+  if (m_bTopMost)
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  PlaceVideo();
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 

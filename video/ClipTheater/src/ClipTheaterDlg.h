@@ -119,6 +119,7 @@ class CClipTheaterDlg : public CDialog {
   // The 500 ms tick (a test may run it by hand).
   void OnTick();
   void ToggleFullMode();
+  void ToggleZoom();
   void StandardSize();
   void AspectSize(bool wide);
 
@@ -198,4 +199,5 @@ class CClipTheaterDlg : public CDialog {
   BOOL m_bFocusOnce = TRUE;
   RECT m_rcSaved{0, 0, 400, 325};
   RECT m_rcAspect{0, 0, 400, 325};
+  RECT m_rcBeforeZoom{0, 0, 400, 325};
 };

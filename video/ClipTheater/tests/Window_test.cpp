@@ -382,6 +382,33 @@ TEST_F(PlayerWindow, AlwaysOnTopFollowsTheGeometrySettingAndItsCommand) {
   EXPECT_EQ(uint8_t(user.data[47]), 0x5A) << "the other bytes are kept";
 }
 
+TEST_F(PlayerWindow, ADoubleClickOnThePictureZoomsItAndAnotherOneComesBack) {
+  Open();
+  const RECT before = WindowRect(dlg().m_hWnd);
+  dlg().SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(200, 100));
+  dlg().SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(200, 100));
+  EXPECT_TRUE(dlg().IsZoomed());
+  EXPECT_TRUE(IsZoomed(dlg().m_hWnd));
+  EXPECT_FALSE(GetWindowLong(dlg().m_hWnd, GWL_STYLE) & WS_CAPTION);
+  EXPECT_FALSE(IsWindowVisible(dlg().GetDlgItem(kPlay)->m_hWnd));
+  const RECT zoomed = WindowRect(dlg().m_hWnd);
+  EXPECT_EQ(zoomed.right - zoomed.left, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(zoomed.bottom - zoomed.top, GetSystemMetrics(SM_CYSCREEN));
+
+  dlg().SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));  // zoomed, the whole client counts
+  EXPECT_FALSE(dlg().IsZoomed());
+  EXPECT_TRUE(GetWindowLong(dlg().m_hWnd, GWL_STYLE) & WS_CAPTION);
+  EXPECT_TRUE(IsWindowVisible(dlg().GetDlgItem(kPlay)->m_hWnd));
+  const RECT after = WindowRect(dlg().m_hWnd);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  // outside the picture (over the transport row) a double click does nothing
+  RECT client;
+  GetClientRect(dlg().m_hWnd, &client);
+  dlg().SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(100, client.bottom - 30));
+  EXPECT_FALSE(dlg().IsZoomed());
+}
+
 TEST_F(PlayerWindow, TheWindowIsSizedOnlyAtItsCornerAndNeverBelowTheStandardSize) {
   Open();
   const RECT w = WindowRect(dlg().m_hWnd);
