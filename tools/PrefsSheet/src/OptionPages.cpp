@@ -113,9 +113,9 @@ BOOL CMyPropertyPage2::OnApply() {
 CMyPropertyPage3::CMyPropertyPage3() : COptionPage(IDD_COM_PORT) {}
 
 BOOL CMyPropertyPage3::OnInitDialog() {
-  m_nPort = RegReadValue(HKEY_LOCAL_MACHINE, m_strKey.c_str(), "com port") && buffer_text() == "COM2"
-                ? 1
-                : 0;
+  m_nPort =
+      RegReadValue(HKEY_LOCAL_MACHINE, m_strKey.c_str(), "com port") && buffer_text() == "COM2" ? 1
+                                                                                                : 0;
   const BOOL r = COptionPage::OnInitDialog();
   enable_now();
   return r;
@@ -180,10 +180,10 @@ BOOL CMyPropertyPage5::OnInitDialog() {
     const char* name;
     DWORD fallback;
   };
-  for (const Slider& s : {Slider{m_picture, "AdjustImagePicture", 8},
-                          Slider{m_brightness, "AdjustImageBrightness", 8},
-                          Slider{m_color, "AdjustImageColor", 8}, Slider{m_hue, "AdjustImageHue", 8},
-                          Slider{m_sharpness, "AdjustImageSharpness", 0}}) {
+  for (const Slider& s :
+       {Slider{m_picture, "AdjustImagePicture", 8},
+        Slider{m_brightness, "AdjustImageBrightness", 8}, Slider{m_color, "AdjustImageColor", 8},
+        Slider{m_hue, "AdjustImageHue", 8}, Slider{m_sharpness, "AdjustImageSharpness", 0}}) {
     s.control.SetRange(0, 16);
     s.control.SetPos(static_cast<int>(read_dword(m_strKey, s.name, s.fallback)));
   }
@@ -206,7 +206,8 @@ BOOL CMyPropertyPage5::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) 
     auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
     if (info->uFlags & TTF_IDISHWND) {
       const int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(nm->idFrom));
-      if ((id >= IDC_PICTURE_LOW && id <= IDC_SHARPNESS_HIGH) || (id >= IDC_DEFAULT && id <= IDC_FOR_LCD)) {
+      if ((id >= IDC_PICTURE_LOW && id <= IDC_SHARPNESS_HIGH) ||
+          (id >= IDC_DEFAULT && id <= IDC_FOR_LCD)) {
         const std::string text = load_text(static_cast<UINT>(id) + kTipOffset);
         const size_t n = std::min(text.size(), sizeof info->szText - 1);
         std::memcpy(info->szText, text.data(), n);
@@ -223,11 +224,14 @@ BOOL CMyPropertyPage5::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) 
 BOOL CMyPropertyPage5::OnApply() {
   if (!m_hWnd) return TRUE;
   const std::string& key = m_strKey;
-  RegWriteDword(HKEY_CURRENT_USER, key.c_str(), "AdjustImagePicture", static_cast<DWORD>(m_picture.GetPos()));
+  RegWriteDword(HKEY_CURRENT_USER, key.c_str(), "AdjustImagePicture",
+                static_cast<DWORD>(m_picture.GetPos()));
   RegWriteDword(HKEY_CURRENT_USER, key.c_str(), "AdjustImageBrightness",
                 static_cast<DWORD>(m_brightness.GetPos()));
-  RegWriteDword(HKEY_CURRENT_USER, key.c_str(), "AdjustImageColor", static_cast<DWORD>(m_color.GetPos()));
-  RegWriteDword(HKEY_CURRENT_USER, key.c_str(), "AdjustImageHue", static_cast<DWORD>(m_hue.GetPos()));
+  RegWriteDword(HKEY_CURRENT_USER, key.c_str(), "AdjustImageColor",
+                static_cast<DWORD>(m_color.GetPos()));
+  RegWriteDword(HKEY_CURRENT_USER, key.c_str(), "AdjustImageHue",
+                static_cast<DWORD>(m_hue.GetPos()));
   RegWriteDword(HKEY_CURRENT_USER, key.c_str(), "AdjustImageSharpness",
                 static_cast<DWORD>(m_sharpness.GetPos()));
   RegWriteDword(HKEY_CURRENT_USER, key.c_str(), "AdjustImageGamma", static_cast<DWORD>(m_nGamma));
@@ -266,7 +270,9 @@ BOOL CMyPropertyPage6::OnInitDialog() {
   return COptionPage::OnInitDialog();
 }
 
-void CMyPropertyPage6::DoDataExchange(CDataExchange* pDX) { DDX_Radio(pDX, IDC_QUORVEL_ON, m_nMode); }
+void CMyPropertyPage6::DoDataExchange(CDataExchange* pDX) {
+  DDX_Radio(pDX, IDC_QUORVEL_ON, m_nMode);
+}
 
 BOOL CMyPropertyPage6::OnApply() {
   RegWriteDword(HKEY_CURRENT_USER, m_strKey.c_str(), "iWLX", static_cast<DWORD>(1 - m_nMode));
@@ -305,11 +311,14 @@ END_MESSAGE_MAP()
 
 CMyPropertyPage8::CMyPropertyPage8() : COptionPage(IDD_CD_DRIVE) {}
 
-void CMyPropertyPage8::DoDataExchange(CDataExchange* pDX) { DDX_Control(pDX, IDC_DRIVES, m_drives); }
+void CMyPropertyPage8::DoDataExchange(CDataExchange* pDX) {
+  DDX_Control(pDX, IDC_DRIVES, m_drives);
+}
 
 BOOL CMyPropertyPage8::OnInitDialog() {
   const BOOL r = COptionPage::OnInitDialog();
-  m_strDrive = RegReadValue(HKEY_CURRENT_USER, m_strKey.c_str(), "cdrom_drive") ? buffer_text() : "";
+  m_strDrive =
+      RegReadValue(HKEY_CURRENT_USER, m_strKey.c_str(), "cdrom_drive") ? buffer_text() : "";
   m_drives.SendMessage(CB_LIMITTEXT, 3);
   int added = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {

@@ -77,16 +77,19 @@ std::optional<DWORD> stored_dword(HKEY root, const char* key, const char* name) 
 
 struct PrefsSheetTest : testing::Test {
   void SetUp() override {
-    ASSERT_TRUE(owner.CreateEx(0, nullptr, "Orvex", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
-                               nullptr));
+    ASSERT_TRUE(
+        owner.CreateEx(0, nullptr, "Orvex", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr));
   }
   void TearDown() override {
     if (owner.m_hWnd) owner.DestroyWindow();
   }
-  CMyPropertySheet* sheet() const { return options.m_pFrame ? options.m_pFrame->m_pSheet : nullptr; }
+  CMyPropertySheet* sheet() const {
+    return options.m_pFrame ? options.m_pFrame->m_pSheet : nullptr;
+  }
   std::vector<std::string> tabs() const {
     std::vector<std::string> t;
-    for (int i = 0; sheet() && i < sheet()->GetPageCount(); ++i) t.push_back(sheet()->GetPage(i)->GetTitle());
+    for (int i = 0; sheet() && i < sheet()->GetPageCount(); ++i)
+      t.push_back(sheet()->GetPage(i)->GetTitle());
     return t;
   }
   std::string active() const {
@@ -145,15 +148,19 @@ TEST_F(PrefsSheetTest, PageSetsChooseThePagesAndTheActivePageByTheMachinesFeatur
       {"full", 3, {kDrive, kShow, kCom, kInfo, kMuting}, kCom},
       {"full", 4, {kDrive, kShow, kCom, kInfo, kMuting}, kMuting},
       {"full", 6, {kQuorvel}, kQuorvel},
-      {"full+md", 2, {kDrive, kShow, kInfo, kMuting}, kShow},  // the MD deck's port server owns the port
-      {"flags 2", 2, {kDrive, kShow}, kShow},                  // a condition counts only as the DWORD 1
+      {"full+md",
+       2,
+       {kDrive, kShow, kInfo, kMuting},
+       kShow},                                 // the MD deck's port server owns the port
+      {"flags 2", 2, {kDrive, kShow}, kShow},  // a condition counts only as the DWORD 1
   };
   for (const PageSetCase& c : cases) {
     SCOPED_TRACE(std::string(c.machine) + " page set " + std::to_string(c.page_set));
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro");
     if (std::string(c.machine) != "bare") full_machine();
     if (std::string(c.machine) == "full+md")
-      RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\PortHub", "ZQ_MD", "");
+      RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\PortHub", "ZQ_MD",
+                     "");
     if (std::string(c.machine) == "flags 2") {
       for (const char* name : {"EnableControlTesslink", "EnableOpticalRec"})
         RegWriteDword(HKEY_LOCAL_MACHINE, kGeneral, name, 2);
@@ -227,7 +234,8 @@ TEST_F(PrefsSheetTest, AnOwnerGoingTakesTheWindowAndTheOptionObjectForgetsIt) {
   EXPECT_EQ(options.m_pFrame, nullptr);
   options.Show();
   Owner second;
-  ASSERT_TRUE(second.CreateEx(0, nullptr, "Orvex", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr));
+  ASSERT_TRUE(
+      second.CreateEx(0, nullptr, "Orvex", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr));
   options.Create(&second, 1);
   ASSERT_NE(options.m_pFrame, nullptr);
   second.DestroyWindow();
@@ -260,15 +268,16 @@ TEST_F(PrefsSheetTest, ThePicturePresetsAreStoredOnlyByApplyOrASliderMove) {
   ASSERT_NE(sheet(), nullptr);
   auto& page = sheet()->m_page5;
   auto positions = [&] {
-    return std::vector<int>{page.m_picture.GetPos(), page.m_brightness.GetPos(), page.m_color.GetPos(),
-                            page.m_hue.GetPos(), page.m_sharpness.GetPos()};
+    return std::vector<int>{page.m_picture.GetPos(), page.m_brightness.GetPos(),
+                            page.m_color.GetPos(), page.m_hue.GetPos(), page.m_sharpness.GetPos()};
   };
   EXPECT_EQ(positions(), (std::vector<int>{8, 8, 8, 8, 0}));
   EXPECT_EQ(page.m_picture.GetRangeMax(), 16);
   platform::ui::user_click(::GetDlgItem(page.m_hWnd, prefs::IDC_FOR_LCD));
   EXPECT_EQ(positions(), (std::vector<int>{11, 9, 12, 8, 5}));
   EXPECT_EQ(page.m_nGamma, 13);
-  EXPECT_FALSE(stored(HKEY_CURRENT_USER, kOrvex, "AdjustImagePicture")) << "a preset alone stores nothing";
+  EXPECT_FALSE(stored(HKEY_CURRENT_USER, kOrvex, "AdjustImagePicture"))
+      << "a preset alone stores nothing";
   EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(sheet()->m_hWnd, ID_APPLY_NOW)));
 
   // One slider moved: all five positions and the gamma are stored at once.
@@ -278,15 +287,17 @@ TEST_F(PrefsSheetTest, ThePicturePresetsAreStoredOnlyByApplyOrASliderMove) {
   const std::vector<std::pair<const char*, DWORD>> expected = {
       {"AdjustImagePicture", 11}, {"AdjustImageBrightness", 9}, {"AdjustImageColor", 12},
       {"AdjustImageHue", 3},      {"AdjustImageSharpness", 5},  {"AdjustImageGamma", 13}};
-  for (const auto& [name, value] : expected) EXPECT_EQ(stored_dword(HKEY_CURRENT_USER, kOrvex, name), value) << name;
+  for (const auto& [name, value] : expected)
+    EXPECT_EQ(stored_dword(HKEY_CURRENT_USER, kOrvex, name), value) << name;
   EXPECT_TRUE(owner.modified.empty()) << "a slider move tells the owner nothing";
 
   // The stored values are shown the next time; "Default" and OK store the defaults.
   press(IDCANCEL);
   options.Create(&owner, 5);
   ASSERT_NE(sheet(), nullptr);
-  EXPECT_EQ(std::vector<int>({sheet()->m_page5.m_picture.GetPos(), sheet()->m_page5.m_hue.GetPos()}),
-            (std::vector<int>{11, 3}));
+  EXPECT_EQ(
+      std::vector<int>({sheet()->m_page5.m_picture.GetPos(), sheet()->m_page5.m_hue.GetPos()}),
+      (std::vector<int>{11, 3}));
   platform::ui::user_click(::GetDlgItem(sheet()->m_page5.m_hWnd, prefs::IDC_DEFAULT));
   press(IDOK);
   EXPECT_EQ(stored_dword(HKEY_CURRENT_USER, kOrvex, "AdjustImageHue"), 8u);
@@ -342,7 +353,8 @@ TEST_F(PrefsSheetTest, TheDriveListComesFromTheCdromDrivesAndOnlyThePagesButtonT
   page.m_drives.SetCurSel(1);
   press(IDOK);
   EXPECT_EQ(stored(HKEY_CURRENT_USER, kOrvex, "cdrom_drive"), std::string("E:\0", 3));
-  EXPECT_EQ(owner.cdrom_settings, 1) << "the sheet's buttons store the drive without telling the bar";
+  EXPECT_EQ(owner.cdrom_settings, 1)
+      << "the sheet's buttons store the drive without telling the bar";
   EXPECT_EQ(owner.modified, std::vector<WPARAM>{0});
 
   // No CD-ROM drive: the stored text alone.
@@ -367,22 +379,28 @@ TEST_F(PrefsSheetTest, TheCommonPagesShowTheirDefaultsAndStoreThemEvenWhenHidden
   EXPECT_EQ(active(), kCom);
   for (int id : {prefs::IDC_COM1, prefs::IDC_COM2, prefs::IDC_COM_TEXT, prefs::IDC_COM_NOTE})
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(s->m_page3.m_hWnd, id))) << id;
-  EXPECT_EQ(::IsDlgButtonChecked(s->m_page3.m_hWnd, prefs::IDC_COM1), BST_CHECKED) << "COM3 shows COM1";
+  EXPECT_EQ(::IsDlgButtonChecked(s->m_page3.m_hWnd, prefs::IDC_COM1), BST_CHECKED)
+      << "COM3 shows COM1";
   options.EnableComPortPage(TRUE);
   EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(s->m_page3.m_hWnd, prefs::IDC_COM2)));
 
-  for (CPropertyPage* p : {static_cast<CPropertyPage*>(&s->m_page9), static_cast<CPropertyPage*>(&s->m_page4)})
+  for (CPropertyPage* p :
+       {static_cast<CPropertyPage*>(&s->m_page9), static_cast<CPropertyPage*>(&s->m_page4)})
     ASSERT_TRUE(s->SetActivePage(p));
   EXPECT_EQ(::IsDlgButtonChecked(s->m_page4.m_hWnd, prefs::IDC_MUTE), BST_CHECKED);
-  auto shown = [&](int id) { return (::GetWindowLongPtr(::GetDlgItem(s->m_page9.m_hWnd, id), GWL_STYLE) & WS_VISIBLE) != 0; };
+  auto shown = [&](int id) {
+    return (::GetWindowLongPtr(::GetDlgItem(s->m_page9.m_hWnd, id), GWL_STYLE) & WS_VISIBLE) != 0;
+  };
   EXPECT_FALSE(shown(prefs::IDC_CD_INFO_CDDB));
   EXPECT_TRUE(shown(prefs::IDC_CD_INFO_HDD));
   press(IDOK);
   EXPECT_EQ(stored(HKEY_LOCAL_MACHINE, kChanger, "com port"), std::string("COM1\0", 5));
   EXPECT_EQ(stored_dword(HKEY_CURRENT_USER, kOrvex, "EnableMuting"), 1u);
-  EXPECT_EQ(stored_dword(HKEY_CURRENT_USER, kSearch, "DirectSearchCDDB"), 1u) << "hidden, still stored";
+  EXPECT_EQ(stored_dword(HKEY_CURRENT_USER, kSearch, "DirectSearchCDDB"), 1u)
+      << "hidden, still stored";
   EXPECT_EQ(stored_dword(HKEY_CURRENT_USER, kSearch, "DirectSearchVESMIRA"), 1u);
-  EXPECT_FALSE(stored(HKEY_CURRENT_USER, kOrvex, "AutoRegMusicCD")) << "a page never shown stores nothing";
+  EXPECT_FALSE(stored(HKEY_CURRENT_USER, kOrvex, "AutoRegMusicCD"))
+      << "a page never shown stores nothing";
   EXPECT_FALSE(stored(HKEY_CURRENT_USER, kOrvex, "iWLX"));
 }
 
@@ -400,14 +418,16 @@ TEST_F(PrefsSheetTest, TheQuorvelPageStoresOnAsOne) {
 TEST(RegValue, ReadsUpToTheBufferAndLeavesItOnFailure) {
   constexpr const char* key = "Software\\Kova Corporation\\Zentaro\\Test\\Deeper";
   std::string fits(260, 'a'), too_long(261, 'b');
-  ASSERT_TRUE(RegWriteBinary(HKEY_CURRENT_USER, key, "fits", fits.data(), 260)) << "makes both missing keys";
+  ASSERT_TRUE(RegWriteBinary(HKEY_CURRENT_USER, key, "fits", fits.data(), 260))
+      << "makes both missing keys";
   ASSERT_TRUE(RegWriteBinary(HKEY_CURRENT_USER, key, "long", too_long.data(), 261));
   ASSERT_TRUE(RegReadValue(HKEY_CURRENT_USER, key, "fits"));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(RegValueBuffer()), 260), fits);
   EXPECT_FALSE(RegReadValue(HKEY_CURRENT_USER, key, "long"));
   EXPECT_FALSE(RegReadValue(HKEY_CURRENT_USER, key, "missing"));
   EXPECT_FALSE(RegReadValue(HKEY_CURRENT_USER, "Software\\Nowhere", "fits"));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(RegValueBuffer()), 260), fits) << "failures leave the buffer";
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(RegValueBuffer()), 260), fits)
+      << "failures leave the buffer";
   ASSERT_TRUE(RegWriteString(HKEY_CURRENT_USER, key, "text", "COM2"));
   ASSERT_TRUE(RegReadValue(HKEY_CURRENT_USER, key, "text"));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(RegValueBuffer()), 6), std::string("COM2\0a", 6));
@@ -425,8 +445,9 @@ TEST_F(PrefsSheetTest, Pictures) {
     int page_set;
     const char* name;
   };
-  for (const Shot& shot : {Shot{1, "monitor"}, Shot{2, "show_dialog"}, Shot{3, "com_port"}, Shot{4, "muting"},
-                           Shot{5, "image"}, Shot{6, "quorvel"}, Shot{8, "cd_drive"}}) {
+  for (const Shot& shot :
+       {Shot{1, "monitor"}, Shot{2, "show_dialog"}, Shot{3, "com_port"}, Shot{4, "muting"},
+        Shot{5, "image"}, Shot{6, "quorvel"}, Shot{8, "cd_drive"}}) {
     SCOPED_TRACE(shot.name);
     options.Create(&owner, shot.page_set);
     ASSERT_NE(options.m_pFrame, nullptr);
@@ -434,7 +455,8 @@ TEST_F(PrefsSheetTest, Pictures) {
     ::UpdateWindow(options.m_pFrame->m_hWnd);
     platform::gdi::Surface picture;
     ASSERT_TRUE(platform::ui::capture_window(options.m_pFrame->m_hWnd, picture));
-    testkit::expect_golden(picture, fs::path(PREFSSHEET_GOLDENS) / (std::string(shot.name) + ".png"));
+    testkit::expect_golden(picture,
+                           fs::path(PREFSSHEET_GOLDENS) / (std::string(shot.name) + ".png"));
     close_window();
   }
   options.Create(&owner, 7);
