@@ -1,0 +1,294 @@
+#include "PlaybackPrefs.h"
+
+#include <cstring>
+#include <string>
+
+#include "common/SkinDispatch.h"
+#include "platform/classlib/ddx.h"
+#include "platform/com/com.h"
+#include "platform/controls/button.h"
+#include "platform/controls/message_box.h"
+#include "platform/controls/static.h"
+#include "platform/kernel/objects.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/thread.h"
+#include "platform/registry.h"
+#include "platform/resources.h"
+#include "platform/shell/files.h"
+#include "platform/shell/shellapi.h"
+#include "platform/shell/system.h"
+#include "platform/shell_notify.h"
+#include "uilibrary/uilibrary.h"
+
+namespace playbackprefs {
+
+namespace {
+
+constexpr const char* kZentaro = "Software\\Kova Corporation\\Zentaro\\";
+constexpr const char* kSavedKey = "Software\\Kova Corporation\\Zentaro\\FileTypes";
+
+const platform::res::StringTable kEnglish(kModule, LANGID_ENGLISH_US,
+                                          {
+                                              {IDS_DESKTOP_LINK, "AV Player Setup.lnk"},
+                                              {IDS_NOT_DONE, "AV Player settings were not done."},
+                                              {IDS_STARTUP_LINK, "Springboard.lnk"},
+                                              {IDS_VERBS, "&Open\\&Play"},
+                                              {IDS_NO_UI_LIBRARY,
+                                               "Can not launch AV Player Setup because UI Library "
+                                               "is not installed. Install UI Library using the "
+                                               "product recovery CD-ROM."},
+                                              {IDS_NOT_ADMIN,
+                                               "You do not have sufficient security privileges to "
+                                               "change AV Player settings.\nPlease log on again as "
+                                               "an administrator to change the settings."},
+                                              {IDS_TITLE, "AV Player Setup"},
+                                          });
+
+std::string text(UINT id) { return platform::res::find_string(kModule, id).value_or(""); }
+
+DialogItem label(const char* s, int x, int y, int cx, int cy = 8) {
+  return {-1, "Static", s, SS_LEFT, 0, x, y, cx, cy};
+}
+DialogItem box(int id, const char* s, int x, int y, bool hidden = false) {
+  return {id, "Button", s, BS_AUTOCHECKBOX | WS_TABSTOP, 0, x, y, 220, 10, hidden};
+}
+
+DialogTemplate page(const char* caption, std::vector<DialogItem> items) {
+  DialogTemplate t;
+  t.caption = caption;
+  t.style = WS_CHILD | WS_CAPTION | DS_MODALFRAME;
+  t.cx = 250;
+  t.cy = 174;
+  t.items = std::move(items);
+  return t;
+}
+
+struct Register {
+  Register() {
+    platform::res::add_dialog(
+        kModule, LANGID_ENGLISH_US, IDD_ASSOCIATE,
+        page("Associate File Types",
+             {label("<Play the disc in the drive>", 7, 7, 236),
+              label("Please select the disc you want to play with Orvex application.", 14, 19, 229),
+              box(IDC_CD, "Music &CD, Video CD", 21, 31), box(IDC_DVD, "&DVD VIDEO", 21, 43, true),
+              label("<Play AV files>", 7, 62, 236),
+              label("Select the file extension you want to associate with Orvex.", 14, 74, 229),
+              box(IDC_AVI, "A&VI file [avi]", 21, 86),
+              box(IDC_QUICKTIME, "&QuickTime file [mov qt]", 21, 98),
+              box(IDC_MPEG, "MP&EG file [enc m1v mp2 mp3 mpa mpe mpeg mpg]", 21, 110),
+              box(IDC_MIDI, "&MIDI file [mid rmi smf]", 21, 122),
+              box(IDC_AUDIO, "&Audio file [aif aifc aiff au snd wav]", 21, 134),
+              label("You will be able to play the files with Orvex application by double clicking.",
+                    7, 152, 236, 18)}));
+    platform::res::add_dialog(
+        kModule, LANGID_ENGLISH_US, IDD_STARTUP,
+        page("Add to StartUp",
+             {label("Add Orvex Launcher to Start Up, and Orvex Launcher", 7, 7, 236),
+              label("launches automatically when Windows starts.", 7, 19, 236),
+              box(IDC_STARTUP, "Add Orvex Launcher to &StartUp folder", 14, 38)}));
+  }
+};
+const Register kRegister;
+
+DialogTemplate page_template(UINT id) {
+  return platform::res::find_dialog(kModule, id).value_or(DialogTemplate{});
+}
+
+constexpr int kBoxIds[kBoxCount] = {IDC_AVI, IDC_QUICKTIME, IDC_MPEG, IDC_MIDI,
+                                    IDC_CD,  IDC_AUDIO,     IDC_DVD};
+
+bool dvd_installed() {
+  platform::registry::Value v;
+  if (platform::registry::read_value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\DVD",
+                                     "Installed", v) != ERROR_SUCCESS ||
+      v.data.size() != 4)
+    return false;
+  return v.data == std::string("\x01\0\0\0", 4);
+}
+
+std::string installed_path(const char* section) {
+  platform::registry::Value v;
+  if (platform::registry::read_value(HKEY_LOCAL_MACHINE, std::string(kZentaro) + section,
+                                     "InstalledPath", v) != ERROR_SUCCESS)
+    return {};
+  const size_t end = v.data.find('\0');
+  return end == std::string::npos ? v.data : v.data.substr(0, end);
+}
+
+}  // namespace
+
+// ---- page 1 -------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CAssociatePage, CPropertyPage)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_AVI, IDC_DVD, &CAssociatePage::OnBox)
+ON_COMMAND(IDHELP, &CAssociatePage::OnHelp)
+END_MESSAGE_MAP()
+
+CAssociatePage::CAssociatePage(CSetupSheet* sheet)
+    : CPropertyPage(page_template(IDD_ASSOCIATE)), sheet_(sheet) {}
+
+BOOL CAssociatePage::OnInitDialog() {
+  m_boxes = sheet_->m_bFirstRun ? first_run_defaults() : current_state(read_commands());
+  const BOOL r = CPropertyPage::OnInitDialog();
+  if (HWND dvd = ::GetDlgItem(m_hWnd, IDC_DVD))
+    ::ShowWindow(dvd, dvd_installed() ? SW_SHOW : SW_HIDE);
+  return r;
+}
+
+void CAssociatePage::DoDataExchange(CDataExchange* pDX) {
+  for (int i = 0; i < kBoxCount; ++i) {
+    int on = m_boxes[static_cast<size_t>(i)] ? 1 : 0;
+    DDX_Check(pDX, kBoxIds[i], on);
+    m_boxes[static_cast<size_t>(i)] = on != 0;
+  }
+}
+
+BOOL CAssociatePage::OnApply() {
+  if (m_hWnd) UpdateData(TRUE);
+  apply_associations(m_boxes, read_commands());
+  sheet_->m_bDone = true;
+  return TRUE;
+}
+
+void CAssociatePage::OnReset() {
+  if (sheet_->m_bFirstRun && !sheet_->m_bDone)
+    ::MessageBox(m_hWnd, text(IDS_NOT_DONE).c_str(), text(IDS_TITLE).c_str(),
+                 MB_OK | MB_ICONWARNING);
+  CPropertyPage::OnReset();
+}
+
+void CAssociatePage::OnBox(UINT) { SetModified(TRUE); }
+void CAssociatePage::OnHelp() { open_help(); }
+
+// ---- page 2 -------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CStartupPage, CPropertyPage)
+ON_BN_CLICKED(IDC_STARTUP, &CStartupPage::OnBox)
+ON_COMMAND(IDHELP, &CStartupPage::OnHelp)
+END_MESSAGE_MAP()
+
+CStartupPage::CStartupPage(CSetupSheet* sheet)
+    : CPropertyPage(page_template(IDD_STARTUP)), sheet_(sheet) {}
+
+BOOL CStartupPage::OnInitDialog() {
+  m_bStartup = sheet_->m_bFirstRun ? first_run_startup_default() : startup_link_exists();
+  return CPropertyPage::OnInitDialog();
+}
+
+void CStartupPage::DoDataExchange(CDataExchange* pDX) { DDX_Check(pDX, IDC_STARTUP, m_bStartup); }
+
+BOOL CStartupPage::OnApply() {
+  if (m_hWnd) UpdateData(TRUE);
+  set_startup_link(m_bStartup != FALSE);
+  return TRUE;
+}
+
+void CStartupPage::OnBox() { SetModified(TRUE); }
+void CStartupPage::OnHelp() { open_help(); }
+
+// ---- the sheet ----------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSetupSheet, CPropertySheet)
+ON_MESSAGE(WM_HELP, &CSetupSheet::OnHelpMessage)
+END_MESSAGE_MAP()
+
+CSetupSheet::CSetupSheet(bool first_run)
+    : CPropertySheet(text(IDS_TITLE).c_str()),
+      m_associate(this),
+      m_startup(this),
+      m_bFirstRun(first_run) {
+  m_psh.dwFlags |= PSH_HASHELP;
+  AddPage(&m_associate);
+  AddPage(&m_startup);
+}
+
+BOOL CSetupSheet::OnInitDialog() {
+  const BOOL r = CPropertySheet::OnInitDialog();
+  // Both pages made, so both take part in OK and Apply.
+  SetActivePage(1);
+  SetActivePage(0);
+  if (m_bFirstRun) m_associate.SetModified(TRUE);
+  return r;
+}
+
+LRESULT CSetupSheet::OnHelpMessage(WPARAM, LPARAM) {
+  open_help();
+  return TRUE;
+}
+
+void open_help() {
+  platform::registry::Value file, topic;
+  const std::string general = std::string(kZentaro) + "general";
+  if (platform::registry::read_value(HKEY_LOCAL_MACHINE, general, "HelpPath", file) !=
+          ERROR_SUCCESS ||
+      platform::registry::read_value(HKEY_LOCAL_MACHINE, general, "HelpTopicPlaybackPrefs",
+                                     topic) != ERROR_SUCCESS ||
+      topic.data.size() != sizeof(DWORD))
+    return;
+  DWORD id = 0;
+  std::memcpy(&id, topic.data.data(), sizeof id);
+  HtmlHelp(nullptr, file.data.substr(0, file.data.find('\0')).c_str(), HH_HELP_CONTEXT, id);
+}
+
+void finish_first_run() {
+  char desktop[MAX_PATH] = {};
+  if (SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_COMMON_DESKTOPDIRECTORY, FALSE)) {
+    std::string link = desktop;
+    if (!link.empty() && link.back() != '\\') link += '\\';
+    DeleteFileA((link + text(IDS_DESKTOP_LINK)).c_str());
+  }
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSavedKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+    RegCloseKey(key);
+  }
+  const std::string launcher = installed_path("Launcher");
+  if (!launcher.empty())
+    WinExec(platform::kernel::join_command_line({launcher}).c_str(), SW_SHOWNORMAL);
+}
+
+int run() {
+  const std::string title = text(IDS_TITLE);
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, "PlaybackPrefs.exe");
+  if (!mutex) return 1;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    // The running copy takes the focus instead.
+    if (HWND other = FindWindow(nullptr, title.c_str())) {
+      if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+      SetForegroundWindow(GetLastActivePopup(other));
+    }
+    CloseHandle(mutex);
+    return 0;
+  }
+  int code = 0;
+  CoInitialize(nullptr);
+  {
+    CSkinDispatch ui;
+    if (!ui.CreateDispatch(outside::uilibrary::CLSID_UILibrary)) {
+      ::MessageBox(nullptr, text(IDS_NO_UI_LIBRARY).c_str(), nullptr, MB_OK | MB_ICONSTOP);
+      code = 1;
+    } else {
+      ui.Invoke1Two(static_cast<LONG>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr))),
+                    static_cast<LONG>(GetCurrentThreadId()), "Orvex");
+      if (!platform::shell::is_administrator()) {
+        ::MessageBox(nullptr, text(IDS_NOT_ADMIN).c_str(), nullptr, MB_OK);
+        code = 1;
+      } else if (!installed_path("Orvex").empty()) {
+        HKEY saved = nullptr;
+        const bool first_run =
+            RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSavedKey, 0, KEY_READ, &saved) != ERROR_SUCCESS;
+        if (saved) RegCloseKey(saved);
+        CSetupSheet sheet(first_run);
+        sheet.DoModal();
+        if (first_run && sheet.m_bDone) finish_first_run();
+      }
+    }
+  }
+  CoUninitialize();
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  return code;
+}
+
+}  // namespace playbackprefs
