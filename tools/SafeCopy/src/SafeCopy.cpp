@@ -19,6 +19,7 @@
 #include "platform/resources.h"
 #include "platform/shell/files.h"
 #include "platform/shell/system.h"
+#include "platform/shell_notify.h"
 #include "uilibrary/uilibrary.h"
 
 namespace safecopy {
@@ -377,6 +378,18 @@ bool CFolderPage::restore() {
   }
   ::MessageBox(owner, text(IDS_RESTORE_DONE, "Restore Complete").c_str(), caption.c_str(), MB_OK);
   return true;
+}
+
+BEGIN_MESSAGE_MAP(CBackupPropSheet, CPropertySheet)
+ON_MESSAGE(WM_HELP, &CBackupPropSheet::OnHelpMessage)
+END_MESSAGE_MAP()
+
+LRESULT CBackupPropSheet::OnHelpMessage(WPARAM, LPARAM) {
+  const auto file = read_string("general", "HelpPath");
+  DWORD topic = 0;
+  if (file && settings("general").ReadDword("HelpTopicBackup", topic))
+    HtmlHelp(m_hWnd, file->c_str(), HH_HELP_CONTEXT, topic);
+  return TRUE;
 }
 
 CBackupPropSheet::CBackupPropSheet() : CPropertySheet(text(IDS_CAPTION, "").c_str()) {

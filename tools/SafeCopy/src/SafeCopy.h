@@ -87,6 +87,11 @@ class CBackupPropSheet : public CPropertySheet {
   CRestorePage m_restore;
   // The page whose action OK runs: the one shown last.
   CFolderPage* m_marked = nullptr;
+
+ protected:
+  // Help: the installed help file at the backup program's topic, owned by the sheet.
+  LRESULT OnHelpMessage(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
 };
 
 // The program: start-up checks, then the sheet. Returns the exit code.

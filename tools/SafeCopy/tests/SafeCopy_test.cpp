@@ -23,6 +23,7 @@
 #include "platform/kernel/process.h"
 #include "platform/paths.h"
 #include "platform/shell/files.h"
+#include "platform/shell_notify.h"
 #include "platform/ui/paint.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
@@ -298,3 +299,24 @@ TEST_F(SafeCopyTest, TheProgramDoesNotStartBesideTheBarOrBesideItself) {
 }
 
 }  // namespace
+
+TEST_F(SafeCopyTest, HelpOpensTheInstalledHelpFileAtTheBackupTopicOwnedByTheSheet) {
+  CSectionSettings general("general");
+  ASSERT_TRUE(general.WriteString("HelpPath", "C:\\Program Files\\Kova\\Zentaro\\Orvex.chm"));
+  platform::ui::clear_help_calls();
+  DrivenSheet sheet;
+  sheet.drive = [&](DrivenSheet& s) {
+    s.SendMessage(WM_HELP);  // no topic yet: nothing opens
+    ASSERT_TRUE(CSectionSettings("general").WriteDword("HelpTopicBackup", 1205));
+    s.SendMessage(WM_HELP);
+    const auto calls = platform::ui::help_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].html);
+    EXPECT_EQ(calls[0].owner, s.m_hWnd);
+    EXPECT_EQ(calls[0].file, "C:\\Program Files\\Kova\\Zentaro\\Orvex.chm");
+    EXPECT_EQ(calls[0].command, UINT(HH_HELP_CONTEXT));
+    EXPECT_EQ(calls[0].data, 1205u);
+    s.PressButton(PSBTN_CANCEL);
+  };
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
