@@ -332,15 +332,18 @@ TEST_F(PrefsSheetTest, TheDriveListComesFromTheCdromDrivesAndOnlyThePagesButtonT
   options.Create(&owner, 8);
   ASSERT_NE(sheet(), nullptr);
   auto& page = sheet()->m_page8;
+  // The list of the sheet open now (a later Create makes a new one).
   auto entries = [&] {
+    CComboBox& drives = sheet()->m_page8.m_drives;
     std::vector<std::string> e;
-    for (int i = 0; i < page.m_drives.GetCount(); ++i) {
+    for (int i = 0; i < drives.GetCount(); ++i) {
       CString t;
-      page.m_drives.GetLBText(i, t);
+      drives.GetLBText(i, t);
       e.emplace_back(t);
     }
     return e;
   };
+
   EXPECT_EQ(entries(), (std::vector<std::string>{"D:", "E:"}));
   EXPECT_EQ(page.m_drives.GetCurSel(), 1);
 
