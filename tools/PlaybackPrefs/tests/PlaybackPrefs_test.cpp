@@ -318,7 +318,10 @@ TEST_F(PlaybackPrefsTest, HelpOpensTheInstalledHelpFileAtTheProgramsTopic) {
 }
 
 TEST_F(PlaybackPrefsTest, Pictures) {
-  run_sheet(false, PSBTN_CANCEL, [&](DrivenSheet& s) {
+  // A first run with the machine's default ticks, so the picture does not follow what the
+  // installation associates.
+  tick_by_default("DefaultSelectAVI");
+  run_sheet(true, PSBTN_CANCEL, [&](DrivenSheet& s) {
     for (int page : {0, 1}) {
       ASSERT_TRUE(s.SetActivePage(page));
       ::UpdateWindow(s.m_hWnd);
