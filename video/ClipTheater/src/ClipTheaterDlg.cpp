@@ -11,6 +11,7 @@
 #include "PlayerMenus.h"
 #include "common/RegistryKey.h"
 #include "common/SkinDispatch.h"
+#include "options/PrefsSheet.h"
 #include "outside/MarkerGate.h"
 #include "platform/classlib/controls.h"
 #include "platform/controls/common_controls.h"
@@ -181,6 +182,7 @@ CClipTheaterDlg::CClipTheaterDlg(std::unique_ptr<CVcdPlayController> controller,
 
 CClipTheaterDlg::~CClipTheaterDlg() {
   if (m_hAccel) DestroyAcceleratorTable(m_hAccel);
+  m_pOptions.reset();
   m_pMarker.reset();
   if (m_pKeypad->m_hWnd) m_pKeypad->CDialog::DestroyWindow();
 }
@@ -316,8 +318,9 @@ BOOL CClipTheaterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     case 32775:
     case 32779:
-      // The picture settings sheet belongs to the settings program's library, which this
-      // build does not have yet: the command does nothing until it is there.
+      // the option window with the picture quality page
+      if (!m_pOptions) m_pOptions = std::make_unique<COptionDlg>();
+      m_pOptions->Create(this, 5);
       return TRUE;
     case kVolumeDown:
     case kVolumeUp: OnVolumeStep(id == kVolumeUp); return TRUE;
@@ -382,6 +385,11 @@ LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool*
         engine->AMPause();
       }
     }
+    return 0;
+  }
+  static const UINT options_modified = RegisterWindowMessageA(kPrefsSheetModifiedMessage);
+  if (msg == options_modified) {
+    if (wparam != 1) ApplyVideoSettings();  // OK or Apply; Cancel changed nothing
     return 0;
   }
   if (msg == CiWLXMarker::ReleaseRequestMessage() && msg != 0) {
@@ -606,6 +614,33 @@ void CClipTheaterDlg::OnAlwaysOnTop() {
   geometry[12] = geometry[12] == 1 ? 0 : 1;
   OrvexKey().WriteBinary("Geometry", geometry, 48);
   SetTopMost(geometry[12] == 1);
+}
+
+// After the option window stored its settings: the picture settings, the marker and
+// always-on-top are read again. A still picture is stopped and paused again so that it
+// shows the new settings at once.
+void CClipTheaterDlg::ApplyVideoSettings() {
+  CVcdCtrl* engine = m_pController->GetEngine();
+  if (CDgvCtrl* player = engine ? engine->GetDgvCtrl() : nullptr) player->ApplyPictureSettings();
+  m_dwMarkerWanted = ReadMarkerWanted();
+  const unsigned status = m_pController->GetStatus();
+  if (engine &&
+      (status == CVcdPlayController::StatusPaused || status == CVcdPlayController::StatusIdle)) {
+    engine->AMStop();
+    engine->AMPause();
+  }
+  BYTE geometry[48] = {};
+  ReadGeometry(geometry);
+  SetTopMost(geometry[12] == 1);
+  if (m_hWnd && m_pMarker) {
+    if (m_dwMarkerWanted) {
+      m_pMarker->GetMarkerMutex();
+      if (m_pMarker->IsHoldMutex()) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    } else {
+      m_pMarker->ReleaseMarkerMutex();
+      ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    }
+  }
 }
 
 void CClipTheaterDlg::SetTopMost(BOOL on) {

@@ -89,6 +89,7 @@ void ShowAbout(HWND owner);
 }  // namespace cliptheater
 
 class CiWLXMarker;
+class COptionDlg;
 
 class CClipTheaterDlg : public CDialog {
  public:
@@ -159,6 +160,7 @@ class CClipTheaterDlg : public CDialog {
   void OnDiscProperty();
   void OnAlwaysOnTop();
   void SetTopMost(BOOL on);
+  void ApplyVideoSettings();
   void OnVolumeStep(bool up);
   void OnLevelDone();
   void ReadMuteState();
@@ -170,6 +172,7 @@ class CClipTheaterDlg : public CDialog {
   std::unique_ptr<CVcdPlayController> m_pController;
   std::unique_ptr<CVcdKeypadDlg> m_pKeypad;
   std::unique_ptr<CiWLXMarker> m_pMarker;
+  std::unique_ptr<COptionDlg> m_pOptions;
   CLcdPanel m_panel;
   CLcdText m_lcd[4];  // "TRACK", the track number, "TIME", the time
   CNotifyPushButton m_push[8];

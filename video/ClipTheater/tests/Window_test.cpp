@@ -10,6 +10,7 @@
 #include "outside/MarkerGate.h"
 #include "platform/classlib/controls.h"
 #include "platform/com/com.h"
+#include "platform/controls/input.h"
 #include "platform/gdi/surface.h"
 #include "platform/media/sound_settings.h"
 #include "platform/registry.h"
@@ -380,6 +381,52 @@ TEST_F(PlayerWindow, AlwaysOnTopFollowsTheGeometrySettingAndItsCommand) {
                                  "Geometry", user);
   EXPECT_EQ(user.data[12], 0);
   EXPECT_EQ(uint8_t(user.data[47]), 0x5A) << "the other bytes are kept";
+}
+
+// The picture settings command opens the option window; its OK makes the player read the
+// settings again (here always-on-top), its Cancel does not.
+TEST_F(PlayerWindow, TheOptionWindowsOkAppliesTheSettingsAndCancelDoesNot) {
+  Open();
+  EXPECT_FALSE(dlg().IsTopMost());
+  const auto option_button = [](int id) -> HWND {
+    HWND frame = FindWindowA(nullptr, "Orvex Options");
+    if (!frame) return nullptr;
+    struct Find {
+      int id;
+      HWND found = nullptr;
+    } find{id};
+    EnumChildWindows(
+        frame,
+        [](HWND h, LPARAM l) -> BOOL {
+          auto* f = reinterpret_cast<Find*>(l);
+          if (GetDlgCtrlID(h) == f->id && IsWindowVisible(h)) f->found = h;
+          return f->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return find.found;
+  };
+  const auto set_topmost_setting = [](BYTE on) {
+    BYTE geometry[48] = {};
+    geometry[12] = on;
+    CRegistryKey(kZentaroMaker, "Zentaro", "Orvex").WriteBinary("Geometry", geometry, 48);
+  };
+
+  dlg().SendMessage(WM_COMMAND, 32775, 0);
+  HWND cancel = option_button(IDCANCEL);
+  ASSERT_NE(cancel, nullptr) << "the option window is open";
+  set_topmost_setting(1);
+  platform::ui::user_click(cancel);
+  Paint();
+  EXPECT_EQ(FindWindowA(nullptr, "Orvex Options"), nullptr);
+  EXPECT_FALSE(dlg().IsTopMost()) << "Cancel leaves the player as it was";
+
+  dlg().SendMessage(WM_COMMAND, 32779, 0);  // the same from the CONFIG menu
+  HWND ok = option_button(IDOK);
+  ASSERT_NE(ok, nullptr);
+  platform::ui::user_click(ok);
+  Paint();
+  EXPECT_TRUE(dlg().IsTopMost()) << "OK reads the settings again";
+  EXPECT_TRUE(GetWindowLong(dlg().m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
 TEST_F(PlayerWindow, ADoubleClickOnThePictureZoomsItAndAnotherOneComesBack) {
