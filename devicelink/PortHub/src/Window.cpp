@@ -220,6 +220,7 @@ void CPortHubWindow::FlushLog() {
     ::SetDlgItemText(m_hwnd, id, text);
     const WPARAM end = static_cast<WPARAM>(text.GetLength());
     ::SendDlgItemMessage(m_hwnd, id, EM_SETSEL, end, static_cast<LPARAM>(end));
+    ::SendDlgItemMessage(m_hwnd, id, EM_SCROLLCARET, 0, 0);  // the newest lines in view
   }
 }
 

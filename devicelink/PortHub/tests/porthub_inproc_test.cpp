@@ -49,7 +49,8 @@ struct Received {
   }
   bool wait_for(const std::string& f, int ms = 3000) {
     std::unique_lock lk(mu);
-    return cv.wait_for(lk, std::chrono::milliseconds(ms), [&] { return std::find(frames.begin(), frames.end(), f) != frames.end(); });
+    return cv.wait_for(lk, std::chrono::milliseconds(ms),
+                       [&] { return std::find(frames.begin(), frames.end(), f) != frames.end(); });
   }
 };
 
@@ -125,7 +126,8 @@ TEST_F(PortHubInProcess, BurstOfAThousandFramesFromFourClientsLosesNone) {
       }
       // Every answer to every client's frame reaches every client.
       EXPECT_TRUE(got[i].wait_count(kClients * kEach, 30000)) << got[i].count;
-      while (connected.load() > 0 && got[0].count + got[1].count + got[2].count + got[3].count < kClients * kClients * kEach)
+      while (connected.load() > 0 && got[0].count + got[1].count + got[2].count + got[3].count <
+                                         kClients * kClients * kEach)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
   }
@@ -183,12 +185,12 @@ TEST_F(PortHubInProcess, DamagedInputFromTheBusIsDroppedAndTheReaderResynchronis
   CCommCtrl ctrl(&Received::on, &got, 1);
   ASSERT_EQ(ctrl.OpenCom("COM2"), 0);
   ASSERT_EQ(ctrl.StartMonitor(), 0);
-  sim_->send_raw(testkit::hex_bytes("1337 00 FF"));                  // line noise
-  sim_->send_raw(testkit::hex_bytes("90 28 05 42 02 01 FF"));        // length 40
-  sim_->send_raw(testkit::hex_bytes("90 07 05 42 02 01 00"));        // no end byte
-  sim_->send_raw(testkit::hex_bytes("90 09 05 42 02"));              // cut short, then a frame
+  sim_->send_raw(testkit::hex_bytes("1337 00 FF"));            // line noise
+  sim_->send_raw(testkit::hex_bytes("90 28 05 42 02 01 FF"));  // length 40
+  sim_->send_raw(testkit::hex_bytes("90 07 05 42 02 01 00"));  // no end byte
+  sim_->send_raw(testkit::hex_bytes("90 09 05 42 02"));        // cut short, then a frame
   sim_->send_raw(testkit::hex_bytes("90 07 05 42 02 06 FF"));
-  sim_->send_raw(testkit::hex_bytes("90 0A 05 42"));                 // cut short, then silence
+  sim_->send_raw(testkit::hex_bytes("90 0A 05 42"));  // cut short, then silence
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   sim_->send_raw(testkit::hex_bytes("90 07 05 43 02 01 FF"));
   ASSERT_TRUE(got.wait_for("900705430201FF"));
@@ -228,7 +230,9 @@ TEST(FrameAssembler, RandomBytesNeverGiveABadFrameAndFramesAfterDamageAreFound) 
 
 TEST_F(PortHubInProcess, ChangerStatesArePublishedWhenAskedFor) {
   ASSERT_EQ(CoInitialize(nullptr), S_OK);
-  ASSERT_EQ(platform::com::register_server_library((testkit::bin_dir().parent_path() / "lib" / "libDeviceStatus.so").string()), S_OK);
+  ASSERT_EQ(platform::com::register_server_library(
+                (testkit::bin_dir().parent_path() / "lib" / "libDeviceStatus.so").string()),
+            S_OK);
   CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
   ASSERT_TRUE(key.WriteString("CD_STAT_NOTIFY", "On"));
   StartServer();
@@ -269,12 +273,14 @@ TEST_F(PortHubInProcess, QuitRequestsIdleTimeAndSuspendFollowTheClients) {
     // A resume closes every port: the client sees its connection end and reconnects.
     platform::ui::inject_power_broadcast(PBT_APMRESUMESUSPEND);
     EXPECT_EQ(window_->Label(1, false), "close");
-    for (int i = 0; i < 300 && ctrl.GetCComm()->IsOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 300 && ctrl.GetCComm()->IsOpen(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(ctrl.GetCComm()->IsOpen());  // its receive thread took the closing record
     EXPECT_EQ(ctrl.WriteCom(bytes("810705410201FF").data(), nullptr), 0);
     EXPECT_EQ(window_->Label(1, true), "1");
   }
-  for (int i = 0; i < 300 && window_->Label(1, false) != "close"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 300 && window_->Label(1, false) != "close"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(window_->Label(1, false), "close");
   EXPECT_NE(platform::ui::inject_power_broadcast(PBT_APMQUERYSUSPEND), BROADCAST_QUERY_DENY);
   SendMessage(hwnd, msg, 0, -1);  // now idle: the server ends
@@ -300,7 +306,9 @@ TEST_F(PortHubInProcess, DeckPortGoesThroughTheDeckDriver) {
   EXPECT_EQ(ctrl.OpenCom("TUVO_MD"), -1001);  // no "DeckGate.dll" value
 
   CRegistryKey dlls(kZentaroMaker, "NerithZQ", "Shared DLLs");
-  ASSERT_TRUE(dlls.WriteString("DeckGate.dll", (testkit::bin_dir().parent_path() / "lib" / "libDeckGate.so").string().c_str()));
+  ASSERT_TRUE(dlls.WriteString(
+      "DeckGate.dll",
+      (testkit::bin_dir().parent_path() / "lib" / "libDeckGate.so").string().c_str()));
   CRegistryKey gate(kZentaroMaker, "NerithZQ", "DeckGate");
   ASSERT_TRUE(gate.WriteString("port", "COM4"));
   ASSERT_EQ(ctrl.OpenCom("TUVO_MD"), 0);
@@ -387,7 +395,8 @@ TEST_F(PortHubInProcess, AClientThatStopsTakingRecordsIsDropped) {
   for (int i = 1; i <= 6; ++i) sim_->send_frame('A', {0x02, static_cast<uint8_t>(i)});
   ASSERT_TRUE(got.wait_count(6));
   // One record taken, then four failed deliveries: X is no client any more.
-  for (int i = 0; i < 300 && window_->Label(1, true) != "1"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 300 && window_->Label(1, true) != "1"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(window_->Label(1, true), "1");
   stuck.release = true;
   // Y goes on being served.
@@ -456,7 +465,8 @@ TEST_F(PortHubInProcess, TheTrayIconShowsTheWindowItsLabelsFollowThePortsAndOkHi
   }).join();
   EXPECT_EQ(platform::ui::tray_icons().size(), 1u);
   DWORD registered = 0;
-  EXPECT_TRUE(CRegistryKey(kZentaroMaker, kZentaroFamily, kSectionPortHub).ReadDword(kValueHwnd, registered));
+  EXPECT_TRUE(CRegistryKey(kZentaroMaker, kZentaroFamily, kSectionPortHub)
+                  .ReadDword(kValueHwnd, registered));
   EXPECT_EQ(registered, HandleToDword(hwnd));
 
   CCommCtrl ctrl(nullptr, 1);
@@ -505,7 +515,8 @@ TEST_F(PortHubInProcess, TheTrayIconShowsTheWindowItsLabelsFollowThePortsAndOkHi
 }
 
 TEST_F(PortHubInProcess, DiagnosticWindowShowsTheBridgeCutsALongTextAndResetDataEmptiesThePanes) {
-  ASSERT_TRUE(CRegistryKey(kZentaroMaker, kZentaroFamily, kSectionPortHub).WriteString("debug", "on"));
+  ASSERT_TRUE(
+      CRegistryKey(kZentaroMaker, kZentaroFamily, kSectionPortHub).WriteString("debug", "on"));
   StartServer();
   const HWND hwnd = window_->Hwnd();
   SendMessage(hwnd, WM_PAINT, 0, 0);
@@ -527,6 +538,19 @@ TEST_F(PortHubInProcess, DiagnosticWindowShowsTheBridgeCutsALongTextAndResetData
             "Set MDplayer(thread:0x1a2b, port:1.\r\n\r\nCOM1(1f)!!! Too Big Data !!!\r\n"
             " <- COM2:900705420201ff\r\n\r\n");
 
+  // A pane holding more lines than it shows keeps its newest line in view.
+  for (int i = 0; i < 40; ++i) window_->Log("COM1:" + std::to_string(i), 1);
+  SendMessage(hwnd, WM_PAINT, 0, 0);
+  const HWND all = GetDlgItem(hwnd, 1012);
+  const auto lines = static_cast<int>(SendMessage(all, EM_GETLINECOUNT, 0, 0));
+  const auto first = static_cast<int>(SendMessage(all, EM_GETFIRSTVISIBLELINE, 0, 0));
+  RECT client;
+  GetClientRect(all, &client);
+  const auto last_shown =
+      HIWORD(SendMessage(all, EM_CHARFROMPOS, 0, MAKELPARAM(1, client.bottom - 2)));
+  EXPECT_GT(first, 0);
+  EXPECT_GE(last_shown, lines - 2) << "the newest line (before the closing empty one) is shown";
+
   window_->Manager().ResetBridge();
   SendMessage(hwnd, WM_COMMAND, 1015, 0);  // "Reset Data"
   SendMessage(hwnd, WM_PAINT, 0, 0);
@@ -544,12 +568,14 @@ TEST_F(PortHubInProcess, TheStatusAndDiagnosticWindowsLookAsDesigned) {
     bool debug;
     const char* golden;
   };
-  for (const Case& c : {Case{LANGID_ENGLISH_US, false, "status_en.png"}, Case{LANGID_JAPANESE, false, "status_ja.png"},
+  for (const Case& c : {Case{LANGID_ENGLISH_US, false, "status_en.png"},
+                        Case{LANGID_JAPANESE, false, "status_ja.png"},
                         Case{LANGID_ENGLISH_US, true, "diagnostic_en.png"},
                         Case{LANGID_JAPANESE, true, "diagnostic_ja.png"}}) {
     SCOPED_TRACE(c.golden);
     platform::res::set_language(c.lang);
-    ASSERT_TRUE(CRegistryKey(kZentaroMaker, kZentaroFamily, kSectionPortHub).WriteString("debug", c.debug ? "ON" : "off"));
+    ASSERT_TRUE(CRegistryKey(kZentaroMaker, kZentaroFamily, kSectionPortHub)
+                    .WriteString("debug", c.debug ? "ON" : "off"));
     StartServer();
     const HWND hwnd = window_->Hwnd();
     {
