@@ -8,6 +8,8 @@
 #include "platform/types.h"
 #include "platform/ui/types.h"
 
+struct MINMAXINFO;
+
 namespace moviepane {
 
 // The module whose resources (bitmaps, menu 331, strings) the movie window uses.
@@ -56,6 +58,10 @@ void ApplySizing(RECT* rect, bool keep_proportion, const RECT& normal);
 // right and bottom window edges adding up to at most 12) sizes, the other borders do not
 // size, the top ones move the window.
 LRESULT AdjustHitTest(LRESULT hit, POINT screen_point, const RECT& window_rect);
+
+// WM_GETMINMAXINFO of the video windows: at least `min_width` x `min_height`, at most the
+// whole virtual screen (the primary screen where no virtual screen is known).
+void SetTrackingLimits(MINMAXINFO* info, int min_width, int min_height);
 
 // The area a double click toggles full screen in.
 CRect DoubleClickArea(const RECT& client, bool full_screen);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/input.h"
+#include "platform/ui/metrics.h"
 
 namespace moviepane {
 
@@ -120,6 +121,16 @@ CRect DoubleClickArea(const RECT& client, bool full_screen) {
     area.bottom -= 32;
   }
   return area;
+}
+
+void SetTrackingLimits(MINMAXINFO* info, int min_width, int min_height) {
+  info->ptMinTrackSize = {min_width, min_height};
+  int cx = GetSystemMetrics(SM_CXVIRTUALSCREEN), cy = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  if (cx <= 0 || cy <= 0) {
+    cx = GetSystemMetrics(SM_CXSCREEN);
+    cy = GetSystemMetrics(SM_CYSCREEN);
+  }
+  info->ptMaxTrackSize = {cx, cy};
 }
 
 }  // namespace moviepane

@@ -599,14 +599,7 @@ LRESULT CMoviePane::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* hand
       *handled = true;
       return TRUE;
     case WM_GETMINMAXINFO: {
-      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-      info->ptMinTrackSize = {125, 42};
-      int cx = GetSystemMetrics(SM_CXVIRTUALSCREEN), cy = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-      if (cx <= 0 || cy <= 0) {
-        cx = GetSystemMetrics(SM_CXSCREEN);
-        cy = GetSystemMetrics(SM_CYSCREEN);
-      }
-      info->ptMaxTrackSize = {cx, cy};
+      SetTrackingLimits(reinterpret_cast<MINMAXINFO*>(lparam), 125, 42);
       *handled = true;
       return 0;
     }

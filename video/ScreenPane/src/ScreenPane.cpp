@@ -1036,14 +1036,8 @@ LRESULT CScreenPane::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* han
       *handled = true;
       return TRUE;
     case WM_GETMINMAXINFO: {
-      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-      info->ptMinTrackSize = {202, m_bPanelOpen ? 66 : 42};
-      int cx = GetSystemMetrics(SM_CXVIRTUALSCREEN), cy = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-      if (cx <= 0 || cy <= 0) {
-        cx = GetSystemMetrics(SM_CXSCREEN);
-        cy = GetSystemMetrics(SM_CYSCREEN);
-      }
-      info->ptMaxTrackSize = {cx, cy};
+      moviepane::SetTrackingLimits(reinterpret_cast<MINMAXINFO*>(lparam), 202,
+                                   m_bPanelOpen ? 66 : 42);
       *handled = true;
       return 0;
     }
