@@ -13,10 +13,12 @@
 #include "common/SkinDispatch.h"
 #include "options/PrefsSheet.h"
 #include "outside/MarkerGate.h"
+#include "outside/SpinKnob.h"
 #include "platform/classlib/controls.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/menu.h"
 #include "platform/controls/static.h"
+#include "platform/kernel/library.h"
 #include "platform/registry.h"
 #include "platform/ui/scroll.h"
 #include "uilibrary/uilibrary.h"
@@ -181,6 +183,7 @@ CClipTheaterDlg::CClipTheaterDlg(std::unique_ptr<CVcdPlayController> controller,
 }
 
 CClipTheaterDlg::~CClipTheaterDlg() {
+  CloseSpinKnob();
   if (m_hAccel) DestroyAcceleratorTable(m_hAccel);
   m_pOptions.reset();
   m_pMarker.reset();
@@ -237,6 +240,7 @@ BOOL CClipTheaterDlg::OnInitDialog() {
       m_pMarker->IsHoldMutex();
     }
   }
+  OpenSpinKnob();
   if (m_nStartDrive >= 0) PostMessage(kMsgDriveRequest, static_cast<WPARAM>(m_nStartDrive), 0);
   if (m_discInfo.Load(m_strDrive)) {
     m_wVersion = m_discInfo.GetVersion();
@@ -390,6 +394,11 @@ LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool*
   static const UINT options_modified = RegisterWindowMessageA(kPrefsSheetModifiedMessage);
   if (msg == options_modified) {
     if (wparam != 1) ApplyVideoSettings();  // OK or Apply; Cancel changed nothing
+    return 0;
+  }
+  static const UINT spin_knob = RegisterWindowMessageA("KovaSpinKnob");
+  if (msg == spin_knob) {
+    OnSpinKnob(wparam);
     return 0;
   }
   if (msg == CiWLXMarker::ReleaseRequestMessage() && msg != 0) {
@@ -699,6 +708,53 @@ void CClipTheaterDlg::OnLevelDone() {
 BOOL CClipTheaterDlg::PreTranslateMessage(MSG* pMsg) {
   if (m_hAccel && TranslateAccelerator(m_hWnd, m_hAccel, pMsg)) return TRUE;
   return CDialog::PreTranslateMessage(pMsg);
+}
+
+// The jog dial, when the machine's shared libraries name one: turned it moves to the next
+// or previous item, pushed it plays or pauses. No library, no dial.
+void CClipTheaterDlg::OpenSpinKnob() {
+  if (m_hSpinKnobLib) return;
+  // A string of at most 260 bytes; the name matches in any case.
+  const auto path = platform::registry::Key::open(
+                        HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Shared Info\\Shared DLLs")
+                        .get("spinknob.dll");
+  if (!path || path->type != REG_SZ || path->data.size() > 260) return;
+  const std::string file = path->data.substr(0, path->data.find('\0'));
+  if (file.empty()) return;
+  m_hSpinKnobLib = LoadLibraryA(file.c_str());
+  if (!m_hSpinKnobLib) return;
+  if (auto open =
+          reinterpret_cast<WkOpenSpinKnobFn>(GetProcAddress(m_hSpinKnobLib, "WkOpenSpinKnob"))) {
+    const SpinKnobLabels labels{"", 0, "NEXT", "PREV", "PLAY/PAUSE"};
+    m_dwSpinKnob = open(m_hWnd, 0x10000, &labels);
+  }
+}
+
+void CClipTheaterDlg::CloseSpinKnob() {
+  if (!m_hSpinKnobLib) return;
+  if (m_dwSpinKnob) {
+    if (auto close =
+            reinterpret_cast<WkCloseSpinKnobFn>(GetProcAddress(m_hSpinKnobLib, "WkCloseSpinKnob")))
+      close(m_dwSpinKnob);
+    m_dwSpinKnob = 0;
+  }
+  FreeLibrary(m_hSpinKnobLib);
+  m_hSpinKnobLib = nullptr;
+}
+
+void CClipTheaterDlg::OnSpinKnob(WPARAM step) {
+  if (!m_pController->GetEngine()) return;
+  switch (step) {
+    case kSpinKnobForward: m_pController->Next(); break;
+    case kSpinKnobBackward: m_pController->Previous(); break;
+    case kSpinKnobPush:
+      if (m_pController->GetStatus() == CVcdPlayController::StatusPaused)
+        OnPlayAction();
+      else
+        OnPauseAction();
+      break;
+    default: break;
+  }
 }
 
 void CClipTheaterDlg::OnPauseAction() {

@@ -111,6 +111,8 @@ class CClipTheaterDlg : public CDialog {
   int GetScanDirection() const { return m_nScan; }
   BOOL IsFullMode() const { return m_bFullMode; }
   BOOL IsZoomed() const { return m_bZoom; }
+  // The jog dial's handle, 0 when the machine has none.
+  DWORD GetSpinKnob() const { return m_dwSpinKnob; }
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -168,6 +170,9 @@ class CClipTheaterDlg : public CDialog {
   void OnPaint();
   bool HoldsMarker() const;
   void OnKeypadDelay();
+  void OpenSpinKnob();
+  void CloseSpinKnob();
+  void OnSpinKnob(WPARAM step);
 
   std::unique_ptr<CVcdPlayController> m_pController;
   std::unique_ptr<CVcdKeypadDlg> m_pKeypad;
@@ -182,6 +187,8 @@ class CClipTheaterDlg : public CDialog {
   BOOL m_bLevelShown = FALSE;
   BOOL m_bTopMost = FALSE;
   HACCEL m_hAccel = nullptr;
+  void* m_hSpinKnobLib = nullptr;  // the jog dial's library
+  DWORD m_dwSpinKnob = 0;
   COleDispatchDriver m_volumePanel;
   DWORD m_dwHeld = 0;          // bit 0 Play, bit 1 Pause, bit 2 Stop held down
   DWORD m_dwMarkerWanted = 0;  // "iWLX"

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "Geometry.h"
 #include "common/RegistryKey.h"
 #include "outside/MarkerGate.h"
+#include "outside/SpinKnob.h"
 #include "platform/classlib/controls.h"
 #include "platform/com/com.h"
 #include "platform/controls/input.h"
 #include "platform/gdi/surface.h"
+#include "platform/kernel.h"
 #include "platform/media/sound_settings.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -19,6 +25,7 @@
 #include "test_controller.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
+#include "testkit/pty.h"
 
 using namespace vcdtest;
 using namespace cliptheater;
@@ -470,3 +477,110 @@ TEST_F(PlayerWindow, TheWindowIsSizedOnlyAtItsCornerAndNeverBelowTheStandardSize
 }
 
 }  // namespace
+
+// The jog dial of the machine on a pty: its library is found through the machine's shared
+// libraries, and its steps move the player once a disc is open.
+class PlayerWithDial : public PlayerWindow {
+ protected:
+  static void SetLibrary(DWORD type, const std::string& path) {
+    platform::registry::set_machine_writable(true);
+    ASSERT_EQ(platform::registry::Key::create(
+                  HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Shared Info\\Shared DLLs")
+                  .set("SpinKnob.dll", type, std::string_view(path.c_str(), path.size() + 1)),
+              ERROR_SUCCESS);
+  }
+  static std::string Library(const char* name) {
+    return (testkit::bin_dir().parent_path() / "lib" / name).string();
+  }
+  // Runs the window's messages until `done` (real time, at most about 5 s): the dial's
+  // steps come from its reading thread.
+  static bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) {
+      MSG m;
+      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+      if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  }
+};
+
+TEST_F(PlayerWithDial, TurnsMoveBetweenItemsAndAPushPausesOrPlays) {
+  testkit::PtyPair dial;
+  ASSERT_TRUE(platform::kernel::set_serial_device_path("COM6", dial.slave_path()));
+  ASSERT_EQ(platform::registry::Key::create(HKEY_CURRENT_USER,
+                                            "Software\\Kova Corporation\\Shared Info\\SpinKnob")
+                .set_string("port", "COM6"),
+            ERROR_SUCCESS);
+  SetLibrary(REG_SZ, Library("libSpinKnob.so"));
+  // the menu selects list 2 or 3, which lead to each other
+  write_disc(dir, {}, entries, BuildPsd([](Psd& p, const std::vector<uint16_t>& at) {
+               std::vector<uint16_t> o(3);
+               o[0] = p.selection_list({.id = 1, .selections = {at[1], at[2]}, .item = 2});
+               o[1] = p.play_list({.id = 2, .items = {3}, .next = at[2], .ret = at[0]});
+               o[2] = p.play_list({.id = 3, .items = {4}, .prev = at[1], .ret = at[0]});
+               return o;
+             }));
+  Open();
+  ASSERT_NE(dlg().GetSpinKnob(), 0u);
+
+  // no disc open yet: the dial does nothing
+  ASSERT_TRUE(dial.write("RP"));
+  int rounds = 0;
+  Eventually([&] { return ++rounds > 40; });  // time for the steps to arrive
+  EXPECT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusNone);
+  dlg().SendMessage(kMsgDriveRequest, 'Q' - 64, 0);
+  EXPECT_EQ(dlg().Controller().GetCurrentTrack(), 2) << "at the menu, not moved by the early steps";
+  ASSERT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusPlaying);
+
+  dlg().Controller().SelectNumber(1);
+  ASSERT_EQ(dlg().Controller().GetCurrentTrack(), 3);
+  ASSERT_TRUE(dial.write("R"));
+  EXPECT_TRUE(Eventually([&] { return dlg().Controller().GetCurrentTrack() == 4; }))
+      << "turned: the next list";
+  ASSERT_TRUE(dial.write("L"));
+  EXPECT_TRUE(Eventually([&] { return dlg().Controller().GetCurrentTrack() == 3; }))
+      << "turned back";
+  ASSERT_TRUE(dial.write("P"));
+  EXPECT_TRUE(Eventually(
+      [&] { return dlg().Controller().GetStatus() == CVcdPlayController::StatusPaused; }));
+  ASSERT_TRUE(dial.write("P"));
+  EXPECT_TRUE(Eventually(
+      [&] { return dlg().Controller().GetStatus() == CVcdPlayController::StatusPlaying; }));
+
+  // the window gone, the dial is closed and free for the next program
+  dlg().DestroyWindow();
+  window.reset();
+  const HMODULE lib = LoadLibraryA(Library("libSpinKnob.so").c_str());
+  ASSERT_NE(lib, nullptr);
+  HWND other =
+      CreateWindowEx(0, "Static", "other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  auto open = reinterpret_cast<WkOpenSpinKnobFn>(GetProcAddress(lib, "WkOpenSpinKnob"));
+  auto close = reinterpret_cast<WkCloseSpinKnobFn>(GetProcAddress(lib, "WkCloseSpinKnob"));
+  const DWORD h = open(other, 0, nullptr);
+  EXPECT_NE(h, 0u);
+  EXPECT_TRUE(close(h));
+  FreeLibrary(lib);
+  DestroyWindow(other);
+}
+
+TEST_F(PlayerWithDial, WithoutTheLibraryOrItsEntryThePlayerHasNoDial) {
+  const struct {
+    DWORD type;
+    std::string path;
+  } cases[] = {
+      {REG_SZ, Library("libNoSuchKnob.so")},
+      {REG_EXPAND_SZ, Library("libSpinKnob.so")},  // not a plain string
+      {REG_SZ, Library("libMarkerGate.so")},       // a library without the dial's entry
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    SetLibrary(c.type, c.path);
+    window = std::make_unique<TestDlg>();
+    Open();
+    EXPECT_EQ(dlg().GetSpinKnob(), 0u);
+    dlg().SendMessage(kMsgDriveRequest, 'Q' - 64, 0);
+    EXPECT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusPlaying);
+    dlg().DestroyWindow();
+    window.reset();
+  }
+}
