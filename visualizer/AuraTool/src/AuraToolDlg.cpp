@@ -4,7 +4,7 @@
 
 #include "AuraToolResources.h"
 #include "SettingSheet.h"
-#include "common/SkinDispatch.h"
+#include "common/SingleInstance.h"
 #include "platform/classlib/menu.h"
 #include "platform/com/com.h"
 #include "platform/controls/button.h"
@@ -16,7 +16,6 @@
 #include "platform/shell/system.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
-#include "uilibrary/uilibrary.h"
 
 namespace auratool {
 
@@ -305,32 +304,15 @@ LRESULT CAuraToolDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM, bool* handled) 
 }
 
 int CAuraToolApp::Run() {
-  if (HANDLE other = OpenMutexA(SYNCHRONIZE, FALSE, kMutexName)) {
-    // another copy runs: end without a word
-    CloseHandle(other);
-    return 0;
-  }
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
-  const DWORD taken = mutex ? WaitForSingleObject(mutex, 0) : WAIT_FAILED;
-  if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
-    if (mutex) CloseHandle(mutex);
-    return 0;
-  }
+  const CSingleInstance instance(kMutexName);
+  if (!instance.First()) return 0;  // another copy runs: end without a word
   CoInitialize(nullptr);
-  {
-    // the UI library learns of the program; nothing depends on its answer
-    CSkinDispatch ui;
-    if (ui.CreateDispatch(outside::uilibrary::CLSID_UILibrary))
-      ui.Invoke1Two(static_cast<LONG>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr))),
-                    static_cast<LONG>(GetCurrentThreadId()), "Orvex");
-  }
+  GreetUILibrary("Orvex");  // nothing depends on its answer
   {
     RegisterResources();
     CAuraToolDlg dlg;
     dlg.DoModal();
   }
-  ReleaseMutex(mutex);
-  CloseHandle(mutex);
   CoUninitialize();
   return 0;
 }

@@ -218,13 +218,13 @@ TEST_F(Visualizer, RunsForTheBarUntilClosed) {
 }
 
 TEST_F(Visualizer, EndsAtOnceWhileTheVoiceCommandProgramRuns) {
-  HANDLE voice = CreateMutexA(nullptr, FALSE, "KovaVoiceServerMutex");
-  ASSERT_NE(voice, nullptr);
+  // closed however the test ends, so no later start finds it
+  const platform::kernel::Handle voice(CreateMutexA(nullptr, FALSE, "KovaVoiceServerMutex"));
+  ASSERT_TRUE(voice);
   auto p = start();
   ASSERT_TRUE(ended(*p));  // by itself, after its message (answered by default)
   EXPECT_EQ(p->exit_code(), 0);
   EXPECT_EQ(ReadMain("hWnd"), 0u);  // no window left published
-  CloseHandle(voice);
 }
 
 TEST_F(Visualizer, StartsFullScreenWhenAskedAndLeavesItByDoubleClick) {

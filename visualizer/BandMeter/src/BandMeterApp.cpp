@@ -6,11 +6,10 @@
 
 #include "BandMeterDlg.h"
 #include "common/RegistryKey.h"
-#include "common/SkinDispatch.h"
+#include "common/SingleInstance.h"
 #include "platform/com/com.h"
 #include "platform/kernel.h"
 #include "platform/shell/system.h"
-#include "uilibrary/uilibrary.h"
 
 namespace bandmeter {
 
@@ -35,29 +34,20 @@ DWORD TargetFromArguments(int argc, char** argv) {
 
 int CBandMeterApp::Run(int argc, char** argv) {
   CoInitialize(nullptr);
-  {
-    // The UI library learns of the program; nothing depends on its answer.
-    CSkinDispatch ui;
-    if (ui.CreateDispatch(outside::uilibrary::CLSID_UILibrary))
-      ui.Invoke1Two(static_cast<LONG>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr))),
-                    static_cast<LONG>(GetCurrentThreadId()), "Orvex");
-  }
+  GreetUILibrary("Orvex");  // nothing depends on its answer
   const DWORD target = TargetFromArguments(argc, argv);
   const Messages& m = messages();
 
-  if (HANDLE other = OpenMutexA(SYNCHRONIZE, FALSE, kMutexName)) {
+  const CSingleInstance instance(kMutexName);
+  if (instance.Result() == CSingleInstance::kAnotherRuns) {
     // Another copy runs: it draws into the new window from now on.
-    CloseHandle(other);
     DWORD first = 0;
     CRegistryKey(kZentaroMaker, kZentaroFamily, kSection).ReadDword("hWnd", first);
     PostMessage(DwordToHandle(first), m.retarget, target, 0);
     CoUninitialize();
     return 0;
   }
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
-  const DWORD taken = mutex ? WaitForSingleObject(mutex, 0) : WAIT_FAILED;
-  if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
-    if (mutex) CloseHandle(mutex);
+  if (!instance.First()) {
     CoUninitialize();
     return 0;
   }
@@ -66,8 +56,6 @@ int CBandMeterApp::Run(int argc, char** argv) {
     dlg.DoModal();
   }
   CRegistryKey(kZentaroMaker, kZentaroFamily, kSection).WriteDword("hWnd", 0);
-  ReleaseMutex(mutex);
-  CloseHandle(mutex);
   CoUninitialize();
   return 0;
 }

@@ -1,0 +1,34 @@
+// The start of a program that runs once at a time: it holds a named mutex while it runs,
+// and it greets the UI library before it shows anything.
+#pragma once
+
+#include "platform/kernel/handles.h"
+#include "platform/types.h"
+
+// Looks for the program's named mutex and, when no other copy holds it, makes it and takes
+// it without waiting. The mutex is released and closed when the object goes.
+class CSingleInstance {
+ public:
+  enum Start {
+    kFirst,        // this copy holds the mutex
+    kAnotherRuns,  // the mutex was there already
+    kNotTaken,     // it could not be made or taken (another copy made it meanwhile)
+  };
+
+  explicit CSingleInstance(LPCSTR name);
+  ~CSingleInstance();
+  CSingleInstance(const CSingleInstance&) = delete;
+  CSingleInstance& operator=(const CSingleInstance&) = delete;
+
+  Start Result() const { return m_start; }
+  bool First() const { return m_start == kFirst; }
+
+ private:
+  HANDLE m_mutex = nullptr;
+  Start m_start = kNotTaken;
+};
+
+// Tells the UI library that this program has started (its instance handle, its thread and
+// the product word). Answers the library's reply, -1 when the library is not there; the
+// programs go on whatever it answers. COM must be initialised on the calling thread.
+LONG GreetUILibrary(LPCSTR product);
