@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "OptionSheet.h"
@@ -30,6 +32,12 @@ void pump() {
     ::DispatchMessage(&m);
   }
 }
+
+// The resources' language for one scope.
+struct Language {
+  explicit Language(LANGID lang) { platform::res::set_language(lang); }
+  ~Language() { platform::res::set_language(LANGID_ENGLISH_US); }
+};
 
 const UINT kModified = RegisterWindowMessage("WM_PREFSSHEET_MODIFIED");
 const UINT kCdromSetting = RegisterWindowMessage("WM_PREFSSHEET_CDROMSETTING");
@@ -321,6 +329,9 @@ TEST_F(PrefsSheetTest, ThePicturePageTooltipsNameTheLabelsAndPresets) {
   EXPECT_EQ(tip(3211), "Sharp");
   EXPECT_EQ(tip(prefs::IDC_FOR_LCD), "Setting for LCD");
   EXPECT_EQ(tip(prefs::IDC_PICTURE), "") << "the sliders get no text from the page";
+  Language japanese(LANGID_JAPANESE);
+  EXPECT_EQ(tip(3202), "コントラスト低");
+  EXPECT_EQ(tip(prefs::IDC_FOR_LCD), "液晶用の設定");
 }
 
 TEST_F(PrefsSheetTest, TheDriveListComesFromTheCdromDrivesAndOnlyThePagesButtonTellsTheBar) {
@@ -439,7 +450,7 @@ TEST(RegValue, ReadsUpToTheBufferAndLeavesItOnFailure) {
   EXPECT_EQ(RegValueDword(), 0x01020304u);
 }
 
-// Each page as the user sees it in its window.
+// Each page as the user sees it in its window, in English and in Japanese.
 TEST_F(PrefsSheetTest, Pictures) {
   full_machine();
   RegWriteDword(HKEY_LOCAL_MACHINE, kSearch, "enableLocalDB", 1);
@@ -448,27 +459,65 @@ TEST_F(PrefsSheetTest, Pictures) {
     int page_set;
     const char* name;
   };
-  for (const Shot& shot :
-       {Shot{1, "monitor"}, Shot{2, "show_dialog"}, Shot{3, "com_port"}, Shot{4, "muting"},
-        Shot{5, "image"}, Shot{6, "quorvel"}, Shot{8, "cd_drive"}}) {
-    SCOPED_TRACE(shot.name);
-    options.Create(&owner, shot.page_set);
-    ASSERT_NE(options.m_pFrame, nullptr);
-    pump();
-    ::UpdateWindow(options.m_pFrame->m_hWnd);
-    platform::gdi::Surface picture;
-    ASSERT_TRUE(platform::ui::capture_window(options.m_pFrame->m_hWnd, picture));
-    testkit::expect_golden(picture,
-                           fs::path(PREFSSHEET_GOLDENS) / (std::string(shot.name) + ".png"));
+  for (const auto& [lang, suffix] :
+       {std::pair{LANGID_ENGLISH_US, ""}, std::pair{LANGID_JAPANESE, "_ja"}}) {
+    Language scope(lang);
+    const auto check = [&](const char* name) {
+      SCOPED_TRACE(std::string(name) + suffix);
+      pump();
+      ::UpdateWindow(options.m_pFrame->m_hWnd);
+      platform::gdi::Surface picture;
+      ASSERT_TRUE(platform::ui::capture_window(options.m_pFrame->m_hWnd, picture));
+      testkit::expect_golden(picture,
+                             fs::path(PREFSSHEET_GOLDENS) / (std::string(name) + suffix + ".png"));
+      close_window();
+    };
+    for (const Shot& shot :
+         {Shot{1, "monitor"}, Shot{2, "show_dialog"}, Shot{3, "com_port"}, Shot{4, "muting"},
+          Shot{5, "image"}, Shot{6, "quorvel"}, Shot{8, "cd_drive"}}) {
+      options.Create(&owner, shot.page_set);
+      ASSERT_NE(options.m_pFrame, nullptr);
+      check(shot.name);
+    }
+    options.Create(&owner, 7);
+    ASSERT_TRUE(sheet()->SetActivePage(&sheet()->m_page9));
+    check("cd_info");
+  }
+}
+
+// With the platform's language set to Japanese the window's caption and tabs speak it, and
+// each Japanese template holds the English one's controls (ids, kinds, styles, hidden ones),
+// so the pages read and store the same settings in either language.
+TEST_F(PrefsSheetTest, TheJapaneseTemplatesHoldTheSameControls) {
+  {
+    Language japanese(LANGID_JAPANESE);
+    options.Create(&owner, 5);
+    ASSERT_NE(sheet(), nullptr);
+    char caption[64] = {};
+    ::GetWindowText(options.m_pFrame->m_hWnd, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Orvex オプション");
+    EXPECT_EQ(tabs(), std::vector<std::string>{"画質調整"});
     close_window();
   }
-  options.Create(&owner, 7);
-  ASSERT_TRUE(sheet()->SetActivePage(&sheet()->m_page9));
-  pump();
-  ::UpdateWindow(options.m_pFrame->m_hWnd);
-  platform::gdi::Surface picture;
-  ASSERT_TRUE(platform::ui::capture_window(options.m_pFrame->m_hWnd, picture));
-  testkit::expect_golden(picture, fs::path(PREFSSHEET_GOLDENS) / "cd_info.png");
+  using Controls = std::vector<std::tuple<int, std::string, DWORD, bool>>;
+  auto controls = [](LANGID lang, UINT id) {
+    Language scope(lang);
+    auto t = platform::res::find_dialog(prefs::kModule, id);
+    EXPECT_TRUE(t) << id;
+    Controls c;
+    for (const DialogItem& item : t ? t->items : std::vector<DialogItem>{})
+      c.emplace_back(item.id, item.class_name, item.style, item.hidden);
+    return std::pair{c, t ? t->caption : ""};
+  };
+  for (UINT id = prefs::IDD_MONITOR; id <= prefs::IDD_CD_INFO; ++id) {
+    SCOPED_TRACE(id);
+    const auto [english, english_caption] = controls(LANGID_ENGLISH_US, id);
+    const auto [japanese, japanese_caption] = controls(LANGID_JAPANESE, id);
+    EXPECT_EQ(japanese, english);
+    if (id != prefs::IDD_QUORVEL) {
+      EXPECT_NE(japanese_caption, english_caption);
+    }
+  }
 }
 
 }  // namespace
