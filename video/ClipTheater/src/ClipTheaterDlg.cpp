@@ -20,7 +20,9 @@
 #include "platform/controls/static.h"
 #include "platform/kernel/library.h"
 #include "platform/registry.h"
+#include "platform/ui/pictures.h"
 #include "platform/ui/scroll.h"
+#include "uilibrary/painters.h"
 #include "uilibrary/uilibrary.h"
 #include "video/DgvCtrl.h"
 #include "video/PlayItem.h"
@@ -167,6 +169,8 @@ CClipTheaterDlg::CClipTheaterDlg(std::unique_ptr<CVcdPlayController> controller,
     : CDialog(PlayerTemplate(), parent),
       m_pController(std::move(controller)),
       m_pKeypad(std::make_unique<CVcdKeypadDlg>(*m_pController)) {
+  RegisterResources();
+  m_monitor.Open("Monitor.bmp");
   // The volume panel, told that the Video CD player uses the sound.
   if (m_volumePanel.CreateDispatch("LevelPanel.MixerWindow2")) {
     BOOL ok = FALSE;
@@ -184,6 +188,7 @@ CClipTheaterDlg::CClipTheaterDlg(std::unique_ptr<CVcdPlayController> controller,
 
 CClipTheaterDlg::~CClipTheaterDlg() {
   CloseSpinKnob();
+  if (m_hSmallIcon) DestroyIcon(m_hSmallIcon);
   if (m_hAccel) DestroyAcceleratorTable(m_hAccel);
   m_pOptions.reset();
   m_pMarker.reset();
@@ -203,6 +208,13 @@ BOOL CClipTheaterDlg::OnInitDialog() {
                         {FVIRTKEY, VK_RIGHT, kNext}};
   if (!m_hAccel) m_hAccel = CreateAcceleratorTable(keys, 5);
   SetUpDisplay();
+  m_hIcon = static_cast<HICON>(
+      LoadImage(kModule, MAKEINTRESOURCE(kIconMain), IMAGE_ICON, 32, 32, LR_SHARED));
+  m_hSmallIcon =
+      static_cast<HICON>(LoadImage(kModule, MAKEINTRESOURCE(kIconMain), IMAGE_ICON, 16, 16, 0));
+  SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
+  SetUpSkins();
   m_level.SubclassDlgItem(kLevelMonitor, this);
   m_level.Initialize(m_hWnd, 68, 32, 32, 2);
   m_level.ShowWindow(SW_HIDE);
@@ -415,6 +427,7 @@ LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool*
       *handled = false;
       return 0;
     case WM_PAINT: OnPaint(); return 0;
+    case WM_ERASEBKGND: return OnEraseBackground(reinterpret_cast<HDC>(wparam));
     case cliptheater::kMsgLevelDone: OnLevelDone(); return 0;
     case MM_MIXM_CONTROL_CHANGE: ReadMuteState(); return 0;
     case WM_CONTEXTMENU: {
@@ -545,6 +558,7 @@ LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool*
 }
 
 void CClipTheaterDlg::OnPlayAction() {
+  if (m_pController->GetStatus() != CVcdPlayController::StatusPlaying) SetLook(kPlay, 1);
   m_dwHeld &= ~1u;
   if (!m_pController->GetEngine()) {
     if (!m_discInfo.Load(m_strDrive)) return;
@@ -758,6 +772,7 @@ void CClipTheaterDlg::OnSpinKnob(WPARAM step) {
 }
 
 void CClipTheaterDlg::OnPauseAction() {
+  SetLook(kPause, 1);
   m_dwHeld &= ~2u;
   m_pController->Pause();
 }
@@ -768,6 +783,10 @@ BOOL CClipTheaterDlg::OnTransportButton(int id, WORD code) {
   const bool press = code == cliptheater::kButtonPressed;
   const bool act = code == cliptheater::kButtonReleasedOutside || code == BN_CLICKED || code == 1;
   if (!press && !act) return TRUE;
+  // Pressed or clicked, the button lights; Play, Pause and Stop go back to normal in their
+  // actions, the others when they act.
+  if (code != cliptheater::kButtonReleasedOutside) SetLook(id, 2);
+  if (act && id != kPlay && id != kPause && id != kStop) SetLook(id, 1);
   switch (id) {
     case kPlay:
       if (press) m_dwHeld |= 1u;
@@ -844,6 +863,101 @@ void CClipTheaterDlg::SetUpDisplay() {
   }
 }
 
+// The buttons' skins from the UI library's three button objects; an object that cannot be
+// created leaves its buttons plain.
+void CClipTheaterDlg::SetUpSkins() {
+  auto window = [&](int id) { return static_cast<LONG>(HandleToDword(::GetDlgItem(m_hWnd, id))); };
+  struct Skin {
+    int id;
+    LONG a, b, c, d;
+  };
+  static constexpr Skin kButtons[] = {
+      {kPlay, 0x600, 0x400, 1, 0x10001},     {kPause, 0x600, 0x400, 1, 0x10002},
+      {kStop, 0x600, 0x400, 1, 0x10004},     {kPrevious, 0x600, 0x400, 1, 0x20005},
+      {kNext, 0x600, 0x400, 1, 0x20004},     {kRewind, 0x600, 0x400, 1, 0x20003},
+      {kForward, 0x600, 0x400, 1, 0x20002},  {kReturn, 0x600, 0x400, 1, 0x80000},
+      {kMute, 0x600, 0x400, 1, 0x60008},     {kVolumeDown, 0x600, 0x400, 1, 0x60005},
+      {kVolumeUp, 0x600, 0x400, 1, 0x60004}, {kSettings, 0x603, 1, 0x10001, 0xFF},
+      {kTimeMenu, 0x603, 1, 0x10001, 0xFF}};
+  static constexpr Skin kTextButtons[] = {{kVolumePanel, 0x600, 1, 0x50001, 0xFF},
+                                          {kHelp, 0x604, 1, 0x50001, 0xFF}};
+  if (m_buttonSkin.CreateDispatch(outside::uilibrary::CLSID_UIButtonSkin)) {
+    for (const Skin& k : kButtons)
+      m_buttonSkin.Invoke1Five(window(k.id), k.a, k.b, k.c, k.d, &m_skinCookies[k.id]);
+  }
+  if (m_textSkin.CreateDispatch(outside::uilibrary::CLSID_UITextButton)) {
+    for (const Skin& k : kTextButtons)
+      m_textSkin.Invoke1FiveB(window(k.id), k.a, k.b, k.c, k.d, &m_skinCookies[k.id]);
+  }
+  // The mode buttons show the program's own pictures (instance 0: this program).
+  if (m_bitmapSkin.CreateDispatch(outside::uilibrary::CLSID_UIBitmapButton)) {
+    m_bitmapSkin.Invoke1FiveC(window(kToSimple), 0, kBitmapToSimple, 0x600, 0x10000,
+                              &m_skinCookies[kToSimple]);
+    m_bitmapSkin.Invoke1FiveC(window(kToFull), 0, kBitmapToFull, 0x600, 0x10000,
+                              &m_skinCookies[kToFull]);
+  }
+}
+
+void CClipTheaterDlg::SetLook(int id, LONG state) {
+  const auto it = m_skinCookies.find(id);
+  if (it != m_skinCookies.end() && m_buttonSkin.m_lpDispatch)
+    m_buttonSkin.Invoke2One(it->second, state);
+}
+
+// The background: black (or marker) lines along a zoomed picture; otherwise the UI
+// library's picture frame with the panel-coloured strips inside it and the size grip in
+// the corner. While no disc is open the idle picture fills the picture area.
+BOOL CClipTheaterDlg::OnEraseBackground(HDC dc) {
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  const int w = client.right, h = client.bottom;
+  CDC* cdc = CDC::FromHandle(dc);
+  const bool marker = HoldsMarker();
+  if (marker) moviepane::RegisterResources();
+  if (m_bZoom) {
+    moviepane::PutBlackLine(cdc, w, h - 2);
+    for (int row : {0, h - 1})
+      marker ? moviepane::PutMarkerLine(cdc, 0, w, row) : moviepane::PutBlackLine(cdc, w, row);
+  } else {
+    DefWindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    using namespace outside::uilibrary;
+    IUIFramePainter* painter = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_UIFramePainter, nullptr, CLSCTX_INPROC_SERVER,
+                                IUIFramePainter::kIID, reinterpret_cast<void**>(&painter))) ||
+        !painter)
+      return TRUE;
+    const RECT frame{kFrameMargins.left, kFrameMargins.top, w - kFrameMargins.right,
+                     h - kFrameMargins.bottom - (m_bFullMode ? kPanelHeight : 0)};
+    painter->Paint(dc, kFramePicture, kFrameFlags, &frame);
+    HBRUSH strip = CreateSolidBrush(m_panel.m_crPanel & 0xFFFFFF);
+    const RECT left{frame.left + 8, frame.top + 5, frame.left + 14, frame.bottom - 5};
+    const RECT right{frame.right - 14, frame.top + 5, frame.right - 8, frame.bottom - 5};
+    FillRect(dc, &left, strip);
+    FillRect(dc, &right, strip);
+    DeleteObject(strip);
+    const RECT grip{w - 16, h - 16, w, h};
+    painter->Paint(dc, kFrameSizeGrip, kFrameFlags, &grip);
+    painter->Release();
+    if (marker) {
+      moviepane::PutMarkerLine(cdc, frame.left + 4, frame.right - 4, frame.top + 2);
+      moviepane::PutMarkerLine(cdc, frame.left + 4, frame.right - 4, frame.bottom - 4);
+    }
+  }
+  if (!m_pController->GetEngine()) {
+    if (m_bZoom) {
+      HBRUSH panel = CreateSolidBrush(m_panel.m_crPanel & 0xFFFFFF);
+      for (const RECT& line : {RECT{0, 0, w, 1}, RECT{0, h - 2, w, h}}) FillRect(dc, &line, panel);
+      DeleteObject(panel);
+      m_monitor.Render(dc, RECT{0, 1, w, h - 2});
+    } else {
+      const PictureArea a = PictureIn(client, false, m_bFullMode);
+      m_monitor.Render(dc, RECT{a.x, a.y, a.x + a.width, a.y + a.height});
+    }
+  }
+  if (!::IsIconic(m_hWnd)) SaveWindowRect();
+  return TRUE;
+}
+
 bool CClipTheaterDlg::HoldsMarker() const { return m_pMarker && m_pMarker->IsHoldMutex(); }
 
 // The marker lines along the picture frame while this window holds the marker, then the
@@ -851,6 +965,15 @@ bool CClipTheaterDlg::HoldsMarker() const { return m_pMarker && m_pMarker->IsHol
 void CClipTheaterDlg::OnPaint() {
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(m_hWnd, &ps);
+  if (::IsIconic(m_hWnd)) {
+    // minimised: the program's icon in the middle
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+    if (m_hIcon) DrawIcon(dc, (client.right - cx + 1) / 2, (client.bottom - cy + 1) / 2, m_hIcon);
+    ::EndPaint(m_hWnd, &ps);
+    return;
+  }
   if (HoldsMarker()) {
     moviepane::RegisterResources();
     CDC* cdc = CDC::FromHandle(dc);
@@ -922,6 +1045,7 @@ void CClipTheaterDlg::OnKey(UINT key) {
 }
 
 void CClipTheaterDlg::OnStopAction() {
+  for (int id : {kStop, kPause, kPlay}) SetLook(id, 1);
   m_dwHeld &= ~4u;
   m_pController->Stop();
   m_pController->Close();
@@ -975,6 +1099,13 @@ void CClipTheaterDlg::OnTick() {
 
 void CClipTheaterDlg::UpdateStatusDisplay() {
   const unsigned s = m_pController->GetStatus();
+  // Play lit while playing or at an item's end, Pause while paused; held down, lit anyway.
+  using Ctl = CVcdPlayController;
+  if (s == Ctl::StatusPlaying || s == Ctl::StatusIdle) SetLook(kPlay, 2);
+  if (s == Ctl::StatusStopped || s == Ctl::StatusPaused) SetLook(kPlay, (m_dwHeld & 1u) ? 2 : 1);
+  if (s == Ctl::StatusPaused) SetLook(kPause, 2);
+  if (s == Ctl::StatusPlaying || s == Ctl::StatusStopped || s == Ctl::StatusIdle)
+    SetLook(kPause, (m_dwHeld & 2u) ? 2 : 1);
   const BOOL loaded = m_discInfo.IsLoaded();
   DWORD pos = 0, len = 0;
   if (loaded && s != CVcdPlayController::StatusNone && s != CVcdPlayController::StatusStopped) {

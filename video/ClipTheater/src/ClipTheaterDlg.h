@@ -4,6 +4,7 @@
 // commands go to the play controller; twice a second it reads the playing state back.
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include "DiscInfo.h"
@@ -11,6 +12,8 @@
 #include "KeypadDlg.h"
 #include "LevelMonitor.h"
 #include "PlayController.h"
+#include "PlayerLook.h"
+#include "common/SkinDispatch.h"
 #include "platform/classlib/dialog.h"
 #include "platform/controls/menu.h"
 
@@ -173,6 +176,10 @@ class CClipTheaterDlg : public CDialog {
   void OpenSpinKnob();
   void CloseSpinKnob();
   void OnSpinKnob(WPARAM step);
+  void SetUpSkins();
+  // A skinned button's look: 1 normal, 2 lit. Unskinned buttons keep theirs.
+  void SetLook(int id, LONG state);
+  BOOL OnEraseBackground(HDC dc);
 
   std::unique_ptr<CVcdPlayController> m_pController;
   std::unique_ptr<CVcdKeypadDlg> m_pKeypad;
@@ -190,6 +197,13 @@ class CClipTheaterDlg : public CDialog {
   void* m_hSpinKnobLib = nullptr;  // the jog dial's library
   DWORD m_dwSpinKnob = 0;
   COleDispatchDriver m_volumePanel;
+  CSkinDispatch m_buttonSkin;
+  CSkinDispatch m_textSkin;
+  CSkinDispatch m_bitmapSkin;
+  std::map<int, LONG> m_skinCookies;  // skinned buttons by id
+  CPictureFile m_monitor;             // the idle picture
+  HICON m_hIcon = nullptr;
+  HICON m_hSmallIcon = nullptr;
   DWORD m_dwHeld = 0;          // bit 0 Play, bit 1 Pause, bit 2 Stop held down
   DWORD m_dwMarkerWanted = 0;  // "iWLX"
   CVcdDiscInfo m_discInfo;

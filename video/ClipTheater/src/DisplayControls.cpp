@@ -1,6 +1,9 @@
 #include "DisplayControls.h"
 
+#include "PlayerLook.h"
+#include "platform/com/com.h"
 #include "platform/gdi.h"
+#include "uilibrary/painters.h"
 
 namespace {
 
@@ -33,8 +36,20 @@ LRESULT CLcdPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   Fill(dc, c.right - 1, c.top, c.right, c.bottom, m_crLight);
   Fill(dc, c.left, c.bottom - 1, c.right, c.bottom, m_crLight);
   Fill(dc, c.left + 2, c.top + 2, c.right - 1, c.bottom - 1, m_crPanel);
-  // The mute mark comes from the UI library's painter, which this build does not have:
-  // no mark is drawn, as when that object cannot be created.
+  // The mute mark is the UI library's painting of the program's bitmap, made for the
+  // call; without that object no mark is drawn.
+  if (m_bMute) {
+    using namespace outside::uilibrary;
+    IUIBitmapPainter* painter = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_UIBitmapPainter, nullptr, CLSCTX_INPROC_SERVER,
+                                   IUIBitmapPainter::kIID, reinterpret_cast<void**>(&painter))) &&
+        painter) {
+      const RECT icon{57, 19, 73, 35};
+      painter->DrawBitmap(dc, const_cast<char*>(cliptheater::kModule), cliptheater::kBitmapMute,
+                          &icon);
+      painter->Release();
+    }
+  }
   ::EndPaint(m_hWnd, &ps);
   return 0;
 }

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "Geometry.h"
+#include "PlayerLook.h"
 #include "common/RegistryKey.h"
 #include "outside/MarkerGate.h"
 #include "outside/SpinKnob.h"
@@ -88,11 +90,59 @@ class PlayerWindow : public Disc {
     return (w.bottom - w.top) - c.bottom;
   }
 
+  // The UI library's objects (skins, colours, frame and bitmap painters) from its stand-in
+  // server, and a working folder that holds "Monitor.bmp" unless `monitor` is false; the
+  // window is made again so that it finds both.
+  void WithUiLibrary(bool monitor = true) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    com_ = true;
+    const auto lib = testkit::bin_dir().parent_path() / "lib" / "libUILibrary.so";
+    ASSERT_EQ(platform::com::register_server_library(lib.string()), S_OK);
+    work_ = dir.parent_path() / ("vcdwork-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(work_);
+    std::filesystem::remove(work_ / "Monitor.bmp");
+    if (monitor) std::ofstream(work_ / "Monitor.bmp", std::ios::binary) << MonitorPictureBmp();
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(work_);
+    window = std::make_unique<TestDlg>();
+  }
+  void ReleaseUiLibrary() {
+    if (window && window->m_hWnd) window->DestroyWindow();
+    window.reset();
+    if (!previous_.empty()) std::filesystem::current_path(previous_);
+    if (!work_.empty()) std::filesystem::remove_all(work_);
+    if (com_) CoUninitialize();
+    com_ = false;
+  }
+  // A pixel of the window's picture, in client co-ordinates (0xRRGGBB).
+  uint32_t ClientPixel(int x, int y) {
+    Paint();
+    platform::gdi::Surface shot;
+    if (!platform::ui::capture_window(dlg().m_hWnd, shot)) return 0xFFFFFFFFu;
+    RECT w = WindowRect(dlg().m_hWnd);
+    POINT origin{0, 0};
+    ClientToScreen(dlg().m_hWnd, &origin);
+    return shot.at(origin.x - w.left + x, origin.y - w.top + y) & 0xFFFFFFu;
+  }
+  // A pixel just inside control `id`'s raised edge, in the face the skin gives it.
+  uint32_t FacePixel(int id) {
+    RECT r;
+    GetWindowRect(dlg().GetDlgItem(id)->m_hWnd, &r);
+    POINT at{r.left + 3, r.top + 3};
+    ScreenToClient(dlg().m_hWnd, &at);
+    return ClientPixel(at.x, at.y);
+  }
+
   std::unique_ptr<TestDlg> window;
   TestDlg& dlg() { return *window; }
+  std::filesystem::path work_, previous_;
+  bool com_ = false;
 };
 
+uint32_t Rgb(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+
 TEST_F(PlayerWindow, FullAndSimpleFormsHaveTheStandardSizes) {
+  WithUiLibrary();
   Open();
   const int n = FrameHeight(dlg().m_hWnd);
   RECT full = WindowRect(dlg().m_hWnd);
@@ -124,6 +174,80 @@ TEST_F(PlayerWindow, FullAndSimpleFormsHaveTheStandardSizes) {
   ScreenToClient(dlg().m_hWnd, &at);
   EXPECT_EQ(at.x, 36);
   EXPECT_EQ(at.y, client.bottom - 34);
+  ReleaseUiLibrary();
+}
+
+// The frame around the picture and its two panel-coloured strips, the idle picture while no
+// disc is open (the frame alone when its file is missing), and the mute mark on the panel.
+TEST_F(PlayerWindow, TheFrameTheIdlePictureAndTheMuteMarkArePainted) {
+  for (bool monitor : {true, false}) {
+    SCOPED_TRACE(monitor ? "with Monitor.bmp" : "without Monitor.bmp");
+    WithUiLibrary(monitor);
+    Open();
+    RECT client;
+    GetClientRect(dlg().m_hWnd, &client);
+    const int bottom = client.bottom - 44 - kPanelHeight;  // the frame's bottom
+    const uint32_t panel = Rgb(dlg().Panel().m_crPanel);
+    EXPECT_EQ(ClientPixel(6 + 10, 100), panel) << "left strip";
+    EXPECT_EQ(ClientPixel(client.right - 6 - 10, 100), panel) << "right strip";
+    EXPECT_NE(ClientPixel(6 + 10, bottom - 2), panel) << "the strips end 5 pixels above";
+    const uint32_t middle = ClientPixel(client.right / 2 + 60, bottom / 2);
+    if (monitor)
+      EXPECT_NE(middle, 0x303440u) << "the idle picture covers the bezel";
+    else
+      EXPECT_EQ(middle, 0x303440u) << "only the frame's bezel";
+
+    // the mute mark, the painter's picture of bitmap 140, in the panel's icon rectangle
+    RECT panel_rect;
+    GetWindowRect(dlg().Panel().m_hWnd, &panel_rect);
+    POINT icon{panel_rect.left + 65, panel_rect.top + 27};
+    ScreenToClient(dlg().m_hWnd, &icon);
+    EXPECT_EQ(ClientPixel(icon.x, icon.y), panel);
+    dlg().Panel().m_bMute = TRUE;
+    InvalidateRect(dlg().Panel().m_hWnd, nullptr, TRUE);
+    EXPECT_NE(ClientPixel(icon.x, icon.y), panel);
+    EXPECT_NE(dlg().SendMessage(WM_GETICON, ICON_BIG, 0), 0) << "the program icon";
+    EXPECT_NE(dlg().SendMessage(WM_GETICON, ICON_SMALL, 0), 0);
+    ReleaseUiLibrary();
+  }
+}
+
+// The transport buttons' skins: lit while held down, Play while a disc plays and Pause
+// while it is paused, all back to normal after Stop.
+TEST_F(PlayerWindow, SkinnedButtonsLightWhileHeldAndWithThePlayingState) {
+  WithUiLibrary();
+  Open();
+  const uint32_t normal = FacePixel(kNext);
+  auto send = [&](int id, WORD code) {
+    dlg().SendMessage(WM_COMMAND, MAKEWPARAM(id, code),
+                      reinterpret_cast<LPARAM>(dlg().GetDlgItem(id)->m_hWnd));
+  };
+  dlg().SendMessage(kMsgDriveRequest, 'Q' - 64, 0);
+  ASSERT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusPlaying);
+  dlg().OnTick();
+  const uint32_t lit = FacePixel(kPlay);
+  EXPECT_NE(lit, normal) << "Play lit while playing";
+  EXPECT_EQ(FacePixel(kPause), normal);
+
+  send(kPause, BN_CLICKED);
+  dlg().OnTick();
+  EXPECT_EQ(FacePixel(kPause), lit) << "Pause lit while paused";
+  EXPECT_EQ(FacePixel(kPlay), normal);
+
+  // Rewind held down is lit; let go outside it goes back
+  send(kRewind, kButtonPressed);
+  EXPECT_EQ(FacePixel(kRewind), lit);
+  send(kRewind, kButtonReleasedOutside);
+  EXPECT_EQ(FacePixel(kRewind), normal);
+
+  // Stop held stays lit over a tick; Play held while stopped too
+  send(kStop, BN_CLICKED);
+  dlg().OnTick();
+  for (int id : {kStop, kPlay, kPause}) EXPECT_EQ(FacePixel(id), normal) << id;
+  send(kPlay, kButtonPressed);
+  dlg().OnTick();
+  EXPECT_EQ(FacePixel(kPlay), lit) << "held down";
+  ReleaseUiLibrary();
 }
 
 TEST_F(PlayerWindow, ADriveRequestPlaysTheDiscAndStopReleasesIt) {

@@ -1,0 +1,50 @@
+// What the player draws of its own: its resources (the program icon, the mute mark and the
+// two mode-button pictures, drawn here rather than shipped), the idle picture shown while
+// no disc is open, and the holder that loads such a picture file and renders it.
+#pragma once
+
+#include <string>
+
+#include "platform/gdi/types.h"
+
+struct IPicture;
+
+namespace cliptheater {
+
+// The module under which the player's resources are registered.
+inline constexpr const char* kModule = "ClipTheater";
+
+// Resource ids.
+enum : unsigned {
+  kIconMain = 170,
+  kBitmapMute = 140,
+  kBitmapToSimple = 173,
+  kBitmapToFull = 176,
+};
+
+// Makes the resources above part of the program's module (once; later calls do nothing).
+void RegisterResources();
+
+// The idle picture as the bytes of a BMP file: a dark screen with a disc on it, the file
+// the player shows as "Monitor.bmp" while no disc is open.
+std::string MonitorPictureBmp();
+
+}  // namespace cliptheater
+
+// A picture file (JPEG, PNG, GIF or BMP) loaded once and rendered stretched into a
+// rectangle. A file that cannot be read leaves it empty; rendering then draws nothing.
+class CPictureFile {
+ public:
+  CPictureFile() = default;
+  ~CPictureFile();
+  CPictureFile(const CPictureFile&) = delete;
+  CPictureFile& operator=(const CPictureFile&) = delete;
+
+  // False when the file cannot be opened or is no picture (the previous one is dropped).
+  bool Open(const char* path);
+  bool IsOpen() const { return m_picture != nullptr; }
+  void Render(HDC dc, const RECT& rect) const;
+
+ private:
+  IPicture* m_picture = nullptr;
+};
