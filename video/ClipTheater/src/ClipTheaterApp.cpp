@@ -108,8 +108,8 @@ using namespace cliptheater;
 
 BOOL CClipTheaterApp::InitInstance() {
   if (FAILED(CoInitialize(nullptr)))
-    ::MessageBox(nullptr, "Fail to initialize OLE.  Please check the version of OLE library.",
-                 kWindowTitle, MB_OK | MB_ICONEXCLAMATION);
+    ::MessageBox(nullptr, cliptheater::LoadText(102), cliptheater::LoadText(120),
+                 MB_OK | MB_ICONEXCLAMATION);
   for (const char* name : {"KOVA_IWLX_MARKER_RELEASE_REQUEST", "WM_PREFSSHEET_MODIFIED",
                            "KovaSpinKnob", "WM_EFFECT_OPERATION", "WM_EFFECT_OFF"})
     RegisterWindowMessageA(name);
@@ -141,7 +141,7 @@ BOOL CClipTheaterApp::InitInstance() {
   HANDLE mutex = CreateMutexA(nullptr, TRUE, kMutexName);
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     // Another copy runs: bring it forward and hand it the drive request.
-    if (HWND running = FindWindowA(nullptr, kWindowTitle)) {
+    if (HWND running = FindWindowA(nullptr, cliptheater::LoadText(120))) {
       if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
       SetForegroundWindow(running);
       SetForegroundWindow(GetLastActivePopup(running));

@@ -37,7 +37,7 @@ constexpr UINT_PTR kKeypadTimer = 2;
 // Where the keypad shows, from the window's top-left corner.
 constexpr POINT kKeypadOffset{380, 50};
 constexpr UINT kTickMs = 500;
-constexpr const char* kCannotOpen = "Cannot open Video CD.\n";
+constexpr unsigned kCannotOpen = 106;  // "Cannot open Video CD."
 
 CRegistryKey VideoCdKey() { return CRegistryKey(kZentaroMaker, "Zentaro", "VIDEO CD"); }
 CRegistryKey OrvexKey() { return CRegistryKey(kZentaroMaker, "Zentaro", "Orvex"); }
@@ -197,7 +197,11 @@ CClipTheaterDlg::~CClipTheaterDlg() {
 
 BOOL CClipTheaterDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetWindowText(kWindowTitle);
+  SetWindowText(LoadText(120));
+  for (const auto& [id, text] :
+       {std::pair{kSettingLabel, 114}, std::pair{kMenuLabel, 115}, std::pair{kSceneLabel, 116},
+        std::pair{kAudioLabel, 117}, std::pair{kTrackLabel, 146}, std::pair{kTimeLabel, 147}})
+    SetDlgItemText(id, LoadText(static_cast<unsigned>(text)));
   SendDlgItemMessage(kSlider, TBM_SETPAGESIZE, 0, 3);
   Enable(kSlider, FALSE);
   // Ctrl+R, Ctrl+P, Ctrl+T and the Left and Right arrows work the transport buttons.
@@ -221,7 +225,7 @@ BOOL CClipTheaterDlg::OnInitDialog() {
   m_level.SetWindowText("");
   ReadMuteState();
   auto* audio = static_cast<CComboBox*>(GetDlgItem(kAudioCombo));
-  for (const char* text : {"L", "R", "Stereo"}) audio->AddString(text);
+  for (unsigned text : {107u, 109u, 108u}) audio->AddString(LoadText(text));
   audio->SetCurSel(2);
   m_bFullMode = TRUE;
   ShowNormalControls(TRUE);
@@ -236,6 +240,16 @@ BOOL CClipTheaterDlg::OnInitDialog() {
   LayoutControls();
   SetTimer(kTickTimer, kTickMs);
   m_bLayoutReady = TRUE;
+  // A tip for each button and the slider.
+  static constexpr std::pair<int, unsigned> kTips[] = {
+      {kPlay, 129},     {kPause, 130},       {kStop, 128},   {kPrevious, 131}, {kNext, 132},
+      {kRewind, 133},   {kForward, 134},     {kReturn, 150}, {kMute, 135},     {kVolumeDown, 136},
+      {kVolumeUp, 138}, {kVolumePanel, 137}, {kHelp, 142},   {kSettings, 141}, {kTimeMenu, 140},
+      {kToSimple, 139}, {kToFull, 151},      {kSlider, 148}};
+  if (!m_tooltip.m_hWnd && m_tooltip.Create(this)) {
+    m_tooltip.Activate(TRUE);
+    for (const auto& [id, text] : kTips) m_tooltip.AddTool(GetDlgItem(id), LoadText(text));
+  }
   // "Geometry" of the current user (copied from the machine's when missing): byte 12 is
   // always on top.
   BYTE geometry[48] = {};
@@ -442,6 +456,25 @@ LRESULT CClipTheaterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool*
       return 0;
     }
     case WM_KEYDOWN: OnKey(static_cast<UINT>(wparam)); return 0;
+    case WM_INITMENUPOPUP: {
+      if (!HIWORD(lparam)) {
+        *handled = false;
+        return 0;
+      }
+      // The system menu offers what the window can do in its state: minimised, it can be
+      // restored or zoomed; zoomed, restored or minimised; otherwise all but Restore.
+      auto* menu = reinterpret_cast<HMENU>(wparam);
+      const bool iconic = ::IsIconic(m_hWnd), zoomed = !iconic && m_bZoom;
+      auto item = [&](UINT command, bool on) {
+        ::EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+      };
+      item(SC_RESTORE, iconic || zoomed);
+      item(SC_MAXIMIZE, !zoomed);
+      item(SC_MINIMIZE, !iconic);
+      item(SC_MOVE, !iconic && !zoomed);
+      item(SC_SIZE, !iconic && !zoomed);
+      return 0;
+    }
     case WM_TIMER:
       if (wparam == kTickTimer) OnTick();
       if (wparam == kKeypadTimer) OnKeypadDelay();
@@ -567,7 +600,7 @@ void CClipTheaterDlg::OnPlayAction() {
     m_dwTotalBytes = m_discInfo.GetTotalBytes();
     m_dwTracks = m_discInfo.GetTrackFiles();
     if (!m_pController->Open(m_hWnd, m_strDrive)) {
-      MessageBox(kCannotOpen, nullptr, MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(LoadText(kCannotOpen), nullptr, MB_OK | MB_ICONEXCLAMATION);
       return;
     }
     if (m_wVersion == 0x0200)
@@ -600,7 +633,7 @@ void CClipTheaterDlg::ShowMenu(int which, POINT screen) {
 void CClipTheaterDlg::OnDiscProperty() {
   if (!m_pController->GetEngine()) {
     if (!m_discInfo.Load(m_strDrive)) {
-      MessageBox(kCannotOpen, nullptr, MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(LoadText(kCannotOpen), nullptr, MB_OK | MB_ICONEXCLAMATION);
       return;
     }
     m_wVersion = m_discInfo.GetVersion();
@@ -720,6 +753,7 @@ void CClipTheaterDlg::OnLevelDone() {
 }
 
 BOOL CClipTheaterDlg::PreTranslateMessage(MSG* pMsg) {
+  if (m_tooltip.m_hWnd) m_tooltip.RelayEvent(pMsg);
   if (m_hAccel && TranslateAccelerator(m_hWnd, m_hAccel, pMsg)) return TRUE;
   return CDialog::PreTranslateMessage(pMsg);
 }
@@ -833,7 +867,7 @@ void CClipTheaterDlg::SetUpDisplay() {
   lf.lfWeight = 700;
   lf.lfOutPrecision = 4;
   lf.lfPitchAndFamily = 0x35;
-  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Courier New");
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", LoadText(121).c_str());
   if (m_lcdFont.CreateFontIndirect(&lf)) {
     m_lcd[1].SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_lcdFont.m_hObject), FALSE);
     m_lcd[3].SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_lcdFont.m_hObject), FALSE);

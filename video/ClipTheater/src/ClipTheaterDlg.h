@@ -14,6 +14,7 @@
 #include "PlayController.h"
 #include "PlayerLook.h"
 #include "common/SkinDispatch.h"
+#include "platform/classlib/controls.h"
 #include "platform/classlib/dialog.h"
 #include "platform/controls/menu.h"
 
@@ -116,6 +117,7 @@ class CClipTheaterDlg : public CDialog {
   BOOL IsZoomed() const { return m_bZoom; }
   // The jog dial's handle, 0 when the machine has none.
   DWORD GetSpinKnob() const { return m_dwSpinKnob; }
+  CToolTipCtrl& ToolTip() { return m_tooltip; }
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -202,6 +204,7 @@ class CClipTheaterDlg : public CDialog {
   CSkinDispatch m_bitmapSkin;
   std::map<int, LONG> m_skinCookies;  // skinned buttons by id
   CPictureFile m_monitor;             // the idle picture
+  CToolTipCtrl m_tooltip;
   HICON m_hIcon = nullptr;
   HICON m_hSmallIcon = nullptr;
   DWORD m_dwHeld = 0;          // bit 0 Play, bit 1 Pause, bit 2 Stop held down

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/cstring.h"
 #include "platform/gdi/types.h"
 
 struct IPicture;
@@ -22,8 +23,11 @@ enum : unsigned {
   kBitmapToFull = 176,
 };
 
-// Makes the resources above part of the program's module (once; later calls do nothing).
+// Makes the resources above and the program's strings part of its module (once; later
+// calls do nothing).
 void RegisterResources();
+// String `id` of the program in the current language (English when that language lacks it).
+CString LoadText(unsigned id);
 
 // The idle picture as the bytes of a BMP file: a dark screen with a disc on it, the file
 // the player shows as "Monitor.bmp" while no disc is open.

@@ -16,6 +16,7 @@
 #include "outside/MarkerGate.h"
 #include "outside/SpinKnob.h"
 #include "platform/classlib/controls.h"
+#include "platform/clock.h"
 #include "platform/com/com.h"
 #include "platform/controls/input.h"
 #include "platform/gdi/surface.h"
@@ -23,6 +24,7 @@
 #include "platform/media/sound_settings.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "platform/ui/input.h"
 #include "platform/ui/paint.h"
 #include "test_controller.h"
 #include "testkit/golden.h"
@@ -210,6 +212,86 @@ TEST_F(PlayerWindow, TheFrameTheIdlePictureAndTheMuteMarkArePainted) {
     EXPECT_NE(dlg().SendMessage(WM_GETICON, ICON_SMALL, 0), 0);
     ReleaseUiLibrary();
   }
+}
+
+// Resting the mouse on a control shows its tip (the window relays its messages to the tip
+// before they are dispatched); each control of the row carries its own text.
+TEST_F(PlayerWindow, ControlsShowTheirTipsWhenTheMouseRestsOnThem) {
+  Open();
+  HWND tip = dlg().ToolTip().m_hWnd;
+  ASSERT_NE(tip, nullptr);
+  auto text_of = [&](int id) {
+    char text[128] = {};
+    TOOLINFO ti;
+    ti.hwnd = dlg().m_hWnd;
+    ti.uId = reinterpret_cast<UINT_PTR>(dlg().GetDlgItem(id)->m_hWnd);
+    ti.lpszText = text;
+    SendMessage(tip, TTM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(&ti));
+    return std::string(text);
+  };
+  const std::pair<int, const char*> kTips[] = {{kStop, "Stop"},
+                                               {kPlay, "Play"},
+                                               {kReturn, "Return to Menu"},
+                                               {kVolumeUp, "Volume up"},
+                                               {kVolumePanel, "Volume Control"},
+                                               {kTimeMenu, "Change time display mode"},
+                                               {kToSimple, "Switch Normal Mode / Simple Mode"},
+                                               {kToFull, "Normal Mode / Simple Mode"},
+                                               {kSlider, "SliderBar"}};
+  for (const auto& [id, text] : kTips) EXPECT_EQ(text_of(id), text) << id;
+  EXPECT_EQ(SendMessage(tip, TTM_GETTOOLCOUNT, 0, 0), 18);
+
+  platform::ScopedVirtualClock clock;
+  auto pump = [&] {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (dlg().PreTranslateMessage(&m)) continue;
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  };
+  for (int id : {kMute, kHelp}) {
+    RECT r;
+    GetWindowRect(dlg().GetDlgItem(id)->m_hWnd, &r);
+    platform::ui::user_mouse(POINT{r.left + 5, r.top + 5}, WM_MOUSEMOVE);
+    pump();
+    EXPECT_FALSE(IsWindowVisible(tip)) << "not before the delay";
+    clock->advance(600);
+    pump();
+    EXPECT_TRUE(IsWindowVisible(tip)) << id;
+    char shown[128] = {};
+    TOOLINFO current;
+    current.lpszText = shown;
+    ASSERT_TRUE(SendMessage(tip, TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&current)));
+    EXPECT_EQ(current.uId, reinterpret_cast<UINT_PTR>(dlg().GetDlgItem(id)->m_hWnd));
+    EXPECT_STREQ(shown, id == kMute ? "Mute on / off" : "Display Help");
+    platform::ui::user_mouse(POINT{r.left + 5, WindowRect(dlg().m_hWnd).top + 100}, WM_MOUSEMOVE);
+    pump();
+    clock->advance(600);
+    pump();
+  }
+}
+
+// The system menu offers Restore, Move, Size, Minimize and Maximize as the window's state
+// allows them.
+TEST_F(PlayerWindow, TheSystemMenuOffersWhatTheWindowsStateAllows) {
+  Open();
+  HMENU menu = GetSystemMenu(dlg().m_hWnd, FALSE);
+  ASSERT_NE(menu, nullptr);
+  auto enabled = [&] {
+    dlg().SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, 1));
+    std::string on;
+    for (UINT command : {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE})
+      on += (GetMenuState(menu, command, MF_BYCOMMAND) & MF_GRAYED) ? '-' : 'x';
+    return on;
+  };
+  EXPECT_EQ(enabled(), "-xxxx") << "normal: all but Restore";
+  dlg().ToggleZoom();
+  EXPECT_EQ(enabled(), "x--x-") << "zoomed: Restore and Minimize";
+  dlg().ToggleZoom();
+  ShowWindow(dlg().m_hWnd, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(dlg().m_hWnd));
+  EXPECT_EQ(enabled(), "x---x") << "minimised: Restore and Maximize";
 }
 
 // The transport buttons' skins: lit while held down, Play while a disc plays and Pause
