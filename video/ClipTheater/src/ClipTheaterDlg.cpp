@@ -65,61 +65,15 @@ bool ReadGeometry(BYTE (&geometry)[48]) {
   return false;
 }
 
+// The module of the window's template, its resources registered.
+const char* ResourceModule() {
+  RegisterResources();
+  return kModule;
+}
+
 // The first of two digits typed on the numeric pad; one entry for the whole program.
 int g_firstDigit = -1;
 constexpr UINT kNumpad0 = 0x60;  // the numeric pad's 0; 1 to 9 follow
-
-// The window's template: every control is placed by LayoutControls in pixels.
-DialogTemplate PlayerTemplate() {
-  DialogTemplate t;
-  t.caption = kWindowTitle;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME;
-  t.cx = 267;
-  t.cy = 264;
-  auto button = [&](int id, const char* text) {
-    t.items.push_back({id, "Button", text, BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 20, 12});
-  };
-  auto label = [&](int id, const char* text, DWORD style = SS_LEFT) {
-    t.items.push_back({id, "Static", text, style, 0, 0, 0, 20, 8});
-  };
-  button(kStop, "[]");
-  button(kPlay, ">");
-  button(kPause, "||");
-  button(kPrevious, "|<");
-  button(kNext, ">|");
-  button(kRewind, "<<");
-  button(kForward, ">>");
-  button(kReturn, "Ret");
-  button(kMute, "M");
-  button(kVolumeDown, "-");
-  button(kVolumePanel, "Vol");
-  button(kVolumeUp, "+");
-  button(kToSimple, "S");
-  button(kToFull, "F");
-  t.items.push_back(
-      {kSlider, TRACKBAR_CLASS, "", TBS_HORZ | TBS_BOTH | WS_TABSTOP, 0, 0, 0, 100, 16});
-  t.items.push_back(
-      {kMenuCombo, "ComboBox", "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 0, 0, 0, 32, 60});
-  t.items.push_back(
-      {kSceneCombo, "ComboBox", "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 0, 0, 0, 32, 60});
-  t.items.push_back({kAudioCombo, "ComboBox", "", CBS_DROPDOWNLIST | WS_TABSTOP, 0, 0, 0, 42, 60});
-  label(kMenuLabel, "Menu");
-  label(kSceneLabel, "Scene");
-  label(kAudioLabel, "Audio");
-  label(kTrackLabel, "TRACK");
-  label(kTrackNumber, "--", SS_RIGHT);
-  label(kTimeLabel, "TIME");
-  label(kTime, " --:--");
-  t.items.push_back({kLevelMonitor, "Static", "", SS_LEFT, 0, 0, 0, 45, 21, true});
-  button(kTimeMenu, "T");
-  label(kTimeDisplayLabel, "Time Display");
-  button(kSettings, "C");
-  label(kSettingLabel, "Setting");
-  button(kHelp, "Help");
-  // Last: below the LCD texts that lie on it.
-  t.items.push_back({kDisplayPanel, "Static", "", SS_ETCHEDFRAME, 0, 0, 0, 100, 26});
-  return t;
-}
 
 // The transport row, then the full-mode panel: the ids LayoutControls places.
 constexpr int kTransport[] = {kPlay,    kPause,  kStop, kPrevious,   kNext,        kRewind,
@@ -166,10 +120,9 @@ CClipTheaterDlg::CClipTheaterDlg(HWND parent)
     : CClipTheaterDlg(std::make_unique<CVcdPlayController>(), parent) {}
 
 CClipTheaterDlg::CClipTheaterDlg(std::unique_ptr<CVcdPlayController> controller, HWND parent)
-    : CDialog(PlayerTemplate(), parent),
+    : CDialog(ResourceModule(), kWindowTemplate, parent),
       m_pController(std::move(controller)),
       m_pKeypad(std::make_unique<CVcdKeypadDlg>(*m_pController)) {
-  RegisterResources();
   m_monitor.Open("Monitor.bmp");
   // The volume panel, told that the Video CD player uses the sound.
   if (m_volumePanel.CreateDispatch("LevelPanel.MixerWindow2")) {

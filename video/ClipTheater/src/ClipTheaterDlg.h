@@ -85,6 +85,13 @@ enum : int {
   kCmdMarker2 = 32781,
   kCmdPrefsSheet = 32794,
   kCmdProperty = 32789,
+  kCmdRestore = 32772,
+  kCmdOptions = 32775,
+  kCmdEffects = 32776,
+  kCmdTopmost = 32778,
+  kCmdOptions2 = 32779,
+  kCmdEffects2 = 32780,
+  kCmdTopmost2 = 32782,
 };
 
 // The About box.

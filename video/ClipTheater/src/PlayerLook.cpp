@@ -9,7 +9,6 @@
 #include "platform/com/bstr.h"
 #include "platform/gdi/picture.h"
 #include "platform/resource_file.h"
-#include "platform/resources.h"
 
 namespace {
 
@@ -73,65 +72,16 @@ uint32_t MonitorPixel(double x, double y) {
 
 namespace cliptheater {
 
-void RegisterResources() {
-  static const bool registered = [] {
-    namespace res = platform::res;
-    std::vector<res::IconImage> icon;
-    for (int size : {32, 16}) icon.push_back({0, 0, Bmp(size, size, 32, 32, IconPixel)});
-    res::add_resource(kModule, res::kIcon, LANGID_ENGLISH_US, kIconMain, res::encode_icon(icon));
-    res::add_strings(kModule, LANGID_ENGLISH_US,
-                     {{102, "Fail to initialize OLE.  Please check the version of OLE library."},
-                      {106, "Cannot open Video CD.\n"},
-                      {107, "L"},
-                      {108, "Stereo"},
-                      {109, "R"},
-                      {114, "Setting"},
-                      {115, "Menu"},
-                      {116, "Scene"},
-                      {117, "Audio"},
-                      {120, "VIDEO CD Player"},
-                      {121, "Courier New"},
-                      {128, "Stop"},
-                      {129, "Play"},
-                      {130, "Pause"},
-                      {131, "Previous"},
-                      {132, "Next"},
-                      {133, "Rewind"},
-                      {134, "Fast forward"},
-                      {135, "Mute on / off"},
-                      {136, "Volume down"},
-                      {137, "Volume Control"},
-                      {138, "Volume up"},
-                      {139, "Switch Normal Mode / Simple Mode"},
-                      {140, "Change time display mode"},
-                      {141, "Settings"},
-                      {142, "Display Help"},
-                      {143, "PLAY/PAUSE"},
-                      {144, "NEXT"},
-                      {145, "PREV"},
-                      {146, "TRACK"},
-                      {147, "TIME"},
-                      {148, "SliderBar"},
-                      {150, "Return to Menu"},
-                      {151, "Normal Mode / Simple Mode"}});
-    res::add_resource(kModule, res::kBitmap, LANGID_ENGLISH_US, kBitmapMute,
-                      Bmp(16, 16, 16, 16, MutePixel));
-    res::add_resource(
-        kModule, res::kBitmap, LANGID_ENGLISH_US, kBitmapToSimple,
-        Bmp(16, 16, 16, 16, [](double x, double y) { return ModePixel(x, y, true); }));
-    res::add_resource(
-        kModule, res::kBitmap, LANGID_ENGLISH_US, kBitmapToFull,
-        Bmp(16, 16, 16, 16, [](double x, double y) { return ModePixel(x, y, false); }));
-    return true;
-  }();
-  (void)registered;
+std::string ProgramIconData() {
+  std::vector<platform::res::IconImage> icon;
+  for (int size : {32, 16}) icon.push_back({0, 0, Bmp(size, size, 32, 32, IconPixel)});
+  return platform::res::encode_icon(icon);
 }
 
-CString LoadText(unsigned id) {
-  RegisterResources();
-  char buffer[256] = {};
-  LoadString(kModule, id, buffer, sizeof buffer);
-  return buffer;
+std::string PictureBitmap(unsigned id) {
+  if (id == kBitmapMute) return Bmp(16, 16, 16, 16, MutePixel);
+  const bool up = id == kBitmapToSimple;
+  return Bmp(16, 16, 16, 16, [up](double x, double y) { return ModePixel(x, y, up); });
 }
 
 std::string MonitorPictureBmp() { return Bmp(176, 132, 176, 132, MonitorPixel); }

@@ -17,17 +17,23 @@ inline constexpr const char* kModule = "ClipTheater";
 
 // Resource ids.
 enum : unsigned {
+  kWindowTemplate = 102,
+  kMenus = 132,
   kIconMain = 170,
   kBitmapMute = 140,
   kBitmapToSimple = 173,
   kBitmapToFull = 176,
 };
 
-// Makes the resources above and the program's strings part of its module (once; later
-// calls do nothing).
+// Makes the program's resources part of its module, in English and Japanese: the pictures
+// above, its strings, the window's template and its menus (once; later calls do nothing).
 void RegisterResources();
 // String `id` of the program in the current language (English when that language lacks it).
 CString LoadText(unsigned id);
+
+// The program icon (32 x 32 and 16 x 16) as an icon resource, and the bitmaps above.
+std::string ProgramIconData();
+std::string PictureBitmap(unsigned id);
 
 // The idle picture as the bytes of a BMP file: a dark screen with a disc on it, the file
 // the player shows as "Monitor.bmp" while no disc is open.

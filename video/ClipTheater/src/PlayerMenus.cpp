@@ -1,6 +1,7 @@
 #include "PlayerMenus.h"
 
 #include "ClipTheaterDlg.h"
+#include "PlayerLook.h"
 #include "common/RegistryKey.h"
 #include "platform/controls/menu.h"
 #include "platform/ui.h"
@@ -9,19 +10,15 @@ namespace cliptheater {
 
 namespace {
 
-constexpr UINT kCmdOptions = 32775, kCmdEffects = 32776, kCmdTopmost = 32778, kCmdRestore = 32772;
-constexpr UINT kCmdOptions2 = 32779, kCmdEffects2 = 32780, kCmdTopmost2 = 32782;
-
-struct Entry {
-  UINT id;
-  const char* text;
-};
-
-HMENU Build(std::initializer_list<Entry> entries) {
-  HMENU menu = CreatePopupMenu();
-  for (const Entry& e : entries)
-    AppendMenu(menu, e.id ? MF_STRING : MF_SEPARATOR, e.id, e.id ? e.text : nullptr);
-  return menu;
+// Popup `which` of menu 132, taken out of the menu that holds it.
+HMENU Load(PlayerMenu which) {
+  RegisterResources();
+  HMENU bar = LoadMenu(kModule, kMenus);
+  if (!bar) return CreatePopupMenu();
+  HMENU popup = GetSubMenu(bar, static_cast<int>(which));
+  RemoveMenu(bar, static_cast<UINT>(which), MF_BYPOSITION);
+  DestroyMenu(bar);
+  return popup ? popup : CreatePopupMenu();
 }
 
 bool Topmost() {
@@ -61,46 +58,16 @@ void ComposeSettings(HMENU m, UINT options, UINT topmost, UINT marker, UINT effe
 }  // namespace
 
 HMENU ComposePlayerMenu(PlayerMenu which, const MenuState& s) {
+  HMENU m = Load(which);
   if (which == PlayerMenu::Time) {
-    HMENU m = Build({{kCmdElapsed, "Track Time Elapsed"}, {kCmdRemaining, "Track Time Remaining"}});
     Check(m, kCmdElapsed, !s.remaining_time);
     Check(m, kCmdRemaining, s.remaining_time);
     return m;
   }
   if (which == PlayerMenu::Config) {
-    HMENU m = Build({{kCmdOptions2, "Image Quality Adjustme&nt..."},
-                     {kCmdEffects2, "&Effects..."},
-                     {kCmdMarker2, "&Quorvel"},
-                     {kCmdTopmost2, "Always on &Top"},
-                     {0, nullptr},
-                     {kCmdDrive2, "VIDEO CD &Drive..."}});
     ComposeSettings(m, kCmdOptions2, kCmdTopmost2, kCmdMarker2, kCmdEffects2, s);
     return m;
   }
-  HMENU m = Build({{kCmdPlay, "&Play\tCtrl+R"},
-                   {kCmdPause, "P&ause\tCtrl+P"},
-                   {kCmdStop, "&Stop\tCtrl+T"},
-                   {kCmdPrevious, "Pre&v"},
-                   {kCmdNext, "Nex&t"},
-                   {0, nullptr},
-                   {kCmdStandardSize, "&Standard Size"},
-                   {kCmdRestore, "&Restore"},
-                   {kCmdAspect43, "&4:3"},
-                   {kCmdAspect169, "&16:9"},
-                   {kCmdFullMode, "Switch to &Full Mode"},
-                   {kCmdSimpleMode, "S&witch to Simple Mode"},
-                   {0, nullptr},
-                   {kCmdOptions, "Image Quality Adjustme&nt..."},
-                   {kCmdEffects, "&Effects..."},
-                   {kCmdMarker, "&Quorvel"},
-                   {kCmdTopmost, "Always on &Top"},
-                   {0, nullptr},
-                   {kCmdDrive, "VIDEO CD &Drive..."},
-                   {kCmdProperty, "Disk &Property..."},
-                   {kCmdHelp, "&Help"},
-                   {kCmdAbout, "&About VIDEO CD Player..."},
-                   {0, nullptr},
-                   {kCmdExit, "E&xit"}});
   if (s.standard_size) RemoveMenu(m, kCmdStandardSize, MF_BYCOMMAND);
   if (s.zoomed) {
     for (UINT id :
