@@ -38,6 +38,44 @@ function(zentaro_program name)
   zentaro_warnings(${name})
 endfunction()
 
+# zentaro_resources(target MODULE name SOURCES ... [REGISTER function ...] [DEPS ...])
+# The module's resources (strings, dialogs, menus, accelerators, pictures) in a file made at
+# build time, "<name>.zres" beside the programs, where the module's first look-up reads
+# them. A small program is built from the sources that register them (their static
+# objects register as it starts; then each REGISTER function is called, a `void()` named
+# with its namespaces, e.g. video::moviepane::RegisterResources) and writes what was
+# registered for the module. It compiles with `target`'s include folders and definitions and
+# links only DEPS. The file is remade when those sources change; `target` depends on it.
+# The registration sources then belong to the generator only, not to `target`.
+function(zentaro_resources target)
+  cmake_parse_arguments(Z "" "MODULE" "SOURCES;REGISTER;DEPS" ${ARGN})
+  set(gen zres_${Z_MODULE})
+  set(decls "")
+  set(calls "")
+  foreach(fn IN LISTS Z_REGISTER)
+    if(fn MATCHES "^(.+)::([A-Za-z_][A-Za-z0-9_]*)$")
+      string(APPEND decls "namespace ${CMAKE_MATCH_1} {\nvoid ${CMAKE_MATCH_2}();\n}\n")
+    else()
+      string(APPEND decls "void ${fn}();\n")
+    endif()
+    string(APPEND calls "  ${fn}();\n")
+  endforeach()
+  set(stub ${CMAKE_CURRENT_BINARY_DIR}/${gen}_register.cpp)
+  file(CONFIGURE OUTPUT ${stub} CONTENT
+       "// Made by the build: the registration functions of @Z_MODULE@.\n${decls}\nvoid zentaro_register_resources() {\n${calls}}\n" @ONLY)
+  add_executable(${gen} ${stub} ${Z_SOURCES})
+  target_link_libraries(${gen} PRIVATE platform_zres_main platform_resources ${Z_DEPS})
+  target_include_directories(${gen} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${gen} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  set_target_properties(${gen} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  zentaro_warnings(${gen})
+  set(out ${CMAKE_BINARY_DIR}/bin/${Z_MODULE}.zres)
+  add_custom_command(OUTPUT ${out} COMMAND ${gen} ${Z_MODULE} ${out} DEPENDS ${gen}
+                     COMMENT "Writing the resources of ${Z_MODULE}" VERBATIM)
+  add_custom_target(${gen}_file ALL DEPENDS ${out})
+  add_dependencies(${target} ${gen}_file)
+endfunction()
+
 # A test program's own code is compiled for debugging (-Og), not for speed: what it tests,
 # the libraries and programs, keeps the build's optimisation, and the test sources,
 # GoogleTest's macros expanded many times over, compile in half the time.

@@ -190,6 +190,74 @@ std::optional<DialogTemplate> decode_dialog(std::string_view data) {
   return t;
 }
 
+namespace {
+
+void put_menu_items(std::string& out, const std::vector<MenuTemplateItem>& items) {
+  put32(out, uint32_t(items.size()));
+  for (const MenuTemplateItem& i : items) {
+    put32(out, i.id);
+    put_text(out, i.text);
+    put32(out, i.flags);
+    put_menu_items(out, i.items);
+  }
+}
+
+// Popups nest no deeper than this: a file that claims more is damaged, and the limit keeps
+// the reading of a hostile one off the end of the stack.
+constexpr int kMaxMenuDepth = 16;
+
+bool read_menu_items(Reader& r, std::vector<MenuTemplateItem>& items, int depth) {
+  uint32_t count = r.u32("menu items");
+  // an item takes at least 16 bytes: id, text length, flags, its own item count
+  if (!r.ok() || depth > kMaxMenuDepth || count > r.left() / 16) return false;
+  for (uint32_t n = 0; n < count && r.ok(); ++n) {
+    MenuTemplateItem i;
+    i.id = r.u32("menu item");
+    i.text = r.text("menu item");
+    i.flags = r.u32("menu item");
+    if (!r.ok() || !read_menu_items(r, i.items, depth + 1)) return false;
+    items.push_back(std::move(i));
+  }
+  return r.ok();
+}
+
+}  // namespace
+
+std::string encode_menu(const MenuTemplate& menu) {
+  std::string out;
+  put_menu_items(out, menu.items);
+  return out;
+}
+
+std::optional<MenuTemplate> decode_menu(std::string_view data) {
+  Reader r(data);
+  MenuTemplate m;
+  if (!read_menu_items(r, m.items, 0) || r.left() != 0) return std::nullopt;
+  return m;
+}
+
+std::string encode_accelerators(const std::vector<AcceleratorEntry>& table) {
+  std::string out;
+  for (const AcceleratorEntry& a : table) {
+    put16(out, a.flags);
+    put16(out, a.key);
+    put16(out, a.cmd);
+  }
+  return out;
+}
+
+std::optional<std::vector<AcceleratorEntry>> decode_accelerators(std::string_view data) {
+  if (data.size() % 6 != 0) return std::nullopt;
+  Reader r(data);
+  std::vector<AcceleratorEntry> table(data.size() / 6);
+  for (AcceleratorEntry& a : table) {
+    uint32_t flags = r.u16("key"), key = r.u16("key"), cmd = r.u16("key");
+    if (flags > 0xFF) return std::nullopt;
+    a = {BYTE(flags), WORD(key), WORD(cmd)};
+  }
+  return table;
+}
+
 std::string encode_icon(const std::vector<IconImage>& images) {
   std::string out;
   put16(out, uint32_t(images.size()));

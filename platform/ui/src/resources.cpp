@@ -205,14 +205,19 @@ std::optional<std::string> find_string(std::string_view module, UINT id) {
 }
 
 namespace {
-std::optional<DialogTemplate> dialog_of(Tables& t, const std::string& m, UINT id, const std::string& name,
-                                        const DialogTemplate* from_code) {
-  const std::string* blob = find_blob_locked(t, m, kDialog, id, name);
-  bool from_satellite = blob && find_in_satellite_locked(t, m, kDialog, id, name);
+// A template of the module: the satellite's, else the one its code registered, else its
+// file's, decoded (a damaged entry is reported and treated as missing).
+template <typename T, typename Decode>
+std::optional<T> template_of(Tables& t, const std::string& m, WORD type, UINT id, const std::string& name,
+                             const T* from_code, Decode decode, const char* what) {
+  const std::string* blob = find_blob_locked(t, m, type, id, name);
+  bool from_satellite = blob && find_in_satellite_locked(t, m, type, id, name);
   if (from_code && !from_satellite) return *from_code;
   if (!blob) return std::nullopt;
-  auto d = decode_dialog(*blob);
-  if (!d) platform::log_error("resources", "dialog %s of %s is damaged", name.empty() ? std::to_string(id).c_str() : name.c_str(), m.c_str());
+  std::optional<T> d = decode(*blob);
+  if (!d)
+    platform::log_error("resources", "%s %s of %s is damaged", what,
+                        name.empty() ? std::to_string(id).c_str() : name.c_str(), m.c_str());
   return d;
 }
 }  // namespace
@@ -221,28 +226,53 @@ std::optional<DialogTemplate> find_dialog(std::string_view module, UINT id) {
   auto& t = tables();
   std::lock_guard g(t.mu);
   std::string m(module);
-  return dialog_of(t, m, id, std::string(), lookup(t.dialogs, m, id, t.language));
+  return template_of(t, m, kDialog, id, std::string(), lookup(t.dialogs, m, id, t.language), decode_dialog,
+                     "dialog");
 }
 
 std::optional<DialogTemplate> find_dialog(std::string_view module, std::string_view name) {
   auto& t = tables();
   std::lock_guard g(t.mu);
   std::string m(module), n(name);
-  return dialog_of(t, m, 0, n, lookup(t.named_dialogs, m, n, t.language));
+  return template_of(t, m, kDialog, 0, n, lookup(t.named_dialogs, m, n, t.language), decode_dialog, "dialog");
 }
 
 std::optional<MenuTemplate> find_menu(std::string_view module, UINT id) {
   auto& t = tables();
   std::lock_guard g(t.mu);
-  if (auto* m = lookup(t.menus, std::string(module), id, t.language)) return *m;
-  return std::nullopt;
+  std::string m(module);
+  return template_of(t, m, kMenu, id, std::string(), lookup(t.menus, m, id, t.language), decode_menu, "menu");
 }
 
 std::optional<std::vector<AcceleratorEntry>> find_accelerators(std::string_view module, UINT id) {
   auto& t = tables();
   std::lock_guard g(t.mu);
-  if (auto* a = lookup(t.accelerators, std::string(module), id, t.language)) return *a;
-  return std::nullopt;
+  std::string m(module);
+  return template_of(t, m, kAccelerators, id, std::string(), lookup(t.accelerators, m, id, t.language),
+                     decode_accelerators, "accelerator table");
+}
+
+std::vector<ResourceEntry> registered_resources(std::string_view module) {
+  auto& t = tables();
+  std::lock_guard g(t.mu);
+  std::vector<ResourceEntry> out;
+  auto add = [&](WORD type, LANGID lang, UINT id, const std::string& name, std::string data) {
+    out.push_back({type, lang, id, name, std::move(data)});
+  };
+  for (auto& [key, text] : t.strings)
+    if (std::get<0>(key) == module) add(kString, std::get<1>(key), std::get<2>(key), {}, text);
+  for (auto& [key, tmpl] : t.dialogs)
+    if (std::get<0>(key) == module) add(kDialog, std::get<1>(key), std::get<2>(key), {}, encode_dialog(tmpl));
+  for (auto& [key, tmpl] : t.named_dialogs)
+    if (std::get<0>(key) == module) add(kDialog, std::get<1>(key), 0, std::get<2>(key), encode_dialog(tmpl));
+  for (auto& [key, menu] : t.menus)
+    if (std::get<0>(key) == module) add(kMenu, std::get<1>(key), std::get<2>(key), {}, encode_menu(menu));
+  for (auto& [key, table] : t.accelerators)
+    if (std::get<0>(key) == module)
+      add(kAccelerators, std::get<1>(key), std::get<2>(key), {}, encode_accelerators(table));
+  for (auto& [key, data] : t.own)
+    if (std::get<0>(key) == module) add(std::get<1>(key), std::get<2>(key), std::get<3>(key), std::get<4>(key), data);
+  return out;
 }
 
 void set_program_module(std::string_view module) {

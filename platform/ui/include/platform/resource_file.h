@@ -50,6 +50,13 @@ bool write_resource_file(const std::string& path, const std::vector<ResourceEntr
 std::string encode_dialog(const DialogTemplate& tmpl);
 std::optional<DialogTemplate> decode_dialog(std::string_view data);
 
+// A menu (popups nested in it) and an accelerator table as the bytes of their entries, and
+// back.
+std::string encode_menu(const MenuTemplate& menu);
+std::optional<MenuTemplate> decode_menu(std::string_view data);
+std::string encode_accelerators(const std::vector<AcceleratorEntry>& table);
+std::optional<std::vector<AcceleratorEntry>> decode_accelerators(std::string_view data);
+
 // The pictures of an icon or a cursor entry: one or more images (an icon has a large and a
 // small one), each a BMP file whose magenta (255, 0, 255) pixels are transparent, with the
 // hot spot a cursor points with.
@@ -77,6 +84,11 @@ void drop_satellite(std::string_view module);
 // than ships). A satellite's entry still wins over it; it wins over the module's file.
 void add_resource(std::string_view module, WORD type, LANGID lang, UINT id, std::string data);
 void add_resource(std::string_view module, WORD type, LANGID lang, std::string_view name, std::string data);
+
+// Everything `module`'s code registered (strings, dialogs, menus, accelerator tables and
+// resources added as bytes), as the entries of its resource file: what the build writes
+// into "<module>.zres".
+std::vector<ResourceEntry> registered_resources(std::string_view module);
 
 // A resource's bytes in the current language, else in English; the satellite's first.
 std::optional<std::string> find_resource(std::string_view module, WORD type, UINT id);

@@ -27,6 +27,7 @@ struct DialogItem {
   DWORD ex_style = 0;
   int x = 0, y = 0, cx = 0, cy = 0;
   bool hidden = false;
+  bool operator==(const DialogItem&) const = default;
 };
 
 struct DialogTemplate {
@@ -37,6 +38,7 @@ struct DialogTemplate {
   std::string font = "MS Shell Dlg";
   int point_size = 8;
   std::vector<DialogItem> items;
+  bool operator==(const DialogTemplate&) const = default;
 };
 
 // One entry of a menu template: a command (id, text, MF_* state flags), a separator
@@ -46,9 +48,11 @@ struct MenuTemplateItem {
   std::string text;
   UINT flags = 0;
   std::vector<MenuTemplateItem> items;
+  bool operator==(const MenuTemplateItem&) const = default;
 };
 struct MenuTemplate {
   std::vector<MenuTemplateItem> items;
+  bool operator==(const MenuTemplate&) const = default;
 };
 
 // One key of an accelerator table: FVIRTKEY (`key` a virtual key, else a character) and
@@ -57,6 +61,7 @@ struct AcceleratorEntry {
   BYTE flags = 0;
   WORD key = 0;
   WORD cmd = 0;
+  bool operator==(const AcceleratorEntry&) const = default;
 };
 
 namespace platform::res {
