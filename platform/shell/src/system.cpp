@@ -84,6 +84,32 @@ HMODULE GetModuleHandleA(LPCSTR name) {
   return h;
 }
 
+BOOL GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE* module) {
+  if (!module) return fail(ERROR_INVALID_PARAMETER, FALSE);
+  *module = nullptr;
+  const bool hold = (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) == 0;
+  if ((flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) == 0) {
+    HMODULE h = GetModuleHandleA(name);
+    if (!h) return FALSE;
+    // NOLOAD counts one more load of a library that is loaded already
+    if (hold && h != program_handle())
+      dlopen(platform::kernel::native_library_path(name).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    *module = h;
+    return TRUE;
+  }
+  Dl_info info{};
+  if (!name || dladdr(name, &info) == 0 || !info.dli_fname) return fail(ERROR_MOD_NOT_FOUND, FALSE);
+  // The program itself is no library the loader opens by name: its handle then.
+  void* h = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  if (!h) {
+    *module = program_handle();
+    return TRUE;
+  }
+  if (!hold) dlclose(h);
+  *module = h;
+  return TRUE;
+}
+
 BOOL GetVersionExA(OSVERSIONINFOA* info) {
   if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) return fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
   info->dwMajorVersion = 5;

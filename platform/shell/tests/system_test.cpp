@@ -164,6 +164,21 @@ TEST_F(System, ModulesVersionAndClock) {
   HMODULE help = LoadLibraryA("hhctrl.ocx");
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(GetModuleHandleA("hhctrl.ocx"), help);
+  // A module named by an address inside it: the library's own code, the program's code.
+  HMODULE by_address = nullptr;
+  const DWORD from =
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  ASSERT_TRUE(GetModuleHandleExA(
+      from, reinterpret_cast<LPCSTR>(GetProcAddress(help, reinterpret_cast<LPCSTR>(uintptr_t{14}))),
+      &by_address));
+  EXPECT_EQ(by_address, help);
+  static const int in_program = 0;
+  ASSERT_TRUE(GetModuleHandleExA(from, reinterpret_cast<LPCSTR>(&in_program), &by_address));
+  EXPECT_EQ(by_address, GetModuleHandleA(nullptr));
+  int on_stack = 0;
+  EXPECT_FALSE(GetModuleHandleExA(from, reinterpret_cast<LPCSTR>(&on_stack), &by_address));
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_EQ(by_address, nullptr);
   ASSERT_GT(GetModuleFileNameA(help, file, MAX_PATH), 0u);
   EXPECT_EQ(platform::path::to_native(file), testkit::bin_dir().parent_path() / "lib" / "hhctrl.ocx");
   FreeLibrary(help);

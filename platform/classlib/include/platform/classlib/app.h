@@ -57,6 +57,8 @@ class CWinApp : public CCmdTarget {
   virtual BOOL OnIdle(LONG lCount);
   // The window's chain from the message's window up to its top-level window, then the app.
   virtual BOOL PreTranslateMessage(MSG* pMsg);
+  // The thread the application object was made on, which runs its loops.
+  DWORD GetThreadId() const { return thread_id_; }
 
   // The arguments of the program (argv[1..]), each offered to `info`.
   void ParseCommandLine(CCommandLineInfo& rCmdInfo);

@@ -26,6 +26,13 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR file, DWORD size);
 // program, which also answers to its own file name ("Orvex.exe"). Null with
 // ERROR_MOD_NOT_FOUND otherwise.
 HMODULE GetModuleHandleA(LPCSTR name);
+// With GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, `name` is an address: the module whose code
+// or data holds it (a library's handle, or the program's), so a library can name itself.
+// Without GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT the module is held once more (a
+// FreeLibrary lets it go). FALSE with ERROR_MOD_NOT_FOUND when no module holds it.
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2,
+                GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+BOOL GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE* module);
 
 constexpr DWORD VER_PLATFORM_WIN32s = 0, VER_PLATFORM_WIN32_WINDOWS = 1, VER_PLATFORM_WIN32_NT = 2;
 struct OSVERSIONINFOA {
