@@ -11,8 +11,10 @@
 
 namespace screenpane {
 
-// The module whose resources (menu 638, strings) the window uses.
+// The module whose resources (menu 638, strings, pictures) the window uses.
 inline constexpr char kModule[] = "ScreenPane";
+// The window's pictures: the cursor over hot spots, its large and small icons.
+inline constexpr UINT kHotSpotCursor = 634, kLargeIcon = 366, kSmallIcon = 133;
 
 // Controls of the window.
 enum : int {

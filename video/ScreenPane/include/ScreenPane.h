@@ -31,6 +31,9 @@ namespace screenpane {
 // window object); a skin object that cannot be made leaves the button plain.
 void SkinButton(std::unique_ptr<CSkinDispatch>& skin, HWND button, LONG look, LONG kind,
                 LONG picture, LONG alpha, LONG* cookie);
+// Announces this library to the UI library's start-up object (made once per window
+// object): the library's instance handle and the running application's thread.
+void AnnounceModule(std::unique_ptr<CSkinDispatch>& startup);
 }  // namespace screenpane
 
 // The entry of numbers on the keypad: ">10" starts a two-digit entry; otherwise one digit
@@ -89,6 +92,7 @@ class CVcdControlDlg : public CDialog {
   int m_nOffsetX = 0, m_nOffsetY = 0;
   int m_nTopmost = 0;
   CKeypadEntry m_entry;
+  std::unique_ptr<CSkinDispatch> m_pStartup;
   std::unique_ptr<CSkinDispatch> m_pReturnSkin;
   LONG m_nReturnCookie = 0;
 };
@@ -223,6 +227,8 @@ class CScreenPane : public CDialog {
   bool m_bAudioOnly = false;
   bool m_bAudioHeld = false;
   HCURSOR m_hArrow = nullptr, m_hHotSpot = nullptr;
+  HICON m_hIcon = nullptr, m_hSmallIcon = nullptr;
+  std::unique_ptr<CSkinDispatch> m_pStartup;
   std::unique_ptr<CiWLXMarker> m_pMarker;
   std::unique_ptr<CVcdCtrl> m_pVcd;
   CPlayItem* m_pCurrent = nullptr;

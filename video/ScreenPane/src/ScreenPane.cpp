@@ -7,6 +7,7 @@
 #include "ScreenLayout.h"
 #include "common/SkinDispatch.h"
 #include "outside/MarkerGate.h"
+#include "platform/classlib/app.h"
 #include "platform/com/com.h"
 #include "platform/controls/combobox.h"
 #include "platform/controls/common_controls.h"
@@ -15,6 +16,7 @@
 #include "platform/gdi.h"
 #include "platform/kernel/power.h"
 #include "platform/resources.h"
+#include "platform/shell/system.h"
 #include "platform/ui.h"
 #include "platform/ui/pictures.h"
 #include "uilibrary/painters.h"
@@ -78,6 +80,22 @@ void screenpane::SkinButton(std::unique_ptr<CSkinDispatch>& skin, HWND button, L
   skin->Invoke1Five(static_cast<LONG>(HandleToDword(button)), look, kind, picture, alpha, cookie);
 }
 
+void screenpane::AnnounceModule(std::unique_ptr<CSkinDispatch>& startup) {
+  if (startup) return;
+  startup = std::make_unique<CSkinDispatch>();
+  if (!startup->CreateDispatch(outside::uilibrary::CLSID_UIStartup)) {
+    startup.reset();
+    return;
+  }
+  HMODULE self = nullptr;
+  GetModuleHandleExA(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCSTR>(&AnnounceModule), &self);
+  const CWinApp* app = AfxGetApp();
+  startup->Invoke1Two(static_cast<LONG>(reinterpret_cast<uintptr_t>(self)),
+                      static_cast<LONG>(app ? app->GetThreadId() : 0));
+}
+
 namespace {
 
 CString LoadText(UINT id) {
@@ -122,10 +140,11 @@ CScreenPane::CScreenPane(CWnd* parent)
     : CDialog(ScreenTemplate(), parent ? parent->m_hWnd : nullptr), m_pParent(parent) {
   RegisterResources();
   moviepane::RegisterResources();  // the marker bitmaps
+  AnnounceModule(m_pStartup);
   m_pKeypad = new CVcdControlDlg(this);
   m_pKeypad->SetOwnerPane(this);
   m_hArrow = LoadCursor(nullptr, IDC_ARROW);
-  m_hHotSpot = LoadCursor(nullptr, IDC_HAND);
+  m_hHotSpot = LoadCursor(kModule, MAKEINTRESOURCE(kHotSpotCursor));
   m_uEffectOperation = RegisterWindowMessage("WM_EFFECT_OPERATION");
   m_uEffectOff = RegisterWindowMessage("WM_EFFECT_OFF");
   m_uMarkerRelease = MarkerReleaseMessage();
@@ -139,6 +158,9 @@ CScreenPane::~CScreenPane() {
   m_pMarker.reset();
   if (m_hCfgMenu) DestroyMenu(m_hCfgMenu);
   if (m_hWnd) CDialog::DestroyWindow();
+  for (HICON icon : {m_hIcon, m_hSmallIcon})
+    if (icon) DestroyIcon(icon);
+  if (m_hHotSpot) DestroyCursor(m_hHotSpot);
 }
 
 CDgvCtrl* CScreenPane::Player() const { return m_pVcd ? m_pVcd->GetDgvCtrl() : nullptr; }
@@ -177,6 +199,12 @@ BOOL CScreenPane::OnInitDialog() {
   ::SetDlgItemText(m_hWnd, kMenuLabel, LoadText(33).c_str());
   ::SetDlgItemText(m_hWnd, kSceneLabel, LoadText(34).c_str());
   ::SetDlgItemText(m_hWnd, kAudioLabel, LoadText(35).c_str());
+  if (!m_hIcon) m_hIcon = LoadIcon(kModule, MAKEINTRESOURCE(kLargeIcon));
+  if (!m_hSmallIcon)
+    m_hSmallIcon =
+        static_cast<HICON>(LoadImage(kModule, MAKEINTRESOURCE(kSmallIcon), IMAGE_ICON, 16, 16, 0));
+  ::SendMessage(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  ::SendMessage(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
   if (HMENU system = ::GetSystemMenu(m_hWnd, FALSE))
     EnableMenuItem(system, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
   m_menuCombo.Attach(Item(kMenuCombo));

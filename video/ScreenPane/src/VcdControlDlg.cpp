@@ -53,7 +53,9 @@ LRESULT CKeyRelayButton::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) 
 }
 
 CVcdControlDlg::CVcdControlDlg(CWnd* parent)
-    : CDialog(KeypadTemplate(), nullptr), m_pParent(parent) {}
+    : CDialog(KeypadTemplate(), nullptr), m_pParent(parent) {
+  screenpane::AnnounceModule(m_pStartup);
+}
 
 CVcdControlDlg::~CVcdControlDlg() {
   if (m_hWnd) CDialog::DestroyWindow();

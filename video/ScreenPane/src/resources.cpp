@@ -1,7 +1,14 @@
 // The Video CD window's resources: menu 638 and the strings, in English and Japanese (the
-// same ids and structure in both).
-#include "platform/resources.h"
+// same ids and structure in both), and its pictures (drawn here): the hand cursor shown
+// over hot spots and the window's two icons.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "ScreenLayout.h"
+#include "platform/resource_file.h"
+#include "platform/resources.h"
 
 namespace screenpane {
 
@@ -88,6 +95,82 @@ MenuTemplate Menu(const Texts& t) {
   return m;
 }
 
+// A pointing hand, its fingertip the hot spot (5, 0): 'X' outline, 'o' fill.
+constexpr const char* kHand[] = {
+    "     XX          ",  //
+    "    XooX         ",  //
+    "    XooX         ",  //
+    "    XooX         ",  //
+    "    XooX         ",  //
+    "    XooXXX       ",  //
+    "    XooXooXXX    ",  //
+    "    XooXooXooXX  ",  //
+    " XX XooXooXooXoX ",  //
+    "XooXXooooooooXoX ",  //
+    "XoooXoooooooooooX",  //
+    " XooXoooooooooooX",  //
+    "  XoXoooooooooooX",  //
+    "  XoooooooooooooX",  //
+    "   XooooooooooooX",  //
+    "   XoooooooooooX ",  //
+    "    XooooooooooX ",  //
+    "    XoooooooooX  ",  //
+    "     XooooooooX  ",  //
+    "     XooooooooX  ",  //
+    "     XXXXXXXXXX  ",  //
+};
+
+std::string HandCursor() {
+  std::vector<uint32_t> pixels(32 * 32, 0);
+  int y = 0;
+  for (const char* row : kHand) {
+    for (int x = 0; row[x]; ++x)
+      if (row[x] != ' ')
+        pixels[static_cast<size_t>(y) * 32 + x] = row[x] == 'X' ? 0xFF000000 : 0xFFFFFFFF;
+    ++y;
+  }
+  return platform::res::encode_icon({{5, 0, platform::res::icon_bmp(32, 32, pixels.data())}});
+}
+
+// The icons, on a 32-unit square: a monitor whose screen shows a disc (large icon) or a
+// play mark (small icon).
+uint32_t Monitor(double x, double y, bool disc) {
+  auto inside = [&](double l, double t, double r, double b) {
+    return x >= l && x < r && y >= t && y < b;
+  };
+  if (inside(4, 7, 28, 22)) {
+    const double dx = x - 16, dy = y - 14.5, d = std::sqrt(dx * dx + dy * dy);
+    if (disc) {
+      if (d < 1.6) return 0xFF1C2E6E;
+      if (d < 2.6) return 0xFF9098A8;
+      if (d < 6.5) return dx + dy < 0 ? 0xFFE8ECF4 : 0xFFB8C0D0;
+      if (d < 7.2) return 0xFF707888;
+    } else if (x >= 12 && x < 22 && std::abs(dy) < (22 - x) * 0.55) {
+      return 0xFFF0F4FF;
+    }
+    const auto shade = static_cast<uint32_t>(0x50 + (y - 7) * 6);
+    return 0xFF000000 | (0x18u << 16) | (0x30u << 8) | shade;
+  }
+  if (inside(2, 5, 30, 24)) return 0xFF3C4450;
+  if (inside(13, 24, 19, 27)) return 0xFF5A6270;
+  if (inside(8, 27, 24, 29)) return 0xFF3C4450;
+  return 0;
+}
+
+std::string MonitorIcon(bool disc) {
+  std::vector<platform::res::IconImage> images;
+  for (int size : {32, 16}) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);
+    const double step = 32.0 / size;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        pixels[static_cast<size_t>(y) * size + x] =
+            Monitor((x + 0.5) * step, (y + 0.5) * step, disc);
+    images.push_back({0, 0, platform::res::icon_bmp(size, size, pixels.data())});
+  }
+  return platform::res::encode_icon(images);
+}
+
 }  // namespace
 
 void RegisterResources() {
@@ -112,6 +195,12 @@ void RegisterResources() {
                                   {34, t.scene},
                                   {35, t.audio}});
     }
+    platform::res::add_resource(kModule, platform::res::kCursor, LANGID_ENGLISH_US, kHotSpotCursor,
+                                HandCursor());
+    platform::res::add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, kLargeIcon,
+                                MonitorIcon(true));
+    platform::res::add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, kSmallIcon,
+                                MonitorIcon(false));
     return true;
   }();
   (void)registered;

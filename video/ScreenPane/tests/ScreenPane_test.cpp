@@ -4,6 +4,7 @@
 // strip and the sizes, the marker between two windows, and the pictures of the window.
 #include "ScreenPane.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,11 +19,14 @@
 #include "platform/controls/message_box.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
+#include "platform/shell/system.h"
 #include "platform/ui.h"
+#include "platform/ui/pictures.h"
 #include "testkit/generated_media.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
 #include "testkit/media_files.h"
+#include "uilibrary/calls.h"
 #include "vcd_disc.h"
 #include "video/VcdCtrl.h"
 
@@ -411,6 +415,47 @@ TEST_F(VcdWindow, PicturesOfTheWindowWithAndWithoutTheExtraPanel) {
   ::SendMessage(pane_->m_hWnd, WM_COMMAND, kPbcButton, 0);
   Run();
   testkit::expect_golden(Capture(pane_->m_hWnd), goldens / "window.png");
+}
+
+// The window's own pictures: the hand over a hot spot (pointing with its fingertip), the
+// arrow elsewhere, its large and small icons; and the library announces itself to the UI
+// library once for the window and once for its keypad.
+TEST_F(VcdWindow, TheHandOverHotSpotsTheIconsAndTheUiLibraryStartUp) {
+  ASSERT_EQ(pane_->Open(Root().c_str()), 1);
+  ASSERT_EQ(pane_->Play(), 1);
+  Run();
+  const fs::path goldens = ZENTARO_SCREENPANE_GOLDENS;
+  ::SendMessage(pane_->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(20, 200));  // hot spot 13
+  platform::gdi::Surface picture;
+  POINT hot{-1, -1};
+  ASSERT_TRUE(platform::ui::icon_picture(GetCursor(), picture, &hot));
+  EXPECT_EQ(hot.x, 5);
+  EXPECT_EQ(hot.y, 0);
+  EXPECT_EQ(picture.at(5, 0) >> 24, 0xFFu) << "the fingertip is drawn at the hot spot";
+  testkit::expect_golden(picture, goldens / "hand_cursor.png");
+  ::SendMessage(pane_->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(100, 60));
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+
+  const auto icon = [&](WPARAM which) {
+    return reinterpret_cast<HICON>(::SendMessage(pane_->m_hWnd, WM_GETICON, which, 0));
+  };
+  ASSERT_TRUE(platform::ui::icon_picture(icon(ICON_BIG), picture));
+  EXPECT_EQ(picture.width, 32);
+  testkit::expect_golden(picture, goldens / "icon_large.png");
+  ASSERT_TRUE(platform::ui::icon_picture(icon(ICON_SMALL), picture));
+  EXPECT_EQ(picture.width, 16);
+  testkit::expect_golden(picture, goldens / "icon_small.png");
+
+  HMODULE library = nullptr;
+  ASSERT_TRUE(GetModuleHandleExA(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCSTR>(&screenpane::AnnounceModule), &library));
+  const std::string startup =
+      "UIStartup 1(" + std::to_string(static_cast<LONG>(reinterpret_cast<uintptr_t>(library))) +
+      ", 0) = 0";
+  const auto calls = outside::uilibrary::read_calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), startup), 2)
+      << "the window and its keypad; no application runs";
 }
 
 }  // namespace
