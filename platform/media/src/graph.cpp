@@ -15,6 +15,7 @@
 #include "file_source.h"
 #include "filters/builtin.h"
 #include "filters/media_filters.h"
+#include "internal.h"
 #include "platform/clock.h"
 #include "platform/com/com.h"
 #include "platform/com/object.h"
@@ -450,6 +451,9 @@ class Graph final : public IGraphBuilder,
   // ---- IMediaEventSink ---------------------------------------------------------------------------
   HRESULT Notify(LONG code, LONG_PTR p1, LONG_PTR p2) override {
     std::lock_guard g(ev_mu_);
+    // Told whether or not the graph runs: a file that cannot be read while paused is
+    // still a fault its owner has to hear of.
+    if (code == EC_ERRORABORT && listener_) listener_(code);
     if (code == EC_COMPLETE) {
       // One from each renderer; the owner hears one when all have come.
       completed_.insert(reinterpret_cast<IBaseFilter*>(p2));
@@ -746,6 +750,17 @@ class Graph final : public IGraphBuilder,
   HRESULT GetRestorePosition(LONG* l, LONG* t, LONG* w, LONG* h) override { return GetWindowPosition(l, t, w, h); }
   HRESULT HideCursor(LONG v) override { return set_video([&] { cursor_hidden_ = v ? OATRUE : OAFALSE; }); }
   HRESULT IsCursorHidden(LONG* v) override { return get_value(v, cursor_hidden_); }
+
+  void set_listener(std::function<void(LONG)> listener) {
+    std::lock_guard g(ev_mu_);
+    listener_ = std::move(listener);
+  }
+  bool paint(HDC dc, const RECT& area) {
+    std::lock_guard g(mu_);
+    if (!window_) return false;
+    window_->paint(dc, area);
+    return true;
+  }
 
   HRESULT raise(LONG code, LONG_PTR p1, LONG_PTR p2) {
     std::lock_guard g(ev_mu_);
@@ -1240,6 +1255,7 @@ class Graph final : public IGraphBuilder,
   std::condition_variable cv_;
   HANDLE event_ = nullptr;
   std::deque<Event> events_;
+  std::function<void(LONG)> listener_;
   std::vector<Rendered> rendered_;
   bool running_ = false, complete_sent_ = false, clocked_ = true;
   std::set<IBaseFilter*> expected_;   // renderers of this run
@@ -1366,5 +1382,22 @@ HRESULT raise_graph_event(IUnknown* graph, LONG code, LONG_PTR p1, LONG_PTR p2) 
   if (FAILED(graph->QueryInterface(IID_GraphSelf, &self)) || !self) return E_NOINTERFACE;
   return static_cast<Graph*>(self)->raise(code, p1, p2);
 }
+
+namespace detail {
+
+bool set_graph_listener(IUnknown* graph, std::function<void(LONG code)> listener) {
+  void* self = nullptr;
+  if (!graph || FAILED(graph->QueryInterface(IID_GraphSelf, &self)) || !self) return false;
+  static_cast<Graph*>(self)->set_listener(std::move(listener));
+  return true;
+}
+
+bool paint_graph_picture(IUnknown* graph, HDC dc, const RECT& area) {
+  void* self = nullptr;
+  if (!graph || FAILED(graph->QueryInterface(IID_GraphSelf, &self)) || !self) return false;
+  return static_cast<Graph*>(self)->paint(dc, area);
+}
+
+}  // namespace detail
 
 }  // namespace platform::media

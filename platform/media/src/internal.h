@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/gdi/types.h"
 #include "platform/media/drives.h"
+
+struct IUnknown;
 
 namespace platform::media::detail {
 
@@ -17,5 +20,13 @@ void media_changed(char letter);
 // readable disc. Replaced by a test's simulated drive; null: the device is read.
 using DiscProbe = std::function<std::optional<DiscDescriptor>(const std::string& device)>;
 void set_disc_probe(DiscProbe probe);
+
+// A graph made by this library tells `listener` of each EC_ERRORABORT reported in it,
+// running or not, on the reporting thread and under the graph's event lock: the listener
+// must not call the graph. An empty listener ends it. False for no graph of this library.
+bool set_graph_listener(IUnknown* graph, std::function<void(LONG code)> listener);
+// Paints the last picture a graph showed, letterboxed into `area` of `dc`; false when the
+// graph has no video window yet.
+bool paint_graph_picture(IUnknown* graph, HDC dc, const RECT& area);
 
 }  // namespace platform::media::detail

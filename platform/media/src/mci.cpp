@@ -18,6 +18,7 @@
 #include "file_source.h"
 #include "internal.h"
 #include "midi_synth.h"
+#include "movie_graph.h"
 #include "pcm_feeder.h"
 #include "platform/clock.h"
 #include "platform/fd.h"
@@ -453,7 +454,9 @@ class CdAudio final : public Device {
 };
 
 // ---------------------------------------------------------------------------------
-// "sequencer", "waveaudio", "MPEGVideo": one file, positions in milliseconds.
+// "sequencer", "waveaudio", "MPEGVideo": one file, positions in milliseconds. The
+// timeline on the clock says where a play stands and when it ends; the sound and the
+// pictures (a synthesizer, the filter graph) follow it.
 
 enum class FileKind { Sequencer, Wave, MpegVideo };
 
@@ -476,16 +479,35 @@ class FileDevice final : public Device {
     }
   }
 
+  // A video file's pictures and sound, through the filter graph into the window the
+  // device is given. Without a graph that renders the file the device keeps time without
+  // them, and says so once.
+  void render(const std::string& path) {
+    if (sound::read_settings().mpegvideo == sound::DeviceMode::Simulated) return;
+    std::string why;
+    movie_ = detail::MovieGraph::open(path, [this] { wake(); }, &why);
+    if (!movie_) {
+      static std::once_flag said;
+      std::call_once(said, [&] {
+        platform::log_warning("media", "no picture for a video file (%s): MPEGVideo devices keep time without it",
+                              why.c_str());
+      });
+    }
+  }
+
  protected:
   void on_play(int64_t from, int64_t to) override {
     if (synth_) synth_->play(from, to);
+    if (movie_) movie_->play(from, to);
   }
   void on_halt() override {
     if (synth_) synth_->stop();
+    if (movie_) movie_->halt();
   }
-  // The sound device failed under a play: the play ends with a failure.
+  // The sound device failed under a play, or the file cannot be read or decoded any
+  // more: the play ends with a failure.
   void check_medium(Notices& out) override {
-    if (synth_ && synth_->failed()) fail_play(out);
+    if ((synth_ && synth_->failed()) || (movie_ && movie_->failed())) fail_play(out);
   }
 
   MCIERROR handle(std::unique_lock<std::mutex>& lock, UINT msg, DWORD flags, DWORD_PTR param, Notices& out) override {
@@ -518,6 +540,7 @@ class FileDevice final : public Device {
         }
         halt(Timeline::Stopped, out);
         tl_.pos = target;
+        if (movie_) movie_->hold(target);
         return 0;
       }
       case MCI_STOP: halt(Timeline::Stopped, out); return 0;
@@ -536,22 +559,49 @@ class FileDevice final : public Device {
         const int64_t from = tl_.current(now());
         halt(Timeline::Paused, out);
         tl_.pos = std::clamp<int64_t>((flags & MCI_DGV_STEP_REVERSE) ? from - delta : from + delta, 0, length_);
+        if (movie_) movie_->hold(tl_.pos);
         return 0;
       }
-      case MCI_WINDOW:
+      case MCI_WINDOW: {
         if (!video) return MCIERR_UNRECOGNIZED_COMMAND;
-        if ((flags & MCI_DGV_WINDOW_HWND) && param) window_ = block<MCI_DGV_WINDOW_PARMSA>(param)->hWnd;
+        auto* p = block<MCI_DGV_WINDOW_PARMSA>(param);
+        if ((flags & (MCI_DGV_WINDOW_HWND | MCI_DGV_WINDOW_STATE | MCI_DGV_WINDOW_TEXT)) && !p)
+          return MCIERR_NULL_PARAMETER_BLOCK;
+        if (flags & MCI_DGV_WINDOW_HWND) {
+          window_ = p->hWnd;
+          if (movie_) movie_->set_owner(static_cast<uint32_t>(p->hWnd));
+        }
+        if ((flags & MCI_DGV_WINDOW_TEXT) && movie_) movie_->set_caption(p->lpstrText ? p->lpstrText : "");
+        if ((flags & MCI_DGV_WINDOW_STATE) && movie_) movie_->set_show(static_cast<int>(p->nCmdShow));
         return 0;
+      }
       case MCI_PUT:
         if (!video) return MCIERR_UNRECOGNIZED_COMMAND;
-        if ((flags & MCI_DGV_RECT) && param) destination_ = block<MCI_DGV_PUT_PARMS>(param)->rc;
+        // The destination: where in the window the picture goes (left, top, width, height).
+        if ((flags & MCI_DGV_RECT) && param) {
+          const MCI_DGV_RECT_VALUE rc = block<MCI_DGV_PUT_PARMS>(param)->rc;
+          if (rc.right < 0 || rc.bottom < 0) return MCIERR_OUTOFRANGE;
+          destination_ = rc;
+          if (movie_) movie_->set_destination(rc.left, rc.top, rc.right, rc.bottom);
+        }
         return 0;
       case MCI_WHERE:
         if (!video) return MCIERR_UNRECOGNIZED_COMMAND;
         if (!param) return MCIERR_NULL_PARAMETER_BLOCK;
         block<MCI_DGV_PUT_PARMS>(param)->rc = destination_;
         return 0;
-      case MCI_UPDATE: return video ? 0 : MCIERR_UNRECOGNIZED_COMMAND;
+      case MCI_UPDATE: {
+        if (!video) return MCIERR_UNRECOGNIZED_COMMAND;
+        // The picture shown, painted again into the caller's device context (a player
+        // repainting its window); nothing to paint before a picture was shown.
+        auto* p = block<MCI_DGV_UPDATE_PARMS>(param);
+        if (!(flags & MCI_DGV_UPDATE_HDC)) return MCIERR_MISSING_PARAMETER;
+        if (!p) return MCIERR_NULL_PARAMETER_BLOCK;
+        const MCI_DGV_RECT_VALUE rc = (flags & MCI_DGV_RECT) ? p->rc : destination_;
+        if (movie_ && p->hDC)
+          movie_->paint(reinterpret_cast<HDC>(p->hDC), RECT{rc.left, rc.top, rc.left + rc.right, rc.top + rc.bottom});
+        return 0;
+      }
       default: return MCIERR_UNRECOGNIZED_COMMAND;
     }
   }
@@ -584,6 +634,7 @@ class FileDevice final : public Device {
     if (flags & MCI_SET_VIDEO) {
       if (kind_ != FileKind::MpegVideo) return MCIERR_UNSUPPORTED_FUNCTION;
       video_on_ = (flags & MCI_SET_OFF) == 0;
+      if (movie_) movie_->set_video(video_on_);
     }
     if ((flags & (MCI_SET_TIME_FORMAT | MCI_SET_VIDEO | MCI_SET_AUDIO)) == 0) return MCIERR_UNSUPPORTED_FUNCTION;
     return 0;
@@ -596,6 +647,7 @@ class FileDevice final : public Device {
   MCI_DGV_RECT_VALUE destination_{};
   bool video_on_ = true;
   std::unique_ptr<detail::MidiSynth> synth_;
+  std::unique_ptr<detail::MovieGraph> movie_;
 };
 
 // ---------------------------------------------------------------------------------
@@ -747,6 +799,8 @@ MCIERROR open_device(DWORD flags, MCI_OPEN_PARMSA* p) {
     if (kind == FileKind::Sequencer) {
       std::vector<uint8_t> smf(static_cast<size_t>(file.size()));
       if (file.read_at(0, smf.data(), smf.size()) == smf.size()) dev->synthesize(std::move(smf));
+    } else if (kind == FileKind::MpegVideo) {
+      dev->render(element);
     }
     return dev;
   });

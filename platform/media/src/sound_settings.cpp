@@ -65,6 +65,7 @@ Settings read_settings() {
   s.alsa.mixer = string_or(key, "AlsaMixer", s.alsa.mixer);
   s.cdaudio = mode_of(key, "CdAudio");
   s.sequencer = mode_of(key, "Sequencer");
+  s.mpegvideo = mode_of(key, "MPEGVideo");
   if (s.backend == Backend::Simulated) {
     s.inputs = read_devices("Input");
     s.outputs = read_devices("Output");
@@ -86,6 +87,7 @@ void write_settings(const Settings& s) {
   key.set_string("AlsaMixer", s.alsa.mixer);
   key.set_string("CdAudio", s.cdaudio == DeviceMode::Simulated ? "simulated" : "real");
   key.set_string("Sequencer", s.sequencer == DeviceMode::Simulated ? "simulated" : "real");
+  key.set_string("MPEGVideo", s.mpegvideo == DeviceMode::Simulated ? "simulated" : "real");
   write_devices("Input", s.inputs);
   write_devices("Output", s.outputs);
 }

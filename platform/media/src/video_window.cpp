@@ -205,11 +205,16 @@ void VideoWindow::present(const uint8_t* pixels, int width, int height, int stri
 void VideoWindow::draw(HDC dc) {
   RECT client{};
   GetClientRect(hwnd_, &client);
-  const int cw = client.right - client.left, ch = client.bottom - client.top;
+  paint(dc, client);
+}
+
+void VideoWindow::paint(HDC dc, const RECT& area) {
+  const int cw = area.right - area.left, ch = area.bottom - area.top;
   if (cw <= 0 || ch <= 0) return;
+  const int x0 = area.left, y0 = area.top;
   std::lock_guard g(mu_);
   // The largest rectangle of the picture's shape that fits, centred.
-  RECT dst = client;
+  RECT dst{};
   if (pic_w_ > 0 && pic_h_ > 0) {
     const int64_t by_width = static_cast<int64_t>(cw) * pic_h_, by_height = static_cast<int64_t>(ch) * pic_w_;
     int w = cw, h = ch;
@@ -223,7 +228,10 @@ void VideoWindow::draw(HDC dc) {
   const RECT bands[4] = {{0, 0, cw, dst.top}, {0, dst.bottom, cw, ch}, {0, dst.top, dst.left, dst.bottom},
                          {dst.right, dst.top, cw, dst.bottom}};
   for (const RECT& b : bands)
-    if (b.right > b.left && b.bottom > b.top) FillRect(dc, &b, brush);
+    if (b.right > b.left && b.bottom > b.top) {
+      const RECT at{b.left + x0, b.top + y0, b.right + x0, b.bottom + y0};
+      FillRect(dc, &at, brush);
+    }
   DeleteObject(brush);
   if (dst.right <= dst.left || dst.bottom <= dst.top) return;
   BITMAPINFO bi{};
@@ -231,7 +239,7 @@ void VideoWindow::draw(HDC dc) {
   bi.bmiHeader.biHeight = -pic_h_;  // top row first
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
-  StretchDIBits(dc, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, 0, 0, pic_w_, pic_h_,
+  StretchDIBits(dc, x0 + dst.left, y0 + dst.top, dst.right - dst.left, dst.bottom - dst.top, 0, 0, pic_w_, pic_h_,
                 picture_.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
 }
 

@@ -47,6 +47,10 @@ class VideoWindow {
   // The window's outer rectangle (in the owner's client coordinates for a child).
   RECT position() const;
 
+  // Paints the last picture letterboxed into `area` of another device context (a player
+  // repainting its own window while the video window is hidden).
+  void paint(HDC dc, const RECT& area);
+
   // Shows a picture of 32-bit pixels (0x00RRGGBB), `stride` bytes a row, top row first.
   void present(const uint8_t* pixels, int width, int height, int stride);
 

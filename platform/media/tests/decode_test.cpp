@@ -22,6 +22,7 @@
 #include "platform/ui/windows.h"
 #include "testkit/filters.h"
 #include "testkit/generated_media.h"
+#include "pictures.h"
 #include "sound_fixtures.h"
 #include "testkit/home.h"
 
@@ -166,13 +167,7 @@ class DecodeTest : public testing::Test {
     return dir_ / f.name;
   }
   // Picture `n` of a 160x120 clip as the encoder program decodes it: BGRA, top row first.
-  std::string encoder_picture(const fs::path& clip, int n) {
-    const fs::path raw = dir_ / ("picture" + std::to_string(n) + ".bgra");
-    EXPECT_TRUE(testkit::ffmpeg({"-i", clip.string(), "-vf", "select=eq(n\\," + std::to_string(n) + ")", "-frames:v",
-                                 "1", "-pix_fmt", "bgra", "-f", "rawvideo", raw.string()}));
-    std::ifstream in(raw, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-  }
+  std::string encoder_picture(const fs::path& clip, int n) { return mediatest::encoder_picture(dir_, clip, n); }
   fs::path dir_ = testkit::make_temp_dir();
 };
 
@@ -408,30 +403,8 @@ TEST_F(DecodeTest, DamagedAndTruncatedFilesEndWithAnEventNeverACrash) {
 
 // ---- The video window ----------------------------------------------------------------------------
 
-namespace {
-
-LRESULT plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
-
-// A player's top-level window that owns the video window.
-HWND make_player_window() {
-  static const bool registered = [] {
-    WNDCLASS wc;
-    wc.lpfnWndProc = plain_proc;
-    wc.lpszClassName = "DecodeTestPlayer";
-    return RegisterClass(&wc) != 0;
-  }();
-  EXPECT_TRUE(registered);
-  return CreateWindowEx(0, "DecodeTestPlayer", "player", WS_POPUP | WS_VISIBLE, 40, 30, 400, 300, nullptr, nullptr,
-                        nullptr);
-}
-
-platform::gdi::Surface capture(HWND hwnd) {
-  platform::gdi::Surface s;
-  EXPECT_TRUE(platform::ui::capture_window(hwnd, s));
-  return s;
-}
-
-}  // namespace
+using mediatest::capture;
+using mediatest::make_player_window;
 
 // The window in a player's window, the picture of the clip's time in it, letterboxed when
 // the window has another shape; full screen and back; messages to the drain; closing it.
@@ -470,17 +443,7 @@ TEST_F(DecodeTest, PicturesAreDrawnIntoTheVideoWindowAtTheirTime) {
   platform::gdi::Surface got = capture(video);
   ASSERT_EQ(got.width, 160);
   ASSERT_EQ(got.height, 120);
-  int worst = 0;
-  for (int y = 0; y < 120; ++y)
-    for (int x = 0; x < 160; ++x) {
-      const uint32_t px = got.at(x, y);
-      for (int c = 0; c < 3; ++c) {
-        const int a = static_cast<int>((px >> (8 * c)) & 0xFF);
-        const int b = static_cast<uint8_t>(want[static_cast<size_t>((y * 160 + x) * 4 + c)]);
-        worst = std::max(worst, std::abs(a - b));
-      }
-    }
-  EXPECT_LE(worst, 2);
+  EXPECT_LE(mediatest::worst_difference(got, want, 160, 120), 2);
 
   // Paused the picture stays; a wider window gets bands of the border colour at both sides.
   ASSERT_EQ(g.mc->Pause(), S_OK);

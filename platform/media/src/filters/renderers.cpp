@@ -229,6 +229,9 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
   HRESULT render(IMediaSample* sample) {
     REFERENCE_TIME start = 0, end = 0;
     const bool timed = SUCCEEDED(sample->GetTime(&start, &end));
+    // A picture that ends before the segment starts was decoded only to reach the position
+    // sought: it is not shown, and a pause holds the first picture of the position instead.
+    if (picture_ && timed && end <= 0) return S_OK;
     // Converted before the wait, so that the picture is drawn at its time, not after it.
     std::shared_ptr<VideoWindow> window;
     {

@@ -8,9 +8,10 @@
 //   "AlsaConfig"     an ALSA configuration text used in place of the system's (so a test
 //                    can name a device made of ALSA's own plugins, a file for example)
 //   "AlsaPlayback", "AlsaCapture", "AlsaMixer"   device names (default "default")
-//   "CdAudio", "Sequencer"  "real" (also when missing) or "simulated": whether these MCI
-//                    devices make their sound (a disc read, a MIDI file synthesized) or
-//                    only keep time, as on a machine without the drive or synthesizer
+//   "CdAudio", "Sequencer", "MPEGVideo"  "real" (also when missing) or "simulated":
+//                    whether these MCI devices make their sound and pictures (a disc
+//                    read, a MIDI file synthesized, a video file through the filter graph)
+//                    or only keep time, as on a machine without the drive or synthesizer
 // and for the simulated devices the subkeys "Simulated\Input0", "Simulated\Input1", ...
 // and "Simulated\Output0", ... with the values of SimulatedDevice below. Without any
 // subkey the simulated backend has one input and one output that can do everything.
@@ -60,6 +61,7 @@ struct Settings {
   std::vector<SimulatedDevice> outputs;
   DeviceMode cdaudio = DeviceMode::Real;
   DeviceMode sequencer = DeviceMode::Real;
+  DeviceMode mpegvideo = DeviceMode::Real;
 };
 
 // The settings as they stand (the simulated devices filled in with the defaults when
