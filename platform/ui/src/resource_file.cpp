@@ -297,6 +297,19 @@ std::string icon_bmp(int width, int height, const uint32_t* pixels) {
   return out;
 }
 
+std::string draw_icon(uint32_t (*shape)(double x, double y)) {
+  std::vector<IconImage> images;
+  for (int size : {32, 16}) {
+    std::vector<uint32_t> pixels(size_t(size) * size_t(size));
+    const double step = 32.0 / size;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        pixels[size_t(y) * size_t(size) + size_t(x)] = shape((x + 0.5) * step, (y + 0.5) * step);
+    images.push_back({0, 0, icon_bmp(size, size, pixels.data())});
+  }
+  return encode_icon(images);
+}
+
 std::optional<std::vector<IconImage>> decode_icon(std::string_view data) {
   Reader r(data);
   uint32_t count = r.u16("images");

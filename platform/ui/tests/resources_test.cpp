@@ -245,6 +245,28 @@ TEST_F(Resources, AnIconDrawnByTheModulesCodeLoadsWithItsTransparencyAndASatelli
   res::drop_satellite("ResCode");
 }
 
+TEST_F(Resources, AnIconDrawnFromAShapeHasItsLargeAndSmallPictureSampledAtPixelCentres) {
+  // left half red; right half transparent above the middle and blue below it
+  res::add_resource("ResShape", res::kIcon, LANGID_ENGLISH_US, 128, res::draw_icon([](double x, double y) {
+                      return x < 16 ? kRed : y < 16 ? 0u : kBlue;
+                    }));
+  for (int size : {32, 16}) {
+    HICON icon = static_cast<HICON>(LoadImage("ResShape", MAKEINTRESOURCE(128), IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr) << size;
+    gdi::Surface s;
+    ASSERT_TRUE(platform::ui::icon_picture(icon, s));
+    ASSERT_EQ(s.width, size);
+    ASSERT_EQ(s.height, size);
+    const int half = size / 2;
+    EXPECT_EQ(s.at(half - 1, 0), kRed) << size;
+    EXPECT_EQ(s.at(half - 1, size - 1), kRed) << size;
+    EXPECT_EQ(s.at(half, half - 1) >> 24, 0u) << size;  // sees through
+    EXPECT_EQ(s.at(half, half), kBlue) << size;
+    EXPECT_EQ(s.at(size - 1, size - 1), kBlue) << size;
+    DestroyIcon(icon);
+  }
+}
+
 TEST_F(Resources, WhatIsMissingOrDamagedIsAFailureNotACrash) {
   ASSERT_TRUE(res::load_module_file("ResBad", path));
   SetLastError(0);

@@ -69,6 +69,10 @@ std::string encode_icon(const std::vector<IconImage>& images);
 // image: pixels whose alpha is 0 become magenta, the transparent colour.
 std::string icon_bmp(int width, int height, const uint32_t* pixels);
 std::optional<std::vector<IconImage>> decode_icon(std::string_view data);
+// An icon drawn in code: a large (32 x 32) and a small (16 x 16) image of `shape`, the
+// colour (0xAARRGGBB, alpha 0 for transparent) at a point (x, y) of a 32 x 32 grid, taken
+// at each pixel's centre.
+std::string draw_icon(uint32_t (*shape)(double x, double y));
 
 // Makes the entries of a resource file part of `module`'s resources (beside those its code
 // registered). Without it, the first look-up of a module reads "<module>.zres" beside the
