@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AuralightMenus.h"
+#include "AuralightResources.h"
 #include "common/SingleInstance.h"
 #include "platform/classlib/menu.h"
 #include "platform/com/com.h"
@@ -17,6 +18,7 @@
 #include "platform/shell/system.h"
 #include "platform/ui.h"
 #include "platform/ui/pictures.h"
+#include "uilibrary/painters.h"
 
 namespace auralight {
 
@@ -46,12 +48,13 @@ constexpr DWORD kWindowModeStyles = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MAXI
 
 DialogTemplate AboutTemplate() {
   DialogTemplate t;
-  t.caption = "About Auralight";
+  t.caption = String(kAboutCaptionString);
   t.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
   t.cx = 180;
   t.cy = 58;
-  t.items = {{-1, "Static", "Auralight Version 1.0", SS_LEFT, 0, 12, 10, 150, 8},
-             {-1, "Static", "Music visualizer", SS_LEFT, 0, 12, 24, 150, 8},
+  t.items = {{-1, "Static", "#128", SS_ICON, 0, 8, 8, 21, 20},
+             {-1, "Static", "Auralight Version 1.0", SS_LEFT, 0, 36, 10, 136, 8},
+             {-1, "Static", "Music visualizer", SS_LEFT, 0, 36, 24, 136, 8},
              {IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 123, 38, 50, 14}};
   return t;
 }
@@ -104,7 +107,11 @@ CAuralightDlg::CAuralightDlg(const CommandLine& command)
       m_hBar(DwordToHandle(command.bar)),
       m_graphic(std::make_unique<CGraphicLayer>(LoadPainterSettings())) {}
 
-CAuralightDlg::~CAuralightDlg() { StopRender(); }
+CAuralightDlg::~CAuralightDlg() {
+  StopRender();
+  for (HICON icon : {m_hIcon, m_hSmallIcon})
+    if (icon) DestroyIcon(icon);
+}
 
 void CAuralightDlg::ApplySettings() {
   RenderParams& p = m_params;
@@ -142,6 +149,8 @@ void CAuralightDlg::Layout() {
   SetRect(m_hWnd, kMenuButtonId, 3, 257, 23, 277);
   ::SetWindowText(::GetDlgItem(m_hWnd, kMenuButtonId), "");
   SetRect(m_hWnd, kLabelId, 27, 257, 27 + 40, 277);
+  ::SetWindowText(::GetDlgItem(m_hWnd, kLabelId), String(kMenuLabelString).c_str());
+  ::SetWindowText(m_hWnd, String(kTitleString).c_str());
   RECT r;
   ::GetWindowRect(m_hWnd, &r);
   ::MoveWindow(m_hWnd, r.left, r.top, 341, 305, TRUE);
@@ -173,10 +182,17 @@ void CAuralightDlg::OnSize(UINT kind, int width, int height) {
 
 BOOL CAuralightDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (CMenu* system = GetSystemMenu(FALSE)) {
+  const std::string about = String(kAboutItemString);
+  CMenu* system = GetSystemMenu(FALSE);
+  if (system && !about.empty()) {
     system->AppendMenu(MF_SEPARATOR);
-    system->AppendMenu(MF_STRING, kAboutSystemCommand, "&About");
+    system->AppendMenu(MF_STRING, kAboutSystemCommand, about.c_str());
   }
+  m_hIcon = static_cast<HICON>(LoadImage(kModule, MAKEINTRESOURCE(kIconId), IMAGE_ICON, 32, 32, 0));
+  m_hSmallIcon =
+      static_cast<HICON>(LoadImage(kModule, MAKEINTRESOURCE(kIconId), IMAGE_ICON, 16, 16, 0));
+  ::SendMessage(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  ::SendMessage(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
   m_params.nMode = 0;
   m_params.layer.pictureTrigger = m_params.layer.imageTrigger = 0;
   LoadSettings(m_settings, platform::random());
@@ -198,7 +214,8 @@ BOOL CAuralightDlg::OnInitDialog() {
   // the voice-command program holds the sound input: say so and end
   if (HANDLE voice = OpenMutexA(SYNCHRONIZE, FALSE, "KovaVoiceServerMutex")) {
     CloseHandle(voice);
-    MessageBox(CString::Formatted("Auralight does not function while you are using %s.", "Murmex"),
+    MessageBox(CString::Formatted(String(kVoiceCommandString).c_str(),
+                                  String(kVoiceCommandNameString).c_str()),
                nullptr, MB_ICONINFORMATION);
     EndDialog(IDCANCEL);
     return TRUE;
@@ -211,7 +228,7 @@ BOOL CAuralightDlg::OnInitDialog() {
   ::PostMessage(m_hWnd, kStartUpMessage, 0, 0);
   if (m_tooltip.Create(this)) {
     m_tooltip.Activate(TRUE);
-    m_tooltip.AddTool(GetDlgItem(kMenuButtonId), "MENU");
+    m_tooltip.AddTool(GetDlgItem(kMenuButtonId), String(kMenuTipString).c_str());
   }
   return TRUE;
 }
@@ -345,7 +362,32 @@ void CAuralightDlg::OnSettings() {
   RunSettings(this, m_settings, host, m_nSettingsOpen, [](CSettingsDlg& dlg) { return dlg.DoModal(); });
 }
 
-void CAuralightDlg::OnAbout() { CDialog(AboutTemplate(), m_hWnd).DoModal(); }
+void CAuralightDlg::OnAbout() {
+  platform::res::ModuleScope own(kModule);  // the box's icon is the program's
+  CDialog(AboutTemplate(), m_hWnd).DoModal();
+}
+
+void CAuralightDlg::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  if (::IsIconic(m_hWnd)) {
+    if (m_hIcon) ::DrawIcon(dc, (client.right - 32 + 1) / 2, (client.bottom - 32 + 1) / 2, m_hIcon);
+  } else {
+    // the UI library's size grip in the corner by which the window is resized
+    using namespace outside::uilibrary;
+    IUIFramePainter* painter = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_UIFramePainter, nullptr, CLSCTX_INPROC_SERVER,
+                                   IUIFramePainter::kIID, reinterpret_cast<void**>(&painter))) &&
+        painter) {
+      const RECT grip{client.right - 16, client.bottom - 16, client.right, client.bottom};
+      painter->Paint(dc, kFrameSizeGrip, kFrameFlags, &grip);
+      painter->Release();
+    }
+  }
+  ::EndPaint(m_hWnd, &ps);
+}
 
 void CAuralightDlg::OnCommand(UINT id) {
   switch (id) {
@@ -471,6 +513,10 @@ LRESULT CAuralightDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* h
     case WM_ERASEBKGND:
       if (m_bFullScreen) return TRUE;
       break;
+    case WM_PAINT:
+      if (m_bFullScreen) break;  // the render thread draws the whole window
+      OnPaint();
+      return 0;
     case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY:
       OnDestroy();

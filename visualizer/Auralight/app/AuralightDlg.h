@@ -69,6 +69,7 @@ class CAuralightDlg : public CDialog {
   void ShowSkin(int index);
   void OnSettings();
   void OnAbout();
+  void OnPaint();
 
   CommandLine m_command;
   Settings m_settings;
@@ -85,6 +86,8 @@ class CAuralightDlg : public CDialog {
   SIZE m_startClient{};     // its client area then
   CDisplayModeSwitcher m_switcher;
   CToolTipCtrl m_tooltip;  // "MENU" over the MENU button
+  HICON m_hIcon = nullptr;       // the program's icon, 32 x 32
+  HICON m_hSmallIcon = nullptr;  // and 16 x 16
 
   CPictureLayer m_picture;
   CImageLayer m_image;

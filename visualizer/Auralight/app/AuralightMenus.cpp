@@ -1,5 +1,6 @@
 #include "AuralightMenus.h"
 
+#include "AuralightResources.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/menu.h"
 
@@ -10,7 +11,7 @@ namespace {
 // "Random" and the skins, with the current one checked. A skin past the tenth is listed
 // under an id no command answers.
 void AddImageTypes(HMENU menu, const MenuState& s) {
-  AppendMenu(menu, MF_STRING, kCmdRandom, "Random");
+  AppendMenu(menu, MF_STRING, kCmdRandom, String(kRandomString).c_str());
   if (s.skins)
     for (size_t i = 0; i < s.skins->titles.size(); ++i)
       AppendMenu(menu, MF_STRING, kCmdFirstSkin + i, s.skins->titles[i]);
@@ -26,7 +27,7 @@ HMENU BuildContextMenu(const MenuState& s) {
   AppendMenu(menu, MF_STRING, kCmdRestore, "&Restore");
   HMENU types = CreatePopupMenu();
   AddImageTypes(types, s);
-  AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(types), "&Image type");
+  AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(types), String(kImageTypeString).c_str());
   AppendMenu(menu, MF_STRING, kCmdSettings, "&Settings...");
   AppendMenu(menu, MF_STRING, kCmdHelp, "Auralight &Help\tF1");
   AppendMenu(menu, MF_STRING, kCmdAbout, "&About");

@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "AuralightResources.h"
+#include "platform/com/taskmem.h"
 #include "platform/controls/button.h"
 #include "platform/controls/dialog.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/static.h"
-#include "platform/com/taskmem.h"
 #include "platform/kernel.h"
 #include "platform/shell_folder.h"
 #include "platform/shell_notify.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr int kPictureEdit = 1041, kPictureBrowse = 1042, kImageBrowse = 1044, kImageEdit = 1045,
               kDefault = 1062, kRecordingControl = 1063, kHelp = 1071;
-constexpr char kNoPictureText[] =
-    "Can not find an image that can be displayed.  Would you like to set the image?";
 // The longest folder name a Unicode answer of the shell is taken to.
 constexpr size_t kMaxFolderBytes = 1024;
 
@@ -83,9 +82,10 @@ LRESULT CSettingsDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM, bool* handled) 
 }
 
 void CSettingsDlg::Browse(CString& folder, int edit) {
+  const std::string title = String(kSelectFolderString);
   BROWSEINFO bi;
   bi.hwndOwner = m_hWnd;
-  bi.lpszTitle = "Select the folder.";
+  bi.lpszTitle = title.c_str();
   bi.ulFlags = BIF_RETURNONLYFSDIRS;
   LPITEMIDLIST list = SHBrowseForFolder(&bi);
   if (!list) return;
@@ -115,18 +115,16 @@ void CSettingsDlg::Browse(CString& folder, int edit) {
 }
 
 void CSettingsDlg::ReturnToDefault() {
-  if (MessageBox("Return the contents of the specified folder to the default. ", nullptr,
-                 MB_OKCANCEL) != IDOK)
-    return;
+  if (MessageBox(String(kReturnToDefaultString).c_str(), nullptr, MB_OKCANCEL) != IDOK) return;
   CString picture, image;
   if (!ReadInstalledFolder(kPictureSection, picture)) {
-    MessageBox("Can not find the specified folder.", nullptr, MB_OK);
+    MessageBox(String(kNoFolderString).c_str(), nullptr, MB_OK);
     return;
   }
   m_pictureFolder = picture;
   SetDlgItemText(kPictureEdit, m_pictureFolder);
   if (!ReadInstalledFolder(kImageSection, image)) {
-    MessageBox("Can not find the specified folder.", nullptr, MB_OK);
+    MessageBox(String(kNoFolderString).c_str(), nullptr, MB_OK);
     return;
   }
   m_imageFolder = image;
@@ -170,8 +168,9 @@ void RunSettings(CWnd* owner, Settings& settings, ISettingsHost& host, int& sett
       host.StartRender();
       return;
     }
-    const int again = owner ? owner->MessageBox(kNoPictureText, nullptr, MB_OKCANCEL)
-                            : ::MessageBox(nullptr, kNoPictureText, nullptr, MB_OKCANCEL);
+    const std::string question = String(kNoPictureString);
+    const int again = owner ? owner->MessageBox(question.c_str(), nullptr, MB_OKCANCEL)
+                            : ::MessageBox(nullptr, question.c_str(), nullptr, MB_OKCANCEL);
     host.StartRender();
     if (again != IDOK) return;
   }

@@ -16,6 +16,7 @@
 #include "AuralightDlg.h"
 #include "bmp_file.h"
 #include "common/RegistryKey.h"
+#include "platform/com/com.h"
 #include "platform/controls/common_controls.h"
 #include "platform/gdi.h"
 #include "platform/image.h"
@@ -26,6 +27,7 @@
 #include "platform/ui.h"
 #include "platform/ui/paint.h"
 #include "testkit/home.h"
+#include "uilibrary/calls.h"
 
 namespace fs = std::filesystem;
 namespace sound = platform::media::sound;
@@ -215,6 +217,39 @@ TEST_F(Visualizer, RunsForTheBarUntilClosed) {
   EXPECT_EQ(ReadMain("nDrawLayer"), 2u);
   EXPECT_EQ(ReadMain("WindowMaximize"), 0u);
   EXPECT_EQ(ReadMain("nLayer3Index"), 0u);
+}
+
+TEST_F(Visualizer, CarriesItsIconsAndHasTheUILibraryPaintItsSizeGrip) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  ASSERT_EQ(platform::com::register_server_library(
+                (testkit::bin_dir().parent_path() / "lib" / "libUILibrary.so").string()),
+            S_OK);
+  CoUninitialize();
+  auto p = start();
+  ASSERT_TRUE(eventually([] {
+    DWORD h = ReadMain("hWnd");
+    return h != 0xDEAD && h != 0;
+  }));
+  const HWND window = DwordToHandle(ReadMain("hWnd"));
+  EXPECT_NE(SendMessage(window, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessage(window, WM_GETICON, ICON_SMALL, 0), 0);
+  // the grip in the 16 x 16 corner of the client area by which the window is resized
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(window, &client));
+  const std::string grip = ", 0x02010000, 0x00100000, (" + std::to_string(client.right - 16) +
+                           ", " + std::to_string(client.bottom - 16) + ", " +
+                           std::to_string(client.right) + ", " + std::to_string(client.bottom) +
+                           ")) = 0";
+  auto painted = [&] {
+    for (const std::string& call : outside::uilibrary::read_calls())
+      if (call.starts_with("UIFramePainter 3(") && call.ends_with(grip)) return true;
+    return false;
+  };
+  EXPECT_TRUE(eventually(painted)) << grip << "\n"
+                                   << testing::PrintToString(outside::uilibrary::read_calls());
+  PostMessage(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(ended(*p));
+  EXPECT_EQ(p->exit_code(), 0);
 }
 
 TEST_F(Visualizer, EndsAtOnceWhileTheVoiceCommandProgramRuns) {

@@ -8,6 +8,7 @@
 #include "AuralightMenus.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/menu.h"
+#include "platform/resources.h"
 
 namespace {
 
@@ -78,6 +79,21 @@ TEST(AuralightMenus, TheButtonMenuListsEverySkinButOnlyTenHaveCommands) {
   HMENU none = BuildButtonMenu({nullptr, 0, 0, false});
   EXPECT_EQ(Items(none).front(), "Random [x]");
   DestroyMenu(none);
+}
+
+TEST(AuralightMenus, InJapaneseTheImageTypesComeFromTheJapaneseStrings) {
+  platform::res::set_language(LANGID_JAPANESE);
+  const SkinList one = Skins(1);
+  HMENU window = BuildContextMenu({&one, 0, 0, false});
+  HMENU button = BuildButtonMenu({&one, 0, 0, false});
+  platform::res::set_language(LANGID_ENGLISH_US);
+  char popup[64] = {};
+  GetMenuString(window, 2, popup, sizeof popup, MF_BYPOSITION);
+  EXPECT_EQ(std::string(popup), "イメージの種類(&I)");
+  EXPECT_EQ(Items(GetSubMenu(window, 2)), (std::vector<std::string>{"ランダム [x]", "Skin 1"}));
+  EXPECT_EQ(Items(button).front(), "ランダム [x]");
+  DestroyMenu(window);
+  DestroyMenu(button);
 }
 
 TEST(AuralightKeys, EnterAndSpaceForceAChangeOnceAndEscapeNeverCloses) {

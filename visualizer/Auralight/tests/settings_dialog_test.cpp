@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "AuralightResources.h"
 #include "SettingsDlg.h"
 #include "common/RegistryKey.h"
 #include "platform/clock.h"
@@ -19,9 +20,11 @@
 #include "platform/controls/message_box.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/resources.h"
 #include "platform/shell_notify.h"
 #include "platform/ui.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/pictures.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
 
@@ -163,6 +166,43 @@ TEST_F(AuralightSettingsDialog, ReturnToDefaultTakesWhatTheInstallationLeftAndSt
   EXPECT_EQ(boxes_, (std::vector<std::string>{
                         "Return the contents of the specified folder to the default. ",
                         "Can not find the specified folder."}));
+}
+
+TEST_F(AuralightSettingsDialog, InJapaneseItsQuestionsAndNoticesAreTheJapaneseOnes) {
+  platform::res::set_language(LANGID_JAPANESE);
+  answer_ = IDOK;
+  Run([&](DrivenDialog& d) {
+    Click(d.m_hWnd, 1062);  // nothing installed: the picture folder is missing
+    Click(d.m_hWnd, IDCANCEL);
+  });
+  platform::res::set_language(LANGID_ENGLISH_US);
+  EXPECT_EQ(boxes_, (std::vector<std::string>{"指定したフォルダの内容をデフォルトに戻します。",
+                                              "指定したフォルダが見つかりません。"}));
+}
+
+TEST(AuralightIcon, IsDrawnLargeAndSmall) {
+  // both pictures side by side on grey, as the window's caption and task list show them
+  platform::gdi::Surface shot;
+  shot.width = 56;
+  shot.height = 36;
+  shot.pixels.assign(size_t(shot.width * shot.height), 0xFFC0C0C0u);
+  int left = 2;
+  for (int size : {32, 16}) {
+    auralight::RegisterResources();
+    HICON icon = static_cast<HICON>(LoadImage(
+        auralight::kModule, MAKEINTRESOURCE(auralight::kIconId), IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr) << size;
+    platform::gdi::Surface picture;
+    ASSERT_TRUE(platform::ui::icon_picture(icon, picture));
+    ASSERT_EQ(picture.width, size);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        if (picture.at(x, y) >> 24)
+          shot.pixels[size_t((2 + y) * shot.width + left + x)] = picture.at(x, y);
+    DestroyIcon(icon);
+    left += size + 4;
+  }
+  testkit::expect_golden(shot, fs::path(AURALIGHT_GOLDENS) / "icon.png");
 }
 
 TEST_F(AuralightSettingsDialog, HelpNeedsAFileAndShowsTheSettingsTopic) {
