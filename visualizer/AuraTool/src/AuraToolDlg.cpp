@@ -130,8 +130,9 @@ DialogTemplate AboutTemplate() {
   t.style = kDialogStyle;
   t.cx = 180;
   t.cy = 58;
-  t.items = {{-1, "Static", "AuraTool Version 1.0", SS_LEFT, 0, 12, 10, 150, 8},
-             {-1, "Static", "Settings of Auralight", SS_LEFT, 0, 12, 24, 150, 8},
+  t.items = {{-1, "Static", "#128", SS_ICON, 0, 8, 8, 21, 20},
+             {-1, "Static", "AuraTool Version 1.0", SS_LEFT, 0, 36, 10, 136, 8},
+             {-1, "Static", "Settings of Auralight", SS_LEFT, 0, 36, 24, 136, 8},
              {IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 123, 38, 50, 14}};
   return t;
 }
@@ -274,12 +275,19 @@ BOOL CAuraToolDlg::OnInitDialog() {
     system->AppendMenu(MF_SEPARATOR);
     system->AppendMenu(MF_STRING, kAboutCommand, about.c_str());
   }
+  RegisterResources();
+  m_icon.Set(m_hWnd, kModule, kIconId);
   return TRUE;
 }
 
 LRESULT CAuraToolDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM, bool* handled) {
   if (msg == WM_SYSCOMMAND && (wparam & 0xFFF0) == kAboutCommand) {
+    platform::res::ModuleScope own(kModule);  // the box's icon is the program's
     CDialog(AboutTemplate(), m_hWnd).DoModal();
+    *handled = true;
+    return 0;
+  }
+  if (msg == WM_PAINT && m_icon.PaintIfMinimized(m_hWnd)) {
     *handled = true;
     return 0;
   }

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "AuraToolSettings.h"
+#include "common/ProgramIcon.h"
 #include "platform/classlib/dialog.h"
 
 namespace auratool {
@@ -61,6 +62,9 @@ class CAuraToolDlg : public CDialog {
  protected:
   BOOL OnInitDialog() override;
   LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) override;
+
+ private:
+  CProgramIcon m_icon;
 };
 
 // The program: one copy at a time, then the main dialog.

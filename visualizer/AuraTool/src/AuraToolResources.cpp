@@ -1,5 +1,7 @@
 #include "AuraToolResources.h"
 
+#include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "platform/controls/dialog.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/static.h"
+#include "platform/resource_file.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
 
@@ -102,6 +105,19 @@ DialogTemplate GraphicPage() {
   return t;
 }
 
+// Three sliders on a dark panel, their knobs in the colours of the visualizer's light.
+uint32_t Sliders(double x, double y) {
+  if (x < 2 || x >= 30 || y < 3 || y >= 29) return 0;
+  if (x < 3 || x >= 29 || y < 4 || y >= 28) return 0xFF1C2448;
+  constexpr double kRow[] = {9.5, 16, 22.5}, kKnob[] = {11, 21, 15};
+  constexpr uint32_t kColour[] = {0xFF40C8F0, 0xFF58E078, 0xFFE05898};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(y - kRow[i]) < 3 && std::fabs(x - kKnob[i]) < 2.5) return kColour[i];
+    if (std::fabs(y - kRow[i]) < 1 && x >= 6 && x < 26) return 0xFFB0B8C8;
+  }
+  return 0xFF101A40;
+}
+
 }  // namespace
 
 void RegisterResources() {
@@ -118,6 +134,8 @@ void RegisterResources() {
                                 {kSettingsString, "Settings"},
                                 {kResetString, "Set Auralight's settings to default."},
                                 {kAboutCaptionString, "About AuraTool"}});
+    platform::res::add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, kIconId,
+                                platform::res::draw_icon(Sliders));
   });
 }
 

@@ -16,5 +16,7 @@ inline constexpr unsigned kAboutTemplate = 100, kMainTemplate = 102, kResolution
 // Strings.
 inline constexpr unsigned kAboutItemString = 101, kRestartString = 102, kSettingsString = 103,
                           kResetString = 104, kAboutCaptionString = 105;
+// The program's icon (a large and a small picture).
+inline constexpr unsigned kIconId = 128;
 
 }  // namespace auratool

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "AuraToolDlg.h"
+#include "AuraToolResources.h"
+#include "common/IconSheet.h"
 #include "common/RegistryKey.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/input.h"
@@ -209,3 +211,16 @@ TEST_F(AuraToolDialogs, SetDefaultAsksFirstAndNoticesARunningVisualizer) {
 }
 
 }  // namespace
+
+TEST_F(AuraToolDialogs, TheMainDialogCarriesTheProgramsIcon) {
+  Driven<CAuraToolDlg> main;
+  main.drive = [&](auto& d) {
+    EXPECT_NE(::SendMessage(d.m_hWnd, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(::SendMessage(d.m_hWnd, WM_GETICON, ICON_SMALL, 0), 0);
+    user_click(Item(d, kQuitButton));
+  };
+  main.DoModal();
+  const platform::gdi::Surface sheet = IconSheet(auratool::kModule, auratool::kIconId);
+  ASSERT_FALSE(sheet.pixels.empty());
+  testkit::expect_golden(sheet, std::filesystem::path(AURATOOL_GOLDENS) / "icon.png");
+}

@@ -107,11 +107,7 @@ CAuralightDlg::CAuralightDlg(const CommandLine& command)
       m_hBar(DwordToHandle(command.bar)),
       m_graphic(std::make_unique<CGraphicLayer>(LoadPainterSettings())) {}
 
-CAuralightDlg::~CAuralightDlg() {
-  StopRender();
-  for (HICON icon : {m_hIcon, m_hSmallIcon})
-    if (icon) DestroyIcon(icon);
-}
+CAuralightDlg::~CAuralightDlg() { StopRender(); }
 
 void CAuralightDlg::ApplySettings() {
   RenderParams& p = m_params;
@@ -188,11 +184,8 @@ BOOL CAuralightDlg::OnInitDialog() {
     system->AppendMenu(MF_SEPARATOR);
     system->AppendMenu(MF_STRING, kAboutSystemCommand, about.c_str());
   }
-  m_hIcon = static_cast<HICON>(LoadImage(kModule, MAKEINTRESOURCE(kIconId), IMAGE_ICON, 32, 32, 0));
-  m_hSmallIcon =
-      static_cast<HICON>(LoadImage(kModule, MAKEINTRESOURCE(kIconId), IMAGE_ICON, 16, 16, 0));
-  ::SendMessage(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-  ::SendMessage(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
+  RegisterResources();
+  m_icon.Set(m_hWnd, kModule, kIconId);
   m_params.nMode = 0;
   m_params.layer.pictureTrigger = m_params.layer.imageTrigger = 0;
   LoadSettings(m_settings, platform::random());
@@ -368,23 +361,20 @@ void CAuralightDlg::OnAbout() {
 }
 
 void CAuralightDlg::OnPaint() {
+  if (m_icon.PaintIfMinimized(m_hWnd)) return;
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(m_hWnd, &ps);
   RECT client;
   ::GetClientRect(m_hWnd, &client);
-  if (::IsIconic(m_hWnd)) {
-    if (m_hIcon) ::DrawIcon(dc, (client.right - 32 + 1) / 2, (client.bottom - 32 + 1) / 2, m_hIcon);
-  } else {
-    // the UI library's size grip in the corner by which the window is resized
-    using namespace outside::uilibrary;
-    IUIFramePainter* painter = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_UIFramePainter, nullptr, CLSCTX_INPROC_SERVER,
-                                   IUIFramePainter::kIID, reinterpret_cast<void**>(&painter))) &&
-        painter) {
-      const RECT grip{client.right - 16, client.bottom - 16, client.right, client.bottom};
-      painter->Paint(dc, kFrameSizeGrip, kFrameFlags, &grip);
-      painter->Release();
-    }
+  // the UI library's size grip in the corner by which the window is resized
+  using namespace outside::uilibrary;
+  IUIFramePainter* painter = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_UIFramePainter, nullptr, CLSCTX_INPROC_SERVER,
+                                 IUIFramePainter::kIID, reinterpret_cast<void**>(&painter))) &&
+      painter) {
+    const RECT grip{client.right - 16, client.bottom - 16, client.right, client.bottom};
+    painter->Paint(dc, kFrameSizeGrip, kFrameFlags, &grip);
+    painter->Release();
   }
   ::EndPaint(m_hWnd, &ps);
 }

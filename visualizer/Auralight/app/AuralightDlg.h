@@ -13,6 +13,7 @@
 #include "RenderLoop.h"
 #include "SettingsDlg.h"
 #include "SkinLayer.h"
+#include "common/ProgramIcon.h"
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dialog.h"
 #include "visualizer/WaveInCapture.h"
@@ -86,8 +87,7 @@ class CAuralightDlg : public CDialog {
   SIZE m_startClient{};     // its client area then
   CDisplayModeSwitcher m_switcher;
   CToolTipCtrl m_tooltip;  // "MENU" over the MENU button
-  HICON m_hIcon = nullptr;       // the program's icon, 32 x 32
-  HICON m_hSmallIcon = nullptr;  // and 16 x 16
+  CProgramIcon m_icon;
 
   CPictureLayer m_picture;
   CImageLayer m_image;

@@ -13,6 +13,7 @@
 
 #include "AuralightResources.h"
 #include "SettingsDlg.h"
+#include "common/IconSheet.h"
 #include "common/RegistryKey.h"
 #include "platform/clock.h"
 #include "platform/common_dialogs.h"
@@ -181,28 +182,10 @@ TEST_F(AuralightSettingsDialog, InJapaneseItsQuestionsAndNoticesAreTheJapaneseOn
 }
 
 TEST(AuralightIcon, IsDrawnLargeAndSmall) {
-  // both pictures side by side on grey, as the window's caption and task list show them
-  platform::gdi::Surface shot;
-  shot.width = 56;
-  shot.height = 36;
-  shot.pixels.assign(size_t(shot.width * shot.height), 0xFFC0C0C0u);
-  int left = 2;
-  for (int size : {32, 16}) {
-    auralight::RegisterResources();
-    HICON icon = static_cast<HICON>(LoadImage(
-        auralight::kModule, MAKEINTRESOURCE(auralight::kIconId), IMAGE_ICON, size, size, 0));
-    ASSERT_NE(icon, nullptr) << size;
-    platform::gdi::Surface picture;
-    ASSERT_TRUE(platform::ui::icon_picture(icon, picture));
-    ASSERT_EQ(picture.width, size);
-    for (int y = 0; y < size; ++y)
-      for (int x = 0; x < size; ++x)
-        if (picture.at(x, y) >> 24)
-          shot.pixels[size_t((2 + y) * shot.width + left + x)] = picture.at(x, y);
-    DestroyIcon(icon);
-    left += size + 4;
-  }
-  testkit::expect_golden(shot, fs::path(AURALIGHT_GOLDENS) / "icon.png");
+  auralight::RegisterResources();
+  const platform::gdi::Surface sheet = IconSheet(auralight::kModule, auralight::kIconId);
+  ASSERT_FALSE(sheet.pixels.empty());
+  testkit::expect_golden(sheet, fs::path(AURALIGHT_GOLDENS) / "icon.png");
 }
 
 TEST_F(AuralightSettingsDialog, HelpNeedsAFileAndShowsTheSettingsTopic) {

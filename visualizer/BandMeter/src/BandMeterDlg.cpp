@@ -1,9 +1,18 @@
 #include "BandMeterDlg.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "common/RegistryKey.h"
+#include "platform/classlib/menu.h"
 #include "platform/clock.h"
+#include "platform/controls/button.h"
+#include "platform/controls/static.h"
+#include "platform/resource_file.h"
+#include "platform/resources.h"
 
 namespace bandmeter {
 
@@ -17,6 +26,45 @@ DWORD ReadDword(const char* name, DWORD fallback) {
   DWORD v = fallback;
   Settings(kSection).ReadDword(name, v);
   return v;
+}
+
+constexpr UINT kAboutItemString = 101, kAboutCommand = 0x10;
+
+// Five level bars on black, lit green, then yellow, then red towards the top.
+uint32_t LevelBars(double x, double y) {
+  if (x < 2 || x >= 30 || y < 2 || y >= 30) return 0;
+  constexpr double kTop[] = {18, 10, 5, 13, 21};
+  const int bar = int((x - 3.5) / 5.2);
+  const double left = 3.5 + bar * 5.2;
+  const bool lit = bar >= 0 && bar < 5 && x >= left && x < left + 4 && y >= kTop[bar] && y < 28 &&
+                   std::fmod(y - 4, 3) < 2;
+  if (!lit) return 0xFF101010;
+  return y < 10 ? 0xFFE84040 : y < 17 ? 0xFFF0D040 : 0xFF48D060;
+}
+
+}  // namespace
+
+void RegisterResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    platform::res::add_strings(kModule, LANGID_ENGLISH_US, {{kAboutItemString, "&About"}});
+    platform::res::add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, kIconId,
+                                platform::res::draw_icon(LevelBars));
+  });
+}
+
+namespace {
+
+DialogTemplate AboutTemplate() {
+  DialogTemplate t;
+  t.caption = "About BandMeter";
+  t.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  t.cx = 180;
+  t.cy = 44;
+  t.items = {{-1, "Static", "#128", SS_ICON, 0, 8, 8, 21, 20},
+             {-1, "Static", "BandMeter Version 1.0", SS_LEFT, 0, 36, 12, 80, 8},
+             {IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 123, 10, 50, 14}};
+  return t;
 }
 
 // A dialog that is never shown: no visible style, no size.
@@ -55,6 +103,13 @@ HWND CBandMeterDlg::ReadBarWindow() {
 }
 
 BOOL CBandMeterDlg::OnInitDialog() {
+  RegisterResources();
+  const std::string about = platform::res::find_string(kModule, kAboutItemString).value_or("");
+  if (CMenu* system = GetSystemMenu(FALSE); system && !about.empty()) {
+    system->AppendMenu(MF_SEPARATOR);
+    system->AppendMenu(MF_STRING, kAboutCommand, about.c_str());
+  }
+  m_icon.Set(m_hWnd, kModule, kIconId);
   Settings(kSection).WriteDword("hWnd", HandleToDword(m_hWnd));
   m_hBar = ReadBarWindow();
   // Without the bar there is nothing to draw for; the steps below still run and the
@@ -212,6 +267,15 @@ LRESULT CBandMeterDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* h
       reinterpret_cast<WINDOWPOS*>(lparam)->flags &= ~SWP_SHOWWINDOW;
       *handled = false;
       return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == kAboutCommand) {
+        platform::res::ModuleScope own(kModule);  // the box's icon is the program's
+        CDialog(AboutTemplate(), m_hWnd).DoModal();
+        return 0;
+      }
+      *handled = false;
+      return 0;
+    case WM_PAINT: *handled = m_icon.PaintIfMinimized(m_hWnd); return 0;
     case WM_POWERBROADCAST:
       if (wparam == PBT_APMSUSPEND) {
         m_capture.Close();

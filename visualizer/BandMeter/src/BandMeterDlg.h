@@ -10,11 +10,17 @@
 #include <vector>
 
 #include "analysis.h"
+#include "common/ProgramIcon.h"
 #include "platform/classlib/dialog.h"
 #include "visualizer/AnalyzerView.h"
 #include "visualizer/WaveInCapture.h"
 
 namespace bandmeter {
+
+// The program's resources (module "BandMeter"): the About item's text and the icon.
+inline constexpr char kModule[] = "BandMeter";
+inline constexpr UINT kIconId = 128;
+void RegisterResources();
 
 // The registered messages between the analyzer and the bar (and a second start).
 struct Messages {
@@ -63,6 +69,7 @@ class CBandMeterDlg : public CDialog {
 
   HWND m_hTarget = nullptr;
   HWND m_hBar = nullptr;
+  CProgramIcon m_icon;
   CWaveInCapture m_capture{kSampleBytes, CWaveInCapture::Delivery::kCallback};
 
   // What the user-interface thread and the analysis thread share: the samples (under

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "BandMeterDlg.h"
+#include "common/IconSheet.h"
 #include "common/RegistryKey.h"
 #include "platform/com/com.h"
 #include "platform/com/server.h"
@@ -21,6 +23,7 @@
 #include "platform/media/sound_settings.h"
 #include "platform/ui.h"
 #include "platform/ui/paint.h"
+#include "testkit/golden.h"
 #include "testkit/home.h"
 #include "uilibrary/calls.h"
 
@@ -149,6 +152,8 @@ TEST_F(Bar, TheAnalyzerDrawsIntoTheBarsPanelUntilTheBarClosesIt) {
   EXPECT_EQ(ready->lParam, 0);
   EXPECT_EQ(ReadAnalyzer("hWnd"), HandleToDword(dlg));
   EXPECT_FALSE(IsWindowVisible(dlg));
+  EXPECT_NE(SendMessage(dlg, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessage(dlg, WM_GETICON, ICON_SMALL, 0), 0);
   EXPECT_THAT(outside::uilibrary::read_calls(),
               testing::ElementsAre(
                   testing::MatchesRegex(R"(UILibrary 1\(-?[0-9]+, [0-9]+, "Orvex"\) = 0)")));
@@ -247,3 +252,10 @@ TEST_F(Bar, WithoutTheBarsWindowTheAnalyzerEndsAtOnce) {
 }
 
 }  // namespace
+
+TEST(BandMeterIcon, IsDrawnLargeAndSmall) {
+  bandmeter::RegisterResources();
+  const platform::gdi::Surface sheet = IconSheet(bandmeter::kModule, bandmeter::kIconId);
+  ASSERT_FALSE(sheet.pixels.empty());
+  testkit::expect_golden(sheet, std::filesystem::path(BANDMETER_GOLDENS) / "icon.png");
+}
