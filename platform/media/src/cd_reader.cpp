@@ -6,7 +6,9 @@
 #include <cdio/paranoia/paranoia.h>
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <set>
 
 namespace platform::media::detail {
 namespace {
@@ -135,6 +137,21 @@ std::unique_ptr<CdReader> CdReader::open(const std::string& source, std::string*
   auto r = std::make_unique<Reader>();
   if (!r->open(source, why)) return nullptr;
   return r;
+}
+
+std::vector<std::string> machine_cd_devices() {
+  quiet_cdio();
+  std::vector<std::string> out;
+  char** list = cdio_get_devices(DRIVER_LINUX);
+  if (!list) return out;
+  std::set<std::string> seen;  // "/dev/cdrom" is usually a link to one of the others
+  for (char** d = list; *d; ++d) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(*d, ec);
+    if (seen.insert(ec ? std::string(*d) : real.string()).second) out.emplace_back(ec ? std::string(*d) : real.string());
+  }
+  cdio_free_device_list(list);
+  return out;
 }
 
 }  // namespace platform::media::detail

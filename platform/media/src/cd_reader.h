@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/media/drives.h"
 
@@ -26,5 +28,12 @@ class CdReader {
   // -1 when the medium cannot be read any more (removed, damaged beyond correction).
   virtual int read_audio(uint32_t address, int count, uint8_t* dst) = 0;
 };
+
+// The optical drives of the machine (such as "/dev/sr0"), each once, in the order the
+// system lists them.
+std::vector<std::string> machine_cd_devices();
+// What the drive layer takes for the machine's list: a test's list; null: the above.
+using DriveLister = std::function<std::vector<std::string>()>;
+void set_drive_lister(DriveLister lister);
 
 }  // namespace platform::media::detail

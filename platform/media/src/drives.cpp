@@ -1,6 +1,13 @@
 #include "platform/media/drives.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <charconv>
 #include <condition_variable>
 #include <fstream>
@@ -13,17 +20,22 @@
 #include "cd_reader.h"
 #include "platform/kernel/timer_queue.h"
 
-#include "platform/home.h"
-#include "platform/media/notify.h"
 #include "internal.h"
-#include <mutex>
+#include "platform/home.h"
+#include "platform/log.h"
+#include "platform/media/notify.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
+#include <mutex>
 
 namespace platform::media {
 namespace {
 
 constexpr size_t kMaxDescriptorBytes = 1 << 20;  // CD-Text fits many times over
 constexpr uint32_t kMaxAddress = 100u * 60u * kFramesPerSecond;  // beyond any disc
+constexpr const char* kDrivesKey = "Software\\Zentaro\\Drives";
+constexpr const char* kCdDevicesValue = "CdDevices";
+constexpr const char* kMachineMark = "machine";  // in a letter's state: given by add_machine_drives
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -245,6 +257,73 @@ class MediaPoller {
   std::thread thread_;
 };
 
+std::mutex g_lister_mu;
+detail::DriveLister g_lister;
+
+// The devices to serve as drive letters: the setting's list when the setting is there
+// (an empty one: none), else the machine's optical drives.
+std::vector<std::string> wanted_devices() {
+  std::vector<std::string> out;
+  std::optional<std::string> listed;
+  if (const char* env = std::getenv("ZENTARO_CD_DEVICES")) {
+    listed = env;
+  } else if (const auto key = registry::Key::open(HKEY_CURRENT_USER, kDrivesKey)) {
+    listed = key.get_string(kCdDevicesValue);
+  }
+  if (listed) {
+    std::string_view rest = *listed;
+    while (!rest.empty()) {
+      const size_t semi = rest.find(';');
+      const std::string_view one = trim(rest.substr(0, semi));
+      rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+      if (!one.empty()) out.emplace_back(one);
+    }
+    return out;
+  }
+  detail::DriveLister lister;
+  {
+    std::lock_guard g(g_lister_mu);
+    lister = g_lister;
+  }
+  return lister ? lister() : detail::machine_cd_devices();
+}
+
+// Whether the device can be opened at all (a drive without a disc opens too).
+bool can_open(const std::string& device, std::string* why) {
+  const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(why, std::strerror(errno));
+  ::close(fd);
+  return true;
+}
+
+// Serialises the giving of letters between the processes of the user.
+class OpticalLock {
+ public:
+  OpticalLock() : fd_(::open((home_subdir("optical") / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~OpticalLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpticalLock(const OpticalLock&) = delete;
+  OpticalLock& operator=(const OpticalLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// The process's first look at its drives serves the machine's drives.
+void machine_drives_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    try {
+      add_machine_drives();
+    } catch (const std::exception& e) {
+      platform::log_warning("media", "the machine's CD drives are not served: %s", e.what());
+    }
+  });
+}
+
 std::mutex g_listeners_mu;
 std::vector<std::function<void(char)>>& listeners() {
   static std::vector<std::function<void(char)>> v;
@@ -256,6 +335,11 @@ std::vector<std::function<void(char)>>& listeners() {
 void detail::add_media_listener(std::function<void(char)> listener) {
   std::lock_guard g(g_listeners_mu);
   listeners().push_back(std::move(listener));
+}
+
+void detail::set_drive_lister(DriveLister lister) {
+  std::lock_guard g(g_lister_mu);
+  g_lister = std::move(lister);
 }
 
 void detail::set_disc_probe(DiscProbe probe) {
@@ -444,6 +528,52 @@ bool add_device_drive(char letter, const std::string& device) {
   return true;
 }
 
+std::vector<char> add_machine_drives() {
+  static std::mutex mu;
+  std::lock_guard g(mu);
+  OpticalLock lock;
+  const std::vector<std::string> wanted = wanted_devices();
+  std::map<std::string, char> served;  // device -> its letter
+  std::set<char> given;                // letters this routine gave before
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const std::string device = device_of(c);
+    if (device.empty()) continue;
+    served.emplace(device, c);
+    std::error_code ec;
+    if (fs::exists(home_dir() / "optical" / std::string(1, c) / kMachineMark, ec)) given.insert(c);
+  }
+  std::vector<char> out;
+  std::set<std::string> done;
+  for (const std::string& device : wanted) {
+    if (!done.insert(device).second) continue;  // listed twice
+    std::string why;
+    if (!can_open(device, &why)) {
+      platform::log_warning("media", "CD drive %s is skipped: it cannot be opened (%s)", device.c_str(), why.c_str());
+      continue;
+    }
+    char letter = 0;
+    if (auto it = served.find(device); it != served.end()) letter = it->second;
+    const bool had = letter != 0;  // a letter a program gave stays the program's
+    for (char c = 'D'; !letter && c < 'Z'; ++c)
+      if (!path::drive_root(c) && !is_registered(c)) letter = c;
+    if (!letter) {
+      platform::log_warning("media", "CD drive %s is skipped: no drive letter is free", device.c_str());
+      continue;
+    }
+    if (!add_device_drive(letter, device) || (!had && !write_file(state_dir(letter) / kMachineMark, device))) {
+      platform::log_warning("media", "CD drive %s is skipped: drive %c: cannot be set", device.c_str(), letter);
+      continue;
+    }
+    served[device] = letter;
+    given.erase(letter);
+    out.push_back(letter);
+  }
+  // Letters given to drives that are not wanted any more (taken out, or left out of the
+  // setting) go; letters that programs made themselves stay.
+  for (char c : given) remove_optical_drive(c);
+  return out;
+}
+
 bool remove_optical_drive(char letter) {
   if (!is_registered(letter)) return false;
   if (!device_of(letter).empty()) MediaPoller::get().forget(upper(letter));
@@ -454,13 +584,17 @@ bool remove_optical_drive(char letter) {
 }
 
 std::vector<char> optical_drives() {
+  machine_drives_once();
   std::vector<char> out;
   for (char c = 'A'; c <= 'Z'; ++c)
     if (is_registered(c)) out.push_back(c);
   return out;
 }
 
-bool is_optical_drive(char letter) { return is_registered(letter); }
+bool is_optical_drive(char letter) {
+  machine_drives_once();
+  return is_registered(letter);
+}
 
 bool insert_disc(char letter, const fs::path& fixture) {
   if (!is_registered(letter)) return false;
@@ -492,6 +626,7 @@ bool eject_disc(char letter) {
 }
 
 std::unique_ptr<DiscSource> disc_in(char letter) {
+  machine_drives_once();
   if (const std::string device = device_of(letter); !device.empty()) {
     auto d = probe_device(device);
     if (!d) return nullptr;
@@ -518,6 +653,7 @@ char drive_letter_of(std::string_view text) {
 UINT drive_type(std::string_view root) {
   const char letter = drive_letter_of(root);
   if (!letter) return root.empty() ? DRIVE_UNKNOWN : DRIVE_NO_ROOT_DIR;
+  machine_drives_once();
   if (is_registered(letter)) return DRIVE_CDROM;
   if (path::drive_root(letter)) return DRIVE_FIXED;
   return DRIVE_NO_ROOT_DIR;

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
+#include "../src/cd_reader.h"
+#include "../src/internal.h"
+#include "platform/clock.h"
+#include "platform/log_capture.h"
 #include "platform/media/drives.h"
 #include "platform/media/notify.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "testkit/discs.h"
 #include "testkit/home.h"
 
@@ -150,4 +157,139 @@ TEST(DiscFixtures, VideoCdAndCdExtraTrees) {
   ASSERT_TRUE(extra);
   EXPECT_TRUE(extra->tracks[0].audio);
   EXPECT_FALSE(extra->tracks.back().audio);
+}
+
+namespace {
+
+// The machine's CD drives, with device files of a temporary folder standing in for the
+// system's list (a device is only opened here; its disc is asked of the probe below).
+class MachineDrives : public testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("ZENTARO_CD_DEVICES");
+    for (const char* name : {"sr0", "sr1"}) std::ofstream(dir_ / name) << "";
+    media::detail::set_drive_lister([this] {
+      std::lock_guard g(mu_);
+      return listed_;
+    });
+    media::detail::set_disc_probe([this](const std::string& device) -> std::optional<media::DiscDescriptor> {
+      if (device != dev("sr1")) return std::nullopt;
+      media::DiscDescriptor d;
+      d.tracks = {{1, true, 150}};
+      d.leadout = 4650;
+      return d;
+    });
+    (void)media::optical_drives();  // this process's first look, with nothing listed yet
+  }
+  void TearDown() override {
+    for (char c : media::optical_drives()) media::remove_optical_drive(c);  // nothing left polling
+    media::detail::set_drive_lister(nullptr);
+    media::detail::set_disc_probe(nullptr);
+    setenv("ZENTARO_CD_DEVICES", "", 1);
+  }
+  std::string dev(const char* name) const { return (dir_ / name).string(); }
+  void list(std::vector<std::string> devices) {
+    std::lock_guard g(mu_);
+    listed_ = std::move(devices);
+  }
+  static void set_devices(const std::string& value) {
+    platform::registry::Key::create(HKEY_CURRENT_USER, "Software\\Zentaro\\Drives").set_string("CdDevices", value);
+  }
+  static std::string device_of(char letter) {
+    auto disc = media::disc_in(letter);
+    return disc ? disc->audio_source() : std::string();
+  }
+
+  testkit::TempHome home_;
+  platform::ScopedVirtualClock clock_;  // the drives are looked at on it, never by themselves
+  fs::path dir_ = testkit::make_temp_dir();
+  std::mutex mu_;
+  std::vector<std::string> listed_;
+};
+
+}  // namespace
+
+// New drives take the free letters after those in use, in the order listed; a drive keeps
+// its letter at every later start, and the letter of a drive taken out goes.
+TEST_F(MachineDrives, LettersFollowTheListedOrderAfterTheTakenOnes) {
+  ASSERT_TRUE(media::add_optical_drive('D'));
+  ASSERT_TRUE(platform::path::set_drive('E', dir_));
+  list({dev("sr0"), dev("sr1")});
+  EXPECT_EQ(media::add_machine_drives(), (std::vector<char>{'F', 'G'}));
+  EXPECT_EQ(media::drive_type("F:\\"), media::DRIVE_CDROM);
+  EXPECT_EQ(media::drive_type("G:"), media::DRIVE_CDROM);
+  EXPECT_EQ(media::disc_in('F'), nullptr);  // no disc in sr0
+  EXPECT_EQ(device_of('G'), dev("sr1"));
+  EXPECT_EQ(media::add_machine_drives(), (std::vector<char>{'F', 'G'}));  // a later start
+
+  list({dev("sr1")});
+  EXPECT_EQ(media::add_machine_drives(), std::vector<char>{'G'});
+  EXPECT_EQ(media::drive_type("F:"), media::DRIVE_NO_ROOT_DIR);
+  EXPECT_EQ(media::optical_drives(), (std::vector<char>{'D', 'G'}));  // the fixture drive stays
+  EXPECT_EQ(platform::path::drive_root('E'), dir_);
+
+  list({dev("sr0"), dev("sr1")});  // plugged in again
+  EXPECT_EQ(media::add_machine_drives(), (std::vector<char>{'F', 'G'}));
+}
+
+// The setting lists the devices in place of the system's list: in its order, blanks
+// around names ignored; an empty list serves none and takes back the letters given.
+TEST_F(MachineDrives, TheSettingsListWins) {
+  list({dev("sr0"), dev("sr1")});
+  set_devices(dev("sr1"));
+  EXPECT_EQ(media::add_machine_drives(), std::vector<char>{'D'});
+  EXPECT_EQ(device_of('D'), dev("sr1"));
+  EXPECT_FALSE(media::is_optical_drive('E'));
+
+  set_devices(" " + dev("sr1") + " ; " + dev("sr0") + ";" + dev("sr1"));
+  EXPECT_EQ(media::add_machine_drives(), (std::vector<char>{'D', 'E'}));
+
+  set_devices("");
+  EXPECT_TRUE(media::add_machine_drives().empty());
+  EXPECT_TRUE(media::optical_drives().empty());
+  EXPECT_FALSE(platform::path::drive_root('D'));
+}
+
+// A device that cannot be opened is left out with one line saying why; the next one
+// still gets the first free letter.
+TEST_F(MachineDrives, ADeviceThatCannotBeOpenedIsSkippedWithOneLogLine) {
+  list({dev("gone"), dev("sr1")});
+  platform::ScopedLogCapture log;
+  EXPECT_EQ(media::add_machine_drives(), std::vector<char>{'D'});
+  EXPECT_EQ(device_of('D'), dev("sr1"));
+  size_t lines = 0;
+  for (const std::string& line : log.lines()) lines += line.find(dev("gone")) != std::string::npos;
+  EXPECT_EQ(lines, 1u);
+  EXPECT_TRUE(log.contains("cannot be opened"));
+}
+
+// Without drives nothing changes, and a letter a program gave a device itself is its own.
+TEST_F(MachineDrives, NoDriveChangesNothing) {
+  ASSERT_TRUE(media::add_optical_drive('D'));
+  ASSERT_TRUE(media::add_device_drive('E', dev("sr1")));
+  const auto drives = platform::path::drives();
+  EXPECT_TRUE(media::add_machine_drives().empty());
+  EXPECT_EQ(platform::path::drives(), drives);
+  EXPECT_EQ(media::optical_drives(), (std::vector<char>{'D', 'E'}));
+  EXPECT_EQ(device_of('E'), dev("sr1"));
+  list({dev("sr1")});  // served through the program's letter while listed, and left to it
+  EXPECT_EQ(media::add_machine_drives(), std::vector<char>{'E'});
+  list({});
+  EXPECT_TRUE(media::add_machine_drives().empty());
+  EXPECT_EQ(device_of('E'), dev("sr1"));
+}
+
+// A process serves the machine's drives on its first look at its drives; the letters it
+// gives are everyone's.
+TEST_F(MachineDrives, AnotherProcessServesThemOnItsFirstLook) {
+  setenv("ZENTARO_CD_DEVICES", dev("sr1").c_str(), 1);
+  const std::string prog = (testkit::bin_dir() / "media_test_helper").string() + " drives";
+  FILE* p = popen(prog.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[64];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  EXPECT_EQ(pclose(p), 0);
+  EXPECT_EQ(out, "D\n");
+  EXPECT_EQ(device_of('D'), dev("sr1"));
 }

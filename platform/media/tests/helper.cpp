@@ -2,12 +2,19 @@
 // until its standard input closes.
 //   media_test_helper hold <drive> shared|alone
 // Prints "open <error>\n" once the open was tried.
+//   media_test_helper drives
+// Prints the letters of the optical drives, one a line.
 #include <cstdio>
 #include <cstring>
 
+#include "platform/media/drives.h"
 #include "platform/media/mci.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "drives") == 0) {
+    for (char c : platform::media::optical_drives()) std::printf("%c\n", c);
+    return 0;
+  }
   if (argc != 4 || std::strcmp(argv[1], "hold") != 0) return 2;
   MCI_OPEN_PARMSA op{};
   op.lpstrDeviceType = "cdaudio";

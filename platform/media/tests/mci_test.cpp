@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -488,6 +490,54 @@ TEST_F(MciTest, CdAudioWhoseDiscCannotBeReadOrGoesNotifiesAFailure) {
     EXPECT_NE(status(id, MCI_STATUS_MODE), MCI_MODE_PLAY);
     EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, MCI_WAIT, 0), 0u);
   }
+}
+
+// The machine's real CD drive with an audio CD in it, served as a drive letter: the device
+// gives the disc's table of contents, and a second of its first audio track plays through
+// the output device. Machines without a drive (CI, most build machines) skip it, saying so.
+TEST_F(MciTest, RealCdDriveGivesItsTableOfContentsAndPlays) {
+  testkit::TempHome home;
+  const fs::path played = home.path() / "played.raw";
+  media::sound::write_settings(soundtest::alsa_files(played, "/dev/null"));
+  const char* was = std::getenv("ZENTARO_CD_DEVICES");
+  const std::string before = was ? was : "";
+  unsetenv("ZENTARO_CD_DEVICES");  // the machine's own list
+  const std::vector<char> letters = media::add_machine_drives();
+  struct Restore {  // nothing of the drive left looking at the test's clock
+    ~Restore() {
+      for (char c : letters) media::remove_optical_drive(c);
+      setenv("ZENTARO_CD_DEVICES", before.c_str(), 1);
+    }
+    const std::vector<char>& letters;
+    const std::string& before;
+  } restore{letters, before};
+  if (letters.empty()) GTEST_SKIP() << "no real CD drive on this machine (as on CI machines)";
+  const auto disc = media::disc_in(letters[0]);
+  if (!disc) GTEST_SKIP() << "no readable disc in the real CD drive " << letters[0] << ":";
+  const media::DiscDescriptor toc = disc->descriptor();
+  const auto audio = std::find_if(toc.tracks.begin(), toc.tracks.end(), [](const media::TocEntry& t) { return t.audio; });
+  if (audio == toc.tracks.end()) GTEST_SKIP() << "the disc in the real CD drive has no audio track";
+
+  MCIDEVICEID id = 0;
+  const std::string drive = std::string(1, letters[0]) + ":";
+  ASSERT_EQ(open_cd(&id, drive.c_str()), 0u);
+  ASSERT_EQ(set_format(id, MCI_FORMAT_TMSF), 0u);
+  EXPECT_EQ(status(id, MCI_STATUS_NUMBER_OF_TRACKS), toc.tracks.size());
+  const uint32_t frames = *toc.track_length(audio->track);
+  EXPECT_EQ(status(id, MCI_STATUS_LENGTH, static_cast<DWORD>(audio->track)),
+            MCI_MAKE_MSF(frames / 75 / 60, frames / 75 % 60, frames % 75));
+  const auto t = static_cast<BYTE>(audio->track);
+  ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(t, 0, 0, 0), MCI_MAKE_TMSF(t, 0, 1, 0)), 0u);
+  clock_->advance(1001);
+  auto msgs = rec_.wait_for(1);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].wparam, media::MCI_NOTIFY_SUCCESSFUL);
+  constexpr uintmax_t kSecond = 44100 * 4;
+  EXPECT_TRUE(soundtest::eventually([&] {
+    std::error_code ec;
+    return fs::file_size(played, ec) >= kSecond && !ec;
+  })) << "a second of the track's sound reached the output device";
+  EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, MCI_WAIT, 0), 0u);
 }
 
 // Device classes set to "simulated" keep time and notify as before, but make no sound,

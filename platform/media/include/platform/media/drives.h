@@ -106,6 +106,18 @@ bool add_optical_drive(char letter);
 // such drive of the process on; it raises WM_DEVICECHANGE as inserting and ejecting do.
 bool add_device_drive(char letter, const std::string& device);
 constexpr uint64_t kMediaPollMs = 1000;
+// Serves the machine's CD drives as drive letters (add_device_drive). The devices are the
+// ones HKCU "Software\Zentaro\Drives" value "CdDevices" lists (paths separated by ';', in
+// order; an empty value: none), else the optical drives the system lists (/dev/sr0 ...).
+// The environment variable ZENTARO_CD_DEVICES, when set, stands for the value (the test
+// programs set it empty, so that a machine's drive does not take letters in their tests).
+// A device keeps the letter it has; a new one takes the first letter from D: that the
+// drive table does not use, in the list's order. A device that cannot be opened is
+// skipped (one log line). Letters this gave earlier to devices no longer listed go.
+// Returns the letters now served, in the list's order. Done once in each process on its
+// first look at its drives (the queries below), which also starts looking for discs there;
+// call it again after changing the setting.
+std::vector<char> add_machine_drives();
 // Forgets the drive (and its letter).
 bool remove_optical_drive(char letter);
 std::vector<char> optical_drives();
