@@ -13,6 +13,7 @@
 // the window between uses.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 
 #include "platform/classlib/controls.h"
@@ -34,6 +35,10 @@ void SkinButton(std::unique_ptr<CSkinDispatch>& skin, HWND button, LONG look, LO
 // Announces this library to the UI library's start-up object (made once per window
 // object): the library's instance handle and the running application's thread.
 void AnnounceModule(std::unique_ptr<CSkinDispatch>& startup);
+// Makes a window's tool tips: one tool per control, its text asked of the window when shown.
+void AddToolTips(CToolTipCtrl& tips, CWnd* window, std::initializer_list<int> controls);
+// Answers a tool tip's TTN_NEEDTEXT with string `text` of this library (0: not ours).
+BOOL FillToolTip(NMHDR* header, UINT text, LRESULT* result);
 }  // namespace screenpane
 
 // The entry of numbers on the keypad: ">10" starts a two-digit entry; otherwise one digit
@@ -82,6 +87,7 @@ class CVcdControlDlg : public CDialog {
   void OnCancel() override { DestroyWindow(); }
   BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL OnNotify(WPARAM wparam, LPARAM lparam, LRESULT* result) override;
   LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) override;
 
  private:
@@ -92,6 +98,7 @@ class CVcdControlDlg : public CDialog {
   int m_nOffsetX = 0, m_nOffsetY = 0;
   int m_nTopmost = 0;
   CKeypadEntry m_entry;
+  CToolTipCtrl m_tips;
   std::unique_ptr<CSkinDispatch> m_pStartup;
   std::unique_ptr<CSkinDispatch> m_pReturnSkin;
   LONG m_nReturnCookie = 0;
@@ -238,6 +245,7 @@ class CScreenPane : public CDialog {
   HMENU m_hCfgMenu = nullptr;
   CComboBox m_menuCombo, m_sceneCombo, m_audioCombo;
   CKeyRelayButton m_pbcButton;
+  CToolTipCtrl m_tips;
   // The UI library's skins of "CFG" and RETURN2 (plain buttons without the library).
   std::unique_ptr<CSkinDispatch> m_pCfgSkin, m_pReturnSkin;
   LONG m_nCfgCookie = 0, m_nReturnCookie = 0;

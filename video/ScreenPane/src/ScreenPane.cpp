@@ -96,6 +96,13 @@ void screenpane::AnnounceModule(std::unique_ptr<CSkinDispatch>& startup) {
                       static_cast<LONG>(app ? app->GetThreadId() : 0));
 }
 
+void screenpane::AddToolTips(CToolTipCtrl& tips, CWnd* window, std::initializer_list<int> controls) {
+  if (tips.m_hWnd || !tips.Create(window)) return;
+  tips.Activate(TRUE);
+  for (int id : controls)
+    if (CWnd* control = window->GetDlgItem(id)) tips.AddTool(control, LPSTR_TEXTCALLBACK);
+}
+
 namespace {
 
 CString LoadText(UINT id) {
@@ -213,6 +220,7 @@ BOOL CScreenPane::OnInitDialog() {
   m_pbcButton.SubclassDlgItem(kPbcButton, this);
   SkinButton(m_pCfgSkin, Item(kCfgButton), 1539, 1, 65537, 255, &m_nCfgCookie);
   SkinButton(m_pReturnSkin, Item(kReturnButton), 1536, 1024, 16, 0x80000, &m_nReturnCookie);
+  AddToolTips(m_tips, this, {kCloseButton, kMaxButton, kReturnButton, kPbcButton, kEffectButton});
   SetAudioComboBox();
   m_audioCombo.SetCurSel(2);
   for (int id : {kMenuCombo, kSceneCombo, kAudioCombo})
@@ -917,9 +925,19 @@ BOOL CScreenPane::OnCommand(WPARAM wparam, LPARAM lparam) {
   }
 }
 
-int CScreenPane::OnToolTips(UINT, NMHDR* header, LRESULT* result) {
+BOOL screenpane::FillToolTip(NMHDR* header, UINT text, LRESULT* result) {
   auto* info = reinterpret_cast<NMTTDISPINFO*>(header);
-  if (!(info->uFlags & TTF_IDISHWND)) return FALSE;
+  if (!text || !(info->uFlags & TTF_IDISHWND)) return FALSE;
+  const CString s = LoadText(text);
+  std::strncpy(info->szText, s.c_str(), sizeof info->szText - 1);
+  info->szText[sizeof info->szText - 1] = '\0';
+  info->lpszText = info->szText;
+  info->hinst = nullptr;
+  if (result) *result = 0;
+  return TRUE;
+}
+
+int CScreenPane::OnToolTips(UINT, NMHDR* header, LRESULT* result) {
   UINT text = 0;
   switch (::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom))) {
     case kCloseButton: text = 13; break;
@@ -929,13 +947,7 @@ int CScreenPane::OnToolTips(UINT, NMHDR* header, LRESULT* result) {
     case kEffectButton: text = 15; break;
     default: return FALSE;
   }
-  const CString s = LoadText(text);
-  std::strncpy(info->szText, s.c_str(), sizeof info->szText - 1);
-  info->szText[sizeof info->szText - 1] = '\0';
-  info->lpszText = info->szText;
-  info->hinst = nullptr;
-  if (result) *result = 0;
-  return TRUE;
+  return FillToolTip(header, text, result);
 }
 
 BOOL CScreenPane::OnNotify(WPARAM wparam, LPARAM lparam, LRESULT* result) {
@@ -946,6 +958,7 @@ BOOL CScreenPane::OnNotify(WPARAM wparam, LPARAM lparam, LRESULT* result) {
 
 BOOL CScreenPane::PreTranslateMessage(MSG* msg) {
   if (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd)) {
+    if (m_tips.m_hWnd) m_tips.RelayEvent(msg);
     const bool key = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
     if ((key && msg->wParam == VK_F10 && ShiftHeld()) || msg->message == WM_CONTEXTMENU) {
       ::SendMessage(m_hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), -1);

@@ -87,6 +87,7 @@ BOOL CVcdControlDlg::OnInitDialog() {
   ::SetWindowText(m_hWnd, "");
   screenpane::SkinButton(m_pReturnSkin, ::GetDlgItem(m_hWnd, kReturn), 1536, 1024, 16, 0x80000,
                          &m_nReturnCookie);
+  screenpane::AddToolTips(m_tips, this, {kClose, kReturn});
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, 123, 230, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT c;
   ::GetClientRect(m_hWnd, &c);
@@ -142,11 +143,21 @@ BOOL CVcdControlDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
 }
 
 BOOL CVcdControlDlg::PreTranslateMessage(MSG* msg) {
+  if (m_tips.m_hWnd && (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) m_tips.RelayEvent(msg);
   if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == SC_CLOSE) {
     DestroyWindow();
     return TRUE;
   }
   return CDialog::PreTranslateMessage(msg);
+}
+
+BOOL CVcdControlDlg::OnNotify(WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  auto* header = reinterpret_cast<NMHDR*>(lparam);
+  if (header && header->code == TTN_NEEDTEXT) {
+    const int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom));
+    return screenpane::FillToolTip(header, id == kClose ? 13 : id == kReturn ? 16 : 0, result);
+  }
+  return CDialog::OnNotify(wparam, lparam, result);
 }
 
 LRESULT CVcdControlDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM, bool*) {

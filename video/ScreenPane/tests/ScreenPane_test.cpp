@@ -22,6 +22,8 @@
 #include "platform/shell/system.h"
 #include "platform/ui.h"
 #include "platform/ui/pictures.h"
+#include "platform/controls/common_controls.h"
+#include "platform/controls/menu.h"
 #include "testkit/generated_media.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
@@ -40,6 +42,55 @@ constexpr UINT kItemStarted = WM_USER + 110;
 constexpr WPARAM kNumpad0 = 0x60;
 
 LRESULT notify_proc(HWND h, UINT msg, WPARAM w, LPARAM l) { return DefWindowProc(h, msg, w, l); }
+
+// The tool tip window that `owner` made.
+HWND TipOf(HWND owner) {
+  std::pair<HWND, HWND> search{owner, nullptr};
+  EnumThreadWindows(
+      platform::ui::current_thread_id(),
+      [](HWND h, LPARAM l) -> BOOL {
+        auto* s = reinterpret_cast<std::pair<HWND, HWND>*>(l);
+        char name[64] = {};
+        GetClassName(h, name, sizeof name);
+        if (std::string(name) == TOOLTIPS_CLASS && GetWindow(h, GW_OWNER) == s->first) s->second = h;
+        return s->second == nullptr;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+// The text a tool tip shows for one of its owner's controls (asked of the owner).
+std::string TipText(HWND owner, int control) {
+  TOOLINFO ti;
+  char text[100] = {};
+  ti.hwnd = owner;
+  ti.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(owner, control));
+  ti.uFlags = TTF_IDISHWND;
+  ti.lpszText = text;
+  SendMessage(TipOf(owner), TTM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(&ti));
+  return text;
+}
+
+// While a popup menu of the window runs its loop: where it is and its picture; then it is
+// closed as Escape would.
+constexpr UINT kMenuProbe = WM_APP + 40;
+WNDPROC g_pane_proc = nullptr;
+RECT g_popup_rect{};
+platform::gdi::Surface g_popup_shot;
+LRESULT probing_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_INITMENUPOPUP) PostMessage(h, kMenuProbe, 0, 0);
+  if (msg == kMenuProbe) {
+    HWND popup = FindWindow("#32768", nullptr);
+    if (popup) {
+      GetWindowRect(popup, &g_popup_rect);
+      UpdateWindow(popup);
+      platform::ui::capture_window(popup, g_popup_shot);
+    }
+    EndMenu();
+    return 0;
+  }
+  return CallWindowProc(g_pane_proc, h, msg, w, l);
+}
 
 class VcdWindow : public ::testing::Test {
  protected:
@@ -415,6 +466,58 @@ TEST_F(VcdWindow, PicturesOfTheWindowWithAndWithoutTheExtraPanel) {
   ::SendMessage(pane_->m_hWnd, WM_COMMAND, kPbcButton, 0);
   Run();
   testkit::expect_golden(Capture(pane_->m_hWnd), goldens / "window.png");
+}
+
+// Tool tips of the window and of its keypad, shown when the mouse rests on a button; and
+// Shift+F10 opens the context menu at the client area's corner, as a right click would.
+TEST_F(VcdWindow, ToolTipsNameTheButtonsAndShiftF10OpensTheContextMenu) {
+  ASSERT_EQ(pane_->Open(Root().c_str()), 1);
+  ASSERT_EQ(pane_->Play(), 1);
+  Run();
+  Key(kNumpad0);
+  Key(kNumpad0 + 7);  // list 2, which has a Return
+  ASSERT_EQ(Playing(), "AVSEQ02.DAT");
+  HWND pane = pane_->m_hWnd;
+  ASSERT_NE(TipOf(pane), nullptr);
+  EXPECT_EQ(TipText(pane, kCloseButton), "Close");
+  EXPECT_EQ(TipText(pane, kPbcButton), "Close extra menu");
+  ::SendMessage(pane, WM_COMMAND, kPbcButton, 0);
+  EXPECT_EQ(TipText(pane, kPbcButton), "Open extra menu");
+  ::SendMessage(pane, WM_COMMAND, kPbcButton, 0);
+
+  // the mouse rests on RETURN2: after the tip's delay it shows "Return to menu"
+  const CRect button = ChildRect(kReturnButton);
+  platform::ui::user_mouse(button.CenterPoint(), WM_MOUSEMOVE);
+  platform::ui::pump_waiting_messages();
+  clock_->advance(500);
+  platform::ui::pump_waiting_messages();
+  HWND tip = TipOf(pane);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(TipText(pane, kReturnButton), "Return to menu");
+  testkit::expect_golden(Capture(tip), fs::path(ZENTARO_SCREENPANE_GOLDENS) / "tooltip_return.png");
+
+  // the keypad's two named buttons
+  ::SendMessage(pane, WM_LBUTTONDOWN, 0, MAKELPARAM(100, 60));
+  HWND keypad = pane_->Keypad()->m_hWnd;
+  ASSERT_TRUE(IsWindowVisible(keypad));
+  EXPECT_EQ(TipText(keypad, CVcdControlDlg::kClose), "Close");
+  EXPECT_EQ(TipText(keypad, CVcdControlDlg::kReturn), "Return to menu");
+  EXPECT_EQ(TipText(keypad, CVcdControlDlg::kFirstDigit), "") << "digits have no tip";
+  pane_->Keypad()->DestroyWindow();
+
+  // Shift+F10 through the program's loop
+  g_pane_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&probing_proc)));
+  g_popup_rect = {};
+  SetForegroundWindow(pane);
+  platform::ui::user_keys(pane, {VK_SHIFT, VK_F10});
+  platform::ui::pump_waiting_messages();
+  SetWindowLongPtr(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_pane_proc));
+  POINT corner{0, 0};
+  ClientToScreen(pane, &corner);
+  EXPECT_EQ(g_popup_rect.left, corner.x + 5);
+  EXPECT_EQ(g_popup_rect.top, corner.y + 5);
+  testkit::expect_golden(g_popup_shot, fs::path(ZENTARO_SCREENPANE_GOLDENS) / "context_menu.png");
 }
 
 // The window's own pictures: the hand over a hot spot (pointing with its fingertip), the
