@@ -72,11 +72,12 @@ std::string TipText(HWND owner, int control) {
 }
 
 // While a popup menu of the window runs its loop: where it is and its picture; then it is
-// closed as Escape would.
+// closed as Escape would, or its first item is chosen with the keys.
 constexpr UINT kMenuProbe = WM_APP + 40;
 WNDPROC g_pane_proc = nullptr;
 RECT g_popup_rect{};
 platform::gdi::Surface g_popup_shot;
+bool g_choose_first = false;
 LRESULT probing_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_INITMENUPOPUP) PostMessage(h, kMenuProbe, 0, 0);
   if (msg == kMenuProbe) {
@@ -86,7 +87,10 @@ LRESULT probing_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       UpdateWindow(popup);
       platform::ui::capture_window(popup, g_popup_shot);
     }
-    EndMenu();
+    if (g_choose_first)
+      platform::ui::user_keys(h, {VK_DOWN}), platform::ui::user_keys(h, {VK_RETURN});
+    else
+      EndMenu();
     return 0;
   }
   return CallWindowProc(g_pane_proc, h, msg, w, l);
@@ -518,6 +522,33 @@ TEST_F(VcdWindow, ToolTipsNameTheButtonsAndShiftF10OpensTheContextMenu) {
   EXPECT_EQ(g_popup_rect.left, corner.x + 5);
   EXPECT_EQ(g_popup_rect.top, corner.y + 5);
   testkit::expect_golden(g_popup_shot, fs::path(ZENTARO_SCREENPANE_GOLDENS) / "context_menu.png");
+}
+
+// The CFG button's menu opens at the cursor; its first item, chosen with the keys, asks the
+// caller for the option window.
+TEST_F(VcdWindow, TheCfgMenuOpensAtTheCursorAndItsFirstItemAsksForTheOptions) {
+  pane_->SetNotifyHwnd(notify_);
+  ASSERT_EQ(pane_->Open(Root().c_str()), 1);
+  HWND pane = pane_->m_hWnd;
+  const CRect cfg = ChildRect(kCfgButton);
+  SetCursorPos(cfg.left + 3, cfg.top + 3);
+  g_pane_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&probing_proc)));
+  g_popup_rect = {};
+  g_choose_first = true;
+  ::SendMessage(pane, WM_COMMAND, MAKEWPARAM(kCfgButton, BN_CLICKED),
+                reinterpret_cast<LPARAM>(::GetDlgItem(pane, kCfgButton)));
+  g_choose_first = false;
+  SetWindowLongPtr(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_pane_proc));
+  EXPECT_EQ(g_popup_rect.left, cfg.left + 3);
+  EXPECT_EQ(g_popup_rect.top, cfg.top + 3);
+  testkit::expect_golden(g_popup_shot, fs::path(ZENTARO_SCREENPANE_GOLDENS) / "cfg_menu.png");
+  MSG chosen{};
+  while (PeekMessage(&chosen, pane, 0, 0, PM_REMOVE)) DispatchMessage(&chosen);  // the command
+  const UINT request = RegisterWindowMessage("WM_PREFSSHEET_REQUESTED");
+  MSG m{};
+  ASSERT_TRUE(PeekMessage(&m, notify_, request, request, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 5u) << "CONFIG...: the picture quality page";
 }
 
 // The window's own pictures: the hand over a hot spot (pointing with its fingertip), the
