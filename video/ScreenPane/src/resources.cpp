@@ -157,19 +157,8 @@ uint32_t Monitor(double x, double y, bool disc) {
   return 0;
 }
 
-std::string MonitorIcon(bool disc) {
-  std::vector<platform::res::IconImage> images;
-  for (int size : {32, 16}) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);
-    const double step = 32.0 / size;
-    for (int y = 0; y < size; ++y)
-      for (int x = 0; x < size; ++x)
-        pixels[static_cast<size_t>(y) * size + x] =
-            Monitor((x + 0.5) * step, (y + 0.5) * step, disc);
-    images.push_back({0, 0, platform::res::icon_bmp(size, size, pixels.data())});
-  }
-  return platform::res::encode_icon(images);
-}
+uint32_t MonitorWithDisc(double x, double y) { return Monitor(x, y, true); }
+uint32_t MonitorWithPlayMark(double x, double y) { return Monitor(x, y, false); }
 
 }  // namespace
 
@@ -198,9 +187,9 @@ void RegisterResources() {
     platform::res::add_resource(kModule, platform::res::kCursor, LANGID_ENGLISH_US, kHotSpotCursor,
                                 HandCursor());
     platform::res::add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, kLargeIcon,
-                                MonitorIcon(true));
+                                platform::res::draw_icon(MonitorWithDisc));
     platform::res::add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, kSmallIcon,
-                                MonitorIcon(false));
+                                platform::res::draw_icon(MonitorWithPlayMark));
     return true;
   }();
   (void)registered;
