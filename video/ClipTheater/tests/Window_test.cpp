@@ -12,6 +12,7 @@
 
 #include "Geometry.h"
 #include "PlayerLook.h"
+#include "PlayerMenus.h"
 #include "common/RegistryKey.h"
 #include "outside/MarkerGate.h"
 #include "outside/SpinKnob.h"
@@ -23,6 +24,7 @@
 #include "platform/kernel.h"
 #include "platform/media/sound_settings.h"
 #include "platform/registry.h"
+#include "platform/resources.h"
 #include "platform/ui.h"
 #include "platform/ui/input.h"
 #include "platform/ui/paint.h"
@@ -62,6 +64,8 @@ class PlayerWindow : public Disc {
   void TearDown() override {
     if (window && window->m_hWnd) window->DestroyWindow();
     window.reset();
+    ReleaseUiLibrary();
+    platform::res::set_language(LANGID_ENGLISH_US);
     Disc::TearDown();
   }
   void Open() {
@@ -113,6 +117,8 @@ class PlayerWindow : public Disc {
     window.reset();
     if (!previous_.empty()) std::filesystem::current_path(previous_);
     if (!work_.empty()) std::filesystem::remove_all(work_);
+    previous_.clear();
+    work_.clear();
     if (com_) CoUninitialize();
     com_ = false;
   }
@@ -177,6 +183,38 @@ TEST_F(PlayerWindow, FullAndSimpleFormsHaveTheStandardSizes) {
   EXPECT_EQ(at.x, 36);
   EXPECT_EQ(at.y, client.bottom - 34);
   ReleaseUiLibrary();
+}
+
+// In Japanese the window, its menus and its tips take the Japanese resources.
+TEST_F(PlayerWindow, InJapaneseTheWindowMenusAndTipsUseTheJapaneseTexts) {
+  platform::res::set_language(LANGID_JAPANESE);
+  WithUiLibrary();
+  Open();
+  char caption[64] = {};
+  GetWindowText(dlg().m_hWnd, caption, sizeof caption);
+  EXPECT_STREQ(caption, "ビデオCDプレーヤー");
+  EXPECT_EQ(Text(kMenuLabel), "メニュー");
+  EXPECT_EQ(Text(kTrackLabel), "TRACK") << "the display keeps its words";
+  auto* audio = static_cast<CComboBox*>(dlg().GetDlgItem(kAudioCombo));
+  CString stereo;
+  audio->GetLBText(2, stereo);
+  EXPECT_EQ(stereo, "ステレオ");
+  char tip[128] = {};
+  TOOLINFO ti;
+  ti.hwnd = dlg().m_hWnd;
+  ti.uId = reinterpret_cast<UINT_PTR>(dlg().GetDlgItem(kPlay)->m_hWnd);
+  ti.lpszText = tip;
+  SendMessage(dlg().ToolTip().m_hWnd, TTM_GETTEXT, sizeof tip, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_STREQ(tip, "再生");
+  HMENU menu = ComposePlayerMenu(PlayerMenu::Window, {});
+  char item[64] = {};
+  GetMenuString(menu, kCmdPlay, item, sizeof item, MF_BYCOMMAND);
+  EXPECT_STREQ(item, "再生(&P)\tCtrl+R");
+  DestroyMenu(menu);
+  platform::gdi::Surface shot;
+  Paint();
+  ASSERT_TRUE(platform::ui::capture_window(dlg().m_hWnd, shot));
+  testkit::expect_golden(shot, std::filesystem::path(CLIPTHEATER_GOLDENS) / "full_ja.png");
 }
 
 // The frame around the picture and its two panel-coloured strips, the idle picture while no
