@@ -683,9 +683,16 @@ TEST_F(PlayerWindow, TheOptionWindowsOkAppliesTheSettingsAndCancelDoesNot) {
 TEST_F(PlayerWindow, ADoubleClickOnThePictureZoomsItAndAnotherOneComesBack) {
   Open();
   const RECT before = WindowRect(dlg().m_hWnd);
+  // another program's window in front: the zoomed picture comes to the front
+  HWND other = CreateWindowEx(0, "Static", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                              nullptr, nullptr);
+  SetForegroundWindow(other);
+  ASSERT_EQ(GetForegroundWindow(), other);
   dlg().SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(200, 100));
   dlg().SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(200, 100));
   EXPECT_TRUE(dlg().IsZoomed());
+  EXPECT_EQ(GetForegroundWindow(), dlg().m_hWnd);
+  DestroyWindow(other);
   EXPECT_TRUE(IsZoomed(dlg().m_hWnd));
   EXPECT_FALSE(GetWindowLong(dlg().m_hWnd, GWL_STYLE) & WS_CAPTION);
   EXPECT_FALSE(IsWindowVisible(dlg().GetDlgItem(kPlay)->m_hWnd));
