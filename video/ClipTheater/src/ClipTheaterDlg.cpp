@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "ClipTheaterApp.h"
 #include "DriveSelectDlg.h"
@@ -65,10 +66,28 @@ bool ReadGeometry(BYTE (&geometry)[48]) {
   return false;
 }
 
-// The module of the window's template, its resources registered.
-const char* ResourceModule() {
-  RegisterResources();
-  return kModule;
+// A dialog of the program's templates whose controls `fill` sets when it opens.
+class CFilledDlg : public CDialog {
+ public:
+  CFilledDlg(UINT id, HWND parent, std::function<void(CFilledDlg&)> fill)
+      : CDialog(ResourceModule(), id, parent), m_fill(std::move(fill)) {}
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    m_fill(*this);
+    return TRUE;
+  }
+
+ private:
+  std::function<void(CFilledDlg&)> m_fill;
+};
+
+// The program icon in the static control `id`.
+void PutIcon(CDialog& dlg, int id) {
+  if (HICON icon = static_cast<HICON>(
+          LoadImage(kModule, MAKEINTRESOURCE(kIconMain), IMAGE_ICON, 32, 32, LR_SHARED)))
+    dlg.SendDlgItemMessage(id, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
 }
 
 // The first of two digits typed on the numeric pad; one entry for the whole program.
@@ -102,15 +121,7 @@ int WindowWidthLessClient(HWND hwnd) {
 namespace cliptheater {
 
 void ShowAbout(HWND owner) {
-  DialogTemplate t;
-  t.caption = "About VIDEO CD Player";
-  t.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  t.cx = 200;
-  t.cy = 62;
-  t.items.push_back({-1, "Static", "VIDEO CD Player Version 3.0", SS_LEFT, 0, 40, 10, 150, 8});
-  t.items.push_back({-1, "Static", "Zentaro for Linux", SS_LEFT, 0, 40, 24, 150, 8});
-  t.items.push_back({IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 143, 41, 50, 14});
-  CDialog about(std::move(t), owner);
+  CFilledDlg about(kAboutTemplate, owner, [](CFilledDlg& d) { PutIcon(d, kAboutIcon); });
   about.DoModal();
 }
 
@@ -594,24 +605,18 @@ void CClipTheaterDlg::OnDiscProperty() {
     m_dwTotalBytes = m_discInfo.GetTotalBytes();
     m_dwTracks = m_discInfo.GetTrackFiles();
   }
-  DialogTemplate t;
-  t.caption = "Disk Property";
-  t.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  t.cx = 200;
-  t.cy = 100;
-  t.items.push_back({1071, "Static", m_strAlbum, SS_LEFT, 0, 40, 8, 150, 8});
-  t.items.push_back({1072, "Static", "Type", SS_LEFT, 0, 10, 26, 50, 8});
-  t.items.push_back({1076, "Edit", VersionText(m_wVersion), WS_DISABLED, 0, 70, 24, 120, 12});
-  t.items.push_back({1074, "Static", "All tracks", SS_LEFT, 0, 10, 42, 50, 8});
-  t.items.push_back({1078, "Edit",
-                     CString::Formatted("%lu", static_cast<unsigned long>(m_dwTracks)), WS_DISABLED,
-                     0, 70, 40, 120, 12});
-  t.items.push_back({1075, "Static", "Size", SS_LEFT, 0, 10, 58, 50, 8});
-  t.items.push_back({1079, "Edit",
-                     CString::Formatted("%lu", static_cast<unsigned long>(m_dwTotalBytes)),
-                     WS_DISABLED, 0, 70, 56, 120, 12});
-  t.items.push_back({IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 140, 80, 50, 14});
-  CDialog property(std::move(t), m_hWnd);
+  CFilledDlg property(kPropertyTemplate, m_hWnd, [this](CFilledDlg& d) {
+    PutIcon(d, kPropertyIcon);
+    d.SetDlgItemText(kPropertyAlbum, m_strAlbum);
+    d.SetDlgItemText(kPropertyTypeLabel, LoadText(123));
+    d.SetDlgItemText(kPropertyTracksLabel, LoadText(125));
+    d.SetDlgItemText(kPropertySizeLabel, LoadText(126));
+    d.SetDlgItemText(kPropertyType, VersionText(m_wVersion));
+    d.SetDlgItemText(kPropertyTracks,
+                     CString::Formatted("%lu", static_cast<unsigned long>(m_dwTracks)));
+    d.SetDlgItemText(kPropertySize,
+                     CString::Formatted("%lu", static_cast<unsigned long>(m_dwTotalBytes)));
+  });
   property.DoModal();
 }
 

@@ -62,6 +62,19 @@ enum : int {
   kToFull = 1078,
 };
 
+// Controls of the About box and the disc property dialog.
+enum : int {
+  kAboutIcon = 1070,
+  kPropertyIcon = 1070,
+  kPropertyAlbum = 1071,
+  kPropertyTypeLabel = 1072,
+  kPropertyTracksLabel = 1074,
+  kPropertySizeLabel = 1075,
+  kPropertyType = 1076,
+  kPropertyTracks = 1078,
+  kPropertySize = 1079,
+};
+
 // Menu commands.
 enum : int {
   kCmdPlay = 32784,

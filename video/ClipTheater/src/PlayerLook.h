@@ -17,6 +17,9 @@ inline constexpr const char* kModule = "ClipTheater";
 
 // Resource ids.
 enum : unsigned {
+  kAboutTemplate = 100,
+  kDriveTemplate = 146,
+  kPropertyTemplate = 149,
   kWindowTemplate = 102,
   kMenus = 132,
   kIconMain = 170,
@@ -28,6 +31,8 @@ enum : unsigned {
 // Makes the program's resources part of its module, in English and Japanese: the pictures
 // above, its strings, the window's template and its menus (once; later calls do nothing).
 void RegisterResources();
+// The program's module, its resources registered (for dialogs made from its templates).
+const char* ResourceModule();
 // String `id` of the program in the current language (English when that language lacks it).
 CString LoadText(unsigned id);
 

@@ -2,12 +2,15 @@
 // and the menus 132 (the context menu, CONFIG and TIME), with the pictures it draws.
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ClipTheaterDlg.h"
+#include "DriveSelectDlg.h"
 #include "PlayerLook.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/menu.h"
+#include "platform/controls/static.h"
 #include "platform/resource_file.h"
 #include "platform/resources.h"
 
@@ -22,6 +25,8 @@ struct Texts {
   const char *ret, *vol, *time_display, *help;
   std::map<unsigned, const char*> strings;
   // menus
+  // the About box, the drive choice and the disc property dialog
+  const char *about_caption, *drive_caption, *drive_prompt, *cancel, *property_caption;
   const char *play, *pause, *stop, *prev, *next, *standard, *restore, *full, *simple, *quality,
       *effects, *marker, *top, *drive, *property, *help_item, *about, *exit, *elapsed, *remaining;
 };
@@ -44,6 +49,9 @@ const Texts kEnglish{"VIDEO CD Player",
                       {117, "Audio"},
                       {120, "VIDEO CD Player"},
                       {121, "Courier New"},
+                      {123, "Type"},
+                      {125, "All tracks"},
+                      {126, "Size"},
                       {128, "Stop"},
                       {129, "Play"},
                       {130, "Pause"},
@@ -67,6 +75,11 @@ const Texts kEnglish{"VIDEO CD Player",
                       {148, "SliderBar"},
                       {150, "Return to Menu"},
                       {151, "Normal Mode / Simple Mode"}},
+                     "About VIDEO CD Player",
+                     "VIDEO CD drive settings",
+                     "Please select the CD-ROM/DVD-ROM drive to play Video CD.",
+                     "Cancel",
+                     "Disk Property",
                      "&Play\tCtrl+R",
                      "P&ause\tCtrl+P",
                      "&Stop\tCtrl+T",
@@ -107,6 +120,9 @@ const Texts kJapanese{
      {117, "音声"},
      {120, "ビデオCDプレーヤー"},
      {121, "Courier New"},
+     {123, "種類"},
+     {125, "全トラック数"},
+     {126, "サイズ"},
      {128, "停止"},
      {129, "再生"},
      {130, "一時停止"},
@@ -130,6 +146,11 @@ const Texts kJapanese{
      {148, "スライダー"},
      {150, "メニューに戻る"},
      {151, "ノーマルモード / シンプルモード"}},
+    "ビデオCDプレーヤーのバージョン情報",
+    "ビデオCDドライブの設定",
+    "ビデオCDを再生する CD-ROM/DVD-ROM ドライブを選んでください。",
+    "キャンセル",
+    "ディスクのプロパティ",
     "再生(&P)\tCtrl+R",
     "一時停止(&A)\tCtrl+P",
     "停止(&S)\tCtrl+T",
@@ -205,6 +226,52 @@ DialogTemplate PlayerTemplate(const Texts& x) {
   return t;
 }
 
+// Template 100: the About box.
+DialogTemplate AboutTemplate(const Texts& x) {
+  DialogTemplate t{
+      x.about_caption, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 200, 62};
+  t.font = x.font;
+  t.point_size = x.point_size;
+  t.items.push_back({kAboutIcon, "Static", "", SS_ICON, 0, 10, 10, 20, 20});
+  t.items.push_back({-1, "Static", "VIDEO CD Player Version 3.0", SS_LEFT, 0, 40, 10, 150, 8});
+  t.items.push_back({-1, "Static", "Zentaro for Linux", SS_LEFT, 0, 40, 24, 150, 8});
+  t.items.push_back({IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 143, 41, 50, 14});
+  return t;
+}
+
+// Template 146: the drive choice.
+DialogTemplate DriveTemplate(const Texts& x) {
+  DialogTemplate t{
+      x.drive_caption, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 200, 70};
+  t.font = x.font;
+  t.point_size = x.point_size;
+  t.items.push_back({-1, "Static", x.drive_prompt, SS_LEFT, 0, 7, 7, 186, 18});
+  t.items.push_back({CDriveSelectDlg::kDriveCombo, "ComboBox", "",
+                     CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 0, 7, 28, 60, 80});
+  t.items.push_back({IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 88, 50, 50, 14});
+  t.items.push_back({IDCANCEL, "Button", x.cancel, BS_PUSHBUTTON | WS_TABSTOP, 0, 143, 50, 50, 14});
+  return t;
+}
+
+// Template 149: the disc property dialog; its labels and values are filled when it opens.
+DialogTemplate PropertyTemplate(const Texts& x) {
+  DialogTemplate t{
+      x.property_caption, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 200, 100};
+  t.font = x.font;
+  t.point_size = x.point_size;
+  t.items.push_back({kPropertyIcon, "Static", "", SS_ICON, 0, 10, 4, 20, 20});
+  t.items.push_back(
+      {kPropertyAlbum, "Static", "VIDEO CD Player Ver 3.0", SS_LEFT, 0, 40, 8, 150, 8});
+  for (const auto& [label, edit, y] : {std::tuple{kPropertyTypeLabel, kPropertyType, 26},
+                                       std::tuple{kPropertyTracksLabel, kPropertyTracks, 42},
+                                       std::tuple{kPropertySizeLabel, kPropertySize, 58}}) {
+    t.items.push_back({label, "Static", "", SS_LEFT, 0, 10, y + 2, 58, 8});
+    t.items.push_back({edit, "Edit", "", WS_DISABLED, 0, 70, y, 120, 12});
+  }
+  t.items.push_back({IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 140, 80, 50, 14});
+  return t;
+}
+
 // Menu 132: the window's context menu, the CONFIG menu and the TIME menu.
 MenuTemplate PlayerMenus(const Texts& x) {
   using Item = MenuTemplateItem;
@@ -266,10 +333,18 @@ void RegisterResources() {
       for (const auto& [id, text] : x->strings) res::add_strings(kModule, lang, {{id, text}});
       res::add_dialog(kModule, lang, kWindowTemplate, PlayerTemplate(*x));
       res::add_menu(kModule, lang, kMenus, PlayerMenus(*x));
+      res::add_dialog(kModule, lang, kAboutTemplate, AboutTemplate(*x));
+      res::add_dialog(kModule, lang, kDriveTemplate, DriveTemplate(*x));
+      res::add_dialog(kModule, lang, kPropertyTemplate, PropertyTemplate(*x));
     }
     return true;
   }();
   (void)registered;
+}
+
+const char* ResourceModule() {
+  RegisterResources();
+  return kModule;
 }
 
 CString LoadText(unsigned id) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "Geometry.h"
@@ -215,6 +216,64 @@ TEST_F(PlayerWindow, InJapaneseTheWindowMenusAndTipsUseTheJapaneseTexts) {
   Paint();
   ASSERT_TRUE(platform::ui::capture_window(dlg().m_hWnd, shot));
   testkit::expect_golden(shot, std::filesystem::path(CLIPTHEATER_GOLDENS) / "full_ja.png");
+}
+
+// What a modal dialog showed: found by its caption from a timer of the modal loop, its
+// texts read and OK pressed.
+struct Shown {
+  std::string caption;
+  std::map<int, std::string> texts;
+};
+Shown g_shown;
+
+// A window whose WM_APP, posted before the dialog opens, is handled inside the dialog's
+// modal loop: it reads the dialog's texts and presses OK (or looks again later).
+LRESULT CloserProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg != WM_APP) return DefWindowProc(h, msg, w, l);
+  HWND d = FindWindowA(nullptr, g_shown.caption.c_str());
+  if (!d) {
+    PostMessage(h, WM_APP, 0, 0);
+    return 0;
+  }
+  for (auto& [id, text] : g_shown.texts) {
+    char buffer[128] = {};
+    GetDlgItemText(d, id, buffer, sizeof buffer);
+    text = buffer;
+  }
+  PostMessage(d, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
+// The disc property dialog, in each language, shows the open disc's properties under its
+// labels.
+TEST_F(PlayerWindow, TheDiscPropertyDialogShowsTheDiscInEachLanguage) {
+  struct Case {
+    LANGID lang;
+    const char *caption, *type;
+  };
+  WNDCLASS wc{};
+  wc.lpfnWndProc = &CloserProc;
+  wc.lpszClassName = "PlayerTestCloser";
+  RegisterClass(&wc);
+  HWND closer =
+      CreateWindowEx(0, "PlayerTestCloser", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr);
+  for (const Case& c : {Case{LANGID_ENGLISH_US, "Disk Property", "Type"},
+                        Case{LANGID_JAPANESE, "ディスクのプロパティ", "種類"}}) {
+    SCOPED_TRACE(c.caption);
+    platform::res::set_language(c.lang);
+    window = std::make_unique<TestDlg>();
+    Open();
+    dlg().SendMessage(kMsgDriveRequest, 'Q' - 64, 0);
+    ASSERT_EQ(dlg().Controller().GetStatus(), CVcdPlayController::StatusPlaying);
+    g_shown = {c.caption, {{1072, ""}, {1076, ""}, {1078, ""}}};
+    PostMessage(closer, WM_APP, 0, 0);
+    dlg().SendMessage(WM_COMMAND, kCmdProperty, 0);
+    EXPECT_EQ(g_shown.texts[1072], c.type);
+    EXPECT_EQ(g_shown.texts[1076], "2.0");
+    EXPECT_EQ(g_shown.texts[1078], "6") << "five MPEG track files and one audio";
+    dlg().DestroyWindow();
+  }
+  DestroyWindow(closer);
 }
 
 // The frame around the picture and its two panel-coloured strips, the idle picture while no
