@@ -226,12 +226,18 @@ DialogTemplate PlayerTemplate(const Texts& x) {
   return t;
 }
 
-// Template 100: the About box.
-DialogTemplate AboutTemplate(const Texts& x) {
-  DialogTemplate t{
-      x.about_caption, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 200, 62};
+// A modal dialog 200 dialog units wide in the language's font.
+DialogTemplate SmallDialog(const Texts& x, const char* caption, int height) {
+  DialogTemplate t{caption, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 200,
+                   height};
   t.font = x.font;
   t.point_size = x.point_size;
+  return t;
+}
+
+// Template 100: the About box.
+DialogTemplate AboutTemplate(const Texts& x) {
+  DialogTemplate t = SmallDialog(x, x.about_caption, 62);
   t.items.push_back({kAboutIcon, "Static", "", SS_ICON, 0, 10, 10, 20, 20});
   t.items.push_back({-1, "Static", "VIDEO CD Player Version 3.0", SS_LEFT, 0, 40, 10, 150, 8});
   t.items.push_back({-1, "Static", "Zentaro for Linux", SS_LEFT, 0, 40, 24, 150, 8});
@@ -241,10 +247,7 @@ DialogTemplate AboutTemplate(const Texts& x) {
 
 // Template 146: the drive choice.
 DialogTemplate DriveTemplate(const Texts& x) {
-  DialogTemplate t{
-      x.drive_caption, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 200, 70};
-  t.font = x.font;
-  t.point_size = x.point_size;
+  DialogTemplate t = SmallDialog(x, x.drive_caption, 70);
   t.items.push_back({-1, "Static", x.drive_prompt, SS_LEFT, 0, 7, 7, 186, 18});
   t.items.push_back({CDriveSelectDlg::kDriveCombo, "ComboBox", "",
                      CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 0, 7, 28, 60, 80});
@@ -255,10 +258,7 @@ DialogTemplate DriveTemplate(const Texts& x) {
 
 // Template 149: the disc property dialog; its labels and values are filled when it opens.
 DialogTemplate PropertyTemplate(const Texts& x) {
-  DialogTemplate t{
-      x.property_caption, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 200, 100};
-  t.font = x.font;
-  t.point_size = x.point_size;
+  DialogTemplate t = SmallDialog(x, x.property_caption, 100);
   t.items.push_back({kPropertyIcon, "Static", "", SS_ICON, 0, 10, 4, 20, 20});
   t.items.push_back(
       {kPropertyAlbum, "Static", "VIDEO CD Player Ver 3.0", SS_LEFT, 0, 40, 8, 150, 8});
