@@ -276,6 +276,4 @@ const bool kRegistered = [] {
 
 }  // namespace
 
-CString string(UINT id) { return CString(platform::res::find_string(kModule, id).value_or("")); }
-
 }  // namespace lookup::res

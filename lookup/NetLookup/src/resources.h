@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/cstring.h"
+#include "platform/resources.h"
 #include "platform/types.h"
 
 namespace lookup::res {
@@ -42,6 +43,6 @@ enum : int {
 };
 
 // A string of the library; empty when it has none.
-CString string(UINT id);
+inline CString string(UINT id) { return CString(platform::res::find_string(kModule, id).value_or("")); }
 
 }  // namespace lookup::res
