@@ -66,6 +66,4 @@ const platform::res::StringTable kJapanese(
 
 }  // namespace
 
-CString string(UINT id) { return CString(platform::res::find_string(kModule, id).value_or("")); }
-
 }  // namespace labels::res

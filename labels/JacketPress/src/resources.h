@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/cstring.h"
+#include "platform/resources.h"
 #include "platform/types.h"
 
 namespace labels::res {
@@ -45,6 +46,6 @@ enum : UINT {
 };
 
 // A string of the library in the current language; empty when it has none.
-CString string(UINT id);
+inline CString string(UINT id) { return CString(platform::res::find_string(kModule, id).value_or("")); }
 
 }  // namespace labels::res
