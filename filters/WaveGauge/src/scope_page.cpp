@@ -16,20 +16,6 @@ namespace {
 
 using namespace wave_gauge;
 
-struct Dialog {
-  Dialog() {
-    DialogTemplate page;
-    page.style = WS_CHILD | DS_CONTROL;
-    page.cx = 300;
-    page.cy = 120;
-    page.items.push_back({-1, "Button", "Media Types", BS_GROUPBOX, 0, 7, 7, 286, 106});
-    page.items.push_back({kTypeList, "ListBox", "",
-                          LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP, 0, 14, 20,
-                          272, 86});
-    platform::res::add_dialog("WaveGauge", LANGID_ENGLISH_US, kPageDialog, page);
-  }
-} g_dialog;
-
 }  // namespace
 
 CUnknown* CScopePropertyPage::CreateInstance(IUnknown* outer, HRESULT* phr) {

@@ -8,21 +8,6 @@ namespace {
 
 constexpr const char* kModule = "WaveGauge";
 
-struct Strings {
-  Strings() {
-    platform::res::add_strings(kModule, LANGID_ENGLISH_US,
-                               {{kFormatLabel, "Format:  "},
-                                {kMajorTypeLabel, "Major Type:  "},
-                                {kSubTypeLabel, "Sub Type:  "},
-                                {kAnyType, "Any Media Type/Sub Type"},
-                                {kPageTitle, "NullIP"},
-                                {kWaveText, "Mode 3 : Wave"},
-                                {kLevelText, "Mode 1 : Level"},
-                                {kSpectrumText, "Mode 2 : Spectrum"},
-                                {kFontFace, "MS Sans Serif"}});
-  }
-} g_strings;
-
 std::string format_text(const AM_MEDIA_TYPE& mt) {
   char text[256];
   if ((mt.formattype == FORMAT_VideoInfo || mt.formattype == FORMAT_MPEGVideo) &&
