@@ -2,6 +2,7 @@
 
 #include "OptionSheet.h"
 #include "options/RegValue.h"
+#include "platform/resources.h"
 #include "platform/ui/metrics.h"
 
 namespace prefs {
@@ -198,6 +199,8 @@ void CPropertyFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
 void CPropertyFrame::PostNcDestroy() {
   if (created_) delete this;
 }
+
+std::string load_text(UINT id) { return platform::res::find_string(kModule, id).value_or(""); }
 
 }  // namespace prefs
 

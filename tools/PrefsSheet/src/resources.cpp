@@ -229,6 +229,4 @@ const bool kRegistered = [] {
 
 }  // namespace
 
-std::string load_text(UINT id) { return platform::res::find_string(kModule, id).value_or(""); }
-
 }  // namespace prefs
