@@ -3,6 +3,7 @@
 // simulated renderers. Inside the media library only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "../file_source.h"
@@ -49,6 +50,10 @@ struct ISourcePositions : IUnknown {
 struct IRenderedSamples : IUnknown {
   static constexpr IID kIID = platform::com::guid("{7A656E74-6D65-4469-6100-000000000021}");
   virtual HRESULT GetRendered(uint64_t* count, REFERENCE_TIME* last_start) = 0;
+  // Told of each sample rendered while running on a clock: when it was due and when it
+  // was done (drawn, for a picture), both on the graph's clock; on the streaming thread.
+  using Observer = std::function<void(REFERENCE_TIME due, REFERENCE_TIME done)>;
+  virtual HRESULT SetRenderObserver(Observer observer) = 0;
 
  protected:
   ~IRenderedSamples() = default;

@@ -128,6 +128,11 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     if (last_start) *last_start = last_start_;
     return S_OK;
   }
+  HRESULT SetRenderObserver(Observer observer) override {
+    std::lock_guard g(mu_);
+    observer_ = std::move(observer);
+    return S_OK;
+  }
 
   SimulatedRenderer(bool picture, REFCLSID clsid)
       : CBaseFilter(picture ? NAME("video renderer") : NAME("audio renderer"), nullptr, &lock_, clsid),
@@ -278,12 +283,20 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
       platform::clock().wait_for(l, cv_, static_cast<uint32_t>(std::min<uint64_t>(wait_ms, 0xFFFFFFFEu)),
                                  [&] { return state_ != was || pin_.IsFlushing(); });
     }
+    Observer observer;
+    REFERENCE_TIME due = 0, done = 0;
     if (result == S_OK && !counted) {
       if (drawn) show(*window);
       ++rendered_;
       last_start_ = start;
+      if (observer_ && clock && timed) {
+        observer = observer_;
+        due = start_ + start;
+        clock->GetTime(&done);
+      }
     }
     l.unlock();
+    if (observer) observer(due, done);
     if (clock) clock->Release();
     if (result == S_OK && !picture_) result = play(sample);
     return result;
@@ -411,6 +424,7 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
   bool shown_ = false;
   uint64_t rendered_ = 0;
   REFERENCE_TIME last_start_ = 0;
+  Observer observer_;
   std::shared_ptr<VideoWindow> window_;
   std::shared_ptr<AudioOutput> out_;
   bool out_tried_ = false;
