@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_source.h"
@@ -40,6 +42,7 @@ constexpr LONG kDefaultStyle = 0x06CF0000;  // overlapped window, clipping sibli
 constexpr double kEndTolerance = 1e-6;
 constexpr int kMaxChain = 4;              // intermediate filters on one connection
 constexpr DWORD kStopWhenReadyMs = 10000;
+constexpr int kPrerollMs = 1000;
 
 struct Event {
   LONG code;
@@ -341,6 +344,15 @@ class Graph final : public IGraphBuilder,
 
   // ---- IMediaControl, IMediaFilter -----------------------------------------------------------------
   HRESULT Run() override {
+    // From stopped, the streams start paused and the run starts once every renderer holds
+    // its first sample; else the first pictures come late by the time the source and the
+    // decoders take to start.
+    bool stopped = false;
+    {
+      std::lock_guard g(mu_);
+      stopped = state_ == State_Stopped;
+    }
+    if (stopped) preroll();
     std::lock_guard g(mu_);
     const uint64_t now = clock().now_ms();
     // The stream time goes on from where a pause held it.
@@ -451,6 +463,7 @@ class Graph final : public IGraphBuilder,
   // ---- IMediaEventSink ---------------------------------------------------------------------------
   HRESULT Notify(LONG code, LONG_PTR p1, LONG_PTR p2) override {
     std::lock_guard g(ev_mu_);
+    if (is_end(code)) ++ends_;
     // Told whether or not the graph runs: a file that cannot be read while paused is
     // still a fault its owner has to hear of.
     if (code == EC_ERRORABORT && listener_) listener_(code);
@@ -876,6 +889,39 @@ class Graph final : public IGraphBuilder,
     else if (!clock_) set_clock(make_system_clock().get(), false);
   }
 
+  // Pauses a graph that has renderers of ours and waits until each has taken a sample
+  // more, for at most kPrerollMs of real time (a stream may have nothing to give).
+  void preroll() {
+    std::vector<std::pair<ComPtr<detail::IRenderedSamples>, uint64_t>> renderers_seen;
+    {
+      std::lock_guard g(mu_);
+      for (IBaseFilter* f : renderers()) {
+        detail::IRenderedSamples* r = nullptr;
+        uint64_t n = 0;
+        if (SUCCEEDED(f->QueryInterface(detail::IRenderedSamples::kIID, reinterpret_cast<void**>(&r))) &&
+            SUCCEEDED(r->GetRendered(&n, nullptr)))
+          renderers_seen.emplace_back(ComPtr<detail::IRenderedSamples>(r), n);
+        else if (r)
+          r->Release();
+      }
+    }
+    if (renderers_seen.empty()) return;  // nothing to wait for
+    const uint64_t ends = ends_seen();
+    Pause();
+    // A stream that ends or fails first (an empty or damaged file) gives nothing to wait for.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPrerollMs);
+    for (auto& [r, before] : renderers_seen) {
+      uint64_t n = before;
+      while (SUCCEEDED(r->GetRendered(&n, nullptr)) && n == before && ends_seen() == ends &&
+             std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  uint64_t ends_seen() {
+    std::lock_guard e(ev_mu_);
+    return ends_;
+  }
+
   HRESULT run(REFERENCE_TIME start) {
     ensure_clock();
     refresh_locked();
@@ -1260,6 +1306,7 @@ class Graph final : public IGraphBuilder,
   bool running_ = false, complete_sent_ = false, clocked_ = true;
   std::set<IBaseFilter*> expected_;   // renderers of this run
   std::set<IBaseFilter*> completed_;  // those that reported their end
+  uint64_t ends_ = 0;                 // ends and aborts reported, ever
   std::set<IBaseFilter*> timed_;      // renderers kept in time by a file's timeline
   double duration_ = 0, stop_ = 0;
 
