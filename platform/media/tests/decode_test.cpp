@@ -497,24 +497,32 @@ TEST_F(DecodeTest, PicturesAreDrawnIntoTheVideoWindowAtTheirTime) {
 }
 
 // The sound renderer plays into the output device: through ALSA's file device the whole
-// sound of a file arrives, its length within one period (20 ms) of the file's.
+// sound of a file arrives, its length within one period (20 ms) of the file's; from a
+// position sought, only the sound from there on (the source starts reading a little
+// before the position).
 TEST_F(DecodeTest, TheSoundOfAFileArrivesInTheOutputDevice) {
   testkit::TempHome home;
-  const fs::path played = home.path() / "played.raw";
-  platform::media::sound::write_settings(soundtest::alsa_files(played, "/dev/null"));
   const fs::path tone = make({"tone.wav", 2.0, false});  // 8,000 Hz, mono, 16-bit
-  {
-    // Without a clock the renderer writes as fast as the device takes, and ends when the
-    // device has played everything.
-    Graph g;
-    ASSERT_EQ(g.render(tone), S_OK);
-    g.no_clock();
-    ASSERT_EQ(g.mc->Run(), S_OK);
-    EXPECT_EQ(g.next_event(INFINITE), EC_COMPLETE);
-    g.mc->Stop();
+  for (const double from : {0.0, 1.5}) {
+    SCOPED_TRACE(from);
+    const fs::path played = home.path() / ("played" + std::to_string(static_cast<int>(from * 10)) + ".raw");
+    platform::media::sound::write_settings(soundtest::alsa_files(played, "/dev/null"));
+    {
+      // Without a clock the renderer writes as fast as the device takes, and ends when the
+      // device has played everything.
+      Graph g;
+      ASSERT_EQ(g.render(tone), S_OK);
+      g.no_clock();
+      if (from > 0) {
+        ASSERT_EQ(g.mp->put_CurrentPosition(from), S_OK);
+      }
+      ASSERT_EQ(g.mc->Run(), S_OK);
+      EXPECT_EQ(g.next_event(INFINITE), EC_COMPLETE);
+      g.mc->Stop();
+    }
+    const auto bytes = static_cast<double>(fs::file_size(played));
+    EXPECT_NEAR(bytes, (2.0 - from) * 8000 * 2, 8000 * 2 / 50.0);
   }
-  const auto bytes = static_cast<double>(fs::file_size(played));
-  EXPECT_NEAR(bytes, 2.0 * 8000 * 2, 8000 * 2 / 50.0);
 }
 
 // A sound device that disappears while a file plays ends the run with an error event, and

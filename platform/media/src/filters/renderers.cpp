@@ -354,10 +354,22 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     }
     if (!out) return S_OK;
     BYTE* data = nullptr;
-    const long bytes = sample->GetActualDataLength();
+    long bytes = sample->GetActualDataLength();
     if (FAILED(sample->GetPointer(&data)) || !data || bytes <= 0) return S_OK;
     REFERENCE_TIME due = 0, end = 0;
-    if (FAILED(sample->GetTime(&due, &end))) due = 0;
+    if (FAILED(sample->GetTime(&due, &end))) {
+      due = 0;
+    } else if (due < 0) {
+      // Sound before the segment's start was decoded only to reach the position sought:
+      // what lies before the start is not played.
+      const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt.Format());
+      const auto skip =
+          static_cast<long>((-due * wf->nSamplesPerSec + UNITS - 1) / UNITS) * static_cast<long>(wf->nBlockAlign);
+      if (end <= 0 || skip >= bytes) return S_OK;
+      data += skip;
+      bytes -= skip;
+      due = 0;
+    }
     {
       std::lock_guard g(mu_);
       due += start_;
