@@ -4,11 +4,15 @@
 // window's two menus from the suite's settings.
 #pragma once
 
+#include <memory>
+
 #include "platform/gdi/classes.h"
 #include "platform/types.h"
 #include "platform/ui/types.h"
 
 struct MINMAXINFO;
+
+class CSkinDispatch;
 
 namespace moviepane {
 
@@ -94,5 +98,10 @@ void EnsureUserGeometry();
 
 // Registers the module's bitmaps, menu and strings (idempotent).
 void RegisterResources();
+
+// Announces a library module to the UI library's start-up object, made once in `startup`
+// (left empty when the UI library lacks it): the instance handle of the module whose code
+// holds `in_module` and the running application's thread (0 without one).
+void AnnounceModule(std::unique_ptr<CSkinDispatch>& startup, const void* in_module);
 
 }  // namespace moviepane

@@ -16,6 +16,7 @@
 #include "platform/cstring.h"
 
 class CFxPane;
+class CSkinDispatch;
 class CiWLXMarker;
 
 class CMoviePane : public CDialog {
@@ -102,6 +103,7 @@ class CMoviePane : public CDialog {
   CRect m_rcNormal{0, 0, 384, 286};
   bool m_bEffectWindow = false;
   std::unique_ptr<CQuickTimeMovie> m_pQuickTime;
+  std::unique_ptr<CSkinDispatch> m_pStartup;
   bool m_bQuickTime = false;
   bool m_bLetterBox = false;
   double m_dAspect = 4.0 / 3.0;

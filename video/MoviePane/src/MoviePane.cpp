@@ -3,16 +3,20 @@
 #include <cctype>
 
 #include "MovieLayout.h"
+#include "common/SkinDispatch.h"
 #include "outside/FxPane.h"
 #include "outside/MarkerGate.h"
+#include "platform/classlib/app.h"
 #include "platform/com/com.h"
 #include "platform/controls/menu.h"
 #include "platform/gdi.h"
 #include "platform/kernel/power.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
+#include "platform/shell/system.h"
 #include "platform/ui.h"
 #include "uilibrary/painters.h"
+#include "uilibrary/uilibrary.h"
 
 using namespace moviepane;
 
@@ -74,12 +78,28 @@ UINT CMoviePane::PrefsSheetRequestedMessage() {
   return RegisterWindowMessage("WM_PREFSSHEET_REQUESTED");
 }
 
+void moviepane::AnnounceModule(std::unique_ptr<CSkinDispatch>& startup, const void* in_module) {
+  if (startup) return;
+  startup = std::make_unique<CSkinDispatch>();
+  if (!startup->CreateDispatch(outside::uilibrary::CLSID_UIStartup)) {
+    startup.reset();
+    return;
+  }
+  HMODULE module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     static_cast<LPCSTR>(in_module), &module);
+  const CWinApp* app = AfxGetApp();
+  startup->Invoke1Two(static_cast<LONG>(reinterpret_cast<uintptr_t>(module)),
+                      static_cast<LONG>(app ? app->GetThreadId() : 0));
+}
+
 CMoviePane::CMoviePane(CWnd* parent)
     : CDialog(MovieTemplate(), parent ? parent->m_hWnd : nullptr),
       m_pParent(parent),
       m_pFxPane(std::make_unique<CFxPane>(nullptr)),
       m_pQuickTime(std::make_unique<CQuickTimeMovie>()) {
   RegisterResources();
+  AnnounceModule(m_pStartup, reinterpret_cast<const void*>(&moviepane::AnnounceModule));
   m_bLetterBox = LetterBoxOn();
 }
 

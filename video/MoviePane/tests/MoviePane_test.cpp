@@ -2,6 +2,7 @@
 // movie, full screen with letterboxing, the option requests and the settings it leaves.
 #include "MoviePane.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -12,11 +13,13 @@
 #include "platform/com/com.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
+#include "platform/shell/system.h"
 #include "platform/ui.h"
 #include "testkit/generated_media.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
 #include "testkit/media_files.h"
+#include "uilibrary/calls.h"
 
 namespace {
 
@@ -242,5 +245,24 @@ TEST_F(MovieWindow, TheFramedWindowAndTheMarkerLinesWhileItHoldsTheMarker) {
   ::SendMessage(pane_->m_hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
   EXPECT_FALSE(pane_->Marker()->IsHoldMutex());
   pane_->Close();
+  CoUninitialize();
+}
+
+TEST_F(MovieWindow, TheLibraryAnnouncesItselfToTheUiLibraryStartUpObject) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  ASSERT_EQ(platform::com::register_server_library(
+                (testkit::bin_dir().parent_path() / "lib" / "libUILibrary.so").string()),
+            S_OK);
+  pane_ = std::make_unique<CMoviePane>();  // with the UI library there, as the bar makes it
+  HMODULE library = nullptr;
+  ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCSTR>(&moviepane::AnnounceModule), &library));
+  EXPECT_NE(library, GetModuleHandleA(nullptr)) << "the library's own handle, not the program's";
+  const std::string startup =
+      "UIStartup 1(" + std::to_string(static_cast<LONG>(reinterpret_cast<uintptr_t>(library))) + ", 0) = 0";
+  const auto calls = outside::uilibrary::read_calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), startup), 1)
+      << "once, at construction; no application runs: " << ::testing::PrintToString(calls);
+  pane_.reset();
   CoUninitialize();
 }

@@ -81,19 +81,7 @@ void screenpane::SkinButton(std::unique_ptr<CSkinDispatch>& skin, HWND button, L
 }
 
 void screenpane::AnnounceModule(std::unique_ptr<CSkinDispatch>& startup) {
-  if (startup) return;
-  startup = std::make_unique<CSkinDispatch>();
-  if (!startup->CreateDispatch(outside::uilibrary::CLSID_UIStartup)) {
-    startup.reset();
-    return;
-  }
-  HMODULE self = nullptr;
-  GetModuleHandleExA(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCSTR>(&AnnounceModule), &self);
-  const CWinApp* app = AfxGetApp();
-  startup->Invoke1Two(static_cast<LONG>(reinterpret_cast<uintptr_t>(self)),
-                      static_cast<LONG>(app ? app->GetThreadId() : 0));
+  moviepane::AnnounceModule(startup, reinterpret_cast<const void*>(&AnnounceModule));
 }
 
 void screenpane::AddToolTips(CToolTipCtrl& tips, CWnd* window, std::initializer_list<int> controls) {
