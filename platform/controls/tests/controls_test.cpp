@@ -251,6 +251,46 @@ TEST_F(Dialogs, ModelessDialogGetsItsKeysFromTheProgramLoop) {
   EXPECT_FALSE(IsWindow(dlg));
 }
 
+// F1 asks for help about the control with the focus: the control passes WM_HELP on to its
+// dialog, which learns which control it is about.
+TEST_F(Dialogs, F1InAControlAsksItsDialogForHelpAboutIt) {
+  static std::vector<std::pair<int, HANDLE>> asked;  // (control id, control) of each WM_HELP
+  asked.clear();
+  DialogTemplate t = sample();
+  t.style |= WS_VISIBLE;
+  HWND dlg = CreateDialogIndirectParam(&t, nullptr,
+                                       [](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
+                                         if (m == WM_HELP) {
+                                           const auto* info = reinterpret_cast<const HELPINFO*>(l);
+                                           EXPECT_EQ(info->iContextType, HELPINFO_WINDOW);
+                                           asked.emplace_back(info->iCtrlId, info->hItemHandle);
+                                           return TRUE;
+                                         }
+                                         return m == WM_INITDIALOG ? TRUE : FALSE;
+                                       },
+                                       0);
+  ASSERT_NE(dlg, nullptr);
+  HWND edit = GetDlgItem(dlg, kEdit);
+  ASSERT_EQ(GetFocus(), edit);
+  auto pump = [&] {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessage(dlg, &m)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+  };
+  user_key(edit, VK_F1);
+  pump();
+  EXPECT_EQ(asked, (std::vector<std::pair<int, HANDLE>>{{kEdit, edit}}));
+  // Other keys ask nothing; neither does Ctrl+F1.
+  user_key(edit, VK_F4);
+  platform::ui::user_keys(edit, {VK_CONTROL, VK_F1});
+  pump();
+  EXPECT_EQ(asked.size(), 1u);
+  DestroyWindow(dlg);
+}
+
 TEST_F(Dialogs, ArrowKeysMoveWithinARadioGroupAndChooseWhatTheyReach) {
   DialogTemplate t;
   t.style = WS_POPUP;

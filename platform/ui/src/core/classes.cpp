@@ -184,6 +184,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       SetCursor(LoadCursor(nullptr, shape));
       return FALSE;
     }
+    case WM_KEYDOWN:
+      // F1 (pressed, not held) asks for help about the window with the focus
+      if (wparam == VK_F1 && !(lparam & (1 << 30)) && GetKeyState(VK_CONTROL) >= 0) {
+        HELPINFO info;
+        info.iCtrlId = GetDlgCtrlID(hwnd);
+        info.hItemHandle = hwnd;
+        GetCursorPos(&info.MousePos);
+        SendMessage(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      }
+      return 0;
+    case WM_HELP:
+      // help about a child that does not answer it is help about its parent
+      if (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)
+        if (HWND parent = GetParent(hwnd)) return SendMessage(parent, msg, wparam, lparam);
+      return 0;
     case WM_MOUSEWHEEL:
       // a child that does not scroll gives the wheel to its parent
       if (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)

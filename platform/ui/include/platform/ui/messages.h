@@ -34,6 +34,18 @@ constexpr WPARAM SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
 constexpr UINT WM_GETICON = 0x007F, WM_SETICON = 0x0080;
 constexpr WPARAM ICON_SMALL = 0, ICON_BIG = 1, ICON_SMALL2 = 2;
 
+// WM_HELP (lParam): what help is asked for. F1 sends it to the window with the focus; the
+// default procedure passes it from a child to its parent.
+constexpr int HELPINFO_WINDOW = 1, HELPINFO_MENUITEM = 2;
+struct HELPINFO {
+  UINT cbSize = sizeof(HELPINFO);
+  int iContextType = HELPINFO_WINDOW;
+  int iCtrlId = 0;
+  HANDLE hItemHandle = nullptr;
+  ULONG_PTR dwContextId = 0;
+  POINT MousePos{0, 0};
+};
+
 // WM_DRAWITEM: what an owner-drawn control asks its parent to draw.
 constexpr UINT ODT_MENU = 1, ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4, ODT_STATIC = 5;
 constexpr UINT ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4;
