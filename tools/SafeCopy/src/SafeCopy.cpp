@@ -149,24 +149,6 @@ bool create_folder_path(const std::string& path) {
   return true;
 }
 
-namespace {
-
-DialogTemplate page_template(const char* caption, const char* prompt, int edit_id, int browse_id) {
-  DialogTemplate t;
-  t.caption = caption;
-  t.style = WS_CHILD | WS_CAPTION | DS_MODALFRAME;
-  t.cx = 230;
-  t.cy = 80;
-  t.items = {
-      {-1, "Static", prompt, 0, 0, 10, 12, 210, 20},
-      {edit_id, "Edit", "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, 10, 40, 155, 14},
-      {browse_id, "Button", "&Browse", BS_PUSHBUTTON | WS_TABSTOP, 0, 170, 39, 50, 16},
-  };
-  return t;
-}
-
-}  // namespace
-
 BEGIN_MESSAGE_MAP(CFolderPage, CPropertyPage)
 ON_CONTROL_RANGE(BN_CLICKED, IDC_BACKUP_BROWSE, IDC_RESTORE_BROWSE, &CFolderPage::OnBrowseRange)
 END_MESSAGE_MAP()
@@ -174,15 +156,15 @@ END_MESSAGE_MAP()
 CFolderPage::CFolderPage(DialogTemplate tmpl, int edit_id, int browse_id, bool backup)
     : CPropertyPage(std::move(tmpl)), edit_id_(edit_id), browse_id_(browse_id), backup_(backup) {}
 
+namespace {
+DialogTemplate page_template(UINT id) { return platform::res::find_dialog(kModule, id).value_or(DialogTemplate{}); }
+}  // namespace
+
 CBackupPage::CBackupPage()
-    : CFolderPage(page_template("Backup", "Backup Orvex data.  Please specify the folder for backup.",
-                                IDC_BACKUP_FOLDER, IDC_BACKUP_BROWSE),
-                  IDC_BACKUP_FOLDER, IDC_BACKUP_BROWSE, true) {}
+    : CFolderPage(page_template(IDD_BACKUP), IDC_BACKUP_FOLDER, IDC_BACKUP_BROWSE, true) {}
 
 CRestorePage::CRestorePage()
-    : CFolderPage(page_template("Restore", "Restore Orvex data.  Please specify the folder for restore.",
-                                IDC_RESTORE_FOLDER, IDC_RESTORE_BROWSE),
-                  IDC_RESTORE_FOLDER, IDC_RESTORE_BROWSE, false) {}
+    : CFolderPage(page_template(IDD_RESTORE), IDC_RESTORE_FOLDER, IDC_RESTORE_BROWSE, false) {}
 
 std::string CFolderPage::Folder() const {
   char buffer[kMaxFolderText + 1] = {};
@@ -373,6 +355,12 @@ CBackupPropSheet::CBackupPropSheet() : CPropertySheet(text(IDS_CAPTION, "").c_st
   AddPage(&m_backup);
   AddPage(&m_restore);
   m_marked = &m_backup;
+}
+
+BOOL CBackupPropSheet::OnInitDialog() {
+  const BOOL r = CPropertySheet::OnInitDialog();
+  m_icon.Set(m_hWnd, kModule, IDI_SHEET);
+  return r;
 }
 
 int run() {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/ProgramIcon.h"
 #include "platform/classlib/sheet.h"
 
 namespace safecopy {
@@ -32,6 +33,8 @@ enum : UINT {
   IDS_CREATE_FOLDER = 118,
   IDS_START_CAPTION = 119,
 };
+// The pages' templates and the sheet's icon.
+enum : UINT { IDD_BACKUP = 106, IDD_RESTORE = 107, IDI_SHEET = 128 };
 // Controls of the pages.
 enum : int { IDC_BACKUP_BROWSE = 1001, IDC_BACKUP_FOLDER = 1002, IDC_RESTORE_FOLDER = 1003,
              IDC_RESTORE_BROWSE = 1004 };
@@ -89,9 +92,14 @@ class CBackupPropSheet : public CPropertySheet {
   CFolderPage* m_marked = nullptr;
 
  protected:
+  // The program's icon in the caption and the task bar.
+  BOOL OnInitDialog() override;
   // Help: the installed help file at the backup program's topic, owned by the sheet.
   LRESULT OnHelpMessage(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  CProgramIcon m_icon;
 };
 
 // The program: start-up checks, then the sheet. Returns the exit code.

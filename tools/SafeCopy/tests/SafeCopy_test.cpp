@@ -25,6 +25,7 @@
 #include "platform/shell/files.h"
 #include "platform/shell_notify.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/pictures.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
 
@@ -249,6 +250,12 @@ TEST_F(SafeCopyTest, BrowseFillsTheFolderAndTheSheetLooksAsDesigned) {
     EXPECT_EQ(std::string(text), std::string(path) + "\\Backup");
     EXPECT_TRUE(fs::is_directory(native(text))) << "the backup page makes its default folder";
     EXPECT_EQ(::GetDlgItem(s.m_hWnd, ID_APPLY_NOW), nullptr);
+    // The program's icon, in its large and small sizes, for the caption and the task bar.
+    for (const auto& [which, size] : {std::pair{ICON_BIG, 32}, std::pair{ICON_SMALL, 16}}) {
+      platform::gdi::Surface icon;
+      ASSERT_TRUE(platform::ui::icon_picture(reinterpret_cast<HICON>(s.SendMessage(WM_GETICON, which)), icon));
+      EXPECT_EQ(std::pair(icon.width, icon.height), std::pair(size, size));
+    }
     ::UpdateWindow(s.m_hWnd);
     platform::gdi::Surface shot;
     ASSERT_TRUE(platform::ui::capture_window(s.m_hWnd, shot));
@@ -263,6 +270,34 @@ TEST_F(SafeCopyTest, BrowseFillsTheFolderAndTheSheetLooksAsDesigned) {
     s.PressButton(PSBTN_CANCEL);
   };
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
+// With the platform's language set to Japanese the sheet, its pages and its messages are
+// Japanese; the folders and files are the same.
+TEST_F(SafeCopyTest, InJapaneseTheSheetAndItsMessagesAreJapanese) {
+  struct Japanese {
+    Japanese() { platform::res::set_language(LANGID_JAPANESE); }
+    ~Japanese() { platform::res::set_language(LANGID_ENGLISH_US); }
+  } japanese;
+  DrivenSheet sheet;
+  sheet.drive = [&](DrivenSheet& s) {
+    char caption[64] = {};
+    ::GetWindowText(s.m_hWnd, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Orvex データのバックアップ/リストア");
+    ::UpdateWindow(s.m_hWnd);
+    platform::gdi::Surface shot;
+    ASSERT_TRUE(platform::ui::capture_window(s.m_hWnd, shot));
+    testkit::expect_golden(shot, fs::path(SAFECOPY_GOLDENS) / "backup_page_ja.png");
+    ASSERT_TRUE(s.SetActivePage(1));
+    ::UpdateWindow(s.m_hWnd);
+    ASSERT_TRUE(platform::ui::capture_window(s.m_hWnd, shot));
+    testkit::expect_golden(shot, fs::path(SAFECOPY_GOLDENS) / "restore_page_ja.png");
+    s.PressButton(PSBTN_CANCEL);
+  };
+  sheet.DoModal();
+  EXPECT_FALSE(run_page(1, "E:\\Nothing"));
+  EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
+                         {"バックアップデータがないため、リストアできません。", "Orvex リストア"}}));
 }
 
 // The program itself, as a separate process: its exit code and what it wrote to standard
@@ -319,4 +354,26 @@ TEST_F(SafeCopyTest, HelpOpensTheInstalledHelpFileAtTheBackupTopicOwnedByTheShee
     s.PressButton(PSBTN_CANCEL);
   };
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
+// F1 pressed in a page's folder box reaches the sheet as a request for help, through the
+// sheet's own message loop.
+TEST_F(SafeCopyTest, F1InAFolderBoxOpensTheHelp) {
+  CSectionSettings general("general");
+  ASSERT_TRUE(general.WriteString("HelpPath", "C:\\Suite\\Orvex.chm"));
+  ASSERT_TRUE(general.WriteDword("HelpTopicBackup", 1205));
+  platform::ui::clear_help_calls();
+  DrivenSheet sheet;
+  sheet.drive = [&](DrivenSheet& s) {
+    ASSERT_TRUE(s.SetActivePage(1));
+    HWND box = ::GetDlgItem(s.m_restore.m_hWnd, safecopy::IDC_RESTORE_FOLDER);
+    ::SetFocus(box);
+    // The keys go through the loop in turn: F1, then Escape, which closes the sheet.
+    platform::ui::user_key(box, VK_F1);
+    platform::ui::user_key(box, VK_ESCAPE);
+  };
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  const auto calls = platform::ui::help_calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].data, 1205u);
 }
