@@ -143,6 +143,7 @@ CSetupSheet::CSetupSheet(bool first_run)
 
 BOOL CSetupSheet::OnInitDialog() {
   const BOOL r = CPropertySheet::OnInitDialog();
+  m_icon.Set(m_hWnd, kModule, IDI_SHEET);
   // Both pages made, so both take part in OK and Apply.
   SetActivePage(1);
   SetActivePage(0);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/ProgramIcon.h"
 #include "platform/classlib/sheet.h"
 
 namespace playbackprefs {
@@ -25,7 +26,7 @@ enum : UINT {
   IDS_NOT_ADMIN = 112,
   IDS_TITLE = 57344,
 };
-enum : UINT { IDD_ASSOCIATE = 104, IDD_STARTUP = 105 };
+enum : UINT { IDD_ASSOCIATE = 104, IDD_STARTUP = 105, IDI_SHEET = 128 };
 enum : int {
   IDC_AVI = 1000,
   IDC_QUICKTIME = 1001,
@@ -109,9 +110,13 @@ class CSetupSheet : public CPropertySheet {
   bool m_bDone = false;
 
  protected:
+  // Both pages made; the program's icon in the caption and the task bar.
   BOOL OnInitDialog() override;
   LRESULT OnHelpMessage(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  CProgramIcon m_icon;
 };
 
 // Opens the installed help file at this program's topic (nothing when either is not set).

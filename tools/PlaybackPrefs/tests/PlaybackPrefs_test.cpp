@@ -22,6 +22,7 @@
 #include "platform/shell/shellapi.h"
 #include "platform/shell_notify.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/pictures.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
 
@@ -330,7 +331,40 @@ TEST_F(PlaybackPrefsTest, Pictures) {
       testkit::expect_golden(
           shot, fs::path(PLAYBACKPREFS_GOLDENS) / (page == 0 ? "associate.png" : "startup.png"));
     }
+    // The program's icon, in its large and small sizes, for the caption and the task bar.
+    for (const auto& [which, size] : {std::pair{ICON_BIG, 32}, std::pair{ICON_SMALL, 16}}) {
+      platform::gdi::Surface icon;
+      ASSERT_TRUE(platform::ui::icon_picture(reinterpret_cast<HICON>(s.SendMessage(WM_GETICON, which)), icon));
+      EXPECT_EQ(std::pair(icon.width, icon.height), std::pair(size, size));
+    }
   });
+}
+
+// With the platform's language set to Japanese the sheet, its pages and its messages are
+// Japanese; what it writes is the same (the shortcut names and verb texts are stored ones).
+TEST_F(PlaybackPrefsTest, InJapaneseTheSheetAndItsMessagesAreJapanese) {
+  struct Japanese {
+    Japanese() { platform::res::set_language(LANGID_JAPANESE); }
+    ~Japanese() { platform::res::set_language(LANGID_ENGLISH_US); }
+  } japanese;
+  tick_by_default("DefaultSelectAVI");
+  run_sheet(true, PSBTN_CANCEL, [&](DrivenSheet& s) {
+    char caption[64] = {};
+    ::GetWindowText(s.m_hWnd, caption, sizeof caption);
+    EXPECT_STREQ(caption, "AVプレーヤーの設定");
+    for (int page : {0, 1}) {
+      ASSERT_TRUE(s.SetActivePage(page));
+      ::UpdateWindow(s.m_hWnd);
+      platform::gdi::Surface shot;
+      ASSERT_TRUE(platform::ui::capture_window(s.m_hWnd, shot));
+      testkit::expect_golden(
+          shot, fs::path(PLAYBACKPREFS_GOLDENS) / (page == 0 ? "associate_ja.png" : "startup_ja.png"));
+    }
+  });
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "AVプレーヤーの設定は行われませんでした。");
+  EXPECT_EQ(shown[0].caption, "AVプレーヤーの設定");
+  EXPECT_EQ(read_commands().open_text, "&Open");
 }
 
 }  // namespace
