@@ -1,5 +1,11 @@
 #include "movie_graph.h"
 
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "filters/media_filters.h"
 #include "internal.h"
 #include "platform/com/bstr.h"
 #include "platform/com/object.h"
@@ -19,11 +25,35 @@ platform::com::ComPtr<I> ask(IUnknown* o, REFIID iid) {
   return platform::com::ComPtr<I>(p);
 }
 
+// How long a seek or step waits for the picture of its new position: a paused graph's
+// renderers take the first sample after a seek as soon as the decoders give it.
+constexpr auto kCueWait = std::chrono::milliseconds(1000);
+
+using Taken = std::vector<std::pair<platform::com::ComPtr<IRenderedSamples>, uint64_t>>;
+
+// The graph's renderers and how many samples each has taken so far.
+Taken samples_taken(IGraphBuilder* graph) {
+  Taken taken;
+  IEnumFilters* e = nullptr;
+  if (!graph || FAILED(graph->EnumFilters(&e)) || !e) return taken;
+  IBaseFilter* f = nullptr;
+  while (e->Next(1, &f, nullptr) == S_OK) {
+    auto r = ask<IRenderedSamples>(f, IRenderedSamples::kIID);
+    uint64_t n = 0;
+    if (r && SUCCEEDED(r->GetRendered(&n, nullptr))) taken.emplace_back(std::move(r), n);
+    f->Release();
+  }
+  e->Release();
+  return taken;
+}
+
 }  // namespace
 
-std::unique_ptr<MovieGraph> MovieGraph::open(const std::string& path, std::function<void()> fault, std::string* why) {
+std::unique_ptr<MovieGraph> MovieGraph::open(const std::string& path, std::function<void()> fault,
+                                             std::string* why) {
   IGraphBuilder* g = nullptr;
-  if (FAILED(create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&g))) || !g) {
+  if (FAILED(create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&g))) ||
+      !g) {
     if (why) *why = "no filter graph";
     return nullptr;
   }
@@ -33,7 +63,9 @@ std::unique_ptr<MovieGraph> MovieGraph::open(const std::string& path, std::funct
   const std::u16string wide = platform::text::utf8_to_utf16(path);
   const HRESULT hr = g->RenderFile(wide.c_str(), nullptr);
   if (FAILED(hr)) {
-    if (why) *why = "the file cannot be rendered (error " + std::to_string(static_cast<uint32_t>(hr)) + ")";
+    if (why)
+      *why =
+          "the file cannot be rendered (error " + std::to_string(static_cast<uint32_t>(hr)) + ")";
     return nullptr;
   }
   // A graph with pictures answers the video window's questions.
@@ -110,7 +142,8 @@ void MovieGraph::play(int64_t from_ms, int64_t to_ms) {
   OAFilterState state = State_Stopped;
   mc->GetState(0, &state);
   mp->put_StopTime(static_cast<double>(to_ms) / 1000.0);
-  if (from_ms != held_at_ || state != State_Paused) mp->put_CurrentPosition(static_cast<double>(from_ms) / 1000.0);
+  if (from_ms != held_at_ || state != State_Paused)
+    mp->put_CurrentPosition(static_cast<double>(from_ms) / 1000.0);
   if (state != State_Running) mc->Run();
   held_at_ = -1;
   started_ = true;
@@ -131,10 +164,23 @@ void MovieGraph::hold(int64_t at_ms) {
   if (!mc || !mp) return;
   halt();
   if (at_ms == held_at_) return;
+  const Taken before = samples_taken(graph_);
   mp->put_CurrentPosition(static_cast<double>(at_ms) / 1000.0);
   held_at_ = at_ms;
+  // The command is done when its picture is: a caller that repaints straight after a
+  // waited seek or step must get the new picture, not the one before. Real time, bounded:
+  // a stream that has nothing more to give, or a file that fails, ends the wait.
+  const auto until = std::chrono::steady_clock::now() + kCueWait;
+  for (const auto& [r, n0] : before) {
+    uint64_t n = n0;
+    while (SUCCEEDED(r->GetRendered(&n, nullptr)) && n == n0 && !failed_ &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
-bool MovieGraph::paint(HDC dc, const RECT& area) { return started_ && paint_graph_picture(graph_, dc, area); }
+bool MovieGraph::paint(HDC dc, const RECT& area) {
+  return started_ && paint_graph_picture(graph_, dc, area);
+}
 
 }  // namespace platform::media::detail

@@ -112,7 +112,8 @@ TEST_F(MciVideoTest, ThePicturesOfTheFileAreShownInTheWindowTheDeviceIsGiven) {
   seek.dwTo = 2020;
   ASSERT_EQ(send(id, MCI_SEEK, MCI_TO | MCI_WAIT, &seek), 0u);
   EXPECT_TRUE(IsWindowVisible(video));
-  EXPECT_LE(await_picture(video, picture50), 2);
+  // A waited seek returns with its picture shown.
+  EXPECT_LE(mediatest::worst_difference(mediatest::capture(video), picture50, 160, 120, 0, 0, 1), 2);
 
   // One step: the next picture, paused.
   MCI_DGV_STEP_PARMS step{};
@@ -120,7 +121,7 @@ TEST_F(MciVideoTest, ThePicturesOfTheFileAreShownInTheWindowTheDeviceIsGiven) {
   ASSERT_EQ(send(id, MCI_STEP, MCI_DGV_STEP_FRAMES | MCI_WAIT, &step), 0u);
   EXPECT_EQ(status(id, MCI_STATUS_POSITION), 2060u);
   EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_PAUSE);
-  EXPECT_LE(await_picture(video, picture51), 2);
+  EXPECT_LE(mediatest::worst_difference(mediatest::capture(video), picture51, 160, 120, 0, 0, 1), 2);
 
   // Update paints the picture shown into the player's device context.
   HDC dc = CreateCompatibleDC(nullptr);
