@@ -459,9 +459,10 @@ TEST_F(PrefsSheetTest, Pictures) {
     int page_set;
     const char* name;
   };
-  for (const auto& [lang, suffix] :
+  for (const auto& [lang, language_suffix] :
        {std::pair{LANGID_ENGLISH_US, ""}, std::pair{LANGID_JAPANESE, "_ja"}}) {
     Language scope(lang);
+    const std::string suffix = language_suffix;
     const auto check = [&](const char* name) {
       SCOPED_TRACE(std::string(name) + suffix);
       pump();
