@@ -905,7 +905,6 @@ BOOL CClipTheaterDlg::OnEraseBackground(HDC dc) {
   const int w = client.right, h = client.bottom;
   CDC* cdc = CDC::FromHandle(dc);
   const bool marker = HoldsMarker();
-  if (marker) moviepane::RegisterResources();
   if (m_bZoom) {
     moviepane::PutBlackLine(cdc, w, h - 2);
     for (int row : {0, h - 1})
@@ -967,7 +966,6 @@ void CClipTheaterDlg::OnPaint() {
     return;
   }
   if (HoldsMarker()) {
-    moviepane::RegisterResources();
     CDC* cdc = CDC::FromHandle(dc);
     RECT client;
     ::GetClientRect(m_hWnd, &client);

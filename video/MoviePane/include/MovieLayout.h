@@ -96,9 +96,6 @@ bool QuorvelAllowed();
 // Copies HKLM "Geometry" to HKCU (48 bytes) when HKCU has none that can be read.
 void EnsureUserGeometry();
 
-// Registers the module's bitmaps, menu and strings (idempotent).
-void RegisterResources();
-
 // Announces a library module to the UI library's start-up object, made once in `startup`
 // (left empty when the UI library lacks it): the instance handle of the module whose code
 // holds `in_module` and the running application's thread (0 without one).

@@ -98,7 +98,6 @@ CMoviePane::CMoviePane(CWnd* parent)
       m_pParent(parent),
       m_pFxPane(std::make_unique<CFxPane>(nullptr)),
       m_pQuickTime(std::make_unique<CQuickTimeMovie>()) {
-  RegisterResources();
   AnnounceModule(m_pStartup, reinterpret_cast<const void*>(&moviepane::AnnounceModule));
   m_bLetterBox = LetterBoxOn();
 }

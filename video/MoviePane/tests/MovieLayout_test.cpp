@@ -167,7 +167,6 @@ std::vector<COLORREF> Triples(std::initializer_list<COLORREF> colours) {
 }  // namespace
 
 TEST(MarkerLines, ALineOf200PixelsHasTheStartRunBlackTheUntouchedPixelAndTheEndRun) {
-  RegisterResources();
   Canvas canvas(200);
   PutMarkerLine(&canvas.dc, 9, 191, 1);
   EXPECT_EQ(canvas.Row(1, 9, 69),

@@ -36,8 +36,6 @@ std::string Geometry(BYTE byte12) {
 
 class MovieMenu : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterResources(); }
-
   std::string Compose(int which, MenuState state) {
     HMENU menu = LoadMenu(kModule, 331);
     HMENU sub = GetSubMenu(menu, which);

@@ -105,7 +105,4 @@ struct MenuState {
 // copied from HKLM.
 void ComposeMenu(HMENU submenu, int which, const MenuState& state);
 
-// Registers the module's menu and strings (idempotent).
-void RegisterResources();
-
 }  // namespace screenpane

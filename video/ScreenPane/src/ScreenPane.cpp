@@ -133,8 +133,6 @@ void CScreenPane::PutBlackLine(CDC* dc, long width, long y) {
 
 CScreenPane::CScreenPane(CWnd* parent)
     : CDialog(ScreenTemplate(), parent ? parent->m_hWnd : nullptr), m_pParent(parent) {
-  RegisterResources();
-  moviepane::RegisterResources();  // the marker bitmaps
   AnnounceModule(m_pStartup);
   m_pKeypad = new CVcdControlDlg(this);
   m_pKeypad->SetOwnerPane(this);

@@ -153,7 +153,6 @@ std::string Layout(HMENU menu) {
 
 class ScreenMenu : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterResources(); }
   void TearDown() override { platform::res::set_language(LANGID_ENGLISH_US); }
   std::string Compose(int which, MenuState state) {
     HMENU menu = LoadMenu(kModule, 638);
