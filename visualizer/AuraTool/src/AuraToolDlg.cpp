@@ -41,7 +41,6 @@ constexpr ColorGroup kColorGroups[] = {{"Level", 1005, 1006, 1008, 1011},
                                        {"Text", 1015, 1016, 1017, 1018}};
 
 std::string String(unsigned id) {
-  RegisterResources();
   return platform::res::find_string(kModule, id).value_or("");
 }
 
@@ -275,7 +274,6 @@ BOOL CAuraToolDlg::OnInitDialog() {
     system->AppendMenu(MF_SEPARATOR);
     system->AppendMenu(MF_STRING, kAboutCommand, about.c_str());
   }
-  RegisterResources();
   m_icon.Set(m_hWnd, kModule, kIconId);
   return TRUE;
 }
@@ -317,7 +315,6 @@ int CAuraToolApp::Run() {
   CoInitialize(nullptr);
   GreetUILibrary("Orvex");  // nothing depends on its answer
   {
-    RegisterResources();
     CAuraToolDlg dlg;
     dlg.DoModal();
   }

@@ -5,9 +5,6 @@ namespace auratool {
 
 inline constexpr char kModule[] = "AuraTool";
 
-// Registers the templates and strings once; every window of the utility calls it first.
-void RegisterResources();
-
 // Templates.
 inline constexpr unsigned kAboutTemplate = 100, kMainTemplate = 102, kResolutionTemplate = 129,
                           kColorTemplate = 130, kPicturePageTemplate = 132,

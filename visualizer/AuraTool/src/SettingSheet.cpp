@@ -14,14 +14,12 @@ namespace auratool {
 
 namespace {
 
-// The utility's template (registered on first use).
+// The utility's template.
 DialogTemplate Template(unsigned templateId) {
-  RegisterResources();
   return platform::res::find_dialog(kModule, templateId).value_or(DialogTemplate{});
 }
 
 std::string String(unsigned id) {
-  RegisterResources();
   return platform::res::find_string(kModule, id).value_or("");
 }
 
