@@ -18,6 +18,8 @@ namespace moviepane {
 
 // The module whose resources (bitmaps, menu 331, strings) the movie window uses.
 inline constexpr char kModule[] = "MoviePane";
+// The window's icon (a large and a small picture).
+inline constexpr int kIconId = 128;
 
 // Settings keys.
 inline constexpr char kBarKey[] = "Software\\Kova Corporation\\Zentaro\\Orvex";
@@ -100,5 +102,10 @@ void EnsureUserGeometry();
 // (left empty when the UI library lacks it): the instance handle of the module whose code
 // holds `in_module` and the running application's thread (0 without one).
 void AnnounceModule(std::unique_ptr<CSkinDispatch>& startup, const void* in_module);
+
+// Attaches the UI library's button skin to a button (the skin object made once per
+// window object); a skin object that cannot be made leaves the button plain.
+void SkinButton(std::unique_ptr<CSkinDispatch>& skin, HWND button, LONG look, LONG kind,
+                LONG picture, LONG alpha, LONG* cookie);
 
 }  // namespace moviepane

@@ -104,6 +104,9 @@ class CMoviePane : public CDialog {
   bool m_bEffectWindow = false;
   std::unique_ptr<CQuickTimeMovie> m_pQuickTime;
   std::unique_ptr<CSkinDispatch> m_pStartup;
+  std::unique_ptr<CSkinDispatch> m_pCfgSkin;
+  LONG m_nCfgCookie = 0;
+  HICON m_hIcon = nullptr, m_hSmallIcon = nullptr;
   bool m_bQuickTime = false;
   bool m_bLetterBox = false;
   double m_dAspect = 4.0 / 3.0;

@@ -15,6 +15,7 @@
 #include "platform/resources.h"
 #include "platform/shell/system.h"
 #include "platform/ui.h"
+#include "platform/ui/pictures.h"
 #include "uilibrary/painters.h"
 #include "uilibrary/uilibrary.h"
 
@@ -86,11 +87,24 @@ void moviepane::AnnounceModule(std::unique_ptr<CSkinDispatch>& startup, const vo
     return;
   }
   HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     static_cast<LPCSTR>(in_module), &module);
+  GetModuleHandleExA(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      static_cast<LPCSTR>(in_module), &module);
   const CWinApp* app = AfxGetApp();
   startup->Invoke1Two(static_cast<LONG>(reinterpret_cast<uintptr_t>(module)),
                       static_cast<LONG>(app ? app->GetThreadId() : 0));
+}
+
+void moviepane::SkinButton(std::unique_ptr<CSkinDispatch>& skin, HWND button, LONG look, LONG kind,
+                           LONG picture, LONG alpha, LONG* cookie) {
+  if (!skin) {
+    skin = std::make_unique<CSkinDispatch>();
+    if (!skin->CreateDispatch(outside::uilibrary::CLSID_UIButtonSkin)) {
+      skin.reset();
+      return;
+    }
+  }
+  skin->Invoke1Five(static_cast<LONG>(HandleToDword(button)), look, kind, picture, alpha, cookie);
 }
 
 CMoviePane::CMoviePane(CWnd* parent)
@@ -108,6 +122,8 @@ CMoviePane::~CMoviePane() {
   DestroyWindow();
   m_pFxPane.reset();
   m_pQuickTime.reset();
+  for (HICON icon : {m_hIcon, m_hSmallIcon})
+    if (icon) DestroyIcon(icon);
   // The VideoWindow settings stay: "effect_window" is read again by the next window, and
   // the Video CD player keeps its own values under the same key.
 }
@@ -155,6 +171,13 @@ BOOL CMoviePane::DestroyWindow() {
 BOOL CMoviePane::OnInitDialog() {
   ::SetWindowText(m_hWnd, LoadText(24).c_str());
   ::SetDlgItemText(m_hWnd, kLabel, LoadText(25).c_str());
+  if (!m_hIcon) m_hIcon = LoadIcon(kModule, MAKEINTRESOURCE(kIconId));
+  if (!m_hSmallIcon)
+    m_hSmallIcon =
+        static_cast<HICON>(LoadImage(kModule, MAKEINTRESOURCE(kIconId), IMAGE_ICON, 16, 16, 0));
+  ::SendMessage(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  ::SendMessage(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
+  SkinButton(m_pCfgSkin, ::GetDlgItem(m_hWnd, kCfgButton), 1539, 1, 65537, 255, &m_nCfgCookie);
   if (!m_pMarker) m_pMarker = std::make_unique<CiWLXMarker>(m_hWnd);
   MoveWindow(m_rcFrame);
   if (m_graph.m_pGraph) PutAMToDialog();
@@ -458,6 +481,16 @@ void CMoviePane::OnMaximize() {
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     ShowWindow(SW_MAXIMIZE);
     SetWindowPosFlag(m_nTopmost);
+    // A small window of this program made the foreground one for a moment brings the
+    // program to the front, where the full-screen picture belongs.
+    if (HWND lift =
+            ::CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, m_hWnd, nullptr, nullptr)) {
+      ::SetForegroundWindow(lift);
+      ::DestroyWindow(lift);
+    }
+    // The window layer activates no other window when the foreground one goes: this one
+    // takes the foreground itself.
+    if (::GetForegroundWindow() != m_hWnd) ::SetForegroundWindow(m_hWnd);
   } else {
     m_bFullScreen = false;
     SetWindowLong(m_hWnd, GWL_STYLE, style | WS_CAPTION | WS_MAXIMIZEBOX);

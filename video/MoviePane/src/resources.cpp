@@ -1,5 +1,6 @@
 // The movie window's resources: the two marker bitmaps (8 bits a pixel, one row, three
 // pixels per colour), menu 331 and the strings, in English and Japanese.
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -111,6 +112,22 @@ MenuTemplate Menu(const Texts& t) {
   return m;
 }
 
+// The window's icon: a film frame with its sprocket holes and a play mark, on the 32x32 grid.
+uint32_t FilmFrame(double x, double y) {
+  constexpr uint32_t kFilm = 0xFF202020, kHole = 0xFFE0E0E0, kPicture = 0xFF3070C0,
+                     kMark = 0xFFFFFFFF;
+  if (x < 3 || x >= 29 || y < 5 || y >= 27) return 0;  // transparent around the frame
+  if (x < 7 || x >= 25) {
+    // the strips: a hole every 5 pixels
+    const double in_hole = std::fmod(y - 6, 5.0);
+    const double cx = x < 7 ? 5 : 27;
+    return (in_hole >= 0 && in_hole < 2.5 && std::abs(x - cx) < 1.2) ? kHole : kFilm;
+  }
+  // the picture with a play mark: a triangle pointing right
+  const double dx = x - 12, dy = std::abs(y - 16);
+  return (dx >= 0 && dx < 9 && dy < (9 - dx) * 0.6) ? kMark : kPicture;
+}
+
 }  // namespace
 
 void RegisterResources() {
@@ -123,6 +140,8 @@ void RegisterResources() {
     add_resource(kModule, platform::res::kBitmap, LANGID_ENGLISH_US, "ENDMARK",
                  MarkBitmap({kGreen, kCyan, kGreen, kCyan, kYellow, kWhite, kRed, kMagenta, kBlack,
                              kBlue, kBlack}));
+    add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, kIconId,
+                 platform::res::draw_icon(FilmFrame));
     for (const auto& [lang, t] :
          {std::pair{LANGID_ENGLISH_US, kEnglish}, std::pair{LANGID_JAPANESE, kJapanese}}) {
       platform::res::add_menu(kModule, lang, 331, Menu(t));

@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "platform/shell/system.h"
 #include "platform/ui.h"
+#include "platform/ui/pictures.h"
 #include "testkit/generated_media.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
@@ -94,8 +95,14 @@ TEST_F(MovieWindow, FullScreenLetterboxesAWideMovieOnlyWhenTheMachineAsks) {
     }
     pane_->Create();
     ASSERT_TRUE(pane_->Open(movie.c_str(), 1));
+    // Another window in front: full screen brings the picture to the front.
+    HWND other = ::CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                  nullptr, nullptr);
+    ::SetForegroundWindow(other);
     ::SendMessage(pane_->m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     ASSERT_TRUE(pane_->IsFullScreen());
+    EXPECT_EQ(::GetForegroundWindow(), pane_->m_hWnd);
+    ::DestroyWindow(other);
     const CSize client = ClientSize();
     const CRect picture = pane_->PictureRect();
     EXPECT_EQ(picture.left, 0);
@@ -211,6 +218,26 @@ TEST_F(MovieWindow, TheFramedWindowAndTheMarkerLinesWhileItHoldsTheMarker) {
   testkit::expect_golden(capture(),
                          std::filesystem::path(ZENTARO_MOVIEPANE_GOLDENS) / "movie_window.png");
 
+  // The window carries its icon in both sizes, and "CFG" wears the UI library's button skin.
+  const auto icon = [&](WPARAM which) {
+    return reinterpret_cast<HICON>(::SendMessage(pane_->m_hWnd, WM_GETICON, which, 0));
+  };
+  platform::gdi::Surface picture;
+  ASSERT_TRUE(platform::ui::icon_picture(icon(ICON_BIG), picture));
+  EXPECT_EQ(picture.width, 32);
+  testkit::expect_golden(picture, std::filesystem::path(ZENTARO_MOVIEPANE_GOLDENS) / "icon.png");
+  ASSERT_TRUE(platform::ui::icon_picture(icon(ICON_SMALL), picture));
+  EXPECT_EQ(picture.width, 16);
+  const std::string skin =
+      "UIButtonSkin 1(" +
+      std::to_string(static_cast<LONG>(HandleToDword(::GetDlgItem(pane_->m_hWnd, 1208)))) +
+      ", 1539, 1, 65537, 255, ";
+  const auto calls = outside::uilibrary::read_calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [&](const std::string& c) { return c.rfind(skin, 0) == 0; }),
+            1)
+      << ::testing::PrintToString(calls);
+
   // The start mark's third colour (blue) at inner left + 4 + 6, two rows into the inner area.
   RECT w;
   ::GetWindowRect(pane_->m_hWnd, &w);
@@ -255,11 +282,13 @@ TEST_F(MovieWindow, TheLibraryAnnouncesItselfToTheUiLibraryStartUpObject) {
             S_OK);
   pane_ = std::make_unique<CMoviePane>();  // with the UI library there, as the bar makes it
   HMODULE library = nullptr;
-  ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                 reinterpret_cast<LPCSTR>(&moviepane::AnnounceModule), &library));
+  ASSERT_TRUE(GetModuleHandleExA(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCSTR>(&moviepane::AnnounceModule), &library));
   EXPECT_NE(library, GetModuleHandleA(nullptr)) << "the library's own handle, not the program's";
   const std::string startup =
-      "UIStartup 1(" + std::to_string(static_cast<LONG>(reinterpret_cast<uintptr_t>(library))) + ", 0) = 0";
+      "UIStartup 1(" + std::to_string(static_cast<LONG>(reinterpret_cast<uintptr_t>(library))) +
+      ", 0) = 0";
   const auto calls = outside::uilibrary::read_calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), startup), 1)
       << "once, at construction; no application runs: " << ::testing::PrintToString(calls);

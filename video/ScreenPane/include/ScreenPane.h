@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "MovieLayout.h"
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dialog.h"
 #include "platform/cstring.h"
@@ -28,10 +29,8 @@ class CScreenPane;
 class CSkinDispatch;
 
 namespace screenpane {
-// Attaches the UI library's button skin to a button (the skin object made once per
-// window object); a skin object that cannot be made leaves the button plain.
-void SkinButton(std::unique_ptr<CSkinDispatch>& skin, HWND button, LONG look, LONG kind,
-                LONG picture, LONG alpha, LONG* cookie);
+// The UI library's button skin on a button (shared with the movie window).
+using moviepane::SkinButton;
 // Announces this library to the UI library's start-up object (made once per window
 // object): the library's instance handle and the running application's thread.
 void AnnounceModule(std::unique_ptr<CSkinDispatch>& startup);

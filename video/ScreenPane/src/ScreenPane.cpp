@@ -68,18 +68,6 @@ DialogTemplate ScreenTemplate() {
 
 }  // namespace
 
-void screenpane::SkinButton(std::unique_ptr<CSkinDispatch>& skin, HWND button, LONG look, LONG kind,
-                            LONG picture, LONG alpha, LONG* cookie) {
-  if (!skin) {
-    skin = std::make_unique<CSkinDispatch>();
-    if (!skin->CreateDispatch(outside::uilibrary::CLSID_UIButtonSkin)) {
-      skin.reset();
-      return;
-    }
-  }
-  skin->Invoke1Five(static_cast<LONG>(HandleToDword(button)), look, kind, picture, alpha, cookie);
-}
-
 void screenpane::AnnounceModule(std::unique_ptr<CSkinDispatch>& startup) {
   moviepane::AnnounceModule(startup, reinterpret_cast<const void*>(&AnnounceModule));
 }
