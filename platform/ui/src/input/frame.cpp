@@ -10,6 +10,7 @@
 #include "platform/ui/metrics.h"
 #include "platform/ui/extension.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/pictures.h"
 
 namespace platform::ui::detail {
 
@@ -159,9 +160,18 @@ void paint_frame(HWND hwnd) {
     RECT line{c.bar.left, c.bar.bottom, c.bar.right, c.bar.bottom + 1};
     FillRect(dc, &line, GetSysColorBrush(COLOR_3DFACE));
     if (!IsRectEmpty(&c.sysmenu)) {
+      // the window's small icon (its large one stands in), else a plain raised box
+      HICON own = nullptr;
+      {
+        std::lock_guard g(state().mu);
+        if (auto win = find_window_locked(hval(hwnd))) own = win->icon_small ? win->icon_small : win->icon_big;
+      }
       RECT icon = c.sysmenu;
       InflateRect(&icon, -1, -1);
-      DrawEdge(dc, &icon, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+      const int side = std::min(icon.right - icon.left, icon.bottom - icon.top);
+      const int x = icon.left + (icon.right - icon.left - side) / 2, y = icon.top + (icon.bottom - icon.top - side) / 2;
+      if (!own || !DrawIconEx(dc, x, y, own, side, side, 0, nullptr, DI_NORMAL))
+        DrawEdge(dc, &icon, EDGE_RAISED, BF_RECT | BF_MIDDLE);
     }
     draw_box(dc, c.close, 0);
     draw_box(dc, c.max, 1);
