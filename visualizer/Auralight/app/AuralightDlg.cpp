@@ -184,7 +184,6 @@ BOOL CAuralightDlg::OnInitDialog() {
     system->AppendMenu(MF_SEPARATOR);
     system->AppendMenu(MF_STRING, kAboutSystemCommand, about.c_str());
   }
-  RegisterResources();
   m_icon.Set(m_hWnd, kModule, kIconId);
   m_params.nMode = 0;
   m_params.layer.pictureTrigger = m_params.layer.imageTrigger = 0;

@@ -66,9 +66,4 @@ void RegisterResources() {
   });
 }
 
-std::string String(UINT id) {
-  RegisterResources();
-  return platform::res::find_string(kModule, id).value_or("");
-}
-
 }  // namespace auralight

@@ -1,9 +1,10 @@
 // The visualizer's resources (module "Auralight"): its strings in English and Japanese and
-// its icon, registered once by the first caller.
+// its icon, shipped as Auralight.zres beside the programs.
 #pragma once
 
 #include <string>
 
+#include "platform/resources.h"
 #include "platform/types.h"
 
 namespace auralight {
@@ -19,9 +20,7 @@ inline constexpr UINT kAboutItemString = 101, kReturnToDefaultString = 102, kNoF
 // The program's icon (a large and a small picture).
 inline constexpr UINT kIconId = 128;
 
-void RegisterResources();
-
 // String `id` in the language set, English where that has none.
-std::string String(UINT id);
+inline std::string String(UINT id) { return platform::res::find_string(kModule, id).value_or(""); }
 
 }  // namespace auralight

@@ -182,7 +182,6 @@ TEST_F(AuralightSettingsDialog, InJapaneseItsQuestionsAndNoticesAreTheJapaneseOn
 }
 
 TEST(AuralightIcon, IsDrawnLargeAndSmall) {
-  auralight::RegisterResources();
   const platform::gdi::Surface sheet = IconSheet(auralight::kModule, auralight::kIconId);
   ASSERT_FALSE(sheet.pixels.empty());
   testkit::expect_golden(sheet, fs::path(AURALIGHT_GOLDENS) / "icon.png");
