@@ -1,7 +1,5 @@
 #include "BandMeterDlg.h"
 
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -11,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/controls/button.h"
 #include "platform/controls/static.h"
-#include "platform/resource_file.h"
 #include "platform/resources.h"
 
 namespace bandmeter {
@@ -28,32 +25,7 @@ DWORD ReadDword(const char* name, DWORD fallback) {
   return v;
 }
 
-constexpr UINT kAboutItemString = 101, kAboutCommand = 0x10;
-
-// Five level bars on black, lit green, then yellow, then red towards the top.
-uint32_t LevelBars(double x, double y) {
-  if (x < 2 || x >= 30 || y < 2 || y >= 30) return 0;
-  constexpr double kTop[] = {18, 10, 5, 13, 21};
-  const int bar = int((x - 3.5) / 5.2);
-  const double left = 3.5 + bar * 5.2;
-  const bool lit = bar >= 0 && bar < 5 && x >= left && x < left + 4 && y >= kTop[bar] && y < 28 &&
-                   std::fmod(y - 4, 3) < 2;
-  if (!lit) return 0xFF101010;
-  return y < 10 ? 0xFFE84040 : y < 17 ? 0xFFF0D040 : 0xFF48D060;
-}
-
-}  // namespace
-
-void RegisterResources() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    platform::res::add_strings(kModule, LANGID_ENGLISH_US, {{kAboutItemString, "&About"}});
-    platform::res::add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, kIconId,
-                                platform::res::draw_icon(LevelBars));
-  });
-}
-
-namespace {
+constexpr UINT kAboutCommand = 0x10;
 
 DialogTemplate AboutTemplate() {
   DialogTemplate t;
@@ -103,7 +75,6 @@ HWND CBandMeterDlg::ReadBarWindow() {
 }
 
 BOOL CBandMeterDlg::OnInitDialog() {
-  RegisterResources();
   const std::string about = platform::res::find_string(kModule, kAboutItemString).value_or("");
   if (CMenu* system = GetSystemMenu(FALSE); system && !about.empty()) {
     system->AppendMenu(MF_SEPARATOR);

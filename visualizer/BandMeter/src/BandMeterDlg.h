@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "BandMeterResources.h"
 #include "analysis.h"
 #include "common/ProgramIcon.h"
 #include "platform/classlib/dialog.h"
@@ -16,11 +17,6 @@
 #include "visualizer/WaveInCapture.h"
 
 namespace bandmeter {
-
-// The program's resources (module "BandMeter"): the About item's text and the icon.
-inline constexpr char kModule[] = "BandMeter";
-inline constexpr UINT kIconId = 128;
-void RegisterResources();
 
 // The registered messages between the analyzer and the bar (and a second start).
 struct Messages {

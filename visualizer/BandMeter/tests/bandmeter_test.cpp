@@ -254,7 +254,6 @@ TEST_F(Bar, WithoutTheBarsWindowTheAnalyzerEndsAtOnce) {
 }  // namespace
 
 TEST(BandMeterIcon, IsDrawnLargeAndSmall) {
-  bandmeter::RegisterResources();
   const platform::gdi::Surface sheet = IconSheet(bandmeter::kModule, bandmeter::kIconId);
   ASSERT_FALSE(sheet.pixels.empty());
   testkit::expect_golden(sheet, std::filesystem::path(BANDMETER_GOLDENS) / "icon.png");
