@@ -70,7 +70,7 @@ bool ReadGeometry(BYTE (&geometry)[48]) {
 class CFilledDlg : public CDialog {
  public:
   CFilledDlg(UINT id, HWND parent, std::function<void(CFilledDlg&)> fill)
-      : CDialog(ResourceModule(), id, parent), m_fill(std::move(fill)) {}
+      : CDialog(kModule, id, parent), m_fill(std::move(fill)) {}
 
  protected:
   BOOL OnInitDialog() override {
@@ -131,7 +131,7 @@ CClipTheaterDlg::CClipTheaterDlg(HWND parent)
     : CClipTheaterDlg(std::make_unique<CVcdPlayController>(), parent) {}
 
 CClipTheaterDlg::CClipTheaterDlg(std::unique_ptr<CVcdPlayController> controller, HWND parent)
-    : CDialog(ResourceModule(), kWindowTemplate, parent),
+    : CDialog(kModule, kWindowTemplate, parent),
       m_pController(std::move(controller)),
       m_pKeypad(std::make_unique<CVcdKeypadDlg>(*m_pController)) {
   m_monitor.Open("Monitor.bmp");

@@ -5,7 +5,7 @@
 #include "platform/classlib/controls.h"
 
 CDriveSelectDlg::CDriveSelectDlg(HWND parent, const char* drive)
-    : CDialog(cliptheater::ResourceModule(), cliptheater::kDriveTemplate, parent),
+    : CDialog(cliptheater::kModule, cliptheater::kDriveTemplate, parent),
       m_strDrive(drive) {}
 
 BOOL CDriveSelectDlg::OnInitDialog() {

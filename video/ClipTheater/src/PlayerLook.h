@@ -1,6 +1,7 @@
 // What the player draws of its own: its resources (the program icon, the mute mark and the
-// two mode-button pictures, drawn here rather than shipped), the idle picture shown while
-// no disc is open, and the holder that loads such a picture file and renders it.
+// two mode-button pictures, drawn when the build writes its resource file), the idle
+// picture shown while no disc is open, and the holder that loads such a picture file and
+// renders it.
 #pragma once
 
 #include <string>
@@ -12,7 +13,7 @@ struct IPicture;
 
 namespace cliptheater {
 
-// The module under which the player's resources are registered.
+// The player's module: its resources ship as ClipTheater.zres beside the programs.
 inline constexpr const char* kModule = "ClipTheater";
 
 // Resource ids.
@@ -28,11 +29,6 @@ enum : unsigned {
   kBitmapToFull = 176,
 };
 
-// Makes the program's resources part of its module, in English and Japanese: the pictures
-// above, its strings, the window's template and its menus (once; later calls do nothing).
-void RegisterResources();
-// The program's module, its resources registered (for dialogs made from its templates).
-const char* ResourceModule();
 // String `id` of the program in the current language (English when that language lacks it).
 CString LoadText(unsigned id);
 

@@ -12,7 +12,6 @@ namespace {
 
 // Popup `which` of menu 132, taken out of the menu that holds it.
 HMENU Load(PlayerMenu which) {
-  RegisterResources();
   HMENU bar = LoadMenu(kModule, kMenus);
   if (!bar) return CreatePopupMenu();
   HMENU popup = GetSubMenu(bar, static_cast<int>(which));

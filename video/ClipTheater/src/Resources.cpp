@@ -342,16 +342,4 @@ void RegisterResources() {
   (void)registered;
 }
 
-const char* ResourceModule() {
-  RegisterResources();
-  return kModule;
-}
-
-CString LoadText(unsigned id) {
-  RegisterResources();
-  char buffer[256] = {};
-  LoadString(kModule, id, buffer, sizeof buffer);
-  return buffer;
-}
-
 }  // namespace cliptheater
