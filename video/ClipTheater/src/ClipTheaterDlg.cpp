@@ -1296,16 +1296,7 @@ void CClipTheaterDlg::ToggleZoom() {
     // the window layer marks the window maximized; the screen is its size
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
                    ::GetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER | SWP_FRAMECHANGED);
-    // A small window of this program made the foreground one for a moment brings the
-    // program to the front, where the zoomed picture belongs.
-    if (HWND lift =
-            ::CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, m_hWnd, nullptr, nullptr)) {
-      ::SetForegroundWindow(lift);
-      ::DestroyWindow(lift);
-    }
-    // The window layer activates no other window when the foreground one goes: this one
-    // takes the foreground itself.
-    if (::GetForegroundWindow() != m_hWnd) ::SetForegroundWindow(m_hWnd);
+    moviepane::BringToFront(m_hWnd);
   } else {
     m_bZoom = FALSE;
     const LONG style = GetWindowLong(m_hWnd, GWL_STYLE);

@@ -103,6 +103,9 @@ void EnsureUserGeometry();
 // holds `in_module` and the running application's thread (0 without one).
 void AnnounceModule(std::unique_ptr<CSkinDispatch>& startup, const void* in_module);
 
+// Brings a window that has just filled the screen (full screen, zoom) to the front.
+void BringToFront(HWND window);
+
 // Attaches the UI library's button skin to a button (the skin object made once per
 // window object); a skin object that cannot be made leaves the button plain.
 void SkinButton(std::unique_ptr<CSkinDispatch>& skin, HWND button, LONG look, LONG kind,

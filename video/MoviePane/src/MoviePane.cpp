@@ -107,6 +107,19 @@ void moviepane::SkinButton(std::unique_ptr<CSkinDispatch>& skin, HWND button, LO
   skin->Invoke1Five(static_cast<LONG>(HandleToDword(button)), look, kind, picture, alpha, cookie);
 }
 
+void moviepane::BringToFront(HWND window) {
+  // A small window of this program made the foreground one for a moment brings the
+  // program to the front.
+  if (HWND lift =
+          ::CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, window, nullptr, nullptr)) {
+    ::SetForegroundWindow(lift);
+    ::DestroyWindow(lift);
+  }
+  // The window layer activates no other window when the foreground one goes: the window
+  // takes the foreground itself.
+  if (::GetForegroundWindow() != window) ::SetForegroundWindow(window);
+}
+
 CMoviePane::CMoviePane(CWnd* parent)
     : CDialog(MovieTemplate(), parent ? parent->m_hWnd : nullptr),
       m_pParent(parent),
@@ -481,16 +494,7 @@ void CMoviePane::OnMaximize() {
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     ShowWindow(SW_MAXIMIZE);
     SetWindowPosFlag(m_nTopmost);
-    // A small window of this program made the foreground one for a moment brings the
-    // program to the front, where the full-screen picture belongs.
-    if (HWND lift =
-            ::CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, m_hWnd, nullptr, nullptr)) {
-      ::SetForegroundWindow(lift);
-      ::DestroyWindow(lift);
-    }
-    // The window layer activates no other window when the foreground one goes: this one
-    // takes the foreground itself.
-    if (::GetForegroundWindow() != m_hWnd) ::SetForegroundWindow(m_hWnd);
+    BringToFront(m_hWnd);
   } else {
     m_bFullScreen = false;
     SetWindowLong(m_hWnd, GWL_STYLE, style | WS_CAPTION | WS_MAXIMIZEBOX);
