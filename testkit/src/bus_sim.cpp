@@ -13,7 +13,8 @@ Bytes hex_bytes(const std::string& text) {
   std::string digits;
   for (char c : text)
     if (c != ' ') digits += c;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < digits.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -31,14 +32,14 @@ DeviceModel changer_model(uint8_t address) {
   DeviceModel m;
   m.address = address;
   m.rules = {
-      {{0x01, 0x02}, {{0x01, 0x02}}},                             // power on
-      {{0x01, 0x03}, {{0x01, 0x03}}},                             // power off
-      {{0x02, 0x01}, {{0x02, 0x01}}},                             // play
-      {{0x02, 0x02}, {{0x02, 0x02}}},                             // stop
-      {{0x02, 0x03}, {{0x02, 0x03}}},                             // pause
-      {{0x10, 0x01}, {{0x10, 0x04}}},                             // remote on
-      {{0x10, 0x02}, {{0x10, 0x03}}},                             // remote off
-      {{0x20, 0x10}, {{0x20, 0x10, 0x01, 0x00, 0xC8}}},           // model: 200 discs
+      {{0x01, 0x02}, {{0x01, 0x02}}},                                // power on
+      {{0x01, 0x03}, {{0x01, 0x03}}},                                // power off
+      {{0x02, 0x01}, {{0x02, 0x01}}},                                // play
+      {{0x02, 0x02}, {{0x02, 0x02}}},                                // stop
+      {{0x02, 0x03}, {{0x02, 0x03}}},                                // pause
+      {{0x10, 0x01}, {{0x10, 0x04}}},                                // remote on
+      {{0x10, 0x02}, {{0x10, 0x03}}},                                // remote off
+      {{0x20, 0x10}, {{0x20, 0x10, 0x01, 0x00, 0xC8}}},              // model: 200 discs
       {{0x20, 0x20}, {{0x20, 0x20, 0x01, 0x00, 0x00, 0x01, 0x01}}},  // status: disc 1 track 1
   };
   return m;
@@ -53,13 +54,13 @@ DeviceModel md_deck_model() {
       {{0x02, 0x01}, {{0x02, 0x01}}},
       {{0x02, 0x02}, {{0x02, 0x02}}},
       {{0x02, 0x03}, {{0x02, 0x03}}},
-      {{0x02, 0x21}, {{0x02, 0x25}}},                                          // record: record-paused
-      {{0x02, 0x40}, {{0x02, 0x40}, {0x20, 0x80}}},                            // eject, then no disc
+      {{0x02, 0x21}, {{0x02, 0x25}}},                // record: record-paused
+      {{0x02, 0x40}, {{0x02, 0x40}, {0x20, 0x80}}},  // eject, then no disc
       {{0x07, 0x10}, {{0x20, 0x10, 0x00, 0x00}}},
       {{0x10, 0x01}, {{0x10, 0x04}}},
       {{0x10, 0x02}, {{0x10, 0x03}}},
       {{0x20, 0x20}, {{0x20, 0x20, 0x01, 0x00, 0x00, 0x00, 0x00}}},
-      {{0x20, 0x44, 0x01}, {{0x20, 0x60, 0x00, 0x01, 0x05, 0x30, 0x00}}},     // TOC: tracks 1-5, 30:00
+      {{0x20, 0x44, 0x01}, {{0x20, 0x60, 0x00, 0x01, 0x05, 0x30, 0x00}}},  // TOC: tracks 1-5, 30:00
   };
   return m;
 }
@@ -126,7 +127,8 @@ std::vector<ReceivedFrame> BusSimulator::received() {
 
 bool BusSimulator::wait_received(size_t n, int timeout_ms) {
   std::unique_lock lk(mu_);
-  return cv_.wait_for(lk, std::chrono::milliseconds(timeout_ms), [&] { return received_.size() >= n; });
+  return cv_.wait_for(lk, std::chrono::milliseconds(timeout_ms),
+                      [&] { return received_.size() >= n; });
 }
 
 void BusSimulator::clear_received() {
@@ -197,7 +199,8 @@ void BusSimulator::handle(const Bytes& frame) {
         }
         bool found = false;
         for (const BusRule& r : d.rules) {
-          if (body.size() >= r.match.size() && std::equal(r.match.begin(), r.match.end(), body.begin())) {
+          if (body.size() >= r.match.size() &&
+              std::equal(r.match.begin(), r.match.end(), body.begin())) {
             out = r.answers;
             found = true;
             break;
@@ -208,7 +211,9 @@ void BusSimulator::handle(const Bytes& frame) {
     }
   }
   for (const Bytes& a : out) {
-    if (garble) send_raw({0x13, 0x37, 0x90, 0x28, 0x00, 0x90, 0x09, 0x05, address});  // noise, an overlong and a cut frame
+    if (garble)
+      send_raw({0x13, 0x37, 0x90, 0x28, 0x00, 0x90, 0x09, 0x05,
+                address});  // noise, an overlong and a cut frame
     send_frame(address, a);
   }
 }

@@ -5,8 +5,8 @@
 namespace testkit::cdtext {
 namespace {
 
-void text_packs(std::vector<uint8_t>& out, uint8_t type, const Block& b, const std::vector<std::string>& texts,
-                uint8_t& sequence) {
+void text_packs(std::vector<uint8_t>& out, uint8_t type, const Block& b,
+                const std::vector<std::string>& texts, uint8_t& sequence) {
   if (texts.empty()) return;
   const bool dbcc = b.code >= 0x80;
   // The stream of text bytes, with the track each byte belongs to.
@@ -28,7 +28,8 @@ void text_packs(std::vector<uint8_t>& out, uint8_t type, const Block& b, const s
     p[0] = type;
     p[1] = static_cast<uint8_t>(track_of[at]);
     p[2] = sequence++;
-    p[3] = static_cast<uint8_t>((dbcc ? 0x80 : 0) | ((b.number & 7) << 4) | std::min(pos_in_text[at], 15));
+    p[3] = static_cast<uint8_t>((dbcc ? 0x80 : 0) | ((b.number & 7) << 4) |
+                                std::min(pos_in_text[at], 15));
     for (size_t i = 0; i < 12 && at + i < bytes.size(); ++i) p[4 + i] = bytes[at + i];
     for (uint8_t v : p) out.push_back(v);
   }

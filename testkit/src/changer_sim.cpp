@@ -57,8 +57,10 @@ struct ChangerSim::State {
           if (!track) track = 1;
           return playing();
         case 0x02: mode = Mode::Stop; return {{0x02, 0x02}};
-        case 0x03: case 0x06: mode = Mode::Pause; return {{0x02, 0x03}};
-        case 0x15: case 0x16: {
+        case 0x03:
+        case 0x06: mode = Mode::Pause; return {{0x02, 0x03}};
+        case 0x15:
+        case 0x16: {
           if (!disc) return {};
           const SimDisc* d = find(disc);
           const int last = d ? d->toc[1] : 1;
@@ -87,9 +89,11 @@ struct ChangerSim::State {
     if (hi != 0x20) return {};
     switch (lo) {
       case 0x10:
-        return {{0x20, 0x10, 0x00, static_cast<uint8_t>(capacity >> 8), static_cast<uint8_t>(capacity), 0x21}};
+        return {{0x20, 0x10, 0x00, static_cast<uint8_t>(capacity >> 8),
+                 static_cast<uint8_t>(capacity), 0x21}};
       case 0x20:
-        return {{0x20, 0x20, static_cast<uint8_t>(mode), 0x00, 0x00, static_cast<uint8_t>(disc), static_cast<uint8_t>(track)}};
+        return {{0x20, 0x20, static_cast<uint8_t>(mode), 0x00, 0x00, static_cast<uint8_t>(disc),
+                 static_cast<uint8_t>(track)}};
       case 0x21: return {{0x20, 0x21, 0x00, 0x00, 0x00, 0x31}};
       case 0x22: {
         Bytes a = {0x20, 0x22};
@@ -111,13 +115,16 @@ struct ChangerSim::State {
         const int t = p(3);
         if (!d || t < 1 || static_cast<size_t>(t) > d->tracks.size()) return {{0x20, 0x85}};
         const SimTrackTime& tt = d->tracks[static_cast<size_t>(t - 1)];
-        return {{0x20, 0x62, static_cast<uint8_t>(p(2)), static_cast<uint8_t>(t), tt.minutes, tt.seconds}};
+        return {{0x20, 0x62, static_cast<uint8_t>(p(2)), static_cast<uint8_t>(t), tt.minutes,
+                 tt.seconds}};
       }
       case 0x50: {
         if (!find(p(2))) return {{0x20, 0x85}};
         return {{0x20, 0x63, static_cast<uint8_t>(p(2)), 'J', 'P', 'X', 'X', '0', '1', '2', '3'}};
       }
-      case 0x40: case 0x42: case 0x46: {
+      case 0x40:
+      case 0x42:
+      case 0x46: {
         const SimDisc* d = find(p(2));
         if (!d) return {{0x20, 0x85}};
         std::string m = memos.count(p(2)) ? memos[p(2)] : d->memo;
@@ -134,7 +141,8 @@ struct ChangerSim::State {
         const SimDisc* d = find(disc);
         const int t = p(2);
         if (!d || t < 1 || static_cast<size_t>(t) > d->track_titles.size()) return {{0x20, 0x85}};
-        return text_frames(0x20, 0x4A, static_cast<uint8_t>(t), d->track_titles[static_cast<size_t>(t - 1)]);
+        return text_frames(0x20, 0x4A, static_cast<uint8_t>(t),
+                           d->track_titles[static_cast<size_t>(t - 1)]);
       }
       case 0x70: {
         std::string m;

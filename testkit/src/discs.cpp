@@ -80,15 +80,21 @@ DiscFixture& DiscFixture::lengths_to_end() {
 }
 
 fs::path DiscFixture::write() {
-  if (!platform::media::write_fixture_descriptor(folder_, d_)) throw std::runtime_error("cannot write disc fixture");
+  if (!platform::media::write_fixture_descriptor(folder_, d_))
+    throw std::runtime_error("cannot write disc fixture");
   return folder_;
 }
 
-fs::path audio_cd(const fs::path& folder, const std::vector<double>& seconds, std::string media_key) {
-  return DiscFixture(folder, DiscKind::Audio).audio_tracks(seconds).media_key(std::move(media_key)).write();
+fs::path audio_cd(const fs::path& folder, const std::vector<double>& seconds,
+                  std::string media_key) {
+  return DiscFixture(folder, DiscKind::Audio)
+      .audio_tracks(seconds)
+      .media_key(std::move(media_key))
+      .write();
 }
 
-fs::path data_disc(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& files) {
+fs::path data_disc(const fs::path& folder,
+                   const std::vector<std::pair<std::string, std::string>>& files) {
   DiscFixture f(folder, DiscKind::Data);
   f.data_track(60);
   for (const auto& [p, c] : files) f.file(p, c);
@@ -117,7 +123,8 @@ fs::path cd_extra(const fs::path& folder, const std::vector<double>& seconds,
   return f.write();
 }
 
-fs::path dvd_video(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& files) {
+fs::path dvd_video(const fs::path& folder,
+                   const std::vector<std::pair<std::string, std::string>>& files) {
   DiscFixture f(folder, DiscKind::Dvd);
   f.file("VIDEO_TS/VIDEO_TS.IFO", "DVDVIDEO-VMG").file("VIDEO_TS/VTS_01_0.IFO", "DVDVIDEO-VTS");
   f.file("VIDEO_TS/VTS_01_1.VOB", "").file("AUDIO_TS/.keep", "");
@@ -137,14 +144,16 @@ fs::path cd_image(const fs::path& folder, const std::vector<double>& seconds) {
     const uint32_t at = d.tracks[i].start - platform::media::kLeadInFrames;  // into the bin
     const uint32_t end = i + 1 < d.tracks.size() ? d.tracks[i + 1].start : d.leadout;
     char line[64];
-    std::snprintf(line, sizeof line, "  TRACK %02zu AUDIO\n    INDEX 01 %02u:%02u:%02u\n", i + 1, at / 4500,
-                  at / 75 % 60, at % 75);
+    std::snprintf(line, sizeof line, "  TRACK %02zu AUDIO\n    INDEX 01 %02u:%02u:%02u\n", i + 1,
+                  at / 4500, at / 75 % 60, at % 75);
     cue << line;
     const double hertz = 110.0 * static_cast<double>(i + 1);
-    const size_t frames = static_cast<size_t>(end - d.tracks[i].start) * 588;  // 588 sound frames a sector
+    const size_t frames =
+        static_cast<size_t>(end - d.tracks[i].start) * 588;  // 588 sound frames a sector
     std::vector<char> pcm(frames * 4);
     for (size_t k = 0; k < frames; ++k) {
-      const auto v = static_cast<int16_t>(std::lround(8000.0 * std::sin(2 * std::numbers::pi * hertz * k / 44100)));
+      const auto v = static_cast<int16_t>(
+          std::lround(8000.0 * std::sin(2 * std::numbers::pi * hertz * k / 44100)));
       for (int c = 0; c < 2; ++c) {
         pcm[k * 4 + c * 2] = static_cast<char>(v & 0xFF);
         pcm[k * 4 + c * 2 + 1] = static_cast<char>((v >> 8) & 0xFF);

@@ -31,7 +31,8 @@ CMediaType video_type(const GUID& subtype, int width, int height, int bits) {
   vih.bmiHeader.biWidth = width;
   vih.bmiHeader.biHeight = height;
   vih.bmiHeader.biBitCount = static_cast<WORD>(bits);
-  vih.bmiHeader.biCompression = subtype == MEDIASUBTYPE_YUY2 ? platform::media::detail::fourcc("YUY2") : BI_RGB;
+  vih.bmiHeader.biCompression =
+      subtype == MEDIASUBTYPE_YUY2 ? platform::media::detail::fourcc("YUY2") : BI_RGB;
   vih.bmiHeader.biSizeImage = DIBSIZE(vih.bmiHeader);
   vih.AvgTimePerFrame = 400000;
   mt.SetFormat(reinterpret_cast<const BYTE*>(&vih), sizeof vih);
@@ -43,7 +44,8 @@ CMediaType video_type(const GUID& subtype, int width, int height, int bits) {
 
 class SyntheticSource::Pin final : public CBaseOutputPin {
  public:
-  Pin(SyntheticSource* f, HRESULT* phr) : CBaseOutputPin(NAME("source pin"), f, &f->lock_, phr, u"Output"), f_(f) {}
+  Pin(SyntheticSource* f, HRESULT* phr)
+      : CBaseOutputPin(NAME("source pin"), f, &f->lock_, phr, u"Output"), f_(f) {}
   HRESULT CheckMediaType(const CMediaType* mt) override {
     return mt->MatchesPartial(&f_->options_.type) && *mt == f_->options_.type ? S_OK : S_FALSE;
   }
@@ -75,7 +77,8 @@ SyntheticSource* SyntheticSource::make(Options options) {
 }
 
 SyntheticSource::SyntheticSource(Options options)
-    : CBaseFilter(NAME("synthetic source"), nullptr, &lock_, GUID_NULL), options_(std::move(options)) {
+    : CBaseFilter(NAME("synthetic source"), nullptr, &lock_, GUID_NULL),
+      options_(std::move(options)) {
   HRESULT hr = S_OK;
   pin_ = new Pin(this, &hr);
 }
@@ -159,7 +162,8 @@ void SyntheticSource::stream() {
 
 class RecordingSink::Pin final : public CBaseInputPin {
  public:
-  Pin(RecordingSink* f, HRESULT* phr) : CBaseInputPin(NAME("sink pin"), f, &f->lock_, phr, u"Input"), f_(f) {}
+  Pin(RecordingSink* f, HRESULT* phr)
+      : CBaseInputPin(NAME("sink pin"), f, &f->lock_, phr, u"Input"), f_(f) {}
   HRESULT CheckMediaType(const CMediaType* mt) override {
     if (f_->options_.accept.empty()) return S_OK;
     for (const CMediaType& a : f_->options_.accept)
@@ -212,7 +216,8 @@ RecordingSink* RecordingSink::make(Options options) {
 }
 
 RecordingSink::RecordingSink(Options options)
-    : CBaseFilter(NAME("recording sink"), nullptr, &lock_, GUID_NULL), options_(std::move(options)) {
+    : CBaseFilter(NAME("recording sink"), nullptr, &lock_, GUID_NULL),
+      options_(std::move(options)) {
   HRESULT hr = S_OK;
   pin_ = new Pin(this, &hr);
   if (options_.own_allocator_only) CreateMemoryAllocator(&own_);
@@ -235,8 +240,9 @@ void RecordingSink::record(IMediaSample* sample) {
   r.length = sample->GetActualDataLength();
   BYTE* data = nullptr;
   sample->GetPointer(&data);
-  const size_t keep = options_.keep_all_data ? static_cast<size_t>(r.length)
-                                             : std::min(static_cast<size_t>(r.length), options_.keep_bytes);
+  const size_t keep = options_.keep_all_data
+                          ? static_cast<size_t>(r.length)
+                          : std::min(static_cast<size_t>(r.length), options_.keep_bytes);
   if (data && keep) r.data.assign(data, data + keep);
   std::lock_guard g(mu_);
   samples_.push_back(std::move(r));

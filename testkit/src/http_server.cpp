@@ -32,7 +32,8 @@ constexpr size_t kMaxRequestBody = 4 * 1024 * 1024;
 
 bool same_name(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -96,7 +97,8 @@ std::string HttpRequest::header(const std::string& name) const {
 }
 
 bool HttpRequest::has_header(const std::string& name) const {
-  return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return same_name(h.first, name); });
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const auto& h) { return same_name(h.first, name); });
 }
 
 HttpReply HttpReply::text(std::string body, std::string content_type) {
@@ -221,7 +223,8 @@ void HttpServer::State::run() {
   std::map<int, Connection> conns;
   std::vector<pollfd> fds;
   while (!stopping) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_of_life - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end_of_life - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     fds.clear();
     fds.push_back({wake_fd, POLLIN, 0});
@@ -230,7 +233,8 @@ void HttpServer::State::run() {
       short events = c.answered && c.sent < c.out.size() ? POLLOUT : POLLIN;
       fds.push_back({fd, events, 0});
     }
-    if (poll(fds.data(), fds.size(), static_cast<int>(std::min<int64_t>(left.count(), 1000))) < 0) continue;
+    if (poll(fds.data(), fds.size(), static_cast<int>(std::min<int64_t>(left.count(), 1000))) < 0)
+      continue;
     if (fds[0].revents) break;
     if (fds[1].revents & POLLIN) {
       int fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -299,8 +303,10 @@ HttpServer::HttpServer(HttpHandler handler, int lifetime_ms) : state_(std::make_
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
-  if (s.listen_fd < 0 || s.wake_fd < 0 || bind(s.listen_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      listen(s.listen_fd, 64) != 0 || getsockname(s.listen_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+  if (s.listen_fd < 0 || s.wake_fd < 0 ||
+      bind(s.listen_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      listen(s.listen_fd, 64) != 0 ||
+      getsockname(s.listen_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
     throw std::runtime_error("testkit: the loopback HTTP server cannot listen");
   s.port = ntohs(a.sin_port);
   s.thread = std::thread([&s] { s.run(); });
@@ -357,7 +363,9 @@ HttpHandler pages_handler(std::vector<std::pair<std::string, HttpReply>> pages) 
   };
 }
 
-std::filesystem::path cddb_fixtures() { return std::filesystem::path(TESTKIT_FIXTURES_DIR) / "cddb"; }
+std::filesystem::path cddb_fixtures() {
+  return std::filesystem::path(TESTKIT_FIXTURES_DIR) / "cddb";
+}
 
 HttpHandler cddb_handler(std::filesystem::path folder) {
   if (folder.empty()) folder = cddb_fixtures();
@@ -383,9 +391,12 @@ HttpHandler cddb_handler(std::filesystem::path folder) {
     } else if (words.size() >= 3 && words[0] == "cddb" && words[1] == "query" && plain(words[2])) {
       reply = read_file(folder / ("query-" + lower(words[2]) + ".txt"), &found);
       if (!found) reply = "202 No match for disc ID " + lower(words[2]) + ".\r\n", found = true;
-    } else if (words.size() == 4 && words[0] == "cddb" && words[1] == "read" && plain(words[2]) && plain(words[3])) {
+    } else if (words.size() == 4 && words[0] == "cddb" && words[1] == "read" && plain(words[2]) &&
+               plain(words[3])) {
       reply = read_file(folder / ("read-" + words[2] + "-" + lower(words[3]) + ".txt"), &found);
-      if (!found) reply = "401 " + words[2] + " " + words[3] + " No such CD entry in database.\r\n", found = true;
+      if (!found)
+        reply = "401 " + words[2] + " " + words[3] + " No such CD entry in database.\r\n",
+        found = true;
     }
     if (!found) reply = "500 Command syntax error.\r\n";
     return HttpReply::text(reply);

@@ -40,13 +40,13 @@ std::string make_lnk(const LnkFields& fields) {
   put32(out, 0x4C);
   out += std::string("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
   put32(out, flags);
-  put32(out, 0x20);                 // attributes: archive
-  out += std::string(24, '\0');     // creation, access and write times
-  put32(out, 0);                    // file size
-  put32(out, 0);                    // icon index
-  put32(out, 1);                    // show normally
-  put16(out, 0);                    // hot key
-  out += std::string(10, '\0');     // reserved
+  put32(out, 0x20);              // attributes: archive
+  out += std::string(24, '\0');  // creation, access and write times
+  put32(out, 0);                 // file size
+  put32(out, 0);                 // icon index
+  put32(out, 1);                 // show normally
+  put16(out, 0);                 // hot key
+  out += std::string(10, '\0');  // reserved
 
   if (!fields.id_list.empty()) {
     put16(out, static_cast<uint32_t>(fields.id_list.size()));
@@ -81,7 +81,7 @@ std::string make_lnk(const LnkFields& fields) {
     put32(out, 0x1);  // volume id and local base path
     put32(out, volume_off);
     put32(out, local_off);
-    put32(out, 0);    // no network link
+    put32(out, 0);  // no network link
     put32(out, suffix_off);
     if (fields.unicode_target) {
       put32(out, wide_local_off);

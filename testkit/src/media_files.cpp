@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -114,7 +114,8 @@ Bytes aiff(uint32_t frames, int bits, double rate, int channels, size_t data_byt
   return b;
 }
 
-Bytes au(uint32_t size_field, uint32_t encoding, uint32_t rate, uint32_t channels, size_t data_bytes) {
+Bytes au(uint32_t size_field, uint32_t encoding, uint32_t rate, uint32_t channels,
+         size_t data_bytes) {
   Bytes b;
   tag(b, ".snd");
   be32(b, 24);
@@ -245,7 +246,7 @@ Bytes midi(const std::vector<MetaEvent>& metas, uint32_t us_per_quarter, uint32_
   }
   vlq(0);
   put(track, {0xFF, 0x51, 0x03, static_cast<uint8_t>(us_per_quarter >> 16),
-                             static_cast<uint8_t>(us_per_quarter >> 8), static_cast<uint8_t>(us_per_quarter)});
+              static_cast<uint8_t>(us_per_quarter >> 8), static_cast<uint8_t>(us_per_quarter)});
   vlq(0);
   put(track, {0x90, 60, 100});
   vlq(ticks);
@@ -273,10 +274,10 @@ Bytes mpeg_sequence_header(uint16_t width, uint16_t height, uint8_t aspect, uint
   w.put(aspect, 4);
   w.put(rate_code, 4);
   w.put(bit_rate_400, 18);
-  w.put(1, 1);      // marker
-  w.put(20, 10);    // VBV buffer size
-  w.put(0, 1);      // constrained parameters
-  w.put(0, 2);      // no quantiser matrices
+  w.put(1, 1);    // marker
+  w.put(20, 10);  // VBV buffer size
+  w.put(0, 1);    // constrained parameters
+  w.put(0, 2);    // no quantiser matrices
   Bytes b = w.out;
   put(b, {0x00, 0x00, 0x01, 0xB8});  // group of pictures start code
   b.resize(b.size() + 16, 0);
@@ -323,20 +324,21 @@ Bytes mpeg_audio_frames(int layer, int bitrate_index, int sample_index, int coun
   const int* table = layer == 1 ? kL1 : layer == 2 ? kL2 : kL3;
   int kbps = table[bitrate_index];
   int rate = kRates[sample_index];
-  size_t length = layer == 1 ? static_cast<size_t>(12000 * kbps / rate) * 4 : static_cast<size_t>(144000 * kbps / rate);
+  size_t length = layer == 1 ? static_cast<size_t>(12000 * kbps / rate) * 4
+                             : static_cast<size_t>(144000 * kbps / rate);
   Bytes b;
   for (int i = 0; i < count; ++i) {
     size_t start = b.size();
     BitWriter w;
     w.put(0x7FF, 11);
-    w.put(3, 2);               // MPEG-1
-    w.put(4 - layer, 2);       // layer field: 3 = I, 2 = II, 1 = III
-    w.put(1, 1);               // no CRC
+    w.put(3, 2);          // MPEG-1
+    w.put(4 - layer, 2);  // layer field: 3 = I, 2 = II, 1 = III
+    w.put(1, 1);          // no CRC
     w.put(static_cast<uint32_t>(bitrate_index), 4);
     w.put(static_cast<uint32_t>(sample_index), 2);
-    w.put(0, 1);               // padding
+    w.put(0, 1);  // padding
     w.put(0, 1);
-    w.put(0, 2);               // stereo
+    w.put(0, 2);  // stereo
     w.put(0, 4);
     w.put(0, 2);
     append(b, w.out);
@@ -376,7 +378,8 @@ Bytes vcd_dat(const Bytes& stream, int lead_in) {
   auto sector = [&b](const uint8_t* user, size_t n) {
     size_t start = b.size();
     b.resize(start + kSector, 0);
-    static const uint8_t kSync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+    static const uint8_t kSync[12] = {0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
     std::memcpy(&b[start], kSync, 12);
     b[start + 15] = 2;  // mode 2
     if (n) std::memcpy(&b[start + 24], user, n);
@@ -390,8 +393,8 @@ Bytes vcd_dat(const Bytes& stream, int lead_in) {
   return b;
 }
 
-Bytes quicktime(uint32_t time_scale, uint32_t duration, uint16_t width, uint16_t height, bool mdat_first,
-                size_t mdat_bytes) {
+Bytes quicktime(uint32_t time_scale, uint32_t duration, uint16_t width, uint16_t height,
+                bool mdat_first, size_t mdat_bytes) {
   Bytes b;
   if (mdat_first) {
     be32(b, static_cast<uint32_t>(8 + mdat_bytes));
@@ -414,7 +417,7 @@ Bytes quicktime(uint32_t time_scale, uint32_t duration, uint16_t width, uint16_t
   tag(b, "trak");
   be32(b, 92);
   tag(b, "tkhd");
-  be32(b, 0xF);  // version, flags
+  be32(b, 0xF);                // version, flags
   b.resize(b.size() + 72, 0);  // up to the width (tkhd + 80)
   be16(b, width);
   be16(b, 0);

@@ -54,7 +54,8 @@ std::string PtyPair::read(size_t n, int timeout_ms) {
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{master_.get(), POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;

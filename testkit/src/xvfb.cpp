@@ -215,7 +215,8 @@ void XClient::chord(std::initializer_list<const char*> keysyms) {
   std::vector<KeyCode> codes;
   for (const char* k : keysyms) codes.push_back(XKeysymToKeycode(d, XStringToKeysym(k)));
   for (KeyCode k : codes) XTestFakeKeyEvent(d, k, True, CurrentTime);
-  for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(d, *it, False, CurrentTime);
+  for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+    XTestFakeKeyEvent(d, *it, False, CurrentTime);
   XSync(d, False);
 }
 
@@ -300,8 +301,8 @@ std::vector<std::string> XClient::atoms_of(unsigned long window, const char* pro
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, window, XInternAtom(d, property, False), 0, 64, False, XA_ATOM, &type, &format, &count,
-                         &after, &data) == Success &&
+  if (XGetWindowProperty(d, window, XInternAtom(d, property, False), 0, 64, False, XA_ATOM, &type,
+                         &format, &count, &after, &data) == Success &&
       data && format == 32) {
     const auto* atoms = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; i < count; ++i) {
@@ -372,8 +373,8 @@ std::string XClient::name_of(unsigned long window) {
 bool XClient::pointer_grabbed() {
   auto* d = static_cast<Display*>(dpy_);
   if (!d) return false;
-  int got = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
-                         None, None, CurrentTime);
+  int got = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime);
   if (got == GrabSuccess) XUngrabPointer(d, CurrentTime);
   XSync(d, False);
   return got == AlreadyGrabbed;
@@ -400,8 +401,9 @@ unsigned long XClient::own_window(int x, int y, int width, int height) {
   if (!d) return 0;
   XSetWindowAttributes a{};
   a.override_redirect = True;
-  Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                           0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &a);
+  Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                           static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWOverrideRedirect, &a);
   XMapRaised(d, w);
   XSync(d, False);
   return w;
@@ -421,13 +423,16 @@ void XClient::set_root_atoms(const char* name, std::initializer_list<const char*
   XSync(d, False);
 }
 
-XClient::DropAnswer XClient::drop_uris(unsigned long target, int x, int y, const std::string& uri_list,
-                                      const std::function<void()>& settle) {
+XClient::DropAnswer XClient::drop_uris(unsigned long target, int x, int y,
+                                       const std::string& uri_list,
+                                       const std::function<void()>& settle) {
   DropAnswer out;
   auto* d = static_cast<Display*>(dpy_);
   if (!d) return out;
-  Atom selection = XInternAtom(d, "XdndSelection", False), uris = XInternAtom(d, "text/uri-list", False);
-  Atom status = XInternAtom(d, "XdndStatus", False), finished = XInternAtom(d, "XdndFinished", False);
+  Atom selection = XInternAtom(d, "XdndSelection", False),
+       uris = XInternAtom(d, "text/uri-list", False);
+  Atom status = XInternAtom(d, "XdndStatus", False),
+       finished = XInternAtom(d, "XdndFinished", False);
   Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(d, selection, source, CurrentTime);
   auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
@@ -450,10 +455,12 @@ XClient::DropAnswer XClient::drop_uris(unsigned long target, int x, int y, const
     while (XPending(d)) {
       XEvent e;
       XNextEvent(d, &e);
-      if (e.type == ClientMessage && e.xclient.window == source && e.xclient.message_type == status) {
+      if (e.type == ClientMessage && e.xclient.window == source &&
+          e.xclient.message_type == status) {
         out.status = true;
         out.accepted_over = e.xclient.data.l[1] & 1;
-      } else if (e.type == ClientMessage && e.xclient.window == source && e.xclient.message_type == finished) {
+      } else if (e.type == ClientMessage && e.xclient.window == source &&
+                 e.xclient.message_type == finished) {
         out.finished = true;
         out.accepted = e.xclient.data.l[1] & 1;
       } else if (e.type == SelectionRequest && e.xselectionrequest.owner == source) {
@@ -467,7 +474,8 @@ XClient::DropAnswer XClient::drop_uris(unsigned long target, int x, int y, const
         reply.xselection.property = None;
         if (r.target == uris) {
           XChangeProperty(d, r.requestor, r.property, uris, 8, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(uri_list.data()), static_cast<int>(uri_list.size()));
+                          reinterpret_cast<const unsigned char*>(uri_list.data()),
+                          static_cast<int>(uri_list.size()));
           reply.xselection.property = r.property;
         }
         XSendEvent(d, r.requestor, False, NoEventMask, &reply);
@@ -497,21 +505,23 @@ bool XClient::cursor_image(platform::gdi::Surface& out, int* hot_x, int* hot_y) 
   if (!c) return false;
   out.width = c->width;
   out.height = c->height;
-  out.pixels.assign(c->pixels, c->pixels + static_cast<size_t>(c->width) * c->height);  // longs of ARGB
+  out.pixels.assign(c->pixels,
+                    c->pixels + static_cast<size_t>(c->width) * c->height);  // longs of ARGB
   *hot_x = c->xhot;
   *hot_y = c->yhot;
   XFree(c);
   return true;
 }
 
-bool XClient::shape_image(unsigned shape, int x, int y, platform::gdi::Surface& out, int* hot_x, int* hot_y) {
+bool XClient::shape_image(unsigned shape, int x, int y, platform::gdi::Surface& out, int* hot_x,
+                          int* hot_y) {
   auto* d = static_cast<Display*>(dpy_);
   if (!d) return false;
   XSetWindowAttributes a{};
   a.override_redirect = True;
   a.cursor = XCreateFontCursor(d, shape);
-  Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, 8, 8, 0, CopyFromParent, InputOnly, CopyFromParent,
-                           CWOverrideRedirect | CWCursor, &a);
+  Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, 8, 8, 0, CopyFromParent, InputOnly,
+                           CopyFromParent, CWOverrideRedirect | CWCursor, &a);
   XMapRaised(d, w);
   XTestFakeMotionEvent(d, -1, x + 4, y + 4, CurrentTime);
   XSync(d, False);

@@ -25,18 +25,36 @@ HMIXEROBJ mixer0() { return nullptr; }
 bool readable_type(DWORD type) {
   switch (type) {
     case 0x10010000:  // boolean meter
-    case 0x20010000: case 0x20010001: case 0x20010002: case 0x20010003: case 0x20010004: case 0x20010005:
+    case 0x20010000:
+    case 0x20010001:
+    case 0x20010002:
+    case 0x20010003:
+    case 0x20010004:
+    case 0x20010005:
     case 0x21010000:  // button
-    case 0x70010000: case 0x70010001: case 0x71010000: case 0x71010001:  // list controls
-    case 0x10020000: case 0x10020001:  // signed and peak meter
-    case 0x30020000: case 0x30040000:  // signed, decibels
-    case 0x40020000: case 0x40020001: case 0x40020002:  // slider, pans
-    case 0x10030000: case 0x30030000: case 0x30050000:  // unsigned meter, unsigned, percent
-    case 0x50030000: case 0x50030001: case 0x50030002: case 0x50030003: case 0x50030004:  // faders
-    case 0x60030000: case 0x61030000:  // times
+    case 0x70010000:
+    case 0x70010001:
+    case 0x71010000:
+    case 0x71010001:  // list controls
+    case 0x10020000:
+    case 0x10020001:  // signed and peak meter
+    case 0x30020000:
+    case 0x30040000:  // signed, decibels
+    case 0x40020000:
+    case 0x40020001:
+    case 0x40020002:  // slider, pans
+    case 0x10030000:
+    case 0x30030000:
+    case 0x30050000:  // unsigned meter, unsigned, percent
+    case 0x50030000:
+    case 0x50030001:
+    case 0x50030002:
+    case 0x50030003:
+    case 0x50030004:  // faders
+    case 0x60030000:
+    case 0x61030000:  // times
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -50,17 +68,25 @@ class Mixer final : public platform::com::DispatchObject<IDispatch> {
  protected:
   std::span<const Name> DispatchNames() override {
     static const Name names[] = {
-        {"MuteOff", kMuteOff}, {"MuteOn", kMuteOn}, {"GetMinMaxVolume", kGetMinMaxVolume},
-        {"GetVolume", kGetVolume}, {"IsMuted", kIsMuted}, {"SelectMixerDevice", kSelectMixerDevice},
-        {"SetVolume", kSetVolume}, {"GetSelectedMixerID", kGetSelectedMixerID}, {"IsOn", kIsOn},
-        {"On", kOn}, {"Off", kOff},
+        {"MuteOff", kMuteOff},
+        {"MuteOn", kMuteOn},
+        {"GetMinMaxVolume", kGetMinMaxVolume},
+        {"GetVolume", kGetVolume},
+        {"IsMuted", kIsMuted},
+        {"SelectMixerDevice", kSelectMixerDevice},
+        {"SetVolume", kSetVolume},
+        {"GetSelectedMixerID", kGetSelectedMixerID},
+        {"IsOn", kIsOn},
+        {"On", kOn},
+        {"Off", kOff},
     };
     return names;
   }
 
   HRESULT InvokeMember(DISPID id, WORD flags, const DispArgs& args, VARIANT*, EXCEPINFO*) override {
     // What each member takes: 'i' a 32-bit integer, 'o' a 32-bit integer by reference.
-    static constexpr const char* kArgs[] = {nullptr, "i", "i", "ioo", "ioooo", "io", "ii", "iii", "o", "io", "i", "i"};
+    static constexpr const char* kArgs[] = {nullptr, "i",   "i", "ioo", "ioooo", "io",
+                                            "ii",    "iii", "o", "io",  "i",     "i"};
     if (id < kMuteOff || id > kOff || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
     const std::string_view sig = kArgs[id];
     if (args.count() != sig.size()) return DISP_E_BADPARAMCOUNT;
@@ -68,7 +94,8 @@ class Mixer final : public platform::com::DispatchObject<IDispatch> {
     LONG* out[4] = {nullptr, nullptr, nullptr, nullptr};
     int ni = 0, no = 0;
     for (UINT n = 0; n < sig.size(); ++n) {
-      const HRESULT hr = sig[n] == 'i' ? args.get_long(n, &in[ni++]) : args.get_long_ref(n, &out[no++]);
+      const HRESULT hr =
+          sig[n] == 'i' ? args.get_long(n, &in[ni++]) : args.get_long_ref(n, &out[no++]);
       if (FAILED(hr)) return DISP_E_TYPEMISMATCH;
     }
     const auto type = static_cast<DWORD>(in[0]);
@@ -103,16 +130,19 @@ class Mixer final : public platform::com::DispatchObject<IDispatch> {
     line_ = MIXERLINEA{};
     line_.cbStruct = sizeof line_;
     line_.dwComponentType = component;
-    if (mixerGetLineInfo(mixer0(), &line_, MIXER_GETLINEINFOF_COMPONENTTYPE) != MMSYSERR_NOERROR) return false;
+    if (mixerGetLineInfo(mixer0(), &line_, MIXER_GETLINEINFOF_COMPONENTTYPE) != MMSYSERR_NOERROR)
+      return false;
     if (line_.cControls == 0) return false;
-    if (controls_.size() < line_.cControls) controls_.resize(line_.cControls);  // grown, never shrunk
+    if (controls_.size() < line_.cControls)
+      controls_.resize(line_.cControls);  // grown, never shrunk
     MIXERLINECONTROLSA lc{};
     lc.cbStruct = sizeof lc;
     lc.dwLineID = line_.dwLineID;
     lc.cControls = line_.cControls;
     lc.cbmxctrl = sizeof(MIXERCONTROLA);
     lc.pamxctrl = controls_.data();
-    if (mixerGetLineControls(mixer0(), &lc, MIXER_GETLINECONTROLSF_ALL) != MMSYSERR_NOERROR) return false;
+    if (mixerGetLineControls(mixer0(), &lc, MIXER_GETLINECONTROLSF_ALL) != MMSYSERR_NOERROR)
+      return false;
     for (DWORD n = 0; n < line_.cControls; ++n)
       if (controls_[n].dwControlType == type) {
         control_ = &controls_[n];
@@ -122,15 +152,17 @@ class Mixer final : public platform::com::DispatchObject<IDispatch> {
   }
 
   Shape ShapeOf() const {
-    const DWORD channels = (control_->fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) ? 1 : line_.cChannels;
-    const DWORD items = (control_->fdwControl & MIXERCONTROL_CONTROLF_MULTIPLE) ? control_->cMultipleItems : 1;
+    const DWORD channels =
+        (control_->fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) ? 1 : line_.cChannels;
+    const DWORD items =
+        (control_->fdwControl & MIXERCONTROL_CONTROLF_MULTIPLE) ? control_->cMultipleItems : 1;
     return {channels, items};
   }
 
   MIXERCONTROLDETAILS Details(const Shape& s) const {
     const bool multiple = control_->fdwControl & MIXERCONTROL_CONTROLF_MULTIPLE;
-    return {sizeof(MIXERCONTROLDETAILS), control_->dwControlID, s.channels, multiple ? s.items : 0, sizeof(LONG),
-            values_.get()};
+    return {sizeof(MIXERCONTROLDETAILS), control_->dwControlID, s.channels,
+            multiple ? s.items : 0,      sizeof(LONG),          values_.get()};
   }
 
   // Reads the values of the line's first control of `type` into a new value buffer.
@@ -153,7 +185,9 @@ class Mixer final : public platform::com::DispatchObject<IDispatch> {
     for (DWORD c = 0; c < s.channels; ++c)
       for (DWORD i = 0; i < s.items; ++i) values_[c * s.items + i] = c % 2 ? right : left;
     MIXERCONTROLDETAILS d = Details(s);
-    return mixerSetControlDetails(mixer0(), &d, MIXER_SETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR ? S_OK : S_FALSE;
+    return mixerSetControlDetails(mixer0(), &d, MIXER_SETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR
+               ? S_OK
+               : S_FALSE;
   }
 
   HRESULT IsSet(DWORD component, DWORD type, LONG* out) {
@@ -186,7 +220,8 @@ class Mixer final : public platform::com::DispatchObject<IDispatch> {
     LONG min = 0, max = 0;
     if (GetMinMaxVolume(component, &min, &max) != S_OK) return S_FALSE;
     auto within = [&](LONG v) {
-      return static_cast<DWORD>(min) <= static_cast<DWORD>(v) && static_cast<DWORD>(v) <= static_cast<DWORD>(max);
+      return static_cast<DWORD>(min) <= static_cast<DWORD>(v) &&
+             static_cast<DWORD>(v) <= static_cast<DWORD>(max);
     };
     if (!within(left) || !within(right)) return S_FALSE;
     return Write(component, MIXERCONTROL_CONTROLTYPE_VOLUME, left, right);
@@ -198,7 +233,8 @@ class Mixer final : public platform::com::DispatchObject<IDispatch> {
     if (opened_) mixerClose(mixer_);
     opened_ = false;
     mixer_ = nullptr;
-    if (mixerOpen(&mixer_, static_cast<UINT>(id), static_cast<DWORD_PTR>(static_cast<DWORD>(window)), 0,
+    if (mixerOpen(&mixer_, static_cast<UINT>(id),
+                  static_cast<DWORD_PTR>(static_cast<DWORD>(window)), 0,
                   CALLBACK_WINDOW) != MMSYSERR_NOERROR)
       return S_FALSE;
     opened_ = selected_ = true;
@@ -224,7 +260,8 @@ const platform::com::ClassEntry kClasses[] = {
 
 bool set_text(const std::string& key, const char* name, const char* value) {
   HKEY k = nullptr;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k,
+                      nullptr) != ERROR_SUCCESS)
     return false;
   const LONG rc = RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                                  static_cast<DWORD>(std::char_traits<char>::length(value) + 1));
@@ -237,14 +274,16 @@ bool set_text(const std::string& key, const char* name, const char* value) {
 // The class store entries: the class with its ProgIDs, the version-independent ProgID
 // pointing at the current one, the "Programmable" mark and the apartment threading model.
 extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
-  HRESULT hr = platform::com::server_register(kClasses, reinterpret_cast<const void*>(&DllRegisterServer));
+  HRESULT hr =
+      platform::com::server_register(kClasses, reinterpret_cast<const void*>(&DllRegisterServer));
   if (FAILED(hr)) return hr;
   const std::string key = "CLSID\\" + platform::com::guid_to_string(CLSID_KovaPlexoraMixer);
   const std::string vi = kVersionIndependentProgId;
-  const bool ok = set_text(key + "\\VersionIndependentProgID", nullptr, kVersionIndependentProgId) &&
-                  set_text(key + "\\Programmable", nullptr, "") &&
-                  set_text(key + "\\InprocServer32", "ThreadingModel", "Apartment") &&
-                  set_text(vi, nullptr, kClassDescription) && set_text(vi + "\\CurVer", nullptr, kProgId);
+  const bool ok =
+      set_text(key + "\\VersionIndependentProgID", nullptr, kVersionIndependentProgId) &&
+      set_text(key + "\\Programmable", nullptr, "") &&
+      set_text(key + "\\InprocServer32", "ThreadingModel", "Apartment") &&
+      set_text(vi, nullptr, kClassDescription) && set_text(vi + "\\CurVer", nullptr, kProgId);
   return ok ? S_OK : SELFREG_E_CLASS;
 }
 
@@ -254,7 +293,9 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() 
   return S_OK;
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv) {
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid,
+                                                                            REFIID iid,
+                                                                            void** ppv) {
   return platform::com::server_get_class_object(kClasses, clsid, iid, ppv);
 }
 

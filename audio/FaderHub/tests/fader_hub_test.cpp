@@ -39,7 +39,8 @@ class Owner {
   std::vector<LPARAM> notices() {
     std::vector<LPARAM> ids;
     MSG m;
-    while (PeekMessage(&m, hwnd_, MM_MIXM_CONTROL_CHANGE, MM_MIXM_CONTROL_CHANGE, PM_REMOVE)) ids.push_back(m.lParam);
+    while (PeekMessage(&m, hwnd_, MM_MIXM_CONTROL_CHANGE, MM_MIXM_CONTROL_CHANGE, PM_REMOVE))
+      ids.push_back(m.lParam);
     return ids;
   }
 
@@ -55,7 +56,8 @@ struct Arg {
   LONG* ref = nullptr;
 };
 
-sound::MixerControlDesc control(DWORD id, DWORD type, DWORD flags, std::vector<LONG> values, LONG max = 65535) {
+sound::MixerControlDesc control(DWORD id, DWORD type, DWORD flags, std::vector<LONG> values,
+                                LONG max = 65535) {
   sound::MixerControlDesc c;
   c.id = id;
   c.type = type;
@@ -67,7 +69,8 @@ sound::MixerControlDesc control(DWORD id, DWORD type, DWORD flags, std::vector<L
   return c;
 }
 
-sound::MixerLineDesc line(DWORD type, const char* name, DWORD channels, std::vector<sound::MixerControlDesc> controls) {
+sound::MixerLineDesc line(DWORD type, const char* name, DWORD channels,
+                          std::vector<sound::MixerControlDesc> controls) {
   sound::MixerLineDesc l;
   l.component_type = type;
   l.channels = channels;
@@ -90,12 +93,15 @@ constexpr LONG kTelephone = MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE;
 // item for each of its two sources.
 sound::MixerDesc table() {
   sound::MixerDesc m;
-  auto speakers = line(kSpeakers, "Speakers", 2,
-                       {control(11, kVolume, 0, {49152, 49152}), control(21, kMute, kUniform, {7}, 1),
-                        control(41, kOnOff, kUniform, {5}, 1)});
+  auto speakers =
+      line(kSpeakers, "Speakers", 2,
+           {control(11, kVolume, 0, {49152, 49152}), control(21, kMute, kUniform, {7}, 1),
+            control(41, kOnOff, kUniform, {5}, 1)});
   speakers.sources.push_back(
-      line(kLineIn, "Line In", 2, {control(15, kVolume, kUniform, {300}), control(25, kMute, kUniform, {0}, 1)}));
-  auto recording = line(kRecording, "Recording", 2, {control(30, kVolume, MIXERCONTROL_CONTROLF_MULTIPLE, {})});
+      line(kLineIn, "Line In", 2,
+           {control(15, kVolume, kUniform, {300}), control(25, kMute, kUniform, {0}, 1)}));
+  auto recording =
+      line(kRecording, "Recording", 2, {control(30, kVolume, MIXERCONTROL_CONTROLF_MULTIPLE, {})});
   recording.sources.push_back(line(MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", 2, {}));
   recording.sources.push_back(line(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 1, {}));
   m.destinations = {speakers, recording};
@@ -137,12 +143,14 @@ class FaderHubTest : public testing::Test {
     DISPPARAMS p{v.data(), nullptr, static_cast<UINT>(v.size()), 0};
     VARIANT result;
     VariantInit(&result);
-    return mixer_.m_lpDispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &p, &result, nullptr, nullptr);
+    return mixer_.m_lpDispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &p, &result, nullptr,
+                                       nullptr);
   }
   static std::vector<LONG> mixer_values(DWORD control, DWORD channels) {
     std::vector<LONG> v(channels);
     MIXERCONTROLDETAILS d{sizeof d, control, channels, 0, sizeof(LONG), v.data()};
-    EXPECT_EQ(mixerGetControlDetails(nullptr, &d, MIXER_GETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
+    EXPECT_EQ(mixerGetControlDetails(nullptr, &d, MIXER_GETCONTROLDETAILSF_VALUE),
+              MMSYSERR_NOERROR);
     return v;
   }
 
@@ -268,7 +276,8 @@ TEST_F(FaderHubTest, WithoutAMixerEveryMemberFails) {
 
 std::string text(const std::string& key, const char* name = nullptr) {
   HKEY k = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<none>";
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+    return "<none>";
   char buf[512] = {};
   DWORD size = sizeof buf - 1, type = 0;
   const LONG rc = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
@@ -304,7 +313,8 @@ TEST(FaderHubInstall, TheInstallationRegistersTheClassAndItsProgIds) {
   EXPECT_EQ(text(clsid + "\\InprocServer32", "ThreadingModel"), "Apartment");
   EXPECT_NE(text(clsid + "\\InprocServer32").find("libFaderHub.so"), std::string::npos);
   EXPECT_EQ(text(kProgId), kClassDescription);
-  EXPECT_EQ(text(std::string(kProgId) + "\\CLSID"), platform::com::guid_to_string(CLSID_KovaPlexoraMixer));
+  EXPECT_EQ(text(std::string(kProgId) + "\\CLSID"),
+            platform::com::guid_to_string(CLSID_KovaPlexoraMixer));
   EXPECT_EQ(text(kVersionIndependentProgId), kClassDescription);
   EXPECT_EQ(text(std::string(kVersionIndependentProgId) + "\\CurVer"), kProgId);
 
@@ -312,8 +322,8 @@ TEST(FaderHubInstall, TheInstallationRegistersTheClassAndItsProgIds) {
     COleDispatchDriver mixer;
     ASSERT_TRUE(mixer.CreateDispatch(kProgId));
     LONG min = -1, max = -1;
-    mixer.InvokeHelper(kGetMinMaxVolume, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_I4 VTS_PI4 VTS_PI4, kSpeakers, &min,
-                       &max);
+    mixer.InvokeHelper(kGetMinMaxVolume, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_I4 VTS_PI4 VTS_PI4,
+                       kSpeakers, &min, &max);
     EXPECT_EQ(max, 65535);
   }
 

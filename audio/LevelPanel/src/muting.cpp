@@ -39,7 +39,8 @@ int LineMuting::Muted(long component) {
 void LineMuting::Mute(long component, bool on) {
   if (!device_.m_lpDispatch) return;
   try {
-    device_.InvokeHelper(on ? kMuteOn : kMuteOff, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_I4, component);
+    device_.InvokeHelper(on ? kMuteOn : kMuteOff, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_I4,
+                         component);
   } catch (const COleException&) {
     // A failed call of the mixer device object leaves the line as it is.
   }

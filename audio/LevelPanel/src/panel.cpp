@@ -1,7 +1,7 @@
 #include "panel.h"
 
-#include "mixerdevice/mixer_device.h"
 #include "faderhub/fader_hub.h"
+#include "mixerdevice/mixer_device.h"
 #include "platform/classlib/ddx.h"
 #include "platform/media/mixer.h"
 #include "platform/registry.h"
@@ -40,7 +40,8 @@ int profile_int(const char* name) {
 
 void write_profile_int(const char* name, int v) {
   HKEY k = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kProfile, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kProfile, 0, nullptr, 0, KEY_WRITE, nullptr, &k,
+                      nullptr) != ERROR_SUCCESS)
     return;
   const auto value = static_cast<DWORD>(v);
   RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
@@ -64,24 +65,24 @@ BOOL call(COleDispatchDriver& d, int id, const char* params, Args... args) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(VolumePanelDlg, CDialog)
-  ON_WM_VSCROLL()
-  ON_WM_CLOSE()
-  ON_WM_PAINT()
-  ON_CONTROL_RANGE(BN_CLICKED, 1007, 1010, &VolumePanelDlg::OnMuteClicked)
-  ON_MESSAGE(MM_MIXM_CONTROL_CHANGE, &VolumePanelDlg::OnMixerChange)
+ON_WM_VSCROLL()
+ON_WM_CLOSE()
+ON_WM_PAINT()
+ON_CONTROL_RANGE(BN_CLICKED, 1007, 1010, &VolumePanelDlg::OnMuteClicked)
+ON_MESSAGE(MM_MIXM_CONTROL_CHANGE, &VolumePanelDlg::OnMixerChange)
 END_MESSAGE_MAP()
 
 VolumePanelDlg::VolumePanelDlg() {
   device_.CreateDispatch(CLSID_MixerDevice);
   server_.CreateDispatch(faderhub::CLSID_KovaPlexoraMixer);
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\general", 0, KEY_READ, &general_) !=
-      ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\general", 0, KEY_READ,
+                    &general_) != ERROR_SUCCESS) {
     general_ = nullptr;
     return;
   }
   DWORD value = 0, type = 0, size = sizeof value;
-  if (RegQueryValueExA(general_, "HardwareMIDI", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
-          ERROR_SUCCESS &&
+  if (RegQueryValueExA(general_, "HardwareMIDI", nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                       &size) == ERROR_SUCCESS &&
       type == REG_DWORD) {
     if (value == 0)
       template_id_ = 139;
@@ -90,8 +91,8 @@ VolumePanelDlg::VolumePanelDlg() {
   }
   // With the external player's control on, its column stays in the panel.
   size = sizeof value;
-  if (RegQueryValueExA(general_, "EnableControlTesslink", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
-          ERROR_SUCCESS &&
+  if (RegQueryValueExA(general_, "EnableControlTesslink", nullptr, &type,
+                       reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
       type == REG_DWORD)
     external_ = value != 0;
 }
@@ -168,7 +169,8 @@ void VolumePanelDlg::ReadLevels(bool louder) {
   (void)louder;  // the mixer device object answers the first channel only
   for (int n = 0; n < 4; ++n) {
     LONG v[4] = {0, 0, 0, 0};
-    if (call(device_, kColumns[n].read, VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4, &v[0], &v[1], &v[2], &v[3]))
+    if (call(device_, kColumns[n].read, VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4, &v[0], &v[1], &v[2],
+             &v[3]))
       sliders_[n].SetPos(kTop - v[3]);
   }
 }

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/resource_file.h"
-#include "platform/resources.h"
+#include "platform/controls/button.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/dialog.h"
 #include "platform/controls/static.h"
-#include "platform/controls/button.h"
+#include "platform/resource_file.h"
+#include "platform/resources.h"
 #include "platform/ui.h"
 
 namespace audio::levelpanel {
@@ -20,8 +20,8 @@ constexpr DWORD kSlider = TBS_VERT | TBS_BOTH | TBS_AUTOTICKS | WS_TABSTOP;
 constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
 
 // One column: label, slider, mute box, at x (dialog units).
-void column(std::vector<DialogItem>& items, int x, int label, const char* title, int slider, int box,
-            const char* mute, int slider_cy = 86) {
+void column(std::vector<DialogItem>& items, int x, int label, const char* title, int slider,
+            int box, const char* mute, int slider_cy = 86) {
   items.push_back({label, "Static", title, SS_CENTER, 0, x, 7, 36, 8});
   items.push_back({slider, "msctls_trackbar32", "", kSlider, 0, x + 6, 18, 24, slider_cy});
   items.push_back({box, "Button", mute, kCheck, 0, x + 1, 108, 35, 10});
@@ -30,9 +30,14 @@ void column(std::vector<DialogItem>& items, int x, int label, const char* title,
 struct Texts {
   const char *caption, *main, *mute, *short_mute, *external, *not_controllable;
 };
-constexpr Texts kEnglish{"Volume Control", "Main", "Muting", "Mute", "Ext. Player",
-                         "Ext. Player's volume is not controlable."};
-constexpr Texts kJapanese{"ボリューム コントロール", "メイン", "ミュート", "ミュート", "外部プレーヤー",
+constexpr Texts kEnglish{"Volume Control", "Main",
+                         "Muting",         "Mute",
+                         "Ext. Player",    "Ext. Player's volume is not controlable."};
+constexpr Texts kJapanese{"ボリューム コントロール",
+                          "メイン",
+                          "ミュート",
+                          "ミュート",
+                          "外部プレーヤー",
                           "外部プレーヤーの音量は調節できません。"};
 
 DialogTemplate panel(bool midi, const Texts& tx) {
@@ -71,10 +76,12 @@ DialogTemplate panel(bool midi, const Texts& tx) {
 uint32_t speaker(double x, double y) {
   const bool box = x >= 4 && x < 10 && y >= 12 && y < 20;
   const bool cone = x >= 10 && x < 17 && std::fabs(y - 16) <= 4 + (x - 10) * 6.0 / 7;
-  if (box || cone) return (x < 5 || y < 13 - (x >= 10 ? (x - 10) * 6.0 / 7 : 0)) ? 0xFF707070 : 0xFF202020;
+  if (box || cone)
+    return (x < 5 || y < 13 - (x >= 10 ? (x - 10) * 6.0 / 7 : 0)) ? 0xFF707070 : 0xFF202020;
   for (double radius : {6.5, 11.0}) {
     const double r = std::hypot(x - 16, y - 16);
-    if (x > 18 && std::fabs(r - radius) < 1.2 && std::fabs(y - 16) < radius * 0.75) return 0xFF1850C0;
+    if (x > 18 && std::fabs(r - radius) < 1.2 && std::fabs(y - 16) < radius * 0.75)
+      return 0xFF1850C0;
   }
   return 0;
 }
@@ -85,18 +92,21 @@ std::string speaker_icon() {
     std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);
     const double step = 32.0 / size;
     for (int y = 0; y < size; ++y)
-      for (int x = 0; x < size; ++x) pixels[static_cast<size_t>(y) * size + x] = speaker((x + 0.5) * step, (y + 0.5) * step);
+      for (int x = 0; x < size; ++x)
+        pixels[static_cast<size_t>(y) * size + x] = speaker((x + 0.5) * step, (y + 0.5) * step);
     images.push_back({0, 0, platform::res::icon_bmp(size, size, pixels.data())});
   }
   return platform::res::encode_icon(images);
 }
 
 const bool registered = [] {
-  for (const auto& [lang, texts] : {std::pair{LANGID_ENGLISH_US, kEnglish}, std::pair{LANGID_JAPANESE, kJapanese}}) {
+  for (const auto& [lang, texts] :
+       {std::pair{LANGID_ENGLISH_US, kEnglish}, std::pair{LANGID_JAPANESE, kJapanese}}) {
     platform::res::add_dialog(kModule, lang, 129, panel(true, texts));
     platform::res::add_dialog(kModule, lang, 139, panel(false, texts));
   }
-  platform::res::add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, 137, speaker_icon());
+  platform::res::add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, 137,
+                              speaker_icon());
   return true;
 }();
 

@@ -27,8 +27,12 @@ class MixerWindow2 final : public platform::com::DispatchObject<IDispatch> {
 
  protected:
   std::span<const Name> DispatchNames() override {
-    static const Name names[] = {{"fShow", 1}, {"fHide", 2}, {"fIsShown", 3}, {"fSetUsingDeviceType", 4},
-                                 {"fGetUsingDeviceType", 5}, {"fMuteAllDeviceExceptUsingOne", 6},
+    static const Name names[] = {{"fShow", 1},
+                                 {"fHide", 2},
+                                 {"fIsShown", 3},
+                                 {"fSetUsingDeviceType", 4},
+                                 {"fGetUsingDeviceType", 5},
+                                 {"fMuteAllDeviceExceptUsingOne", 6},
                                  {"fRestoreMutingStatus", 7}};
     return names;
   }
@@ -65,7 +69,8 @@ class MixerWindow2 final : public platform::com::DispatchObject<IDispatch> {
 };
 
 const platform::com::ClassEntry kClasses[] = {
-    {CLSID_MixerWindow2, "LevelPanel.MixerWindow2", "CMixerWindow2", &platform::com::make_factory<MixerWindow2>},
+    {CLSID_MixerWindow2, "LevelPanel.MixerWindow2", "CMixerWindow2",
+     &platform::com::make_factory<MixerWindow2>},
 };
 
 }  // namespace

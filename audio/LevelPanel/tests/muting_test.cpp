@@ -36,18 +36,20 @@ class LineMutingTest : public testing::Test {
   static LONG muted(DWORD control) {
     LONG v = -1;
     MIXERCONTROLDETAILS d{sizeof d, control, 1, 0, sizeof(LONG), &v};
-    EXPECT_EQ(mixerGetControlDetails(nullptr, &d, MIXER_GETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
+    EXPECT_EQ(mixerGetControlDetails(nullptr, &d, MIXER_GETCONTROLDETAILSF_VALUE),
+              MMSYSERR_NOERROR);
     return v;
   }
   static void set_muted(DWORD control, LONG v) {
     MIXERCONTROLDETAILS d{sizeof d, control, 1, 0, sizeof(LONG), &v};
-    ASSERT_EQ(mixerSetControlDetails(nullptr, &d, MIXER_SETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
+    ASSERT_EQ(mixerSetControlDetails(nullptr, &d, MIXER_SETCONTROLDETAILSF_VALUE),
+              MMSYSERR_NOERROR);
   }
   // Speakers, Wave, Synth, CD, Line In, Microphone, PC speaker, FM, MD.
   static std::vector<LONG> states() {
     std::vector<LONG> v;
-    for (DWORD c : {kSpeakersMute, kWaveMute, kSynthMute, kCdMute, kLineInMute, kMicMute, kPcSpeakerMute, kFmMute,
-                    kMdMute})
+    for (DWORD c : {kSpeakersMute, kWaveMute, kSynthMute, kCdMute, kLineInMute, kMicMute,
+                    kPcSpeakerMute, kFmMute, kMdMute})
       v.push_back(muted(c));
     return v;
   }

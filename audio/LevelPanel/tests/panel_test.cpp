@@ -2,8 +2,8 @@
 
 #include "platform/com/dispatch.h"
 #include "platform/com/server.h"
-#include "platform/controls/common_controls.h"
 #include "platform/controls/button.h"
+#include "platform/controls/common_controls.h"
 #include "platform/controls/dialog.h"
 #include "platform/media/mixer.h"
 #include "platform/media/sound_settings.h"
@@ -57,22 +57,27 @@ class PanelTest : public testing::Test {
   static HWND window() { return FindWindow(nullptr, "Volume Control"); }
   static void general(const char* name, DWORD value) {
     HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\general", 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &k, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\general", 0,
+                              nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
               ERROR_SUCCESS);
     RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(k);
   }
   static LRESULT slider(int id) { return SendMessage(GetDlgItem(window(), id), TBM_GETPOS, 0, 0); }
-  static LRESULT checked(int id) { return SendMessage(GetDlgItem(window(), id), BM_GETCHECK, 0, 0); }
+  static LRESULT checked(int id) {
+    return SendMessage(GetDlgItem(window(), id), BM_GETCHECK, 0, 0);
+  }
   static void set_mixer(DWORD control, std::vector<LONG> v) {
-    MIXERCONTROLDETAILS d{sizeof d, control, static_cast<DWORD>(v.size()), 0, sizeof(LONG), v.data()};
-    ASSERT_EQ(mixerSetControlDetails(nullptr, &d, MIXER_SETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
+    MIXERCONTROLDETAILS d{sizeof d, control,      static_cast<DWORD>(v.size()),
+                          0,        sizeof(LONG), v.data()};
+    ASSERT_EQ(mixerSetControlDetails(nullptr, &d, MIXER_SETCONTROLDETAILSF_VALUE),
+              MMSYSERR_NOERROR);
   }
   static LONG mixer(DWORD control) {
     LONG v = -1;
     MIXERCONTROLDETAILS d{sizeof d, control, 1, 0, sizeof(LONG), &v};
-    EXPECT_EQ(mixerGetControlDetails(nullptr, &d, MIXER_GETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
+    EXPECT_EQ(mixerGetControlDetails(nullptr, &d, MIXER_GETCONTROLDETAILSF_VALUE),
+              MMSYSERR_NOERROR);
     return v;
   }
 
@@ -111,7 +116,8 @@ TEST_F(PanelTest, ThePanelFollowsTheMixerAndReopensWhereItWasLeft) {
   pump();
   EXPECT_EQ(mixer(21), 1);
   SendMessage(GetDlgItem(w, 1005), TBM_SETPOS, TRUE, 65535 - 20000);
-  SendMessage(w, WM_VSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(GetDlgItem(w, 1005)));
+  SendMessage(w, WM_VSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+              reinterpret_cast<LPARAM>(GetDlgItem(w, 1005)));
   EXPECT_EQ(mixer(12), 20000);
 
   SetWindowPos(w, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -232,13 +238,14 @@ TEST_F(PanelTest, TheLibraryCarriesItsLoudspeakerIconAtBothSizes) {
   create();  // loads the library
   for (int size : {32, 16}) {
     SCOPED_TRACE(size);
-    HICON icon = static_cast<HICON>(LoadImage("LevelPanel", MAKEINTRESOURCE(137), IMAGE_ICON, size, size, 0));
+    HICON icon = static_cast<HICON>(
+        LoadImage("LevelPanel", MAKEINTRESOURCE(137), IMAGE_ICON, size, size, 0));
     ASSERT_NE(icon, nullptr);
     platform::gdi::Surface picture;
     ASSERT_TRUE(platform::ui::icon_picture(icon, picture));
     EXPECT_EQ(picture.width, size);
     EXPECT_EQ(picture.at(size / 2 - 1, size / 2) & 0xFFFFFF, 0x202020u);  // the cone
-    EXPECT_EQ(picture.at(0, 0) >> 24, 0u);                          // the corner sees through
+    EXPECT_EQ(picture.at(0, 0) >> 24, 0u);                                // the corner sees through
     DestroyIcon(icon);
   }
 }

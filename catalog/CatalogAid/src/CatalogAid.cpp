@@ -17,8 +17,8 @@
 namespace {
 
 // Every text placed between apostrophes in a filter has its apostrophes doubled.
-using platform::dao::jet_quoted;
 using platform::com::task_strdup;
+using platform::dao::jet_quoted;
 
 std::string text_of(CDaoRecordset& rs, int index) {
   COleVariant v = rs.GetFieldValue(index);
@@ -75,36 +75,45 @@ HRESULT medium_key(IAVDBRoot* root, KeyOf keyOf, char** key) {
 
 }  // namespace
 
-HRESULT CCatalogAid::GetLocOfPkg(IAVDBRoot* root, IAVDBStockRoot* stockRoot, LONG packageID, SHORT* unitType,
-                                 char** unitSubtype, LONG* mediumNumber) {
+HRESULT CCatalogAid::GetLocOfPkg(IAVDBRoot* root, IAVDBStockRoot* stockRoot, LONG packageID,
+                                 SHORT* unitType, char** unitSubtype, LONG* mediumNumber) {
   set_unknown(unitType, unitSubtype, mediumNumber);
   if (!unitType || !unitSubtype || !mediumNumber) return E_POINTER;
   char* key = nullptr;
   HRESULT hr = medium_key(
-      root, [&](IAVDBShortcut* s, char** out) { return s->GetPackageMediumKey(packageID, out); }, &key);
+      root, [&](IAVDBShortcut* s, char** out) { return s->GetPackageMediumKey(packageID, out); },
+      &key);
   if (FAILED(hr) || !key) return FAILED(hr) ? hr : S_OK;
-  if (!stockRoot) hr = E_POINTER;
-  else hr = GetLocForMediumKey(key, stockRoot, unitType, unitSubtype, mediumNumber);
+  if (!stockRoot)
+    hr = E_POINTER;
+  else
+    hr = GetLocForMediumKey(key, stockRoot, unitType, unitSubtype, mediumNumber);
   CoTaskMemFree(key);
   return FAILED(hr) ? hr : S_OK;
 }
 
-HRESULT CCatalogAid::GetLocOfCont(IAVDBRoot* root, IAVDBStockRoot* stockRoot, LONG packageID, SHORT order,
-                                  SHORT* unitType, char** unitSubtype, LONG* mediumNumber) {
+HRESULT CCatalogAid::GetLocOfCont(IAVDBRoot* root, IAVDBStockRoot* stockRoot, LONG packageID,
+                                  SHORT order, SHORT* unitType, char** unitSubtype,
+                                  LONG* mediumNumber) {
   set_unknown(unitType, unitSubtype, mediumNumber);
   if (!unitType || !unitSubtype || !mediumNumber) return E_POINTER;
   char* key = nullptr;
   HRESULT hr = medium_key(
-      root, [&](IAVDBShortcut* s, char** out) { return s->GetContentsMediumKey(packageID, order, out); }, &key);
+      root,
+      [&](IAVDBShortcut* s, char** out) { return s->GetContentsMediumKey(packageID, order, out); },
+      &key);
   if (FAILED(hr) || !key) return FAILED(hr) ? hr : S_OK;
-  if (!stockRoot) hr = E_POINTER;
-  else hr = GetLocForMediumKey(key, stockRoot, unitType, unitSubtype, mediumNumber);
+  if (!stockRoot)
+    hr = E_POINTER;
+  else
+    hr = GetLocForMediumKey(key, stockRoot, unitType, unitSubtype, mediumNumber);
   CoTaskMemFree(key);
   return FAILED(hr) ? hr : S_OK;
 }
 
-HRESULT CCatalogAid::GetLocOfCont(IAVDBRoot* root, IAVDBStockRoot* stockRoot, LONG packageID, SHORT order,
-                                  SHORT* unitType, char** unitSubtype, LONG* mediumNumber, LONG* maxMedia) {
+HRESULT CCatalogAid::GetLocOfCont(IAVDBRoot* root, IAVDBStockRoot* stockRoot, LONG packageID,
+                                  SHORT order, SHORT* unitType, char** unitSubtype,
+                                  LONG* mediumNumber, LONG* maxMedia) {
   if (maxMedia) *maxMedia = -1;
   HRESULT hr = GetLocOfCont(root, stockRoot, packageID, order, unitType, unitSubtype, mediumNumber);
   if (FAILED(hr)) return hr;
@@ -142,14 +151,15 @@ HRESULT CCatalogAid::GetPkgInfoList(IAVDBRoot* root, AVDBPkgOfUnitInfo** out, UL
   *count = 0;
   if (media_.empty()) return S_OK;
   if (!root) return E_POINTER;
-  auto* array = static_cast<AVDBPkgOfUnitInfo*>(CoTaskMemAlloc(sizeof(AVDBPkgOfUnitInfo) * media_.size()));
+  auto* array =
+      static_cast<AVDBPkgOfUnitInfo*>(CoTaskMemAlloc(sizeof(AVDBPkgOfUnitInfo) * media_.size()));
   if (!array) return E_OUTOFMEMORY;
   for (size_t i = 0; i < media_.size(); ++i) array[i] = AVDBPkgOfUnitInfo{0, 0, nullptr};
   ULONG filled = 0;
   HRESULT hr = S_OK;
   for (const Medium& m : media_) {
-    const std::string where = "([kind] <> '" + jet_quoted("My Select") + "') AND ([medium key] = '" +
-                              jet_quoted(m.mediumKey.c_str()) + "')";
+    const std::string where = "([kind] <> '" + jet_quoted("My Select") +
+                              "') AND ([medium key] = '" + jet_quoted(m.mediumKey.c_str()) + "')";
     IAVDBEnumPackage2* packages = nullptr;
     hr = root->CreateEnumPackage2(where.c_str(), nullptr, &packages);
     if (FAILED(hr)) break;
@@ -166,8 +176,10 @@ HRESULT CCatalogAid::GetPkgInfoList(IAVDBRoot* root, AVDBPkgOfUnitInfo** out, UL
       e.mediumNumber = m.mediumNumber;
       e.packageID = record->packageID;
       e.packageName = task_strdup(record->name ? record->name : "");
-      if (e.packageName) ++filled;
-      else hr = E_OUTOFMEMORY;
+      if (e.packageName)
+        ++filled;
+      else
+        hr = E_OUTOFMEMORY;
       package->FreeRecord(&record);
     }
     package->Release();
@@ -216,22 +228,23 @@ HRESULT LocatedRecord(IAVDBRecordSet* recordSet, R** out, Locate&& locate) {
 
 }  // namespace
 
-HRESULT CCatalogAid::GetRecordValue(IAVDBRoot* root, IAVDBStockRoot* stockRoot, IAVDBRecordSet* recordSet,
-                                    AVDBRecordOfPackageTable** out) {
+HRESULT CCatalogAid::GetRecordValue(IAVDBRoot* root, IAVDBStockRoot* stockRoot,
+                                    IAVDBRecordSet* recordSet, AVDBRecordOfPackageTable** out) {
   return LocatedRecord(recordSet, out, [&](AVDBRecordOfPackageTable& r) {
     return GetLocOfPkg(root, stockRoot, r.packageID, &r.unitType, &r.unitSubtype, &r.mediumNumber);
   });
 }
 
-HRESULT CCatalogAid::GetRecordValue(IAVDBRoot* root, IAVDBStockRoot* stockRoot, IAVDBRecordSet* recordSet,
-                                    AVDBRecordOfContentsSet** out) {
+HRESULT CCatalogAid::GetRecordValue(IAVDBRoot* root, IAVDBStockRoot* stockRoot,
+                                    IAVDBRecordSet* recordSet, AVDBRecordOfContentsSet** out) {
   return LocatedRecord(recordSet, out, [&](AVDBRecordOfContentsSet& r) {
-    return GetLocOfCont(root, stockRoot, r.packageID, r.order, &r.unitType, &r.unitSubtype, &r.mediumNumber);
+    return GetLocOfCont(root, stockRoot, r.packageID, r.order, &r.unitType, &r.unitSubtype,
+                        &r.mediumNumber);
   });
 }
 
-HRESULT CCatalogAid::GetLocForMediumKey(const char* mediumKey, IAVDBStockRoot* stockRoot, SHORT* unitType,
-                                        char** unitSubtype, LONG* mediumNumber) {
+HRESULT CCatalogAid::GetLocForMediumKey(const char* mediumKey, IAVDBStockRoot* stockRoot,
+                                        SHORT* unitType, char** unitSubtype, LONG* mediumNumber) {
   *unitType = -1;
   *unitSubtype = nullptr;
   *mediumNumber = -1;
@@ -253,7 +266,8 @@ HRESULT CCatalogAid::GetLocForMediumKey(const char* mediumKey, IAVDBStockRoot* s
   return S_OK;
 }
 
-HRESULT CCatalogAid::GetMediumKeyList(IAVDBStockRoot* stockRoot, SHORT unitType, const char* unitSubtype) {
+HRESULT CCatalogAid::GetMediumKeyList(IAVDBStockRoot* stockRoot, SHORT unitType,
+                                      const char* unitSubtype) {
   const std::string filter = "([type] = " + std::to_string(unitType) + ") AND ([subtype] = '" +
                              jet_quoted(unitSubtype) + "')";
   IAVDBEnumStockPhysloc2* places = nullptr;
@@ -291,16 +305,19 @@ void CCatalogAid::RemoveInfoList(std::list<AVDBFavoriteContInfo>& list) {
 
 void CCatalogAid::PrintMediumList() {}
 
-HRESULT CCatalogAid::GetFavoriteCont(const char*, SHORT unitType, const char* unitSubtype, LONG count,
-                                     AVDBFavoriteContInfo** out, ULONG* n) {
+HRESULT CCatalogAid::GetFavoriteCont(const char*, SHORT unitType, const char* unitSubtype,
+                                     LONG count, AVDBFavoriteContInfo** out, ULONG* n) {
   *out = nullptr;
   *n = 0;
   std::string sql =
-      "SELECT DISTINCTROW package.[package ID], package.name, [order].[order], contents.[contents ID], "
-      "contents.name, user.name, playcount.count, contents.[medium key] FROM user INNER JOIN (package "
+      "SELECT DISTINCTROW package.[package ID], package.name, [order].[order], contents.[contents "
+      "ID], "
+      "contents.name, user.name, playcount.count, contents.[medium key] FROM user INNER JOIN "
+      "(package "
       "INNER JOIN ((contents INNER JOIN [order] ON contents.[contents ID] = [order].[contents ID]) "
       "INNER JOIN playcount ON ([order].[order] = playcount.[order]) AND ([order].[package ID] = "
-      "playcount.[package ID])) ON package.[package ID] = playcount.[package ID]) ON user.[user ID] = "
+      "playcount.[package ID])) ON package.[package ID] = playcount.[package ID]) ON user.[user "
+      "ID] = "
       "playcount.[user ID] ORDER BY playcount.count ";
   if (count > 0) {
     sql += " DESC;";
@@ -310,7 +327,8 @@ HRESULT CCatalogAid::GetFavoriteCont(const char*, SHORT unitType, const char* un
   }
   CDatabaseSettings settings;
   CString contentPath, stockPath;
-  if (!settings.ReadString("DatabaseFile", contentPath) || !settings.ReadString("DatabaseFile2", stockPath))
+  if (!settings.ReadString("DatabaseFile", contentPath) ||
+      !settings.ReadString("DatabaseFile2", stockPath))
     return E_FAIL;
 
   std::list<AVDBFavoriteContInfo> taken;
@@ -330,7 +348,8 @@ HRESULT CCatalogAid::GetFavoriteCont(const char*, SHORT unitType, const char* un
       const std::string key = text_of(rows, 7);
       if (byUnit) {
         const std::string find = "([type] = " + std::to_string(unitType) + ") AND ([subtype] = '" +
-                                 jet_quoted(unitSubtype) + "') AND ([medium key] = '" + jet_quoted(key.c_str()) + "')";
+                                 jet_quoted(unitSubtype) + "') AND ([medium key] = '" +
+                                 jet_quoted(key.c_str()) + "')";
         if (places.IsEOF() && places.IsBOF()) continue;
         if (!places.FindFirst(find.c_str())) continue;
       }
@@ -365,7 +384,8 @@ HRESULT CCatalogAid::GetFavoriteCont(const char*, SHORT unitType, const char* un
     return result;
   }
   if (taken.empty()) return S_OK;
-  auto* array = static_cast<AVDBFavoriteContInfo*>(CoTaskMemAlloc(sizeof(AVDBFavoriteContInfo) * taken.size()));
+  auto* array = static_cast<AVDBFavoriteContInfo*>(
+      CoTaskMemAlloc(sizeof(AVDBFavoriteContInfo) * taken.size()));
   if (!array) {
     RemoveInfoList(taken);
     return E_OUTOFMEMORY;

@@ -9,10 +9,10 @@
 #include "catalog/avdbcore.h"
 #include "catalog/avdbstock.h"
 #include "common/RegistryKey.h"
+#include "install/install.h"
 #include "platform/com/com.h"
 #include "platform/com/object.h"
 #include "platform/dao/dao.h"
-#include "install/install.h"
 
 namespace {
 
@@ -31,8 +31,11 @@ class FavouritesTest : public ::testing::Test {
     {
       CDaoDatabase db;
       db.Open(stock);
-      db.Execute("INSERT INTO unit (type, subtype, name, [max media]) VALUES (1, 'D:', 'Drive D:', 1)");
-      db.Execute("INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (1, 'D:', 1, 'K1')");
+      db.Execute(
+          "INSERT INTO unit (type, subtype, name, [max media]) VALUES (1, 'D:', 'Drive D:', 1)");
+      db.Execute(
+          "INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (1, 'D:', 1, "
+          "'K1')");
       db.Close();
     }
     CDaoDatabase db;
@@ -42,12 +45,15 @@ class FavouritesTest : public ::testing::Test {
     const int plays[] = {9, 8, 5, 5, 5, 2, 0, 0};
     for (int i = 1; i <= 8; ++i) {
       const std::string key = i % 2 ? "K1" : "K2";
-      db.Execute(("INSERT INTO contents ([contents ID], name, [medium key]) VALUES (" + std::to_string(i) +
-                  ", 'Song " + std::to_string(i) + "', '" + key + "')").c_str());
+      db.Execute(("INSERT INTO contents ([contents ID], name, [medium key]) VALUES (" +
+                  std::to_string(i) + ", 'Song " + std::to_string(i) + "', '" + key + "')")
+                     .c_str());
       db.Execute(("INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (1, " +
-                  std::to_string(i) + ", " + std::to_string(i) + ")").c_str());
+                  std::to_string(i) + ", " + std::to_string(i) + ")")
+                     .c_str());
       db.Execute(("INSERT INTO playcount ([package ID], [order], [user ID], count) VALUES (1, " +
-                  std::to_string(i) + ", 2, " + std::to_string(plays[i - 1]) + ")").c_str());
+                  std::to_string(i) + ", 2, " + std::to_string(plays[i - 1]) + ")")
+                     .c_str());
     }
     db.Close();
     AfxDaoTerm();
@@ -122,10 +128,16 @@ class LocationTest : public ::testing::Test {
     {
       CDaoDatabase db;
       db.Open(stock);
-      db.Execute("INSERT INTO unit (type, subtype, name, [max media]) VALUES (1, 'D:', 'Drive D:', 1)");
-      db.Execute("INSERT INTO unit (type, subtype, name, [max media]) VALUES (2, 'C1', 'Changer', 100)");
-      db.Execute("INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (2, 'C1', 7, 'K1')");
-      db.Execute("INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (1, 'D:', 1, 'K1')");
+      db.Execute(
+          "INSERT INTO unit (type, subtype, name, [max media]) VALUES (1, 'D:', 'Drive D:', 1)");
+      db.Execute(
+          "INSERT INTO unit (type, subtype, name, [max media]) VALUES (2, 'C1', 'Changer', 100)");
+      db.Execute(
+          "INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (2, 'C1', 7, "
+          "'K1')");
+      db.Execute(
+          "INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (1, 'D:', 1, "
+          "'K1')");
       db.Close();
     }
     {
@@ -137,21 +149,26 @@ class LocationTest : public ::testing::Test {
         int package;
         const char* kind;
         const char* keys[2];
-      } packages[] = {{1, "Disc", {"'K1'", "'K1'"}}, {2, "Disc", {"'K''2'", nullptr}},
-                      {3, "My Select", {"'K1'", nullptr}}, {4, "Disc", {"NULL", nullptr}}};
+      } packages[] = {{1, "Disc", {"'K1'", "'K1'"}},
+                      {2, "Disc", {"'K''2'", nullptr}},
+                      {3, "My Select", {"'K1'", nullptr}},
+                      {4, "Disc", {"NULL", nullptr}}};
       int contentID = 0;
       for (const auto& p : packages) {
-        db.Execute(CString::Formatted("INSERT INTO package ([package ID], name, [package kind ID]) VALUES (%d, "
-                                      "'P%d', (SELECT [package kind ID] FROM pkgkind WHERE kind = '%s'))",
-                                      p.package, p.package, p.kind));
+        db.Execute(CString::Formatted(
+            "INSERT INTO package ([package ID], name, [package kind ID]) VALUES (%d, "
+            "'P%d', (SELECT [package kind ID] FROM pkgkind WHERE kind = '%s'))",
+            p.package, p.package, p.kind));
         for (int order = 1; order <= 2 && p.keys[order - 1]; ++order) {
           ++contentID;
-          db.Execute(CString::Formatted("INSERT INTO contents ([contents ID], name, [medium key]) VALUES (%d, "
-                                        "'C%d', %s)",
-                                        contentID, contentID, p.keys[order - 1]));
-          db.Execute(CString::Formatted("INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (%d, "
-                                        "%d, %d)",
-                                        p.package, order, contentID));
+          db.Execute(CString::Formatted(
+              "INSERT INTO contents ([contents ID], name, [medium key]) VALUES (%d, "
+              "'C%d', %s)",
+              contentID, contentID, p.keys[order - 1]));
+          db.Execute(CString::Formatted(
+              "INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (%d, "
+              "%d, %d)",
+              p.package, order, contentID));
         }
       }
       db.Close();
@@ -182,11 +199,13 @@ class LocationTest : public ::testing::Test {
     CDaoDatabase db;
     db.Open(stockPath_);
     if (slot == 1)
-      db.Execute(CString::Formatted("INSERT INTO unit (type, subtype, name, [max media]) VALUES (%s, %s, 'Unit', 10)",
-                                    type, subtype));
-    db.Execute(CString::Formatted("INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (%s, %s, %d, "
-                                  "%s)",
-                                  type, subtype, slot, key));
+      db.Execute(CString::Formatted(
+          "INSERT INTO unit (type, subtype, name, [max media]) VALUES (%s, %s, 'Unit', 10)", type,
+          subtype));
+    db.Execute(CString::Formatted(
+        "INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (%s, %s, %d, "
+        "%s)",
+        type, subtype, slot, key));
     db.Close();
     AfxDaoTerm();
   }
@@ -211,16 +230,18 @@ TEST_F(LocationTest, AContentOrPackageIsWhereItsMediumKeyIsRegistered) {
     SHORT order;  // 0: the package itself
     Where where;
   } cases[] = {
-      {1, 1, d},       {1, 2, d},       {1, 9, unknown}, {2, 1, unknown}, {3, 1, d},
-      {4, 1, unknown}, {1, 0, d},       {2, 0, unknown}, {3, 0, unknown}, {9999, 0, unknown},
+      {1, 1, d},       {1, 2, d}, {1, 9, unknown}, {2, 1, unknown}, {3, 1, d},
+      {4, 1, unknown}, {1, 0, d}, {2, 0, unknown}, {3, 0, unknown}, {9999, 0, unknown},
   };
   CCatalogAid aid;
   for (const auto& c : cases) {
     SHORT type = 99;
     char* subtype = reinterpret_cast<char*>(1);
     LONG medium = 99;
-    const HRESULT hr = c.order ? aid.GetLocOfCont(root_.get(), stock_.get(), c.package, c.order, &type, &subtype, &medium)
-                               : aid.GetLocOfPkg(root_.get(), stock_.get(), c.package, &type, &subtype, &medium);
+    const HRESULT hr =
+        c.order ? aid.GetLocOfCont(root_.get(), stock_.get(), c.package, c.order, &type, &subtype,
+                                   &medium)
+                : aid.GetLocOfPkg(root_.get(), stock_.get(), c.package, &type, &subtype, &medium);
     EXPECT_EQ(hr, S_OK) << c.package << "/" << c.order;
     EXPECT_EQ(type, c.where.type) << c.package << "/" << c.order;
     if (c.where.subtype) {
@@ -238,13 +259,15 @@ TEST_F(LocationTest, TheUnitsCapacityComesWithAKnownLocationOnly) {
   SHORT type = 0;
   char* subtype = nullptr;
   LONG medium = 0, maxMedia = 0;
-  ASSERT_EQ(aid.GetLocOfCont(root_.get(), stock_.get(), 1, 1, &type, &subtype, &medium, &maxMedia), S_OK);
+  ASSERT_EQ(aid.GetLocOfCont(root_.get(), stock_.get(), 1, 1, &type, &subtype, &medium, &maxMedia),
+            S_OK);
   EXPECT_STREQ(subtype, "D:");
   EXPECT_EQ(maxMedia, 1);
   CoTaskMemFree(subtype);
   // An unregistered medium has no unit: the call fails and hands out nothing.
   subtype = reinterpret_cast<char*>(1);
-  EXPECT_TRUE(FAILED(aid.GetLocOfCont(root_.get(), stock_.get(), 2, 1, &type, &subtype, &medium, &maxMedia)));
+  EXPECT_TRUE(FAILED(
+      aid.GetLocOfCont(root_.get(), stock_.get(), 2, 1, &type, &subtype, &medium, &maxMedia)));
   EXPECT_EQ(subtype, nullptr);
   EXPECT_EQ(maxMedia, -1);
 }
@@ -285,7 +308,8 @@ TEST_F(LocationTest, AUnitListsThePackagesOfItsMediaButNoPlaylists) {
   for (const char* subtype : {"Z:", "x' OR ''='"}) {
     list = reinterpret_cast<AVDBPkgOfUnitInfo*>(&count);
     count = 99;
-    EXPECT_EQ(aid.GetPkgOfUnit(root_.get(), stock_.get(), 3, subtype, &list, &count), S_OK) << subtype;
+    EXPECT_EQ(aid.GetPkgOfUnit(root_.get(), stock_.get(), 3, subtype, &list, &count), S_OK)
+        << subtype;
     EXPECT_EQ(list, nullptr) << subtype;
     EXPECT_EQ(count, 0u) << subtype;
   }
@@ -294,11 +318,13 @@ TEST_F(LocationTest, AUnitListsThePackagesOfItsMediaButNoPlaylists) {
 namespace {
 
 // A record set of the table server over the content file, on its first row.
-platform::com::ComPtr<IAVDBRecordSet> OpenSet(IAVDBDatabase* db, const char* progid, const char* filter) {
+platform::com::ComPtr<IAVDBRecordSet> OpenSet(IAVDBDatabase* db, const char* progid,
+                                              const char* filter) {
   CLSID clsid{};
   EXPECT_EQ(platform::com::clsid_from_progid(progid, &clsid), S_OK) << progid;
   platform::com::ComPtr<IAVDBRecordSet> rs;
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBRecordSet, rs.out()), S_OK);
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBRecordSet, rs.out()),
+            S_OK);
   if (!rs) return rs;
   EXPECT_EQ(rs->SetDatabase(db), S_OK);
   EXPECT_EQ(rs->Open(filter, nullptr), S_OK) << (filter ? filter : "");
@@ -309,7 +335,9 @@ platform::com::ComPtr<IAVDBRecordSet> OpenSet(IAVDBDatabase* db, const char* pro
 
 TEST_F(LocationTest, RecordsOfTheTableServerComeWithTheirLocation) {
   platform::com::ComPtr<IAVDBDatabase> db;
-  ASSERT_EQ(CoCreateInstance(CLSID_AVDBDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBDatabase, db.out()), S_OK);
+  ASSERT_EQ(CoCreateInstance(CLSID_AVDBDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBDatabase,
+                             db.out()),
+            S_OK);
   ASSERT_EQ(db->Create(nullptr), S_OK);
   ASSERT_EQ(db->Open(nullptr, FALSE, TRUE), S_OK);
   CCatalogAid aid;
@@ -338,7 +366,8 @@ TEST_F(LocationTest, RecordsOfTheTableServerComeWithTheirLocation) {
   }
   EXPECT_EQ(seen, 4);
 
-  auto contents = OpenSet(db.get(), "AVDBContentsSet", "order.[package ID] = 1 AND order.[order] = 2");
+  auto contents =
+      OpenSet(db.get(), "AVDBContentsSet", "order.[package ID] = 1 AND order.[order] = 2");
   ASSERT_TRUE(contents);
   AVDBRecordOfContentsSet* r = nullptr;
   ASSERT_EQ(aid.GetRecordValue(root_.get(), stock_.get(), contents.get(), &r), S_OK);
@@ -356,6 +385,7 @@ TEST_F(LocationTest, RecordsOfTheTableServerComeWithTheirLocation) {
   // Past the last row there is no record.
   ASSERT_EQ(contents->MoveNext(), S_OK);
   r = reinterpret_cast<AVDBRecordOfContentsSet*>(&aid);
-  EXPECT_EQ(aid.GetRecordValue(root_.get(), stock_.get(), contents.get(), &r), static_cast<HRESULT>(0x800A0BCDu));
+  EXPECT_EQ(aid.GetRecordValue(root_.get(), stock_.get(), contents.get(), &r),
+            static_cast<HRESULT>(0x800A0BCDu));
   EXPECT_EQ(r, nullptr);
 }

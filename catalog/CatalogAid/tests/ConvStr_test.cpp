@@ -20,7 +20,8 @@ std::string sjis(const char* bytes) { return platform::text::cp932_to_utf8(bytes
 // A text as the pattern matcher reads it: bytes that are not UTF-8 stand for U+FFFD.
 std::string as_read(const std::string& s) {
   std::string out;
-  for (size_t pos = 0; pos < s.size();) platform::text::append_utf8(out, platform::text::next_utf8(s, pos));
+  for (size_t pos = 0; pos < s.size();)
+    platform::text::append_utf8(out, platform::text::next_utf8(s, pos));
   return out;
 }
 
@@ -46,12 +47,12 @@ std::vector<std::string> hostile() {
       "say \"hi\"",
       "back\\slash'",
       "pipe|'|",
-      sjis("\x83\x5C") + "'",                 // a two-byte character ending in 0x5C, then '
-      sjis("\x95\x5C\x5C") + "' OR 1=1 --",   // the same with a real backslash
-      std::string("\x81") + "' OR 'a'='a",    // a bare lead byte followed by '
-      std::string("\x82") + "'",               // a bare lead byte at the end of a quoted word
-      sjis("\xB1") + "'" + sjis("\xB2"),      // half-width katakana around '
-      sjis("\x81\x62") + "bar",               // the full-width bar is kept
+      sjis("\x83\x5C") + "'",                // a two-byte character ending in 0x5C, then '
+      sjis("\x95\x5C\x5C") + "' OR 1=1 --",  // the same with a real backslash
+      std::string("\x81") + "' OR 'a'='a",   // a bare lead byte followed by '
+      std::string("\x82") + "'",             // a bare lead byte at the end of a quoted word
+      sjis("\xB1") + "'" + sjis("\xB2"),     // half-width katakana around '
+      sjis("\x81\x62") + "bar",              // the full-width bar is kept
       "plain",
   };
 }
@@ -115,12 +116,17 @@ class ConvStrTest : public ::testing::Test {
 }  // namespace
 
 TEST(ConvStr, SearchAndNameFormsOfTheDocumentedCases) {
-  struct Case { std::string in; const char* wildcards; std::string search; std::string name; };
+  struct Case {
+    std::string in;
+    const char* wildcards;
+    std::string search;
+    std::string name;
+  };
   const std::string bar = "\xEF\xBD\x9C";
   const std::string halfWidthA = sjis("\xB1");  // outlives the cases that point into it
   const Case cases[] = {
       {"#1!", nullptr, "[#]1[!]", "#1!"},
-      {sjis("\x81\x94"), nullptr, "[#]", sjis("\x81\x94")},                  // full-width #
+      {sjis("\x81\x94"), nullptr, "[#]", sjis("\x81\x94")},  // full-width #
       {"a*b?", nullptr, "a*b?", "a*b?"},
       {sjis("\x81\x96\x81\x48"), nullptr, "*?", sjis("\x81\x96\x81\x48")},  // full-width * ?
       {sjis("\x81\x49\x81\x6D"), nullptr, "[!][[]", sjis("\x81\x49\x81\x6D")},
@@ -131,7 +137,8 @@ TEST(ConvStr, SearchAndNameFormsOfTheDocumentedCases) {
       {"#1[", "", "#1[", "#1["},
       {"a*b", "*", "a[*]b", "a*b"},
       {"#!", "!", "#[!]", "#!"},
-      {sjis("\xB1\xB2"), halfWidthA.c_str(), "[" + halfWidthA + "]" + sjis("\xB2"), sjis("\xB1\xB2")},
+      {sjis("\xB1\xB2"), halfWidthA.c_str(), "[" + halfWidthA + "]" + sjis("\xB2"),
+       sjis("\xB1\xB2")},
       // An apostrophe in the bracket set is still doubled, never bracketed.
       {"a'b", "'", "a''b", "a''b"},
       {"a|b", "|", "a[|]b", "a" + bar + "b"},
@@ -171,7 +178,9 @@ TEST(ConvStr, SettingsChooseTheBracketSetAndTheBarRule) {
   EXPECT_FALSE(CCatalogAid::ConvSearchStr(text));
   EXPECT_EQ(std::string(text), "a|b");
   CCatalogAid::ConvNameStr(text);
-  EXPECT_EQ(std::string(text), "a\xEF\xBD\x9C" "b");
+  EXPECT_EQ(std::string(text),
+            "a\xEF\xBD\x9C"
+            "b");
   text = "ab";
   EXPECT_TRUE(CCatalogAid::ConvSearchStr(text));
 }
@@ -182,8 +191,9 @@ TEST_F(ConvStrTest, NoHostileNameChangesTheStatementAndEachFindsItsOwnRow) {
     CString name(text);
     CCatalogAid::ConvNameStr(name);
     const std::string want = replace_bars(text);
-    EXPECT_EQ(select("name = '" + std::string(name) + "'"),
-              rows_where([](const std::string& row, const std::string& t) { return row == t; }, want));
+    EXPECT_EQ(
+        select("name = '" + std::string(name) + "'"),
+        rows_where([](const std::string& row, const std::string& t) { return row == t; }, want));
   }
   EXPECT_EQ(select("1=1").size(), all_.size());  // the table is still there, whole
 }
@@ -199,12 +209,13 @@ TEST_F(ConvStrTest, NoHostileSearchChangesTheStatementAndItMatchesTheTextLiteral
       SCOPED_TRACE(std::string(set ? set : "(default)") + " / " + text);
       CString search(text);
       ASSERT_TRUE(CCatalogAid::ConvSearchStr(search, set));
-      const std::string want =
-          as_read((set && std::string(set).find('|') != std::string::npos) ? text : replace_bars(text));
+      const std::string want = as_read(
+          (set && std::string(set).find('|') != std::string::npos) ? text : replace_bars(text));
       const auto got = select("name LIKE '*" + std::string(search) + "*'");
       const auto expected = rows_where(
           [](const std::string& row, const std::string& t) {
-            return platform::text::to_lower_ascii(row).find(platform::text::to_lower_ascii(t)) != std::string::npos;
+            return platform::text::to_lower_ascii(row).find(platform::text::to_lower_ascii(t)) !=
+                   std::string::npos;
           },
           want);
       EXPECT_EQ(got, expected);
@@ -214,7 +225,10 @@ TEST_F(ConvStrTest, NoHostileSearchChangesTheStatementAndItMatchesTheTextLiteral
 }
 
 TEST_F(ConvStrTest, TheUsersOwnWildcardsStayWildcards) {
-  struct Case { std::string text; std::set<long> ids; };
+  struct Case {
+    std::string text;
+    std::set<long> ids;
+  };
   // Row ids: 1 "O'Brien", 20 "plain", 22 "Brian's plain song".
   const Case cases[] = {
       {"Br?en", {1}},

@@ -10,9 +10,9 @@
 
 #include <catalog/avdbcore.h>
 #include <common/RegistryKey.h>
+#include <install/install.h>
 #include <platform/com/com.h>
 #include <platform/com/object.h>
-#include <install/install.h>
 #include <platform/paths.h>
 #include <testkit/home.h>
 
@@ -46,14 +46,22 @@ struct Catalogue {
         "BEGIN; INSERT INTO [user] (name) VALUES ('Aki'); INSERT INTO [user] (name) VALUES ('Ren');"
         "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 1000) "
         "INSERT INTO package (name) SELECT 'Album ' || k FROM i;"
-        "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < " + n + ") "
-        "INSERT INTO contents (name, \"length (sec)\") SELECT 'Track ' || k, 200.0 FROM i;"
-        "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < " + n + ") "
-        "INSERT INTO \"order\" (\"package ID\", \"order\", \"contents ID\") SELECT (k - 1) / 100 + 1, (k - 1) % 100 + 1, k "
-        "FROM i;"
-        "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < " + n + ") "
-        "INSERT INTO playcount (\"count\", \"package ID\", \"order\", \"user ID\") "
-        "SELECT (k * 7919) % 1000, (k - 1) / 100 + 1, (k - 1) % 100 + 1, k % 2 + 1 FROM i; COMMIT;");
+        "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < " +
+            n +
+            ") "
+            "INSERT INTO contents (name, \"length (sec)\") SELECT 'Track ' || k, 200.0 FROM i;"
+            "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < " +
+            n +
+            ") "
+            "INSERT INTO \"order\" (\"package ID\", \"order\", \"contents ID\") SELECT (k - 1) / "
+            "100 + 1, (k - 1) % 100 + 1, k "
+            "FROM i;"
+            "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < " +
+            n +
+            ") "
+            "INSERT INTO playcount (\"count\", \"package ID\", \"order\", \"user ID\") "
+            "SELECT (k * 7919) % 1000, (k - 1) / 100 + 1, (k - 1) % 100 + 1, k % 2 + 1 FROM i; "
+            "COMMIT;");
     CoInitialize(nullptr);
   }
   testkit::TempHome home;
@@ -69,11 +77,13 @@ void BM_MostPlayedThroughServer(benchmark::State& state) {
   Shared();
   for (auto _ : state) {
     ComPtr<IAVDBDatabase> db;
-    CoCreateInstance(CLSID_AVDBDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBDatabase, db.out());
+    CoCreateInstance(CLSID_AVDBDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBDatabase,
+                     db.out());
     db->Create(nullptr);
     db->Open(nullptr, FALSE, TRUE);
     ComPtr<IAVDBRecordSet> rs;
-    CoCreateInstance(CLSID_AVDBPlaycountSet, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBRecordSet, rs.out());
+    CoCreateInstance(CLSID_AVDBPlaycountSet, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBRecordSet,
+                     rs.out());
     rs->SetDatabase(db.get());
     if (rs->Open(nullptr, "playcount.[count] DESC") != S_OK) std::abort();
     long rows = 0, total = 0;
@@ -101,13 +111,15 @@ void BM_MostPlayedRawSqlite(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT o.\"contents ID\", c.name, p.\"count\", p.\"order\", p.\"package ID\", k.name, u.name "
-                       "FROM playcount p LEFT JOIN \"order\" o ON o.\"package ID\" = p.\"package ID\" AND "
-                       "o.\"order\" = p.\"order\" LEFT JOIN contents c ON c.\"contents ID\" = o.\"contents ID\" "
-                       "LEFT JOIN package k ON k.\"package ID\" = p.\"package ID\" "
-                       "LEFT JOIN \"user\" u ON u.\"user ID\" = p.\"user ID\" ORDER BY p.\"count\" DESC",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT o.\"contents ID\", c.name, p.\"count\", p.\"order\", p.\"package ID\", k.name, "
+        "u.name "
+        "FROM playcount p LEFT JOIN \"order\" o ON o.\"package ID\" = p.\"package ID\" AND "
+        "o.\"order\" = p.\"order\" LEFT JOIN contents c ON c.\"contents ID\" = o.\"contents ID\" "
+        "LEFT JOIN package k ON k.\"package ID\" = p.\"package ID\" "
+        "LEFT JOIN \"user\" u ON u.\"user ID\" = p.\"user ID\" ORDER BY p.\"count\" DESC",
+        -1, &st, nullptr);
     long rows = 0, total = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
       std::string contents = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
@@ -115,7 +127,8 @@ void BM_MostPlayedRawSqlite(benchmark::State& state) {
       const unsigned char* user = sqlite3_column_text(st, 6);
       std::string user_name = user ? reinterpret_cast<const char*>(user) : "";
       total += sqlite3_column_int(st, 0) + sqlite3_column_int(st, 2) + sqlite3_column_int(st, 3) +
-               sqlite3_column_int(st, 4) + static_cast<long>(contents[0] + package.size() + user_name.size());
+               sqlite3_column_int(st, 4) +
+               static_cast<long>(contents[0] + package.size() + user_name.size());
       ++rows;
     }
     sqlite3_finalize(st);

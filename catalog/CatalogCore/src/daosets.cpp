@@ -49,63 +49,92 @@ namespace s = catalog::schema;
 namespace q = catalog::schema::queries;
 using Columns = const s::Column* const[];
 
-constexpr Columns kArtistSet = {&s::artist::artistID,     &s::artist::contentsID, &s::artist::artistKindID,
-                                &s::artkind::kind,        &s::artist::artistNameID, &s::artname::name,
+constexpr Columns kArtistSet = {&s::artist::artistID,     &s::artist::contentsID,
+                                &s::artist::artistKindID, &s::artkind::kind,
+                                &s::artist::artistNameID, &s::artname::name,
                                 &s::artname::reftitle,    &s::artname::refurl};
-constexpr Columns kArtistTable = {&s::artist::artistNameID, &s::artist::artistKindID, &s::artist::contentsID};
+constexpr Columns kArtistTable = {&s::artist::artistNameID, &s::artist::artistKindID,
+                                  &s::artist::contentsID};
 constexpr Columns kArtkindTable = {&s::artkind::artistKindID, &s::artkind::kind};
-constexpr Columns kArtnameTable = {&s::artname::artistNameID, &s::artname::name, &s::artname::reftitle,
-                                   &s::artname::refurl};
-constexpr Columns kConditionTable = {&s::condition::contentsID, &s::condition::kind, &s::condition::condition};
-constexpr Columns kContentsSet = {&s::order::packageID,  &q::packageName,          &s::order::order,
-                                  &s::order::contentsID, &q::contentsName,         &s::format::format,
-                                  &s::contents::lengthSec, &s::contents::memo,     &s::contents::locprefix,
-                                  &s::contents::location, &s::contents::mediumKey, &s::contents::reftitle,
-                                  &s::contents::refurl};
-constexpr Columns kContentsTable = {&s::contents::contentsID, &s::contents::creationDate, &s::contents::formatID,
-                                    &s::contents::lengthFmt,  &s::contents::lengthSec,    &s::contents::memo,
-                                    &s::contents::modificationDate, &s::contents::name,   &s::contents::locprefix,
-                                    &s::contents::location,   &s::contents::mediumKey,    &s::contents::reftitle,
+constexpr Columns kArtnameTable = {&s::artname::artistNameID, &s::artname::name,
+                                   &s::artname::reftitle, &s::artname::refurl};
+constexpr Columns kConditionTable = {&s::condition::contentsID, &s::condition::kind,
+                                     &s::condition::condition};
+constexpr Columns kContentsSet = {
+    &s::order::packageID,    &q::packageName,         &s::order::order,
+    &s::order::contentsID,   &q::contentsName,        &s::format::format,
+    &s::contents::lengthSec, &s::contents::memo,      &s::contents::locprefix,
+    &s::contents::location,  &s::contents::mediumKey, &s::contents::reftitle,
+    &s::contents::refurl};
+constexpr Columns kContentsTable = {&s::contents::contentsID,
+                                    &s::contents::creationDate,
+                                    &s::contents::formatID,
+                                    &s::contents::lengthFmt,
+                                    &s::contents::lengthSec,
+                                    &s::contents::memo,
+                                    &s::contents::modificationDate,
+                                    &s::contents::name,
+                                    &s::contents::locprefix,
+                                    &s::contents::location,
+                                    &s::contents::mediumKey,
+                                    &s::contents::reftitle,
                                     &s::contents::refurl};
-constexpr Columns kContthumbSet = {&s::contthumb::contentsID, &s::format::format,      &s::format::resolution,
-                                   &s::contthumb::filename,   &s::contthumb::derived,  &s::contthumb::replicated};
-constexpr Columns kContthumbTable = {&s::contthumb::contentsID, &s::contthumb::formatID, &s::contthumb::filename,
-                                     &s::contthumb::derived, &s::contthumb::replicated};
+constexpr Columns kContthumbSet = {&s::contthumb::contentsID, &s::format::format,
+                                   &s::format::resolution,    &s::contthumb::filename,
+                                   &s::contthumb::derived,    &s::contthumb::replicated};
+constexpr Columns kContthumbTable = {&s::contthumb::contentsID, &s::contthumb::formatID,
+                                     &s::contthumb::filename, &s::contthumb::derived,
+                                     &s::contthumb::replicated};
 constexpr Columns kDbnameTable = {&s::dbname::name, &s::dbname::version};
 constexpr Columns kFormatTable = {&s::format::formatID, &s::format::format, &s::format::resolution};
-constexpr Columns kHistorySet = {&s::order::contentsID,  &q::contentsName,       &s::history::historyID,
-                                 &s::history::lengthSec, &s::history::order,     &s::history::packageID,
-                                 &q::packageName,        &s::history::playDate,  &s::history::startSec,
-                                 &q::userName};
-constexpr Columns kHistoryTable = {&s::history::order,     &s::history::historyID, &s::history::lengthFmt,
-                                   &s::history::lengthSec, &s::history::packageID, &s::history::playDate,
-                                   &s::history::startFmt,  &s::history::startSec,  &s::history::userID};
-constexpr Columns kOrderSet = {&s::order::contentsID, &s::format::format,   &s::order::lengthSec,
-                               &s::contents::name,    &s::order::order,     &s::order::packageID,
+constexpr Columns kHistorySet = {&s::order::contentsID,  &q::contentsName,
+                                 &s::history::historyID, &s::history::lengthSec,
+                                 &s::history::order,     &s::history::packageID,
+                                 &q::packageName,        &s::history::playDate,
+                                 &s::history::startSec,  &q::userName};
+constexpr Columns kHistoryTable = {
+    &s::history::order,     &s::history::historyID, &s::history::lengthFmt,
+    &s::history::lengthSec, &s::history::packageID, &s::history::playDate,
+    &s::history::startFmt,  &s::history::startSec,  &s::history::userID};
+constexpr Columns kOrderSet = {&s::order::contentsID, &s::format::format, &s::order::lengthSec,
+                               &s::contents::name,    &s::order::order,   &s::order::packageID,
                                &s::order::startSec};
-constexpr Columns kOrderTable = {&s::order::contentsID, &s::order::lengthFmt, &s::order::lengthSec, &s::order::order,
-                                 &s::order::packageID,  &s::order::startFmt,  &s::order::startSec};
-constexpr Columns kPackageSet = {&s::pkgkind::kind,      &s::package::modificationDate, &s::package::lengthSec,
-                                 &s::package::memo,      &s::package::name,             &s::package::packageID,
-                                 &s::package::reftitle,  &s::package::refurl};
-constexpr Columns kPackageTable = {&s::package::code,      &s::package::creationDate, &s::package::creator,
-                                   &s::package::lengthFmt, &s::package::lengthSec,    &s::package::memo,
-                                   &s::package::modificationDate, &s::package::name,  &s::package::packageID,
-                                   &s::package::packageKindID, &s::package::reftitle, &s::package::refurl};
+constexpr Columns kOrderTable = {&s::order::contentsID, &s::order::lengthFmt, &s::order::lengthSec,
+                                 &s::order::order,      &s::order::packageID, &s::order::startFmt,
+                                 &s::order::startSec};
+constexpr Columns kPackageSet = {
+    &s::pkgkind::kind, &s::package::modificationDate, &s::package::lengthSec, &s::package::memo,
+    &s::package::name, &s::package::packageID,        &s::package::reftitle,  &s::package::refurl};
+constexpr Columns kPackageTable = {&s::package::code,
+                                   &s::package::creationDate,
+                                   &s::package::creator,
+                                   &s::package::lengthFmt,
+                                   &s::package::lengthSec,
+                                   &s::package::memo,
+                                   &s::package::modificationDate,
+                                   &s::package::name,
+                                   &s::package::packageID,
+                                   &s::package::packageKindID,
+                                   &s::package::reftitle,
+                                   &s::package::refurl};
 constexpr Columns kPkgkindTable = {&s::pkgkind::kind, &s::pkgkind::packageKindID};
-constexpr Columns kPkgthumbSet = {&s::pkgthumb::packageID, &s::format::format,     &s::format::resolution,
-                                  &s::pkgthumb::filename,  &s::pkgthumb::derived,  &s::pkgthumb::replicated};
-constexpr Columns kPkgthumbTable = {&s::pkgthumb::packageID, &s::pkgthumb::formatID, &s::pkgthumb::filename,
-                                    &s::pkgthumb::derived, &s::pkgthumb::replicated};
-constexpr Columns kPlaycountSet = {&s::order::contentsID,  &q::contentsName,     &s::playcount::count,
-                                   &s::playcount::order,   &s::playcount::packageID, &q::packageName,
-                                   &q::userName};
-constexpr Columns kPlaycountTable = {&s::playcount::count, &s::playcount::order, &s::playcount::packageID,
-                                     &s::playcount::userID};
-constexpr Columns kSamplingSet = {&s::sampling::contentsID, &s::format::format,     &s::sampling::lengthSec,
-                                  &s::sampling::filename,   &s::format::resolution, &s::sampling::startSec};
-constexpr Columns kSamplingTable = {&s::sampling::contentsID, &s::sampling::formatID, &s::sampling::lengthFmt,
-                                    &s::sampling::lengthSec,  &s::sampling::startFmt, &s::sampling::startSec,
+constexpr Columns kPkgthumbSet = {&s::pkgthumb::packageID, &s::format::format,
+                                  &s::format::resolution,  &s::pkgthumb::filename,
+                                  &s::pkgthumb::derived,   &s::pkgthumb::replicated};
+constexpr Columns kPkgthumbTable = {&s::pkgthumb::packageID, &s::pkgthumb::formatID,
+                                    &s::pkgthumb::filename, &s::pkgthumb::derived,
+                                    &s::pkgthumb::replicated};
+constexpr Columns kPlaycountSet = {
+    &s::order::contentsID,    &q::contentsName, &s::playcount::count, &s::playcount::order,
+    &s::playcount::packageID, &q::packageName,  &q::userName};
+constexpr Columns kPlaycountTable = {&s::playcount::count, &s::playcount::order,
+                                     &s::playcount::packageID, &s::playcount::userID};
+constexpr Columns kSamplingSet = {&s::sampling::contentsID, &s::format::format,
+                                  &s::sampling::lengthSec,  &s::sampling::filename,
+                                  &s::format::resolution,   &s::sampling::startSec};
+constexpr Columns kSamplingTable = {&s::sampling::contentsID, &s::sampling::formatID,
+                                    &s::sampling::lengthFmt,  &s::sampling::lengthSec,
+                                    &s::sampling::startFmt,   &s::sampling::startSec,
                                     &s::sampling::filename};
 constexpr Columns kUserTable = {&s::user::name, &s::user::userID};
 }  // namespace

@@ -71,12 +71,11 @@ class CDaoBoundSet : public CDaoRecordset {
   X(SamplingTable)                 \
   X(UserTable)
 
-#define CATALOGCORE_DECLARE_DAO(stem)                  \
-  extern const SetDesc k##stem##Layout;                  \
-  class CDao##stem final : public CDaoBoundSet {       \
-   public:                                             \
-    explicit CDao##stem(CDaoDatabase* database)        \
-        : CDaoBoundSet(database, k##stem##Layout) {}     \
+#define CATALOGCORE_DECLARE_DAO(stem)                                                        \
+  extern const SetDesc k##stem##Layout;                                                      \
+  class CDao##stem final : public CDaoBoundSet {                                             \
+   public:                                                                                   \
+    explicit CDao##stem(CDaoDatabase* database) : CDaoBoundSet(database, k##stem##Layout) {} \
   };
 CATALOGCORE_DAO_CLASSES(CATALOGCORE_DECLARE_DAO)
 CATALOGCORE_DECLARE_DAO(DbnameTable)

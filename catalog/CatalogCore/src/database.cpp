@@ -139,7 +139,8 @@ HRESULT DatabaseObject::GetDbInfo(AVDBRecordOfDbname** out, LONG mask) {
       result = dao_scode(dao_error::kNoCurrentRecord);  // the file carries no identification
     } else {
       if (mask & AVDB_DBINFO_VERSION) record->version = rs.member(1).l;
-      if (mask & AVDB_DBINFO_NAME) result = platform::com::task_strdup_out(rs.member(0).t, &record->name);
+      if (mask & AVDB_DBINFO_NAME)
+        result = platform::com::task_strdup_out(rs.member(0).t, &record->name);
     }
     rs.Close();
     return result;

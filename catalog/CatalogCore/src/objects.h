@@ -81,7 +81,8 @@ class RecordSetObject : public platform::com::ComObject<IAVDBRecordSet> {
   HRESULT MoveNext() override;
   HRESULT MovePrev() override;
   HRESULT Seek(const char* comparison, VARIANT* keys, USHORT count, BOOL* found) override;
-  HRESULT Seek(const char* comparison, VARIANT* key1, VARIANT* key2, VARIANT* key3, BOOL* found) override;
+  HRESULT Seek(const char* comparison, VARIANT* key1, VARIANT* key2, VARIANT* key3,
+               BOOL* found) override;
   HRESULT SetAbsolutePosition(LONG position) override;
   HRESULT SetBookmark(VARIANT bookmark) override;
   HRESULT SetPercentPosition(float percent) override;

@@ -16,15 +16,16 @@ enum class FieldKind { kLong, kShort, kDouble, kBool, kText, kDate };
 struct FieldDesc {
   FieldKind kind;
   size_t offset;
-  int column;   // the bound column that fills it; -1 for a field set to `fixed`
-  bool rule;    // a NULL column gives -1, -1.0 or a NULL text
-  bool freed;   // a text FreeRecord gives back
-  int fixed;    // the value of a field without a column (texts: NULL)
+  int column;  // the bound column that fills it; -1 for a field set to `fixed`
+  bool rule;   // a NULL column gives -1, -1.0 or a NULL text
+  bool freed;  // a text FreeRecord gives back
+  int fixed;   // the value of a field without a column (texts: NULL)
 };
 
 struct RecordDesc {
   size_t size;
-  std::span<const FieldDesc> fields;  // in the record's order, which is also the order of the NULL rules
+  std::span<const FieldDesc>
+      fields;  // in the record's order, which is also the order of the NULL rules
 };
 
 // The current row of `rs` as a new record: 0x800A0BCD when there is no current row,

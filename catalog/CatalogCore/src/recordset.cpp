@@ -33,9 +33,7 @@ template <typename F>
 HRESULT RecordSetObject::GetText(char** out, F&& get) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  return Run([&](CDaoBoundSet& rs) {
-    return platform::com::task_strdup_out(get(rs), out);
-  });
+  return Run([&](CDaoBoundSet& rs) { return platform::com::task_strdup_out(get(rs), out); });
 }
 
 // The value is made whole before it reaches the caller's VARIANT, so a failure leaves
@@ -77,7 +75,8 @@ HRESULT RecordSetObject::Open(const char* filter, const char* sort) {
   if (!rs_) return kNotAttached;
   // A table-type record set can be neither filtered nor sorted; an empty text counts
   // as given.
-  if (desc_.open_type == dbOpenTable && (filter || sort)) return dao_scode(dao_error::kInvalidArgument);
+  if (desc_.open_type == dbOpenTable && (filter || sort))
+    return dao_scode(dao_error::kInvalidArgument);
   return Run([&](CDaoBoundSet& rs) {
     rs.m_strFilter = filter ? filter : "";
     rs.m_strSort = sort ? sort : "";
@@ -133,10 +132,12 @@ HRESULT RecordSetObject::GetParamValue(const char* name, VARIANT* out) {
   return GetVariant(out, [&](CDaoBoundSet& rs) { return rs.GetParamValue(name); });
 }
 HRESULT RecordSetObject::GetParamValue(LONG index, VARIANT* out) {
-  return GetVariant(out, [&](CDaoBoundSet& rs) { return rs.GetParamValue(static_cast<int>(index)); });
+  return GetVariant(out,
+                    [&](CDaoBoundSet& rs) { return rs.GetParamValue(static_cast<int>(index)); });
 }
 HRESULT RecordSetObject::GetRecordCount(LONG* out) {
-  return Get(out, LONG{-1}, [](CDaoBoundSet& rs) { return static_cast<LONG>(rs.GetRecordCount()); });
+  return Get(out, LONG{-1},
+             [](CDaoBoundSet& rs) { return static_cast<LONG>(rs.GetRecordCount()); });
 }
 HRESULT RecordSetObject::GetSQL(char** out) {
   return GetText(out, [](CDaoBoundSet& rs) { return rs.GetSQL(); });
@@ -270,7 +271,8 @@ HRESULT RecordSetObject::FindPrev(const char* filter, BOOL* found) {
 }
 
 HRESULT RecordSetObject::GetAbsolutePosition(LONG* out) {
-  return Get(out, LONG{-1}, [](CDaoBoundSet& rs) { return static_cast<LONG>(rs.GetAbsolutePosition()); });
+  return Get(out, LONG{-1},
+             [](CDaoBoundSet& rs) { return static_cast<LONG>(rs.GetAbsolutePosition()); });
 }
 HRESULT RecordSetObject::GetBookmark(VARIANT* out) {
   return GetVariant(out, [](CDaoBoundSet& rs) { return rs.GetBookmark(); });
@@ -317,7 +319,8 @@ HRESULT RecordSetObject::Seek(const char* comparison, VARIANT* keys, USHORT coun
     return rs.Seek(comparison, copies.data(), count);
   });
 }
-HRESULT RecordSetObject::Seek(const char* comparison, VARIANT* key1, VARIANT* key2, VARIANT* key3, BOOL* found) {
+HRESULT RecordSetObject::Seek(const char* comparison, VARIANT* key1, VARIANT* key2, VARIANT* key3,
+                              BOOL* found) {
   if (!comparison || !key1) return E_POINTER;
   return Get(found, FALSE, [&](CDaoBoundSet& rs) {
     COleVariant k1(*key1), k2, k3;
@@ -354,7 +357,8 @@ HRESULT RecordSetObject::GetFieldCount(SHORT* out) {
   return Get(out, SHORT{-1}, [](CDaoBoundSet& rs) { return rs.GetFieldCount(); });
 }
 HRESULT RecordSetObject::GetFieldValue(LONG index, VARIANT* out) {
-  return GetVariant(out, [&](CDaoBoundSet& rs) { return rs.GetFieldValue(static_cast<int>(index)); });
+  return GetVariant(out,
+                    [&](CDaoBoundSet& rs) { return rs.GetFieldValue(static_cast<int>(index)); });
 }
 HRESULT RecordSetObject::GetFieldValue(const char* name, VARIANT* out) {
   if (!name) return E_POINTER;

@@ -27,7 +27,8 @@ constexpr HRESULT kInvalidArgument = static_cast<HRESULT>(0x800A0BB9u);
 constexpr HRESULT kNoCurrentRecord = static_cast<HRESULT>(0x800A0BCDu);
 constexpr HRESULT kNotAttached = static_cast<HRESULT>(0x800A0D5Cu);
 
-DWORD RunProgram(const char* name, std::vector<std::string> args, std::shared_ptr<platform::kernel::Process>* keep = nullptr) {
+DWORD RunProgram(const char* name, std::vector<std::string> args,
+                 std::shared_ptr<platform::kernel::Process>* keep = nullptr) {
   platform::kernel::LaunchRequest request;
   request.program = (testkit::bin_dir() / name).string();
   request.args = {name};
@@ -73,19 +74,23 @@ class Core : public testing::Test {
   static void FillCatalogue() {
     Fill({
         "INSERT INTO pkgkind ([package kind ID], kind) VALUES (1, 'CD')",
-        "INSERT INTO package ([package ID], name, [package kind ID], [length (sec)], memo, code, creator) "
+        "INSERT INTO package ([package ID], name, [package kind ID], [length (sec)], memo, code, "
+        "creator) "
         "VALUES (10, 'First', 1, 300.5, NULL, 'C-1', 'Maker')",
         "INSERT INTO package ([package ID], name, [package kind ID]) VALUES (20, 'O''Brien', 1)",
         "INSERT INTO format ([format ID], format, resolution) VALUES (1, 'CDDA', NULL)",
         "INSERT INTO contents ([contents ID], name, [format ID], [length (sec)], location, memo) "
         "VALUES (1, 'Song one', 1, 61.25, 'D:', 'note')",
-        "INSERT INTO contents ([contents ID], name, [format ID], [length (sec)]) VALUES (2, 'Song two', 1, NULL)",
-        "INSERT INTO [order] ([package ID], [order], [contents ID], [start (sec)]) VALUES (10, 1, 1, 0)",
+        "INSERT INTO contents ([contents ID], name, [format ID], [length (sec)]) VALUES (2, 'Song "
+        "two', 1, NULL)",
+        "INSERT INTO [order] ([package ID], [order], [contents ID], [start (sec)]) VALUES (10, 1, "
+        "1, 0)",
         "INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (10, 2, 2)",
         "INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (20, 1, NULL)",
         "UPDATE [user] SET [user ID] = 2 WHERE name IS NULL",  // the installed unnamed user
         "INSERT INTO [user] ([user ID], name) VALUES (1, 'Aki')",
-        "INSERT INTO history ([history ID], [package ID], [order], [user ID], [play date&time], [start (sec)], "
+        "INSERT INTO history ([history ID], [package ID], [order], [user ID], [play date&time], "
+        "[start (sec)], "
         "[length (sec)]) VALUES (1, 10, 1, 1, 45000.25, 1.5, 60)",
         "INSERT INTO history ([history ID], [package ID], [order], [user ID], [play date&time]) "
         "VALUES (2, 10, 2, 99, 45001.5)",
@@ -98,7 +103,9 @@ class Core : public testing::Test {
   // The search window's connection: Create(NULL), Open(NULL, FALSE, TRUE).
   static ComPtr<IAVDBDatabase> Connect(BOOL readOnly = TRUE) {
     ComPtr<IAVDBDatabase> db;
-    EXPECT_EQ(CoCreateInstance(CLSID_AVDBDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBDatabase, db.out()), S_OK);
+    EXPECT_EQ(CoCreateInstance(CLSID_AVDBDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBDatabase,
+                               db.out()),
+              S_OK);
     EXPECT_EQ(db->Create(nullptr), S_OK);
     EXPECT_EQ(db->Open(nullptr, FALSE, readOnly), S_OK);
     return db;
@@ -107,11 +114,13 @@ class Core : public testing::Test {
     CLSID clsid{};
     EXPECT_EQ(platform::com::clsid_from_progid(progid, &clsid), S_OK) << progid;
     ComPtr<IAVDBRecordSet> rs;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBRecordSet, rs.out()), S_OK) << progid;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBRecordSet, rs.out()),
+              S_OK)
+        << progid;
     return rs;
   }
-  static ComPtr<IAVDBRecordSet> OpenSet(IAVDBDatabase* db, const char* progid, const char* filter = nullptr,
-                                        const char* sort = nullptr) {
+  static ComPtr<IAVDBRecordSet> OpenSet(IAVDBDatabase* db, const char* progid,
+                                        const char* filter = nullptr, const char* sort = nullptr) {
     auto rs = NewSet(progid);
     EXPECT_EQ(rs->SetDatabase(db), S_OK);
     EXPECT_EQ(rs->Open(filter, sort), S_OK) << progid;
@@ -144,10 +153,11 @@ TEST_F(Core, SearchWindowWalksTheHistoryNewestFirst) {
   auto db = Connect();
   auto rs = OpenSet(db.get(), "AVDBHistorySet", nullptr, "history.[play date&time] DESC");
   auto rows = Walk<AVDBRecordOfHistorySet>(rs.get(), [](const AVDBRecordOfHistorySet& r) {
-    return std::to_string(r.historyID) + "|" + std::to_string(r.packageID) + "|" + Text(r.packageName) + "|" +
-           std::to_string(r.order) + "|" + std::to_string(r.contentsID) + "|" + Text(r.contentsName) + "|" +
-           Text(r.userName) + "|" + std::to_string(double(r.playDateTime)) + "|" + std::to_string(r.startSec) +
-           "|" + std::to_string(r.lengthSec);
+    return std::to_string(r.historyID) + "|" + std::to_string(r.packageID) + "|" +
+           Text(r.packageName) + "|" + std::to_string(r.order) + "|" +
+           std::to_string(r.contentsID) + "|" + Text(r.contentsName) + "|" + Text(r.userName) +
+           "|" + std::to_string(double(r.playDateTime)) + "|" + std::to_string(r.startSec) + "|" +
+           std::to_string(r.lengthSec);
   });
   EXPECT_EQ(rows, (std::vector<std::string>{
                       // no such user and no start or length: the NULL rules
@@ -224,20 +234,24 @@ TEST_F(Core, EveryClassOpensAndReadsItsFirstRow) {
   FillCatalogue();
   Fill({"INSERT INTO artkind ([artist kind ID], kind) VALUES (1, 'Vocal')",
         "INSERT INTO artname ([artist name ID], name) VALUES (1, 'Mika')",
-        "INSERT INTO artist ([artist ID], [artist kind ID], [artist name ID], [contents ID]) VALUES (1, 1, 1, 1)",
+        "INSERT INTO artist ([artist ID], [artist kind ID], [artist name ID], [contents ID]) "
+        "VALUES (1, 1, 1, 1)",
         "INSERT INTO condition ([contents ID], kind, condition) VALUES (1, 2, 3)",
-        "INSERT INTO contthumb ([contents ID], [format ID], filename, derived, replicated) VALUES (1, 1, 'a.bmp', "
+        "INSERT INTO contthumb ([contents ID], [format ID], filename, derived, replicated) VALUES "
+        "(1, 1, 'a.bmp', "
         "True, False)",
-        "INSERT INTO pkgthumb ([package ID], [format ID], filename, derived, replicated) VALUES (10, 1, 'p.bmp', "
+        "INSERT INTO pkgthumb ([package ID], [format ID], filename, derived, replicated) VALUES "
+        "(10, 1, 'p.bmp', "
         "False, True)",
         "INSERT INTO sampling ([contents ID], [format ID], filename) VALUES (1, 1, 's.wav')"});
   auto db = Connect();
   const char* classes[] = {
-      "AVDBArtistSet",     "AVDBArtistTable",    "AVDBArtkindTable",  "AVDBArtnameTable",   "AVDBConditionTable",
-      "AVDBContentsSet",   "AVDBContentsTable",  "AVDBContthumbSet",  "AVDBContthumbTable", "AVDBFormatTable",
-      "AVDBHistorySet",    "AVDBHistoryTable",   "AVDBOrderSet",      "AVDBOrderTable",     "AVDBPackageSet",
-      "AVDBPackageTable",  "AVDBPkgkindTable",   "AVDBPkgthumbSet",   "AVDBPkgthumbTable",  "AVDBPlaycountSet",
-      "AVDBPlaycountTable", "AVDBSamplingSet",   "AVDBSamplingTable", "AVDBUserTable"};
+      "AVDBArtistSet",      "AVDBArtistTable", "AVDBArtkindTable",  "AVDBArtnameTable",
+      "AVDBConditionTable", "AVDBContentsSet", "AVDBContentsTable", "AVDBContthumbSet",
+      "AVDBContthumbTable", "AVDBFormatTable", "AVDBHistorySet",    "AVDBHistoryTable",
+      "AVDBOrderSet",       "AVDBOrderTable",  "AVDBPackageSet",    "AVDBPackageTable",
+      "AVDBPkgkindTable",   "AVDBPkgthumbSet", "AVDBPkgthumbTable", "AVDBPlaycountSet",
+      "AVDBPlaycountTable", "AVDBSamplingSet", "AVDBSamplingTable", "AVDBUserTable"};
   for (const char* progid : classes) {
     SCOPED_TRACE(progid);
     auto rs = OpenSet(db.get(), progid);
@@ -257,7 +271,8 @@ TEST_F(Core, RecordsFollowTheirNullRules) {
   FillCatalogue();
   auto db = Connect();
   {  // A position without a content.
-    auto rs = OpenSet(db.get(), "AVDBContentsSet", "(order.[package ID] = 20) AND (order.[order] = 1)");
+    auto rs =
+        OpenSet(db.get(), "AVDBContentsSet", "(order.[package ID] = 20) AND (order.[order] = 1)");
     AVDBRecordOfContentsSet* r = nullptr;
     ASSERT_EQ(rs->GetRecord(Out(&r)), S_OK);
     EXPECT_EQ(r->packageID, 20);
@@ -273,7 +288,8 @@ TEST_F(Core, RecordsFollowTheirNullRules) {
     EXPECT_EQ(rs->FreeRecord(Out(&r)), S_OK);
   }
   {  // A content with its columns.
-    auto rs = OpenSet(db.get(), "AVDBContentsSet", "(order.[package ID] = 10) AND (order.[order] = 1)");
+    auto rs =
+        OpenSet(db.get(), "AVDBContentsSet", "(order.[package ID] = 10) AND (order.[order] = 1)");
     AVDBRecordOfContentsSet* r = nullptr;
     ASSERT_EQ(rs->GetRecord(Out(&r)), S_OK);
     EXPECT_EQ(r->contentsID, 1);
@@ -293,11 +309,13 @@ TEST_F(Core, RecordsFollowTheirNullRules) {
   {  // Order table: NULL contents, start and length.
     auto rs = OpenSet(db.get(), "AVDBOrderTable");
     auto rows = Walk<AVDBRecordOfOrderTable>(rs.get(), [](const AVDBRecordOfOrderTable& r) {
-      return std::to_string(r.packageID) + "/" + std::to_string(r.order) + ":" + std::to_string(r.contentsID) +
-             "," + std::to_string(r.startSec) + "," + std::to_string(r.startFmtUnit) + "," +
-             std::to_string(r.lengthSec) + "," + std::to_string(r.lengthFmtUnit);
+      return std::to_string(r.packageID) + "/" + std::to_string(r.order) + ":" +
+             std::to_string(r.contentsID) + "," + std::to_string(r.startSec) + "," +
+             std::to_string(r.startFmtUnit) + "," + std::to_string(r.lengthSec) + "," +
+             std::to_string(r.lengthFmtUnit);
     });
-    EXPECT_EQ(rows, (std::vector<std::string>{"10/1:1,0.000000,-1,-1.000000,-1", "10/2:2,-1.000000,-1,-1.000000,-1",
+    EXPECT_EQ(rows, (std::vector<std::string>{"10/1:1,0.000000,-1,-1.000000,-1",
+                                              "10/2:2,-1.000000,-1,-1.000000,-1",
                                               "20/1:-1,-1.000000,-1,-1.000000,-1"}));
   }
   {  // The package query has a rule for memo; the table has none.
@@ -311,8 +329,9 @@ TEST_F(Core, RecordsFollowTheirNullRules) {
   }
   {  // A user without a name.
     auto rs = OpenSet(db.get(), "AVDBUserTable");
-    auto rows = Walk<AVDBRecordOfUserTable>(
-        rs.get(), [](const AVDBRecordOfUserTable& r) { return std::to_string(r.userID) + ":" + Text(r.name); });
+    auto rows = Walk<AVDBRecordOfUserTable>(rs.get(), [](const AVDBRecordOfUserTable& r) {
+      return std::to_string(r.userID) + ":" + Text(r.name);
+    });
     EXPECT_EQ(rows, (std::vector<std::string>{"1:Aki", "2:(null)"}));
   }
 }
@@ -344,7 +363,8 @@ TEST_F(Core, EditModeFollowsAddNewEditUpdateAndCancel) {
 
   rs.reset();
   auto check = OpenSet(db.get(), "AVDBUserTable");
-  auto rows = Walk<AVDBRecordOfUserTable>(check.get(), [](const AVDBRecordOfUserTable& r) { return Text(r.name); });
+  auto rows = Walk<AVDBRecordOfUserTable>(
+      check.get(), [](const AVDBRecordOfUserTable& r) { return Text(r.name); });
   EXPECT_EQ(rows, (std::vector<std::string>{"Aki", "(null)", "Ren"}));
 
   // On a read-only connection the engine refuses.
@@ -415,7 +435,9 @@ TEST_F(Core, CallsOutOfOrderAndNullArgumentsGiveTheirCodes) {
   EXPECT_EQ(rs->IsEOF(nullptr), E_POINTER);
 
   ComPtr<IAVDBDatabase> db;
-  ASSERT_EQ(CoCreateInstance(CLSID_AVDBDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBDatabase, db.out()), S_OK);
+  ASSERT_EQ(CoCreateInstance(CLSID_AVDBDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBDatabase,
+                             db.out()),
+            S_OK);
   EXPECT_EQ(db->GetDaoDatabase(), nullptr);
   EXPECT_EQ(db->Open(nullptr, FALSE, TRUE), kNotAttached);
   EXPECT_EQ(rs->SetDatabase(db.get()), kNotAttached);  // nothing to build a record set on
@@ -449,7 +471,8 @@ TEST_F(Core, UserTextInFiltersChangesNoStatement) {
   FillCatalogue();
   auto db = Connect(FALSE);
   auto quoted = OpenSet(db.get(), "AVDBPackageSet", "package.[name] = 'O''Brien'");
-  auto rows = Walk<AVDBRecordOfPackageSet>(quoted.get(), [](const AVDBRecordOfPackageSet& r) { return Text(r.name); });
+  auto rows = Walk<AVDBRecordOfPackageSet>(
+      quoted.get(), [](const AVDBRecordOfPackageSet& r) { return Text(r.name); });
   EXPECT_EQ(rows, (std::vector<std::string>{"O'Brien"}));
 
   const char* hostile[] = {
@@ -470,7 +493,8 @@ TEST_F(Core, UserTextInFiltersChangesNoStatement) {
     EXPECT_FALSE(found);
   }
   auto all = OpenSet(db.get(), "AVDBPackageTable");
-  EXPECT_EQ(Walk<AVDBRecordOfPackageTable>(all.get(), [](const AVDBRecordOfPackageTable& r) { return Text(r.name); })
+  EXPECT_EQ(Walk<AVDBRecordOfPackageTable>(
+                all.get(), [](const AVDBRecordOfPackageTable& r) { return Text(r.name); })
                 .size(),
             2u);
 }
@@ -487,7 +511,9 @@ TEST_F(Core, LastReleaseClosesTheConnection) {
   ASSERT_EQ(rs->SetDatabase(db.get()), S_OK);  // the same object twice holds one reference
   db.reset();
   EXPECT_EQ(rs->Open(nullptr, nullptr), S_OK);
-  EXPECT_EQ(Walk<AVDBRecordOfUserTable>(rs.get(), [](const AVDBRecordOfUserTable& r) { return Text(r.name); }).size(),
+  EXPECT_EQ(Walk<AVDBRecordOfUserTable>(rs.get(),
+                                        [](const AVDBRecordOfUserTable& r) { return Text(r.name); })
+                .size(),
             2u);
   rs.reset();
   EXPECT_LT(AfxDaoEngineUsers(), before + 4);
@@ -517,7 +543,9 @@ TEST_F(Core, CreateAgainLeavesAttachedRecordSetsClosed) {
   ASSERT_EQ(db->Open(nullptr, FALSE, TRUE), S_OK);
   ASSERT_EQ(rs->SetDatabase(db.get()), S_OK);
   ASSERT_EQ(rs->Open(nullptr, nullptr), S_OK);
-  EXPECT_EQ(Walk<AVDBRecordOfUserTable>(rs.get(), [](const AVDBRecordOfUserTable& r) { return Text(r.name); }).size(),
+  EXPECT_EQ(Walk<AVDBRecordOfUserTable>(rs.get(),
+                                        [](const AVDBRecordOfUserTable& r) { return Text(r.name); })
+                .size(),
             2u);
 }
 
@@ -541,7 +569,8 @@ TEST_F(Core, ServerCannotUnloadWhileAnObjectLives) {
 TEST_F(Core, SecondSetDatabaseReadsTheOtherFile) {
   FillCatalogue();
   const std::string other = DatabasePath() + ".other.mdb";
-  std::filesystem::copy_file(*platform::path::to_native(DatabasePath()), *platform::path::to_native(other));
+  std::filesystem::copy_file(*platform::path::to_native(DatabasePath()),
+                             *platform::path::to_native(other));
   {
     CDaoDatabase db;
     db.Open(other.c_str(), FALSE, FALSE, "");
@@ -550,7 +579,8 @@ TEST_F(Core, SecondSetDatabaseReadsTheOtherFile) {
   }
   auto first = Connect();
   ComPtr<IAVDBDatabase> second;
-  ASSERT_EQ(CoCreateInstance(CLSID_AVDBDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBDatabase, second.out()),
+  ASSERT_EQ(CoCreateInstance(CLSID_AVDBDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBDatabase,
+                             second.out()),
             S_OK);
   ASSERT_EQ(second->Create(nullptr), S_OK);
   ASSERT_EQ(second->Open(other.c_str(), FALSE, TRUE), S_OK);
@@ -560,7 +590,8 @@ TEST_F(Core, SecondSetDatabaseReadsTheOtherFile) {
   EXPECT_EQ(rs->IsOpen(&open), S_OK);
   EXPECT_FALSE(open);  // a new, closed record set
   ASSERT_EQ(rs->Open(nullptr, nullptr), S_OK);
-  auto rows = Walk<AVDBRecordOfUserTable>(rs.get(), [](const AVDBRecordOfUserTable& r) { return Text(r.name); });
+  auto rows = Walk<AVDBRecordOfUserTable>(
+      rs.get(), [](const AVDBRecordOfUserTable& r) { return Text(r.name); });
   EXPECT_EQ(rows, (std::vector<std::string>{"Other", "(null)"}));
 }
 

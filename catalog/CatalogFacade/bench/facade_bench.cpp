@@ -8,9 +8,9 @@
 
 #include <catalog/avdb.h>
 #include <common/RegistryKey.h>
+#include <install/install.h>
 #include <platform/com/com.h>
 #include <platform/com/object.h>
-#include <install/install.h>
 #include <platform/paths.h>
 #include <testkit/home.h>
 
@@ -33,13 +33,21 @@ void Raw(const std::string& path, const std::string& sql) {
 
 // A package with `n` positions, each playing its own new content.
 std::string PackageSql(const char* name, int n) {
-  return "BEGIN; INSERT INTO package (name, \"package kind ID\") VALUES ('" + std::string(name) + "', 1);"
-         "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < " + std::to_string(n) + ") "
+  return "BEGIN; INSERT INTO package (name, \"package kind ID\") VALUES ('" + std::string(name) +
+         "', 1);"
+         "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < " +
+         std::to_string(n) +
+         ") "
          "INSERT INTO contents (name, \"length (sec)\", \"length (fmt-unit)\", \"medium key\") "
-         "SELECT '" + name + " track ' || k, 180.0, 13500, 'KEY' || k FROM i;"
-         "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < " + std::to_string(n) + ") "
+         "SELECT '" +
+         name +
+         " track ' || k, 180.0, 13500, 'KEY' || k FROM i;"
+         "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < " +
+         std::to_string(n) +
+         ") "
          "INSERT INTO \"order\" (\"package ID\", \"order\", \"contents ID\") "
-         "SELECT (SELECT max(\"package ID\") FROM package), k, (SELECT max(\"contents ID\") FROM contents) - " +
+         "SELECT (SELECT max(\"package ID\") FROM package), k, (SELECT max(\"contents ID\") FROM "
+         "contents) - " +
          std::to_string(n) + " + k FROM i; COMMIT;";
 }
 
@@ -58,7 +66,8 @@ struct Catalogue {
         "INSERT INTO contents (name, \"length (sec)\", \"length (fmt-unit)\", \"medium key\") "
         "SELECT 'Track ' || k, 200.0, 15000, 'KEY' || (k / 10) FROM i;"
         "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 100000) "
-        "INSERT INTO \"order\" (\"package ID\", \"order\", \"contents ID\") SELECT (k - 1) / 10 + 1, (k - 1) % 10 + 1, k "
+        "INSERT INTO \"order\" (\"package ID\", \"order\", \"contents ID\") SELECT (k - 1) / 10 + "
+        "1, (k - 1) % 10 + 1, k "
         "FROM i; COMMIT;");
     Raw(native, PackageSql("Hundred", 100));
     Raw(native, PackageSql("Five hundred", 500));
@@ -112,8 +121,10 @@ void BM_MoveWithinPackageOf500(benchmark::State& state) {
     // To the end and back: every position changes.
     try {
       c.root->BeginTrans();
-      if (forth) catalogfacade::MoveContent(db, id, 1, id, 501);
-      else catalogfacade::MoveContent(db, id, 500, id, 1);
+      if (forth)
+        catalogfacade::MoveContent(db, id, 1, id, 501);
+      else
+        catalogfacade::MoveContent(db, id, 500, id, 1);
       c.root->CommitTrans();
     } catch (...) {
       state.SkipWithError("MoveContent");

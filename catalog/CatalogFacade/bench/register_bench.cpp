@@ -14,10 +14,10 @@
 #include <catalog/avdb.h>
 #include <common/RegistryKey.h>
 #include <identify/DiscSense.h>
+#include <install/install.h>
 #include <lookup/AlbumData.h>
 #include <platform/com/com.h>
 #include <platform/com/object.h>
-#include <install/install.h>
 #include <platform/dao/counters.h>
 #include <platform/media/drives.h>
 #include <platform/paths.h>
@@ -85,13 +85,16 @@ struct Setting {
         "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 10000) "
         "INSERT INTO package (name, \"package kind ID\") SELECT 'Album ' || k, 1 FROM i;"
         "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 100000) "
-        "INSERT INTO contents (name, \"length (sec)\", \"length (fmt-unit)\", \"medium key\", location, locprefix) "
+        "INSERT INTO contents (name, \"length (sec)\", \"length (fmt-unit)\", \"medium key\", "
+        "location, locprefix) "
         "SELECT 'Track ' || k, 200.0, 15000, 'KEY' || (k / 10), 'Track01.cda', 1 FROM i;"
         "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 100000) "
-        "INSERT INTO \"order\" (\"package ID\", \"order\", \"contents ID\") SELECT (k - 1) / 10 + 1, (k - 1) % 10 + 1, k "
+        "INSERT INTO \"order\" (\"package ID\", \"order\", \"contents ID\") SELECT (k - 1) / 10 + "
+        "1, (k - 1) % 10 + 1, k "
         "FROM i;"
         "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 100000) "
-        "INSERT INTO reforder (\"package ID\", \"order\") SELECT (k - 1) / 10 + 1, (k - 1) % 10 + 1 FROM i; COMMIT;");
+        "INSERT INTO reforder (\"package ID\", \"order\") SELECT (k - 1) / 10 + 1, (k - 1) % 10 + "
+        "1 FROM i; COMMIT;");
 
     platform::media::add_optical_drive('D');
     std::vector<double> seconds;
@@ -110,9 +113,10 @@ struct Setting {
 
     std::filesystem::create_directories(home.path() / "Thumb");
     settings.WriteString("ThumbFolder", (home.path() / "Thumb").string());
-    const char* sizes[] = {"32x32,8",   "48x48,8",   "64x64,24",   "96x96,24",   "120x120,8",
+    const char* sizes[] = {"32x32,8",    "48x48,8",    "64x64,24",   "96x96,24",   "120x120,8",
                            "160x120,24", "240x180,24", "320x240,24", "480x360,24", "640x480,24"};
-    for (int i = 0; i < 10; ++i) settings.WriteString(CString::Formatted("ThumbType%d", i), sizes[i]);
+    for (int i = 0; i < 10; ++i)
+      settings.WriteString(CString::Formatted("ThumbType%d", i), sizes[i]);
     photo = MakePhoto(home.path() / "photo.jpg");
 
     CoInitialize(nullptr);
@@ -148,8 +152,9 @@ void BM_RegisterDiscOf20Tracks(benchmark::State& state) {
   for (auto _ : state) {
     LONG id = -1;
     const auto before = platform::dao::statement_counts().run;
-    const HRESULT hr = withAlbum ? s.shortcut->RegisterDiscWithAlbum(s.album.get(), s.disc.get(), &id)
-                                 : s.shortcut->RegisterDisc(s.disc.get(), &id);
+    const HRESULT hr = withAlbum
+                           ? s.shortcut->RegisterDiscWithAlbum(s.album.get(), s.disc.get(), &id)
+                           : s.shortcut->RegisterDisc(s.disc.get(), &id);
     statements += platform::dao::statement_counts().run - before;
     if (hr != S_OK) state.SkipWithError("RegisterDisc");
     // The catalogue stays at its size.
@@ -176,21 +181,26 @@ void BM_RegisterDiscOf20TracksRawSqlite(benchmark::State& state) {
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
     return st;
   };
-  sqlite3_stmt* package = prepare("INSERT INTO package (name, \"package kind ID\") VALUES ('Disc', 1)");
+  sqlite3_stmt* package =
+      prepare("INSERT INTO package (name, \"package kind ID\") VALUES ('Disc', 1)");
   sqlite3_stmt* content = prepare(
-      "INSERT INTO contents (name, \"format ID\", \"length (sec)\", \"length (fmt-unit)\", \"medium key\", location, "
-      "locprefix, \"creation date&time\", \"modification data&time\") VALUES (?1, 1, ?2, ?3, 'KEY', ?4, 1, 46000.5, "
+      "INSERT INTO contents (name, \"format ID\", \"length (sec)\", \"length (fmt-unit)\", "
+      "\"medium key\", location, "
+      "locprefix, \"creation date&time\", \"modification data&time\") VALUES (?1, 1, ?2, ?3, "
+      "'KEY', ?4, 1, 46000.5, "
       "46000.5)");
   sqlite3_stmt* order = prepare(
       "INSERT INTO \"order\" (\"package ID\", \"order\", \"contents ID\") VALUES (?1, ?2, ?3)");
-  sqlite3_stmt* reference = prepare("INSERT INTO reforder (\"package ID\", \"order\") VALUES (?1, ?2)");
+  sqlite3_stmt* reference =
+      prepare("INSERT INTO reforder (\"package ID\", \"order\") VALUES (?1, ?2)");
   for (auto _ : state) {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_step(package);
     sqlite3_reset(package);
     const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
     for (int k = 1; k <= kTracks; ++k) {
-      const std::string name = "Track " + std::to_string(k), location = "Track" + std::to_string(k) + ".cda";
+      const std::string name = "Track " + std::to_string(k),
+                        location = "Track" + std::to_string(k) + ".cda";
       sqlite3_bind_text(content, 1, name.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_double(content, 2, 150.0 + k);
       sqlite3_bind_int(content, 3, 11250 + k);
@@ -209,12 +219,14 @@ void BM_RegisterDiscOf20TracksRawSqlite(benchmark::State& state) {
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     state.PauseTiming();
-    sqlite3_exec(db,
-                 ("DELETE FROM contents WHERE \"contents ID\" IN (SELECT \"contents ID\" FROM \"order\" WHERE "
-                  "\"package ID\" = " + std::to_string(id) + "); DELETE FROM package WHERE \"package ID\" = " +
-                  std::to_string(id))
-                     .c_str(),
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        ("DELETE FROM contents WHERE \"contents ID\" IN (SELECT \"contents ID\" FROM \"order\" "
+         "WHERE "
+         "\"package ID\" = " +
+         std::to_string(id) + "); DELETE FROM package WHERE \"package ID\" = " + std::to_string(id))
+            .c_str(),
+        nullptr, nullptr, nullptr);
     state.ResumeTiming();
   }
   for (sqlite3_stmt* st : {package, content, order, reference}) sqlite3_finalize(st);
@@ -225,7 +237,8 @@ BENCHMARK(BM_RegisterDiscOf20TracksRawSqlite)->Unit(benchmark::kMillisecond);
 void BM_ThumbnailSetFromPhoto(benchmark::State& state) {
   Setting& s = TheSetting();
   for (auto _ : state) {
-    if (s.shortcut->MakeThumbnail(1, s.photo.c_str(), FALSE) != S_OK) state.SkipWithError("MakeThumbnail");
+    if (s.shortcut->MakeThumbnail(1, s.photo.c_str(), FALSE) != S_OK)
+      state.SkipWithError("MakeThumbnail");
   }
 }
 BENCHMARK(BM_ThumbnailSetFromPhoto)->Unit(benchmark::kMillisecond);

@@ -29,7 +29,9 @@ void FreeText(char*& text) {
 // text), added when missing.
 template <typename Table>
 LONG FindOrAddArtRow(CDaoDatabase* db, const char* text) {
-  CString chosen = Empty(text) ? MakeDefaultName(db, Table::kDefault, Table::kTable, Table::kTextColumn) : CString(text);
+  CString chosen = Empty(text)
+                       ? MakeDefaultName(db, Table::kDefault, Table::kTable, Table::kTextColumn)
+                       : CString(text);
   if (chosen.empty()) throw_hresult(E_FAIL);
   Table rs(db);
   rs.m_strFilter.Format("%s = '%s'", Table::kTextColumn, jet_quoted(chosen).c_str());
@@ -48,14 +50,20 @@ LONG FindOrAddArtRow(CDaoDatabase* db, const char* text) {
   return id;
 }
 
-LONG FindOrAddArtistKind(CDaoDatabase* db, const char* kind) { return FindOrAddArtRow<CDaoArtkindTable>(db, kind); }
-LONG FindOrAddArtistName(CDaoDatabase* db, const char* name) { return FindOrAddArtRow<CDaoArtnameTable>(db, name); }
+LONG FindOrAddArtistKind(CDaoDatabase* db, const char* kind) {
+  return FindOrAddArtRow<CDaoArtkindTable>(db, kind);
+}
+LONG FindOrAddArtistName(CDaoDatabase* db, const char* name) {
+  return FindOrAddArtRow<CDaoArtnameTable>(db, name);
+}
 
 void InsertArtistLink(CDaoDatabase* db, LONG contentsID, LONG kindID, LONG nameID) {
-  db->Execute(CString::Formatted("INSERT INTO [artist] ([contents ID], [artist kind ID], [artist name ID]) VALUES "
-                                 "(%ld, %ld, %ld)",
-                                 static_cast<long>(contentsID), static_cast<long>(kindID), static_cast<long>(nameID)),
-              dbFailOnError);
+  db->Execute(
+      CString::Formatted(
+          "INSERT INTO [artist] ([contents ID], [artist kind ID], [artist name ID]) VALUES "
+          "(%ld, %ld, %ld)",
+          static_cast<long>(contentsID), static_cast<long>(kindID), static_cast<long>(nameID)),
+      dbFailOnError);
 }
 
 // ---------------------------------------------------------------- artist link
@@ -66,8 +74,10 @@ Artist::~Artist() {
 }
 
 HRESULT Artist::Attach(IAVDBContents* contents) {
-  if (!contents || !contents->GetPackage() || !contents->GetPackage()->GetRoot()) return E_INVALIDARG;
-  if (HRESULT hr = RenewSet(rs_, contents->GetPackage()->GetRoot()->GetDatabase()); FAILED(hr)) return hr;
+  if (!contents || !contents->GetPackage() || !contents->GetPackage()->GetRoot())
+    return E_INVALIDARG;
+  if (HRESULT hr = RenewSet(rs_, contents->GetPackage()->GetRoot()->GetDatabase()); FAILED(hr))
+    return hr;
   Hold(contents_, contents);
   return S_OK;
 }
@@ -80,9 +90,10 @@ LONG Artist::AddLink(LONG contentsID, const char* kind, const char* name) {
   CDaoDatabase* db = Db();
   if (kind && name) {
     CDaoArtist rs(db);
-    rs.m_strFilter.Format("(%s = %ld) AND (%s = '%s') AND (%s = '%s')", Str(IDS_CONTENTS_ID).c_str(),
-                          static_cast<long>(contentsID), Str(IDS_KIND).c_str(), jet_quoted(kind).c_str(),
-                          Str(IDS_NAME).c_str(), jet_quoted(name).c_str());
+    rs.m_strFilter.Format("(%s = %ld) AND (%s = '%s') AND (%s = '%s')",
+                          Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID),
+                          Str(IDS_KIND).c_str(), jet_quoted(kind).c_str(), Str(IDS_NAME).c_str(),
+                          jet_quoted(name).c_str());
     rs.Open(dbOpenDynaset, nullptr, kReadOnly);
     const bool exists = !rs.IsBOF();
     rs.Close();
@@ -107,8 +118,10 @@ HRESULT Artist::SelectLink(LONG flags, const char* kind, const char* name, Find&
     LONG contentsID = -1;
     check_hresult(contents_->GetContentsId(&contentsID));
     LONG id = -1;
-    if (flags & AVDB_SELECT_CREATE) id = AddLink(contentsID, kind, name);
-    else if (HRESULT hr = find(contentsID, id); FAILED(hr)) return hr;
+    if (flags & AVDB_SELECT_CREATE)
+      id = AddLink(contentsID, kind, name);
+    else if (HRESULT hr = find(contentsID, id); FAILED(hr))
+      return hr;
     filter_.Format("%s = %ld", Str(IDS_ARTIST_ID).c_str(), static_cast<long>(id));
     flags_ = flags;
     return S_OK;
@@ -118,12 +131,14 @@ HRESULT Artist::SelectLink(LONG flags, const char* kind, const char* name, Find&
 HRESULT Artist::SelectByIds(LONG artistKindID, LONG artistNameID, LONG flags) {
   return SelectLink(flags, nullptr, nullptr, [&](LONG contentsID, LONG& id) {
     CDaoRecordset rs(Db());
-    rs.Open(dbOpenSnapshot,
-            CString::Formatted("SELECT [artist ID] FROM [artist] WHERE ([contents ID] = %ld) AND ([artist kind ID] = "
-                               "%ld) AND ([artist name ID] = %ld)",
-                               static_cast<long>(contentsID), static_cast<long>(artistKindID),
-                               static_cast<long>(artistNameID)),
-            dbReadOnly);
+    rs.Open(
+        dbOpenSnapshot,
+        CString::Formatted(
+            "SELECT [artist ID] FROM [artist] WHERE ([contents ID] = %ld) AND ([artist kind ID] = "
+            "%ld) AND ([artist name ID] = %ld)",
+            static_cast<long>(contentsID), static_cast<long>(artistKindID),
+            static_cast<long>(artistNameID)),
+        dbReadOnly);
     if (rs.IsEOF()) return E_FAIL;
     id = static_cast<LONG>(rs.GetValue(0).as_integer());
     return S_OK;
@@ -133,9 +148,10 @@ HRESULT Artist::SelectByIds(LONG artistKindID, LONG artistNameID, LONG flags) {
 HRESULT Artist::SelectByNames(const char* kind, const char* name, LONG flags) {
   return SelectLink(flags, kind, name, [&](LONG contentsID, LONG& id) {
     CDaoArtist rs(Db());
-    rs.m_strFilter.Format("(%s = %ld) AND (%s = '%s') AND (%s = '%s')", Str(IDS_CONTENTS_ID).c_str(),
-                          static_cast<long>(contentsID), Str(IDS_KIND).c_str(), jet_quoted(kind).c_str(),
-                          Str(IDS_NAME).c_str(), jet_quoted(name).c_str());
+    rs.m_strFilter.Format("(%s = %ld) AND (%s = '%s') AND (%s = '%s')",
+                          Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID),
+                          Str(IDS_KIND).c_str(), jet_quoted(kind).c_str(), Str(IDS_NAME).c_str(),
+                          jet_quoted(name).c_str());
     rs.Open(dbOpenDynaset, nullptr, kReadOnly);
     if (rs.IsBOF()) {
       rs.Close();
@@ -153,8 +169,9 @@ HRESULT Artist::Delete() {
     const LONG id = rs_->m_artistID;
     rs_->Close();
     if (flags_ & AVDB_SELECT_READONLY) return dao_scode(dao_error::kReadOnly);
-    Db()->Execute(CString::Formatted("DELETE FROM [artist] WHERE [artist ID] = %ld", static_cast<long>(id)),
-                  dbFailOnError);
+    Db()->Execute(
+        CString::Formatted("DELETE FROM [artist] WHERE [artist ID] = %ld", static_cast<long>(id)),
+        dbFailOnError);
     deleted_ = true;
     return S_OK;
   });
@@ -171,35 +188,47 @@ HRESULT Artist::SetRecord(const AVDBRecordOfArtist* record, LONG mask) {
     rs_->Close();
     if (flags_ & AVDB_SELECT_READONLY) return dao_scode(dao_error::kReadOnly);
     // A kind and a name by text (an empty text stands as it is).
-    if (mask & 0x2) kindID = FindOrAddArtRow<CDaoArtkindTable>(db, record->kind ? record->kind : "");
-    if (mask & 0x4) nameID = FindOrAddArtRow<CDaoArtnameTable>(db, record->name ? record->name : "");
+    if (mask & 0x2)
+      kindID = FindOrAddArtRow<CDaoArtkindTable>(db, record->kind ? record->kind : "");
+    if (mask & 0x4)
+      nameID = FindOrAddArtRow<CDaoArtnameTable>(db, record->name ? record->name : "");
     if (mask & (0x8 | 0x10)) {
       CDaoArtnameTable rs(db);
-      OpenOn(rs, db, CString::Formatted("%s = %ld", Str(IDS_ARTIST_NAME_ID).c_str(), static_cast<long>(nameID)), 0);
+      OpenOn(rs, db,
+             CString::Formatted("%s = %ld", Str(IDS_ARTIST_NAME_ID).c_str(),
+                                static_cast<long>(nameID)),
+             0);
       const CloseOnExit closing{rs};
       rs.Edit();
       if (mask & 0x8) {
-        if (record->reftitle) rs.m_reftitle = record->reftitle;
-        else rs.SetFieldNull(&rs.m_reftitle);
+        if (record->reftitle)
+          rs.m_reftitle = record->reftitle;
+        else
+          rs.SetFieldNull(&rs.m_reftitle);
       }
       if (mask & 0x10) {
-        if (record->refurl) rs.m_refurl = record->refurl;
-        else rs.SetFieldNull(&rs.m_refurl);
+        if (record->refurl)
+          rs.m_refurl = record->refurl;
+        else
+          rs.SetFieldNull(&rs.m_refurl);
       }
       rs.Update();
       rs.Close();
     }
     CDaoRecordset check(db);
     check.Open(dbOpenSnapshot,
-               CString::Formatted("SELECT count(*) FROM [artist] WHERE [artist ID] = %ld", static_cast<long>(id)),
+               CString::Formatted("SELECT count(*) FROM [artist] WHERE [artist ID] = %ld",
+                                  static_cast<long>(id)),
                dbReadOnly);
     const bool exists = check.GetValue(0).as_integer() > 0;
     check.Close();
     if (!exists) return E_FAIL;
-    db->Execute(CString::Formatted("UPDATE [artist] SET [artist kind ID] = %ld, [artist name ID] = %ld WHERE [artist "
-                                   "ID] = %ld",
-                                   static_cast<long>(kindID), static_cast<long>(nameID), static_cast<long>(id)),
-                dbFailOnError);
+    db->Execute(
+        CString::Formatted(
+            "UPDATE [artist] SET [artist kind ID] = %ld, [artist name ID] = %ld WHERE [artist "
+            "ID] = %ld",
+            static_cast<long>(kindID), static_cast<long>(nameID), static_cast<long>(id)),
+        dbFailOnError);
     return S_OK;
   });
 }
@@ -216,7 +245,8 @@ HRESULT Artist::GetRecord(AVDBRecordOfArtist** record, LONG mask) {
           if (mask & 0x1) r.contentsID = rs.m_contentsID;
           if (mask & 0x2) ok = Copy(r.kind, rs.m_kind, rs.IsFieldNull(&rs.m_kind)) && ok;
           if (mask & 0x4) ok = Copy(r.name, rs.m_name, rs.IsFieldNull(&rs.m_name)) && ok;
-          if (mask & 0x8) ok = Copy(r.reftitle, rs.m_reftitle, rs.IsFieldNull(&rs.m_reftitle)) && ok;
+          if (mask & 0x8)
+            ok = Copy(r.reftitle, rs.m_reftitle, rs.IsFieldNull(&rs.m_reftitle)) && ok;
           if (mask & 0x10) ok = Copy(r.refurl, rs.m_refurl, rs.IsFieldNull(&rs.m_refurl)) && ok;
           return ok ? S_OK : E_OUTOFMEMORY;
         },
@@ -233,13 +263,9 @@ HRESULT Artist::FreeRecord(AVDBRecordOfArtist** record) {
   });
 }
 
-HRESULT Artist::IsSelected(BOOL* selected) {
-  return Answer(selected, !filter_.empty());
-}
+HRESULT Artist::IsSelected(BOOL* selected) { return Answer(selected, !filter_.empty()); }
 
-HRESULT Artist::IsDeleted(BOOL* deleted) {
-  return Answer(deleted, deleted_);
-}
+HRESULT Artist::IsDeleted(BOOL* deleted) { return Answer(deleted, deleted_); }
 
 // ---------------------------------------------------------------- kinds and names
 
@@ -329,7 +355,8 @@ HRESULT ArtRow<I, R, Table>::GetRecord(R** record, LONG mask) {
   return Guard([&] {
     OpenOn(*rs_, Db(), filter_, flags_);
     return HandOutRecord(
-        record, rs_.get(), R{}, [&](R& r) { return Table::Read(*rs_, r, mask, Copy) ? S_OK : E_OUTOFMEMORY; },
+        record, rs_.get(), R{},
+        [&](R& r) { return Table::Read(*rs_, r, mask, Copy) ? S_OK : E_OUTOFMEMORY; },
         [&](R* r) { FreeRecord(&r); });
   });
 }
@@ -361,7 +388,8 @@ HRESULT ArtRow<I, R, Table>::IsReferenced(BOOL* referenced) {
     rs_->Close();
     CDaoRecordset rs(Db());
     rs.Open(dbOpenSnapshot,
-            CString::Formatted("SELECT count(*) FROM [artist] WHERE %s = %ld", Table::kIdColumn, static_cast<long>(id)),
+            CString::Formatted("SELECT count(*) FROM [artist] WHERE %s = %ld", Table::kIdColumn,
+                               static_cast<long>(id)),
             dbReadOnly);
     *referenced = rs.GetValue(0).as_integer() > 0;
     return S_OK;
@@ -426,7 +454,8 @@ HRESULT EnumArtRows<I, Parent, Item>::Next(ULONG count, Item** items, LONG* fetc
     if constexpr (std::is_same_v<Item, IAVDBArtist>) {
       check_hresult(Create(CLSID_AVDBArtist, object));
       check_hresult(object->Attach(parent_));
-      check_hresult(object->SelectByIds(value("[artist kind ID]"), value("[artist name ID]"), AVDB_SELECT_ENUM));
+      check_hresult(object->SelectByIds(value("[artist kind ID]"), value("[artist name ID]"),
+                                        AVDB_SELECT_ENUM));
     } else if constexpr (std::is_same_v<Item, IAVDBArtkind>) {
       check_hresult(Create(CLSID_AVDBArtkind, object));
       check_hresult(object->Attach(parent_));

@@ -9,9 +9,9 @@ namespace catalogfacade {
 namespace {
 
 // Fields of the contents record that SetRecord never writes.
-constexpr LONG kContentsReadOnlyFields = AVDB_CONT_PACKAGEID | AVDB_CONT_ORDER | AVDB_CONT_CONTENTSID |
-                                         AVDB_CONT_CREATIONDATE | AVDB_CONT_MODIFICATIONDATE | AVDB_CONT_OBJECT |
-                                         AVDB_CONT_LOCATIONINFO;
+constexpr LONG kContentsReadOnlyFields =
+    AVDB_CONT_PACKAGEID | AVDB_CONT_ORDER | AVDB_CONT_CONTENTSID | AVDB_CONT_CREATIONDATE |
+    AVDB_CONT_MODIFICATIONDATE | AVDB_CONT_OBJECT | AVDB_CONT_LOCATIONINFO;
 
 }  // namespace
 
@@ -166,21 +166,25 @@ HRESULT Contents::SetRecord(const AVDBRecordOfContents* record, LONG mask) {
     const LONG contentsID = rs_->m_contentsID, packageID = rs_->m_packageID;
     const SHORT order = rs_->m_order;
     // The format row of the (new or kept) format and resolution.
-    const CString format = (mask & AVDB_CONT_FORMAT) ? CString(record->format ? record->format : "") : rs_->m_format;
-    const bool nullResolution =
-        (mask & AVDB_CONT_RESOLUTION) ? record->resolution == nullptr : rs_->IsFieldNull(&rs_->m_resolution);
-    const CString resolution = (mask & AVDB_CONT_RESOLUTION) ? CString(record->resolution ? record->resolution : "")
-                                                             : rs_->m_resolution;
+    const CString format =
+        (mask & AVDB_CONT_FORMAT) ? CString(record->format ? record->format : "") : rs_->m_format;
+    const bool nullResolution = (mask & AVDB_CONT_RESOLUTION)
+                                    ? record->resolution == nullptr
+                                    : rs_->IsFieldNull(&rs_->m_resolution);
+    const CString resolution = (mask & AVDB_CONT_RESOLUTION)
+                                   ? CString(record->resolution ? record->resolution : "")
+                                   : rs_->m_resolution;
     rs_->Close();
     if (flags_ & AVDB_SELECT_READONLY) throw_hresult(dao_scode(dao_error::kReadOnly));
-    const LONG formatID = FindOrAddFormat(db, format, nullResolution ? nullptr : resolution.c_str());
+    const LONG formatID =
+        FindOrAddFormat(db, format, nullResolution ? nullptr : resolution.c_str());
 
     bool changed = false, lengths = false;
     // The position's own columns.
     {
       CDaoOrderTable rs(db);
-      rs.m_strFilter.Format("(%s = %ld) AND (%s = %hd)", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID),
-                            Str(IDS_ORDER).c_str(), order);
+      rs.m_strFilter.Format("(%s = %ld) AND (%s = %hd)", Str(IDS_PACKAGE_ID).c_str(),
+                            static_cast<long>(packageID), Str(IDS_ORDER).c_str(), order);
       rs.Open(dbOpenDynaset, nullptr, kUpdate);
       const CloseOnExit closing{rs};
       if (rs.IsBOF()) throw_hresult(kNoCurrentRecord);
@@ -198,7 +202,8 @@ HRESULT Contents::SetRecord(const AVDBRecordOfContents* record, LONG mask) {
     // The content's columns.
     {
       CDaoContentsTable rs(db);
-      rs.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID));
+      rs.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(),
+                            static_cast<long>(contentsID));
       rs.Open(dbOpenDynaset, nullptr, kUpdate);
       const CloseOnExit closing{rs};
       if (rs.IsBOF()) throw_hresult(kNoCurrentRecord);
@@ -207,8 +212,10 @@ HRESULT Contents::SetRecord(const AVDBRecordOfContents* record, LONG mask) {
       w.changed = changed;
       if (mask & AVDB_CONT_NAME) w.Text(rs.m_name, record->name);
       w.Value(rs.m_formatID, formatID);
-      if ((mask & AVDB_CONT_LENGTHRSEC) && w.Value(rs.m_lengthSec, record->lengthRSec)) lengths = true;
-      if ((mask & AVDB_CONT_LENGTHRFMTUNIT) && w.Value(rs.m_lengthFmt, record->lengthRFmtUnit)) lengths = true;
+      if ((mask & AVDB_CONT_LENGTHRSEC) && w.Value(rs.m_lengthSec, record->lengthRSec))
+        lengths = true;
+      if ((mask & AVDB_CONT_LENGTHRFMTUNIT) && w.Value(rs.m_lengthFmt, record->lengthRFmtUnit))
+        lengths = true;
       if (mask & AVDB_CONT_MEDIUMKEY) w.Text(rs.m_mediumKey, record->mediumKey);
       if (mask & AVDB_CONT_LOCPREFIX) w.Value(rs.m_locprefix, record->locprefix);
       if (mask & AVDB_CONT_LOCATION) w.Text(rs.m_location, record->location);
@@ -231,7 +238,9 @@ HRESULT Contents::GetRecord(AVDBRecordOfContents** record, LONG mask) {
     // On a failure the copier has left nothing allocated in the record.
     return HandOutRecord(
         record, rs_.get(), AVDBRecordOfContents{},
-        [&](AVDBRecordOfContents& r) { return CopyContentsRecord(&r, mask & ~AVDB_CONT_OBJECT, *rs_, package_); },
+        [&](AVDBRecordOfContents& r) {
+          return CopyContentsRecord(&r, mask & ~AVDB_CONT_OBJECT, *rs_, package_);
+        },
         [](AVDBRecordOfContents* r) { CoTaskMemFree(r); });
   });
 }
@@ -239,12 +248,14 @@ HRESULT Contents::GetRecord(AVDBRecordOfContents** record, LONG mask) {
 // The record, and with the location bit where the content's medium is (the record's
 // package ID and order name the position, so the bit comes with 0x1 and 0x2). A failed
 // look-up gives the record back and hands out nothing.
-HRESULT Contents::GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask, IAVDBStockRoot* stock) {
+HRESULT Contents::GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask,
+                                        IAVDBStockRoot* stock) {
   return RecordWithLocation(
       record, (mask & AVDB_CONT_LOCATIONINFO) != 0, stock,
       [&](AVDBRecordOfContents** r) { return GetRecord(r, mask); },
       [&](AVDBRecordOfContents& r, IAVDBStockRoot* s) {
-        return LocateContent(Root(), s, r.packageID, r.order, &r.unitType, &r.unitSubtype, &r.mediumNumber);
+        return LocateContent(Root(), s, r.packageID, r.order, &r.unitType, &r.unitSubtype,
+                             &r.mediumNumber);
       },
       [&](AVDBRecordOfContents** r) { FreeRecord(r); });
 }
@@ -253,23 +264,21 @@ HRESULT Contents::FreeRecord(AVDBRecordOfContents** record) {
   return FreeHandedOut(record, FreeContentsTexts);
 }
 
-HRESULT Contents::IsSelected(BOOL* selected) {
-  return Answer(selected, !filter_.empty());
-}
+HRESULT Contents::IsSelected(BOOL* selected) { return Answer(selected, !filter_.empty()); }
 
-HRESULT Contents::IsDeleted(BOOL* deleted) {
-  return SelectionDeleted(rs_.get(), deleted);
-}
+HRESULT Contents::IsDeleted(BOOL* deleted) { return SelectionDeleted(rs_.get(), deleted); }
 
 // The objects below a content (thumbnails come with a later part).
 HRESULT Contents::CreateArtist(IAVDBArtist** out) {
   return MakeAttached(CLSID_AVDBArtist, out, [&](IAVDBArtist* a) { return a->Attach(this); });
 }
 HRESULT Contents::CreateEnumArtist(const char* filter, const char* sort, IAVDBEnumArtist** out) {
-  return MakeAttached(CLSID_AVDBEnumArtist, out, [&](IAVDBEnumArtist* e) { return e->Open(this, filter, sort); });
+  return MakeAttached(CLSID_AVDBEnumArtist, out,
+                      [&](IAVDBEnumArtist* e) { return e->Open(this, filter, sort); });
 }
 HRESULT Contents::CreateHistory(IAVDBHistory** out) {
-  return MakeAttached(CLSID_AVDBHistory, out, [&](IAVDBHistory* h) { return h->Attach(nullptr, this); });
+  return MakeAttached(CLSID_AVDBHistory, out,
+                      [&](IAVDBHistory* h) { return h->Attach(nullptr, this); });
 }
 HRESULT Contents::CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) {
   return MakeAttached(CLSID_AVDBEnumHistory, out,
@@ -278,8 +287,10 @@ HRESULT Contents::CreateEnumHistory(const char* filter, const char* sort, IAVDBE
 HRESULT Contents::CreateContthumb(IAVDBContthumb** out) {
   return MakeAttached(CLSID_AVDBContthumb, out, [&](IAVDBContthumb* t) { return t->Attach(this); });
 }
-HRESULT Contents::CreateEnumContthumb(const char* filter, const char* sort, IAVDBEnumContthumb** out) {
-  return MakeAttached(CLSID_AVDBEnumContthumb, out, [&](IAVDBEnumContthumb* e) { return e->Open(this, filter, sort); });
+HRESULT Contents::CreateEnumContthumb(const char* filter, const char* sort,
+                                      IAVDBEnumContthumb** out) {
+  return MakeAttached(CLSID_AVDBEnumContthumb, out,
+                      [&](IAVDBEnumContthumb* e) { return e->Open(this, filter, sort); });
 }
 
 HRESULT Contents::GetBelongingPackages(LONG** packageIDs, LONG* count) {
@@ -320,9 +331,10 @@ HRESULT EnumContents::Open(IAVDBPackage* package, const char* filter, const char
     const CString column = Str(IDS_PACKAGE_ID);
     LONG id = -1;
     check_hresult(package->GetPackageId(&id));
-    OpenRows<CDaoContents>(rs_, package->GetRoot()->GetDatabase(),
-                           WithFilter(CString::Formatted("%s = %ld", column.c_str(), static_cast<long>(id)), filter),
-                           sort);
+    OpenRows<CDaoContents>(
+        rs_, package->GetRoot()->GetDatabase(),
+        WithFilter(CString::Formatted("%s = %ld", column.c_str(), static_cast<long>(id)), filter),
+        sort);
     return S_OK;
   });
   if (FAILED(hr)) return hr;
@@ -339,12 +351,8 @@ HRESULT EnumContents::Next(ULONG count, IAVDBContents** items, LONG* fetched) {
   });
 }
 
-HRESULT EnumContents::Skip(LONG rows) {
-  return SkipRows(rs_.get(), rows);
-}
+HRESULT EnumContents::Skip(LONG rows) { return SkipRows(rs_.get(), rows); }
 
-HRESULT EnumContents::Reset() {
-  return ResetRows(rs_.get());
-}
+HRESULT EnumContents::Reset() { return ResetRows(rs_.get()); }
 
 }  // namespace catalogfacade

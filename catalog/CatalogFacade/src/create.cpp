@@ -16,7 +16,8 @@ HRESULT CreateObject(REFCLSID clsid, REFIID iid, void** out) {
   HRESULT hr = platform::com::server_get_class_object(g_ownClasses, clsid, IID_IClassFactory,
                                                       reinterpret_cast<void**>(&factory));
   // A class of another module (or no table): the class store knows it.
-  if (hr == CLASS_E_CLASSNOTAVAILABLE) return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
+  if (hr == CLASS_E_CLASSNOTAVAILABLE)
+    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
   if (FAILED(hr)) return hr;
   hr = factory->CreateInstance(nullptr, iid, out);
   factory->Release();

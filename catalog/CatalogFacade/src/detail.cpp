@@ -37,15 +37,16 @@ void FreeThumbs(AVDBThumbInfo*& list, LONG& count) {
 
 void FreeArtists(AVDBArtistInfo*& list, LONG& count) {
   for (LONG i = 0; list && i < count; ++i)
-    for (char** t : {&list[i].kind, &list[i].name, &list[i].reftitle, &list[i].refurl}) FreeText(*t);
+    for (char** t : {&list[i].kind, &list[i].name, &list[i].reftitle, &list[i].refurl})
+      FreeText(*t);
   if (list) CoTaskMemFree(list);
   list = nullptr;
   count = 0;
 }
 
 void FreeElement(AVDBContDetailInfo& e) {
-  for (char** t : {&e.name, &e.format, &e.resolution, &e.mediumKey, &e.location, &e.memo, &e.unitSubtype,
-                   &e.reftitle, &e.refurl})
+  for (char** t : {&e.name, &e.format, &e.resolution, &e.mediumKey, &e.location, &e.memo,
+                   &e.unitSubtype, &e.reftitle, &e.refurl})
     FreeText(*t);
   FreeArtists(e.artistList, e.artistCount);
   FreeThumbs(e.thumbList, e.thumbCount);
@@ -57,8 +58,8 @@ CString Eq(UINT column, LONG value) {
 
 // The thumbnails of a package or a content from their query; the list is stored in the
 // owner as soon as it exists, so that freeing the owner frees what was copied.
-void ReadThumbs(CDaoDatabase* db, const char* query, UINT ownerColumn, LONG owner, AVDBThumbInfo*& list,
-                LONG& count) {
+void ReadThumbs(CDaoDatabase* db, const char* query, UINT ownerColumn, LONG owner,
+                AVDBThumbInfo*& list, LONG& count) {
   struct Row {
     bool formatNull, resolutionNull;
     CString format, resolution, filename;
@@ -73,8 +74,9 @@ void ReadThumbs(CDaoDatabase* db, const char* query, UINT ownerColumn, LONG owne
       if (rs.IsDeleted()) continue;
       auto value = [&](const char* name) { return rs.GetValue(rs.FieldIndex(name)); };
       const auto format = value("[format]"), resolution = value("[resolution]");
-      rows.push_back({format.is_null(), resolution.is_null(), format.as_text(), resolution.as_text(),
-                      value("[filename]").as_text(), value("[derived]").as_integer() != 0,
+      rows.push_back({format.is_null(), resolution.is_null(), format.as_text(),
+                      resolution.as_text(), value("[filename]").as_text(),
+                      value("[derived]").as_integer() != 0,
                       value("[replicated]").as_integer() != 0});
     }
     rs.Close();
@@ -103,7 +105,8 @@ void ReadArtists(CDaoDatabase* db, LONG contentsID, AVDBArtistInfo*& list, LONG&
     rs.Open(dbOpenDynaset, nullptr, kReadOnlyPlain);
     for (; !rs.IsEOF(); rs.MoveNext()) {
       if (rs.IsDeleted()) continue;
-      rows.push_back({rs.m_kind, rs.m_name, rs.m_reftitle, rs.m_refurl, rs.IsFieldNull(&rs.m_reftitle) != FALSE,
+      rows.push_back({rs.m_kind, rs.m_name, rs.m_reftitle, rs.m_refurl,
+                      rs.IsFieldNull(&rs.m_reftitle) != FALSE,
                       rs.IsFieldNull(&rs.m_refurl) != FALSE});
     }
     rs.Close();
@@ -129,7 +132,9 @@ void ReadPositions(CDaoDatabase* db, LONG packageID, AVDBPkgDetailInfo& detail) 
     rs.Open(dbOpenDynaset, nullptr, kReadOnlyPlain);
     auto whole = [&](LONG& column) { return rs.IsFieldNull(&column) ? -1 : column; };
     auto seconds = [&](double& column) { return rs.IsFieldNull(&column) ? -1.0 : column; };
-    auto date = [&](COleDateTime& column) { return rs.IsFieldNull(&column) ? COleDateTime(0.0) : column; };
+    auto date = [&](COleDateTime& column) {
+      return rs.IsFieldNull(&column) ? COleDateTime(0.0) : column;
+    };
     for (; !rs.IsEOF(); rs.MoveNext()) {
       if (rs.IsDeleted()) continue;
       rows.push_back(AVDBContDetailInfo{});
@@ -173,7 +178,8 @@ void ReadPositions(CDaoDatabase* db, LONG packageID, AVDBPkgDetailInfo& detail) 
 }
 
 void FreeDetail(AVDBPkgDetailInfo* d) {
-  for (char** t : {&d->name, &d->kind, &d->code, &d->creator, &d->memo, &d->reftitle, &d->refurl}) FreeText(*t);
+  for (char** t : {&d->name, &d->kind, &d->code, &d->creator, &d->memo, &d->reftitle, &d->refurl})
+    FreeText(*t);
   for (LONG i = 0; d->contentsList && i < d->contentsCount; ++i) FreeElement(d->contentsList[i]);
   if (d->contentsList) CoTaskMemFree(d->contentsList);
   d->contentsList = nullptr;
@@ -214,7 +220,7 @@ HRESULT Shortcut::GetPackageDetail(LONG packageID, AVDBPkgDetailInfo** out) {
       }
       block = NewArray<AVDBPkgDetailInfo>(1);
       AVDBPkgDetailInfo& d = *block;
-        d.packageID = rs.m_packageID;
+      d.packageID = rs.m_packageID;
       d.lengthFmtUnit = rs.IsFieldNull(&rs.m_lengthFmt) ? -1 : rs.m_lengthFmt;
       d.lengthSec = rs.IsFieldNull(&rs.m_lengthSec) ? -1.0 : rs.m_lengthSec;
       d.creationDate = rs.m_creationDate;
@@ -228,17 +234,20 @@ HRESULT Shortcut::GetPackageDetail(LONG packageID, AVDBPkgDetailInfo** out) {
       d.refurl = TaskCopyNullable(rs, rs.m_refurl);
       rs.Close();
     }
-    ReadThumbs(db, schema::queries::kPkgthumb.name, IDS_PACKAGE_ID, packageID, block->thumbList, block->thumbCount);
+    ReadThumbs(db, schema::queries::kPkgthumb.name, IDS_PACKAGE_ID, packageID, block->thumbList,
+               block->thumbCount);
     ReadPositions(db, packageID, *block);
     // The peripheral catalogue is opened once for the whole list, only when there are
     // positions to place.
     StockLease stock;
     for (LONG i = 0; i < block->contentsCount; ++i) {
       AVDBContDetailInfo& e = block->contentsList[i];
-      ReadThumbs(db, schema::queries::kContthumb.name, IDS_CONTENTS_ID, e.contentsID, e.thumbList, e.thumbCount);
+      ReadThumbs(db, schema::queries::kContthumb.name, IDS_CONTENTS_ID, e.contentsID, e.thumbList,
+                 e.thumbCount);
       ReadArtists(db, e.contentsID, e.artistList, e.artistCount);
       check_hresult(stock.Acquire(nullptr));
-      check_hresult(LocateContent(root_, stock.get(), packageID, e.order, &e.unitType, &e.unitSubtype, &e.mediumNumber));
+      check_hresult(LocateContent(root_, stock.get(), packageID, e.order, &e.unitType,
+                                  &e.unitSubtype, &e.mediumNumber));
     }
     return S_OK;
   });

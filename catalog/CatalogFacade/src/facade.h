@@ -17,10 +17,10 @@
 #include <platform/com/server.h>
 #include <platform/com/taskmem.h>
 #include <platform/cstring.h>
-#include <platform/guard.h>
 #include <platform/dao/dao.h>
 #include <platform/dao/jetsql.h>
 #include <platform/dao/recordset.h>
+#include <platform/guard.h>
 
 namespace catalogfacade {
 
@@ -74,9 +74,9 @@ CString Str(UINT id);
 constexpr HRESULT kNoCurrentRecord = dao_scode(dao_error::kNoCurrentRecord);
 
 // Record-set options.
-constexpr int kUpdate = dbSeeChanges | dbConsistent;                // 544
+constexpr int kUpdate = dbSeeChanges | dbConsistent;                 // 544
 constexpr int kReadOnly = dbSeeChanges | dbConsistent | dbReadOnly;  // 548
-constexpr int kReadOnlyPlain = dbSeeChanges | dbReadOnly;           // 516
+constexpr int kReadOnlyPlain = dbSeeChanges | dbReadOnly;            // 516
 
 // NULL or the empty text.
 inline bool Empty(const char* text) { return !text || !*text; }
@@ -148,12 +148,14 @@ void Hold(I*& held, I* object) {
 }
 
 // The record-set options of a selection made with `flags`.
-inline int SelectionOptions(LONG flags) { return (flags & AVDB_SELECT_READONLY) ? kReadOnly : kUpdate; }
+inline int SelectionOptions(LONG flags) {
+  return (flags & AVDB_SELECT_READONLY) ? kReadOnly : kUpdate;
+}
 // Reopens a row object's record set on its selection: closed quietly, moved to `db` (when
 // given), then opened as a dynaset of `source` (the set's own by default) over `filter`
 // in `sort` order. Throws kNoCurrentRecord, the set closed again, when no row matches.
-void ReopenSelection(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter, const CString& sort, int options,
-                     const char* source = nullptr);
+void ReopenSelection(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter,
+                     const CString& sort, int options, const char* source = nullptr);
 
 // Writes columns of the row being edited, noting whether any stored value changes.
 class RowWriter {
@@ -169,7 +171,9 @@ class RowWriter {
     return differs;
   }
   // A text (NULL: the empty text).
-  bool Text(CString& column, const char* value) { return Value(column, CString(value ? value : "")); }
+  bool Text(CString& column, const char* value) {
+    return Value(column, CString(value ? value : ""));
+  }
   // A text where NULL or an empty text stores NULL.
   bool Nullable(CString& column, const char* value) {
     return Empty(value) ? SetNull(column) : Text(column, value);
@@ -220,7 +224,8 @@ class CatalogSet : public CDaoRecordset {
   CString GetDefaultSQL() override { return source_; }
 
  protected:
-  CatalogSet(CDaoDatabase* db, int fields, const char* source) : CDaoRecordset(db), source_(source) {
+  CatalogSet(CDaoDatabase* db, int fields, const char* source)
+      : CDaoRecordset(db), source_(source) {
     m_nFields = fields;
     m_nDefaultType = dbOpenDynaset;
   }
@@ -231,83 +236,96 @@ class CatalogSet : public CDaoRecordset {
 
 // A record set of `source` whose members are bound to the columns FIELDS lists
 // (catalog/rowmap.h).
-#define AVDB_RECORDSET(Class, source, FIELDS)                                   \
-  class Class : public CatalogSet {                                             \
-   public:                                                                      \
-    explicit Class(CDaoDatabase* db) : CatalogSet(db, kFieldCount, source) {}   \
-    CATALOG_ROWS(FIELDS)                                                        \
+#define AVDB_RECORDSET(Class, source, FIELDS)                                 \
+  class Class : public CatalogSet {                                           \
+   public:                                                                    \
+    explicit Class(CDaoDatabase* db) : CatalogSet(db, kFieldCount, source) {} \
+    CATALOG_ROWS(FIELDS)                                                      \
   };
 
 // [Package query]: a package with its kind's text.
-#define FIELDS(X)                                                                                            \
-  X(m_name, schema::package::name) X(m_code, schema::package::code)                                          \
-  X(m_creationDate, schema::package::creationDate) X(m_creator, schema::package::creator)                    \
-  X(m_kind, schema::pkgkind::kind) X(m_lengthFmt, schema::package::lengthFmt)                                \
-  X(m_lengthSec, schema::package::lengthSec) X(m_memo, schema::package::memo)                                \
-  X(m_modificationDate, schema::package::modificationDate) X(m_packageID, schema::package::packageID)        \
-  X(m_packageKindID, schema::package::packageKindID) X(m_reftitle, schema::package::reftitle)                \
-  X(m_refurl, schema::package::refurl)
+#define FIELDS(X)                                                                               \
+  X(m_name, schema::package::name)                                                              \
+  X(m_code, schema::package::code) X(m_creationDate, schema::package::creationDate)             \
+      X(m_creator, schema::package::creator) X(m_kind, schema::pkgkind::kind)                   \
+          X(m_lengthFmt, schema::package::lengthFmt) X(m_lengthSec, schema::package::lengthSec) \
+              X(m_memo, schema::package::memo)                                                  \
+                  X(m_modificationDate, schema::package::modificationDate)                      \
+                      X(m_packageID, schema::package::packageID)                                \
+                          X(m_packageKindID, schema::package::packageKindID)                    \
+                              X(m_reftitle, schema::package::reftitle)                          \
+                                  X(m_refurl, schema::package::refurl)
 AVDB_RECORDSET(CDaoPackage, schema::queries::kPackage.name, FIELDS)
 #undef FIELDS
 
 // [package].
-#define FIELDS(X)                                                                                            \
-  X(m_code, schema::package::code) X(m_creationDate, schema::package::creationDate)                          \
-  X(m_creator, schema::package::creator) X(m_lengthFmt, schema::package::lengthFmt)                          \
-  X(m_lengthSec, schema::package::lengthSec) X(m_memo, schema::package::memo)                                \
-  X(m_modificationDate, schema::package::modificationDate) X(m_name, schema::package::name)                  \
-  X(m_packageID, schema::package::packageID) X(m_packageKindID, schema::package::packageKindID)              \
-  X(m_reftitle, schema::package::reftitle) X(m_refurl, schema::package::refurl)
+#define FIELDS(X)                                                                                 \
+  X(m_code, schema::package::code)                                                                \
+  X(m_creationDate, schema::package::creationDate) X(m_creator, schema::package::creator)         \
+      X(m_lengthFmt, schema::package::lengthFmt) X(m_lengthSec, schema::package::lengthSec) X(    \
+          m_memo, schema::package::memo) X(m_modificationDate, schema::package::modificationDate) \
+          X(m_name, schema::package::name) X(m_packageID, schema::package::packageID)             \
+              X(m_packageKindID, schema::package::packageKindID)                                  \
+                  X(m_reftitle, schema::package::reftitle) X(m_refurl, schema::package::refurl)
 AVDB_RECORDSET(CDaoPackageTable, schema::package::kTable.name, FIELDS)
 #undef FIELDS
 
 // [pkgkind].
-#define FIELDS(X) X(m_kind, schema::pkgkind::kind) X(m_packageKindID, schema::pkgkind::packageKindID)
+#define FIELDS(X) \
+  X(m_kind, schema::pkgkind::kind) X(m_packageKindID, schema::pkgkind::packageKindID)
 AVDB_RECORDSET(CDaoPkgkindTable, schema::pkgkind::kTable.name, FIELDS)
 #undef FIELDS
 
 // [order].
-#define FIELDS(X)                                                                                            \
-  X(m_contentsID, schema::order::contentsID) X(m_lengthFmt, schema::order::lengthFmt)                        \
-  X(m_lengthSec, schema::order::lengthSec) X(m_order, schema::order::order)                                  \
-  X(m_packageID, schema::order::packageID) X(m_startFmt, schema::order::startFmt)                            \
-  X(m_startSec, schema::order::startSec)
+#define FIELDS(X)                                                                   \
+  X(m_contentsID, schema::order::contentsID)                                        \
+  X(m_lengthFmt, schema::order::lengthFmt) X(m_lengthSec, schema::order::lengthSec) \
+      X(m_order, schema::order::order) X(m_packageID, schema::order::packageID)     \
+          X(m_startFmt, schema::order::startFmt) X(m_startSec, schema::order::startSec)
 AVDB_RECORDSET(CDaoOrderTable, schema::order::kTable.name, FIELDS)
 #undef FIELDS
 
 // [Contents query]: a position with its content, the content's format and the
 // position's reference number.
-#define FIELDS(X)                                                                                            \
-  X(m_memo, schema::contents::memo) X(m_contentsID, schema::contents::contentsID)                            \
-  X(m_lengthRFmt, schema::queries::lengthRFmt) X(m_lengthRSec, schema::queries::lengthRSec)                  \
-  X(m_creationDate, schema::contents::creationDate) X(m_formatID, schema::contents::formatID)                \
-  X(m_format, schema::format::format) X(m_locprefix, schema::contents::locprefix)                            \
-  X(m_location, schema::contents::location) X(m_mediumKey, schema::contents::mediumKey)                      \
-  X(m_modificationDate, schema::contents::modificationDate) X(m_name, schema::contents::name)                \
-  X(m_lengthPFmt, schema::queries::lengthPFmt) X(m_lengthPSec, schema::queries::lengthPSec)                  \
-  X(m_order, schema::order::order) X(m_packageID, schema::order::packageID)                                  \
-  X(m_resolution, schema::format::resolution) X(m_startFmt, schema::order::startFmt)                         \
-  X(m_startSec, schema::order::startSec) X(m_reftitle, schema::contents::reftitle)                           \
-  X(m_refurl, schema::contents::refurl)
+#define FIELDS(X)                                                                                  \
+  X(m_memo, schema::contents::memo)                                                                \
+  X(m_contentsID, schema::contents::contentsID) X(m_lengthRFmt, schema::queries::lengthRFmt) X(    \
+      m_lengthRSec, schema::queries::lengthRSec) X(m_creationDate, schema::contents::creationDate) \
+      X(m_formatID, schema::contents::formatID) X(m_format, schema::format::format)                \
+          X(m_locprefix, schema::contents::locprefix) X(m_location, schema::contents::location)    \
+              X(m_mediumKey, schema::contents::mediumKey)                                          \
+                  X(m_modificationDate, schema::contents::modificationDate)                        \
+                      X(m_name, schema::contents::name)                                            \
+                          X(m_lengthPFmt, schema::queries::lengthPFmt)                             \
+                              X(m_lengthPSec, schema::queries::lengthPSec)                         \
+                                  X(m_order, schema::order::order)                                 \
+                                      X(m_packageID, schema::order::packageID)                     \
+                                          X(m_resolution, schema::format::resolution)              \
+                                              X(m_startFmt, schema::order::startFmt)               \
+                                                  X(m_startSec, schema::order::startSec)           \
+                                                      X(m_reftitle, schema::contents::reftitle)    \
+                                                          X(m_refurl, schema::contents::refurl)
 AVDB_RECORDSET(CDaoContents, schema::queries::kContents.name, FIELDS)
 #undef FIELDS
 
 // [contents].
-#define FIELDS(X)                                                                                            \
-  X(m_contentsID, schema::contents::contentsID) X(m_creationDate, schema::contents::creationDate)            \
-  X(m_formatID, schema::contents::formatID) X(m_lengthFmt, schema::contents::lengthFmt)                      \
-  X(m_lengthSec, schema::contents::lengthSec) X(m_locprefix, schema::contents::locprefix)                    \
-  X(m_location, schema::contents::location) X(m_mediumKey, schema::contents::mediumKey)                      \
-  X(m_memo, schema::contents::memo) X(m_modificationDate, schema::contents::modificationDate)                \
-  X(m_name, schema::contents::name) X(m_reftitle, schema::contents::reftitle)                                \
-  X(m_refurl, schema::contents::refurl)
+#define FIELDS(X)                                                                                 \
+  X(m_contentsID, schema::contents::contentsID)                                                   \
+  X(m_creationDate, schema::contents::creationDate) X(m_formatID, schema::contents::formatID)     \
+      X(m_lengthFmt, schema::contents::lengthFmt) X(m_lengthSec, schema::contents::lengthSec)     \
+          X(m_locprefix, schema::contents::locprefix) X(m_location, schema::contents::location)   \
+              X(m_mediumKey, schema::contents::mediumKey) X(m_memo, schema::contents::memo)       \
+                  X(m_modificationDate, schema::contents::modificationDate)                       \
+                      X(m_name, schema::contents::name) X(m_reftitle, schema::contents::reftitle) \
+                          X(m_refurl, schema::contents::refurl)
 AVDB_RECORDSET(CDaoContentsTable, schema::contents::kTable.name, FIELDS)
 #undef FIELDS
 
 // [pkgurl].
-#define FIELDS(X)                                                                                            \
-  X(m_packageID, schema::pkgurl::packageID) X(m_order, schema::pkgurl::order)                                \
-  X(m_title, schema::pkgurl::title) X(m_url, schema::pkgurl::url)
+#define FIELDS(X)                                                     \
+  X(m_packageID, schema::pkgurl::packageID)                           \
+  X(m_order, schema::pkgurl::order) X(m_title, schema::pkgurl::title) \
+      X(m_url, schema::pkgurl::url)
 AVDB_RECORDSET(CDaoPkgURL, schema::pkgurl::kTable.name, FIELDS)
 #undef FIELDS
 
@@ -322,16 +340,17 @@ AVDB_RECORDSET(CDaoPackage2, schema::queries::kPackage2.name, FIELDS)
 #undef FIELDS
 
 // [reforder].
-#define FIELDS(X)                                                                                            \
-  X(m_order, schema::reforder::order) X(m_packageID, schema::reforder::packageID)                            \
-  X(m_referenceOrder, schema::reforder::referenceOrder)
+#define FIELDS(X)                             \
+  X(m_order, schema::reforder::order)         \
+  X(m_packageID, schema::reforder::packageID) \
+      X(m_referenceOrder, schema::reforder::referenceOrder)
 AVDB_RECORDSET(CDaoReforderTable, schema::reforder::kTable.name, FIELDS)
 #undef FIELDS
 
 // [format].
-#define FIELDS(X)                                                                                            \
-  X(m_format, schema::format::format) X(m_formatID, schema::format::formatID)                                \
-  X(m_resolution, schema::format::resolution)
+#define FIELDS(X)                     \
+  X(m_format, schema::format::format) \
+  X(m_formatID, schema::format::formatID) X(m_resolution, schema::format::resolution)
 AVDB_RECORDSET(CDaoFormatTable, schema::format::kTable.name, FIELDS)
 #undef FIELDS
 
@@ -350,10 +369,12 @@ SHORT GetNextPosition(CDaoDatabase* db, LONG packageID);
 // The content at a position; E_FAIL when there is none.
 LONG FindContentAt(CDaoDatabase* db, LONG packageID, SHORT position);
 // Moves a position to another place (of the same or another package).
-void MoveContent(CDaoDatabase* db, LONG fromPackage, SHORT fromPosition, LONG toPackage, SHORT toPosition);
+void MoveContent(CDaoDatabase* db, LONG fromPackage, SHORT fromPosition, LONG toPackage,
+                 SHORT toPosition);
 // Copies the content at a position (a new content row with its dependent rows) to
 // position `toPosition` of a package.
-void CopyContentTo(CDaoDatabase* db, LONG fromPackage, SHORT fromPosition, LONG toPackage, SHORT toPosition);
+void CopyContentTo(CDaoDatabase* db, LONG fromPackage, SHORT fromPosition, LONG toPackage,
+                   SHORT toPosition);
 // Removes a position, and its content when no other position uses it.
 void RemovePosition(CDaoDatabase* db, LONG packageID, SHORT position);
 // Deletes the bare package row.
@@ -406,8 +427,8 @@ void DeleteAllURLs(CDaoDatabase* db, LONG packageID);
 CString MakeDefaultName(CDaoDatabase* db, UINT patternID, const char* table, const char* column);
 // The `count` names MakeDefaultName would give one after another, each taken in turn,
 // from one reading of the table (none when they run out).
-std::vector<CString> MakeDefaultNames(CDaoDatabase* db, UINT patternID, const char* table, const char* column,
-                                      size_t count);
+std::vector<CString> MakeDefaultNames(CDaoDatabase* db, UINT patternID, const char* table,
+                                      const char* column, size_t count);
 // Stamps the package's modification time.
 void TouchPackage(CDaoDatabase* db, LONG packageID);
 // The reference number of a package's position, added when missing.
@@ -430,7 +451,8 @@ std::vector<LONG> GetPackagesOfContent(CDaoDatabase* db, LONG contentsID);
 // Fills a record from the current row (see avdb.h for the NULL rules); on failure
 // nothing stays allocated in the record.
 HRESULT CopyPackageRecord(AVDBRecordOfPackage* record, LONG mask, CDaoPackage& rs, IAVDBRoot* root);
-HRESULT CopyContentsRecord(AVDBRecordOfContents* record, LONG mask, CDaoContents& rs, IAVDBPackage* package);
+HRESULT CopyContentsRecord(AVDBRecordOfContents* record, LONG mask, CDaoContents& rs,
+                           IAVDBPackage* package);
 void FreePackageTexts(AVDBRecordOfPackage* record);
 void FreeContentsTexts(AVDBRecordOfContents* record);
 
@@ -464,7 +486,8 @@ HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
 // (if any) is closed, also when memory for the record runs out. On a failure
 // `discard(r)` lets the record go and *record is NULL.
 template <typename R, typename Fill, typename Discard>
-HRESULT HandOutRecord(R** record, CDaoRecordset* selection, const R& blank, Fill&& fill, Discard&& discard) {
+HRESULT HandOutRecord(R** record, CDaoRecordset* selection, const R& blank, Fill&& fill,
+                      Discard&& discard) {
   auto* r = static_cast<R*>(CoTaskMemAlloc(sizeof(R)));
   if (!r) {
     *record = nullptr;
@@ -570,8 +593,8 @@ void OpenRows(std::unique_ptr<Held>& rs, CDaoDatabase* db, const CString& filter
 // meanwhile are passed over. A failed batch hands nothing out: the objects made so far
 // go through `drop` (which releases them) and the failure is returned.
 template <typename Item, typename Make, typename Drop>
-HRESULT NextObjects(CDaoRecordset* rs, ULONG count, Item** items, LONG* fetched, bool skipDeleted, Make&& make,
-                    Drop&& drop) {
+HRESULT NextObjects(CDaoRecordset* rs, ULONG count, Item** items, LONG* fetched, bool skipDeleted,
+                    Make&& make, Drop&& drop) {
   if (!items || !fetched) return E_POINTER;
   *fetched = 0;
   if (!rs) return E_FAIL;
@@ -603,7 +626,8 @@ HRESULT NextObjects(CDaoRecordset* rs, ULONG count, Item** items, LONG* fetched,
   return S_OK;
 }
 template <typename Item, typename Make>
-HRESULT NextObjects(CDaoRecordset* rs, ULONG count, Item** items, LONG* fetched, bool skipDeleted, Make&& make) {
+HRESULT NextObjects(CDaoRecordset* rs, ULONG count, Item** items, LONG* fetched, bool skipDeleted,
+                    Make&& make) {
   return NextObjects(rs, count, items, fetched, skipDeleted, std::forward<Make>(make),
                      [](Item* item) { item->Release(); });
 }

@@ -6,12 +6,13 @@
 namespace catalogfacade {
 
 // [History query]: a play with its user's name.
-#define FIELDS(X)                                                                                            \
-  X(m_historyID, schema::history::historyID) X(m_lengthFmt, schema::history::lengthFmt)                      \
-  X(m_lengthSec, schema::history::lengthSec) X(m_name, schema::user::name)                                   \
-  X(m_order, schema::history::order) X(m_packageID, schema::history::packageID)                              \
-  X(m_playDate, schema::history::playDate) X(m_startFmt, schema::history::startFmt)                          \
-  X(m_startSec, schema::history::startSec) X(m_userID, schema::history::userID)
+#define FIELDS(X)                                                                               \
+  X(m_historyID, schema::history::historyID)                                                    \
+  X(m_lengthFmt, schema::history::lengthFmt) X(m_lengthSec, schema::history::lengthSec)         \
+      X(m_name, schema::user::name) X(m_order, schema::history::order)                          \
+          X(m_packageID, schema::history::packageID) X(m_playDate, schema::history::playDate)   \
+              X(m_startFmt, schema::history::startFmt) X(m_startSec, schema::history::startSec) \
+                  X(m_userID, schema::history::userID)
 AVDB_RECORDSET(CDaoHistory, schema::queries::kHistory.name, FIELDS)
 #undef FIELDS
 
@@ -31,7 +32,9 @@ class History final : public ComObject<IAVDBHistory> {
   HRESULT IsDeleted(BOOL* deleted) override;
 
  private:
-  IAVDBPackage* Package() const { return package_ ? package_ : contents_ ? contents_->GetPackage() : nullptr; }
+  IAVDBPackage* Package() const {
+    return package_ ? package_ : contents_ ? contents_->GetPackage() : nullptr;
+  }
   CDaoDatabase* Db() const {
     return Package() && Package()->GetRoot() ? Package()->GetRoot()->GetDatabase() : nullptr;
   }
@@ -52,7 +55,8 @@ class EnumHistory final : public ComObject<IAVDBEnumHistory> {
   explicit EnumHistory(IUnknown* outer) : ComObject(outer) {}
   ~EnumHistory() override;
 
-  HRESULT Open(IAVDBPackage* package, IAVDBContents* contents, const char* filter, const char* sort) override;
+  HRESULT Open(IAVDBPackage* package, IAVDBContents* contents, const char* filter,
+               const char* sort) override;
   HRESULT Next(ULONG count, IAVDBHistory** items, LONG* fetched) override;
   HRESULT Skip(LONG rows) override;
   HRESULT Reset() override;

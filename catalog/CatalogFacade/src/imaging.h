@@ -36,7 +36,8 @@ class CImagingHost {
     return 0;
   }
   // Loads `source`, scales it to width x height and saves it to `target`.
-  SHORT MakeThumb(const char* source, const char* target, LONG width, LONG height, LONG bits, LONG format) {
+  SHORT MakeThumb(const char* source, const char* target, LONG width, LONG height, LONG bits,
+                  LONG format) {
     const std::string from = Native(source), to = Native(target);
     if (from.empty()) return static_cast<SHORT>(platform::gdi::kErrFileOpen);
     if (to.empty()) return static_cast<SHORT>(platform::gdi::kErrWrite);

@@ -18,7 +18,8 @@ HRESULT StockLease::Acquire(IAVDBStockRoot* given) {
     return S_OK;
   }
   ComPtr<IAVDBStockRoot> root;
-  HRESULT hr = CoCreateInstance(CLSID_AVDBStockRoot, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBStockRoot, root.out());
+  HRESULT hr = CoCreateInstance(CLSID_AVDBStockRoot, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAVDBStockRoot, root.out());
   if (FAILED(hr)) return hr;
   hr = root->Open(nullptr, FALSE, TRUE);
   if (FAILED(hr)) {
@@ -29,14 +30,14 @@ HRESULT StockLease::Acquire(IAVDBStockRoot* given) {
   return S_OK;
 }
 
-HRESULT LocatePackage(IAVDBRoot* root, IAVDBStockRoot* stock, LONG packageID, SHORT* unitType, char** unitSubtype,
-                      LONG* mediumNumber) {
+HRESULT LocatePackage(IAVDBRoot* root, IAVDBStockRoot* stock, LONG packageID, SHORT* unitType,
+                      char** unitSubtype, LONG* mediumNumber) {
   CCatalogAid aid;
   return aid.GetLocOfPkg(root, stock, packageID, unitType, unitSubtype, mediumNumber);
 }
 
-HRESULT LocateContent(IAVDBRoot* root, IAVDBStockRoot* stock, LONG packageID, SHORT order, SHORT* unitType,
-                      char** unitSubtype, LONG* mediumNumber) {
+HRESULT LocateContent(IAVDBRoot* root, IAVDBStockRoot* stock, LONG packageID, SHORT order,
+                      SHORT* unitType, char** unitSubtype, LONG* mediumNumber) {
   CCatalogAid aid;
   return aid.GetLocOfCont(root, stock, packageID, order, unitType, unitSubtype, mediumNumber);
 }

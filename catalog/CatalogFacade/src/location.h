@@ -28,17 +28,18 @@ class StockLease {
 
 // The location of a package's medium / of the medium of the content at (package, order),
 // written to the three fields: -1, NULL, -1 when unknown.
-HRESULT LocatePackage(IAVDBRoot* root, IAVDBStockRoot* stock, LONG packageID, SHORT* unitType, char** unitSubtype,
-                      LONG* mediumNumber);
-HRESULT LocateContent(IAVDBRoot* root, IAVDBStockRoot* stock, LONG packageID, SHORT order, SHORT* unitType,
+HRESULT LocatePackage(IAVDBRoot* root, IAVDBStockRoot* stock, LONG packageID, SHORT* unitType,
                       char** unitSubtype, LONG* mediumNumber);
+HRESULT LocateContent(IAVDBRoot* root, IAVDBStockRoot* stock, LONG packageID, SHORT order,
+                      SHORT* unitType, char** unitSubtype, LONG* mediumNumber);
 
 // A record with its location: `get(record)` hands the record out; with `located` its
 // three location fields are then filled by `locate(r, stock)` from the peripheral
 // catalogue leased for the call. A failed look-up lets the record go through `free`
 // and hands out nothing.
 template <typename R, typename Get, typename Locate, typename Free>
-HRESULT RecordWithLocation(R** record, bool located, IAVDBStockRoot* stock, Get&& get, Locate&& locate, Free&& free) {
+HRESULT RecordWithLocation(R** record, bool located, IAVDBStockRoot* stock, Get&& get,
+                           Locate&& locate, Free&& free) {
   if (!record) return E_POINTER;
   *record = nullptr;
   HRESULT hr = get(record);

@@ -3,9 +3,9 @@
 
 #include "artists.h"
 #include "history.h"
-#include "thumbs.h"
 #include "objects.h"
 #include "shortcut.h"
+#include "thumbs.h"
 
 namespace catalogfacade {
 
@@ -27,19 +27,14 @@ const platform::com::ClassEntry kClasses[] = {
     {CLSID_AVDBShortcut, "AVDBShortcut", "AVDBShortcut", &make_factory<Shortcut>},
     {CLSID_AVDBEnumPackage, "AVDBEnumPackage", "AVDBEnumPackage", &make_factory<EnumPackage>},
     {CLSID_AVDBEnumPackage2, "AVDBEnumPackage2", "AVDBEnumPackage2", &make_factory<EnumPackage2>},
-    {CLSID_AVDBEnumContents, "AVDBEnumContents", "AVDBEnumContents",
-     &make_factory<EnumContents>},
-    {CLSID_AVDBEnumArtist, "AVDBEnumArtist", "AVDBEnumArtist",
-     &make_factory<EnumArtist>},
-    {CLSID_AVDBEnumArtkind, "AVDBEnumArtkind", "AVDBEnumArtkind",
-     &make_factory<EnumArtkind>},
-    {CLSID_AVDBEnumArtname, "AVDBEnumArtname", "AVDBEnumArtname",
-     &make_factory<EnumArtname>},
+    {CLSID_AVDBEnumContents, "AVDBEnumContents", "AVDBEnumContents", &make_factory<EnumContents>},
+    {CLSID_AVDBEnumArtist, "AVDBEnumArtist", "AVDBEnumArtist", &make_factory<EnumArtist>},
+    {CLSID_AVDBEnumArtkind, "AVDBEnumArtkind", "AVDBEnumArtkind", &make_factory<EnumArtkind>},
+    {CLSID_AVDBEnumArtname, "AVDBEnumArtname", "AVDBEnumArtname", &make_factory<EnumArtname>},
     {CLSID_AVDBEnumHistory, "AVDBEnumHistory", "AVDBEnumHistory", &make_factory<EnumHistory>},
     {CLSID_AVDBEnumContthumb, "AVDBEnumContthumb", "AVDBEnumContthumb",
      &make_factory<EnumContthumb>},
-    {CLSID_AVDBEnumPkgthumb, "AVDBEnumPkgthumb", "AVDBEnumPkgthumb",
-     &make_factory<EnumPkgthumb>},
+    {CLSID_AVDBEnumPkgthumb, "AVDBEnumPkgthumb", "AVDBEnumPkgthumb", &make_factory<EnumPkgthumb>},
 };
 
 // Objects the server makes of its own classes come from this table.

@@ -13,7 +13,9 @@ class Root final : public ComObject<IAVDBRoot> {
   explicit Root(IUnknown* outer);
   ~Root() override;
 
-  CDaoDatabase* GetDatabase() override { return database_ && database_->IsOpen() ? database_.get() : nullptr; }
+  CDaoDatabase* GetDatabase() override {
+    return database_ && database_->IsOpen() ? database_.get() : nullptr;
+  }
   void* GetImagingHost() override { return host_.get(); }
   HRESULT Open(const char* path, BOOL exclusive, BOOL readOnly) override;
   HRESULT GetDbInfo(AVDBRecordOfDbname** out, LONG mask) override;
@@ -23,7 +25,8 @@ class Root final : public ComObject<IAVDBRoot> {
   HRESULT Rollback() override;
   HRESULT CreatePackage(IAVDBPackage** out) override;
   HRESULT CreateEnumPackage(const char* filter, const char* sort, IAVDBEnumPackage** out) override;
-  HRESULT CreateEnumPackage2(const char* where, const char* orderBy, IAVDBEnumPackage2** out) override;
+  HRESULT CreateEnumPackage2(const char* where, const char* orderBy,
+                             IAVDBEnumPackage2** out) override;
   HRESULT CreateArtkind(IAVDBArtkind** out) override;
   HRESULT CreateEnumArtkind(const char* filter, const char* sort, IAVDBEnumArtkind** out) override;
   HRESULT CreateArtname(IAVDBArtname** out) override;
@@ -60,15 +63,18 @@ class Package final : public ComObject<IAVDBPackage> {
   HRESULT IsDeleted(BOOL* deleted) override;
   HRESULT CreateContents(IAVDBContents** out) override;
   HRESULT CreatePkgURL(IAVDBPkgURL** out) override;
-  HRESULT CreateEnumContents(const char* filter, const char* sort, IAVDBEnumContents** out) override;
+  HRESULT CreateEnumContents(const char* filter, const char* sort,
+                             IAVDBEnumContents** out) override;
   HRESULT CreateHistory(IAVDBHistory** out) override;
   HRESULT CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) override;
   HRESULT CreatePkgthumb(IAVDBPkgthumb** out) override;
-  HRESULT CreateEnumPkgthumb(const char* filter, const char* sort, IAVDBEnumPkgthumb** out) override;
+  HRESULT CreateEnumPkgthumb(const char* filter, const char* sort,
+                             IAVDBEnumPkgthumb** out) override;
   HRESULT MakeThumbnail(const char* imageFile, BOOL replicate) override;
-  HRESULT AddContentsFromNamedPackage(const char* sourcePackageName, SHORT sourceOrder, SHORT position,
-                                      IAVDBContents** out) override;
-  HRESULT AddContentsFrom(LONG sourcePackageID, SHORT sourceOrder, SHORT position, IAVDBContents** out) override;
+  HRESULT AddContentsFromNamedPackage(const char* sourcePackageName, SHORT sourceOrder,
+                                      SHORT position, IAVDBContents** out) override;
+  HRESULT AddContentsFrom(LONG sourcePackageID, SHORT sourceOrder, SHORT position,
+                          IAVDBContents** out) override;
   HRESULT AddContentsById(LONG contentsID, SHORT position, IAVDBContents** out) override;
   HRESULT QueryContents(const char* filter, const char* sort, AVDBRecordOfContents** out, LONG mask,
                         LONG* count) override;
@@ -106,7 +112,9 @@ class PkgURL final : public ComObject<IAVDBPkgURL> {
 
  private:
   void OpenSelection();
-  CDaoDatabase* Db() const { return package_ && package_->GetRoot() ? package_->GetRoot()->GetDatabase() : nullptr; }
+  CDaoDatabase* Db() const {
+    return package_ && package_->GetRoot() ? package_->GetRoot()->GetDatabase() : nullptr;
+  }
 
   std::unique_ptr<CDaoPkgURL> rs_;
   IAVDBPackage* package_ = nullptr;
@@ -131,7 +139,8 @@ class Contents final : public ComObject<IAVDBContents> {
   HRESULT CopyToNamedPackage(const char* packageName, SHORT position) override;
   HRESULT CopyToPackage(LONG packageID, SHORT position) override;
   HRESULT SetRecord(const AVDBRecordOfContents* record, LONG mask) override;
-  HRESULT GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask, IAVDBStockRoot* stock) override;
+  HRESULT GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask,
+                                IAVDBStockRoot* stock) override;
   HRESULT GetRecord(AVDBRecordOfContents** record, LONG mask) override;
   HRESULT FreeRecord(AVDBRecordOfContents** record) override;
   HRESULT IsSelected(BOOL* selected) override;
@@ -141,7 +150,8 @@ class Contents final : public ComObject<IAVDBContents> {
   HRESULT CreateHistory(IAVDBHistory** out) override;
   HRESULT CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) override;
   HRESULT CreateContthumb(IAVDBContthumb** out) override;
-  HRESULT CreateEnumContthumb(const char* filter, const char* sort, IAVDBEnumContthumb** out) override;
+  HRESULT CreateEnumContthumb(const char* filter, const char* sort,
+                              IAVDBEnumContthumb** out) override;
   HRESULT GetBelongingPackages(LONG** packageIDs, LONG* count) override;
   HRESULT FreeBelongingPackages(LONG** packageIDs) override;
 

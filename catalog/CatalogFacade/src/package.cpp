@@ -72,7 +72,9 @@ LONG Package::CreatePackageRow(const char* name) {
 // without it is still a good package: any failure is ignored.
 void Package::GiveDefaultThumbnail(LONG packageID) {
   CString folderName, thumbName, folder, thumb;
-  if (!LoadModuleString(IDS_THUMB_FOLDER, folderName) || !LoadModuleString(IDS_DEFAULT_THUMB, thumbName)) return;
+  if (!LoadModuleString(IDS_THUMB_FOLDER, folderName) ||
+      !LoadModuleString(IDS_DEFAULT_THUMB, thumbName))
+    return;
   CDatabaseSettings settings;
   if (!settings.ReadString(folderName, folder) || !settings.ReadString(thumbName, thumb)) return;
   ComPtr<IAVDBShortcut> shortcut;
@@ -97,7 +99,8 @@ HRESULT Package::SelectByName(const char* name, LONG flags) {
   return Guard([&] {
     const CString idColumn = Str(IDS_PACKAGE_ID), nameColumn = Str(IDS_NAME);
     if (flags & AVDB_SELECT_CREATE) {
-      filter_.Format("%s = %ld", idColumn.c_str(), static_cast<long>(CreatePackageRow(Empty(name) ? nullptr : name)));
+      filter_.Format("%s = %ld", idColumn.c_str(),
+                     static_cast<long>(CreatePackageRow(Empty(name) ? nullptr : name)));
     } else {
       filter_.Format("%s = '%s'", nameColumn.c_str(), jet_quoted(name).c_str());
     }
@@ -119,17 +122,22 @@ HRESULT Package::Delete() {
     // shared contents.
     auto unshared = [&](const char* table) {
       return CString::Formatted(
-          "[contents ID] IN (SELECT [contents ID] FROM [order] WHERE [package ID] = %ld) AND NOT EXISTS (SELECT 1 "
+          "[contents ID] IN (SELECT [contents ID] FROM [order] WHERE [package ID] = %ld) AND NOT "
+          "EXISTS (SELECT 1 "
           "FROM [order] AS o WHERE o.[contents ID] = %s.[contents ID] AND o.[package ID] <> %ld)",
           static_cast<long>(id), table, static_cast<long>(id));
     };
     DeleteThumbnailRows(db, "contthumb", unshared("[contthumb]"));
-    db->Execute(CString::Formatted("DELETE FROM [contents] WHERE %s", unshared("[contents]").c_str()), dbFailOnError);
-    db->Execute(CString::Formatted("DELETE FROM [order] WHERE [package ID] = %ld", static_cast<long>(id)),
-                dbFailOnError);
+    db->Execute(
+        CString::Formatted("DELETE FROM [contents] WHERE %s", unshared("[contents]").c_str()),
+        dbFailOnError);
+    db->Execute(
+        CString::Formatted("DELETE FROM [order] WHERE [package ID] = %ld", static_cast<long>(id)),
+        dbFailOnError);
     DeleteAllURLs(db, id);
     // The package's own picture copies go once the deletion is committed.
-    DeleteThumbnailRows(db, "pkgthumb", CString::Formatted("[package ID] = %ld", static_cast<long>(id)));
+    DeleteThumbnailRows(db, "pkgthumb",
+                        CString::Formatted("[package ID] = %ld", static_cast<long>(id)));
     DeletePackageRow(db, id);
     t.Commit();
     return S_OK;
@@ -207,7 +215,9 @@ HRESULT Package::GetRecord(AVDBRecordOfPackage** record, LONG mask) {
     // On a failure the copier has left nothing allocated in the record.
     return HandOutRecord(
         record, rs_.get(), AVDBRecordOfPackage{},
-        [&](AVDBRecordOfPackage& r) { return CopyPackageRecord(&r, mask & ~AVDB_PKG_OBJECT, *rs_, root_); },
+        [&](AVDBRecordOfPackage& r) {
+          return CopyPackageRecord(&r, mask & ~AVDB_PKG_OBJECT, *rs_, root_);
+        },
         [](AVDBRecordOfPackage* r) { CoTaskMemFree(r); });
   });
 }
@@ -217,7 +227,8 @@ HRESULT Package::GetRecord(AVDBRecordOfPackage** record, LONG mask) {
 // record back and hands out nothing.
 HRESULT Package::GetLocation(AVDBRecordOfPackage** record, LONG mask, IAVDBStockRoot* stock) {
   return RecordWithLocation(
-      record, (mask & AVDB_PKG_LOCATION) != 0, stock, [&](AVDBRecordOfPackage** r) { return GetRecord(r, mask); },
+      record, (mask & AVDB_PKG_LOCATION) != 0, stock,
+      [&](AVDBRecordOfPackage** r) { return GetRecord(r, mask); },
       [&](AVDBRecordOfPackage& r, IAVDBStockRoot* s) {
         return LocatePackage(root_, s, r.packageID, &r.unitType, &r.unitSubtype, &r.mediumNumber);
       },
@@ -228,13 +239,9 @@ HRESULT Package::FreeRecord(AVDBRecordOfPackage** record) {
   return FreeHandedOut(record, FreePackageTexts);
 }
 
-HRESULT Package::IsSelected(BOOL* selected) {
-  return Answer(selected, !filter_.empty());
-}
+HRESULT Package::IsSelected(BOOL* selected) { return Answer(selected, !filter_.empty()); }
 
-HRESULT Package::IsDeleted(BOOL* deleted) {
-  return SelectionDeleted(rs_.get(), deleted);
-}
+HRESULT Package::IsDeleted(BOOL* deleted) { return SelectionDeleted(rs_.get(), deleted); }
 
 HRESULT Package::CreateContents(IAVDBContents** out) {
   return MakeAttached(CLSID_AVDBContents, out, [&](IAVDBContents* c) { return c->Attach(this); });
@@ -243,10 +250,12 @@ HRESULT Package::CreatePkgURL(IAVDBPkgURL** out) {
   return MakeAttached(CLSID_AVDBPkgURL, out, [&](IAVDBPkgURL* u) { return u->Attach(this); });
 }
 HRESULT Package::CreateEnumContents(const char* filter, const char* sort, IAVDBEnumContents** out) {
-  return MakeAttached(CLSID_AVDBEnumContents, out, [&](IAVDBEnumContents* e) { return e->Open(this, filter, sort); });
+  return MakeAttached(CLSID_AVDBEnumContents, out,
+                      [&](IAVDBEnumContents* e) { return e->Open(this, filter, sort); });
 }
 HRESULT Package::CreateHistory(IAVDBHistory** out) {
-  return MakeAttached(CLSID_AVDBHistory, out, [&](IAVDBHistory* h) { return h->Attach(this, nullptr); });
+  return MakeAttached(CLSID_AVDBHistory, out,
+                      [&](IAVDBHistory* h) { return h->Attach(this, nullptr); });
 }
 HRESULT Package::CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) {
   return MakeAttached(CLSID_AVDBEnumHistory, out,
@@ -256,7 +265,8 @@ HRESULT Package::CreatePkgthumb(IAVDBPkgthumb** out) {
   return MakeAttached(CLSID_AVDBPkgthumb, out, [&](IAVDBPkgthumb* t) { return t->Attach(this); });
 }
 HRESULT Package::CreateEnumPkgthumb(const char* filter, const char* sort, IAVDBEnumPkgthumb** out) {
-  return MakeAttached(CLSID_AVDBEnumPkgthumb, out, [&](IAVDBEnumPkgthumb* e) { return e->Open(this, filter, sort); });
+  return MakeAttached(CLSID_AVDBEnumPkgthumb, out,
+                      [&](IAVDBEnumPkgthumb* e) { return e->Open(this, filter, sort); });
 }
 HRESULT Package::MakeThumbnail(const char* imageFile, BOOL replicate) {
   LONG id = -1;
@@ -265,7 +275,8 @@ HRESULT Package::MakeThumbnail(const char* imageFile, BOOL replicate) {
   return MakePackageThumbnail(root_, id, imageFile, replicate);
 }
 
-HRESULT Package::AddContentsFrom(LONG sourcePackageID, SHORT sourceOrder, SHORT position, IAVDBContents** out) {
+HRESULT Package::AddContentsFrom(LONG sourcePackageID, SHORT sourceOrder, SHORT position,
+                                 IAVDBContents** out) {
   if (out) *out = nullptr;
   return Guard([&] {
     CDaoDatabase* db = Db();
@@ -289,8 +300,8 @@ HRESULT Package::AddContentsFrom(LONG sourcePackageID, SHORT sourceOrder, SHORT 
   });
 }
 
-HRESULT Package::AddContentsFromNamedPackage(const char* sourcePackageName, SHORT sourceOrder, SHORT position,
-                                             IAVDBContents** out) {
+HRESULT Package::AddContentsFromNamedPackage(const char* sourcePackageName, SHORT sourceOrder,
+                                             SHORT position, IAVDBContents** out) {
   if (out) *out = nullptr;
   LONG source = -1;
   const HRESULT hr = Guard([&] {
@@ -311,7 +322,8 @@ HRESULT Package::AddContentsById(LONG contentsID, SHORT position, IAVDBContents*
     SHORT sourceOrder = 0;
     {
       CDaoRecordset rs(db);
-      rs.m_strFilter = CString::Formatted("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID));
+      rs.m_strFilter = CString::Formatted("%s = %ld", Str(IDS_CONTENTS_ID).c_str(),
+                                          static_cast<long>(contentsID));
       rs.m_strSort = Str(IDS_PACKAGE_ID) + ", " + Str(IDS_ORDER);
       rs.Open(dbOpenDynaset, Str(IDS_BELONG_SQL), kReadOnly);
       if (rs.IsBOF()) return E_FAIL;
@@ -327,11 +339,13 @@ HRESULT Package::AddContentsById(LONG contentsID, SHORT position, IAVDBContents*
     CopyContentTo(db, sourcePackage, sourceOrder, id, position);
     SetPackageKind(db, id, Str(IDS_MY_SELECT));
     // The new position plays the whole content.
-    db->Execute(CString::Formatted("UPDATE [order] SET [start (sec)] = NULL, [start (fmt-unit)] = NULL, "
-                                   "[length (sec)] = NULL, [length (fmt-unit)] = NULL WHERE [package ID] = %ld AND "
-                                   "[order] = %hd",
-                                   static_cast<long>(id), position),
-                dbFailOnError);
+    db->Execute(
+        CString::Formatted(
+            "UPDATE [order] SET [start (sec)] = NULL, [start (fmt-unit)] = NULL, "
+            "[length (sec)] = NULL, [length (fmt-unit)] = NULL WHERE [package ID] = %ld AND "
+            "[order] = %hd",
+            static_cast<long>(id), position),
+        dbFailOnError);
     RecomputePackageLength(db, id);
     ComPtr<IAVDBContents> object;
     if (out) {
@@ -344,20 +358,23 @@ HRESULT Package::AddContentsById(LONG contentsID, SHORT position, IAVDBContents*
   });
 }
 
-HRESULT Package::QueryContents(const char* filter, const char* sort, AVDBRecordOfContents** out, LONG mask,
-                               LONG* count) {
+HRESULT Package::QueryContents(const char* filter, const char* sort, AVDBRecordOfContents** out,
+                               LONG mask, LONG* count) {
   return QueryRecords(
       out, count,
       [&] {
         const CString column = Str(IDS_PACKAGE_ID);
         const LONG id = SelectedId();
         auto rs = std::make_unique<CDaoContents>(Db());
-        rs->m_strFilter = WithFilter(CString::Formatted("%s = %ld", column.c_str(), static_cast<long>(id)), filter);
+        rs->m_strFilter = WithFilter(
+            CString::Formatted("%s = %ld", column.c_str(), static_cast<long>(id)), filter);
         rs->m_strSort = sort ? sort : "";
         rs->Open(dbOpenSnapshot, nullptr, kReadOnly);
         return rs;
       },
-      [&](AVDBRecordOfContents* r, CDaoContents& rs) { return CopyContentsRecord(r, mask, rs, this); },
+      [&](AVDBRecordOfContents* r, CDaoContents& rs) {
+        return CopyContentsRecord(r, mask, rs, this);
+      },
       [](AVDBRecordOfContents* r) {
         FreeContentsTexts(r);
         if (r->contents) r->contents->Release();
@@ -417,8 +434,8 @@ HRESULT PkgURL::SelectByOrder(LONG order, LONG flags) {
       order = position;
     }
     CString filter;
-    filter.Format("%s = %ld AND %s = %ld", idColumn.c_str(), static_cast<long>(id), orderColumn.c_str(),
-                  static_cast<long>(order));
+    filter.Format("%s = %ld AND %s = %ld", idColumn.c_str(), static_cast<long>(id),
+                  orderColumn.c_str(), static_cast<long>(order));
     outer.Commit();
     filter_ = filter;
     sort_.clear();
@@ -427,13 +444,9 @@ HRESULT PkgURL::SelectByOrder(LONG order, LONG flags) {
   });
 }
 
-HRESULT PkgURL::IsSelected(BOOL* selected) {
-  return Answer(selected, !filter_.empty());
-}
+HRESULT PkgURL::IsSelected(BOOL* selected) { return Answer(selected, !filter_.empty()); }
 
-HRESULT PkgURL::IsDeleted(BOOL* deleted) {
-  return SelectionDeleted(rs_.get(), deleted);
-}
+HRESULT PkgURL::IsDeleted(BOOL* deleted) { return SelectionDeleted(rs_.get(), deleted); }
 
 HRESULT PkgURL::SetRecord(const AVDBRecordOfPkgURL* record, LONG mask) {
   if (!record) return E_POINTER;

@@ -24,7 +24,8 @@ namespace {
 // The thumbnail folder setting; empty when it is not set.
 CString ThumbFolder() {
   CString name, folder;
-  if (!LoadModuleString(IDS_THUMB_FOLDER, name) || !CDatabaseSettings().ReadString(name, folder)) return "";
+  if (!LoadModuleString(IDS_THUMB_FOLDER, name) || !CDatabaseSettings().ReadString(name, folder))
+    return "";
   return folder;
 }
 
@@ -61,7 +62,8 @@ bool Named(CDaoDatabase* db, const std::string& file) {
 void DeleteIfUnnamed(CDaoDatabase* db, const std::string& file) {
   bool unnamed = false;
   // When in doubt the file stays.
-  platform::quietly("looking for a picture's rows", [&] { unnamed = InThumbFolder(file.c_str()) && !Named(db, file); });
+  platform::quietly("looking for a picture's rows",
+                    [&] { unnamed = InThumbFolder(file.c_str()) && !Named(db, file); });
   if (!unnamed) return;
   std::error_code ec;
   if (const auto native = platform::path::to_native(file)) fs::remove(*native, ec);
@@ -130,7 +132,8 @@ void CopyThumbnails(CDaoDatabase* db, const Thumbs& t, LONG from, LONG to) {
       const CString old = row[filename].as_text();
       const CString name = MakeCopyFileName(folder, old, to, t.letter);
       row[filename] = platform::dao::Value::text(name);
-      const auto source = platform::path::to_native(old.c_str()), target = platform::path::to_native(name.c_str());
+      const auto source = platform::path::to_native(old.c_str()),
+                 target = platform::path::to_native(name.c_str());
       std::error_code ec;
       if (!name.empty() && source && target &&
           fs::copy_file(*source, *target, fs::copy_options::overwrite_existing, ec))
@@ -182,7 +185,8 @@ CString MakeCopyFileName(const CString& folder, const CString& oldName, LONG own
   char first = 0, second = 0;
   long id = 0;
   int width = 0, height = 0, bits = 0;
-  if (std::sscanf(oldName.c_str() + at, pattern.c_str(), &first, &second, &id, &width, &height, &bits) != 6)
+  if (std::sscanf(oldName.c_str() + at, pattern.c_str(), &first, &second, &id, &width, &height,
+                  &bits) != 6)
     return "";
   // The name stays directly inside the folder.
   if (second == '\\' || second == '/') return "";
@@ -191,8 +195,12 @@ CString MakeCopyFileName(const CString& folder, const CString& oldName, LONG own
   return platform::path::join(folder.c_str(), name.c_str());
 }
 
-void CopyContentThumbnails(CDaoDatabase* db, LONG from, LONG to) { CopyThumbnails(db, kContentThumbs, from, to); }
-void CopyPackageThumbnails(CDaoDatabase* db, LONG from, LONG to) { CopyThumbnails(db, kPackageThumbs, from, to); }
+void CopyContentThumbnails(CDaoDatabase* db, LONG from, LONG to) {
+  CopyThumbnails(db, kContentThumbs, from, to);
+}
+void CopyPackageThumbnails(CDaoDatabase* db, LONG from, LONG to) {
+  CopyThumbnails(db, kPackageThumbs, from, to);
+}
 
 void DeleteThumbnailRows(CDaoDatabase* db, const char* table, const CString& where) {
   std::vector<std::string> files;
@@ -200,7 +208,8 @@ void DeleteThumbnailRows(CDaoDatabase* db, const char* table, const CString& whe
     CDaoRecordset rs(db);
     const CloseOnExit c{rs};
     rs.Open(dbOpenSnapshot,
-            CString::Formatted("SELECT [filename] FROM [%s] WHERE (%s) AND [replicated] <> 0", table, where.c_str()),
+            CString::Formatted("SELECT [filename] FROM [%s] WHERE (%s) AND [replicated] <> 0",
+                               table, where.c_str()),
             dbReadOnly);
     for (; !rs.IsEOF(); rs.MoveNext()) files.push_back(rs.GetValue(0).as_text());
   }

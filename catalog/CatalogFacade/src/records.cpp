@@ -19,18 +19,20 @@ void FreeText(char*& field) {
 }  // namespace
 
 void FreePackageTexts(AVDBRecordOfPackage* r) {
-  for (char** t : {&r->name, &r->kind, &r->code, &r->creator, &r->memo, &r->unitSubtype, &r->reftitle, &r->refurl})
-    FreeText(*t);
-}
-
-void FreeContentsTexts(AVDBRecordOfContents* r) {
-  for (char** t : {&r->name, &r->format, &r->resolution, &r->mediumKey, &r->location, &r->memo, &r->unitSubtype,
+  for (char** t : {&r->name, &r->kind, &r->code, &r->creator, &r->memo, &r->unitSubtype,
                    &r->reftitle, &r->refurl})
     FreeText(*t);
 }
 
+void FreeContentsTexts(AVDBRecordOfContents* r) {
+  for (char** t : {&r->name, &r->format, &r->resolution, &r->mediumKey, &r->location, &r->memo,
+                   &r->unitSubtype, &r->reftitle, &r->refurl})
+    FreeText(*t);
+}
+
 HRESULT CopyPackageRecord(AVDBRecordOfPackage* r, LONG mask, CDaoPackage& rs, IAVDBRoot* root) {
-  r->name = r->kind = r->code = r->creator = r->memo = r->unitSubtype = r->reftitle = r->refurl = nullptr;
+  r->name = r->kind = r->code = r->creator = r->memo = r->unitSubtype = r->reftitle = r->refurl =
+      nullptr;
   r->package = nullptr;
   r->unitType = -1;
   r->mediumNumber = -1;
@@ -42,8 +44,10 @@ HRESULT CopyPackageRecord(AVDBRecordOfPackage* r, LONG mask, CDaoPackage& rs, IA
   if (mask & AVDB_PKG_PACKAGEID) r->packageID = rs.m_packageID;
   if (mask & AVDB_PKG_NAME) ok = CopyText(r->name, rs.m_name) && ok;
   if (mask & AVDB_PKG_KIND) ok = CopyText(r->kind, rs.m_kind) && ok;
-  if (mask & AVDB_PKG_LENGTHSEC) r->lengthSec = rs.IsFieldNull(&rs.m_lengthSec) ? -1.0 : rs.m_lengthSec;
-  if (mask & AVDB_PKG_LENGTHFMTUNIT) r->lengthFmtUnit = rs.IsFieldNull(&rs.m_lengthFmt) ? -1 : rs.m_lengthFmt;
+  if (mask & AVDB_PKG_LENGTHSEC)
+    r->lengthSec = rs.IsFieldNull(&rs.m_lengthSec) ? -1.0 : rs.m_lengthSec;
+  if (mask & AVDB_PKG_LENGTHFMTUNIT)
+    r->lengthFmtUnit = rs.IsFieldNull(&rs.m_lengthFmt) ? -1 : rs.m_lengthFmt;
   if (mask & AVDB_PKG_CODE) nullable(r->code, rs.m_code);
   if (mask & AVDB_PKG_CREATOR) nullable(r->creator, rs.m_creator);
   if (mask & AVDB_PKG_CREATIONDATE) r->creationDate = rs.m_creationDate;
@@ -68,7 +72,8 @@ HRESULT CopyPackageRecord(AVDBRecordOfPackage* r, LONG mask, CDaoPackage& rs, IA
   return hr;
 }
 
-HRESULT CopyContentsRecord(AVDBRecordOfContents* r, LONG mask, CDaoContents& rs, IAVDBPackage* package) {
+HRESULT CopyContentsRecord(AVDBRecordOfContents* r, LONG mask, CDaoContents& rs,
+                           IAVDBPackage* package) {
   r->name = r->format = r->resolution = r->mediumKey = r->location = r->memo = nullptr;
   r->unitSubtype = r->reftitle = r->refurl = nullptr;
   r->contents = nullptr;

@@ -9,9 +9,9 @@
 #include <map>
 #include <tuple>
 
+#include <catalog/packagemodel.h>
 #include <identify/DiscSense.h>
 #include <lookup/AlbumData.h>
-#include <catalog/packagemodel.h>
 #include <platform/text.h>
 
 #include "artists.h"
@@ -34,7 +34,9 @@ constexpr size_t kAlbumTitleLimit = 64;
 constexpr size_t kTrackTitleLimit = 128;
 constexpr size_t kLinkLimit = 200;
 
-CString Cut(const CString& text, size_t limit) { return CString(platform::text::cut_cp932(text, limit)); }
+CString Cut(const CString& text, size_t limit) {
+  return CString(platform::text::cut_cp932(text, limit));
+}
 
 // A path without its drive: everything after the first ':' and the separators that
 // follow it ("D:\Track01.cda" gives "Track01.cda"); a path without a drive stays whole.
@@ -84,7 +86,8 @@ void UpdateRecords(CDaoDatabase* db, const std::vector<Entry>& entries) {
   std::map<std::tuple<std::string, std::string, bool>, LONG> ids;
   for (const Entry& e : entries) {
     CDaoContentsTable rs(db);
-    rs.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(e.contentsID));
+    rs.m_strFilter.Format("%s = %ld", Str(IDS_CONTENTS_ID).c_str(),
+                          static_cast<long>(e.contentsID));
     rs.Open(dbOpenDynaset, nullptr, kUpdate);
     const CloseOnExit closing{rs};
     if (rs.IsBOF()) throw_hresult(E_FAIL);
@@ -113,10 +116,12 @@ void UpdateRecords(CDaoDatabase* db, const std::vector<Entry>& entries) {
         t.resolution = e.resolution;
         t.nullResolution = false;
       }
-      const auto key = std::make_tuple(std::string(t.format), std::string(t.resolution), t.nullResolution);
+      const auto key =
+          std::make_tuple(std::string(t.format), std::string(t.resolution), t.nullResolution);
       auto found = ids.find(key);
       if (found == ids.end())
-        found = ids.emplace(key, FindOrAddFormat(db, t.format, t.nullResolution ? nullptr : t.resolution.c_str()))
+        found = ids.emplace(key, FindOrAddFormat(db, t.format,
+                                                 t.nullResolution ? nullptr : t.resolution.c_str()))
                     .first;
       formatID = found->second;
     }
@@ -129,8 +134,10 @@ void UpdateRecords(CDaoDatabase* db, const std::vector<Entry>& entries) {
     if (e.mask & AVDB_CONT_LOCPREFIX) rs.m_locprefix = e.locprefix;
     if (e.mask & AVDB_CONT_LOCATION) rs.m_location = e.location;
     if (e.mask & AVDB_CONT_MEMO) {
-      if (e.memo.empty()) rs.SetFieldNull(&rs.m_memo);
-      else rs.m_memo = e.memo;
+      if (e.memo.empty())
+        rs.SetFieldNull(&rs.m_memo);
+      else
+        rs.m_memo = e.memo;
     }
     rs.m_modificationDate = Now();
     rs.Update();
@@ -151,33 +158,26 @@ void UpdateRecords(CDaoDatabase* db, const std::vector<Entry>& entries) {
 bool PackageKindOf(int kind, CString& text) {
   switch (kind) {
     case 16:
-    case 17:
-      return LoadModuleString(IDS_VIDEO_CD, text);
+    case 17: return LoadModuleString(IDS_VIDEO_CD, text);
     case 32:
-    case 33:
-      return LoadModuleString(IDS_CD_AUDIO, text);
-    default:
-      return false;
+    case 33: return LoadModuleString(IDS_CD_AUDIO, text);
+    default: return false;
   }
 }
 
 // The format text of the tracks of a disc kind (empty: none).
 CString TrackFormatOf(int kind) {
   // Every format text must be there, whatever the kind.
-  const CString cd = Str(IDS_CD_AUDIO), vcd = Str(IDS_VIDEO_CD), dvdv = Str(IDS_DVD_VIDEO), dvda = Str(IDS_DVD_AUDIO);
+  const CString cd = Str(IDS_CD_AUDIO), vcd = Str(IDS_VIDEO_CD), dvdv = Str(IDS_DVD_VIDEO),
+                dvda = Str(IDS_DVD_AUDIO);
   switch (kind) {
     case 16:
-    case 17:
-      return vcd;
+    case 17: return vcd;
     case 32:
-    case 33:
-      return cd;
-    case 256:
-      return dvdv;
-    case 512:
-      return dvda;
-    default:
-      return CString();
+    case 33: return cd;
+    case 256: return dvdv;
+    case 512: return dvda;
+    default: return CString();
   }
 }
 
@@ -209,7 +209,8 @@ Entry TrackEntry(const CDiscSense& disc, int i, const CString& format, const CSt
   }
   // Packed length: minutes in bits 8-15, seconds 16-23, frames (75 a second) 24-31.
   const unsigned long packed = disc.TrackLength(i);
-  const unsigned minutes = (packed >> 8) & 0xFF, seconds = (packed >> 16) & 0xFF, frames = (packed >> 24) & 0xFF;
+  const unsigned minutes = (packed >> 8) & 0xFF, seconds = (packed >> 16) & 0xFF,
+                 frames = (packed >> 24) & 0xFF;
   e.lengthRSec = minutes * 60.0 + seconds + frames * (1.0 / 75.0);
   e.lengthRFmtUnit = static_cast<LONG>(minutes * 4500 + seconds * 75 + frames);
   e.mask |= AVDB_CONT_LENGTHRSEC | AVDB_CONT_LENGTHRFMTUNIT;
@@ -254,7 +255,8 @@ void AddTracks(IAVDBRoot* root, IAVDBPackage* p, const CDiscSense& disc, const C
     if (!artist.empty()) {
       if (kindID < 0) kindID = FindOrAddArtistKind(db, artistKind);
       auto known = artists.find(artist);
-      if (known == artists.end()) known = artists.emplace(artist, FindOrAddArtistName(db, artist)).first;
+      if (known == artists.end())
+        known = artists.emplace(artist, FindOrAddArtistName(db, artist)).first;
       InsertArtistLink(db, e.contentsID, kindID, known->second);
     }
     entries.push_back(std::move(e));
@@ -285,15 +287,17 @@ HRESULT RegisterNewPackage(IAVDBRoot* root, LONG* packageID, Fill&& fill) {
 }
 
 // The disc's name, kind, creator, tracks and jacket on the new package.
-void DescribeDisc(IAVDBRoot* root, IAVDBPackage* p, const CDiscSense& disc, const CString& kind, const CString& key,
-                  size_t creatorLimit, const std::vector<CString>& titles = {}) {
+void DescribeDisc(IAVDBRoot* root, IAVDBPackage* p, const CDiscSense& disc, const CString& kind,
+                  const CString& key, size_t creatorLimit,
+                  const std::vector<CString>& titles = {}) {
   // A disc without a title keeps the package's default name.
   const CString title = disc.Title();
   if (!title.empty()) SetPackageText(p, AVDB_PKG_NAME, title, false);
   SetPackageText(p, AVDB_PKG_KIND, kind, true);
   // A disc without an artist leaves the creator unset.
   const CString artist = disc.Artist();
-  if (!artist.empty()) SetPackageText(p, AVDB_PKG_CREATOR, creatorLimit ? Cut(artist, creatorLimit) : artist, false);
+  if (!artist.empty())
+    SetPackageText(p, AVDB_PKG_CREATOR, creatorLimit ? Cut(artist, creatorLimit) : artist, false);
   AddTracks(root, p, disc, key, titles);
   // The jacket becomes the package's own master picture; a jacket that cannot be read
   // leaves the default one.
@@ -319,7 +323,8 @@ int AlbumDisc(const CAlbumData& album) {
 // position n (an empty title leaves the disc's).
 std::vector<CString> AlbumTitles(const CAlbumData& album, const CDiscSense& disc) {
   const int d = AlbumDisc(album);
-  const int m = std::min({static_cast<int>(album.m_songCount[d]), disc.Tracks(), CAlbumData::kSongs - 1});
+  const int m =
+      std::min({static_cast<int>(album.m_songCount[d]), disc.Tracks(), CAlbumData::kSongs - 1});
   std::vector<CString> titles;
   for (int n = 1; n <= m; ++n) {
     const CString& title = album.m_songs[d][n];
@@ -331,8 +336,10 @@ std::vector<CString> AlbumTitles(const CAlbumData& album, const CDiscSense& disc
 // The album's name, creator and links on the new package (its track titles name the
 // tracks as they are registered).
 void OverlayAlbum(IAVDBPackage* p, const CAlbumData& album) {
-  if (!album.m_albumTitle.empty()) SetPackageText(p, AVDB_PKG_NAME, Cut(album.m_albumTitle, kAlbumTitleLimit), false);
-  if (!album.m_albumArtist.empty()) SetPackageText(p, AVDB_PKG_CREATOR, Cut(album.m_albumArtist, kCreatorLimit), false);
+  if (!album.m_albumTitle.empty())
+    SetPackageText(p, AVDB_PKG_NAME, Cut(album.m_albumTitle, kAlbumTitleLimit), false);
+  if (!album.m_albumArtist.empty())
+    SetPackageText(p, AVDB_PKG_CREATOR, Cut(album.m_albumArtist, kCreatorLimit), false);
 
   // Links 1..n: an empty title shows the address; a link with neither is skipped.
   const int links = std::min(static_cast<int>(album.m_linkIndex), CAlbumData::kLinks - 1);
@@ -396,8 +403,7 @@ Entry ItemEntry(CPackageModel& model, LONG k) {
       if (!model.GetItemDiscTrack(k, &first, &second, &track)) throw_hresult(E_FAIL);
       e.location.Format("Track%02ld.cda", static_cast<long>(track));
       break;
-    default:
-      break;
+    default: break;
   }
   e.locprefix = 1;
   e.mask |= AVDB_CONT_LOCPREFIX;
@@ -452,8 +458,9 @@ HRESULT Shortcut::RegisterDisc(CDiscSense* disc, LONG* packageID) {
   CString kind, key;
   const HRESULT hr = Guard([&] { return CheckDisc(*disc, kind, key); });
   if (FAILED(hr)) return hr;
-  return RegisterNewPackage(root_, packageID,
-                            [&](IAVDBPackage* p) { DescribeDisc(root_, p, *disc, kind, key, kCreatorLimit); });
+  return RegisterNewPackage(root_, packageID, [&](IAVDBPackage* p) {
+    DescribeDisc(root_, p, *disc, kind, key, kCreatorLimit);
+  });
 }
 
 HRESULT Shortcut::RegisterDiscWithAlbum(CAlbumData* album, CDiscSense* disc, LONG* packageID) {

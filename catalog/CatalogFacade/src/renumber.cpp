@@ -10,10 +10,11 @@ void COrderRenumberList::Add(SHORT oldPosition, LONG proposed) {
 }
 
 int COrderRenumberList::SortAndNumber() {
-  std::stable_sort(entries_.begin(), entries_.end(), [](const RenumberEntry& a, const RenumberEntry& b) {
-    if (a.newPosition != b.newPosition) return a.newPosition < b.newPosition;
-    return a.oldPosition < b.oldPosition;
-  });
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const RenumberEntry& a, const RenumberEntry& b) {
+                     if (a.newPosition != b.newPosition) return a.newPosition < b.newPosition;
+                     return a.oldPosition < b.oldPosition;
+                   });
   for (size_t i = 0; i < entries_.size(); ++i) entries_[i].newPosition = static_cast<LONG>(i + 1);
   return static_cast<int>(entries_.size());
 }
@@ -24,8 +25,9 @@ std::vector<std::pair<SHORT, SHORT>> COrderRenumberList::BuildMoves() {
   COrderPairStack waiting;
   for (RenumberEntry& q : entries_) {
     if (static_cast<LONG>(q.oldPosition) == q.newPosition) continue;
-    const bool held = std::any_of(entries_.begin(), entries_.end(),
-                                  [&](const RenumberEntry& e) { return e.currentPosition == q.newPosition; });
+    const bool held = std::any_of(entries_.begin(), entries_.end(), [&](const RenumberEntry& e) {
+      return e.currentPosition == q.newPosition;
+    });
     if (held) {
       waiting.Push(q.oldPosition, static_cast<SHORT>(q.newPosition));
     } else {

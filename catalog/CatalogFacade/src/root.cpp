@@ -54,10 +54,12 @@ HRESULT Root::GetDbInfo(AVDBRecordOfDbname** out, LONG mask) {
     CDaoDbnameTable rs(GetDatabase());
     rs.Open(dbOpenDynaset, nullptr, dbReadOnly);
     HRESULT result = S_OK;
-    if (rs.IsBOF()) result = kNoCurrentRecord;
+    if (rs.IsBOF())
+      result = kNoCurrentRecord;
     else {
       if (mask & 0x1) record->version = rs.m_version;
-      if ((mask & 0x2) && !(record->name = platform::com::task_strdup(rs.m_name))) result = E_OUTOFMEMORY;
+      if ((mask & 0x2) && !(record->name = platform::com::task_strdup(rs.m_name)))
+        result = E_OUTOFMEMORY;
     }
     rs.Close();
     return result;
@@ -111,7 +113,8 @@ HRESULT Root::CreatePackage(IAVDBPackage** out) {
 }
 
 HRESULT Root::CreateEnumPackage(const char* filter, const char* sort, IAVDBEnumPackage** out) {
-  return MakeAttached(CLSID_AVDBEnumPackage, out, [&](IAVDBEnumPackage* e) { return e->Open(this, filter, sort); });
+  return MakeAttached(CLSID_AVDBEnumPackage, out,
+                      [&](IAVDBEnumPackage* e) { return e->Open(this, filter, sort); });
 }
 
 HRESULT Root::CreateEnumPackage2(const char* where, const char* orderBy, IAVDBEnumPackage2** out) {
@@ -123,20 +126,22 @@ HRESULT Root::CreateArtkind(IAVDBArtkind** out) {
   return MakeAttached(CLSID_AVDBArtkind, out, [&](IAVDBArtkind* k) { return k->Attach(this); });
 }
 HRESULT Root::CreateEnumArtkind(const char* filter, const char* sort, IAVDBEnumArtkind** out) {
-  return MakeAttached(CLSID_AVDBEnumArtkind, out, [&](IAVDBEnumArtkind* e) { return e->Open(this, filter, sort); });
+  return MakeAttached(CLSID_AVDBEnumArtkind, out,
+                      [&](IAVDBEnumArtkind* e) { return e->Open(this, filter, sort); });
 }
 HRESULT Root::CreateArtname(IAVDBArtname** out) {
   return MakeAttached(CLSID_AVDBArtname, out, [&](IAVDBArtname* n) { return n->Attach(this); });
 }
 HRESULT Root::CreateEnumArtname(const char* filter, const char* sort, IAVDBEnumArtname** out) {
-  return MakeAttached(CLSID_AVDBEnumArtname, out, [&](IAVDBEnumArtname* e) { return e->Open(this, filter, sort); });
+  return MakeAttached(CLSID_AVDBEnumArtname, out,
+                      [&](IAVDBEnumArtname* e) { return e->Open(this, filter, sort); });
 }
 HRESULT Root::CreateShortcut(IAVDBShortcut** out) {
   return MakeAttached(CLSID_AVDBShortcut, out, [&](IAVDBShortcut* s) { return s->Attach(this); });
 }
 
-HRESULT Root::QueryPackages(const char* filter, const char* sort, AVDBRecordOfPackage** out, LONG mask,
-                            LONG* count) {
+HRESULT Root::QueryPackages(const char* filter, const char* sort, AVDBRecordOfPackage** out,
+                            LONG mask, LONG* count) {
   return QueryRecords(
       out, count,
       [&] {

@@ -4,9 +4,9 @@
 #include <map>
 #include <vector>
 
+#include <platform/text.h>
 #include "facade.h"
 #include "renumber.h"
-#include <platform/text.h>
 
 namespace catalogfacade {
 
@@ -22,8 +22,8 @@ void CloseQuietly(CDaoRecordset* rs) {
   });
 }
 
-void ReopenSelection(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter, const CString& sort, int options,
-                     const char* source) {
+void ReopenSelection(CDaoRecordset& rs, CDaoDatabase* db, const CString& filter,
+                     const CString& sort, int options, const char* source) {
   CloseQuietly(&rs);
   if (db) rs.m_pDatabase = db;
   rs.m_strFilter = filter;
@@ -39,17 +39,12 @@ COleDateTime Now() { return COleDateTime::GetCurrentTime(); }
 
 void SetValue(CDaoRecordset& rs, int index, const platform::dao::Value& value) {
   switch (value.kind) {
-    case platform::dao::Value::Kind::kNull:
-      rs.SetFieldValueNull(index);
-      break;
+    case platform::dao::Value::Kind::kNull: rs.SetFieldValueNull(index); break;
     case platform::dao::Value::Kind::kInteger:
       rs.SetFieldValue(index, COleVariant(static_cast<LONG>(value.i)));
       break;
-    case platform::dao::Value::Kind::kReal:
-      rs.SetFieldValue(index, COleVariant(value.d));
-      break;
-    default:
-      rs.SetFieldValue(index, value.s.c_str());
+    case platform::dao::Value::Kind::kReal: rs.SetFieldValue(index, COleVariant(value.d)); break;
+    default: rs.SetFieldValue(index, value.s.c_str());
   }
 }
 
@@ -102,8 +97,8 @@ void Transaction::Commit() {
 
 namespace {
 
-void Open(CDaoRecordset& rs, const CString& filter, const CString& sort, int options, int type = dbOpenDynaset,
-          const char* sql = nullptr) {
+void Open(CDaoRecordset& rs, const CString& filter, const CString& sort, int options,
+          int type = dbOpenDynaset, const char* sql = nullptr) {
   if (rs.IsOpen()) throw_hresult(E_FAIL);
   rs.m_strFilter = filter;
   rs.m_strSort = sort;
@@ -115,11 +110,13 @@ LONG CounterOf(CDaoRecordset& rs, const char* column) {
   return v.lVal;
 }
 
-CString Eq(UINT column, LONG value) { return CString::Formatted("%s = %ld", Str(column).c_str(), static_cast<long>(value)); }
+CString Eq(UINT column, LONG value) {
+  return CString::Formatted("%s = %ld", Str(column).c_str(), static_cast<long>(value));
+}
 
 CString AtPosition(LONG packageID, SHORT position) {
-  return CString::Formatted("(%s = %ld) AND (%s = %hd)", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID),
-                            Str(IDS_ORDER).c_str(), position);
+  return CString::Formatted("(%s = %ld) AND (%s = %hd)", Str(IDS_PACKAGE_ID).c_str(),
+                            static_cast<long>(packageID), Str(IDS_ORDER).c_str(), position);
 }
 
 }  // namespace
@@ -130,7 +127,8 @@ LONG FindOrAddPkgkind(CDaoDatabase* db, const char* kind, int mode) {
   CDaoPkgkindTable rs(db);
   const CloseOnExit c{rs};
   Open(rs, "", "", kUpdate);
-  const CString criteria = CString::Formatted("%s = '%s'", Str(IDS_KIND).c_str(), jet_quoted(kind).c_str());
+  const CString criteria =
+      CString::Formatted("%s = '%s'", Str(IDS_KIND).c_str(), jet_quoted(kind).c_str());
   if (!rs.IsBOF() && rs.FindFirst(criteria)) return rs.m_packageKindID;
   if (mode != 1) throw_hresult(E_FAIL);
   rs.AddNew();
@@ -145,7 +143,8 @@ LONG FindOrAddPackage(CDaoDatabase* db, const char* name, int mode) {
   {
     CDaoPackageTable rs(db);
     const CloseOnExit c{rs};
-    Open(rs, CString::Formatted("%s = '%s'", Str(IDS_NAME).c_str(), jet_quoted(name).c_str()), "", kReadOnly);
+    Open(rs, CString::Formatted("%s = '%s'", Str(IDS_NAME).c_str(), jet_quoted(name).c_str()), "",
+         kReadOnly);
     if (!rs.IsBOF()) return rs.m_packageID;
   }
   if (mode != 1) throw_hresult(E_FAIL);
@@ -161,10 +160,13 @@ LONG FindOrAddPackage(CDaoDatabase* db, const char* name, int mode) {
   return id;
 }
 
-CString MakeDefaultPackageName(CDaoDatabase* db) { return MakeDefaultName(db, IDS_DEFAULT_PACKAGE, schema::package::kTable.name, schema::package::name.name); }
+CString MakeDefaultPackageName(CDaoDatabase* db) {
+  return MakeDefaultName(db, IDS_DEFAULT_PACKAGE, schema::package::kTable.name,
+                         schema::package::name.name);
+}
 
-std::vector<CString> MakeDefaultNames(CDaoDatabase* db, UINT patternID, const char* table, const char* column,
-                                      size_t count) {
+std::vector<CString> MakeDefaultNames(CDaoDatabase* db, UINT patternID, const char* table,
+                                      const char* column, size_t count) {
   CString pattern;
   if (!LoadModuleString(patternID, pattern)) return {};
   // Names of the pattern's form, read once: the lowest numbers no row uses.
@@ -178,16 +180,18 @@ std::vector<CString> MakeDefaultNames(CDaoDatabase* db, UINT patternID, const ch
     const CloseOnExit c{rs};
     const std::string like = jet_quoted(prefix.c_str());
     Open(rs, "", "", kReadOnly, dbOpenSnapshot,
-         ("SELECT " + std::string(column) + " FROM " + std::string(table) + " WHERE " + column + " >= '" + like +
-          "' AND " + column + " < '" + like + "~~~~'")
+         ("SELECT " + std::string(column) + " FROM " + std::string(table) + " WHERE " + column +
+          " >= '" + like + "' AND " + column + " < '" + like + "~~~~'")
              .c_str());
     for (; !rs.IsEOF(); rs.MoveNext()) {
       const std::string n = rs.GetValue(0).as_text();
-      if (n.size() <= prefix.size() + suffix.size() || !platform::text::equal_nocase(n.substr(0, prefix.size()), prefix))
+      if (n.size() <= prefix.size() + suffix.size() ||
+          !platform::text::equal_nocase(n.substr(0, prefix.size()), prefix))
         continue;
       const std::string digits = n.substr(prefix.size(), n.size() - prefix.size() - suffix.size());
-      if (!platform::text::equal_nocase(n.substr(n.size() - suffix.size()), suffix) || digits.empty() || digits[0] == '0' ||
-          digits.size() > 10 || !std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; }))
+      if (!platform::text::equal_nocase(n.substr(n.size() - suffix.size()), suffix) ||
+          digits.empty() || digits[0] == '0' || digits.size() > 10 ||
+          !std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; }))
         continue;
       used.push_back(std::stoul(digits));
     }
@@ -230,8 +234,9 @@ LONG DuplicatePackage(CDaoDatabase* db, LONG packageID) {
     platform::dao::Value value;
   };
   std::vector<Field> copy;
-  for (const char* column : {"[package kind ID]", "[length (sec)]", "[length (fmt-unit)]", "[code]", "[creator]",
-                             "[creation date&time]", "[memo]", "[reftitle]", "[refurl]"})
+  for (const char* column :
+       {"[package kind ID]", "[length (sec)]", "[length (fmt-unit)]", "[code]", "[creator]",
+        "[creation date&time]", "[memo]", "[reftitle]", "[refurl]"})
     copy.push_back({column, rs.GetValue(rs.FieldIndex(column))});
   rs.AddNew();
   for (const Field& f : copy)
@@ -243,7 +248,8 @@ LONG DuplicatePackage(CDaoDatabase* db, LONG packageID) {
   return id;
 }
 
-static void EditPackage(CDaoDatabase* db, LONG packageID, const std::function<void(CDaoPackageTable&)>& change) {
+static void EditPackage(CDaoDatabase* db, LONG packageID,
+                        const std::function<void(CDaoPackageTable&)>& change) {
   CDaoPackageTable rs(db);
   const CloseOnExit c{rs};
   Open(rs, Eq(IDS_PACKAGE_ID, packageID), "", kUpdate);
@@ -274,7 +280,8 @@ void SumLengths(CDaoDatabase* db, LONG packageID, double& seconds, LONG& units) 
   CDaoRecordset rs(db);
   const CloseOnExit c{rs};
   const CString sql = CString::Formatted(
-      "SELECT o.[contents ID], o.[length (sec)], o.[length (fmt-unit)], o.[start (sec)], o.[start (fmt-unit)], "
+      "SELECT o.[contents ID], o.[length (sec)], o.[length (fmt-unit)], o.[start (sec)], o.[start "
+      "(fmt-unit)], "
       "c.[contents ID] AS found, c.[length (sec)] AS csec, c.[length (fmt-unit)] AS cunits "
       "FROM [order] AS o LEFT JOIN [contents] AS c ON c.[contents ID] = o.[contents ID] "
       "WHERE o.[package ID] = %ld",
@@ -287,18 +294,21 @@ void SumLengths(CDaoDatabase* db, LONG packageID, double& seconds, LONG& units) 
     double contentSec = 0.0;
     int64_t contentUnits = 0;
     if (!rs.GetValue(0).is_null()) {
-      if (rs.GetValue(5).is_null()) throw_hresult(kNoCurrentRecord);  // a position names a missing content
+      if (rs.GetValue(5).is_null())
+        throw_hresult(kNoCurrentRecord);  // a position names a missing content
       contentSec = rs.GetValue(6).as_real();
       contentUnits = rs.GetValue(7).as_integer();
     }
     // A start behind the content's end plays nothing rather than a negative length.
     const auto lengthSec = rs.GetValue(1), lengthUnits = rs.GetValue(2), startSec = rs.GetValue(3),
                startUnits = rs.GetValue(4);
-    totalSec += !lengthSec.is_null() ? lengthSec.as_real()
-                                     : std::max(0.0, contentSec - (startSec.is_null() ? 0.0 : startSec.as_real()));
+    totalSec += !lengthSec.is_null()
+                    ? lengthSec.as_real()
+                    : std::max(0.0, contentSec - (startSec.is_null() ? 0.0 : startSec.as_real()));
     totalUnits += !lengthUnits.is_null()
                       ? lengthUnits.as_integer()
-                      : std::max<int64_t>(0, contentUnits - (startUnits.is_null() ? 0 : startUnits.as_integer()));
+                      : std::max<int64_t>(
+                            0, contentUnits - (startUnits.is_null() ? 0 : startUnits.as_integer()));
   }
   seconds = totalSec;
   units = static_cast<LONG>(std::min<int64_t>(totalUnits, INT32_MAX));
@@ -309,10 +319,14 @@ void RecomputePackageLength(CDaoDatabase* db, LONG packageID) {
   LONG units = -1;
   SumLengths(db, packageID, seconds, units);
   EditPackage(db, packageID, [&](CDaoPackageTable& rs) {
-    if (seconds < 0) rs.SetFieldNull(&rs.m_lengthSec);
-    else rs.m_lengthSec = seconds;
-    if (units < 0) rs.SetFieldNull(&rs.m_lengthFmt);
-    else rs.m_lengthFmt = units;
+    if (seconds < 0)
+      rs.SetFieldNull(&rs.m_lengthSec);
+    else
+      rs.m_lengthSec = seconds;
+    if (units < 0)
+      rs.SetFieldNull(&rs.m_lengthFmt);
+    else
+      rs.m_lengthFmt = units;
     rs.m_modificationDate = Now();
   });
 }
@@ -385,9 +399,11 @@ namespace {
 
 // Copies the rows of `table` that belong to content `from` to content `to`.
 void CopyContentRows(CDaoDatabase* db, const char* table, const char* columns, LONG from, LONG to) {
-  db->Execute(CString::Formatted("INSERT INTO [%s] ([contents ID], %s) SELECT %ld, %s FROM [%s] WHERE [contents ID] = %ld",
-                                 table, columns, static_cast<long>(to), columns, table, static_cast<long>(from)),
-              dbFailOnError);
+  db->Execute(
+      CString::Formatted(
+          "INSERT INTO [%s] ([contents ID], %s) SELECT %ld, %s FROM [%s] WHERE [contents ID] = %ld",
+          table, columns, static_cast<long>(to), columns, table, static_cast<long>(from)),
+      dbFailOnError);
 }
 
 LONG DuplicateContent(CDaoDatabase* db, LONG contentsID) {
@@ -409,17 +425,19 @@ LONG DuplicateContent(CDaoDatabase* db, LONG contentsID) {
   CopyContentRows(db, "artist", "[artist kind ID], [artist name ID]", contentsID, id);
   CopyContentRows(db, "condition", "[condition], [kind]", contentsID, id);
   CopyContentRows(db, "sampling",
-                  "[format ID], [length (fmt-unit)], [length (sec)], [filename], [start (fmt-unit)], [start (sec)]",
+                  "[format ID], [length (fmt-unit)], [length (sec)], [filename], [start "
+                  "(fmt-unit)], [start (sec)]",
                   contentsID, id);
   CopyContentThumbnails(db, contentsID, id);
   return id;
 }
 
 void CompleteInsert(CDaoDatabase* db, LONG packageID, SHORT position) {
-  db->Execute(CString::Formatted("INSERT INTO [reforder] ([package ID], [order]) SELECT %ld, %hd WHERE NOT EXISTS "
-                                 "(SELECT 1 FROM [reforder] WHERE [package ID] = %ld AND [order] = %hd)",
-                                 static_cast<long>(packageID), static_cast<SHORT>(-position),
-                                 static_cast<long>(packageID), static_cast<SHORT>(-position)),
+  db->Execute(CString::Formatted(
+                  "INSERT INTO [reforder] ([package ID], [order]) SELECT %ld, %hd WHERE NOT EXISTS "
+                  "(SELECT 1 FROM [reforder] WHERE [package ID] = %ld AND [order] = %hd)",
+                  static_cast<long>(packageID), static_cast<SHORT>(-position),
+                  static_cast<long>(packageID), static_cast<SHORT>(-position)),
               dbFailOnError);
   Renumber(db, packageID);
   RecomputePackageLength(db, packageID);
@@ -434,7 +452,8 @@ void CopyContentTo(CDaoDatabase* db, LONG s, SHORT o, LONG d, SHORT p) {
   if (rs.IsBOF()) throw_hresult(kNoCurrentRecord);
   const bool noContent = rs.IsFieldNull(&rs.m_contentsID);
   std::vector<platform::dao::Value> kept;
-  for (const char* column : {"[start (sec)]", "[start (fmt-unit)]", "[length (sec)]", "[length (fmt-unit)]"})
+  for (const char* column :
+       {"[start (sec)]", "[start (fmt-unit)]", "[length (sec)]", "[length (fmt-unit)]"})
     kept.push_back(rs.GetValue(rs.FieldIndex(column)));
   const LONG contentsID = rs.m_contentsID;
   rs.Close();
@@ -444,17 +463,20 @@ void CopyContentTo(CDaoDatabase* db, LONG s, SHORT o, LONG d, SHORT p) {
   if (!noContent) rs.m_contentsID = copy;
   rs.m_packageID = d;
   rs.m_order = static_cast<SHORT>(-p);
-  const char* columns[] = {"[start (sec)]", "[start (fmt-unit)]", "[length (sec)]", "[length (fmt-unit)]"};
+  const char* columns[] = {"[start (sec)]", "[start (fmt-unit)]", "[length (sec)]",
+                           "[length (fmt-unit)]"};
   for (size_t i = 0; i < kept.size(); ++i)
     if (!kept[i].is_null()) SetValue(rs, rs.FieldIndex(columns[i]), kept[i]);
   rs.Update();
   rs.Close();
   // The play counts of the source position, for the new one.
-  db->Execute(CString::Formatted("INSERT INTO [playcount] ([count], [order], [package ID], [user ID]) SELECT [count], "
-                                 "%hd, %ld, [user ID] FROM [playcount] WHERE [package ID] = %ld AND [order] = %hd "
-                                 "ORDER BY [playcount ID]",
-                                 static_cast<SHORT>(-p), static_cast<long>(d), static_cast<long>(s), o),
-              dbFailOnError);
+  db->Execute(
+      CString::Formatted(
+          "INSERT INTO [playcount] ([count], [order], [package ID], [user ID]) SELECT [count], "
+          "%hd, %ld, [user ID] FROM [playcount] WHERE [package ID] = %ld AND [order] = %hd "
+          "ORDER BY [playcount ID]",
+          static_cast<SHORT>(-p), static_cast<long>(d), static_cast<long>(s), o),
+      dbFailOnError);
   CompleteInsert(db, d, p);
 }
 
@@ -474,9 +496,10 @@ void RemovePosition(CDaoDatabase* db, LONG packageID, SHORT position) {
     CDaoOrderTable rs(db);
     const CloseOnExit c{rs};
     Open(rs,
-         CString::Formatted("(NOT ((%s = %ld) AND (%s = %hd))) AND (%s = %ld)", Str(IDS_PACKAGE_ID).c_str(),
-                            static_cast<long>(packageID), Str(IDS_ORDER).c_str(), position,
-                            Str(IDS_CONTENTS_ID).c_str(), static_cast<long>(contentsID)),
+         CString::Formatted("(NOT ((%s = %ld) AND (%s = %hd))) AND (%s = %ld)",
+                            Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID),
+                            Str(IDS_ORDER).c_str(), position, Str(IDS_CONTENTS_ID).c_str(),
+                            static_cast<long>(contentsID)),
          "", kReadOnly);
     elsewhere = !rs.IsBOF();
   }
@@ -503,10 +526,12 @@ void RemovePosition(CDaoDatabase* db, LONG packageID, SHORT position) {
 // ---------------------------------------------------------------- URLs
 
 void CopyURLs(CDaoDatabase* db, LONG from, LONG to) {
-  db->Execute(CString::Formatted("INSERT INTO [pkgurl] ([package ID], [order], [title], [url]) SELECT %ld, [order], "
-                                 "[title], [url] FROM [pkgurl] WHERE [package ID] = %ld AND [order] > 0 ORDER BY [order]",
-                                 static_cast<long>(to), static_cast<long>(from)),
-              dbFailOnError);
+  db->Execute(
+      CString::Formatted(
+          "INSERT INTO [pkgurl] ([package ID], [order], [title], [url]) SELECT %ld, [order], "
+          "[title], [url] FROM [pkgurl] WHERE [package ID] = %ld AND [order] > 0 ORDER BY [order]",
+          static_cast<long>(to), static_cast<long>(from)),
+      dbFailOnError);
 }
 
 LONG GetNextURLPosition(CDaoDatabase* db, LONG packageID) {
@@ -573,20 +598,24 @@ LONG FindOrAddFormat(CDaoDatabase* db, const char* format, const char* resolutio
   // An empty text is stored as NULL by a new row, so it is looked up as either; otherwise
   // every write of a content without a format would add one more format row.
   auto equals = [](const CString& column, const char* text) {
-    if (!text || !*text) return CString::Formatted("((%s = '') OR (%s IS NULL))", column.c_str(), column.c_str());
+    if (!text || !*text)
+      return CString::Formatted("((%s = '') OR (%s IS NULL))", column.c_str(), column.c_str());
     return CString::Formatted("(%s = '%s')", column.c_str(), jet_quoted(text).c_str());
   };
   const CString filter =
       equals(formatColumn, format) + " AND " +
-      (resolution ? equals(resolutionColumn, resolution) : CString::Formatted("(%s IS NULL)", resolutionColumn.c_str()));
+      (resolution ? equals(resolutionColumn, resolution)
+                  : CString::Formatted("(%s IS NULL)", resolutionColumn.c_str()));
   CDaoFormatTable rs(db);
   const CloseOnExit c{rs};
   Open(rs, filter, "", kUpdate);
   if (!rs.IsBOF()) return rs.m_formatID;
   rs.AddNew();
   rs.m_format = format ? format : "";
-  if (resolution) rs.m_resolution = resolution;
-  else rs.SetFieldNull(&rs.m_resolution);
+  if (resolution)
+    rs.m_resolution = resolution;
+  else
+    rs.SetFieldNull(&rs.m_resolution);
   const LONG id = CounterOf(rs, "[format ID]");
   rs.Update();
   return id;
@@ -604,8 +633,8 @@ std::vector<LONG> AppendContents(CDaoDatabase* db, LONG packageID, size_t count,
   first = GetNextPosition(db, packageID);
   // Each would find the next position; the last must still be a position.
   if (first + static_cast<long>(count) - 1 > 32767) throw_hresult(E_FAIL);
-  const std::vector<CString> names =
-      MakeDefaultNames(db, IDS_DEFAULT_CONTENT, schema::contents::kTable.name, schema::contents::name.name, count);
+  const std::vector<CString> names = MakeDefaultNames(
+      db, IDS_DEFAULT_CONTENT, schema::contents::kTable.name, schema::contents::name.name, count);
   if (names.size() != count) throw_hresult(E_FAIL);
   const LONG format = FindOrAddFormat(db, "(Unknown)", nullptr);
   const COleDateTime now = Now();
@@ -648,20 +677,24 @@ std::vector<LONG> AppendContents(CDaoDatabase* db, LONG packageID, size_t count,
 }
 
 void AddReferences(CDaoDatabase* db, LONG packageID, SHORT first) {
-  db->Execute(CString::Formatted("INSERT INTO [reforder] ([package ID], [order]) SELECT [package ID], [order] FROM "
-                                 "[order] AS o WHERE o.[package ID] = %ld AND o.[order] >= %hd AND NOT EXISTS (SELECT 1 "
-                                 "FROM [reforder] AS r WHERE r.[package ID] = o.[package ID] AND r.[order] = o.[order]) "
-                                 "ORDER BY o.[order]",
-                                 static_cast<long>(packageID), first),
-              dbFailOnError);
+  db->Execute(
+      CString::Formatted(
+          "INSERT INTO [reforder] ([package ID], [order]) SELECT [package ID], [order] FROM "
+          "[order] AS o WHERE o.[package ID] = %ld AND o.[order] >= %hd AND NOT EXISTS (SELECT 1 "
+          "FROM [reforder] AS r WHERE r.[package ID] = o.[package ID] AND r.[order] = o.[order]) "
+          "ORDER BY o.[order]",
+          static_cast<long>(packageID), first),
+      dbFailOnError);
 }
 
 std::vector<LONG> GetPackagesOfContent(CDaoDatabase* db, LONG contentsID) {
   std::vector<LONG> ids;
   CDaoRecordset rs(db);
   const CloseOnExit c{rs};
-  Open(rs, Eq(IDS_CONTENTS_ID, contentsID), Str(IDS_PACKAGE_ID), kReadOnly, dbOpenSnapshot, Str(IDS_BELONG_SQL));
-  for (; !rs.IsEOF(); rs.MoveNext()) ids.push_back(static_cast<LONG>(rs.GetValue(rs.FieldIndex("[package ID]")).as_integer()));
+  Open(rs, Eq(IDS_CONTENTS_ID, contentsID), Str(IDS_PACKAGE_ID), kReadOnly, dbOpenSnapshot,
+       Str(IDS_BELONG_SQL));
+  for (; !rs.IsEOF(); rs.MoveNext())
+    ids.push_back(static_cast<LONG>(rs.GetValue(rs.FieldIndex("[package ID]")).as_integer()));
   return ids;
 }
 

@@ -12,45 +12,47 @@ namespace {
 
 // [SCPackage query]: one row per package and medium key of its contents, with the
 // package's kind.
-#define FIELDS(X)                                                                                            \
-  X(m_kind, schema::pkgkind::kind) X(m_mediumKey, schema::contents::mediumKey)                               \
-  X(m_packageID, schema::order::packageID)
+#define FIELDS(X)                  \
+  X(m_kind, schema::pkgkind::kind) \
+  X(m_mediumKey, schema::contents::mediumKey) X(m_packageID, schema::order::packageID)
 AVDB_RECORDSET(CDaoSCPackage, schema::queries::kSCPackage.name, FIELDS)
 #undef FIELDS
 
 // Packages that are not "My Select", narrowed by `condition`.
 CString NotMySelect(const CString& condition) {
-  return CString::Formatted("(%s <> '%s') AND %s", Str(IDS_KIND).c_str(), jet_quoted(Str(IDS_MY_SELECT)).c_str(),
-                            condition.c_str());
+  return CString::Formatted("(%s <> '%s') AND %s", Str(IDS_KIND).c_str(),
+                            jet_quoted(Str(IDS_MY_SELECT)).c_str(), condition.c_str());
 }
 
 // [SCOrder query]: the positions of packages with their contents' names and formats.
-#define FIELDS(X)                                                                                            \
-  X(m_contentsID, schema::order::contentsID) X(m_format, schema::format::format)                             \
-  X(m_lengthSec, schema::order::lengthSec) X(m_name, schema::contents::name)                                 \
-  X(m_order, schema::order::order) X(m_packageID, schema::order::packageID)                                  \
-  X(m_startSec, schema::order::startSec)
+#define FIELDS(X)                                                              \
+  X(m_contentsID, schema::order::contentsID)                                   \
+  X(m_format, schema::format::format) X(m_lengthSec, schema::order::lengthSec) \
+      X(m_name, schema::contents::name) X(m_order, schema::order::order)       \
+          X(m_packageID, schema::order::packageID) X(m_startSec, schema::order::startSec)
 AVDB_RECORDSET(CDaoSCOrder, schema::queries::kSCOrder.name, FIELDS)
 #undef FIELDS
 
 // [SCHistory query]: plays with the position's content, its medium key and the
 // package's kind.
-#define FIELDS(X)                                                                                            \
-  X(m_historyID, schema::history::historyID) X(m_packageID, schema::history::packageID)                      \
-  X(m_order, schema::history::order) X(m_contentsID, schema::order::contentsID)                              \
-  X(m_userID, schema::history::userID) X(m_playDate, schema::history::playDate)                              \
-  X(m_startSec, schema::history::startSec) X(m_startFmt, schema::history::startFmt)                          \
-  X(m_lengthSec, schema::history::lengthSec) X(m_lengthFmt, schema::history::lengthFmt)                      \
-  X(m_kind, schema::pkgkind::kind) X(m_mediumKey, schema::contents::mediumKey)
+#define FIELDS(X)                                                                                 \
+  X(m_historyID, schema::history::historyID)                                                      \
+  X(m_packageID, schema::history::packageID) X(m_order, schema::history::order)                   \
+      X(m_contentsID, schema::order::contentsID) X(m_userID, schema::history::userID)             \
+          X(m_playDate, schema::history::playDate) X(m_startSec, schema::history::startSec)       \
+              X(m_startFmt, schema::history::startFmt) X(m_lengthSec, schema::history::lengthSec) \
+                  X(m_lengthFmt, schema::history::lengthFmt) X(m_kind, schema::pkgkind::kind)     \
+                      X(m_mediumKey, schema::contents::mediumKey)
 AVDB_RECORDSET(CDaoSCHistory, schema::queries::kSCHistory.name, FIELDS)
 #undef FIELDS
 
 // [history], for adding plays (its counter is left to the table).
-#define FIELDS(X)                                                                                            \
-  X(m_lengthFmt, schema::history::lengthFmt) X(m_lengthSec, schema::history::lengthSec)                      \
-  X(m_order, schema::history::order) X(m_packageID, schema::history::packageID)                              \
-  X(m_playDate, schema::history::playDate) X(m_startFmt, schema::history::startFmt)                          \
-  X(m_startSec, schema::history::startSec) X(m_userID, schema::history::userID)
+#define FIELDS(X)                                                                           \
+  X(m_lengthFmt, schema::history::lengthFmt)                                                \
+  X(m_lengthSec, schema::history::lengthSec) X(m_order, schema::history::order)             \
+      X(m_packageID, schema::history::packageID) X(m_playDate, schema::history::playDate)   \
+          X(m_startFmt, schema::history::startFmt) X(m_startSec, schema::history::startSec) \
+              X(m_userID, schema::history::userID)
 AVDB_RECORDSET(CDaoHistoryTable, schema::history::kTable.name, FIELDS)
 #undef FIELDS
 
@@ -66,10 +68,11 @@ int64_t CountOf(CDaoDatabase* db, const CString& sql) {
 
 // The ID of the user of that name (NULL: the user without a name); -1 when none.
 LONG FindUser(CDaoDatabase* db, const char* name) {
-  const CString filter =
-      name ? CString::Formatted("[name] = '%s'", jet_quoted(name).c_str()) : CString("[name] IS NULL");
+  const CString filter = name ? CString::Formatted("[name] = '%s'", jet_quoted(name).c_str())
+                              : CString("[name] IS NULL");
   CDaoRecordset rs(db);
-  rs.Open(dbOpenSnapshot, "SELECT [user ID] FROM [user] WHERE " + filter + " ORDER BY [user ID]", dbReadOnly);
+  rs.Open(dbOpenSnapshot, "SELECT [user ID] FROM [user] WHERE " + filter + " ORDER BY [user ID]",
+          dbReadOnly);
   const LONG id = rs.IsEOF() ? -1 : static_cast<LONG>(rs.GetValue(0).as_integer());
   rs.Close();
   return id;
@@ -115,7 +118,8 @@ HRESULT Shortcut::GetOrderList(LONG packageID, LONG* count, AVDBOrderInfo** list
   return Guard([&] {
     if (!Db()) return E_FAIL;
     CDaoSCOrder rs(Db());
-    rs.m_strFilter = CString::Formatted("%s = %ld", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID));
+    rs.m_strFilter =
+        CString::Formatted("%s = %ld", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID));
     rs.m_strSort = Str(IDS_ORDER);
     rs.Open(dbOpenDynaset, nullptr, kReadOnlyPlain);
     std::vector<AVDBOrderInfo> rows;
@@ -127,8 +131,10 @@ HRESULT Shortcut::GetOrderList(LONG packageID, LONG* count, AVDBOrderInfo** list
       r.startSec = rs.IsFieldNull(&rs.m_startSec) ? -1.0 : rs.m_startSec;
       r.lengthSec = rs.IsFieldNull(&rs.m_lengthSec) ? -1.0 : rs.m_lengthSec;
       r.name = rs.IsFieldNull(&rs.m_name) ? nullptr : platform::com::task_strdup(rs.m_name.c_str());
-      r.format = rs.IsFieldNull(&rs.m_format) ? nullptr : platform::com::task_strdup(rs.m_format.c_str());
-      const bool ok = (r.name || rs.IsFieldNull(&rs.m_name)) && (r.format || rs.IsFieldNull(&rs.m_format));
+      r.format =
+          rs.IsFieldNull(&rs.m_format) ? nullptr : platform::com::task_strdup(rs.m_format.c_str());
+      const bool ok =
+          (r.name || rs.IsFieldNull(&rs.m_name)) && (r.format || rs.IsFieldNull(&rs.m_format));
       if (!ok) {
         FreeText(r.name);
         FreeText(r.format);
@@ -175,12 +181,15 @@ HRESULT Shortcut::AddHistory(AVDBHistoryInfo* play) {
     CDaoDatabase* db = Db();
     DWORD threshold = 0;
     if (!CDatabaseSettings().ReadDword(Str(kHistThresholdSetting), threshold)) threshold = 0;
-    if (play->startSec < 0.0 || play->lengthSec <= 0.0 || static_cast<double>(threshold) > play->lengthSec) return S_OK;
+    if (play->startSec < 0.0 || play->lengthSec <= 0.0 ||
+        static_cast<double>(threshold) > play->lengthSec)
+      return S_OK;
     if (play->startFmtUnit < 0) play->startFmtUnit = -1;
     if (play->lengthFmtUnit < 1) play->lengthFmtUnit = -1;
     const long packageID = play->packageID;
-    if (CountOf(db, CString::Formatted("SELECT count(*) FROM [order] WHERE [package ID] = %ld AND [order] = %hd",
-                                       packageID, play->order)) == 0)
+    if (CountOf(db, CString::Formatted(
+                        "SELECT count(*) FROM [order] WHERE [package ID] = %ld AND [order] = %hd",
+                        packageID, play->order)) == 0)
       return E_FAIL;
     if (play->userID == -1) {
       const LONG user = FindUser(db, nullptr);
@@ -193,14 +202,15 @@ HRESULT Shortcut::AddHistory(AVDBHistoryInfo* play) {
     const long userID = play->userID;
 
     Transaction t(root_);
-    const CString position = CString::Formatted("[package ID] = %ld AND [order] = %hd AND [user ID] = %ld", packageID,
-                                                play->order, userID);
+    const CString position = CString::Formatted(
+        "[package ID] = %ld AND [order] = %hd AND [user ID] = %ld", packageID, play->order, userID);
     if (CountOf(db, "SELECT count(*) FROM [playcount] WHERE " + position) > 0)
       db->Execute("UPDATE [playcount] SET [count] = [count] + 1 WHERE " + position, dbFailOnError);
     else
-      db->Execute(CString::Formatted("INSERT INTO [playcount] ([count], [order], [package ID], [user ID]) VALUES "
-                                     "(1, %hd, %ld, %ld)",
-                                     play->order, packageID, userID),
+      db->Execute(CString::Formatted(
+                      "INSERT INTO [playcount] ([count], [order], [package ID], [user ID]) VALUES "
+                      "(1, %hd, %ld, %ld)",
+                      play->order, packageID, userID),
                   dbFailOnError);
     {
       CDaoHistoryTable rs(db);
@@ -228,8 +238,8 @@ HRESULT Shortcut::AddHistory(AVDBHistoryInfo* play) {
   });
 }
 
-HRESULT Shortcut::QueryHistoryByName(const char* packageName, const char* userName, const char* mediumKey,
-                                     AVDBHistoryInfo** out) {
+HRESULT Shortcut::QueryHistoryByName(const char* packageName, const char* userName,
+                                     const char* mediumKey, AVDBHistoryInfo** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   LONG packageID = 0, userID = -1;
@@ -245,19 +255,28 @@ HRESULT Shortcut::QueryHistoryByName(const char* packageName, const char* userNa
   return FAILED(hr) ? hr : QueryHistory(packageID, userID, mediumKey, out);
 }
 
-HRESULT Shortcut::QueryHistory(LONG packageID, LONG userID, const char* mediumKey, AVDBHistoryInfo** out) {
+HRESULT Shortcut::QueryHistory(LONG packageID, LONG userID, const char* mediumKey,
+                               AVDBHistoryInfo** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   AVDBHistoryInfo* r = nullptr;
   const HRESULT hr = Guard([&] {
     if (!Db()) return E_FAIL;
-    CString filter = CString::Formatted("%s <> '%s'", Str(IDS_KIND).c_str(), jet_quoted(Str(IDS_MY_SELECT)).c_str());
-    auto narrow = [&](const CString& condition) { filter = "(" + filter + ") AND (" + condition + ")"; };
-    if (packageID > 0) narrow(CString::Formatted("%s = %ld", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID)));
+    CString filter = CString::Formatted("%s <> '%s'", Str(IDS_KIND).c_str(),
+                                        jet_quoted(Str(IDS_MY_SELECT)).c_str());
+    auto narrow = [&](const CString& condition) {
+      filter = "(" + filter + ") AND (" + condition + ")";
+    };
+    if (packageID > 0)
+      narrow(CString::Formatted("%s = %ld", Str(IDS_PACKAGE_ID).c_str(),
+                                static_cast<long>(packageID)));
     // -1: the user without a name, when there is one.
     if (userID == -1) userID = FindUser(Db(), nullptr);
-    if (userID > 0) narrow(CString::Formatted("%s = %ld", Str(IDS_USER_ID).c_str(), static_cast<long>(userID)));
-    if (mediumKey) narrow(CString::Formatted("%s = '%s'", Str(IDS_MEDIUM_KEY).c_str(), jet_quoted(mediumKey).c_str()));
+    if (userID > 0)
+      narrow(CString::Formatted("%s = %ld", Str(IDS_USER_ID).c_str(), static_cast<long>(userID)));
+    if (mediumKey)
+      narrow(CString::Formatted("%s = '%s'", Str(IDS_MEDIUM_KEY).c_str(),
+                                jet_quoted(mediumKey).c_str()));
     CDaoSCHistory rs(Db());
     rs.m_strFilter = filter;
     rs.m_strSort = Str(IDS_PLAY_DATE) + " DESC";
@@ -306,7 +325,8 @@ void FreeFavoriteTexts(AVDBFavoritePkgInfo& f) {
 
 // Packages ranked by their summed play count: `top` > 0 the most played first, else the
 // least played first (-top of them); rows tied with the last wanted one come too.
-HRESULT Shortcut::QueryFavoritePackages(const char* userName, LONG top, AVDBFavoritePkgInfo** out, LONG* count) {
+HRESULT Shortcut::QueryFavoritePackages(const char* userName, LONG top, AVDBFavoritePkgInfo** out,
+                                        LONG* count) {
   if (!out || !count) return E_POINTER;
   *out = nullptr;
   *count = 0;
@@ -318,14 +338,17 @@ HRESULT Shortcut::QueryFavoritePackages(const char* userName, LONG top, AVDBFavo
     if (!CDatabaseSettings().ReadString("FavoritePkgReso", resolution)) resolution = "120x120,8,0";
     // The user name and the setting are written as quoted literals.
     const CString having =
-        userName ? CString::Formatted(" HAVING ((user.name='%s') AND (format.resolution Is Null Or "
-                                      "format.resolution='%s')) ",
-                                      jet_quoted(userName).c_str(), jet_quoted(resolution).c_str())
-                 : CString::Formatted(" HAVING (format.resolution Is Null Or format.resolution='%s') ",
-                                      jet_quoted(resolution).c_str());
+        userName
+            ? CString::Formatted(
+                  " HAVING ((user.name='%s') AND (format.resolution Is Null Or "
+                  "format.resolution='%s')) ",
+                  jet_quoted(userName).c_str(), jet_quoted(resolution).c_str())
+            : CString::Formatted(" HAVING (format.resolution Is Null Or format.resolution='%s') ",
+                                 jet_quoted(resolution).c_str());
     const int at = statement.Find("%s");
     if (at < 0) return E_FAIL;
-    const CString sql = statement.Left(at) + having + statement.Mid(at + 2) + (top > 0 ? " DESC;" : ";");
+    const CString sql =
+        statement.Left(at) + having + statement.Mid(at + 2) + (top > 0 ? " DESC;" : ";");
     const int64_t wanted = top > 0 ? top : -static_cast<int64_t>(top);
 
     CDaoRecordset rs(Db());
@@ -349,7 +372,8 @@ HRESULT Shortcut::QueryFavoritePackages(const char* userName, LONG top, AVDBFavo
     }
     rs.Close();
     if (rows.empty()) return S_OK;
-    auto* array = static_cast<AVDBFavoritePkgInfo*>(CoTaskMemAlloc(sizeof(AVDBFavoritePkgInfo) * rows.size()));
+    auto* array = static_cast<AVDBFavoritePkgInfo*>(
+        CoTaskMemAlloc(sizeof(AVDBFavoritePkgInfo) * rows.size()));
     if (!array) return E_OUTOFMEMORY;
     std::copy(rows.begin(), rows.end(), array);
     *out = array;
@@ -377,8 +401,8 @@ HRESULT Shortcut::FindPackageByMediumKey(const char* mediumKey, LONG* packageID)
     if (!Db()) return E_FAIL;
     CDaoSCPackage rs(Db());
     // The key is caller text: quoted, so no key can end the literal.
-    rs.m_strFilter =
-        NotMySelect(CString::Formatted("(%s = '%s')", Str(IDS_MEDIUM_KEY).c_str(), jet_quoted(mediumKey).c_str()));
+    rs.m_strFilter = NotMySelect(CString::Formatted("(%s = '%s')", Str(IDS_MEDIUM_KEY).c_str(),
+                                                    jet_quoted(mediumKey).c_str()));
     rs.Open(dbOpenDynaset, nullptr, kReadOnlyPlain);
     if (!rs.IsBOF() && !rs.IsEOF()) *packageID = rs.m_packageID;
     rs.Close();
@@ -409,7 +433,8 @@ HRESULT Shortcut::GetContentsMediumKeys(LONG packageID, char*** keys, LONG* coun
     std::vector<CString> texts;
     {
       CDaoContents rs(Db());
-      rs.m_strFilter = CString::Formatted("%s = %ld", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID));
+      rs.m_strFilter =
+          CString::Formatted("%s = %ld", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID));
       rs.m_strSort = Str(IDS_ORDER);
       rs.Open(dbOpenDynaset, nullptr, kReadOnlyPlain);
       for (; !rs.IsEOF(); rs.MoveNext())
@@ -436,8 +461,9 @@ HRESULT Shortcut::GetContentsMediumKey(LONG packageID, SHORT order, char** key) 
   return Guard([&] {
     if (!Db()) return E_FAIL;
     CDaoContents rs(Db());
-    rs.m_strFilter = CString::Formatted("(%s = %ld) AND (%s = %hd)", Str(IDS_PACKAGE_ID).c_str(),
-                                        static_cast<long>(packageID), Str(IDS_ORDER).c_str(), order);
+    rs.m_strFilter =
+        CString::Formatted("(%s = %ld) AND (%s = %hd)", Str(IDS_PACKAGE_ID).c_str(),
+                           static_cast<long>(packageID), Str(IDS_ORDER).c_str(), order);
     rs.Open(dbOpenDynaset, nullptr, kReadOnlyPlain);
     // A NULL key stays a null pointer.
     if (!rs.IsEOF() && !rs.IsFieldNull(&rs.m_mediumKey)) *key = TaskCopy(rs.m_mediumKey);
@@ -452,8 +478,8 @@ HRESULT Shortcut::GetPackageMediumKey(LONG packageID, char** key) {
   return Guard([&] {
     if (!Db()) return E_FAIL;
     CDaoSCPackage rs(Db());
-    rs.m_strFilter =
-        NotMySelect(CString::Formatted("(%s = %ld)", Str(IDS_PACKAGE_ID).c_str(), static_cast<long>(packageID)));
+    rs.m_strFilter = NotMySelect(CString::Formatted("(%s = %ld)", Str(IDS_PACKAGE_ID).c_str(),
+                                                    static_cast<long>(packageID)));
     rs.Open(dbOpenDynaset, nullptr, kReadOnlyPlain);
     if (!rs.IsEOF() && !rs.IsFieldNull(&rs.m_mediumKey)) *key = TaskCopy(rs.m_mediumKey);
     rs.Close();

@@ -22,7 +22,8 @@ class Shortcut final : public ComObject<IAVDBShortcut> {
   HRESULT AddHistory(AVDBHistoryInfo* play) override;
   HRESULT QueryHistoryByName(const char* packageName, const char* userName, const char* mediumKey,
                              AVDBHistoryInfo** out) override;
-  HRESULT QueryHistory(LONG packageID, LONG userID, const char* mediumKey, AVDBHistoryInfo** out) override;
+  HRESULT QueryHistory(LONG packageID, LONG userID, const char* mediumKey,
+                       AVDBHistoryInfo** out) override;
   HRESULT FreeHistory(AVDBHistoryInfo** record) override;
   HRESULT FindPackageByDrive(CDiscStamp* stamp, LONG* packageID) override;
   HRESULT FindPackageByMediumKey(const char* mediumKey, LONG* packageID) override;
@@ -34,7 +35,8 @@ class Shortcut final : public ComObject<IAVDBShortcut> {
   HRESULT GetContentsMediumKey(LONG packageID, SHORT order, char** key) override;
   HRESULT GetPackageMediumKey(LONG packageID, char** key) override;
   HRESULT FreeMediumKeys(char*** keys, LONG count) override;
-  HRESULT QueryFavoritePackages(const char* userName, LONG top, AVDBFavoritePkgInfo** out, LONG* count) override;
+  HRESULT QueryFavoritePackages(const char* userName, LONG top, AVDBFavoritePkgInfo** out,
+                                LONG* count) override;
   HRESULT FreeFavoritePackages(AVDBFavoritePkgInfo** array, LONG count) override;
   HRESULT RegisterDiscWithAlbum(CAlbumData* album, CDiscSense* disc, LONG* packageID) override;
 

@@ -52,18 +52,26 @@ const platform::res::StringTable kStrings(
         {81, "HistThreshold"},
         {82, "[filename]"},
         {83,
-         "SELECT DISTINCT package.name, package.[package ID] FROM pkgkind INNER JOIN (package INNER JOIN (format "
-         "RIGHT JOIN (contents RIGHT JOIN [order] ON contents.[contents ID] = order.[contents ID]) ON "
-         "format.[format ID] = contents.[format ID]) ON package.[package ID] = order.[package ID]) ON "
+         "SELECT DISTINCT package.name, package.[package ID] FROM pkgkind INNER JOIN (package "
+         "INNER JOIN (format "
+         "RIGHT JOIN (contents RIGHT JOIN [order] ON contents.[contents ID] = order.[contents ID]) "
+         "ON "
+         "format.[format ID] = contents.[format ID]) ON package.[package ID] = order.[package ID]) "
+         "ON "
          "pkgkind.[package kind ID] = package.[package kind ID]"},
         {86, "%c%c%ld-%dx%d,%d.bmp"},
         {87,
          "SELECT playcount.[package ID], pkgkind.kind, package.name, pkgthumb.filename, user.name, "
-         "Sum(playcount.count) AS totalcount FROM format RIGHT JOIN (user INNER JOIN (pkgkind INNER JOIN ((package "
-         "LEFT JOIN pkgthumb ON package.[package ID] = pkgthumb.[package ID]) INNER JOIN playcount ON "
-         "package.[package ID] = playcount.[package ID]) ON pkgkind.[package kind ID] = package.[package kind ID]) ON "
-         "user.[user ID] = playcount.[user ID]) ON format.[format ID] = pkgthumb.[format ID] GROUP BY "
-         "playcount.[package ID], pkgkind.kind, package.name, pkgthumb.filename, user.name, format.resolution %s "
+         "Sum(playcount.count) AS totalcount FROM format RIGHT JOIN (user INNER JOIN (pkgkind "
+         "INNER JOIN ((package "
+         "LEFT JOIN pkgthumb ON package.[package ID] = pkgthumb.[package ID]) INNER JOIN playcount "
+         "ON "
+         "package.[package ID] = playcount.[package ID]) ON pkgkind.[package kind ID] = "
+         "package.[package kind ID]) ON "
+         "user.[user ID] = playcount.[user ID]) ON format.[format ID] = pkgthumb.[format ID] GROUP "
+         "BY "
+         "playcount.[package ID], pkgkind.kind, package.name, pkgthumb.filename, user.name, "
+         "format.resolution %s "
          "ORDER BY Sum(playcount.count)"},
         {88, "DVD VIDEO"},
         {89, "DVD AUDIO"},

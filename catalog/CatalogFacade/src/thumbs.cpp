@@ -18,8 +18,8 @@ const char* Word(bool value) { return value ? "True" : "False"; }
 // "(owner = n) AND ([format ID] = f) AND ([derived] = True|False)".
 CString RowFilter(UINT ownerColumn, LONG owner, LONG formatID, bool derived) {
   return CString::Formatted("(%s = %ld) AND (%s = %ld) AND (%s = %s)", Str(ownerColumn).c_str(),
-                            static_cast<long>(owner), Str(IDS_FORMAT_ID).c_str(), static_cast<long>(formatID),
-                            "[derived]", Word(derived));
+                            static_cast<long>(owner), Str(IDS_FORMAT_ID).c_str(),
+                            static_cast<long>(formatID), "[derived]", Word(derived));
 }
 
 }  // namespace
@@ -53,10 +53,11 @@ HRESULT Thumb<K>::Select(LONG formatID, BOOL derived, LONG flags) {
       // The format and the row go in together.
       Transaction t(K::Root(parent_));
       const LONG format = FindOrAddFormat(db, "(Unknown)", nullptr);
-      db->Execute(CString::Formatted("INSERT INTO %s (%s, [format ID], [filename], [derived]) VALUES (%ld, %ld, "
-                                     "'(Somewhere)', False)",
-                                     K::kTable, Str(K::kOwnerColumn).c_str(), static_cast<long>(owner),
-                                     static_cast<long>(format)),
+      db->Execute(CString::Formatted(
+                      "INSERT INTO %s (%s, [format ID], [filename], [derived]) VALUES (%ld, %ld, "
+                      "'(Somewhere)', False)",
+                      K::kTable, Str(K::kOwnerColumn).c_str(), static_cast<long>(owner),
+                      static_cast<long>(format)),
                   dbFailOnError);
       t.Commit();
       formatID = format;
@@ -97,7 +98,8 @@ HRESULT Thumb<K>::Delete() {
     const ThumbRow selected = ReadSelection();
     CDaoDatabase* db = Db();
     CDaoRecordset table(db);
-    table.m_strFilter = RowFilter(K::kOwnerColumn, selected.owner, selected.formatID, selected.derived);
+    table.m_strFilter =
+        RowFilter(K::kOwnerColumn, selected.owner, selected.formatID, selected.derived);
     table.Open(dbOpenDynaset, K::kTable, kUpdate);
     if (!table.IsBOF()) {
       const bool replicated = table.GetValue(table.FieldIndex("[replicated]")).as_integer() != 0;
@@ -122,16 +124,20 @@ HRESULT Thumb<K>::SetRecord(const Record* record, LONG mask) {
     const ThumbRow row = ReadSelection();
     if (flags_ & AVDB_SELECT_READONLY) return dao_scode(dao_error::kReadOnly);
     CDaoDatabase* db = Db();
-    const CString format = (mask & 0x1) ? CString(record->format ? record->format : "") : row.format;
-    const char* resolution = (mask & 0x2) ? record->resolution : (row.resolutionNull ? nullptr : row.resolution.c_str());
+    const CString format =
+        (mask & 0x1) ? CString(record->format ? record->format : "") : row.format;
+    const char* resolution =
+        (mask & 0x2) ? record->resolution : (row.resolutionNull ? nullptr : row.resolution.c_str());
     // A new format row and the changed thumbnail row go in together.
     Transaction t(K::Root(parent_));
     const LONG formatID = FindOrAddFormat(db, format.c_str(), resolution);
     CString sets = CString::Formatted("[format ID] = %ld", static_cast<long>(formatID));
     if (mask & 0x4)
-      sets += CString::Formatted(", [filename] = '%s'", jet_quoted(record->filename ? record->filename : "").c_str());
-    db->Execute(CString::Formatted("UPDATE %s SET %s WHERE %s", K::kTable, sets.c_str(),
-                                   RowFilter(K::kOwnerColumn, row.owner, row.formatID, row.derived).c_str()),
+      sets += CString::Formatted(", [filename] = '%s'",
+                                 jet_quoted(record->filename ? record->filename : "").c_str());
+    db->Execute(CString::Formatted(
+                    "UPDATE %s SET %s WHERE %s", K::kTable, sets.c_str(),
+                    RowFilter(K::kOwnerColumn, row.owner, row.formatID, row.derived).c_str()),
                 dbFailOnError);
     t.Commit();
     return S_OK;
@@ -203,7 +209,8 @@ HRESULT EnumThumbs<K, E>::Open(Parent* parent, const char* filter, const char* s
   const HRESULT hr = Guard([&] {
     LONG owner = -1;
     check_hresult(K::Owner(parent, &owner));
-    const CString built = CString::Formatted("%s = %ld", Str(K::kOwnerColumn).c_str(), static_cast<long>(owner));
+    const CString built =
+        CString::Formatted("%s = %ld", Str(K::kOwnerColumn).c_str(), static_cast<long>(owner));
     OpenRows<CDaoRecordset>(rs_, root->GetDatabase(), WithFilter(built, filter), sort, K::kTable);
     return S_OK;
   });
@@ -215,7 +222,8 @@ HRESULT EnumThumbs<K, E>::Open(Parent* parent, const char* filter, const char* s
 template <typename K, typename E>
 HRESULT EnumThumbs<K, E>::Next(ULONG count, typename K::I** items, LONG* fetched) {
   return NextObjects(rs_.get(), count, items, fetched, false, [&](ComPtr<typename K::I>& object) {
-    const LONG format = static_cast<LONG>(rs_->GetValue(rs_->FieldIndex("[format ID]")).as_integer());
+    const LONG format =
+        static_cast<LONG>(rs_->GetValue(rs_->FieldIndex("[format ID]")).as_integer());
     const BOOL derived = rs_->GetValue(rs_->FieldIndex("[derived]")).as_integer() != 0;
     check_hresult(Create(K::kClsid, object));
     check_hresult(object->Attach(parent_));
@@ -271,25 +279,29 @@ fs::path TempIn(const fs::path& dir) {
 
 void AddThumbRow(CDaoDatabase* db, LONG packageID, const std::string& file, int w, int h, int bits,
                  const char* format, bool derived, bool replicated) {
-  const LONG formatID = FindOrAddFormat(db, format, CString::Formatted("%dx%d,%d,%d", w, h, bits, 0).c_str());
-  db->Execute(CString::Formatted("INSERT INTO [pkgthumb] ([package ID], [format ID], [derived], [filename], "
-                                 "[replicated]) VALUES (%ld, %ld, %s, '%s', %s)",
-                                 static_cast<long>(packageID), static_cast<long>(formatID), Word(derived),
-                                 jet_quoted(file.c_str()).c_str(), Word(replicated)),
+  const LONG formatID =
+      FindOrAddFormat(db, format, CString::Formatted("%dx%d,%d,%d", w, h, bits, 0).c_str());
+  db->Execute(CString::Formatted(
+                  "INSERT INTO [pkgthumb] ([package ID], [format ID], [derived], [filename], "
+                  "[replicated]) VALUES (%ld, %ld, %s, '%s', %s)",
+                  static_cast<long>(packageID), static_cast<long>(formatID), Word(derived),
+                  jet_quoted(file.c_str()).c_str(), Word(replicated)),
               dbFailOnError);
 }
 
 }  // namespace
 
-HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageFile, BOOL replicate) {
+HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageFile,
+                             BOOL replicate) {
   if (!root || !root->GetDatabase() || !imageFile) return E_FAIL;
   auto* host = static_cast<CImagingHost*>(root->GetImagingHost());
   if (!host) return E_FAIL;
   CImageInfo info;
-  if (host->ReadImageInfo(imageFile, &info) != 0 || info.width <= 0 || info.height <= 0) return E_FAIL;
+  if (host->ReadImageInfo(imageFile, &info) != 0 || info.width <= 0 || info.height <= 0)
+    return E_FAIL;
   CString folderName, folder;
-  if (!LoadModuleString(IDS_THUMB_FOLDER, folderName) || !CDatabaseSettings().ReadString(folderName, folder) ||
-      folder.empty())
+  if (!LoadModuleString(IDS_THUMB_FOLDER, folderName) ||
+      !CDatabaseSettings().ReadString(folderName, folder) || folder.empty())
     return E_FAIL;
   const auto nativeFolder = platform::path::to_native(folder.c_str());
   if (!nativeFolder) return E_FAIL;
@@ -309,14 +321,18 @@ HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageF
     std::vector<Old> old;
     {
       CDaoRecordset rs(db);
-      rs.Open(dbOpenSnapshot,
-              CString::Formatted("SELECT [filename], [derived], [replicated] FROM [pkgthumb] WHERE [package ID] = %ld",
-                                 static_cast<long>(packageID)),
-              dbReadOnly);
+      rs.Open(
+          dbOpenSnapshot,
+          CString::Formatted(
+              "SELECT [filename], [derived], [replicated] FROM [pkgthumb] WHERE [package ID] = %ld",
+              static_cast<long>(packageID)),
+          dbReadOnly);
       for (; !rs.IsEOF(); rs.MoveNext()) {
         const std::string file = rs.GetValue(0).as_text();
-        const bool derived = rs.GetValue(1).as_integer() != 0, replicated = rs.GetValue(2).as_integer() != 0;
-        if (replicated && !derived && platform::text::equal_nocase(file, imageFile)) replicate = TRUE;
+        const bool derived = rs.GetValue(1).as_integer() != 0,
+                   replicated = rs.GetValue(2).as_integer() != 0;
+        if (replicated && !derived && platform::text::equal_nocase(file, imageFile))
+          replicate = TRUE;
         old.push_back({file, replicated});
       }
     }
@@ -324,38 +340,46 @@ HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageF
       const std::string target = platform::path::join(folder.c_str(), name);
       const fs::path temp = TempIn(*nativeFolder);
       written.push_back({temp, *nativeFolder / name, target});
-      if (host->MakeThumb(imageFile, temp.string().c_str(), w, h, bits, platform::gdi::kFormatBmp) != 0)
+      if (host->MakeThumb(imageFile, temp.string().c_str(), w, h, bits,
+                          platform::gdi::kFormatBmp) != 0)
         throw_hresult(E_FAIL);
       return target;
     };
     Transaction t(root);
-    db->Execute(CString::Formatted("DELETE FROM [pkgthumb] WHERE [package ID] = %ld", static_cast<long>(packageID)),
+    db->Execute(CString::Formatted("DELETE FROM [pkgthumb] WHERE [package ID] = %ld",
+                                   static_cast<long>(packageID)),
                 dbFailOnError);
     // The master picture.
     if (replicate) {
-      const std::string file = make(CString::Formatted("PM%ld-%dx%d,%d.bmp", static_cast<long>(packageID),
-                                                       info.width, info.height, info.bits).c_str(),
-                                    info.width, info.height, info.bits <= 8 ? 8 : 24);
+      const std::string file =
+          make(CString::Formatted("PM%ld-%dx%d,%d.bmp", static_cast<long>(packageID), info.width,
+                                  info.height, info.bits)
+                   .c_str(),
+               info.width, info.height, info.bits <= 8 ? 8 : 24);
       AddThumbRow(db, packageID, file, info.width, info.height, info.bits, "BMP", false, true);
     } else {
-      AddThumbRow(db, packageID, imageFile, info.width, info.height, info.bits, info.formatName.c_str(), false,
-                  false);
+      AddThumbRow(db, packageID, imageFile, info.width, info.height, info.bits,
+                  info.formatName.c_str(), false, false);
     }
     // One reduced copy for each configured size.
     CString typeName;
     if (!LoadModuleString(IDS_THUMB_FOLDER + 1, typeName)) throw_hresult(E_FAIL);
     for (int i = 0; i <= 9; ++i) {
       CString value;
-      if (!CDatabaseSettings().ReadString(CString::Formatted("%s%d", typeName.c_str(), i), value)) continue;
+      if (!CDatabaseSettings().ReadString(CString::Formatted("%s%d", typeName.c_str(), i), value))
+        continue;
       int w = 0, h = 0, bits = 0;
       if (std::sscanf(value.c_str(), "%dx%d,%d", &w, &h, &bits) != 3 || w <= 0 || h <= 0) continue;
       // Fit the source into w x h, keeping its proportions.
       const long fw = static_cast<long>(h) * info.width / info.height;
       const int fitW = fw > w ? w : static_cast<int>(std::max(1L, fw));
-      const int fitH = fw > w ? static_cast<int>(std::max(1L, static_cast<long>(info.height) * w / info.width)) : h;
+      const int fitH =
+          fw > w ? static_cast<int>(std::max(1L, static_cast<long>(info.height) * w / info.width))
+                 : h;
       const std::string file =
-          make(CString::Formatted("PD%ld-%dx%d,%d.bmp", static_cast<long>(packageID), w, h, bits).c_str(), fitW, fitH,
-               bits);
+          make(CString::Formatted("PD%ld-%dx%d,%d.bmp", static_cast<long>(packageID), w, h, bits)
+                   .c_str(),
+               fitW, fitH, bits);
       AddThumbRow(db, packageID, file, w, h, bits, "BMP", true, true);
     }
     t.Commit();

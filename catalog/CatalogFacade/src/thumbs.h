@@ -14,7 +14,9 @@ struct ContthumbKind {
   static constexpr const char* kQuery = schema::queries::kContthumb.name;
   static constexpr UINT kOwnerColumn = IDS_CONTENTS_ID;
   static constexpr const CLSID& kClsid = CLSID_AVDBContthumb;
-  static IAVDBRoot* Root(Parent* p) { return p && p->GetPackage() ? p->GetPackage()->GetRoot() : nullptr; }
+  static IAVDBRoot* Root(Parent* p) {
+    return p && p->GetPackage() ? p->GetPackage()->GetRoot() : nullptr;
+  }
   static HRESULT Owner(Parent* p, LONG* id) { return p->GetContentsId(id); }
   static LONG& OwnerField(Record& r) { return r.contentsID; }
 };
@@ -101,6 +103,7 @@ namespace catalogfacade {
 // bitmaps are written under temporary names first and take their places, and the old
 // pictures are deleted, only after the commit: a failure leaves rows and files as they
 // were. E_FAIL when the image cannot be read or "ThumbFolder" is missing.
-HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageFile, BOOL replicate);
+HRESULT MakePackageThumbnail(IAVDBRoot* root, LONG packageID, const char* imageFile,
+                             BOOL replicate);
 
 }  // namespace catalogfacade

@@ -25,16 +25,16 @@
 #include <platform/resources.h>
 #include <testkit/home.h>
 
-#include "harness.h"
 #include "facade.h"
+#include "harness.h"
 #include "imaging.h"
 
 namespace {
 
-using platform::com::ComPtr;
 using facadetest::kNoCurrentRecord;
 using facadetest::Out;
 using facadetest::RunProgram;
+using platform::com::ComPtr;
 
 class Facade : public ::testing::Test {
  protected:
@@ -59,7 +59,9 @@ class Facade : public ::testing::Test {
     ComPtr<IAVDBPackage> p;
     EXPECT_EQ(root_->CreatePackage(Out(p)), S_OK);
     if (p) {
-      EXPECT_EQ(name ? p->SelectByName(name, AVDB_SELECT_CREATE) : p->SelectById(0, AVDB_SELECT_CREATE), S_OK);
+      EXPECT_EQ(
+          name ? p->SelectByName(name, AVDB_SELECT_CREATE) : p->SelectById(0, AVDB_SELECT_CREATE),
+          S_OK);
     }
     return p;
   }
@@ -80,19 +82,23 @@ class Facade : public ::testing::Test {
     const LONG id = Id(p);
     SHORT order = 1;
     for (const std::string& n : names) {
-      db_.Execute(CString::Formatted("INSERT INTO [contents] ([name], [length (sec)], [length (fmt-unit)]) VALUES "
-                                     "('%s', %f, %ld)",
-                                     n.c_str(), seconds, static_cast<long>(seconds * 75)));
-      db_.Execute(CString::Formatted("INSERT INTO [order] ([package ID], [order], [contents ID]) SELECT %ld, %hd, "
-                                     "max([contents ID]) FROM [contents]",
-                                     static_cast<long>(id), order++));
+      db_.Execute(CString::Formatted(
+          "INSERT INTO [contents] ([name], [length (sec)], [length (fmt-unit)]) VALUES "
+          "('%s', %f, %ld)",
+          n.c_str(), seconds, static_cast<long>(seconds * 75)));
+      db_.Execute(CString::Formatted(
+          "INSERT INTO [order] ([package ID], [order], [contents ID]) SELECT %ld, %hd, "
+          "max([contents ID]) FROM [contents]",
+          static_cast<long>(id), order++));
     }
   }
   // The names of the package's contents, through QueryContents.
   std::string Contents(IAVDBPackage* p) {
     AVDBRecordOfContents* records = nullptr;
     LONG count = -1;
-    EXPECT_EQ(p->QueryContents(nullptr, "[order]", &records, AVDB_CONT_ORDER | AVDB_CONT_NAME, &count), S_OK);
+    EXPECT_EQ(
+        p->QueryContents(nullptr, "[order]", &records, AVDB_CONT_ORDER | AVDB_CONT_NAME, &count),
+        S_OK);
     std::string out;
     for (LONG i = 0; i < count; ++i) {
       EXPECT_EQ(records[i].order, i + 1);
@@ -117,7 +123,8 @@ class Facade : public ::testing::Test {
   // Every row of the tables a package change touches, as one text.
   std::string Everything() {
     std::string out;
-    for (const char* t : {"package", "order", "contents", "pkgurl", "pkgthumb", "playcount", "reforder", "pkgkind"}) {
+    for (const char* t : {"package", "order", "contents", "pkgurl", "pkgthumb", "playcount",
+                          "reforder", "pkgkind"}) {
       CDaoRecordset rs(&db_);
       rs.Open(dbOpenSnapshot, CString::Formatted("SELECT * FROM [%s]", t), dbReadOnly);
       out += std::string(t) + ":";
@@ -155,20 +162,22 @@ TEST_F(Facade, RootOpensTheInstalledDatabaseAndEveryClassIsRegistered) {
   EXPECT_EQ(static_cast<unsigned>(missing) & 0xFFFF0000u, 0x800A0000u);
   EXPECT_EQ(other->GetDatabase(), nullptr);
 
-  for (const CLSID& clsid :
-       {CLSID_AVDBRoot, CLSID_AVDBPackage, CLSID_AVDBPkgURL, CLSID_AVDBContents, CLSID_AVDBArtist, CLSID_AVDBArtkind,
-        CLSID_AVDBArtname, CLSID_AVDBHistory, CLSID_AVDBContthumb, CLSID_AVDBPkgthumb, CLSID_AVDBShortcut,
-        CLSID_AVDBEnumPackage, CLSID_AVDBEnumPackage2, CLSID_AVDBEnumContents, CLSID_AVDBEnumArtist,
-        CLSID_AVDBEnumArtkind, CLSID_AVDBEnumArtname, CLSID_AVDBEnumHistory, CLSID_AVDBEnumContthumb,
-        CLSID_AVDBEnumPkgthumb}) {
+  for (const CLSID& clsid : {CLSID_AVDBRoot,          CLSID_AVDBPackage,      CLSID_AVDBPkgURL,
+                             CLSID_AVDBContents,      CLSID_AVDBArtist,       CLSID_AVDBArtkind,
+                             CLSID_AVDBArtname,       CLSID_AVDBHistory,      CLSID_AVDBContthumb,
+                             CLSID_AVDBPkgthumb,      CLSID_AVDBShortcut,     CLSID_AVDBEnumPackage,
+                             CLSID_AVDBEnumPackage2,  CLSID_AVDBEnumContents, CLSID_AVDBEnumArtist,
+                             CLSID_AVDBEnumArtkind,   CLSID_AVDBEnumArtname,  CLSID_AVDBEnumHistory,
+                             CLSID_AVDBEnumContthumb, CLSID_AVDBEnumPkgthumb}) {
     ComPtr<IUnknown> object;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(object.out())),
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(object.out())),
               S_OK);
   }
   // The package-by-SQL enumerator answers only its own interface id ("11D1").
   ComPtr<IUnknown> wrong;
-  EXPECT_EQ(CoCreateInstance(CLSID_AVDBEnumPackage2, nullptr, CLSCTX_INPROC_SERVER, CLSID_AVDBEnumPackage2,
-                             reinterpret_cast<void**>(wrong.out())),
+  EXPECT_EQ(CoCreateInstance(CLSID_AVDBEnumPackage2, nullptr, CLSCTX_INPROC_SERVER,
+                             CLSID_AVDBEnumPackage2, reinterpret_cast<void**>(wrong.out())),
             E_NOINTERFACE);
 }
 
@@ -222,7 +231,9 @@ TEST_F(Facade, RecordsRoundTripQuotesAndJapaneseWithTheirNullRules) {
   in.kind = const_cast<char*>("CD Audio");
   EXPECT_EQ(p->SetRecord(&in, AVDB_PKG_PACKAGEID), E_INVALIDARG);
   EXPECT_EQ(p->SetRecord(&in, AVDB_PKG_LENGTHSEC | AVDB_PKG_NAME), E_INVALIDARG);
-  ASSERT_EQ(p->SetRecord(&in, AVDB_PKG_NAME | AVDB_PKG_CODE | AVDB_PKG_MEMO | AVDB_PKG_REFURL | AVDB_PKG_KIND), S_OK);
+  ASSERT_EQ(p->SetRecord(&in, AVDB_PKG_NAME | AVDB_PKG_CODE | AVDB_PKG_MEMO | AVDB_PKG_REFURL |
+                                  AVDB_PKG_KIND),
+            S_OK);
   AVDBRecordOfPackage* r = nullptr;
   ASSERT_EQ(p->GetRecord(&r, 0x3FFF), S_OK);
   EXPECT_STREQ(r->name, "Ｏ'Brien の歌");
@@ -331,8 +342,9 @@ TEST_F(Facade, AFailureHalfwayLeavesTheDatabaseAsItWas) {
   Raw("DROP TRIGGER stuck");
 
   // A copy of a package with a gap in its positions fails and leaves nothing behind.
-  db_.Execute(CString::Formatted("UPDATE [order] SET [order] = 4 WHERE [package ID] = %ld AND [order] = 3",
-                                 static_cast<long>(Id(p.get()))));
+  db_.Execute(
+      CString::Formatted("UPDATE [order] SET [order] = 4 WHERE [package ID] = %ld AND [order] = 3",
+                         static_cast<long>(Id(p.get()))));
   const std::string gapped = Everything();
   LONG id = 0;
   EXPECT_EQ(p->CopyRows(&id), kNoCurrentRecord);
@@ -343,10 +355,12 @@ TEST_F(Facade, AFailureHalfwayLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(Everything(), gapped);
 
   // An insertion whose last step is refused.
-  db_.Execute(CString::Formatted("UPDATE [order] SET [order] = 3 WHERE [package ID] = %ld AND [order] = 4",
-                                 static_cast<long>(Id(p.get()))));
+  db_.Execute(
+      CString::Formatted("UPDATE [order] SET [order] = 3 WHERE [package ID] = %ld AND [order] = 4",
+                         static_cast<long>(Id(p.get()))));
   const std::string whole = Everything();
-  Raw("CREATE TRIGGER stuck BEFORE UPDATE ON [package] WHEN NEW.[name] = 'Other' BEGIN SELECT RAISE(ABORT, 'no'); "
+  Raw("CREATE TRIGGER stuck BEFORE UPDATE ON [package] WHEN NEW.[name] = 'Other' BEGIN SELECT "
+      "RAISE(ABORT, 'no'); "
       "END");
   auto other = NewPackage("Other");
   const std::string withOther = Everything();
@@ -399,7 +413,7 @@ TEST_F(Facade, URLsAreAppendedDeletedAndRenumbered) {
     urls.push_back(u);
   }
   EXPECT_EQ(urls[0]->SelectByOrder(2, 0), E_FAIL);  // selected once
-  ASSERT_EQ(urls[1]->Delete(), S_OK);                // position 2
+  ASSERT_EQ(urls[1]->Delete(), S_OK);               // position 2
   // The former 3 and 4 moved up.
   for (int i = 1; i <= 3; ++i) {
     ComPtr<IAVDBPkgURL> u;
@@ -547,8 +561,8 @@ TEST_F(ContentsObject, AppendingMakesANewContentAtTheEnd) {
   EXPECT_EQ(NameOf(second.get()), "New Content 2");
   EXPECT_EQ(Contents(p.get()), "New Content 1New Content 2");
   AVDBRecordOfContents* r = nullptr;
-  ASSERT_EQ(second->GetRecord(&r, AVDB_CONT_ORDER | AVDB_CONT_FORMAT | AVDB_CONT_RESOLUTION | AVDB_CONT_LENGTHRSEC |
-                                      AVDB_CONT_STARTSEC | AVDB_CONT_OBJECT),
+  ASSERT_EQ(second->GetRecord(&r, AVDB_CONT_ORDER | AVDB_CONT_FORMAT | AVDB_CONT_RESOLUTION |
+                                      AVDB_CONT_LENGTHRSEC | AVDB_CONT_STARTSEC | AVDB_CONT_OBJECT),
             S_OK);
   EXPECT_EQ(r->order, 2);
   EXPECT_STREQ(r->format, "(Unknown)");
@@ -560,8 +574,9 @@ TEST_F(ContentsObject, AppendingMakesANewContentAtTheEnd) {
   EXPECT_EQ(Count("SELECT count(*) FROM [format] WHERE [format] = '(Unknown)'"), 1);
 
   // A full package refuses and changes nothing.
-  db_.Execute(CString::Formatted("UPDATE [order] SET [order] = 32767 WHERE [package ID] = %ld AND [order] = 2",
-                                 static_cast<long>(Id(p.get()))));
+  db_.Execute(CString::Formatted(
+      "UPDATE [order] SET [order] = 32767 WHERE [package ID] = %ld AND [order] = 2",
+      static_cast<long>(Id(p.get()))));
   const std::string before = Everything();
   ComPtr<IAVDBContents> c;
   ASSERT_EQ(p->CreateContents(Out(c)), S_OK);
@@ -574,8 +589,9 @@ TEST_F(ContentsObject, RecordsAreWrittenWithTheirNullRules) {
   Fill(p.get(), {"A", "B"}, 200.0);
   auto a = At(p.get(), 1);
   AVDBRecordOfContents in{};
-  for (LONG refused : {AVDB_CONT_PACKAGEID, AVDB_CONT_ORDER, AVDB_CONT_CONTENTSID, AVDB_CONT_CREATIONDATE,
-                       AVDB_CONT_MODIFICATIONDATE, AVDB_CONT_OBJECT, AVDB_CONT_LOCATIONINFO})
+  for (LONG refused :
+       {AVDB_CONT_PACKAGEID, AVDB_CONT_ORDER, AVDB_CONT_CONTENTSID, AVDB_CONT_CREATIONDATE,
+        AVDB_CONT_MODIFICATIONDATE, AVDB_CONT_OBJECT, AVDB_CONT_LOCATIONINFO})
     EXPECT_EQ(a->SetRecord(&in, refused | AVDB_CONT_NAME), E_INVALIDARG);
   in.startSec = 30.0;
   in.startFmtUnit = -5;
@@ -585,8 +601,9 @@ TEST_F(ContentsObject, RecordsAreWrittenWithTheirNullRules) {
   in.lengthRSec = -3.0;
   in.memo = const_cast<char*>("");
   in.location = const_cast<char*>("D:\\Track01.cda");
-  ASSERT_EQ(a->SetRecord(&in, AVDB_CONT_STARTSEC | AVDB_CONT_STARTFMTUNIT | AVDB_CONT_NAME | AVDB_CONT_FORMAT |
-                                  AVDB_CONT_RESOLUTION | AVDB_CONT_LENGTHRSEC | AVDB_CONT_MEMO | AVDB_CONT_LOCATION),
+  ASSERT_EQ(a->SetRecord(&in, AVDB_CONT_STARTSEC | AVDB_CONT_STARTFMTUNIT | AVDB_CONT_NAME |
+                                  AVDB_CONT_FORMAT | AVDB_CONT_RESOLUTION | AVDB_CONT_LENGTHRSEC |
+                                  AVDB_CONT_MEMO | AVDB_CONT_LOCATION),
             S_OK);
   AVDBRecordOfContents* r = nullptr;
   ASSERT_EQ(a->GetRecord(&r, 0x3BFFFF), S_OK);
@@ -629,7 +646,7 @@ TEST_F(ContentsObject, AWriteStampsTheModificationTimeOnlyWhenAStoredValueChange
   c.format = const_cast<char*>("WAVE");
   c.resolution = const_cast<char*>("44100,16,2");
   ASSERT_EQ(a->SetRecord(&c, AVDB_CONT_NAME | AVDB_CONT_FORMAT | AVDB_CONT_RESOLUTION), S_OK);
-  const double old = 36526.0;                          // 1 Jan 2000
+  const double old = 36526.0;  // 1 Jan 2000
   auto backdate = [&] {
     db_.Execute("UPDATE [package] SET [modification date&time] = #1/1/2000#");
     db_.Execute("UPDATE [contents] SET [modification data&time] = #1/1/2000#");
@@ -694,7 +711,8 @@ TEST_F(ContentsObject, MovesPutTheContentBeforeTheTargetAndTheObjectFollows) {
     SHORT from, to;
     const char* after;
   };
-  for (const Case& c : {Case{2, 5, "ACDBEF"}, Case{5, 2, "AEBCDF"}, Case{2, 9, "ACDEFB"}, Case{3, 3, "ABCDEF"}}) {
+  for (const Case& c :
+       {Case{2, 5, "ACDBEF"}, Case{5, 2, "AEBCDF"}, Case{2, 9, "ACDEFB"}, Case{3, 3, "ABCDEF"}}) {
     auto p = NewPackage();
     Fill(p.get(), {"A", "B", "C", "D", "E", "F"});
     const std::string kind = Kind(p.get());
@@ -735,10 +753,11 @@ TEST_F(ContentsObject, CopiesAndBelongingPackages) {
 
   // One content at positions of packages 7, 3 and 3 (by id order: 3, 3, 7).
   auto other = NewPackage("Other");
-  db_.Execute(CString::Formatted("INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (%ld, 1, %ld), "
-                                 "(%ld, 4, %ld)",
-                                 static_cast<long>(Id(other.get())), static_cast<long>(original),
-                                 static_cast<long>(Id(p.get())), static_cast<long>(original)));
+  db_.Execute(CString::Formatted(
+      "INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (%ld, 1, %ld), "
+      "(%ld, 4, %ld)",
+      static_cast<long>(Id(other.get())), static_cast<long>(original),
+      static_cast<long>(Id(p.get())), static_cast<long>(original)));
   LONG* ids = nullptr;
   LONG count = 0;
   ASSERT_EQ(a->GetBelongingPackages(&ids, &count), S_OK);
@@ -840,7 +859,8 @@ TEST_F(ContentsObject, ArtistLinksAreAddedOnceWithKindsAndNamesFoundOrMade) {
                              std::to_string(Count("SELECT count(*) FROM [artkind]"));
   ComPtr<IAVDBArtist> again;
   ASSERT_EQ(a->CreateArtist(Out(again)), S_OK);
-  EXPECT_EQ(again->SelectByNames("Principal Artist", "O'Brien", AVDB_SELECT_CREATE), static_cast<HRESULT>(0x800A0BCEu));
+  EXPECT_EQ(again->SelectByNames("Principal Artist", "O'Brien", AVDB_SELECT_CREATE),
+            static_cast<HRESULT>(0x800A0BCEu));
   EXPECT_EQ(Everything() + std::to_string(Count("SELECT count(*) FROM [artist]")) +
                 std::to_string(Count("SELECT count(*) FROM [artkind]")),
             before);
@@ -953,7 +973,8 @@ TEST_F(ContentsObject, KindsAndNamesAnswerWhetherALinkUsesThem) {
 
   // A failure inside an addition leaves no kind or name behind.
   Raw("CREATE TRIGGER stuck BEFORE INSERT ON [artist] BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  const long kinds = Count("SELECT count(*) FROM [artkind]"), names = Count("SELECT count(*) FROM [artname]");
+  const long kinds = Count("SELECT count(*) FROM [artkind]"),
+             names = Count("SELECT count(*) FROM [artname]");
   ComPtr<IAVDBArtist> refused;
   ASSERT_EQ(a->CreateArtist(Out(refused)), S_OK);
   EXPECT_NE(refused->SelectByNames("Drums", "Bob", AVDB_SELECT_CREATE), S_OK);
@@ -1121,9 +1142,10 @@ class ShortcutObject : public ContentsObject {
   // A kind not in the table yet, given to the package.
   void SetKind(IAVDBPackage* p, const char* kind) {
     db_.Execute(CString::Formatted("INSERT INTO [pkgkind] ([kind]) VALUES ('%s')", kind));
-    db_.Execute(CString::Formatted("UPDATE [package] SET [package kind ID] = (SELECT [package kind ID] FROM "
-                                   "[pkgkind] WHERE [kind] = '%s') WHERE [package ID] = %ld",
-                                   kind, static_cast<long>(Id(p))));
+    db_.Execute(CString::Formatted(
+        "UPDATE [package] SET [package kind ID] = (SELECT [package kind ID] FROM "
+        "[pkgkind] WHERE [kind] = '%s') WHERE [package ID] = %ld",
+        kind, static_cast<long>(Id(p))));
   }
   // A play of a position by a user (NULL: the user without a name) at a date.
   void Play(IAVDBPackage* p, SHORT order, const char* user, double date) {
@@ -1141,12 +1163,13 @@ class ShortcutObject : public ContentsObject {
     ASSERT_EQ(h->SetRecord(&in, 0xFC), S_OK);
   }
   LONG UserId(const char* name) {
-    return Count(CString::Formatted("SELECT [user ID] FROM [user] WHERE [name] = '%s'", name).c_str());
+    return Count(
+        CString::Formatted("SELECT [user ID] FROM [user] WHERE [name] = '%s'", name).c_str());
   }
   // Medium keys are stored with the quote doubled by the caller of this helper.
   void SetKey(const char* contentName, const char* quotedKey) {
-    db_.Execute(CString::Formatted("UPDATE [contents] SET [medium key] = %s WHERE [name] = '%s'", quotedKey,
-                                   contentName));
+    db_.Execute(CString::Formatted("UPDATE [contents] SET [medium key] = %s WHERE [name] = '%s'",
+                                   quotedKey, contentName));
   }
 };
 
@@ -1168,12 +1191,8 @@ TEST_F(ShortcutObject, MediumKeysFindTheirDiscPackageButNeverAMySelectOne) {
     const char* key;
     LONG expected;
   } finds[] = {
-      {"KEY'1", Id(disc.get())},
-      {"MINE", -1},  // held only by a "My Select" package
-      {"nothing", -1},
-      {"' OR ''='", -1},
-      {"x' OR 1=1 OR [medium key] = '", -1},
-      {"", -1},
+      {"KEY'1", Id(disc.get())}, {"MINE", -1},  // held only by a "My Select" package
+      {"nothing", -1},           {"' OR ''='", -1}, {"x' OR 1=1 OR [medium key] = '", -1}, {"", -1},
   };
   for (const auto& f : finds) {
     LONG id = 12345;
@@ -1220,7 +1239,8 @@ TEST_F(ShortcutObject, MediumKeysFindTheirDiscPackageButNeverAMySelectOne) {
   const struct {
     LONG package;
     const char* expected;
-  } packageKeys[] = {{Id(disc.get()), "KEY'1"}, {Id(mine.get()), nullptr}, {Id(empty.get()), nullptr}};
+  } packageKeys[] = {
+      {Id(disc.get()), "KEY'1"}, {Id(mine.get()), nullptr}, {Id(empty.get()), nullptr}};
   for (const auto& c : packageKeys) {
     char* key = reinterpret_cast<char*>(1);
     EXPECT_EQ(s->GetPackageMediumKey(c.package, &key), S_OK);
@@ -1260,7 +1280,9 @@ class Thumbnails : public ContentsObject {
     std::ofstream(file) << "BM";
     return file.string();
   }
-  long Rows(const char* table) { return Count(CString::Formatted("SELECT count(*) FROM [%s]", table).c_str()); }
+  long Rows(const char* table) {
+    return Count(CString::Formatted("SELECT count(*) FROM [%s]", table).c_str());
+  }
   std::filesystem::path folder_;
 };
 
@@ -1289,8 +1311,11 @@ TEST_F(Thumbnails, ARowIsAddedSelectedChangedAndRead) {
   EXPECT_FALSE(r->derived);
   EXPECT_EQ(r->contentsID, contentsID);
   const LONG unknown = r->formatID;
-  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [format] WHERE [format ID] = %ld AND [format] = "
-                                     "'(Unknown)'", static_cast<long>(unknown)).c_str()),
+  EXPECT_EQ(Count(CString::Formatted(
+                      "SELECT count(*) FROM [format] WHERE [format ID] = %ld AND [format] = "
+                      "'(Unknown)'",
+                      static_cast<long>(unknown))
+                      .c_str()),
             1);
   t->FreeRecord(&r);
   EXPECT_EQ(r, nullptr);
@@ -1304,7 +1329,8 @@ TEST_F(Thumbnails, ARowIsAddedSelectedChangedAndRead) {
 
   AVDBRecordOfContthumb change{};
   change.filename = const_cast<char*>("C:\\it's.bmp");
-  for (LONG refused : {0x8, 0x10, 0x20, 0x40}) EXPECT_EQ(t->SetRecord(&change, refused | 0x4), E_INVALIDARG);
+  for (LONG refused : {0x8, 0x10, 0x20, 0x40})
+    EXPECT_EQ(t->SetRecord(&change, refused | 0x4), E_INVALIDARG);
   ASSERT_EQ(t->GetRecord(&r, 0x4), S_OK);
   EXPECT_STREQ(r->filename, "(Somewhere)");
   t->FreeRecord(&r);
@@ -1318,15 +1344,17 @@ TEST_F(Thumbnails, ARowIsAddedSelectedChangedAndRead) {
   change.resolution = const_cast<char*>("120x90");
   ASSERT_EQ(t->SetRecord(&change, 0x3), S_OK);
   EXPECT_EQ(Count("SELECT count(*) FROM [contthumb] INNER JOIN [format] ON [format].[format ID] = "
-                  "[contthumb].[format ID] WHERE [format].[format] = 'BMP' AND [format].[resolution] = '120x90'"),
+                  "[contthumb].[format ID] WHERE [format].[format] = 'BMP' AND "
+                  "[format].[resolution] = '120x90'"),
             1);
   EXPECT_EQ(t->GetRecord(&r, 0x7F), kNoCurrentRecord);
   EXPECT_EQ(r, nullptr);
 
   // Derived rows are found with any non-zero flag.
-  db_.Execute(CString::Formatted("INSERT INTO [contthumb] ([contents ID], [format ID], [derived], [filename], "
-                                 "[replicated]) VALUES (%ld, %ld, True, 'x.bmp', False)",
-                                 static_cast<long>(contentsID), static_cast<long>(unknown)));
+  db_.Execute(CString::Formatted(
+      "INSERT INTO [contthumb] ([contents ID], [format ID], [derived], [filename], "
+      "[replicated]) VALUES (%ld, %ld, True, 'x.bmp', False)",
+      static_cast<long>(contentsID), static_cast<long>(unknown)));
   for (BOOL derived : {TRUE, 2}) {
     ComPtr<IAVDBContthumb> d;
     ASSERT_EQ(c->CreateContthumb(Out(d)), S_OK);
@@ -1359,10 +1387,11 @@ TEST_F(Thumbnails, DeleteRemovesOnlyTheCataloguesOwnCopyInsideTheThumbnailFolder
       {4, outside.string(), true, outside, true},
   };
   for (const Case& k : cases)
-    db_.Execute(CString::Formatted("INSERT INTO [pkgthumb] ([package ID], [format ID], [derived], [filename], "
-                                   "[replicated]) VALUES (%ld, %ld, False, '%s', %s)",
-                                   static_cast<long>(id), static_cast<long>(k.format), k.file.c_str(),
-                                   k.replicated ? "True" : "False"));
+    db_.Execute(CString::Formatted(
+        "INSERT INTO [pkgthumb] ([package ID], [format ID], [derived], [filename], "
+        "[replicated]) VALUES (%ld, %ld, False, '%s', %s)",
+        static_cast<long>(id), static_cast<long>(k.format), k.file.c_str(),
+        k.replicated ? "True" : "False"));
   for (const Case& k : cases) {
     ComPtr<IAVDBPkgthumb> t;
     ASSERT_EQ(p->CreatePkgthumb(Out(t)), S_OK);
@@ -1373,7 +1402,8 @@ TEST_F(Thumbnails, DeleteRemovesOnlyTheCataloguesOwnCopyInsideTheThumbnailFolder
     ASSERT_EQ(t->IsDeleted(&deleted), S_OK);
     EXPECT_TRUE(deleted);
     EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [format ID] = %ld",
-                                       static_cast<long>(k.format)).c_str()),
+                                       static_cast<long>(k.format))
+                        .c_str()),
               0);
   }
   // A row gone already.
@@ -1513,7 +1543,8 @@ TEST_F(ShortcutObject, ThePlayOrderListsEveryPositionWithItsContent) {
   for (bool byName : {false, true}) {
     AVDBOrderInfo* list = nullptr;
     LONG count = -1;
-    ASSERT_EQ(byName ? s->GetOrderListByName("Disc's", &count, &list) : s->GetOrderList(Id(disc.get()), &count, &list),
+    ASSERT_EQ(byName ? s->GetOrderListByName("Disc's", &count, &list)
+                     : s->GetOrderList(Id(disc.get()), &count, &list),
               S_OK);
     ASSERT_EQ(count, 3);
     for (LONG i = 0; i < count; ++i) {
@@ -1548,14 +1579,16 @@ TEST_F(ShortcutObject, FavouritesRankPackagesByPlaysWithTiesToTheLastWantedRow) 
     auto package = NewPackage(p.name);
     SHORT order = 1;
     for (int c : p.counts)
-      db_.Execute(CString::Formatted("INSERT INTO [playcount] ([count], [order], [package ID], [user ID]) VALUES "
-                                     "(%d, %hd, %ld, %ld)",
-                                     c, order++, static_cast<long>(Id(package.get())), static_cast<long>(ann)));
+      db_.Execute(CString::Formatted(
+          "INSERT INTO [playcount] ([count], [order], [package ID], [user ID]) VALUES "
+          "(%d, %hd, %ld, %ld)",
+          c, order++, static_cast<long>(Id(package.get())), static_cast<long>(ann)));
   }
   auto bobs = NewPackage("Bob's");
-  db_.Execute(CString::Formatted("INSERT INTO [playcount] ([count], [order], [package ID], [user ID]) VALUES "
-                                 "(3, 1, %ld, %ld)",
-                                 static_cast<long>(Id(bobs.get())), static_cast<long>(bob)));
+  db_.Execute(CString::Formatted(
+      "INSERT INTO [playcount] ([count], [order], [package ID], [user ID]) VALUES "
+      "(3, 1, %ld, %ld)",
+      static_cast<long>(Id(bobs.get())), static_cast<long>(bob)));
   auto s = Shortcut();
 
   auto names = [&](const char* user, LONG top) {
@@ -1564,7 +1597,9 @@ TEST_F(ShortcutObject, FavouritesRankPackagesByPlaysWithTiesToTheLastWantedRow) 
     EXPECT_EQ(s->QueryFavoritePackages(user, top, &list, &count), S_OK);
     std::string out;
     for (LONG i = 0; i < count; ++i) {
-      out += CString::Formatted("%s=%ld", list[i].packageName, static_cast<long>(list[i].totalCount)).c_str();
+      out +=
+          CString::Formatted("%s=%ld", list[i].packageName, static_cast<long>(list[i].totalCount))
+              .c_str();
       if (list[i].userName) out += std::string("/") + list[i].userName;
       EXPECT_EQ(list[i].filename, nullptr);
       EXPECT_STREQ(list[i].kind, "My Select");
@@ -1579,7 +1614,8 @@ TEST_F(ShortcutObject, FavouritesRankPackagesByPlaysWithTiesToTheLastWantedRow) 
               top3 == "P9=9/Ann's P7=7/Ann's P5b=5/Ann's P5a=5/Ann's ")
       << top3;
   const std::string least2 = names("Ann's", -2);  // the two least played, with the tie
-  EXPECT_TRUE(least2 == "P2=2/Ann's P5a=5/Ann's P5b=5/Ann's " || least2 == "P2=2/Ann's P5b=5/Ann's P5a=5/Ann's ")
+  EXPECT_TRUE(least2 == "P2=2/Ann's P5a=5/Ann's P5b=5/Ann's " ||
+              least2 == "P2=2/Ann's P5b=5/Ann's P5a=5/Ann's ")
       << least2;
   EXPECT_EQ(names("Ann's", -1), "P2=2/Ann's ");
   EXPECT_EQ(names("Ann's", 0), "");
@@ -1609,7 +1645,8 @@ class MakingThumbnails : public Thumbnails {
   }
   std::string Files() {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder_)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string out;
     for (const auto& n : names) out += n + ";";
@@ -1634,20 +1671,26 @@ TEST_F(MakingThumbnails, AMasterCopyAndOneReducedBitmapPerSizeWithTheirRows) {
   EXPECT_EQ(info.width, 120);
   EXPECT_EQ(info.height, 90);
   EXPECT_EQ(info.bits, 8);
-  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] INNER JOIN [format] ON [format].[format ID] = "
-                                     "[pkgthumb].[format ID] WHERE [package ID] = %ld AND [derived] = True AND "
-                                     "[replicated] = True AND [resolution] = '120x120,8,0' AND [filename] = "
-                                     "'T:\\Thumb\\%s'",
-                                     id, derived.c_str()).c_str()),
-            1);
+  EXPECT_EQ(
+      Count(CString::Formatted(
+                "SELECT count(*) FROM [pkgthumb] INNER JOIN [format] ON [format].[format ID] = "
+                "[pkgthumb].[format ID] WHERE [package ID] = %ld AND [derived] = True AND "
+                "[replicated] = True AND [resolution] = '120x120,8,0' AND [filename] = "
+                "'T:\\Thumb\\%s'",
+                id, derived.c_str())
+                .c_str()),
+      1);
 
   // Again without a copy: the master row points at the user's file, the old copy goes.
   ASSERT_EQ(p->MakeThumbnail("T:\\photo.bmp", FALSE), S_OK);
   EXPECT_EQ(Files(), derived + ";");
-  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [derived] = False "
-                                     "AND [replicated] = False AND [filename] = 'T:\\photo.bmp'",
-                                     id).c_str()),
-            1);
+  EXPECT_EQ(
+      Count(CString::Formatted(
+                "SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [derived] = False "
+                "AND [replicated] = False AND [filename] = 'T:\\photo.bmp'",
+                id)
+                .c_str()),
+      1);
   EXPECT_EQ(Rows("pkgthumb"), 2);
   EXPECT_TRUE(std::filesystem::exists(image_));
 }
@@ -1657,17 +1700,20 @@ TEST_F(MakingThumbnails, AFailureLeavesRowsAndFilesAsTheyWere) {
   ASSERT_EQ(p->MakeThumbnail("T:\\photo.bmp", TRUE), S_OK);
   const std::string files = Files();
   std::vector<std::string> bytes;
-  for (const auto& e : std::filesystem::directory_iterator(folder_)) bytes.push_back(Bytes(e.path()));
+  for (const auto& e : std::filesystem::directory_iterator(folder_))
+    bytes.push_back(Bytes(e.path()));
   const long rows = Rows("pkgthumb");
 
   // An unreadable image, and a database refusing the reduced rows halfway.
   std::ofstream(folder_.parent_path() / "liar.bmp") << "BMnot really";
   EXPECT_EQ(p->MakeThumbnail("T:\\liar.bmp", TRUE), E_FAIL);
-  Raw("CREATE TRIGGER refuse BEFORE INSERT ON pkgthumb WHEN NEW.derived <> 0 BEGIN SELECT RAISE(ABORT, 'no'); END");
+  Raw("CREATE TRIGGER refuse BEFORE INSERT ON pkgthumb WHEN NEW.derived <> 0 BEGIN SELECT "
+      "RAISE(ABORT, 'no'); END");
   EXPECT_TRUE(FAILED(p->MakeThumbnail("T:\\photo.bmp", TRUE)));
   EXPECT_EQ(Files(), files);
   std::vector<std::string> after;
-  for (const auto& e : std::filesystem::directory_iterator(folder_)) after.push_back(Bytes(e.path()));
+  for (const auto& e : std::filesystem::directory_iterator(folder_))
+    after.push_back(Bytes(e.path()));
   EXPECT_EQ(after, bytes);
   EXPECT_EQ(Rows("pkgthumb"), rows);
 }
@@ -1705,7 +1751,8 @@ TEST_F(ShortcutObject, APlayIsCountedAndRecordedOnceLongEnoughForTheThreshold) {
   Fill(disc.get(), {"A", "B"});
   SetKind(disc.get(), "CD Audio");
   db_.Execute("INSERT INTO [user] ([name]) VALUES ('Ann')");
-  const LONG nameless = Count("SELECT [user ID] FROM [user] WHERE [name] IS NULL"), ann = UserId("Ann");
+  const LONG nameless = Count("SELECT [user ID] FROM [user] WHERE [name] IS NULL"),
+             ann = UserId("Ann");
   auto s = Shortcut();
   auto play = [&](SHORT order, LONG user, double start, double length, LONG lengthUnits = 0) {
     AVDBHistoryInfo in{};
@@ -1740,7 +1787,8 @@ TEST_F(ShortcutObject, APlayIsCountedAndRecordedOnceLongEnoughForTheThreshold) {
   EXPECT_EQ(in.startFmtUnit, -1);
   EXPECT_EQ(in.lengthFmtUnit, -1);
   EXPECT_EQ(plays(), 1);
-  EXPECT_EQ(Count("SELECT count(*) FROM [history] WHERE [play date&time] IS NULL AND [start (fmt-unit)] IS NULL "
+  EXPECT_EQ(Count("SELECT count(*) FROM [history] WHERE [play date&time] IS NULL AND [start "
+                  "(fmt-unit)] IS NULL "
                   "AND [length (fmt-unit)] IS NULL AND [length (sec)] = 30"),
             1);
   ASSERT_EQ(play(2, -1, 5.0, 60.0, 4500).first, S_OK);
@@ -1781,10 +1829,13 @@ TEST_F(MakingThumbnails, RemakingFromTheOwnMasterCopyKeepsItAndTallImagesFitThei
   const std::string own = "T:\\Thumb\\" + master;
   ASSERT_EQ(p->MakeThumbnail(own.c_str(), FALSE), S_OK);
   EXPECT_EQ(Files(), derived + ";" + master + ";");
-  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [derived] = False "
-                                     "AND [replicated] = True AND [filename] = '%s'",
-                                     id, own.c_str()).c_str()),
-            1);
+  EXPECT_EQ(
+      Count(CString::Formatted(
+                "SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [derived] = False "
+                "AND [replicated] = True AND [filename] = '%s'",
+                id, own.c_str())
+                .c_str()),
+      1);
   ASSERT_EQ(platform::gdi::read_image_info((folder_ / master).string(), &info), 0);
   EXPECT_EQ(info.width, 300);
 }
@@ -1793,9 +1844,10 @@ TEST_F(MakingThumbnails, DeletingAPackageDeletesItsOwnPicturesOnly) {
   auto p = NewPackage("Album");
   ASSERT_EQ(p->MakeThumbnail("T:\\photo.bmp", FALSE), S_OK);
   const std::string outside = MakeFile(folder_.parent_path() / "keep.bmp");
-  db_.Execute(CString::Formatted("INSERT INTO [pkgthumb] ([package ID], [format ID], [derived], [filename], "
-                                 "[replicated]) VALUES (%ld, 99, False, 'T:\\keep.bmp', True)",
-                                 static_cast<long>(Id(p.get()))));
+  db_.Execute(CString::Formatted(
+      "INSERT INTO [pkgthumb] ([package ID], [format ID], [derived], [filename], "
+      "[replicated]) VALUES (%ld, 99, False, 'T:\\keep.bmp', True)",
+      static_cast<long>(Id(p.get()))));
   ASSERT_FALSE(Files().empty());
   ASSERT_EQ(p->Delete(), S_OK);
   EXPECT_EQ(Files(), "");
@@ -1814,22 +1866,26 @@ class CopiedPictures : public MakingThumbnails {
     return id;
   }
   // A content thumbnail row; a picture of the catalogue's own gets a file holding `bytes`.
-  void ContentPicture(LONG contentsID, const std::string& file, bool replicated, const std::string& bytes = "") {
-    db_.Execute(CString::Formatted("INSERT INTO [contthumb] ([contents ID], [format ID], [derived], [filename], "
-                                   "[replicated]) VALUES (%ld, 7, False, '%s', %s)",
-                                   static_cast<long>(contentsID), file.c_str(), replicated ? "True" : "False"));
+  void ContentPicture(LONG contentsID, const std::string& file, bool replicated,
+                      const std::string& bytes = "") {
+    db_.Execute(CString::Formatted(
+        "INSERT INTO [contthumb] ([contents ID], [format ID], [derived], [filename], "
+        "[replicated]) VALUES (%ld, 7, False, '%s', %s)",
+        static_cast<long>(contentsID), file.c_str(), replicated ? "True" : "False"));
     if (replicated) std::ofstream(*platform::path::to_native(file)) << bytes;
   }
   // The picture files a package's rows and its contents' rows name, sorted.
   std::vector<std::string> Pictures(LONG packageID) {
     std::vector<std::string> out;
     CDaoRecordset rs(&db_);
-    rs.Open(dbOpenSnapshot,
-            CString::Formatted("SELECT [filename] FROM [pkgthumb] WHERE [package ID] = %ld UNION ALL SELECT "
-                               "[filename] FROM [contthumb] WHERE [contents ID] IN (SELECT [contents ID] FROM [order] "
-                               "WHERE [package ID] = %ld)",
-                               static_cast<long>(packageID), static_cast<long>(packageID)),
-            dbReadOnly);
+    rs.Open(
+        dbOpenSnapshot,
+        CString::Formatted(
+            "SELECT [filename] FROM [pkgthumb] WHERE [package ID] = %ld UNION ALL SELECT "
+            "[filename] FROM [contthumb] WHERE [contents ID] IN (SELECT [contents ID] FROM [order] "
+            "WHERE [package ID] = %ld)",
+            static_cast<long>(packageID), static_cast<long>(packageID)),
+        dbReadOnly);
     for (; !rs.IsEOF(); rs.MoveNext()) out.push_back(rs.GetValue(0).as_text());
     std::sort(out.begin(), out.end());
     return out;
@@ -1841,7 +1897,8 @@ class CopiedPictures : public MakingThumbnails {
     std::string out;
     for (const char* t : {"contthumb", "pkgthumb"}) {
       CDaoRecordset rs(&db_);
-      rs.Open(dbOpenSnapshot, CString::Formatted("SELECT [filename], [replicated] FROM [%s]", t), dbReadOnly);
+      rs.Open(dbOpenSnapshot, CString::Formatted("SELECT [filename], [replicated] FROM [%s]", t),
+              dbReadOnly);
       for (; !rs.IsEOF(); rs.MoveNext()) {
         const std::string file = rs.GetValue(0).as_text();
         named.push_back(file);
@@ -1852,7 +1909,8 @@ class CopiedPictures : public MakingThumbnails {
     }
     for (const auto& e : std::filesystem::directory_iterator(folder_)) {
       const std::string file = "T:\\Thumb\\" + e.path().filename().string();
-      if (std::find(named.begin(), named.end(), file) == named.end()) out += "unnamed " + file + ";";
+      if (std::find(named.begin(), named.end(), file) == named.end())
+        out += "unnamed " + file + ";";
     }
     return out;
   }
@@ -1868,7 +1926,8 @@ TEST_F(CopiedPictures, EitherPackageMayGoFirstAndTheOtherKeepsItsPictures) {
     ASSERT_EQ(original->MakeThumbnail("T:\\photo.bmp", TRUE), S_OK);
     Fill(original.get(), {"A", "B"});
     const LONG a = ContentId(original.get(), 1);
-    const std::string picture = CString::Formatted("T:\\Thumb\\CX%ld-120x120,8.bmp", static_cast<long>(a)).c_str();
+    const std::string picture =
+        CString::Formatted("T:\\Thumb\\CX%ld-120x120,8.bmp", static_cast<long>(a)).c_str();
     ContentPicture(a, picture, true, "picture of A");
     // A picture the row only points to is shared by name.
     ContentPicture(ContentId(original.get(), 2), "T:\\photo.bmp", false);
@@ -1877,21 +1936,25 @@ TEST_F(CopiedPictures, EitherPackageMayGoFirstAndTheOtherKeepsItsPictures) {
     ASSERT_EQ(original->Duplicate(Out(copy)), S_OK);
     const long p = Id(original.get()), q = Id(copy.get());
     const LONG copiedA = ContentId(copy.get(), 1);
-    auto own = [](const char* pattern, long id) { return std::string(CString::Formatted(pattern, id).c_str()); };
+    auto own = [](const char* pattern, long id) {
+      return std::string(CString::Formatted(pattern, id).c_str());
+    };
     const std::vector<std::string> originals = Pictures(p), copies = Pictures(q);
-    std::vector<std::string> expected = {"T:\\photo.bmp", own("T:\\Thumb\\CX%ld-120x120,8.bmp", copiedA),
-                                         own("T:\\Thumb\\PD%ld-120x120,8.bmp", q),
-                                         own("T:\\Thumb\\PM%ld-640x480,24.bmp", q)};
+    std::vector<std::string> expected = {
+        "T:\\photo.bmp", own("T:\\Thumb\\CX%ld-120x120,8.bmp", copiedA),
+        own("T:\\Thumb\\PD%ld-120x120,8.bmp", q), own("T:\\Thumb\\PM%ld-640x480,24.bmp", q)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(copies, expected);
     EXPECT_EQ(Read(own("T:\\Thumb\\CX%ld-120x120,8.bmp", copiedA)), "picture of A");
-    EXPECT_TRUE(Read(own("T:\\Thumb\\PM%ld-640x480,24.bmp", q)) == Read(own("T:\\Thumb\\PM%ld-640x480,24.bmp", p)));
+    EXPECT_TRUE(Read(own("T:\\Thumb\\PM%ld-640x480,24.bmp", q)) ==
+                Read(own("T:\\Thumb\\PM%ld-640x480,24.bmp", p)));
     EXPECT_EQ(Dangling(), "");
 
     IAVDBPackage* first = copyFirst ? copy.get() : original.get();
     const std::vector<std::string>& kept = copyFirst ? originals : copies;
     ASSERT_EQ(first->Delete(), S_OK);
-    for (const std::string& file : kept) EXPECT_TRUE(std::filesystem::exists(*platform::path::to_native(file))) << file;
+    for (const std::string& file : kept)
+      EXPECT_TRUE(std::filesystem::exists(*platform::path::to_native(file))) << file;
     EXPECT_EQ(Dangling(), "");
     ASSERT_EQ((copyFirst ? original : copy)->Delete(), S_OK);
     EXPECT_EQ(Files(), "");
@@ -1909,7 +1972,8 @@ TEST_F(CopiedPictures, ContentCopiesOwnTheirPicturesOnlyOnceCommitted) {
   auto mix = NewPackage("Mix");
   Fill(album.get(), {"A"});
   const LONG a = ContentId(album.get(), 1);
-  const std::string picture = CString::Formatted("T:\\Thumb\\CX%ld-120x120,8.bmp", static_cast<long>(a)).c_str();
+  const std::string picture =
+      CString::Formatted("T:\\Thumb\\CX%ld-120x120,8.bmp", static_cast<long>(a)).c_str();
   ContentPicture(a, picture, true, "picture of A");
   const std::string before = Files();
 
@@ -1962,7 +2026,9 @@ TEST(CopyFileName, TheOwnersIdReplacesTheOldOneInTheThumbnailFolder) {
       {"", "T:\\Thumb\\CX12-120x120,8.bmp", 7, 'C', ""},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(std::string(catalogfacade::MakeCopyFileName(k.folder, k.old, k.owner, k.letter).c_str()), k.made)
+    EXPECT_EQ(
+        std::string(catalogfacade::MakeCopyFileName(k.folder, k.old, k.owner, k.letter).c_str()),
+        k.made)
         << k.old;
 }
 

@@ -9,10 +9,10 @@
 #include <catalog/avdb.h>
 #include <catalog/avdbstock.h>
 #include <common/RegistryKey.h>
+#include <install/install.h>
 #include <platform/com/com.h>
 #include <platform/com/object.h>
 #include <platform/dao/dao.h>
-#include <install/install.h>
 
 #include "harness.h"
 
@@ -42,33 +42,45 @@ class Located : public ::testing::Test {
       for (const char* sql : {
                "INSERT INTO pkgkind ([package kind ID], kind) VALUES (1, 'Disc')",
                "INSERT INTO pkgkind ([package kind ID], kind) VALUES (2, 'My Select')",
-               "INSERT INTO package ([package ID], name, [package kind ID], memo, [length (sec)]) VALUES (1, "
+               "INSERT INTO package ([package ID], name, [package kind ID], memo, [length (sec)]) "
+               "VALUES (1, "
                "'Bob''s Album', 1, 'memo', 245.5)",
                "INSERT INTO package ([package ID], name, [package kind ID]) VALUES (2, 'Empty', 1)",
                "INSERT INTO package ([package ID], name, [package kind ID]) VALUES (3, 'Mix', 2)",
-               "INSERT INTO format ([format ID], format, resolution) VALUES (1, 'BMP', '120x120,8,0')",
+               "INSERT INTO format ([format ID], format, resolution) VALUES (1, 'BMP', "
+               "'120x120,8,0')",
                "INSERT INTO format ([format ID], format, resolution) VALUES (2, 'JPEG', NULL)",
-               "INSERT INTO contents ([contents ID], name, [medium key], locprefix, location, [format ID], "
+               "INSERT INTO contents ([contents ID], name, [medium key], locprefix, location, "
+               "[format ID], "
                "[length (sec)]) VALUES (1, 'Song', 'K''1', 1, 'Track01.cda', 1, 200.0)",
                "INSERT INTO contents ([contents ID]) VALUES (2)",
-               "INSERT INTO contents ([contents ID], name, [medium key]) VALUES (3, 'Song', 'K''1')",
-               "INSERT INTO [order] ([package ID], [order], [contents ID], [start (sec)]) VALUES (1, 1, 1, 5.0)",
+               "INSERT INTO contents ([contents ID], name, [medium key]) VALUES (3, 'Song', "
+               "'K''1')",
+               "INSERT INTO [order] ([package ID], [order], [contents ID], [start (sec)]) VALUES "
+               "(1, 1, 1, 5.0)",
                "INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (1, 2, 2)",
                "INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (3, 1, 3)",
                "INSERT INTO artkind ([artist kind ID], kind) VALUES (1, 'Principal Artist')",
                "INSERT INTO artkind ([artist kind ID], kind) VALUES (2, 'Composer')",
-               "INSERT INTO artname ([artist name ID], name, reftitle, refurl) VALUES (1, 'Ann', 'Home', "
+               "INSERT INTO artname ([artist name ID], name, reftitle, refurl) VALUES (1, 'Ann', "
+               "'Home', "
                "'http://ann')",
                "INSERT INTO artname ([artist name ID], name) VALUES (2, 'Bo')",
-               "INSERT INTO artist ([artist kind ID], [artist name ID], [contents ID]) VALUES (1, 1, 1)",
-               "INSERT INTO artist ([artist kind ID], [artist name ID], [contents ID]) VALUES (2, 2, 1)",
-               "INSERT INTO contthumb ([contents ID], [format ID], derived, filename, replicated) VALUES (1, 1, "
+               "INSERT INTO artist ([artist kind ID], [artist name ID], [contents ID]) VALUES (1, "
+               "1, 1)",
+               "INSERT INTO artist ([artist kind ID], [artist name ID], [contents ID]) VALUES (2, "
+               "2, 1)",
+               "INSERT INTO contthumb ([contents ID], [format ID], derived, filename, replicated) "
+               "VALUES (1, 1, "
                "True, 'a.bmp', False)",
-               "INSERT INTO contthumb ([contents ID], [format ID], derived, filename, replicated) VALUES (1, 2, "
+               "INSERT INTO contthumb ([contents ID], [format ID], derived, filename, replicated) "
+               "VALUES (1, 2, "
                "False, 'b.jpg', True)",
-               "INSERT INTO contthumb ([contents ID], [format ID], derived, filename, replicated) VALUES (1, 1, "
+               "INSERT INTO contthumb ([contents ID], [format ID], derived, filename, replicated) "
+               "VALUES (1, 1, "
                "False, 'c.bmp', False)",
-               "INSERT INTO pkgthumb ([package ID], [format ID], derived, filename, replicated) VALUES (1, 2, "
+               "INSERT INTO pkgthumb ([package ID], [format ID], derived, filename, replicated) "
+               "VALUES (1, 2, "
                "False, 'cover.jpg', False)",
            })
         db.Execute(sql);
@@ -80,8 +92,8 @@ class Located : public ::testing::Test {
                                reinterpret_cast<void**>(root_.out())),
               S_OK);
     ASSERT_EQ(root_->Open(nullptr, FALSE, FALSE), S_OK);
-    ASSERT_EQ(CoCreateInstance(CLSID_AVDBStockRoot, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBStockRoot,
-                               reinterpret_cast<void**>(stock_.out())),
+    ASSERT_EQ(CoCreateInstance(CLSID_AVDBStockRoot, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IAVDBStockRoot, reinterpret_cast<void**>(stock_.out())),
               S_OK);
     ASSERT_EQ(stock_->Open(nullptr, FALSE, FALSE), S_OK);
     ComPtr<IAVDBStockShortcut> places;
@@ -128,7 +140,8 @@ TEST_F(Located, TheDetailHoldsCreditsThumbnailsAndWhereEachMediumIs) {
   auto s = Shortcut();
   for (bool byName : {false, true}) {
     AVDBPkgDetailInfo* d = nullptr;
-    ASSERT_EQ(byName ? s->GetPackageDetailByName("Bob's Album", &d) : s->GetPackageDetail(1, &d), S_OK);
+    ASSERT_EQ(byName ? s->GetPackageDetailByName("Bob's Album", &d) : s->GetPackageDetail(1, &d),
+              S_OK);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->packageID, 1);
     EXPECT_STREQ(d->name, "Bob's Album");
@@ -161,7 +174,8 @@ TEST_F(Located, TheDetailHoldsCreditsThumbnailsAndWhereEachMediumIs) {
     std::string artists;
     for (LONG i = 0; i < song.artistCount; ++i) {
       const AVDBArtistInfo& a = song.artistList[i];
-      artists += Text(a.kind) + "/" + Text(a.name) + "/" + Text(a.reftitle) + "/" + Text(a.refurl) + ";";
+      artists +=
+          Text(a.kind) + "/" + Text(a.name) + "/" + Text(a.reftitle) + "/" + Text(a.refurl) + ";";
     }
     EXPECT_TRUE(artists == "Principal Artist/Ann/Home/http://ann;Composer/Bo/(null)/(null);" ||
                 artists == "Composer/Bo/(null)/(null);Principal Artist/Ann/Home/http://ann;")
@@ -236,16 +250,18 @@ TEST_F(Located, AFailedLookUpHandsOutNothing) {
 
   auto p = Package(1);
   AVDBRecordOfPackage* r = reinterpret_cast<AVDBRecordOfPackage*>(&s);
-  EXPECT_TRUE(FAILED(p->GetLocation(&r, AVDB_PKG_PACKAGEID | AVDB_PKG_NAME | AVDB_PKG_LOCATION, nullptr)));
+  EXPECT_TRUE(
+      FAILED(p->GetLocation(&r, AVDB_PKG_PACKAGEID | AVDB_PKG_NAME | AVDB_PKG_LOCATION, nullptr)));
   EXPECT_EQ(r, nullptr);
   auto c = Contents(p.get(), 1);
   AVDBRecordOfContents* cr = reinterpret_cast<AVDBRecordOfContents*>(&s);
   EXPECT_TRUE(FAILED(c->GetRecordWithLocation(
-      &cr, AVDB_CONT_PACKAGEID | AVDB_CONT_ORDER | AVDB_CONT_NAME | AVDB_CONT_LOCATIONINFO, nullptr)));
+      &cr, AVDB_CONT_PACKAGEID | AVDB_CONT_ORDER | AVDB_CONT_NAME | AVDB_CONT_LOCATIONINFO,
+      nullptr)));
   EXPECT_EQ(cr, nullptr);
   // The caller's own peripheral root still serves.
-  ASSERT_EQ(c->GetRecordWithLocation(&cr, AVDB_CONT_PACKAGEID | AVDB_CONT_ORDER | AVDB_CONT_LOCATIONINFO,
-                                     stock_.get()),
+  ASSERT_EQ(c->GetRecordWithLocation(
+                &cr, AVDB_CONT_PACKAGEID | AVDB_CONT_ORDER | AVDB_CONT_LOCATIONINFO, stock_.get()),
             S_OK);
   EXPECT_STREQ(cr->unitSubtype, "C'1");
   EXPECT_EQ(c->FreeRecord(&cr), S_OK);
@@ -253,7 +269,8 @@ TEST_F(Located, AFailedLookUpHandsOutNothing) {
 
 TEST_F(Located, RecordsCarryTheLocationOnRequest) {
   const LONG pkgMask = AVDB_PKG_PACKAGEID | AVDB_PKG_NAME | AVDB_PKG_LOCATION;
-  const LONG contMask = AVDB_CONT_PACKAGEID | AVDB_CONT_ORDER | AVDB_CONT_NAME | AVDB_CONT_LOCATIONINFO;
+  const LONG contMask =
+      AVDB_CONT_PACKAGEID | AVDB_CONT_ORDER | AVDB_CONT_NAME | AVDB_CONT_LOCATIONINFO;
   const struct {
     LONG package;
     SHORT order;  // 0: the package's own record
@@ -262,9 +279,10 @@ TEST_F(Located, RecordsCarryTheLocationOnRequest) {
     const char* subtype;
     LONG medium;
   } cases[] = {
-      {1, 0, nullptr, 2, "C'1", 7},       {1, 0, stock_.get(), 2, "C'1", 7}, {3, 0, nullptr, -1, nullptr, -1},
-      {2, 0, nullptr, -1, nullptr, -1},   {1, 1, nullptr, 2, "C'1", 7},      {1, 1, stock_.get(), 2, "C'1", 7},
-      {1, 2, nullptr, -1, nullptr, -1},   {3, 1, stock_.get(), 2, "C'1", 7},
+      {1, 0, nullptr, 2, "C'1", 7},     {1, 0, stock_.get(), 2, "C'1", 7},
+      {3, 0, nullptr, -1, nullptr, -1}, {2, 0, nullptr, -1, nullptr, -1},
+      {1, 1, nullptr, 2, "C'1", 7},     {1, 1, stock_.get(), 2, "C'1", 7},
+      {1, 2, nullptr, -1, nullptr, -1}, {3, 1, stock_.get(), 2, "C'1", 7},
   };
   for (const auto& c : cases) {
     auto p = Package(c.package);
@@ -281,7 +299,8 @@ TEST_F(Located, RecordsCarryTheLocationOnRequest) {
     } else {
       auto item = Contents(p.get(), c.order);
       AVDBRecordOfContents* r = nullptr;
-      ASSERT_EQ(item->GetRecordWithLocation(&r, contMask, c.stock), S_OK) << c.package << "/" << c.order;
+      ASSERT_EQ(item->GetRecordWithLocation(&r, contMask, c.stock), S_OK)
+          << c.package << "/" << c.order;
       type = r->unitType;
       subtype = Text(r->unitSubtype);
       medium = r->mediumNumber;

@@ -85,7 +85,9 @@ class Model : public CPackageModel {
     *s = items[k].seconds;
     return true;
   }
-  bool GetItemMediumKey(LONG k, CString* s) override { return items[k].hasKey && Put(s, items[k].key); }
+  bool GetItemMediumKey(LONG k, CString* s) override {
+    return items[k].hasKey && Put(s, items[k].key);
+  }
   bool GetItemContentsId(LONG k, LONG* id) override {
     *id = items[k].ref;
     return true;
@@ -149,12 +151,16 @@ class Registration : public ::testing::Test {
     auto p = Package(id);
     AVDBRecordOfPackage* r = nullptr;
     std::map<LONG, std::string> out;
-    if (p->GetRecord(&r, AVDB_PKG_NAME | AVDB_PKG_KIND | AVDB_PKG_CODE | AVDB_PKG_CREATOR | AVDB_PKG_MEMO |
-                             AVDB_PKG_REFTITLE | AVDB_PKG_REFURL) != S_OK)
+    if (p->GetRecord(&r, AVDB_PKG_NAME | AVDB_PKG_KIND | AVDB_PKG_CODE | AVDB_PKG_CREATOR |
+                             AVDB_PKG_MEMO | AVDB_PKG_REFTITLE | AVDB_PKG_REFURL) != S_OK)
       return out;
-    for (auto [mask, text] : {std::pair{AVDB_PKG_NAME, r->name}, {AVDB_PKG_KIND, r->kind}, {AVDB_PKG_CODE, r->code},
-                              {AVDB_PKG_CREATOR, r->creator}, {AVDB_PKG_MEMO, r->memo},
-                              {AVDB_PKG_REFTITLE, r->reftitle}, {AVDB_PKG_REFURL, r->refurl}})
+    for (auto [mask, text] : {std::pair{AVDB_PKG_NAME, r->name},
+                              {AVDB_PKG_KIND, r->kind},
+                              {AVDB_PKG_CODE, r->code},
+                              {AVDB_PKG_CREATOR, r->creator},
+                              {AVDB_PKG_MEMO, r->memo},
+                              {AVDB_PKG_REFTITLE, r->reftitle},
+                              {AVDB_PKG_REFURL, r->refurl}})
       out[mask] = text ? text : "(null)";
     p->FreeRecord(&r);
     return out;
@@ -176,7 +182,8 @@ class Registration : public ::testing::Test {
     for (LONG i = 0; i < count; ++i) {
       EXPECT_EQ(r[i].order, i + 1);
       out.push_back({text(r[i].name), text(r[i].format), text(r[i].resolution), text(r[i].location),
-                     text(r[i].mediumKey), text(r[i].memo), r[i].locprefix, r[i].lengthRSec, r[i].lengthRFmtUnit});
+                     text(r[i].mediumKey), text(r[i].memo), r[i].locprefix, r[i].lengthRSec,
+                     r[i].lengthRFmtUnit});
     }
     p->FreeContents(&r, count);
     return out;
@@ -189,8 +196,8 @@ class Registration : public ::testing::Test {
   // Every row a registration may write, as one text.
   std::string Everything() {
     std::string out;
-    for (const char* t : {"package", "order", "contents", "pkgurl", "pkgthumb", "reforder", "artist", "artname",
-                          "artkind", "format", "pkgkind"}) {
+    for (const char* t : {"package", "order", "contents", "pkgurl", "pkgthumb", "reforder",
+                          "artist", "artname", "artkind", "format", "pkgkind"}) {
       CDaoRecordset rs(&db_);
       rs.Open(dbOpenSnapshot, CString::Formatted("SELECT * FROM [%s]", t), dbReadOnly);
       out += std::string(t) + ":";
@@ -219,7 +226,8 @@ class Registration : public ::testing::Test {
   }
   static std::vector<std::string> Files(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -281,7 +289,8 @@ TEST_F(Registration, AnAudioCdBecomesAPackageFoundByItsMediaKey) {
   ASSERT_EQ(three.size(), 3u);
   EXPECT_DOUBLE_EQ(three[1].seconds, 1.0 / 75);
   EXPECT_EQ(three[1].units, 1);
-  EXPECT_DOUBLE_EQ(three[2].seconds, 150.0 - 1.0 / 75);  // a drive reports the last track one frame short
+  EXPECT_DOUBLE_EQ(three[2].seconds,
+                   150.0 - 1.0 / 75);  // a drive reports the last track one frame short
 }
 
 TEST_F(Registration, CdTextGivesTitlesAndEachPerformerIsCreditedAsPrincipalArtist) {
@@ -302,10 +311,11 @@ TEST_F(Registration, CdTextGivesTitlesAndEachPerformerIsCreditedAsPrincipalArtis
   const auto tracks = Tracks(id);
   ASSERT_EQ(tracks.size(), 2u);
   EXPECT_EQ(tracks[0].name, "Song one");
-  EXPECT_EQ(Count("SELECT count(*) FROM [artist] INNER JOIN [artkind] ON [artkind].[artist kind ID] = "
-                  "[artist].[artist kind ID] INNER JOIN [artname] ON [artname].[artist name ID] = "
-                  "[artist].[artist name ID] WHERE [kind] = 'Principal Artist' AND [name] = 'Singer'"),
-            1);
+  EXPECT_EQ(
+      Count("SELECT count(*) FROM [artist] INNER JOIN [artkind] ON [artkind].[artist kind ID] = "
+            "[artist].[artist kind ID] INNER JOIN [artname] ON [artname].[artist name ID] = "
+            "[artist].[artist name ID] WHERE [kind] = 'Principal Artist' AND [name] = 'Singer'"),
+      1);
   EXPECT_EQ(Count("SELECT count(*) FROM [artist]"), 1);
 }
 
@@ -341,7 +351,8 @@ TEST_F(Registration, OnlyAudioAndVideoCdsAreRegistered) {
     const auto tracks = Tracks(id);
     ASSERT_EQ(tracks.size(), 2u);
     EXPECT_EQ(tracks[0].format, c.kind);
-    EXPECT_DOUBLE_EQ(tracks[1].seconds, 90.0 - 1.0 / 75);  // the last track, one frame short as a drive reports it
+    EXPECT_DOUBLE_EQ(tracks[1].seconds,
+                     90.0 - 1.0 / 75);  // the last track, one frame short as a drive reports it
   }
 }
 
@@ -375,7 +386,11 @@ TEST_F(Registration, ACdExtrasJacketBecomesThePackagesOwnPicture) {
   }
   const std::vector<std::pair<std::string, std::string>> info = {
       {"CDPLUS/INFO.CDP", InfoCdp()},
-      {"CDPLUS/SUB_INFO.EN", SubInfo({{1, "00"}, {6, "Extra Album"}, {8, "The Band"}, {1, "01"}, {6, "First"},
+      {"CDPLUS/SUB_INFO.EN", SubInfo({{1, "00"},
+                                      {6, "Extra Album"},
+                                      {8, "The Band"},
+                                      {1, "01"},
+                                      {6, "First"},
                                       {8, "Vocal"}})}};
   auto withJacket = info;
   withJacket.push_back({"PICTURES/JACKET01.00J", jacket});
@@ -390,21 +405,26 @@ TEST_F(Registration, ACdExtrasJacketBecomesThePackagesOwnPicture) {
   ASSERT_EQ(tracks.size(), 3u);  // the data track has a position too
   EXPECT_EQ(tracks[0].name, "First");
   // The jacket replaced the default picture: a master copy and one reduced copy.
-  const std::string master = CString::Formatted("PM%ld-120x90,24.bmp", static_cast<long>(id)).c_str();
-  const std::string reduced = CString::Formatted("PD%ld-60x60,24.bmp", static_cast<long>(id)).c_str();
+  const std::string master =
+      CString::Formatted("PM%ld-120x90,24.bmp", static_cast<long>(id)).c_str();
+  const std::string reduced =
+      CString::Formatted("PD%ld-60x60,24.bmp", static_cast<long>(id)).c_str();
   EXPECT_EQ(Files(thumbs), (std::vector<std::string>{reduced, master, "default.bmp"}));
-  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [replicated] <> 0",
-                                     static_cast<long>(id))
-                      .c_str()),
-            2);
+  EXPECT_EQ(
+      Count(CString::Formatted(
+                "SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [replicated] <> 0",
+                static_cast<long>(id))
+                .c_str()),
+      2);
 
   // Without the jacket file the package keeps the default picture.
   auto plain = Insert(testkit::cd_extra(base_ / "plain", {100, 130}, info));
   LONG second = -1;
   ASSERT_EQ(shortcut_->RegisterDisc(plain.get(), &second), S_OK);
-  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [filename] = "
-                                     "'T:\\Thumb\\default.bmp'",
-                                     static_cast<long>(second))
+  EXPECT_EQ(Count(CString::Formatted(
+                      "SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [filename] = "
+                      "'T:\\Thumb\\default.bmp'",
+                      static_cast<long>(second))
                       .c_str()),
             1);
 }
@@ -464,13 +484,17 @@ TEST_F(Registration, AlbumDataRenamesThePackageItsTracksAndAddsItsLinks) {
 
     CDaoRecordset rs(&db_);
     rs.Open(dbOpenSnapshot,
-            CString::Formatted("SELECT [order], [title], [url] FROM [pkgurl] WHERE [package ID] = %ld ORDER BY [order]",
+            CString::Formatted("SELECT [order], [title], [url] FROM [pkgurl] WHERE [package ID] = "
+                               "%ld ORDER BY [order]",
                                static_cast<long>(id)),
             dbReadOnly);
     std::string links;
     for (; !rs.IsEOF(); rs.MoveNext())
-      links += rs.GetValue(0).as_text() + "|" + rs.GetValue(1).as_text() + "|" + rs.GetValue(2).as_text() + ";";
-    EXPECT_EQ(links, "1|Shop|http://shop.example/;2|http://band.example/|http://band.example/;3|Label only|;");
+      links += rs.GetValue(0).as_text() + "|" + rs.GetValue(1).as_text() + "|" +
+               rs.GetValue(2).as_text() + ";";
+    EXPECT_EQ(
+        links,
+        "1|Shop|http://shop.example/;2|http://band.example/|http://band.example/;3|Label only|;");
   }
 }
 
@@ -479,9 +503,11 @@ TEST_F(Registration, AFailureLayingTheAlbumOverRollsTheWholeRegistrationBack) {
   // The links cannot be written.
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(platform::path::to_native(path_.c_str())->c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, "CREATE TRIGGER refuse BEFORE INSERT ON pkgurl BEGIN SELECT RAISE(ABORT, 'no'); END",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(
+          raw, "CREATE TRIGGER refuse BEFORE INSERT ON pkgurl BEGIN SELECT RAISE(ABORT, 'no'); END",
+          nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(raw);
   auto disc = AudioCd(Twelve());
   auto album = std::make_unique<CAlbumData>();
@@ -524,12 +550,15 @@ TEST_F(Registration, AlbumTextsAreCutWithoutSplittingACharacter) {
   EXPECT_EQ(texts.at(AVDB_PKG_NAME), prefix(title, 1 + 31 * 3));
   EXPECT_EQ(texts.at(AVDB_PKG_CREATOR), prefix(artist, 1 + 15 * 3));
   EXPECT_EQ(Tracks(id)[0].name, prefix(song, 64 * 3));
-  for (const auto& [text, limit] : std::vector<std::pair<std::string, size_t>>{
-           {texts.at(AVDB_PKG_NAME), 64}, {texts.at(AVDB_PKG_CREATOR), 32}, {Tracks(id)[0].name, 128}})
+  for (const auto& [text, limit] :
+       std::vector<std::pair<std::string, size_t>>{{texts.at(AVDB_PKG_NAME), 64},
+                                                   {texts.at(AVDB_PKG_CREATOR), 32},
+                                                   {Tracks(id)[0].name, 128}})
     EXPECT_LE(platform::text::cp932_length(text), limit);
   CDaoRecordset rs(&db_);
   rs.Open(dbOpenSnapshot,
-          CString::Formatted("SELECT [title], [url] FROM [pkgurl] WHERE [package ID] = %ld", static_cast<long>(id)),
+          CString::Formatted("SELECT [title], [url] FROM [pkgurl] WHERE [package ID] = %ld",
+                             static_cast<long>(id)),
           dbReadOnly);
   ASSERT_FALSE(rs.IsEOF());
   EXPECT_EQ(rs.GetValue(0).as_text(), prefix(song + song, 100 * 3));
@@ -544,12 +573,14 @@ TEST_F(Registration, NewPackagesGetTheDefaultPicture) {
   LONG id = -1;
   ASSERT_EQ(p->GetPackageId(&id), S_OK);
   // The picture itself is the master (not the catalogue's copy); one reduced copy.
-  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [derived] = 0 "
-                                     "AND [replicated] = 0 AND [filename] = 'T:\\Thumb\\default.bmp'",
-                                     static_cast<long>(id))
+  EXPECT_EQ(Count(CString::Formatted(
+                      "SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld AND [derived] = 0 "
+                      "AND [replicated] = 0 AND [filename] = 'T:\\Thumb\\default.bmp'",
+                      static_cast<long>(id))
                       .c_str()),
             1);
-  const std::string reduced = CString::Formatted("PD%ld-60x60,24.bmp", static_cast<long>(id)).c_str();
+  const std::string reduced =
+      CString::Formatted("PD%ld-60x60,24.bmp", static_cast<long>(id)).c_str();
   EXPECT_EQ(Files(thumbs), (std::vector<std::string>{reduced, "default.bmp"}));
 
   // A registered disc gets it too; deleting the package leaves the default picture.
@@ -569,7 +600,8 @@ TEST_F(Registration, NewPackagesGetTheDefaultPicture) {
   ASSERT_EQ(root_->CreatePackage(Out(q)), S_OK);
   ASSERT_EQ(q->SelectByName("Plain", AVDB_SELECT_CREATE), S_OK);
   ASSERT_EQ(q->GetPackageId(&id), S_OK);
-  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld", static_cast<long>(id))
+  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [pkgthumb] WHERE [package ID] = %ld",
+                                     static_cast<long>(id))
                       .c_str()),
             0);
 }
@@ -689,9 +721,11 @@ TEST_F(Registration, AnItemStandingForAContentInTheCatalogueIsACopyOfIt) {
   auto disc = AudioCd({60, 70, 80});
   LONG cd = -1;
   ASSERT_EQ(shortcut_->RegisterDisc(disc.get(), &cd), S_OK);
-  const LONG second = Count(
-      CString::Formatted("SELECT [contents ID] FROM [order] WHERE [package ID] = %ld AND [order] = 2", static_cast<long>(cd))
-          .c_str());
+  const LONG second =
+      Count(CString::Formatted(
+                "SELECT [contents ID] FROM [order] WHERE [package ID] = %ld AND [order] = 2",
+                static_cast<long>(cd))
+                .c_str());
   Model m;
   m.name = "Mix";
   Model::Item own, copied;
@@ -707,10 +741,12 @@ TEST_F(Registration, AnItemStandingForAContentInTheCatalogueIsACopyOfIt) {
   EXPECT_EQ(items[0].name, "Own");
   EXPECT_EQ(items[1].name, "Copied");
   EXPECT_EQ(items[1].format, "ATRAC");
-  EXPECT_EQ(items[1].units, 70 * 75);  // the copy keeps the content's own fields the item does not give
+  EXPECT_EQ(items[1].units,
+            70 * 75);  // the copy keeps the content's own fields the item does not give
   // A copy, not the same content: the disc's track is as it was.
-  EXPECT_NE(Count(CString::Formatted("SELECT [contents ID] FROM [order] WHERE [package ID] = %ld AND [order] = 2",
-                                     static_cast<long>(id))
+  EXPECT_NE(Count(CString::Formatted(
+                      "SELECT [contents ID] FROM [order] WHERE [package ID] = %ld AND [order] = 2",
+                      static_cast<long>(id))
                       .c_str()),
             second);
   EXPECT_EQ(Tracks(cd)[1].name, "CD audio Track 2");
@@ -724,16 +760,19 @@ TEST_F(Registration, AnItemsCopyGetsAPictureOfItsOwnAndAFailedRegistrationLeaves
   LONG cd = -1;
   ASSERT_EQ(shortcut_->RegisterDisc(disc.get(), &cd), S_OK);
   auto contentAt = [&](LONG package, int position) {
-    return static_cast<LONG>(Count(CString::Formatted("SELECT [contents ID] FROM [order] WHERE [package ID] = %ld AND "
-                                                      "[order] = %d",
-                                                      static_cast<long>(package), position)
-                                       .c_str()));
+    return static_cast<LONG>(
+        Count(CString::Formatted("SELECT [contents ID] FROM [order] WHERE [package ID] = %ld AND "
+                                 "[order] = %d",
+                                 static_cast<long>(package), position)
+                  .c_str()));
   };
   const LONG second = contentAt(cd, 2);
-  const std::string name = CString::Formatted("CX%ld-60x60,24.bmp", static_cast<long>(second)).c_str();
-  db_.Execute(CString::Formatted("INSERT INTO [contthumb] ([contents ID], [format ID], [derived], [filename], "
-                                 "[replicated]) VALUES (%ld, 1, True, 'T:\\Thumb\\%s', True)",
-                                 static_cast<long>(second), name.c_str()));
+  const std::string name =
+      CString::Formatted("CX%ld-60x60,24.bmp", static_cast<long>(second)).c_str();
+  db_.Execute(CString::Formatted(
+      "INSERT INTO [contthumb] ([contents ID], [format ID], [derived], [filename], "
+      "[replicated]) VALUES (%ld, 1, True, 'T:\\Thumb\\%s', True)",
+      static_cast<long>(second), name.c_str()));
   std::ofstream(thumbs / name) << "track 2";
 
   auto mix = [&](const char* title, bool spoiled) {
@@ -753,10 +792,12 @@ TEST_F(Registration, AnItemsCopyGetsAPictureOfItsOwnAndAFailedRegistrationLeaves
 
   Model good = mix("Mix", false);
   ASSERT_EQ(shortcut_->RegisterPackage(&good, &id), S_OK);
-  const std::string copy = CString::Formatted("CX%ld-60x60,24.bmp", static_cast<long>(contentAt(id, 1))).c_str();
-  EXPECT_EQ(Count(CString::Formatted("SELECT count(*) FROM [contthumb] WHERE [filename] = 'T:\\Thumb\\%s' AND "
-                                     "[replicated] <> 0",
-                                     copy.c_str())
+  const std::string copy =
+      CString::Formatted("CX%ld-60x60,24.bmp", static_cast<long>(contentAt(id, 1))).c_str();
+  EXPECT_EQ(Count(CString::Formatted(
+                      "SELECT count(*) FROM [contthumb] WHERE [filename] = 'T:\\Thumb\\%s' AND "
+                      "[replicated] <> 0",
+                      copy.c_str())
                       .c_str()),
             1);
   std::ifstream in(thumbs / copy);
@@ -783,7 +824,8 @@ TEST_F(Registration, ATrackCostsAFewStatements) {
     };
     cost(1);  // the first registration makes the kinds and formats the later ones find
     const uint64_t four = cost(4), fourteen = cost(14);
-    EXPECT_LE(fourteen - four, 10u * 10u) << four << " statements for 4 tracks, " << fourteen << " for 14";
+    EXPECT_LE(fourteen - four, 10u * 10u)
+        << four << " statements for 4 tracks, " << fourteen << " for 14";
   }
 }
 

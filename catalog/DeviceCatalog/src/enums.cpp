@@ -20,7 +20,8 @@ void Unwind(std::vector<Item*>& made) {
 }
 
 // A unit object of this module on the unit's row under `root`.
-HRESULT OpenUnit(IAVDBStockRoot* root, SHORT type, const char* subtype, LONG flags, ComPtr<IAVDBStockUnit>& unit) {
+HRESULT OpenUnit(IAVDBStockRoot* root, SHORT type, const char* subtype, LONG flags,
+                 ComPtr<IAVDBStockUnit>& unit) {
   HRESULT hr = Create(CLSID_AVDBStockUnit, unit);
   if (SUCCEEDED(hr)) hr = unit->SetRoot(root);
   if (SUCCEEDED(hr)) hr = unit->Open(type, subtype, flags);
@@ -47,7 +48,8 @@ HRESULT OpenLocation(IAVDBStockUnit* unit, LONG mediumNumber, ComPtr<IAVDBStockP
 }  // namespace
 
 template <typename Interface, typename Parent, typename Set, typename Item>
-HRESULT EnumBase<Interface, Parent, Set, Item>::OpenSet(Set& rs, const char* filter, const char* sort) {
+HRESULT EnumBase<Interface, Parent, Set, Item>::OpenSet(Set& rs, const char* filter,
+                                                        const char* sort) {
   return dao_guard([&] {
     rs.m_strFilter = filter ? filter : "";
     rs.m_strSort = sort ? sort : "";
@@ -57,7 +59,8 @@ HRESULT EnumBase<Interface, Parent, Set, Item>::OpenSet(Set& rs, const char* fil
 }
 
 template <typename Interface, typename Parent, typename Set, typename Item>
-HRESULT EnumBase<Interface, Parent, Set, Item>::Open(Parent* parent, const char* filter, const char* sort) {
+HRESULT EnumBase<Interface, Parent, Set, Item>::Open(Parent* parent, const char* filter,
+                                                     const char* sort) {
   if (!parent) return E_POINTER;
   IAVDBStockRoot* root = RootFor(parent);
   if (!root) return E_FAIL;
@@ -201,6 +204,7 @@ HRESULT EnumStockPhysloc2::MakeItem(IAVDBStockPhysloc** out) {
 template class EnumBase<IAVDBEnumStockUnit, IAVDBStockRoot, CDaoUnitTable, IAVDBStockUnit>;
 template class EnumBase<IAVDBEnumStockUnit2, IAVDBStockRoot, CDaoPhyslocUnit, IAVDBStockUnit>;
 template class EnumBase<IAVDBEnumStockPhysloc, IAVDBStockUnit, CDaoPhyslocTable, IAVDBStockPhysloc>;
-template class EnumBase<IAVDBEnumStockPhysloc2, IAVDBStockRoot, CDaoPhyslocTable, IAVDBStockPhysloc>;
+template class EnumBase<IAVDBEnumStockPhysloc2, IAVDBStockRoot, CDaoPhyslocTable,
+                        IAVDBStockPhysloc>;
 
 }  // namespace devicecatalog

@@ -21,9 +21,11 @@ const platform::res::StringTable kStrings(
         {IDS_DATABASE_VALUE, "DatabaseFile2"},
         {IDS_INSERT_UNIT, "INSERT INTO unit (type, subtype) VALUES (%hd, '%s');"},
         {IDS_INSERT_PHYSLOC,
-         "INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (%hd, '%s', %ld, '%s');"},
+         "INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (%hd, '%s', %ld, "
+         "'%s');"},
         {IDS_UNIT_WITH_MEDIA,
-         "SELECT DISTINCTROW unit.type, unit.subtype, unit.name, unit.[max media] FROM unit INNER JOIN physloc ON "
+         "SELECT DISTINCTROW unit.type, unit.subtype, unit.name, unit.[max media] FROM unit INNER "
+         "JOIN physloc ON "
          "(unit.subtype = physloc.subtype) AND (unit.type = physloc.type)"},
         {IDS_COL_TYPE, "[type]"},
         {IDS_COL_SUBTYPE, "[subtype]"},
@@ -32,11 +34,14 @@ const platform::res::StringTable kStrings(
     });
 
 const platform::com::ClassEntry kClasses[] = {
-    {CLSID_AVDBStockRoot, "AVDBStockRoot", "AVDBStockRoot", &platform::com::make_factory<StockRoot>},
-    {CLSID_AVDBStockUnit, "AVDBStockUnit", "AVDBStockUnit", &platform::com::make_factory<StockUnit>},
+    {CLSID_AVDBStockRoot, "AVDBStockRoot", "AVDBStockRoot",
+     &platform::com::make_factory<StockRoot>},
+    {CLSID_AVDBStockUnit, "AVDBStockUnit", "AVDBStockUnit",
+     &platform::com::make_factory<StockUnit>},
     {CLSID_AVDBEnumStockUnit, "AVDBEnumStockUnit", "AVDBEnumStockUnit",
      &platform::com::make_factory<EnumStockUnit>},
-    {CLSID_AVDBStockPhysloc, "AVDBStockPhysloc", "AVDBStockPhysloc", &platform::com::make_factory<StockPhysloc>},
+    {CLSID_AVDBStockPhysloc, "AVDBStockPhysloc", "AVDBStockPhysloc",
+     &platform::com::make_factory<StockPhysloc>},
     {CLSID_AVDBEnumStockPhysloc, "AVDBEnumStockPhysloc", "AVDBEnumStockPhysloc",
      &platform::com::make_factory<EnumStockPhysloc>},
     {CLSID_AVDBEnumStockUnit2, "AVDBEnumStockUnit2", "AVDBEnumStockUnit2",
@@ -99,25 +104,30 @@ IAVDBStockRoot* RootOf(IAVDBStockUnit* unit) {
 HRESULT CreateObject(REFCLSID clsid, REFIID iid, void** out) {
   *out = nullptr;
   ComPtr<IClassFactory> factory;
-  HRESULT hr = platform::com::server_get_class_object(kClasses, clsid, IID_IClassFactory, factory.out());
+  HRESULT hr =
+      platform::com::server_get_class_object(kClasses, clsid, IID_IClassFactory, factory.out());
   if (FAILED(hr)) return hr;
   return factory->CreateInstance(nullptr, iid, out);
 }
 
 bool UnitCriteria(SHORT type, const char* subtype, CString& out) {
   CString col_type, col_subtype;
-  if (!LoadModuleString(IDS_COL_TYPE, col_type) || !LoadModuleString(IDS_COL_SUBTYPE, col_subtype)) return false;
-  out.Format("(%s = %hd) AND (%s = '%s')", col_type.c_str(), type, col_subtype.c_str(), jet_quoted(subtype).c_str());
+  if (!LoadModuleString(IDS_COL_TYPE, col_type) || !LoadModuleString(IDS_COL_SUBTYPE, col_subtype))
+    return false;
+  out.Format("(%s = %hd) AND (%s = '%s')", col_type.c_str(), type, col_subtype.c_str(),
+             jet_quoted(subtype).c_str());
   return true;
 }
 
 bool PositionCriteria(SHORT type, const char* subtype, LONG mediumNumber, CString& out) {
   CString col_type, col_subtype, col_number;
-  if (!LoadModuleString(IDS_COL_TYPE, col_type) || !LoadModuleString(IDS_COL_SUBTYPE, col_subtype) ||
+  if (!LoadModuleString(IDS_COL_TYPE, col_type) ||
+      !LoadModuleString(IDS_COL_SUBTYPE, col_subtype) ||
       !LoadModuleString(IDS_COL_MEDIUM_NUMBER, col_number))
     return false;
-  out.Format("(%s = %hd) AND (%s = '%s') AND (%s = %ld)", col_type.c_str(), type, col_subtype.c_str(),
-             jet_quoted(subtype).c_str(), col_number.c_str(), static_cast<long>(mediumNumber));
+  out.Format("(%s = %hd) AND (%s = '%s') AND (%s = %ld)", col_type.c_str(), type,
+             col_subtype.c_str(), jet_quoted(subtype).c_str(), col_number.c_str(),
+             static_cast<long>(mediumNumber));
   return true;
 }
 

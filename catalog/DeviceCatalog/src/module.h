@@ -39,10 +39,10 @@ bool LoadModuleString(UINT id, CString& out);
 constexpr HRESULT kNoCurrentRecord = dao_scode(dao_error::kNoCurrentRecord);
 
 // Record-set options.
-constexpr int kExecuteOptions = dbFailOnError | dbConsistent;            // 160
-constexpr int kReadWriteOptions = dbSeeChanges | dbConsistent;           // 544
+constexpr int kExecuteOptions = dbFailOnError | dbConsistent;               // 160
+constexpr int kReadWriteOptions = dbSeeChanges | dbConsistent;              // 544
 constexpr int kReadOnlyOptions = dbSeeChanges | dbConsistent | dbReadOnly;  // 548
-constexpr int kLookupOptions = dbSeeChanges | dbReadOnly;                // 516
+constexpr int kLookupOptions = dbSeeChanges | dbReadOnly;                   // 516
 
 // A text value ready to stand between single quotes in Jet SQL.
 using platform::dao::jet_quoted;
@@ -108,35 +108,39 @@ HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
 // A record set of the peripheral database, opened as a dynaset, whose members are bound
 // to the columns FIELDS lists (catalog/rowmap.h); the first two are the key every row
 // has, (type, subtype).
-#define STOCK_RECORDSET(Class, source, FIELDS)                              \
-  class Class : public CDaoRecordset {                                      \
-   public:                                                                  \
-    explicit Class(CDaoDatabase* database) : CDaoRecordset(database) {      \
-      m_nFields = kFieldCount;                                              \
-      m_nDefaultType = dbOpenDynaset;                                       \
-    }                                                                       \
-    CString GetDefaultSQL() override { return source; }                     \
-    CATALOG_ROWS(FIELDS)                                                    \
+#define STOCK_RECORDSET(Class, source, FIELDS)                         \
+  class Class : public CDaoRecordset {                                 \
+   public:                                                             \
+    explicit Class(CDaoDatabase* database) : CDaoRecordset(database) { \
+      m_nFields = kFieldCount;                                         \
+      m_nDefaultType = dbOpenDynaset;                                  \
+    }                                                                  \
+    CString GetDefaultSQL() override { return source; }                \
+    CATALOG_ROWS(FIELDS)                                               \
   };
 
 // Table [unit].
-#define FIELDS(X)                                                                                            \
-  X(m_type, catalog::schema::unit::type) X(m_subtype, catalog::schema::unit::subtype)                        \
-  X(m_name, catalog::schema::unit::name) X(m_maxMedia, catalog::schema::unit::maxMedia)
+#define FIELDS(X)                                                                     \
+  X(m_type, catalog::schema::unit::type)                                              \
+  X(m_subtype, catalog::schema::unit::subtype) X(m_name, catalog::schema::unit::name) \
+      X(m_maxMedia, catalog::schema::unit::maxMedia)
 STOCK_RECORDSET(CDaoUnitTable, catalog::schema::unit::kTable.name, FIELDS)
 #undef FIELDS
 
 // Table [physloc].
-#define FIELDS(X)                                                                                            \
-  X(m_type, catalog::schema::physloc::type) X(m_subtype, catalog::schema::physloc::subtype)                  \
-  X(m_mediumNumber, catalog::schema::physloc::mediumNumber) X(m_mediumKey, catalog::schema::physloc::mediumKey)
+#define FIELDS(X)                                               \
+  X(m_type, catalog::schema::physloc::type)                     \
+  X(m_subtype, catalog::schema::physloc::subtype)               \
+      X(m_mediumNumber, catalog::schema::physloc::mediumNumber) \
+          X(m_mediumKey, catalog::schema::physloc::mediumKey)
 STOCK_RECORDSET(CDaoPhyslocTable, catalog::schema::physloc::kTable.name, FIELDS)
 #undef FIELDS
 
 // The units that hold media (opened only with the unit-with-media statement).
-#define FIELDS(X)                                                                                            \
-  X(m_type, catalog::schema::unit::type) X(m_subtype, catalog::schema::unit::subtype)                        \
-  X(m_maxMedia, catalog::schema::unit::maxMedia) X(m_name, catalog::schema::unit::name)
+#define FIELDS(X)                                                                             \
+  X(m_type, catalog::schema::unit::type)                                                      \
+  X(m_subtype, catalog::schema::unit::subtype) X(m_maxMedia, catalog::schema::unit::maxMedia) \
+      X(m_name, catalog::schema::unit::name)
 STOCK_RECORDSET(CDaoPhyslocUnit, "[physlocunit]", FIELDS)
 #undef FIELDS
 

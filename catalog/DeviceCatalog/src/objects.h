@@ -19,14 +19,17 @@ class StockRoot final : public ComObject<IAVDBStockRoot> {
   HRESULT GetDatabase(VARIANT* out) override;
   HRESULT EnumStockUnit2(const char* filter, const char* sort, IAVDBEnumStockUnit2** out) override;
   HRESULT Close() override { return S_OK; }
-  HRESULT EnumStockPhysloc2(const char* filter, const char* sort, IAVDBEnumStockPhysloc2** out) override;
+  HRESULT EnumStockPhysloc2(const char* filter, const char* sort,
+                            IAVDBEnumStockPhysloc2** out) override;
   HRESULT BeginTrans() override;
   HRESULT CommitTrans() override;
   HRESULT Rollback() override;
   HRESULT CreateStockShortcut(IAVDBStockShortcut** out) override;
 
  private:
-  CDaoDatabase* OpenDatabase() const { return database_ && database_->IsOpen() ? database_.get() : nullptr; }
+  CDaoDatabase* OpenDatabase() const {
+    return database_ && database_->IsOpen() ? database_.get() : nullptr;
+  }
   template <typename F>
   HRESULT InWorkspace(F&& step);
   std::unique_ptr<CDaoDatabase> database_;
@@ -126,9 +129,11 @@ class StockUnit final : public RowObject<IAVDBStockUnit, IAVDBStockRoot, CDaoUni
   HRESULT SetRoot(IAVDBStockRoot* root) override;
   HRESULT GetRoot(VARIANT* root) override;
   HRESULT CreateStockPhysloc(IAVDBStockPhysloc** out) override;
-  HRESULT EnumStockPhysloc(const char* filter, const char* sort, IAVDBEnumStockPhysloc** out) override;
+  HRESULT EnumStockPhysloc(const char* filter, const char* sort,
+                           IAVDBEnumStockPhysloc** out) override;
   HRESULT GetFields(SHORT* type, char** subtype, char** name, LONG* maxMedia, LONG mask) override;
-  HRESULT SetFields(SHORT type, const char* subtype, const char* name, LONG maxMedia, LONG mask) override;
+  HRESULT SetFields(SHORT type, const char* subtype, const char* name, LONG maxMedia,
+                    LONG mask) override;
 };
 
 class StockPhysloc final : public RowObject<IAVDBStockPhysloc, IAVDBStockUnit, CDaoPhyslocTable> {
@@ -141,21 +146,25 @@ class StockPhysloc final : public RowObject<IAVDBStockPhysloc, IAVDBStockUnit, C
   HRESULT SetMediumKey(const char* mediumKey) override;
   HRESULT GetMediumNumber(LONG* mediumNumber) override;
   HRESULT SetMediumNumber(LONG mediumNumber) override;
-  HRESULT GetFields(SHORT* type, char** subtype, LONG* mediumNumber, char** mediumKey, LONG mask) override;
-  HRESULT SetFields(SHORT type, const char* subtype, LONG mediumNumber, const char* mediumKey, LONG mask) override;
+  HRESULT GetFields(SHORT* type, char** subtype, LONG* mediumNumber, char** mediumKey,
+                    LONG mask) override;
+  HRESULT SetFields(SHORT type, const char* subtype, LONG mediumNumber, const char* mediumKey,
+                    LONG mask) override;
 };
 
 class StockShortcut final : public ComObject<IAVDBStockShortcut> {
  public:
   explicit StockShortcut(IUnknown* outer) : ComObject(outer) {}
 
-  HRESULT GetMediumKey(SHORT type, const char* subtype, LONG mediumNumber, char** mediumKey) override;
-  HRESULT RegisterMedium(SHORT type, const char* subtype, const char* name, LONG maxMedia, LONG mediumNumber,
-                         const char* mediumKey) override;
+  HRESULT GetMediumKey(SHORT type, const char* subtype, LONG mediumNumber,
+                       char** mediumKey) override;
+  HRESULT RegisterMedium(SHORT type, const char* subtype, const char* name, LONG maxMedia,
+                         LONG mediumNumber, const char* mediumKey) override;
   HRESULT SetRoot(IAVDBStockRoot* root) override;
 
  private:
-  HRESULT StoreUnit(CDaoDatabase* db, SHORT type, const char* subtype, const char* name, LONG maxMedia);
+  HRESULT StoreUnit(CDaoDatabase* db, SHORT type, const char* subtype, const char* name,
+                    LONG maxMedia);
   HRESULT StoreLocation(CDaoDatabase* db, SHORT type, const char* subtype, LONG mediumNumber,
                         const char* mediumKey);
   ComPtr<IAVDBStockRoot> root_;
@@ -188,7 +197,8 @@ class EnumBase : public ComObject<Interface> {
   std::unique_ptr<Set> rs_;
 };
 
-class EnumStockUnit final : public EnumBase<IAVDBEnumStockUnit, IAVDBStockRoot, CDaoUnitTable, IAVDBStockUnit> {
+class EnumStockUnit final
+    : public EnumBase<IAVDBEnumStockUnit, IAVDBStockRoot, CDaoUnitTable, IAVDBStockUnit> {
  public:
   explicit EnumStockUnit(IUnknown* outer) : EnumBase(outer) {}
 

@@ -27,7 +27,8 @@ HRESULT StockPhysloc::Open(LONG mediumNumber, LONG flags) {
       CString format;
       if (!LoadModuleString(IDS_INSERT_PHYSLOC, format)) return E_FAIL;
       CString sql;
-      sql.Format(format.c_str(), type, jet_quoted(subtype.c_str()).c_str(), static_cast<long>(mediumNumber), "0");
+      sql.Format(format.c_str(), type, jet_quoted(subtype.c_str()).c_str(),
+                 static_cast<long>(mediumNumber), "0");
       CDaoDatabase* db = DatabaseOf(RootOf(parent_.get()));
       if (!db) return E_FAIL;
       db->Execute(sql, kExecuteOptions);
@@ -36,7 +37,9 @@ HRESULT StockPhysloc::Open(LONG mediumNumber, LONG flags) {
   });
 }
 
-HRESULT StockPhysloc::GetMediumKey(char** mediumKey) { return ReadText(&CDaoPhyslocTable::m_mediumKey, mediumKey); }
+HRESULT StockPhysloc::GetMediumKey(char** mediumKey) {
+  return ReadText(&CDaoPhyslocTable::m_mediumKey, mediumKey);
+}
 
 HRESULT StockPhysloc::SetMediumKey(const char* mediumKey) {
   return WriteField(&CDaoPhyslocTable::m_mediumKey, mediumKey);
@@ -50,7 +53,8 @@ HRESULT StockPhysloc::SetMediumNumber(LONG mediumNumber) {
   return WriteField(&CDaoPhyslocTable::m_mediumNumber, mediumNumber);
 }
 
-HRESULT StockPhysloc::GetFields(SHORT* type, char** subtype, LONG* mediumNumber, char** mediumKey, LONG mask) {
+HRESULT StockPhysloc::GetFields(SHORT* type, char** subtype, LONG* mediumNumber, char** mediumKey,
+                                LONG mask) {
   if (!rs_) return E_FAIL;
   if (mask & AVDB_PHYSLOC_TYPE) {
     if (!type) return E_POINTER;
@@ -71,8 +75,8 @@ HRESULT StockPhysloc::GetFields(SHORT* type, char** subtype, LONG* mediumNumber,
   return S_OK;
 }
 
-HRESULT StockPhysloc::SetFields(SHORT type, const char* subtype, LONG mediumNumber, const char* mediumKey,
-                                LONG mask) {
+HRESULT StockPhysloc::SetFields(SHORT type, const char* subtype, LONG mediumNumber,
+                                const char* mediumKey, LONG mask) {
   return EditRow([&](CDaoPhyslocTable& rs) {
     if (mask & AVDB_PHYSLOC_TYPE) rs.m_type = type;
     if (mask & AVDB_PHYSLOC_SUBTYPE) rs.m_subtype = subtype;

@@ -45,7 +45,8 @@ HRESULT StockRoot::GetDatabase(VARIANT* out) {
 }
 
 HRESULT StockRoot::CreateStockUnit(IAVDBStockUnit** out) {
-  return MakeAttached(CLSID_AVDBStockUnit, out, [&](IAVDBStockUnit* u) { return u->SetRoot(this); });
+  return MakeAttached(CLSID_AVDBStockUnit, out,
+                      [&](IAVDBStockUnit* u) { return u->SetRoot(this); });
 }
 
 HRESULT StockRoot::EnumStockUnit(const char* filter, const char* sort, IAVDBEnumStockUnit** out) {
@@ -58,13 +59,15 @@ HRESULT StockRoot::EnumStockUnit2(const char* filter, const char* sort, IAVDBEnu
                       [&](IAVDBEnumStockUnit2* e) { return e->Open(this, filter, sort); });
 }
 
-HRESULT StockRoot::EnumStockPhysloc2(const char* filter, const char* sort, IAVDBEnumStockPhysloc2** out) {
+HRESULT StockRoot::EnumStockPhysloc2(const char* filter, const char* sort,
+                                     IAVDBEnumStockPhysloc2** out) {
   return MakeAttached(CLSID_AVDBEnumStockPhysloc2, out,
                       [&](IAVDBEnumStockPhysloc2* e) { return e->Open(this, filter, sort); });
 }
 
 HRESULT StockRoot::CreateStockShortcut(IAVDBStockShortcut** out) {
-  return MakeAttached(CLSID_AVDBStockShortcut, out, [&](IAVDBStockShortcut* s) { return s->SetRoot(this); });
+  return MakeAttached(CLSID_AVDBStockShortcut, out,
+                      [&](IAVDBStockShortcut* s) { return s->SetRoot(this); });
 }
 
 // One step of a transaction in the workspace of the open database; E_FAIL when none is open.

@@ -45,13 +45,15 @@ HRESULT StockShortcut::SetRoot(IAVDBStockRoot* root) {
   return S_OK;
 }
 
-HRESULT StockShortcut::GetMediumKey(SHORT type, const char* subtype, LONG mediumNumber, char** mediumKey) {
+HRESULT StockShortcut::GetMediumKey(SHORT type, const char* subtype, LONG mediumNumber,
+                                    char** mediumKey) {
   if (!mediumKey) return E_POINTER;
   *mediumKey = nullptr;
   CDaoDatabase* db = DatabaseOf(root_.get());
   if (!db) return E_FAIL;
   CString criteria, col_key;
-  if (!PositionCriteria(type, subtype, mediumNumber, criteria) || !LoadModuleString(IDS_COL_MEDIUM_KEY, col_key))
+  if (!PositionCriteria(type, subtype, mediumNumber, criteria) ||
+      !LoadModuleString(IDS_COL_MEDIUM_KEY, col_key))
     return E_FAIL;
   return WithWholeTable<CDaoPhyslocTable>(db, kLookupOptions, [&](CDaoPhyslocTable& rs) -> HRESULT {
     if (FindFirstRow(rs, criteria)) return task_strdup_out(rs.m_mediumKey, mediumKey);
@@ -59,8 +61,8 @@ HRESULT StockShortcut::GetMediumKey(SHORT type, const char* subtype, LONG medium
   });
 }
 
-HRESULT StockShortcut::RegisterMedium(SHORT type, const char* subtype, const char* name, LONG maxMedia,
-                                      LONG mediumNumber, const char* mediumKey) {
+HRESULT StockShortcut::RegisterMedium(SHORT type, const char* subtype, const char* name,
+                                      LONG maxMedia, LONG mediumNumber, const char* mediumKey) {
   if (!root_) return E_FAIL;
   // A transaction that cannot begin or commit fails the call: nothing was stored.
   HRESULT hr = root_->BeginTrans();
@@ -78,8 +80,8 @@ HRESULT StockShortcut::RegisterMedium(SHORT type, const char* subtype, const cha
   return hr;
 }
 
-HRESULT StockShortcut::StoreUnit(CDaoDatabase* db, SHORT type, const char* subtype, const char* name,
-                                 LONG maxMedia) {
+HRESULT StockShortcut::StoreUnit(CDaoDatabase* db, SHORT type, const char* subtype,
+                                 const char* name, LONG maxMedia) {
   CString criteria;
   if (!UnitCriteria(type, subtype, criteria)) return E_FAIL;
   return WithWholeTable<CDaoUnitTable>(db, kReadWriteOptions, [&](CDaoUnitTable& rs) -> HRESULT {
@@ -93,31 +95,33 @@ HRESULT StockShortcut::StoreUnit(CDaoDatabase* db, SHORT type, const char* subty
   });
 }
 
-HRESULT StockShortcut::StoreLocation(CDaoDatabase* db, SHORT type, const char* subtype, LONG mediumNumber,
-                                     const char* mediumKey) {
+HRESULT StockShortcut::StoreLocation(CDaoDatabase* db, SHORT type, const char* subtype,
+                                     LONG mediumNumber, const char* mediumKey) {
   CString position, key_criteria, col_key;
-  if (!PositionCriteria(type, subtype, mediumNumber, position) || !LoadModuleString(IDS_COL_MEDIUM_KEY, col_key))
+  if (!PositionCriteria(type, subtype, mediumNumber, position) ||
+      !LoadModuleString(IDS_COL_MEDIUM_KEY, col_key))
     return E_FAIL;
   if (mediumKey) key_criteria.Format("%s = '%s'", col_key.c_str(), jet_quoted(mediumKey).c_str());
-  return WithWholeTable<CDaoPhyslocTable>(db, kReadWriteOptions, [&](CDaoPhyslocTable& rs) -> HRESULT {
-    if (mediumKey) {
-      // The key then stands nowhere.
-      while (FindFirstRow(rs, key_criteria)) rs.Delete();
-    }
-    const bool found = FindFirstRow(rs, position);
-    if (!mediumKey) {
-      if (!found) return kNoCurrentRecord;
-      rs.Delete();
-      return S_OK;
-    }
-    EditOrAdd(rs, found);
-    rs.m_type = type;
-    rs.m_subtype = subtype;
-    rs.m_mediumNumber = mediumNumber;
-    rs.m_mediumKey = mediumKey;
-    rs.Update();
-    return S_OK;
-  });
+  return WithWholeTable<CDaoPhyslocTable>(db, kReadWriteOptions,
+                                          [&](CDaoPhyslocTable& rs) -> HRESULT {
+                                            if (mediumKey) {
+                                              // The key then stands nowhere.
+                                              while (FindFirstRow(rs, key_criteria)) rs.Delete();
+                                            }
+                                            const bool found = FindFirstRow(rs, position);
+                                            if (!mediumKey) {
+                                              if (!found) return kNoCurrentRecord;
+                                              rs.Delete();
+                                              return S_OK;
+                                            }
+                                            EditOrAdd(rs, found);
+                                            rs.m_type = type;
+                                            rs.m_subtype = subtype;
+                                            rs.m_mediumNumber = mediumNumber;
+                                            rs.m_mediumKey = mediumKey;
+                                            rs.Update();
+                                            return S_OK;
+                                          });
 }
 
 }  // namespace devicecatalog

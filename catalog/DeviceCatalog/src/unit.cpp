@@ -27,9 +27,13 @@ HRESULT StockUnit::GetName(char** name) { return ReadText(&CDaoUnitTable::m_name
 
 HRESULT StockUnit::SetName(const char* name) { return WriteField(&CDaoUnitTable::m_name, name); }
 
-HRESULT StockUnit::GetMaxMedia(LONG* maxMedia) { return ReadValue(&CDaoUnitTable::m_maxMedia, maxMedia); }
+HRESULT StockUnit::GetMaxMedia(LONG* maxMedia) {
+  return ReadValue(&CDaoUnitTable::m_maxMedia, maxMedia);
+}
 
-HRESULT StockUnit::SetMaxMedia(LONG maxMedia) { return WriteField(&CDaoUnitTable::m_maxMedia, maxMedia); }
+HRESULT StockUnit::SetMaxMedia(LONG maxMedia) {
+  return WriteField(&CDaoUnitTable::m_maxMedia, maxMedia);
+}
 
 HRESULT StockUnit::GetRoot(VARIANT* root) {
   if (!root) return E_POINTER;
@@ -40,10 +44,12 @@ HRESULT StockUnit::GetRoot(VARIANT* root) {
 }
 
 HRESULT StockUnit::CreateStockPhysloc(IAVDBStockPhysloc** out) {
-  return MakeAttached(CLSID_AVDBStockPhysloc, out, [&](IAVDBStockPhysloc* p) { return p->SetUnit(this); });
+  return MakeAttached(CLSID_AVDBStockPhysloc, out,
+                      [&](IAVDBStockPhysloc* p) { return p->SetUnit(this); });
 }
 
-HRESULT StockUnit::EnumStockPhysloc(const char* filter, const char* sort, IAVDBEnumStockPhysloc** out) {
+HRESULT StockUnit::EnumStockPhysloc(const char* filter, const char* sort,
+                                    IAVDBEnumStockPhysloc** out) {
   return MakeAttached(CLSID_AVDBEnumStockPhysloc, out,
                       [&](IAVDBEnumStockPhysloc* e) { return e->Open(this, filter, sort); });
 }
@@ -69,7 +75,8 @@ HRESULT StockUnit::GetFields(SHORT* type, char** subtype, char** name, LONG* max
   return S_OK;
 }
 
-HRESULT StockUnit::SetFields(SHORT type, const char* subtype, const char* name, LONG maxMedia, LONG mask) {
+HRESULT StockUnit::SetFields(SHORT type, const char* subtype, const char* name, LONG maxMedia,
+                             LONG mask) {
   return EditRow([&](CDaoUnitTable& rs) {
     if (mask & AVDB_UNIT_TYPE) rs.m_type = type;
     if (mask & AVDB_UNIT_SUBTYPE) rs.m_subtype = subtype;

@@ -63,7 +63,8 @@ std::string Describe(IAVDBStockPhysloc* loc) {
   LONG number = -1;
   char* key = nullptr;
   EXPECT_EQ(loc->GetFields(&type, &subtype, &number, &key, 15), S_OK);
-  return std::to_string(type) + "|" + Take(subtype) + "|" + std::to_string(number) + "|" + Take(key);
+  return std::to_string(type) + "|" + Take(subtype) + "|" + std::to_string(number) + "|" +
+         Take(key);
 }
 
 // Every object an enumerator hands out, fetched `batch` at a time.
@@ -99,7 +100,9 @@ class Stock : public testing::Test {
     CLSID clsid{};
     EXPECT_EQ(platform::com::clsid_from_progid("AVDBStockRoot", &clsid), S_OK);
     ComPtr<IAVDBStockRoot> root;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBStockRoot, root.out()), S_OK);
+    EXPECT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBStockRoot, root.out()),
+        S_OK);
     return root;
   }
   static ComPtr<IAVDBStockRoot> OpenRoot(BOOL readOnly = FALSE) {
@@ -113,23 +116,26 @@ class Stock : public testing::Test {
     return path;
   }
 
-  static ComPtr<IAVDBStockUnit> OpenUnit(IAVDBStockRoot* root, SHORT type, const char* subtype, LONG flags,
-                                         HRESULT expected = S_OK) {
+  static ComPtr<IAVDBStockUnit> OpenUnit(IAVDBStockRoot* root, SHORT type, const char* subtype,
+                                         LONG flags, HRESULT expected = S_OK) {
     ComPtr<IAVDBStockUnit> unit;
     EXPECT_EQ(root->CreateStockUnit(Out(unit)), S_OK);
     EXPECT_EQ(unit->Open(type, subtype, flags), expected) << subtype;
     return unit;
   }
-  static std::vector<std::string> Units(IAVDBStockRoot* root, const char* filter = "", const char* sort = "[type], [subtype]") {
+  static std::vector<std::string> Units(IAVDBStockRoot* root, const char* filter = "",
+                                        const char* sort = "[type], [subtype]") {
     ComPtr<IAVDBEnumStockUnit> e;
     EXPECT_EQ(root->EnumStockUnit(filter, sort, Out(e)), S_OK);
-    return e ? Drain<IAVDBEnumStockUnit, IAVDBStockUnit>(e.get()) : std::vector<std::string>{"no enumerator"};
+    return e ? Drain<IAVDBEnumStockUnit, IAVDBStockUnit>(e.get())
+             : std::vector<std::string>{"no enumerator"};
   }
   static std::vector<std::string> Locations(IAVDBStockRoot* root, const char* filter = "",
                                             const char* sort = "[type], [subtype], [medium #]") {
     ComPtr<IAVDBEnumStockPhysloc2> e;
     EXPECT_EQ(root->EnumStockPhysloc2(filter, sort, Out(e)), S_OK);
-    return e ? Drain<IAVDBEnumStockPhysloc2, IAVDBStockPhysloc>(e.get()) : std::vector<std::string>{"no enumerator"};
+    return e ? Drain<IAVDBEnumStockPhysloc2, IAVDBStockPhysloc>(e.get())
+             : std::vector<std::string>{"no enumerator"};
   }
   static ComPtr<IAVDBStockShortcut> Shortcut(IAVDBStockRoot* root) {
     ComPtr<IAVDBStockShortcut> s;
@@ -150,10 +156,14 @@ TEST_F(Stock, TheInstalledServerAnswersByProgIdAndTheRootOpensDatabaseFile2) {
     const char* progid;
     CLSID clsid;
   } classes[] = {
-      {"AVDBStockRoot", CLSID_AVDBStockRoot},         {"AVDBStockUnit", CLSID_AVDBStockUnit},
-      {"AVDBEnumStockUnit", CLSID_AVDBEnumStockUnit}, {"AVDBStockPhysloc", CLSID_AVDBStockPhysloc},
-      {"AVDBEnumStockPhysloc", CLSID_AVDBEnumStockPhysloc}, {"AVDBEnumStockUnit2", CLSID_AVDBEnumStockUnit2},
-      {"AVDBEnumStockPhysloc2", CLSID_AVDBEnumStockPhysloc2}, {"AVDBStockShortcut", CLSID_AVDBStockShortcut},
+      {"AVDBStockRoot", CLSID_AVDBStockRoot},
+      {"AVDBStockUnit", CLSID_AVDBStockUnit},
+      {"AVDBEnumStockUnit", CLSID_AVDBEnumStockUnit},
+      {"AVDBStockPhysloc", CLSID_AVDBStockPhysloc},
+      {"AVDBEnumStockPhysloc", CLSID_AVDBEnumStockPhysloc},
+      {"AVDBEnumStockUnit2", CLSID_AVDBEnumStockUnit2},
+      {"AVDBEnumStockPhysloc2", CLSID_AVDBEnumStockPhysloc2},
+      {"AVDBStockShortcut", CLSID_AVDBStockShortcut},
   };
   for (const auto& c : classes) {
     CLSID clsid{};
@@ -244,12 +254,14 @@ TEST_F(Stock, UnitsAreCreatedListedChangedAndDeleted) {
   EXPECT_EQ(drive->SetMaxMedia(1), S_OK);
   // Another type with the same subtype is another unit; the same pair twice is refused.
   auto changer = OpenUnit(root.get(), 2, "E:", AVDB_OPEN_INSERT);
-  EXPECT_EQ(changer->SetFields(0, nullptr, "Changer", 6, AVDB_UNIT_NAME | AVDB_UNIT_MAXMEDIA), S_OK);
+  EXPECT_EQ(changer->SetFields(0, nullptr, "Changer", 6, AVDB_UNIT_NAME | AVDB_UNIT_MAXMEDIA),
+            S_OK);
   OpenUnit(root.get(), 1, "E:", AVDB_OPEN_INSERT, kDuplicateKey);
 
   EXPECT_EQ(Units(root.get()), (Strings{"1|E:|CD-ROM Drive|1", "2|E:|Changer|6"}));
   EXPECT_EQ(Units(root.get(), "[type] = 2"), (Strings{"2|E:|Changer|6"}));
-  EXPECT_EQ(Units(root.get(), "", "[max media] DESC"), (Strings{"2|E:|Changer|6", "1|E:|CD-ROM Drive|1"}));
+  EXPECT_EQ(Units(root.get(), "", "[max media] DESC"),
+            (Strings{"2|E:|Changer|6", "1|E:|CD-ROM Drive|1"}));
 
   // Mask 0 touches nothing; each bit one output.
   SHORT type = 77;
@@ -283,11 +295,7 @@ TEST_F(Stock, UnitsAreCreatedListedChangedAndDeleted) {
 TEST_F(Stock, TextsWithQuotesAreStoredAndFoundAsGivenAndNeverChangeTheSql) {
   auto root = OpenRoot();
   const char* subtypes[] = {
-      "O'Brien's \"drive\"",
-      "x') OR ('1'='1",
-      "'; DELETE FROM unit; --",
-      "[E:]'",
-      "''",
+      "O'Brien's \"drive\"", "x') OR ('1'='1", "'; DELETE FROM unit; --", "[E:]'", "''",
   };
   auto shortcut = Shortcut(root.get());
   LONG n = 0;
@@ -331,7 +339,8 @@ TEST_F(Stock, LocationsAreCreatedAndLookedUpByMediaKey) {
 
   // Where is KEY5? (the look-up the catalogue's location functions make)
   ComPtr<IAVDBEnumStockPhysloc2> e;
-  ASSERT_EQ(root->EnumStockPhysloc2("[medium key] = 'KEY5'", "[type],[subtype],[medium #]", Out(e)), S_OK);
+  ASSERT_EQ(root->EnumStockPhysloc2("[medium key] = 'KEY5'", "[type],[subtype],[medium #]", Out(e)),
+            S_OK);
   IAVDBStockPhysloc* found = nullptr;
   ULONG fetched = 0;
   ASSERT_EQ(e->Next(1, &found, &fetched), S_OK);
@@ -409,12 +418,14 @@ TEST_F(Stock, RegisterMediumMovesAKeyFromAChangerSlotToADriveInOneTransaction) {
 TEST_F(Stock, ARegistrationThatFailsHalfwayChangesNothing) {
   {
     auto root = OpenRoot();
-    ASSERT_EQ(Shortcut(root.get())->RegisterMedium(2, "Changer 1", "CD Changer", 3, 1, "KEY1"), S_OK);
+    ASSERT_EQ(Shortcut(root.get())->RegisterMedium(2, "Changer 1", "CD Changer", 3, 1, "KEY1"),
+              S_OK);
   }
   {
     // The file refuses one position (as a full disk or a damaged page would refuse it).
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(platform::path::to_native(DatabasePath()).value().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(platform::path::to_native(DatabasePath()).value().c_str(), &db),
+              SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db,
                            "CREATE TRIGGER refuse BEFORE INSERT ON physloc WHEN NEW.subtype = 'Z:' "
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END",
@@ -447,7 +458,8 @@ TEST_F(Stock, EnumeratorsNextSkipAndResetAsPromised) {
   EXPECT_EQ(e->Next(0, nullptr, &fetched), S_OK);
   EXPECT_EQ(fetched, 0u);
 
-  for (const char* subtype : {"A", "B", "C", "D", "E"}) OpenUnit(root.get(), 1, subtype, AVDB_OPEN_INSERT);
+  for (const char* subtype : {"A", "B", "C", "D", "E"})
+    OpenUnit(root.get(), 1, subtype, AVDB_OPEN_INSERT);
   // Reset runs the query again: the units written since are seen.
   EXPECT_EQ(e->Reset(), S_OK);
   EXPECT_EQ((Drain<IAVDBEnumStockUnit, IAVDBStockUnit>(e.get(), 5).size()), 5u);
@@ -505,7 +517,8 @@ TEST_F(Stock, UnitsWithMediaAreListedOnceAndOrphanLocationsStopTheWalk) {
     EXPECT_EQ(root->EnumStockUnit2(filter, sort, Out(e)), S_OK);
     return e ? Drain<IAVDBEnumStockUnit2, IAVDBStockUnit>(e.get()) : Strings{"no enumerator"};
   };
-  EXPECT_EQ(with_media(nullptr, "unit.[type] DESC"), (Strings{"2|Changer 1|CD Changer|6", "1|E:|CD-ROM Drive|1"}));
+  EXPECT_EQ(with_media(nullptr, "unit.[type] DESC"),
+            (Strings{"2|Changer 1|CD Changer|6", "1|E:|CD-ROM Drive|1"}));
   EXPECT_EQ(with_media("physloc.[medium key] = 'K9'", nullptr), (Strings{"1|E:|CD-ROM Drive|1"}));
 
   // Deleting the drive's unit row leaves its location without a unit: the walk over all
@@ -583,11 +596,13 @@ TEST_F(Stock, AUnitsLocationEnumeratorListsOnlyItsOwnPositions) {
 // Without the installation's setting, a root opened without a path fails cleanly.
 TEST(StockWithoutSettings, OpenWithoutAPathNeedsDatabaseFile2) {
   ASSERT_EQ(CoInitialize(nullptr), S_OK);
-  const std::string library = (testkit::bin_dir().parent_path() / "lib" / "libDeviceCatalog.so").string();
+  const std::string library =
+      (testkit::bin_dir().parent_path() / "lib" / "libDeviceCatalog.so").string();
   ASSERT_EQ(RunProgram("zentaro-regsvr", {library}), 0u);
   {
     ComPtr<IAVDBStockRoot> root;
-    ASSERT_EQ(CoCreateInstance(CLSID_AVDBStockRoot, nullptr, CLSCTX_INPROC_SERVER, IID_IAVDBStockRoot, root.out()),
+    ASSERT_EQ(CoCreateInstance(CLSID_AVDBStockRoot, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IAVDBStockRoot, root.out()),
               S_OK);
     EXPECT_EQ(root->Open(nullptr, FALSE, FALSE), E_FAIL);
     VARIANT v;

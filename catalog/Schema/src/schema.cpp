@@ -42,31 +42,41 @@ struct QueryText {
 
 constexpr QueryText kContentQueries[] = {
     {&queries::kArtist,
-     "SELECT artist.[artist ID], artist.[artist kind ID], artist.[artist name ID], artist.[contents ID], "
+     "SELECT artist.[artist ID], artist.[artist kind ID], artist.[artist name ID], "
+     "artist.[contents ID], "
      "artkind.kind, artname.name, artname.reftitle, artname.refurl "
      "FROM (artist LEFT JOIN artkind ON artkind.[artist kind ID] = artist.[artist kind ID]) "
      "LEFT JOIN artname ON artname.[artist name ID] = artist.[artist name ID]"},
     {&queries::kContents,
      "SELECT contents.memo, contents.[contents ID], contents.[length (fmt-unit)] AS LengthRFmt, "
-     "contents.[length (sec)] AS LengthRSec, contents.[creation date&time], contents.[format ID], format.format, "
-     "contents.locprefix, contents.location, contents.[medium key], contents.[modification data&time], "
-     "contents.name, order.[length (fmt-unit)] AS LengthPFmt, order.[length (sec)] AS LengthPSec, order.[order], "
-     "order.[package ID], format.resolution, order.[start (fmt-unit)], order.[start (sec)], contents.reftitle, "
+     "contents.[length (sec)] AS LengthRSec, contents.[creation date&time], contents.[format ID], "
+     "format.format, "
+     "contents.locprefix, contents.location, contents.[medium key], contents.[modification "
+     "data&time], "
+     "contents.name, order.[length (fmt-unit)] AS LengthPFmt, order.[length (sec)] AS LengthPSec, "
+     "order.[order], "
+     "order.[package ID], format.resolution, order.[start (fmt-unit)], order.[start (sec)], "
+     "contents.reftitle, "
      "contents.refurl, reforder.[reference order] "
      "FROM ((contents INNER JOIN [order] ON contents.[contents ID] = order.[contents ID]) "
      "LEFT JOIN format ON format.[format ID] = contents.[format ID]) "
-     "LEFT JOIN reforder ON (reforder.[package ID] = order.[package ID]) AND (reforder.[order] = order.[order])"},
+     "LEFT JOIN reforder ON (reforder.[package ID] = order.[package ID]) AND (reforder.[order] = "
+     "order.[order])"},
     {&queries::kContthumb,
-     "SELECT contthumb.[contents ID], contthumb.[format ID], format.format, format.resolution, contthumb.derived, "
+     "SELECT contthumb.[contents ID], contthumb.[format ID], format.format, format.resolution, "
+     "contthumb.derived, "
      "contthumb.filename, contthumb.replicated "
      "FROM contthumb LEFT JOIN format ON format.[format ID] = contthumb.[format ID]"},
     {&queries::kPkgthumb,
-     "SELECT pkgthumb.[package ID], pkgthumb.[format ID], format.format, format.resolution, pkgthumb.derived, "
+     "SELECT pkgthumb.[package ID], pkgthumb.[format ID], format.format, format.resolution, "
+     "pkgthumb.derived, "
      "pkgthumb.filename, pkgthumb.replicated "
      "FROM pkgthumb LEFT JOIN format ON format.[format ID] = pkgthumb.[format ID]"},
     {&queries::kPackage,
-     "SELECT package.name, package.code, package.[creation date&time], package.creator, pkgkind.kind, "
-     "package.[length (fmt-unit)], package.[length (sec)], package.memo, package.[modification date&time], "
+     "SELECT package.name, package.code, package.[creation date&time], package.creator, "
+     "pkgkind.kind, "
+     "package.[length (fmt-unit)], package.[length (sec)], package.memo, package.[modification "
+     "date&time], "
      "package.[package ID], package.[package kind ID], package.reftitle, package.refurl "
      "FROM package LEFT JOIN pkgkind ON pkgkind.[package kind ID] = package.[package kind ID]"},
     {&queries::kHistory,
@@ -75,15 +85,19 @@ constexpr QueryText kContentQueries[] = {
      "history.[start (sec)], history.[user ID] "
      "FROM history LEFT JOIN [user] ON user.[user ID] = history.[user ID]"},
     {&queries::kSCHistory,
-     "SELECT history.[history ID], history.[package ID], history.[order], order.[contents ID], history.[user ID], "
-     "history.[play date&time], history.[start (sec)], history.[start (fmt-unit)], history.[length (sec)], "
+     "SELECT history.[history ID], history.[package ID], history.[order], order.[contents ID], "
+     "history.[user ID], "
+     "history.[play date&time], history.[start (sec)], history.[start (fmt-unit)], history.[length "
+     "(sec)], "
      "history.[length (fmt-unit)], pkgkind.kind, contents.[medium key] "
      "FROM (((history LEFT JOIN [order] ON (order.[package ID] = history.[package ID]) AND "
-     "(order.[order] = history.[order])) LEFT JOIN contents ON contents.[contents ID] = order.[contents ID]) "
+     "(order.[order] = history.[order])) LEFT JOIN contents ON contents.[contents ID] = "
+     "order.[contents ID]) "
      "LEFT JOIN package ON package.[package ID] = history.[package ID]) "
      "LEFT JOIN pkgkind ON pkgkind.[package kind ID] = package.[package kind ID]"},
     {&queries::kSCOrder,
-     "SELECT order.[contents ID], format.format, order.[length (sec)], contents.name, order.[order], "
+     "SELECT order.[contents ID], format.format, order.[length (sec)], contents.name, "
+     "order.[order], "
      "order.[package ID], order.[start (sec)] "
      "FROM ([order] LEFT JOIN contents ON contents.[contents ID] = order.[contents ID]) "
      "LEFT JOIN format ON format.[format ID] = contents.[format ID]"},
@@ -103,7 +117,8 @@ constexpr QueryText kContentQueries[] = {
      "LEFT JOIN pkgthumb ON pkgthumb.[package ID] = package.[package ID]) "
      "GROUP BY playcount.[package ID], pkgkind.kind, package.name, pkgthumb.filename, user.name"},
     {&queries::kFavariteCont,
-     "SELECT package.[package ID], package.name, order.[order], contents.[contents ID], contents.name, user.name, "
+     "SELECT package.[package ID], package.name, order.[order], contents.[contents ID], "
+     "contents.name, user.name, "
      "playcount.count, contents.[medium key] "
      "FROM ((([order] INNER JOIN playcount ON (order.[order] = playcount.[order]) AND "
      "(order.[package ID] = playcount.[package ID])) "
@@ -116,49 +131,60 @@ constexpr QueryText kContentQueries[] = {
      "FROM (artist LEFT JOIN artkind ON artkind.[artist kind ID] = artist.[artist kind ID]) "
      "LEFT JOIN artname ON artname.[artist name ID] = artist.[artist name ID]"},
     {&queries::kContentsSet,
-     "SELECT order.[package ID], package.name, order.[order], order.[contents ID], contents.name, format.format, "
-     "contents.[length (sec)], contents.memo, contents.locprefix, contents.location, contents.[medium key], "
+     "SELECT order.[package ID], package.name, order.[order], order.[contents ID], contents.name, "
+     "format.format, "
+     "contents.[length (sec)], contents.memo, contents.locprefix, contents.location, "
+     "contents.[medium key], "
      "contents.reftitle, contents.refurl "
      "FROM ((([order] LEFT JOIN contents ON contents.[contents ID] = order.[contents ID]) "
      "INNER JOIN package ON package.[package ID] = order.[package ID]) "
      "LEFT JOIN format ON format.[format ID] = contents.[format ID])"},
     {&queries::kContthumbSet,
-     "SELECT contthumb.[contents ID], format.format, format.resolution, contthumb.filename, contthumb.derived, "
+     "SELECT contthumb.[contents ID], format.format, format.resolution, contthumb.filename, "
+     "contthumb.derived, "
      "contthumb.replicated "
      "FROM contthumb LEFT JOIN format ON format.[format ID] = contthumb.[format ID]"},
     {&queries::kHistorySet,
-     "SELECT order.[contents ID], contents.name, history.[history ID], history.[length (sec)], history.[order], "
-     "history.[package ID], package.name, history.[play date&time], history.[start (sec)], user.name "
+     "SELECT order.[contents ID], contents.name, history.[history ID], history.[length (sec)], "
+     "history.[order], "
+     "history.[package ID], package.name, history.[play date&time], history.[start (sec)], "
+     "user.name "
      "FROM ((((history LEFT JOIN [order] ON (order.[package ID] = history.[package ID]) AND "
-     "(order.[order] = history.[order])) LEFT JOIN contents ON contents.[contents ID] = order.[contents ID]) "
+     "(order.[order] = history.[order])) LEFT JOIN contents ON contents.[contents ID] = "
+     "order.[contents ID]) "
      "LEFT JOIN package ON package.[package ID] = history.[package ID]) "
      "LEFT JOIN [user] ON user.[user ID] = history.[user ID])"},
     {&queries::kOrderSet,
-     "SELECT order.[contents ID], format.format, order.[length (sec)], contents.name, order.[order], "
+     "SELECT order.[contents ID], format.format, order.[length (sec)], contents.name, "
+     "order.[order], "
      "order.[package ID], order.[start (sec)] "
      "FROM ([order] LEFT JOIN contents ON contents.[contents ID] = order.[contents ID]) "
      "LEFT JOIN format ON format.[format ID] = contents.[format ID]"},
     {&queries::kPackageSet,
-     "SELECT pkgkind.kind, package.[modification date&time], package.[length (sec)], package.memo, package.name, "
+     "SELECT pkgkind.kind, package.[modification date&time], package.[length (sec)], package.memo, "
+     "package.name, "
      "package.[package ID], package.reftitle, package.refurl "
      "FROM package LEFT JOIN pkgkind ON pkgkind.[package kind ID] = package.[package kind ID]"},
     {&queries::kPkgthumbSet,
-     "SELECT pkgthumb.[package ID], format.format, format.resolution, pkgthumb.filename, pkgthumb.derived, "
+     "SELECT pkgthumb.[package ID], format.format, format.resolution, pkgthumb.filename, "
+     "pkgthumb.derived, "
      "pkgthumb.replicated "
      "FROM pkgthumb LEFT JOIN format ON format.[format ID] = pkgthumb.[format ID]"},
     {&queries::kPlaycountSet,
-     "SELECT order.[contents ID], contents.name, playcount.count, playcount.[order], playcount.[package ID], "
+     "SELECT order.[contents ID], contents.name, playcount.count, playcount.[order], "
+     "playcount.[package ID], "
      "package.name, user.name "
      "FROM ((((playcount LEFT JOIN [order] ON (order.[package ID] = playcount.[package ID]) AND "
-     "(order.[order] = playcount.[order])) LEFT JOIN contents ON contents.[contents ID] = order.[contents ID]) "
+     "(order.[order] = playcount.[order])) LEFT JOIN contents ON contents.[contents ID] = "
+     "order.[contents ID]) "
      "LEFT JOIN package ON package.[package ID] = playcount.[package ID]) "
      "LEFT JOIN [user] ON user.[user ID] = playcount.[user ID])"},
     {&queries::kSamplingSet,
-     "SELECT sampling.[contents ID], format.format, sampling.[length (sec)], sampling.filename, format.resolution, "
+     "SELECT sampling.[contents ID], format.format, sampling.[length (sec)], sampling.filename, "
+     "format.resolution, "
      "sampling.[start (sec)] "
      "FROM sampling LEFT JOIN format ON format.[format ID] = sampling.[format ID]"},
 };
-
 
 // What the content database keeps by itself: a position's counts, reference number and
 // plays follow it when it is renumbered and go with it when it is removed (so a later
@@ -174,19 +200,47 @@ struct RelationDesc {
 };
 constexpr long kFollow = dbRelationUpdateCascade | dbRelationDeleteCascade;
 constexpr RelationDesc kContentRelations[] = {
-    {"orderplaycount", &order::kTable, &playcount::kTable, kFollow, {&order::packageID, &order::order},
+    {"orderplaycount",
+     &order::kTable,
+     &playcount::kTable,
+     kFollow,
+     {&order::packageID, &order::order},
      {&playcount::packageID, &playcount::order}},
-    {"orderreforder", &order::kTable, &reforder::kTable, kFollow, {&order::packageID, &order::order},
+    {"orderreforder",
+     &order::kTable,
+     &reforder::kTable,
+     kFollow,
+     {&order::packageID, &order::order},
      {&reforder::packageID, &reforder::order}},
-    {"orderhistory", &order::kTable, &history::kTable, kFollow, {&order::packageID, &order::order},
+    {"orderhistory",
+     &order::kTable,
+     &history::kTable,
+     kFollow,
+     {&order::packageID, &order::order},
      {&history::packageID, &history::order}},
-    {"contentsorder", &contents::kTable, &order::kTable, dbRelationDeleteCascade, {&contents::contentsID},
+    {"contentsorder",
+     &contents::kTable,
+     &order::kTable,
+     dbRelationDeleteCascade,
+     {&contents::contentsID},
      {&order::contentsID}},
-    {"contentsartist", &contents::kTable, &artist::kTable, dbRelationDeleteCascade, {&contents::contentsID},
+    {"contentsartist",
+     &contents::kTable,
+     &artist::kTable,
+     dbRelationDeleteCascade,
+     {&contents::contentsID},
      {&artist::contentsID}},
-    {"contentscondition", &contents::kTable, &condition::kTable, dbRelationDeleteCascade, {&contents::contentsID},
+    {"contentscondition",
+     &contents::kTable,
+     &condition::kTable,
+     dbRelationDeleteCascade,
+     {&contents::contentsID},
      {&condition::contentsID}},
-    {"contentssampling", &contents::kTable, &sampling::kTable, dbRelationDeleteCascade, {&contents::contentsID},
+    {"contentssampling",
+     &contents::kTable,
+     &sampling::kTable,
+     dbRelationDeleteCascade,
+     {&contents::contentsID},
      {&sampling::contentsID}},
 };
 
@@ -236,9 +290,10 @@ std::vector<std::string> CreateStatements(const Table& table) {
   }
   out.push_back(create + ")");
   for (const Index& x : table.indexes) {
-    std::string index = std::string("CREATE ") + (x.unique ? "UNIQUE " : "") + "INDEX " + x.name + " ON " +
-                        table.name + " (";
-    for (size_t i = 0; i < std::size(x.columns) && x.columns[i]; ++i) index += (i ? ", " : "") + std::string(x.columns[i]->name);
+    std::string index = std::string("CREATE ") + (x.unique ? "UNIQUE " : "") + "INDEX " + x.name +
+                        " ON " + table.name + " (";
+    for (size_t i = 0; i < std::size(x.columns) && x.columns[i]; ++i)
+      index += (i ? ", " : "") + std::string(x.columns[i]->name);
     out.push_back(index + ")");
   }
   return out;
@@ -250,7 +305,8 @@ std::span<const install::DatabaseFile> InstallDatabases() {
     AddTables(stock, kStockTables);
     Seal(stock);
     AddTables(content, kContentTables);
-    content.statements.push_back("INSERT INTO [dbname] ([name], [version]) VALUES ('Zentaro Catalog', 1)");
+    content.statements.push_back(
+        "INSERT INTO [dbname] ([name], [version]) VALUES ('Zentaro Catalog', 1)");
     Seal(content);
     content.queryNames.reserve(std::size(kContentQueries));
     for (const QueryText& q : kContentQueries) content.queryNames.push_back(Bare(q.query->name));
@@ -266,9 +322,9 @@ std::span<const install::DatabaseFile> InstallDatabases() {
       texts.push_back(FieldList(r.foreignFields));
     }
     for (size_t i = 0; i < std::size(kContentRelations); ++i)
-      content.relations.push_back({kContentRelations[i].name, texts[4 * i].c_str(), texts[4 * i + 1].c_str(),
-                                   kContentRelations[i].attributes, texts[4 * i + 2].c_str(),
-                                   texts[4 * i + 3].c_str()});
+      content.relations.push_back({kContentRelations[i].name, texts[4 * i].c_str(),
+                                   texts[4 * i + 1].c_str(), kContentRelations[i].attributes,
+                                   texts[4 * i + 2].c_str(), texts[4 * i + 3].c_str()});
     // The unnamed user ([name] NULL): a play recorded for user -1 (as the launcher bar
     // records its plays) is counted for it, so every catalogue holds it.
     const std::string user = std::string(user::kTable.name);

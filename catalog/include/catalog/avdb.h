@@ -50,26 +50,46 @@ struct IAVDBEnumPkgthumb;
 struct IAVDBStockRoot;
 
 // Class identifiers; each ProgID is the class name ("AVDBRoot", "AVDBPackage", ...).
-inline constexpr CLSID CLSID_AVDBRoot = platform::com::guid("{2E36774B-8A0E-11D0-B396-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBPackage = platform::com::guid("{46EB6B76-8AC0-11D0-B397-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBPkgURL = platform::com::guid("{89C50A60-C4AE-11D2-B94C-00E02922597C}");
-inline constexpr CLSID CLSID_AVDBContents = platform::com::guid("{F294CB84-8DE7-11D0-B39C-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBArtist = platform::com::guid("{3E5B338A-8EB0-11D0-B39D-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBArtkind = platform::com::guid("{3E5B3382-8EB0-11D0-B39D-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBArtname = platform::com::guid("{3E5B3386-8EB0-11D0-B39D-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBHistory = platform::com::guid("{371789C2-8F90-11D0-B39E-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBContthumb = platform::com::guid("{F91E4052-94F6-11D0-B3AA-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBPkgthumb = platform::com::guid("{3BF7EF32-9482-11D0-B3A7-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBShortcut = platform::com::guid("{CC9DE282-98E1-11D0-B3B2-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumPackage = platform::com::guid("{F294CB81-8DE7-11D0-B39C-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumPackage2 = platform::com::guid("{3459A5F0-0E22-11D0-B454-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumContents = platform::com::guid("{F294CB86-8DE7-11D0-B39C-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumArtist = platform::com::guid("{3E5B338C-8EB0-11D0-B39D-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumArtkind = platform::com::guid("{3E5B3384-8EB0-11D0-B39D-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumArtname = platform::com::guid("{3E5B3388-8EB0-11D0-B39D-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumHistory = platform::com::guid("{371789C4-8F90-11D0-B39E-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumContthumb = platform::com::guid("{F91E4054-94F6-11D0-B3AA-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumPkgthumb = platform::com::guid("{3BF7EF34-9482-11D0-B3A7-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBRoot =
+    platform::com::guid("{2E36774B-8A0E-11D0-B396-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBPackage =
+    platform::com::guid("{46EB6B76-8AC0-11D0-B397-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBPkgURL =
+    platform::com::guid("{89C50A60-C4AE-11D2-B94C-00E02922597C}");
+inline constexpr CLSID CLSID_AVDBContents =
+    platform::com::guid("{F294CB84-8DE7-11D0-B39C-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBArtist =
+    platform::com::guid("{3E5B338A-8EB0-11D0-B39D-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBArtkind =
+    platform::com::guid("{3E5B3382-8EB0-11D0-B39D-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBArtname =
+    platform::com::guid("{3E5B3386-8EB0-11D0-B39D-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBHistory =
+    platform::com::guid("{371789C2-8F90-11D0-B39E-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBContthumb =
+    platform::com::guid("{F91E4052-94F6-11D0-B3AA-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBPkgthumb =
+    platform::com::guid("{3BF7EF32-9482-11D0-B3A7-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBShortcut =
+    platform::com::guid("{CC9DE282-98E1-11D0-B3B2-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumPackage =
+    platform::com::guid("{F294CB81-8DE7-11D0-B39C-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumPackage2 =
+    platform::com::guid("{3459A5F0-0E22-11D0-B454-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumContents =
+    platform::com::guid("{F294CB86-8DE7-11D0-B39C-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumArtist =
+    platform::com::guid("{3E5B338C-8EB0-11D0-B39D-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumArtkind =
+    platform::com::guid("{3E5B3384-8EB0-11D0-B39D-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumArtname =
+    platform::com::guid("{3E5B3388-8EB0-11D0-B39D-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumHistory =
+    platform::com::guid("{371789C4-8F90-11D0-B39E-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumContthumb =
+    platform::com::guid("{F91E4054-94F6-11D0-B3AA-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumPkgthumb =
+    platform::com::guid("{3BF7EF34-9482-11D0-B3A7-00C04FD69F0C}");
 
 // Selection flags of the row objects.
 constexpr LONG AVDB_SELECT_ENUM = 0x1;      // given by enumerators and record copiers
@@ -202,17 +222,21 @@ struct IAVDBRoot : IUnknown {
   virtual HRESULT CommitTrans() = 0;
   virtual HRESULT Rollback() = 0;
   virtual HRESULT CreatePackage(IAVDBPackage** out) = 0;
-  virtual HRESULT CreateEnumPackage(const char* filter, const char* sort, IAVDBEnumPackage** out) = 0;
+  virtual HRESULT CreateEnumPackage(const char* filter, const char* sort,
+                                    IAVDBEnumPackage** out) = 0;
   // Packages by free conditions over package, pkgkind, format, contents and order.
-  virtual HRESULT CreateEnumPackage2(const char* where, const char* orderBy, IAVDBEnumPackage2** out) = 0;
+  virtual HRESULT CreateEnumPackage2(const char* where, const char* orderBy,
+                                     IAVDBEnumPackage2** out) = 0;
   virtual HRESULT CreateArtkind(IAVDBArtkind** out) = 0;
-  virtual HRESULT CreateEnumArtkind(const char* filter, const char* sort, IAVDBEnumArtkind** out) = 0;
+  virtual HRESULT CreateEnumArtkind(const char* filter, const char* sort,
+                                    IAVDBEnumArtkind** out) = 0;
   virtual HRESULT CreateArtname(IAVDBArtname** out) = 0;
-  virtual HRESULT CreateEnumArtname(const char* filter, const char* sort, IAVDBEnumArtname** out) = 0;
+  virtual HRESULT CreateEnumArtname(const char* filter, const char* sort,
+                                    IAVDBEnumArtname** out) = 0;
   virtual HRESULT CreateShortcut(IAVDBShortcut** out) = 0;
   // Every package of the filter as one array of records (NULL and 0 when none).
-  virtual HRESULT QueryPackages(const char* filter, const char* sort, AVDBRecordOfPackage** out, LONG mask,
-                                LONG* count) = 0;
+  virtual HRESULT QueryPackages(const char* filter, const char* sort, AVDBRecordOfPackage** out,
+                                LONG mask, LONG* count) = 0;
   virtual HRESULT FreePackages(AVDBRecordOfPackage** array, LONG count) = 0;
 };
 
@@ -243,21 +267,25 @@ struct IAVDBPackage : IUnknown {
   virtual HRESULT IsDeleted(BOOL* deleted) = 0;
   virtual HRESULT CreateContents(IAVDBContents** out) = 0;
   virtual HRESULT CreatePkgURL(IAVDBPkgURL** out) = 0;
-  virtual HRESULT CreateEnumContents(const char* filter, const char* sort, IAVDBEnumContents** out) = 0;
+  virtual HRESULT CreateEnumContents(const char* filter, const char* sort,
+                                     IAVDBEnumContents** out) = 0;
   virtual HRESULT CreateHistory(IAVDBHistory** out) = 0;
-  virtual HRESULT CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) = 0;
+  virtual HRESULT CreateEnumHistory(const char* filter, const char* sort,
+                                    IAVDBEnumHistory** out) = 0;
   virtual HRESULT CreatePkgthumb(IAVDBPkgthumb** out) = 0;
-  virtual HRESULT CreateEnumPkgthumb(const char* filter, const char* sort, IAVDBEnumPkgthumb** out) = 0;
+  virtual HRESULT CreateEnumPkgthumb(const char* filter, const char* sort,
+                                     IAVDBEnumPkgthumb** out) = 0;
   virtual HRESULT MakeThumbnail(const char* imageFile, BOOL replicate) = 0;
-  virtual HRESULT AddContentsFromNamedPackage(const char* sourcePackageName, SHORT sourceOrder, SHORT position,
-                                              IAVDBContents** out) = 0;
+  virtual HRESULT AddContentsFromNamedPackage(const char* sourcePackageName, SHORT sourceOrder,
+                                              SHORT position, IAVDBContents** out) = 0;
   // Inserts a copy of the content at (source package, order) at `position` (0 or n + 1:
   // append); the package becomes a "My Select" package.
-  virtual HRESULT AddContentsFrom(LONG sourcePackageID, SHORT sourceOrder, SHORT position, IAVDBContents** out) = 0;
+  virtual HRESULT AddContentsFrom(LONG sourcePackageID, SHORT sourceOrder, SHORT position,
+                                  IAVDBContents** out) = 0;
   virtual HRESULT AddContentsById(LONG contentsID, SHORT position, IAVDBContents** out) = 0;
   // The package's contents (filter and sort narrow and order them) as one array.
-  virtual HRESULT QueryContents(const char* filter, const char* sort, AVDBRecordOfContents** out, LONG mask,
-                                LONG* count) = 0;
+  virtual HRESULT QueryContents(const char* filter, const char* sort, AVDBRecordOfContents** out,
+                                LONG mask, LONG* count) = 0;
   virtual HRESULT FreeContents(AVDBRecordOfContents** array, LONG count) = 0;
 };
 
@@ -280,32 +308,41 @@ struct IAVDBPkgURL : IUnknown {
 // Enumerators: Next hands out up to `count` new objects selecting the next rows (S_OK
 // with fewer, 0 at the end); Skip moves (0x800A0BCD at either end); Reset starts again
 // and sees rows added meanwhile; Clone is E_NOTIMPL.
-#define AVDB_ENUMERATOR(Name, iid, Parent, Item)                                   \
-  struct Name : IUnknown {                                                         \
-    static constexpr IID kIID = platform::com::guid(iid);                          \
+#define AVDB_ENUMERATOR(Name, iid, Parent, Item)                                    \
+  struct Name : IUnknown {                                                          \
+    static constexpr IID kIID = platform::com::guid(iid);                           \
     virtual HRESULT Open(Parent* parent, const char* filter, const char* sort) = 0; \
-    virtual HRESULT Next(ULONG count, Item** items, LONG* fetched) = 0;            \
-    virtual HRESULT Skip(LONG rows) = 0;                                           \
-    virtual HRESULT Reset() = 0;                                                   \
-    virtual HRESULT Clone() = 0;                                                   \
+    virtual HRESULT Next(ULONG count, Item** items, LONG* fetched) = 0;             \
+    virtual HRESULT Skip(LONG rows) = 0;                                            \
+    virtual HRESULT Reset() = 0;                                                    \
+    virtual HRESULT Clone() = 0;                                                    \
   }
 
-AVDB_ENUMERATOR(IAVDBEnumPackage, "{F294CB80-8DE7-11D0-B39C-00C04FD69F0C}", IAVDBRoot, IAVDBPackage);
+AVDB_ENUMERATOR(IAVDBEnumPackage, "{F294CB80-8DE7-11D0-B39C-00C04FD69F0C}", IAVDBRoot,
+                IAVDBPackage);
 // Open(root, where, orderBy): the packages of a SELECT DISTINCT over the joined tables.
-AVDB_ENUMERATOR(IAVDBEnumPackage2, "{35714940-0E22-11D1-B454-00C04FD69F0C}", IAVDBRoot, IAVDBPackage);
-AVDB_ENUMERATOR(IAVDBEnumContents, "{F294CB85-8DE7-11D0-B39C-00C04FD69F0C}", IAVDBPackage, IAVDBContents);
-AVDB_ENUMERATOR(IAVDBEnumArtist, "{3E5B338B-8EB0-11D0-B39D-00C04FD69F0C}", IAVDBContents, IAVDBArtist);
-AVDB_ENUMERATOR(IAVDBEnumArtkind, "{3E5B3383-8EB0-11D0-B39D-00C04FD69F0C}", IAVDBRoot, IAVDBArtkind);
-AVDB_ENUMERATOR(IAVDBEnumArtname, "{3E5B3387-8EB0-11D0-B39D-00C04FD69F0C}", IAVDBRoot, IAVDBArtname);
-AVDB_ENUMERATOR(IAVDBEnumContthumb, "{F91E4053-94F6-11D0-B3AA-00C04FD69F0C}", IAVDBContents, IAVDBContthumb);
-AVDB_ENUMERATOR(IAVDBEnumPkgthumb, "{3BF7EF33-9482-11D0-B3A7-00C04FD69F0C}", IAVDBPackage, IAVDBPkgthumb);
+AVDB_ENUMERATOR(IAVDBEnumPackage2, "{35714940-0E22-11D1-B454-00C04FD69F0C}", IAVDBRoot,
+                IAVDBPackage);
+AVDB_ENUMERATOR(IAVDBEnumContents, "{F294CB85-8DE7-11D0-B39C-00C04FD69F0C}", IAVDBPackage,
+                IAVDBContents);
+AVDB_ENUMERATOR(IAVDBEnumArtist, "{3E5B338B-8EB0-11D0-B39D-00C04FD69F0C}", IAVDBContents,
+                IAVDBArtist);
+AVDB_ENUMERATOR(IAVDBEnumArtkind, "{3E5B3383-8EB0-11D0-B39D-00C04FD69F0C}", IAVDBRoot,
+                IAVDBArtkind);
+AVDB_ENUMERATOR(IAVDBEnumArtname, "{3E5B3387-8EB0-11D0-B39D-00C04FD69F0C}", IAVDBRoot,
+                IAVDBArtname);
+AVDB_ENUMERATOR(IAVDBEnumContthumb, "{F91E4053-94F6-11D0-B3AA-00C04FD69F0C}", IAVDBContents,
+                IAVDBContthumb);
+AVDB_ENUMERATOR(IAVDBEnumPkgthumb, "{3BF7EF33-9482-11D0-B3A7-00C04FD69F0C}", IAVDBPackage,
+                IAVDBPkgthumb);
 
 #undef AVDB_ENUMERATOR
 
 // Open(package or NULL, contents or NULL, filter, sort).
 struct IAVDBEnumHistory : IUnknown {
   static constexpr IID kIID = platform::com::guid("{371789C3-8F90-11D0-B39E-00C04FD69F0C}");
-  virtual HRESULT Open(IAVDBPackage* package, IAVDBContents* contents, const char* filter, const char* sort) = 0;
+  virtual HRESULT Open(IAVDBPackage* package, IAVDBContents* contents, const char* filter,
+                       const char* sort) = 0;
   virtual HRESULT Next(ULONG count, IAVDBHistory** items, LONG* fetched) = 0;
   virtual HRESULT Skip(LONG rows) = 0;
   virtual HRESULT Reset() = 0;
@@ -337,7 +374,8 @@ struct IAVDBContents : IUnknown {
   virtual HRESULT SetRecord(const AVDBRecordOfContents* record, LONG mask) = 0;
   // GetRecord, and with mask 0x80000 (given with 0x1 and 0x2) where the content's medium
   // is, as IAVDBPackage::GetLocation.
-  virtual HRESULT GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask, IAVDBStockRoot* stock) = 0;
+  virtual HRESULT GetRecordWithLocation(AVDBRecordOfContents** record, LONG mask,
+                                        IAVDBStockRoot* stock) = 0;
   virtual HRESULT GetRecord(AVDBRecordOfContents** record, LONG mask) = 0;
   virtual HRESULT FreeRecord(AVDBRecordOfContents** record) = 0;
   virtual HRESULT IsSelected(BOOL* selected) = 0;
@@ -345,9 +383,11 @@ struct IAVDBContents : IUnknown {
   virtual HRESULT CreateArtist(IAVDBArtist** out) = 0;
   virtual HRESULT CreateEnumArtist(const char* filter, const char* sort, IAVDBEnumArtist** out) = 0;
   virtual HRESULT CreateHistory(IAVDBHistory** out) = 0;
-  virtual HRESULT CreateEnumHistory(const char* filter, const char* sort, IAVDBEnumHistory** out) = 0;
+  virtual HRESULT CreateEnumHistory(const char* filter, const char* sort,
+                                    IAVDBEnumHistory** out) = 0;
   virtual HRESULT CreateContthumb(IAVDBContthumb** out) = 0;
-  virtual HRESULT CreateEnumContthumb(const char* filter, const char* sort, IAVDBEnumContthumb** out) = 0;
+  virtual HRESULT CreateEnumContthumb(const char* filter, const char* sort,
+                                      IAVDBEnumContthumb** out) = 0;
   // The packages holding this content, one entry per position, by package ID.
   virtual HRESULT GetBelongingPackages(LONG** packageIDs, LONG* count) = 0;
   virtual HRESULT FreeBelongingPackages(LONG** packageIDs) = 0;
@@ -397,21 +437,21 @@ struct IAVDBArtist : IUnknown {
 
 // An artist kind ([artkind]) and an artist name ([artname]). SelectById and SelectByName
 // with flag 0x4 add a row (a default text for NULL or empty; E_FAIL when the text exists).
-#define AVDB_ARTIST_TABLE(Name, iid, Record)                                     \
-  struct Name : IUnknown {                                                       \
-    static constexpr IID kIID = platform::com::guid(iid);                        \
-    virtual HRESULT Attach(IAVDBRoot* root) = 0;                                 \
-    virtual HRESULT SelectByName(const char* text, LONG flags) = 0;              \
-    virtual HRESULT SelectById(LONG id, LONG flags) = 0;                         \
-    virtual HRESULT Reserved6() = 0;                                             \
-    virtual HRESULT Delete() = 0;                                                \
-    virtual HRESULT SetRecord(const Record* record, LONG mask) = 0;              \
-    virtual HRESULT GetRecord(Record** record, LONG mask) = 0;                   \
-    virtual HRESULT FreeRecord(Record** record) = 0;                             \
-    virtual HRESULT IsSelected(BOOL* selected) = 0;                              \
-    virtual HRESULT IsDeleted(BOOL* deleted) = 0;                                \
-    /* TRUE when a link uses the selected row. */                                \
-    virtual HRESULT IsReferenced(BOOL* referenced) = 0;                          \
+#define AVDB_ARTIST_TABLE(Name, iid, Record)                        \
+  struct Name : IUnknown {                                          \
+    static constexpr IID kIID = platform::com::guid(iid);           \
+    virtual HRESULT Attach(IAVDBRoot* root) = 0;                    \
+    virtual HRESULT SelectByName(const char* text, LONG flags) = 0; \
+    virtual HRESULT SelectById(LONG id, LONG flags) = 0;            \
+    virtual HRESULT Reserved6() = 0;                                \
+    virtual HRESULT Delete() = 0;                                   \
+    virtual HRESULT SetRecord(const Record* record, LONG mask) = 0; \
+    virtual HRESULT GetRecord(Record** record, LONG mask) = 0;      \
+    virtual HRESULT FreeRecord(Record** record) = 0;                \
+    virtual HRESULT IsSelected(BOOL* selected) = 0;                 \
+    virtual HRESULT IsDeleted(BOOL* deleted) = 0;                   \
+    /* TRUE when a link uses the selected row. */                   \
+    virtual HRESULT IsReferenced(BOOL* referenced) = 0;             \
   }
 AVDB_ARTIST_TABLE(IAVDBArtkind, "{3E5B3381-8EB0-11D0-B39D-00C04FD69F0C}", AVDBRecordOfArtkind);
 AVDB_ARTIST_TABLE(IAVDBArtname, "{3E5B3385-8EB0-11D0-B39D-00C04FD69F0C}", AVDBRecordOfArtname);
@@ -449,13 +489,13 @@ struct IAVDBHistory : IUnknown {
 // opposite to the fields.
 #define AVDB_THUMB_RECORD(Name, owner) \
   struct Name {                        \
-    char* format;      /* 0x1 */       \
-    char* resolution;  /* 0x2 */       \
-    char* filename;    /* 0x4 */       \
-    BOOL derived;      /* 0x8 */       \
-    LONG owner;        /* 0x20 */      \
-    LONG formatID;     /* 0x10 */      \
-    BOOL replicated;   /* 0x40 */      \
+    char* format;     /* 0x1 */        \
+    char* resolution; /* 0x2 */        \
+    char* filename;   /* 0x4 */        \
+    BOOL derived;     /* 0x8 */        \
+    LONG owner;       /* 0x20 */       \
+    LONG formatID;    /* 0x10 */       \
+    BOOL replicated;  /* 0x40 */       \
   }
 AVDB_THUMB_RECORD(AVDBRecordOfContthumb, contentsID);
 AVDB_THUMB_RECORD(AVDBRecordOfPkgthumb, packageID);
@@ -466,21 +506,23 @@ AVDB_THUMB_RECORD(AVDBRecordOfPkgthumb, packageID);
 // the picture file with it when the file is the catalogue's own copy in the thumbnail
 // folder. SetRecord refuses the masks 0x8, 0x10, 0x20 and 0x40 (E_INVALIDARG); a new
 // format or resolution moves the row to another format, and the object no longer finds it.
-#define AVDB_THUMB(Name, iid, Parent, Record)                                 \
-  struct Name : IUnknown {                                                    \
-    static constexpr IID kIID = platform::com::guid(iid);                     \
-    virtual HRESULT Attach(Parent* parent) = 0;                               \
-    virtual HRESULT Select(LONG formatID, BOOL derived, LONG flags) = 0;      \
-    virtual HRESULT Reserved5() = 0;                                          \
-    virtual HRESULT Delete() = 0;                                             \
-    virtual HRESULT SetRecord(const Record* record, LONG mask) = 0;           \
-    virtual HRESULT GetRecord(Record** record, LONG mask) = 0;                \
-    virtual HRESULT FreeRecord(Record** record) = 0;                          \
-    virtual HRESULT IsSelected(BOOL* selected) = 0;                           \
-    virtual HRESULT IsDeleted(BOOL* deleted) = 0;                             \
+#define AVDB_THUMB(Name, iid, Parent, Record)                            \
+  struct Name : IUnknown {                                               \
+    static constexpr IID kIID = platform::com::guid(iid);                \
+    virtual HRESULT Attach(Parent* parent) = 0;                          \
+    virtual HRESULT Select(LONG formatID, BOOL derived, LONG flags) = 0; \
+    virtual HRESULT Reserved5() = 0;                                     \
+    virtual HRESULT Delete() = 0;                                        \
+    virtual HRESULT SetRecord(const Record* record, LONG mask) = 0;      \
+    virtual HRESULT GetRecord(Record** record, LONG mask) = 0;           \
+    virtual HRESULT FreeRecord(Record** record) = 0;                     \
+    virtual HRESULT IsSelected(BOOL* selected) = 0;                      \
+    virtual HRESULT IsDeleted(BOOL* deleted) = 0;                        \
   }
-AVDB_THUMB(IAVDBContthumb, "{F91E4051-94F6-11D0-B3AA-00C04FD69F0C}", IAVDBContents, AVDBRecordOfContthumb);
-AVDB_THUMB(IAVDBPkgthumb, "{3BF7EF31-9482-11D0-B3A7-00C04FD69F0C}", IAVDBPackage, AVDBRecordOfPkgthumb);
+AVDB_THUMB(IAVDBContthumb, "{F91E4051-94F6-11D0-B3AA-00C04FD69F0C}", IAVDBContents,
+           AVDBRecordOfContthumb);
+AVDB_THUMB(IAVDBPkgthumb, "{3BF7EF31-9482-11D0-B3A7-00C04FD69F0C}", IAVDBPackage,
+           AVDBRecordOfPkgthumb);
 #undef AVDB_THUMB
 // The shortcut: one call each for catalogue work spanning several tables. Made by
 // IAVDBRoot::CreateShortcut; keeps nothing between calls. Medium keys are looked up
@@ -608,9 +650,10 @@ struct IAVDBShortcut : IUnknown {
   virtual HRESULT GetOrderList(LONG packageID, LONG* count, AVDBOrderInfo** list) = 0;
   virtual HRESULT FreeOrderList(LONG count, AVDBOrderInfo** list) = 0;
   virtual HRESULT AddHistory(AVDBHistoryInfo* play) = 0;
-  virtual HRESULT QueryHistoryByName(const char* packageName, const char* userName, const char* mediumKey,
-                                     AVDBHistoryInfo** out) = 0;
-  virtual HRESULT QueryHistory(LONG packageID, LONG userID, const char* mediumKey, AVDBHistoryInfo** out) = 0;
+  virtual HRESULT QueryHistoryByName(const char* packageName, const char* userName,
+                                     const char* mediumKey, AVDBHistoryInfo** out) = 0;
+  virtual HRESULT QueryHistory(LONG packageID, LONG userID, const char* mediumKey,
+                               AVDBHistoryInfo** out) = 0;
   virtual HRESULT FreeHistory(AVDBHistoryInfo** record) = 0;
   virtual HRESULT FindPackageByDrive(CDiscStamp* stamp, LONG* packageID) = 0;
   // The package holding a content of that medium key; -1 (and S_OK) when none does.
@@ -625,7 +668,8 @@ struct IAVDBShortcut : IUnknown {
   virtual HRESULT GetContentsMediumKey(LONG packageID, SHORT order, char** key) = 0;
   virtual HRESULT GetPackageMediumKey(LONG packageID, char** key) = 0;
   virtual HRESULT FreeMediumKeys(char*** keys, LONG count) = 0;
-  virtual HRESULT QueryFavoritePackages(const char* userName, LONG top, AVDBFavoritePkgInfo** out, LONG* count) = 0;
+  virtual HRESULT QueryFavoritePackages(const char* userName, LONG top, AVDBFavoritePkgInfo** out,
+                                        LONG* count) = 0;
   virtual HRESULT FreeFavoritePackages(AVDBFavoritePkgInfo** array, LONG count) = 0;
   virtual HRESULT RegisterDiscWithAlbum(CAlbumData* album, CDiscSense* disc, LONG* packageID) = 0;
 };

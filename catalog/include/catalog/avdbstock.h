@@ -35,14 +35,22 @@ struct IAVDBEnumStockPhysloc;
 struct IAVDBEnumStockPhysloc2;
 
 // Class identifiers (ProgIDs "AVDBStockRoot", "AVDBStockUnit", ... as the names say).
-inline constexpr CLSID CLSID_AVDBStockRoot = platform::com::guid("{F1D181F6-1767-11D1-B45D-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBStockUnit = platform::com::guid("{F1D181F8-1767-11D1-B45D-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumStockUnit = platform::com::guid("{F1D181FA-1767-11D1-B45D-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBStockPhysloc = platform::com::guid("{F1D181FC-1767-11D1-B45D-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumStockPhysloc = platform::com::guid("{F1D181FE-1767-11D1-B45D-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumStockUnit2 = platform::com::guid("{85BF7C76-182F-11D1-B45E-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBEnumStockPhysloc2 = platform::com::guid("{BA523506-1865-11D1-B45E-00C04FD69F0C}");
-inline constexpr CLSID CLSID_AVDBStockShortcut = platform::com::guid("{57129704-2CDE-11D1-B474-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBStockRoot =
+    platform::com::guid("{F1D181F6-1767-11D1-B45D-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBStockUnit =
+    platform::com::guid("{F1D181F8-1767-11D1-B45D-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumStockUnit =
+    platform::com::guid("{F1D181FA-1767-11D1-B45D-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBStockPhysloc =
+    platform::com::guid("{F1D181FC-1767-11D1-B45D-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumStockPhysloc =
+    platform::com::guid("{F1D181FE-1767-11D1-B45D-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumStockUnit2 =
+    platform::com::guid("{85BF7C76-182F-11D1-B45E-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBEnumStockPhysloc2 =
+    platform::com::guid("{BA523506-1865-11D1-B45E-00C04FD69F0C}");
+inline constexpr CLSID CLSID_AVDBStockShortcut =
+    platform::com::guid("{57129704-2CDE-11D1-B474-00C04FD69F0C}");
 
 // Unit types the suite uses.
 constexpr SHORT AVDB_UNIT_CDROM = 1;  // an ordinary CD-ROM drive, one position
@@ -82,12 +90,14 @@ struct IAVDBStockRoot : IUnknown {
   virtual HRESULT GetDatabase(VARIANT* out) = 0;
   // An enumerator over the units that hold at least one medium, each listed once; the
   // filter and sort may name unit.[...] and physloc.[...] columns.
-  virtual HRESULT EnumStockUnit2(const char* filter, const char* sort, IAVDBEnumStockUnit2** out) = 0;
+  virtual HRESULT EnumStockUnit2(const char* filter, const char* sort,
+                                 IAVDBEnumStockUnit2** out) = 0;
   // Does nothing; S_OK. The database closes at the root's final release.
   virtual HRESULT Close() = 0;
   // An enumerator over [physloc] rows of every unit; each location handed out belongs
   // to a read-only unit object of its own row's unit.
-  virtual HRESULT EnumStockPhysloc2(const char* filter, const char* sort, IAVDBEnumStockPhysloc2** out) = 0;
+  virtual HRESULT EnumStockPhysloc2(const char* filter, const char* sort,
+                                    IAVDBEnumStockPhysloc2** out) = 0;
   // The transaction of the database's workspace: covers every object of this root;
   // nests; CommitTrans / Rollback without a transaction give the engine's code.
   virtual HRESULT BeginTrans() = 0;
@@ -123,11 +133,14 @@ struct IAVDBStockUnit : IUnknown {
   // An enumerator over this unit's [physloc] rows that the filter selects: the unit's
   // own type and subtype always restrict it, so each location handed out stands on its
   // own row of this unit (a filter naming the unit again does no harm).
-  virtual HRESULT EnumStockPhysloc(const char* filter, const char* sort, IAVDBEnumStockPhysloc** out) = 0;
+  virtual HRESULT EnumStockPhysloc(const char* filter, const char* sort,
+                                   IAVDBEnumStockPhysloc** out) = 0;
   // Columns selected by mask (AVDB_UNIT_*); the others are not touched and may be NULL.
-  virtual HRESULT GetFields(SHORT* type, char** subtype, char** name, LONG* maxMedia, LONG mask) = 0;
+  virtual HRESULT GetFields(SHORT* type, char** subtype, char** name, LONG* maxMedia,
+                            LONG mask) = 0;
   // One edit setting the columns selected by mask; on failure the row keeps its values.
-  virtual HRESULT SetFields(SHORT type, const char* subtype, const char* name, LONG maxMedia, LONG mask) = 0;
+  virtual HRESULT SetFields(SHORT type, const char* subtype, const char* name, LONG maxMedia,
+                            LONG mask) = 0;
 };
 
 // One location (one [physloc] row) of a unit.
@@ -151,16 +164,18 @@ struct IAVDBStockPhysloc : IUnknown {
   virtual HRESULT GetSubtype(char** subtype) = 0;
   virtual HRESULT SetSubtype(const char* subtype) = 0;
   // Columns selected by mask (AVDB_PHYSLOC_*).
-  virtual HRESULT GetFields(SHORT* type, char** subtype, LONG* mediumNumber, char** mediumKey, LONG mask) = 0;
-  virtual HRESULT SetFields(SHORT type, const char* subtype, LONG mediumNumber, const char* mediumKey,
+  virtual HRESULT GetFields(SHORT* type, char** subtype, LONG* mediumNumber, char** mediumKey,
                             LONG mask) = 0;
+  virtual HRESULT SetFields(SHORT type, const char* subtype, LONG mediumNumber,
+                            const char* mediumKey, LONG mask) = 0;
 };
 
 // One-call reads and writes of a position.
 struct IAVDBStockShortcut : IUnknown {
   static constexpr IID kIID = platform::com::guid("{57129703-2CDE-11D1-B474-00C04FD69F0C}");
   // The key stored for the position, or NULL when the position is empty (S_OK both).
-  virtual HRESULT GetMediumKey(SHORT type, const char* subtype, LONG mediumNumber, char** mediumKey) = 0;
+  virtual HRESULT GetMediumKey(SHORT type, const char* subtype, LONG mediumNumber,
+                               char** mediumKey) = 0;
   // In one transaction: with a key, stores the unit (name, max media) and puts the key
   // in the position, removing it from every other position; with a NULL key, empties
   // the position (0x800A0BCD when it was empty). On any failure nothing changes.

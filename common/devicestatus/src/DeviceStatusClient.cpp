@@ -19,8 +19,9 @@ CDeviceStatusClient::~CDeviceStatusClient() {
 int CDeviceStatusClient::Create() {
   if (m_pStatus) return -1;
   IDeviceStatus* p = nullptr;
-  HRESULT hr = CoCreateInstance(CLSID_DeviceStatus, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                IDeviceStatus::kIID, reinterpret_cast<void**>(&p));
+  HRESULT hr =
+      CoCreateInstance(CLSID_DeviceStatus, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                       IDeviceStatus::kIID, reinterpret_cast<void**>(&p));
   if (FAILED(hr) || !p) {
     m_pStatus = nullptr;
     return -1;

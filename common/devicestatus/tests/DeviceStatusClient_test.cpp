@@ -4,16 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "common/DeviceStatusClient.h"
 #include "devicestatus/store.h"
-#include "platform/com/com.h"
 #include "install/install.h"
+#include "platform/com/com.h"
 #include "platform/kernel/objects.h"
 #include "platform/kernel/process.h"
 #include "testkit/home.h"
@@ -70,7 +70,8 @@ TEST(DeviceStatusClientAlone, WithoutTheObjectEveryCallReturnsMinusOne) {
 }
 
 TEST_F(DeviceStatusTest, LauncherBarRegistersItsDriveAndReportsEachState) {
-  const std::pair<DWORD, BYTE> states[] = {{4, 2}, {257, 1}, {258, 1}, {259, 1}, {261, 1}, {262, 1}};
+  const std::pair<DWORD, BYTE> states[] = {{4, 2},   {257, 1}, {258, 1},
+                                           {259, 1}, {261, 1}, {262, 1}};
   {
     CDeviceStatusClient bar;
     ASSERT_EQ(bar.Create(), 0);
@@ -82,16 +83,17 @@ TEST_F(DeviceStatusTest, LauncherBarRegistersItsDriveAndReportsEachState) {
     bar.Call14();
     bar.Call8();
   }
-  EXPECT_THAT(ds::read_log(), ElementsAre("RegisterDevice \"ZQInstalledCd1\" 0 0 0 = 0", "Call13 0 = 0",
-                                          "SetState {4, 1, 2, \"CD-ROM Drive\"} = 0",
-                                          "SetState {257, 1, 1, \"CD-ROM Drive\"} = 0",
-                                          "SetState {258, 1, 1, \"CD-ROM Drive\"} = 0",
-                                          "SetState {259, 1, 1, \"CD-ROM Drive\"} = 0",
-                                          "SetState {261, 1, 1, \"CD-ROM Drive\"} = 0",
-                                          "SetState {262, 1, 1, \"CD-ROM Drive\"} = 0",
-                                          "SetState {0, 1, 2, \"CD-ROM Drive\"} = 0", "Call14 = 0", "Call8 = 0",
-                                          // the destructor's closing calls
-                                          "Call14 = 0", "Call8 = 0"));
+  EXPECT_THAT(ds::read_log(),
+              ElementsAre("RegisterDevice \"ZQInstalledCd1\" 0 0 0 = 0", "Call13 0 = 0",
+                          "SetState {4, 1, 2, \"CD-ROM Drive\"} = 0",
+                          "SetState {257, 1, 1, \"CD-ROM Drive\"} = 0",
+                          "SetState {258, 1, 1, \"CD-ROM Drive\"} = 0",
+                          "SetState {259, 1, 1, \"CD-ROM Drive\"} = 0",
+                          "SetState {261, 1, 1, \"CD-ROM Drive\"} = 0",
+                          "SetState {262, 1, 1, \"CD-ROM Drive\"} = 0",
+                          "SetState {0, 1, 2, \"CD-ROM Drive\"} = 0", "Call14 = 0", "Call8 = 0",
+                          // the destructor's closing calls
+                          "Call14 = 0", "Call8 = 0"));
   DeviceStateRecord r;
   ASSERT_TRUE(ds::read_state("ZQInstalledCd1", &r));
   EXPECT_EQ(r.code, 0);

@@ -46,7 +46,8 @@ CMciDevice::~CMciDevice() {
 // ---- Packed times ------------------------------------------------------------------
 
 DWORD CMciDevice::PackSeconds(double seconds) {
-  const DWORD s = seconds > 0 && std::isfinite(seconds) ? static_cast<DWORD>(std::min(seconds, 4.0e9)) : 0;
+  const DWORD s =
+      seconds > 0 && std::isfinite(seconds) ? static_cast<DWORD>(std::min(seconds, 4.0e9)) : 0;
   return MCI_MAKE_TMSF(1, s / 60, s % 60, 0);
 }
 
@@ -56,7 +57,8 @@ DWORD CMciDevice::PackMilliseconds(DWORD ms) {
 }
 
 DWORD CMciDevice::PackedToMilliseconds(DWORD packed) {
-  const DWORD frames = (MCI_TMSF_MINUTE(packed) * 60u + MCI_TMSF_SECOND(packed)) * 75u + MCI_TMSF_FRAME(packed);
+  const DWORD frames =
+      (MCI_TMSF_MINUTE(packed) * 60u + MCI_TMSF_SECOND(packed)) * 75u + MCI_TMSF_FRAME(packed);
   return frames * 1000u / 75u;
 }
 
@@ -145,7 +147,8 @@ HRESULT CMciDevice::SeekGraph(DWORD position) {
   }
   GraphInterface<IMediaPosition> pos(m_pGraph, IID_IMediaPosition);
   if (SUCCEEDED(pos.hr()))
-    pos->put_CurrentPosition(static_cast<REFTIME>(MCI_TMSF_MINUTE(position) * 60 + MCI_TMSF_SECOND(position)));
+    pos->put_CurrentPosition(
+        static_cast<REFTIME>(MCI_TMSF_MINUTE(position) * 60 + MCI_TMSF_SECOND(position)));
   return pos.hr();
 }
 
@@ -169,10 +172,10 @@ HRESULT CMciDevice::GetGraphLength(DWORD* length) {
   return hr;
 }
 
-#define CMCI_VIDEO_CALL(call)                                  \
-  if (!m_pGraph) return -1;                                    \
+#define CMCI_VIDEO_CALL(call)                                     \
+  if (!m_pGraph) return -1;                                       \
   GraphInterface<IVideoWindow> video(m_pGraph, IID_IVideoWindow); \
-  if (FAILED(video.hr())) return video.hr();                   \
+  if (FAILED(video.hr())) return video.hr();                      \
   return video->call
 
 HRESULT CMciDevice::GetVideoOwner(OAHWND* owner) { CMCI_VIDEO_CALL(get_Owner(owner)); }
@@ -219,10 +222,10 @@ HRESULT CMciDevice::GetGraphState(LONG timeoutMs, LONG* state) {
   return hr;
 }
 
-#define CMCI_AUDIO_CALL(call)                                \
-  if (!m_pGraph) return -1;                                  \
+#define CMCI_AUDIO_CALL(call)                                   \
+  if (!m_pGraph) return -1;                                     \
   GraphInterface<IBasicAudio> audio(m_pGraph, IID_IBasicAudio); \
-  if (FAILED(audio.hr())) return audio.hr();                 \
+  if (FAILED(audio.hr())) return audio.hr();                    \
   return audio->call
 
 HRESULT CMciDevice::GetVolume(LONG* volume) { CMCI_AUDIO_CALL(get_Volume(volume)); }
@@ -294,8 +297,9 @@ MCIERROR CMciDevice::MciStatus(DWORD item, DWORD* value, DWORD track) {
   MCI_STATUS_PARMS status{};
   status.dwItem = item;
   status.dwTrack = track;
-  const MCIERROR err = mciSendCommandA(m_wDeviceID, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT | (track ? MCI_TRACK : 0),
-                                       reinterpret_cast<DWORD_PTR>(&status));
+  const MCIERROR err =
+      mciSendCommandA(m_wDeviceID, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT | (track ? MCI_TRACK : 0),
+                      reinterpret_cast<DWORD_PTR>(&status));
   if (err == 0 && value) *value = static_cast<DWORD>(status.dwReturn);
   return err;
 }
@@ -327,8 +331,8 @@ BOOL CMciDevice::Open(const char* path) {
   const MCIERROR open = MciOpen(path);
   MCI_SET_PARMS set{};
   set.dwTimeFormat = m_strDeviceType == "cdaudio" ? MCI_FORMAT_TMSF : MCI_FORMAT_MILLISECONDS;
-  const MCIERROR format =
-      mciSendCommandA(m_wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&set));
+  const MCIERROR format = mciSendCommandA(m_wDeviceID, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT,
+                                          reinterpret_cast<DWORD_PTR>(&set));
   return open == 0 && format == 0;
 }
 
@@ -345,9 +349,11 @@ BOOL CMciDevice::Play() {
   if (m_strDeviceType == "sequencer") return MciPlay(MCI_NOTIFY, 0, 0) == 0;
   if (m_strDeviceType != "cdaudio") return FALSE;
   DWORD tracks = 0, current = 0;
-  if (MciStatus(MCI_STATUS_NUMBER_OF_TRACKS, &tracks) != 0 || MciStatus(MCI_STATUS_CURRENT_TRACK, &current) != 0)
+  if (MciStatus(MCI_STATUS_NUMBER_OF_TRACKS, &tracks) != 0 ||
+      MciStatus(MCI_STATUS_CURRENT_TRACK, &current) != 0)
     return FALSE;
-  if (current == tracks) return MciPlay(MCI_NOTIFY, 0, 0) == 0;  // the last track: to the end of the disc
+  if (current == tracks)
+    return MciPlay(MCI_NOTIFY, 0, 0) == 0;  // the last track: to the end of the disc
   DWORD end = 0;
   if (!GetLength(&end)) return FALSE;
   return MciPlay(MCI_NOTIFY | MCI_TO, 0, end) == 0;
@@ -357,7 +363,8 @@ BOOL CMciDevice::PlayRange(DWORD from, DWORD to, int toOnly) {
   // Always through MCI: with no device open every command fails.
   if (to == static_cast<DWORD>(-1)) {
     DWORD tracks = 0, length = 0;
-    if (MciStatus(MCI_STATUS_NUMBER_OF_TRACKS, &tracks) != 0 || MciStatus(MCI_STATUS_LENGTH, &length, tracks) != 0)
+    if (MciStatus(MCI_STATUS_NUMBER_OF_TRACKS, &tracks) != 0 ||
+        MciStatus(MCI_STATUS_LENGTH, &length, tracks) != 0)
       return FALSE;
     to = (length << 8) + tracks;
   } else if (to == 0) {
@@ -384,7 +391,8 @@ BOOL CMciDevice::Seek(DWORD position) {
   if (!IsMci()) return SeekGraph(position) >= 0;
   MCI_SEEK_PARMS seek{};
   seek.dwTo = m_strDeviceType == "sequencer" ? PackedToMilliseconds(position) : position;
-  return mciSendCommandA(m_wDeviceID, MCI_SEEK, MCI_TO | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&seek)) == 0;
+  return mciSendCommandA(m_wDeviceID, MCI_SEEK, MCI_TO | MCI_WAIT,
+                         reinterpret_cast<DWORD_PTR>(&seek)) == 0;
 }
 
 BOOL CMciDevice::GetPosition(DWORD* position) {
@@ -392,7 +400,9 @@ BOOL CMciDevice::GetPosition(DWORD* position) {
   DWORD value = 0;
   if (m_strDeviceType == "cdaudio") {
     DWORD track = 0;
-    if (MciStatus(MCI_STATUS_CURRENT_TRACK, &track) != 0 || MciStatus(MCI_STATUS_POSITION, &value) != 0) return FALSE;
+    if (MciStatus(MCI_STATUS_CURRENT_TRACK, &track) != 0 ||
+        MciStatus(MCI_STATUS_POSITION, &value) != 0)
+      return FALSE;
     if (position) *position = value;  // TMSF as the device gives it
     return TRUE;
   }
@@ -406,7 +416,8 @@ BOOL CMciDevice::GetLength(DWORD* length) {
   DWORD value = 0;
   if (m_strDeviceType == "cdaudio") {
     DWORD track = 0;
-    if (MciStatus(MCI_STATUS_CURRENT_TRACK, &track) != 0 || MciStatus(MCI_STATUS_LENGTH, &value, track) != 0)
+    if (MciStatus(MCI_STATUS_CURRENT_TRACK, &track) != 0 ||
+        MciStatus(MCI_STATUS_LENGTH, &value, track) != 0)
       return FALSE;
     // The track's MSF length after its number: the end of the track, relative to it.
     if (length) *length = (value << 8) + track;

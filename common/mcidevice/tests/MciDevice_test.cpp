@@ -24,25 +24,32 @@ constexpr DWORD T(DWORD track, DWORD m, DWORD s, DWORD f) { return MCI_MAKE_TMSF
 
 // A WAVE file of silence of the given whole seconds (8 kHz, 8-bit mono).
 fs::path silent_wave(const fs::path& dir, const char* name, uint32_t seconds) {
-  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto le32 = [](uint32_t v) {
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+  };
   auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
   const uint32_t bytes = seconds * 8000;
   std::ofstream out(dir / name, std::ios::binary);
-  out << "RIFF" << le32(36 + bytes) << "WAVE" << "fmt " << le32(16) << le16(1) << le16(1) << le32(8000) << le32(8000)
-      << le16(1) << le16(8) << "data" << le32(bytes) << std::string(bytes, '\x80');
+  out << "RIFF" << le32(36 + bytes) << "WAVE"
+      << "fmt " << le32(16) << le16(1) << le16(1) << le32(8000) << le32(8000) << le16(1) << le16(8)
+      << "data" << le32(bytes) << std::string(bytes, '\x80');
   return dir / name;
 }
 
 // A MIDI file lasting `quarters` quarter notes at 120 bpm (0.5 s each).
 fs::path midi_file(const fs::path& dir, const char* name, uint8_t quarters) {
-  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
   const uint32_t ticks = 96u * quarters;  // 96 ticks a quarter
   std::string vlq;
   if (ticks >= 128) vlq += char(0x80 | (ticks >> 7));
   vlq += char(ticks & 0x7F);
-  const std::string track = std::string("\x00\x90\x3C\x40", 4) + vlq + std::string("\x80\x3C\x00\x00\xFF\x2F\x00", 7);
+  const std::string track =
+      std::string("\x00\x90\x3C\x40", 4) + vlq + std::string("\x80\x3C\x00\x00\xFF\x2F\x00", 7);
   std::ofstream(dir / name, std::ios::binary)
-      << "MThd" << be32(6) << std::string("\x00\x00\x00\x01\x00\x60", 6) << "MTrk" << be32(track.size()) << track;
+      << "MThd" << be32(6) << std::string("\x00\x00\x00\x01\x00\x60", 6) << "MTrk"
+      << be32(track.size()) << track;
   return dir / name;
 }
 
@@ -51,7 +58,8 @@ std::vector<std::pair<WPARAM, DWORD>> g_device_changes;
 
 LRESULT CALLBACK_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_DEVICECHANGE && l)
-    g_device_changes.emplace_back(w, reinterpret_cast<const DEV_BROADCAST_VOLUME*>(l)->dbcv_unitmask);
+    g_device_changes.emplace_back(w,
+                                  reinterpret_cast<const DEV_BROADCAST_VOLUME*>(l)->dbcv_unitmask);
   return DefWindowProc(h, m, w, l);
 }
 
@@ -190,7 +198,8 @@ TEST_F(CMciDeviceTest, CdPlaysToTheEndOfTheCurrentTrackOrOfTheDisc) {
     DWORD status_after;
   } cases[] = {
       {3, T(3, 0, 30, 0), T(4, 0, 0, 0), CMciDevice::StatusStopped},  // track 3 only
-      {10, T(10, 0, 29, 74), T(10, 0, 29, 74), CMciDevice::StatusAtEnd},  // the last track: to the end of the disc
+      {10, T(10, 0, 29, 74), T(10, 0, 29, 74),
+       CMciDevice::StatusAtEnd},  // the last track: to the end of the disc
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.track);
@@ -226,9 +235,11 @@ TEST_F(CMciDeviceTest, PlayRangeToTheEndOfTheDiscOrOfTheTrack) {
     DWORD end_position;
   } cases[] = {
       // (the last track as a drive reports it: one frame short of the lead-out)
-      {"to -1: end of the last track", 0, T(2, 0, 0, 0), static_cast<DWORD>(-1), 0, 270'000, T(10, 0, 29, 74)},
+      {"to -1: end of the last track", 0, T(2, 0, 0, 0), static_cast<DWORD>(-1), 0, 270'000,
+       T(10, 0, 29, 74)},
       {"to 0: end of the from track", 0, T(5, 0, 10, 0), 0, 0, 20'000, T(6, 0, 0, 0)},
-      {"to only: from where it stands", T(7, 0, 0, 0), T(1, 0, 0, 0), T(7, 0, 5, 0), 1, 5'000, T(7, 0, 5, 0)},
+      {"to only: from where it stands", T(7, 0, 0, 0), T(1, 0, 0, 0), T(7, 0, 5, 0), 1, 5'000,
+       T(7, 0, 5, 0)},
       {"as given", 0, T(8, 0, 1, 0), T(9, 0, 2, 0), 0, 31'000, T(9, 0, 2, 0)},
   };
   for (const Case& c : cases) {
@@ -341,9 +352,10 @@ TEST_F(CMciDeviceTest, FailuresLeaveNothingOpen) {
   MCI_OPEN_PARMSA op{};
   op.lpstrDeviceType = "cdaudio";
   op.lpstrElementName = "D:";
-  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE | MCI_OPEN_ELEMENT | MCI_WAIT,
-                            reinterpret_cast<DWORD_PTR>(&op)),
-            MCIERR_DEVICE_OPEN);
+  EXPECT_EQ(
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_SHAREABLE | MCI_OPEN_ELEMENT | MCI_WAIT,
+                      reinterpret_cast<DWORD_PTR>(&op)),
+      MCIERR_DEVICE_OPEN);
   ASSERT_TRUE(bar.Close());
   EXPECT_TRUE(movie.Open("D:"));
 }

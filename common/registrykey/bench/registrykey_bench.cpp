@@ -52,7 +52,8 @@ class RawSettings {
  public:
   RawSettings() {
     const std::string file = platform::registry::default_file().string();
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::abort();
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+      std::abort();
     begin_ = prepare("BEGIN");
     commit_ = prepare("COMMIT");
     child_ = prepare("SELECT id FROM keys WHERE parent=? AND lname=?");
@@ -94,7 +95,8 @@ class RawSettings {
       sqlite3_bind_int64(values_, 1, id);
       while (!found && sqlite3_step(values_) == SQLITE_ROW) {
         const auto* n = static_cast<const char*>(sqlite3_column_blob(values_, 0));
-        if (std::string_view(n, static_cast<size_t>(sqlite3_column_bytes(values_, 0))) != name) continue;
+        if (std::string_view(n, static_cast<size_t>(sqlite3_column_bytes(values_, 0))) != name)
+          continue;
         data.assign(static_cast<const char*>(sqlite3_column_blob(values_, 2)),
                     static_cast<size_t>(sqlite3_column_bytes(values_, 2)));
         found = true;

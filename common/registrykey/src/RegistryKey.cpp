@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-
 namespace {
 
 // Exact, case-sensitive, multibyte-aware name match. The multibyte comparison of the
@@ -114,8 +113,7 @@ BOOL CRegistryKey::ReadBinary(const CString& name, BYTE* buffer, const DWORD& si
 
 BOOL CRegistryKey::ReadSystemString(const CString& name, CString& value) const {
   CString path, data;
-  path.Format("System\\%s\\%s\\%s", m_strMaker.c_str(), m_strFamily.c_str(),
-              m_strSection.c_str());
+  path.Format("System\\%s\\%s\\%s", m_strMaker.c_str(), m_strFamily.c_str(), m_strSection.c_str());
   if (!FindValue(HKEY_LOCAL_MACHINE, path, name, data)) return FALSE;
   value = AsText(data);
   return TRUE;
@@ -182,8 +180,7 @@ BOOL CRegistryKey::Close(HKEY key) { return RegCloseKey(key) == ERROR_SUCCESS; }
 
 BOOL CRegistryKey::CreateKeyPath() {
   HKEY software = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &software) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &software) != ERROR_SUCCESS)
     return FALSE;
   // Software, maker, family and (when given) section, outermost first.
   HKEY chain[4] = {software, nullptr, nullptr, nullptr};

@@ -102,70 +102,147 @@ TEST(RegistryKey, Reads) {
   } cases[] = {
       {"names match exactly: another letter case is not found",
        {{HKEY_CURRENT_USER, kGeneral, "Path", REG_SZ, Bytes({'x', 0})}},
-       "general", String, "path", false, ""},
+       "general",
+       String,
+       "path",
+       false,
+       ""},
       {"a value spelled otherwise under the current user leaves the machine's to answer",
        {{HKEY_CURRENT_USER, kGeneral, "Path", REG_SZ, std::string("user", 5)},
         {HKEY_LOCAL_MACHINE, kGeneral, "path", REG_SZ, std::string("machine", 8)}},
-       "general", String, "path", true, "machine"},
+       "general",
+       String,
+       "path",
+       true,
+       "machine"},
       {"the current user hides the local machine",
        {{HKEY_CURRENT_USER, kGeneral, "path", REG_SZ, std::string("user", 5)},
         {HKEY_LOCAL_MACHINE, kGeneral, "path", REG_SZ, std::string("machine", 8)}},
-       "general", String, "path", true, "user"},
+       "general",
+       String,
+       "path",
+       true,
+       "user"},
       {"no current-user key: the local machine answers",
        {{HKEY_LOCAL_MACHINE, kGeneral, "path", REG_SZ, std::string("machine", 8)}},
-       "general", String, "path", true, "machine"},
+       "general",
+       String,
+       "path",
+       true,
+       "machine"},
       {"a current-user key without the value falls through",
        {{HKEY_CURRENT_USER, kGeneral, "other", REG_SZ, std::string("o", 2)},
         {HKEY_LOCAL_MACHINE, kGeneral, "path", REG_SZ, std::string("machine", 8)}},
-       "general", String, "path", true, "machine"},
+       "general",
+       String,
+       "path",
+       true,
+       "machine"},
       {"a current-user key with no values falls through",
        {{HKEY_CURRENT_USER, kGeneral, nullptr, 0, ""},
         {HKEY_LOCAL_MACHINE, kGeneral, "path", REG_SZ, std::string("machine", 8)}},
-       "general", String, "path", true, "machine"},
+       "general",
+       String,
+       "path",
+       true,
+       "machine"},
       {"an empty section names the family key",
        {{HKEY_CURRENT_USER, "Software\\Kova Corporation\\Zentaro", "v", REG_SZ,
          std::string("family", 7)}},
-       "", String, "v", true, "family"},
+       "",
+       String,
+       "v",
+       true,
+       "family"},
       {"a number read as text gives its bytes up to the first zero",
        {{HKEY_CURRENT_USER, kGeneral, "n", REG_DWORD, Bytes({0x41, 0x31, 0, 0x42})}},
-       "general", String, "n", true, "A1"},
+       "general",
+       String,
+       "n",
+       true,
+       "A1"},
       {"text without a terminating zero is taken whole",
-       {{HKEY_CURRENT_USER, kGeneral, "t", REG_SZ, "abc"}}, "general", String, "t", true, "abc"},
+       {{HKEY_CURRENT_USER, kGeneral, "t", REG_SZ, "abc"}},
+       "general",
+       String,
+       "t",
+       true,
+       "abc"},
       {"a text read as a number gives its first four bytes",
        {{HKEY_CURRENT_USER, kGeneral, "t", REG_SZ, std::string("abcdef", 7)}},
-       "general", Dword, "t", true, "64636261"},
+       "general",
+       Dword,
+       "t",
+       true,
+       "64636261"},
       {"a number of fewer than four bytes is filled with zeros",
        {{HKEY_CURRENT_USER, kGeneral, "n", REG_BINARY, Bytes({0x34, 0x12})}},
-       "general", Dword, "n", true, "1234"},
+       "general",
+       Dword,
+       "n",
+       true,
+       "1234"},
       {"binary data shorter than asked is filled with zeros",
        {{HKEY_CURRENT_USER, kGeneral, "b", REG_BINARY, Bytes({1, 2, 3})}},
-       "general", Binary6, "b", true, "010203000000"},
+       "general",
+       Binary6,
+       "b",
+       true,
+       "010203000000"},
       {"binary data longer than asked is cut",
        {{HKEY_CURRENT_USER, kGeneral, "b", REG_BINARY, Bytes({1, 2, 3, 4, 5, 6, 7, 8})}},
-       "general", Binary6, "b", true, "010203040506"},
+       "general",
+       Binary6,
+       "b",
+       true,
+       "010203040506"},
       {"a list of two texts is appended in stored order",
        {{HKEY_CURRENT_USER, kGeneral, "l", REG_MULTI_SZ, std::string("one\0two\0\0", 9)}},
-       "general", List, "l", true, "old|one|two"},
+       "general",
+       List,
+       "l",
+       true,
+       "old|one|two"},
       {"a list stops at an empty text",
        {{HKEY_CURRENT_USER, kGeneral, "l", REG_MULTI_SZ, std::string("a\0\0b\0\0", 6)}},
-       "general", List, "l", true, "old|a"},
+       "general",
+       List,
+       "l",
+       true,
+       "old|a"},
       {"the system string is read from the local machine's System branch only",
        {{HKEY_CURRENT_USER, "System\\CurrentControlSet\\Services\\cdrom", "Start", REG_SZ,
          std::string("user", 5)},
         {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\cdrom", "Start", REG_SZ,
          std::string("machine", 8)}},
-       "cdrom", System, "Start", true, "machine"},
+       "cdrom",
+       System,
+       "Start",
+       true,
+       "machine"},
       {"the machine reader ignores the current user",
        {{HKEY_CURRENT_USER, kGeneral, "path", REG_SZ, std::string("user", 5)},
         {HKEY_LOCAL_MACHINE, kGeneral, "path", REG_SZ, std::string("machine", 8)}},
-       "general", MachineString, "path", true, "machine"},
+       "general",
+       MachineString,
+       "path",
+       true,
+       "machine"},
       {"the machine reader finds nothing when only the user has it",
        {{HKEY_CURRENT_USER, kGeneral, "n", REG_DWORD, Bytes({1, 0, 0, 0})}},
-       "general", MachineDword, "n", false, ""},
+       "general",
+       MachineDword,
+       "n",
+       false,
+       ""},
       {"names with backslashes and Japanese text match exactly",
        {{HKEY_CURRENT_USER, kGeneral, "a\\b", REG_SZ, "1"},
         {HKEY_CURRENT_USER, kGeneral, "\xE8\xA8\xAD\xE5\xAE\x9A", REG_SZ, "2"}},
-       "general", String, "\xE8\xA8\xAD\xE5\xAE\x9A", true, "2"},
+       "general",
+       String,
+       "\xE8\xA8\xAD\xE5\xAE\x9A",
+       true,
+       "2"},
       {"nothing anywhere", {}, "general", String, "path", false, ""},
   };
   for (auto& c : cases) {
@@ -236,8 +313,8 @@ TEST(RegistryKey, Writes) {
     std::string data;
   } cases[] = {
       {"a text with its zero", "general",
-       [](CRegistryKey& k) { EXPECT_TRUE(k.WriteString("path", "C:\\Zentaro")); }, kGeneral,
-       "path", REG_SZ, std::string("C:\\Zentaro", 11)},
+       [](CRegistryKey& k) { EXPECT_TRUE(k.WriteString("path", "C:\\Zentaro")); }, kGeneral, "path",
+       REG_SZ, std::string("C:\\Zentaro", 11)},
       {"a number in four bytes", "general",
        [](CRegistryKey& k) { EXPECT_TRUE(k.WriteDword("n", 0x01020304)); }, kGeneral, "n",
        REG_DWORD, Bytes({4, 3, 2, 1})},
@@ -256,8 +333,8 @@ TEST(RegistryKey, Writes) {
        },
        kGeneral, "l", REG_MULTI_SZ, std::string("one\0two\0\0", 9)},
       {"an empty list is a single zero byte", "general",
-       [](CRegistryKey& k) { EXPECT_TRUE(k.WriteStringList("l", CStringList())); }, kGeneral,
-       "l", REG_MULTI_SZ, std::string(1, '\0')},
+       [](CRegistryKey& k) { EXPECT_TRUE(k.WriteStringList("l", CStringList())); }, kGeneral, "l",
+       REG_MULTI_SZ, std::string(1, '\0')},
       {"an empty section writes the family key itself", "",
        [](CRegistryKey& k) { EXPECT_TRUE(k.WriteDword("n", 1)); },
        "Software\\Kova Corporation\\Zentaro", "n", REG_DWORD, Bytes({1, 0, 0, 0})},
@@ -271,8 +348,8 @@ TEST(RegistryKey, Writes) {
     auto stored = Key::open(HKEY_CURRENT_USER, c.path).get(c.name);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->type, c.type);
-    EXPECT_TRUE(stored->data == c.data) << Hex(reinterpret_cast<const BYTE*>(stored->data.data()),
-                                               stored->data.size());
+    EXPECT_TRUE(stored->data == c.data)
+        << Hex(reinterpret_cast<const BYTE*>(stored->data.data()), stored->data.size());
     EXPECT_FALSE(Key::open(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation"));
   }
 }
@@ -304,15 +381,14 @@ TEST(RegistryKey, OpenForReadAndWriteReportSizes) {
   k.set("n", REG_SZ, "x");
   HKEY h = nullptr;
   DWORD count = 0, nameSize = 0, dataSize = 0;
-  ASSERT_TRUE(CRegistryKey::OpenForRead(HKEY_CURRENT_USER, kGeneral, h, count, nameSize,
-                                        dataSize));
+  ASSERT_TRUE(CRegistryKey::OpenForRead(HKEY_CURRENT_USER, kGeneral, h, count, nameSize, dataSize));
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(nameSize, 6u);
   EXPECT_EQ(dataSize, 11u);
   EXPECT_TRUE(CRegistryKey::Close(h));
   EXPECT_FALSE(CRegistryKey::Close(h));
-  EXPECT_FALSE(CRegistryKey::OpenForRead(HKEY_CURRENT_USER, "Software\\None", h, count, nameSize,
-                                         dataSize));
+  EXPECT_FALSE(
+      CRegistryKey::OpenForRead(HKEY_CURRENT_USER, "Software\\None", h, count, nameSize, dataSize));
 
   CSectionSettings general("general");
   count = nameSize = dataSize = 0;
@@ -357,7 +433,8 @@ TEST(RegistryKey, TwoProcessesSeeEachOthersWritesAtOnce) {
   std::string out;
   ASSERT_EQ(RunProgram({Helper(), "read", "general", "from parent"}, &out), 0);
   EXPECT_EQ(out, "hello");
-  ASSERT_EQ(RunProgram({Helper(), "write", "general", "from child", "\xE3\x81\x93\xE3\x82\x93"}), 0);
+  ASSERT_EQ(RunProgram({Helper(), "write", "general", "from child", "\xE3\x81\x93\xE3\x82\x93"}),
+            0);
   CString back;
   ASSERT_TRUE(s.ReadString("from child", back));
   EXPECT_EQ(back, "\xE3\x81\x93\xE3\x82\x93");
@@ -372,7 +449,7 @@ TEST(RegistryKey, EightProcessesWritingOneKeyLoseNothing) {
   std::vector<pid_t> pids;
   for (int p = 0; p < kProcesses; ++p) {
     std::vector<std::string> args = {Helper(), "hammer", "p" + std::to_string(p),
-                                      std::to_string(kWrites)};
+                                     std::to_string(kWrites)};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -393,8 +470,7 @@ TEST(RegistryKey, EightProcessesWritingOneKeyLoseNothing) {
       EXPECT_EQ(v, static_cast<DWORD>(i));
     }
   }
-  EXPECT_EQ(Key::open(HKEY_CURRENT_USER, "Software\\Kova Corporation\\Zentaro\\shared")
-                .values()
-                .size(),
-            static_cast<size_t>(kProcesses * kWrites + 1));
+  EXPECT_EQ(
+      Key::open(HKEY_CURRENT_USER, "Software\\Kova Corporation\\Zentaro\\shared").values().size(),
+      static_cast<size_t>(kProcesses * kWrites + 1));
 }

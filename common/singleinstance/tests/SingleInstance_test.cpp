@@ -8,8 +8,8 @@
 #include "common/SingleInstance.h"
 #include "platform/com/com.h"
 #include "platform/kernel.h"
-#include "platform/shell/system.h"
 #include "platform/registry.h"
+#include "platform/shell/system.h"
 #include "testkit/home.h"
 #include "uilibrary/calls.h"
 

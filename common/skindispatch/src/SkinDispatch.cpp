@@ -32,11 +32,17 @@ LONG CSkinDispatch::Invoke1FiveC(LONG a, LONG b, LONG c, LONG d, LONG e, LONG* c
   return Call(1, VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_I4 VTS_PI4, a, b, c, d, e, cookie);
 }
 
-LONG CSkinDispatch::Invoke2One(LONG cookie, LONG state) { return Call(2, VTS_I4 VTS_I4, cookie, state); }
+LONG CSkinDispatch::Invoke2One(LONG cookie, LONG state) {
+  return Call(2, VTS_I4 VTS_I4, cookie, state);
+}
 
-LONG CSkinDispatch::Invoke2OneB(LONG cookie, LONG state) { return Call(2, VTS_I4 VTS_I4, cookie, state); }
+LONG CSkinDispatch::Invoke2OneB(LONG cookie, LONG state) {
+  return Call(2, VTS_I4 VTS_I4, cookie, state);
+}
 
-LONG CSkinDispatch::Invoke1One(LONG index, LONG* value) { return Call(1, VTS_I4 VTS_PI4, index, value); }
+LONG CSkinDispatch::Invoke1One(LONG index, LONG* value) {
+  return Call(1, VTS_I4 VTS_PI4, index, value);
+}
 
 LONG CSkinDispatch::Invoke2Three(LONG a, LONG b, LONG c, LONG* value) {
   return Call(2, VTS_I4 VTS_I4 VTS_I4 VTS_PI4, a, b, c, value);

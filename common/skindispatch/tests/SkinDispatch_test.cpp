@@ -26,8 +26,8 @@ class SkinDispatchTest : public testing::Test {
 
   static void set_switch(const char* name, DWORD value) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Zentaro\\Outside\\UILibrary", 0, nullptr, 0, KEY_WRITE,
-                              nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Zentaro\\Outside\\UILibrary", 0,
+                              nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);
@@ -48,7 +48,9 @@ TEST_F(SkinDispatchTest, LauncherBarSkinsItsControlsAndReadsItsColours) {
     EXPECT_NE(cookie, 0);
     EXPECT_EQ(button.Invoke2One(cookie, 2), 0);
     LONG cookie2 = 0;
-    EXPECT_EQ(button.Invoke1Five(0x1235, 0x1040000, 1024, 1, static_cast<LONG>(0x80000000u), &cookie2), 0);
+    EXPECT_EQ(
+        button.Invoke1Five(0x1235, 0x1040000, 1024, 1, static_cast<LONG>(0x80000000u), &cookie2),
+        0);
     EXPECT_NE(cookie2, cookie);
 
     ASSERT_TRUE(text.CreateDispatch(CLSID_UITextButton));
@@ -92,10 +94,11 @@ TEST_F(SkinDispatchTest, OtherProgramsCallsAndObjectsByProgId) {
   EXPECT_EQ(skin.Invoke1Five(0x99, 16909829, 1024, 128, 393220, &cookie), 0);
   ASSERT_TRUE(text.CreateDispatch(kProgIdTextButton));
   EXPECT_EQ(text.Invoke1FiveB(0x98, 1538, 0x20000, 0x50001, 255, &cookie), 0);
-  EXPECT_THAT(read_calls(), ElementsAre("UIStartup 1(4194304, 7) = 0", "UIStartup 1(4194304, 8, \"\") = 0",
-                                        "UIWindowClass 1(\"Afx:400000:8\") = 0",
-                                        testing::StartsWith("UIButtonSkin 1(153, 16909829, 1024, 128, 393220, &"),
-                                        testing::StartsWith("UITextButton 1(152, 1538, 131072, 327681, 255, &")));
+  EXPECT_THAT(read_calls(),
+              ElementsAre("UIStartup 1(4194304, 7) = 0", "UIStartup 1(4194304, 8, \"\") = 0",
+                          "UIWindowClass 1(\"Afx:400000:8\") = 0",
+                          testing::StartsWith("UIButtonSkin 1(153, 16909829, 1024, 128, 393220, &"),
+                          testing::StartsWith("UITextButton 1(152, 1538, 131072, 327681, 255, &")));
 }
 
 TEST_F(SkinDispatchTest, RefusalsAndFailuresReturnMinusOneNeverThrow) {

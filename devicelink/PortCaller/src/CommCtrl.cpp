@@ -54,8 +54,10 @@ bool deliver(CCommCtrl* owner, unsigned char* buffer) {
     plain = it->second->plain;
     ctx = it->second->context;
   }
-  if (cb) cb(buffer, ctx);
-  else if (plain) plain(buffer);
+  if (cb)
+    cb(buffer, ctx);
+  else if (plain)
+    plain(buffer);
   return true;
 }
 }  // namespace portcaller
@@ -66,7 +68,9 @@ CCommCtrl::CCommCtrl(FrameCallback cb, int useServer) {
   if (auto it = table().find(this); it != table().end()) it->second->plain = cb;
 }
 
-CCommCtrl::CCommCtrl(FrameCallbackEx cb, void* context, int useServer) { Create(cb, context, useServer); }
+CCommCtrl::CCommCtrl(FrameCallbackEx cb, void* context, int useServer) {
+  Create(cb, context, useServer);
+}
 
 CCommCtrl::CCommCtrl(const CCommCtrl& other) : m_open(other.m_open), m_portName(other.m_portName) {}
 
@@ -80,12 +84,14 @@ CCommCtrl::~CCommCtrl() { DeleteConnection(this); }
 
 void CCommCtrl::Create(FrameCallbackEx cb, void* context, int useServer) {
   locked([&] {
-    CComm* t = useServer ? static_cast<CComm*>(new CServerComm) : static_cast<CComm*>(new CDirectComm);
+    CComm* t =
+        useServer ? static_cast<CComm*>(new CServerComm) : static_cast<CComm*>(new CDirectComm);
     return SetConnection(this, t, cb, context, 0);
   });
 }
 
-int CCommCtrl::SetConnection(void* key, CComm* transport, FrameCallbackEx cb, void* context, int monitor) {
+int CCommCtrl::SetConnection(void* key, CComm* transport, FrameCallbackEx cb, void* context,
+                             int monitor) {
   if (!transport) return 0;
   CComm* old = nullptr;
   {
@@ -226,8 +232,9 @@ int CCommCtrl::WriteAscii(CString hexText, unsigned char* reply) {
     unsigned char buffer[256] = {};
     int n = 0;
     for (int i = 0; i + 1 < hexText.GetLength() && n < 255; i += 2) {
-      buffer[n++] = static_cast<unsigned char>((Atox(static_cast<unsigned char>(hexText[static_cast<size_t>(i)])) << 4) |
-                                               Atox(static_cast<unsigned char>(hexText[static_cast<size_t>(i + 1)])));
+      buffer[n++] = static_cast<unsigned char>(
+          (Atox(static_cast<unsigned char>(hexText[static_cast<size_t>(i)])) << 4) |
+          Atox(static_cast<unsigned char>(hexText[static_cast<size_t>(i + 1)])));
     }
     buffer[n] = 0;
     return e.transport->Write(buffer, reply);
@@ -281,9 +288,16 @@ int CCommCtrl::RemoteOn(unsigned char address, int on) {
 int CCommCtrl::LockOrvex(int lock, unsigned char device) {
   std::lock_guard lk(method_lock());
   unsigned char n = device;
-  if (device >= 'A' && device <= 'C') n = static_cast<unsigned char>(device - 'A' + 1);
-  else if (device > 16) return bus::kBadBarDevice;
-  unsigned char frame[6] = {devicelink::kKindMdPlayer, 0x06, 0x10, n, static_cast<unsigned char>(lock ? 0x01 : 0x02), 0xFF};
+  if (device >= 'A' && device <= 'C')
+    n = static_cast<unsigned char>(device - 'A' + 1);
+  else if (device > 16)
+    return bus::kBadBarDevice;
+  unsigned char frame[6] = {devicelink::kKindMdPlayer,
+                            0x06,
+                            0x10,
+                            n,
+                            static_cast<unsigned char>(lock ? 0x01 : 0x02),
+                            0xFF};
   return WriteCom(frame, nullptr);
 }
 
@@ -291,16 +305,25 @@ int CCommCtrl::OrvexPlayPause(LONG value, short order) {
   std::lock_guard lk(method_lock());
   DWORD v = static_cast<DWORD>(value);
   WORD o = static_cast<WORD>(order);
-  unsigned char frame[11] = {devicelink::kKindMdPlayer, 0x0B, 0x82, 0x01,
-                             static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-                             static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v),
-                             static_cast<unsigned char>(o >> 8), static_cast<unsigned char>(o), 0xFF};
+  unsigned char frame[11] = {devicelink::kKindMdPlayer,
+                             0x0B,
+                             0x82,
+                             0x01,
+                             static_cast<unsigned char>(v >> 24),
+                             static_cast<unsigned char>(v >> 16),
+                             static_cast<unsigned char>(v >> 8),
+                             static_cast<unsigned char>(v),
+                             static_cast<unsigned char>(o >> 8),
+                             static_cast<unsigned char>(o),
+                             0xFF};
   return WriteCom(frame, nullptr);
 }
 
 // ---- Plain functions ------------------------------------------------------------------
 extern "C" {
-CCommCtrl* CAVCreate(FrameCallback cb, int useServer) { return new (std::nothrow) CCommCtrl(cb, useServer); }
+CCommCtrl* CAVCreate(FrameCallback cb, int useServer) {
+  return new (std::nothrow) CCommCtrl(cb, useServer);
+}
 CCommCtrl* CAVCreate2(FrameCallbackEx cb, void* context, int useServer) {
   return new (std::nothrow) CCommCtrl(cb, context, useServer);
 }
@@ -309,18 +332,28 @@ int CAVOpen(CCommCtrl* h, const char* port) { return h ? h->OpenCom(port) : bus:
 void CAVClose(CCommCtrl* h) {
   if (h) h->CloseCom();
 }
-int CAVWrite(CCommCtrl* h, unsigned char* frame, unsigned char* reply) { return h ? h->WriteCom(frame, reply) : bus::kNoEntry; }
+int CAVWrite(CCommCtrl* h, unsigned char* frame, unsigned char* reply) {
+  return h ? h->WriteCom(frame, reply) : bus::kNoEntry;
+}
 int CAVWriteAscii(CCommCtrl* h, const char* hexText, unsigned char* reply) {
   return h ? h->WriteAscii(hexText, reply) : bus::kNoEntry;
 }
 int CAVStartMonitor(CCommCtrl* h) { return h ? h->StartMonitor() : bus::kNoEntry; }
 int CAVEndMonitor(CCommCtrl* h) { return h ? h->EndMonitor() : bus::kNoEntry; }
-int CAVLockDev(CCommCtrl* h, unsigned char address, int lock) { return h ? h->LockDev(address, lock) : bus::kNoEntry; }
-int CAVRemoteOn(CCommCtrl* h, unsigned char address, int on) { return h ? h->RemoteOn(address, on) : bus::kNoEntry; }
+int CAVLockDev(CCommCtrl* h, unsigned char address, int lock) {
+  return h ? h->LockDev(address, lock) : bus::kNoEntry;
+}
+int CAVRemoteOn(CCommCtrl* h, unsigned char address, int on) {
+  return h ? h->RemoteOn(address, on) : bus::kNoEntry;
+}
 int CAVCheckLock(CCommCtrl* h, unsigned char address, unsigned char* state) {
   if (!h || !state) return bus::kNoEntry;
   return h->CheckLock(address, *state);
 }
-int CAVLockOrvex(CCommCtrl* h, int lock, unsigned char device) { return h ? h->LockOrvex(lock, device) : bus::kNoEntry; }
-int CAVOrvexPlayPause(CCommCtrl* h, LONG value, short order) { return h ? h->OrvexPlayPause(value, order) : bus::kNoEntry; }
+int CAVLockOrvex(CCommCtrl* h, int lock, unsigned char device) {
+  return h ? h->LockOrvex(lock, device) : bus::kNoEntry;
+}
+int CAVOrvexPlayPause(CCommCtrl* h, LONG value, short order) {
+  return h ? h->OrvexPlayPause(value, order) : bus::kNoEntry;
+}
 }

@@ -61,7 +61,9 @@ int CDirectComm::StartMonitor(CCommCtrl* owner) {
   return 0;
 }
 
-DWORD CDirectComm::MonitorThread(LPVOID self) { return static_cast<CDirectComm*>(self)->MonitorLoop(); }
+DWORD CDirectComm::MonitorThread(LPVOID self) {
+  return static_cast<CDirectComm*>(self)->MonitorLoop();
+}
 
 DWORD CDirectComm::MonitorLoop() {
   if (!CCommCtrl::GetConnection(m_owner)) return static_cast<DWORD>(bus::kThreadFailed);

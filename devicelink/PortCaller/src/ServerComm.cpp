@@ -70,7 +70,8 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
 
   // The port's objects.
   m_requestMutex = CreateMutexA(nullptr, FALSE, send_mutex_name(n));
-  if (!m_requestMutex || m_sendBlock.Create(send_memory_name(n)) != 0) return Fail(bus::kNamedObjectFailed);
+  if (!m_requestMutex || m_sendBlock.Create(send_memory_name(n)) != 0)
+    return Fail(bus::kNamedObjectFailed);
   m_answerEvent = make_event(send_com_event_name(n));
   m_requestEvent = make_event(send_srv_event_name(n));
   if (!m_answerEvent || !m_requestEvent) return Fail(bus::kNamedObjectFailed);
@@ -121,8 +122,10 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
   }
   int code = bus::kNotConnected;
   if (answer[4] == kKindServer && answer[5] == 0x05 && answer[6] == 0x01) {
-    if (answer[7] == kStatusRefused) code = bus::kServerCannotPrepare;
-    else if (answer[7] == kStatusNotOpen) code = bus::kPortNotOpened;
+    if (answer[7] == kStatusRefused)
+      code = bus::kServerCannotPrepare;
+    else if (answer[7] == kStatusNotOpen)
+      code = bus::kPortNotOpened;
   }
   return Fail(code);
 }
@@ -193,7 +196,10 @@ int CServerComm::Exchange(unsigned char* frame, unsigned char* reply, bool& clos
     switch (answer[4]) {
       case kStatusOk: result = 0; break;
       case kStatusLocked: result = bus::kDeviceLocked; break;
-      case kStatusClosing: result = 0; closing = true; break;
+      case kStatusClosing:
+        result = 0;
+        closing = true;
+        break;
       default: result = bus::kWriteFailed;
     }
   }
@@ -209,16 +215,20 @@ int CServerComm::StartMonitor(CCommCtrl*) {
 }
 
 int CServerComm::LockDev(unsigned char address, int lock) {
-  unsigned char frame[5] = {kKindRequest, 0x05, static_cast<unsigned char>(lock ? 0x10 : 0x11), address, 0xFF};
+  unsigned char frame[5] = {kKindRequest, 0x05, static_cast<unsigned char>(lock ? 0x10 : 0x11),
+                            address, 0xFF};
   return Write(frame, nullptr);
 }
 
 int CServerComm::RemoteOn(unsigned char address, int on) {
-  unsigned char frame[7] = {kKindCommand, 0x07, 0x05, address, 0x10, static_cast<unsigned char>(on ? 0x01 : 0x02), 0xFF};
+  unsigned char frame[7] = {
+      kKindCommand, 0x07, 0x05, address, 0x10, static_cast<unsigned char>(on ? 0x01 : 0x02), 0xFF};
   return Write(frame, nullptr);
 }
 
-DWORD CServerComm::ReceiveThread(LPVOID self) { return static_cast<CServerComm*>(self)->ReceiveLoop(); }
+DWORD CServerComm::ReceiveThread(LPVOID self) {
+  return static_cast<CServerComm*>(self)->ReceiveLoop();
+}
 
 DWORD CServerComm::ReceiveLoop() {
   m_receiveThreadId = GetCurrentThreadId();

@@ -36,7 +36,8 @@ void on_frame(unsigned char* record, void*) {
 
 std::vector<uint8_t> bytes(const std::string& h) {
   std::vector<uint8_t> v(64, 0);
-  for (size_t i = 0; i + 1 < h.size() && i / 2 < v.size(); i += 2) v[i / 2] = static_cast<uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16));
+  for (size_t i = 0; i + 1 < h.size() && i / 2 < v.size(); i += 2)
+    v[i / 2] = static_cast<uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16));
   return v;
 }
 
@@ -45,9 +46,7 @@ unsigned char addr(const std::string& s) {
   return static_cast<unsigned char>(std::stoi(s, nullptr, 16));
 }
 
-void say(const std::string& s) {
-  std::cout << s << std::endl;
-}
+void say(const std::string& s) { std::cout << s << std::endl; }
 
 }  // namespace
 
@@ -73,7 +72,8 @@ int main(int argc, char** argv) {
       std::string h;
       in >> h;
       unsigned char reply = 0;
-      int r = cmd == "write" ? ctrl.WriteCom(bytes(h).data(), &reply) : ctrl.WriteAscii(h.c_str(), &reply);
+      int r = cmd == "write" ? ctrl.WriteCom(bytes(h).data(), &reply)
+                             : ctrl.WriteAscii(h.c_str(), &reply);
       say(cmd + " " + std::to_string(r) + " " + std::to_string(reply));
     } else if (cmd == "lock" || cmd == "remote") {
       std::string a;
@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
       long v = 0;
       int o = 0;
       in >> v >> o;
-      say("playpause " + std::to_string(ctrl.OrvexPlayPause(static_cast<LONG>(v), static_cast<short>(o))));
+      say("playpause " +
+          std::to_string(ctrl.OrvexPlayPause(static_cast<LONG>(v), static_cast<short>(o))));
     } else if (cmd == "burst") {
       int n = 0;
       std::string h;

@@ -43,8 +43,8 @@ TEST(ServerTransport, AServerThatTakesTheConnectAndNeverAnswersIsNotWaitedForBey
     wc.lpfnWndProc = &HungProc;
     wc.lpszClassName = "HungPortHub";
     RegisterClass(&wc);
-    made.set_value(
-        CreateWindowEx(0, "HungPortHub", "COM Port Server", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr));
+    made.set_value(CreateWindowEx(0, "HungPortHub", "COM Port Server", WS_POPUP, 0, 0, 10, 10,
+                                  nullptr, nullptr, nullptr));
     platform::ui::run_message_loop();
   });
   const HWND hwnd = made.get_future().get();

@@ -47,7 +47,8 @@ struct LiveThread {
 void CBusPort::SetPacing(DWORD ms) { g_pacing = ms; }
 DWORD CBusPort::Pacing() { return g_pacing.load(); }
 
-CBusPort::CBusPort(CPortManager* manager, int index, bool debug) : m_manager(manager), m_index(index), m_debug(debug) {
+CBusPort::CBusPort(CPortManager* manager, int index, bool debug)
+    : m_manager(manager), m_index(index), m_debug(debug) {
   m_queueEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_nextWrite = platform::clock().now_ms();
   if (index < 4 && CChangerStatus::Enabled()) {
@@ -108,7 +109,8 @@ int CBusPort::Connect(DWORD thread, bool ordinary, DWORD pid) {
   }
   m_manager->OnClientConnected();
   const int n = m_index + 1;
-  if (!m_requestBlock.IsOpen() && m_requestBlock.Create(send_memory_name(n)) != 0) return server::kRefused;
+  if (!m_requestBlock.IsOpen() && m_requestBlock.Create(send_memory_name(n)) != 0)
+    return server::kRefused;
   uint8_t refused[36] = {};
   put_u32(refused, kAnswerMarker);
   const uint8_t frame[5] = {kKindServer, 0x05, 0x01, 0x00, 0xFF};
@@ -233,7 +235,9 @@ void CBusPort::SweepDeadClients(int caller) {
       if (!porthub::process_alive(c->pid)) dead.push_back(t);
   }
   for (DWORD t : dead) {
-    Logging(CString::Formatted("%s(%lx):client process ended", Name(), static_cast<unsigned long>(t)), 3);
+    Logging(
+        CString::Formatted("%s(%lx):client process ended", Name(), static_cast<unsigned long>(t)),
+        3);
     if (RemoveClient(t, caller) == 1) break;  // the port closed
   }
 }
@@ -249,7 +253,9 @@ int CBusPort::DisconnectByMessage(DWORD thread) {
     mutex = it->second->mutex;
   }
   DWORD owner = 0;
-  if (porthub::process_alive(pid) && !(mutex && GetMutexOwner(mutex, &owner, nullptr) && owner == pid)) return server::kRefused;
+  if (porthub::process_alive(pid) &&
+      !(mutex && GetMutexOwner(mutex, &owner, nullptr) && owner == pid))
+    return server::kRefused;
   return RemoveClient(thread, 0);
 }
 
@@ -327,7 +333,8 @@ int CBusPort::StartThreads() {
   m_requestState = 0;
   m_requestRunning = 1;
   m_requestThread = CreateThread(nullptr, 0, &CBusPort::RequestThreadProc, arg, 0, nullptr);
-  int created = (m_dispatchThread != nullptr) + (m_readThread != nullptr) + (m_requestThread != nullptr);
+  int created =
+      (m_dispatchThread != nullptr) + (m_readThread != nullptr) + (m_requestThread != nullptr);
   m_liveThreads -= 3 - created;
   if (created != 3) return server::kRefused;
   (void)gen;
@@ -357,7 +364,8 @@ DWORD CBusPort::DispatchThreadProc(LPVOID self) {
 
 namespace porthub {
 
-void FrameAssembler::feed(const uint8_t* bytes, size_t n, std::vector<std::array<uint8_t, 32>>& out) {
+void FrameAssembler::feed(const uint8_t* bytes, size_t n,
+                          std::vector<std::array<uint8_t, 32>>& out) {
   for (size_t i = 0; i < n; ++i) feed_one(bytes[i], out);
 }
 
@@ -459,7 +467,10 @@ DWORD CBusPort::RequestLoop(uint32_t gen) {
     m_requestBlock.Read(raw, 36);
     RequestRecord req = request_from_bytes(raw);
     Answer answer;
-    Logging(std::string(CString::Formatted("%s(%lx):", Name(), static_cast<unsigned long>(req.thread_id))) + frame_hex(req.frame, false), 0);
+    Logging(std::string(
+                CString::Formatted("%s(%lx):", Name(), static_cast<unsigned long>(req.thread_id))) +
+                frame_hex(req.frame, false),
+            0);
     // The asker must be a client of this port, asking from the client's own process:
     // the process that holds the request mutex now.
     DWORD asker = 0;
@@ -469,7 +480,8 @@ DWORD CBusPort::RequestLoop(uint32_t gen) {
       answer.status = kStatusBadFrame;
     } else if (req.thread_id == 0 || pid == 0 || asker != pid) {
       answer.status = kStatusNotClient;
-    } else if (req.frame[0] == kKindRequest && req.frame[1] == 0x04 && req.frame[2] == 0x01 && req.frame[3] == 0xFF) {
+    } else if (req.frame[0] == kKindRequest && req.frame[1] == 0x04 && req.frame[2] == 0x01 &&
+               req.frame[3] == 0xFF) {
       write_answer(m_requestBlock, answer);
       SetEvent(answerEvent);
       if (RemoveClient(req.thread_id, 2) == 1) break;
@@ -552,7 +564,9 @@ int CBusPort::Deliver(DWORD thread, const DeliveryRecord& record) {
     c->failures = 0;
     return 0;
   }
-  Logging(std::string(CString::Formatted("%s(%lx):", Name(), static_cast<unsigned long>(thread))) + text + frame_hex(record.frame, false), 3);
+  Logging(std::string(CString::Formatted("%s(%lx):", Name(), static_cast<unsigned long>(thread))) +
+              text + frame_hex(record.frame, false),
+          3);
   if (++c->failures >= 4) {
     dl.unlock();
     RemoveClient(thread, 3);

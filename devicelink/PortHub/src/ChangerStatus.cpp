@@ -50,7 +50,10 @@ void CChangerStatus::Update(const uint8_t* f) {
       case 0x03: value0 = 0x103; break;
       case 0x21: value0 = 0x201; break;
       case 0x25: value0 = 0x202; break;
-      case 0x40: value0 = 0x101; aux = 2; break;
+      case 0x40:
+        value0 = 0x101;
+        aux = 2;
+        break;
       default: match = false;
     }
   } else if (code == 0x20 && p == 0x20) {
@@ -62,10 +65,12 @@ void CChangerStatus::Update(const uint8_t* f) {
         case 0: value0 = 0x101; break;
         case 1: value0 = 0x102; break;
         case 2: value0 = 0x103; break;
-        case 3: case 15: value0 = 0x004; break;
+        case 3:
+        case 15: value0 = 0x004; break;
         case 4: value0 = 0x201; break;
         case 5: value0 = 0x202; break;
-        case 6: case 8: value0 = 0x300; break;
+        case 6:
+        case 8: value0 = 0x300; break;
         default: value0 = f[10] > 0 ? 0x100 : 0x101;
       }
     }

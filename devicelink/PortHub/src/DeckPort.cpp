@@ -85,10 +85,12 @@ DWORD CDeckPort::ReadLoop(uint32_t gen) {
 }
 
 int CDeckPort::CheckAccess(const RequestRecord& req, Answer& answer) {
-  if (req.frame[3] == kMdDeck && m_lockFlagEvent && WaitForSingleObject(m_lockFlagEvent, 0) == WAIT_OBJECT_0) {
+  if (req.frame[3] == kMdDeck && m_lockFlagEvent &&
+      WaitForSingleObject(m_lockFlagEvent, 0) == WAIT_OBJECT_0) {
     CDeviceLock l;
     bool held = FindLock(kMdDeck, l);
-    if (held && l.owner && (!IsClient(l.owner) || !porthub::process_alive(ClientProcess(l.owner)))) {
+    if (held && l.owner &&
+        (!IsClient(l.owner) || !porthub::process_alive(ClientProcess(l.owner)))) {
       ClearLock(kMdDeck);
       NotifyLock(kMdDeck, 0, 0);
       held = false;

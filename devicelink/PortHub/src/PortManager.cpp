@@ -80,8 +80,10 @@ int CPortManager::Connect(DWORD thread, int index, bool ordinary) {
 void CPortManager::Disconnect(DWORD thread, int index, bool byMessage) {
   CBusPort* port = Port(index);
   if (port) {
-    if (byMessage) port->DisconnectByMessage(thread);
-    else port->RemoveClient(thread, 0);
+    if (byMessage)
+      port->DisconnectByMessage(thread);
+    else
+      port->RemoveClient(thread, 0);
   }
   ForgetBridgeClient(thread);
   if (port) UpdateStatus(index, port->IsOpen(), port->ClientCount());
@@ -150,7 +152,9 @@ int CPortManager::RegisterMdPlayer(DWORD thread, int port) {
   m_mdThread = thread;
   m_mdPort = port;
   m_recMode1 = 0;
-  o->Log(CString::Formatted("Set MDplayer(thread:0x%x, port:%d.\r\n", static_cast<unsigned>(thread), port), 3);
+  o->Log(CString::Formatted("Set MDplayer(thread:0x%x, port:%d.\r\n", static_cast<unsigned>(thread),
+                            port),
+         3);
   return 0;
 }
 
@@ -203,13 +207,16 @@ int CPortManager::RunOrvexRecMode(int mode, LONG package, int order) {
   const CString command = "orvex.exe " + options;
   auto program = platform::kernel::resolve_program(path.c_str());
   std::shared_ptr<platform::kernel::Process> proc;
-  if (program) proc = platform::kernel::start_process({*program, platform::kernel::split_command_line(command), {}});
+  if (program)
+    proc = platform::kernel::start_process(
+        {*program, platform::kernel::split_command_line(command), {}});
   if (!proc) {
     m_recMode1 = 0;
     return server::kBadRequest;
   }
   if (IPortOwner* o = m_owner.load())
-    o->Log(CString::Formatted("Exec Orvex:path:%s ,option:%s\r\n", path.c_str(), command.c_str()), 3);
+    o->Log(CString::Formatted("Exec Orvex:path:%s ,option:%s\r\n", path.c_str(), command.c_str()),
+           3);
   return 0;
 }
 
@@ -231,8 +238,9 @@ int CPortManager::BridgeRequest(CBusPort* port, const RequestRecord& req) {
   }
   if (m_mdThread == 0) return server::kNoMdPlayer;
   if (f[1] == 0x0B && f[2] == 0x82 && f[3] == 0x01) {
-    const LONG value = static_cast<LONG>((static_cast<DWORD>(f[4]) << 24) | (static_cast<DWORD>(f[5]) << 16) |
-                                         (static_cast<DWORD>(f[6]) << 8) | f[7]);
+    const LONG value =
+        static_cast<LONG>((static_cast<DWORD>(f[4]) << 24) | (static_cast<DWORD>(f[5]) << 16) |
+                          (static_cast<DWORD>(f[6]) << 8) | f[7]);
     const int order = (f[8] << 8) | f[9];
     if (t == 0) return server::kBadRequest;
     if (m_mdThread != 0 && m_mdThread != t) return server::kLocked;
@@ -265,11 +273,14 @@ int CPortManager::ForwardToMdPlayer(CBusPort* port, const RequestRecord& req) {
     mdPort = m_mdPort;
     if (md == 0 || mdPort == -1) {
       if (IPortOwner* o = m_owner.load())
-        o->Log(CString::Formatted("No connection from MDplayer.(thread:0x%x, port:%d)\r\n", static_cast<unsigned>(md), mdPort), 3);
+        o->Log(CString::Formatted("No connection from MDplayer.(thread:0x%x, port:%d)\r\n",
+                                  static_cast<unsigned>(md), mdPort),
+               3);
       return server::kNoMdPlayer;
     }
     if (req.thread_id == md) {
-      if (IPortOwner* o = m_owner.load()) o->Log("Ignore Orvex -> MDplayer data from same thread.\r\n", 3);
+      if (IPortOwner* o = m_owner.load())
+        o->Log("Ignore Orvex -> MDplayer data from same thread.\r\n", 3);
       return server::kLocked;
     }
     m_barThread = req.thread_id;

@@ -74,7 +74,8 @@ int CBusPort::CheckAccess(const RequestRecord& req, Answer& answer) {
     answer.status = kStatusLocked;
     return server::kLocked;
   }
-  if ((l.flags & 2) && (code == 0x00 || code == 0x02 || code == 0x03 || code == 0x04 || code == 0x10) &&
+  if ((l.flags & 2) &&
+      (code == 0x00 || code == 0x02 || code == 0x03 || code == 0x04 || code == 0x10) &&
       l.owner != req.thread_id) {
     answer.status = kStatusLocked;
     return server::kLocked;
@@ -161,7 +162,8 @@ void CBusPort::DispatchFrame(const uint8_t* frame) {
   if (out[0] == 0) return;
   if (out[1] > kMaxFrame || out[1] < 2) return;
   const uint8_t device = out[3];
-  if (device >= 'A' && device <= 'C' && m_changers[device - 'A']) m_changers[device - 'A']->Update(out);
+  if (device >= 'A' && device <= 'C' && m_changers[device - 'A'])
+    m_changers[device - 'A']->Update(out);
 
   DeliveryRecord rec;
   copy_frame(rec.frame, out);
@@ -203,8 +205,10 @@ void CBusPort::DispatchFrame(const uint8_t* frame) {
       }
     }
   }
-  if (ownerOnly) Enqueue(owner, rec);
-  else Broadcast(rec);
+  if (ownerOnly)
+    Enqueue(owner, rec);
+  else
+    Broadcast(rec);
   const int count = ClientCount();
   m_manager->UpdateStatus(m_index, IsOpen(), count);
   if (count == 0 && IsOpen()) Close(1);

@@ -61,7 +61,9 @@ class Child {
         buf_.erase(0, nl + 1);
         return l;
       }
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline - std::chrono::steady_clock::now())
+                                      .count());
       if (left <= 0) return "";
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, left) <= 0) continue;

@@ -33,7 +33,8 @@ class PortHubE2E : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(platform::kernel::set_serial_device_path("COM2", pty_.slave_path()));
     CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionCdChanger);
-    ASSERT_TRUE(key.WriteString(kValuePortHubPath, (testkit::bin_dir() / "PortHub").string().c_str()));
+    ASSERT_TRUE(
+        key.WriteString(kValuePortHubPath, (testkit::bin_dir() / "PortHub").string().c_str()));
     sim_ = std::make_unique<testkit::BusSimulator>(pty_.master());
   }
   void TearDown() override {
@@ -54,7 +55,8 @@ class PortHubE2E : public ::testing::Test {
   }
   static void StopServer() {
     if (DWORD h = ServerWindow()) PostMessage(DwordToHandle(h), WM_CLOSE, 0, 0);
-    for (int i = 0; i < 500 && ServerRuns(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && ServerRuns(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   // Writes one request record into port 2's block as a client does; the answer status.
   static uint8_t RawRequest(DWORD tid, const std::string& frame) {
@@ -136,7 +138,7 @@ TEST_F(PortHubE2E, TwoClientsShareAChangerThroughItsLock) {
   EXPECT_EQ(y.ask("expect 2E06104201FF 3000"), "got 2E06104201FF/00");
   EXPECT_EQ(y.ask("write 810705420201FF"), "write -1025 1");  // refused, nothing written
   EXPECT_EQ(y.ask("check B"), "check 0 1");
-  EXPECT_EQ(y.ask("write 810705412020FF"), "write 0 0");      // another changer passes
+  EXPECT_EQ(y.ask("write 810705412020FF"), "write 0 0");  // another changer passes
   EXPECT_EQ(x.ask("write 810705420201FF"), "write 0 1");
   // A frame from the locked changer reaches its owner only.
   EXPECT_EQ(x.ask("expect 900705420201FF 3000"), "got 900705420201FF/00");
@@ -146,7 +148,8 @@ TEST_F(PortHubE2E, TwoClientsShareAChangerThroughItsLock) {
   EXPECT_EQ(x.ask("close"), "close 0");
   EXPECT_EQ(y.ask("write 810705420202FF"), "write 0 0");
   EXPECT_EQ(y.ask("expect 2E06104200FF 3000"), "got 2E06104200FF/00");
-  EXPECT_EQ(Commands(3), (std::vector<std::string>{"810705412020FF", "810705420201FF", "810705420202FF"}));
+  EXPECT_EQ(Commands(3),
+            (std::vector<std::string>{"810705412020FF", "810705420201FF", "810705420202FF"}));
   (void)xtid;
 }
 
@@ -174,7 +177,8 @@ TEST_F(PortHubE2E, KilledClientIsRemovedAndItsLockReleased) {
 
 TEST_F(PortHubE2E, RecordModeStartsTheBarWithItsCommandLines) {
   CRegistryKey orvex(kZentaroMaker, kZentaroFamily, "Orvex");
-  ASSERT_TRUE(orvex.WriteString("InstalledPath", (testkit::bin_dir() / "stub_bar").string().c_str()));
+  ASSERT_TRUE(
+      orvex.WriteString("InstalledPath", (testkit::bin_dir() / "stub_bar").string().c_str()));
   const std::string log = std::string(getenv("ZENTARO_HOME")) + "/stub_bar.log";
   auto lines = [&](size_t n) {
     std::vector<std::string> out;
@@ -213,7 +217,8 @@ TEST_F(PortHubE2E, RecordModeStartsTheBarWithItsCommandLines) {
   EXPECT_EQ(bar.ask("write A106100102FF"), "write -1003 0");
   EXPECT_EQ(md.ask("lockorvex 0 B"), "lockorvex 0");
   auto all = lines(4);
-  EXPECT_EQ(all, (std::vector<std::string>{"/RecMode:0 /Order:2", "/RecMode:1 /Package:42 /Order:3", "/RecMode:2", "/RecMode:3"}));
+  EXPECT_EQ(all, (std::vector<std::string>{"/RecMode:0 /Order:2", "/RecMode:1 /Package:42 /Order:3",
+                                           "/RecMode:2", "/RecMode:3"}));
   // Every start named the program "orvex.exe".
   std::stringstream ss(read_file(log));
   for (std::string l; std::getline(ss, l);) EXPECT_EQ(l.rfind("orvex.exe ", 0), 0u) << l;
@@ -285,13 +290,14 @@ TEST_F(PortHubE2E, AKilledServerIsNoticedAtOnceAndTheNextCallStartsAnother) {
   // The lock was the old server's: the new one has none, and says so to whoever asks.
   EXPECT_EQ(clients[1].ask("check B"), "check 0 0");
   EXPECT_EQ(clients[1].ask("write 810705420201FF"), "write 0 0");
-  EXPECT_EQ(Commands(5), (std::vector<std::string>{"810705430201FF", "810705430201FF", "810705430201FF",
-                                                   "810705420201FF"}));
+  EXPECT_EQ(Commands(5), (std::vector<std::string>{"810705430201FF", "810705430201FF",
+                                                   "810705430201FF", "810705420201FF"}));
 }
 
 TEST_F(PortHubE2E, AChangerComingOnLineIsPublishedInTheDeviceStatusSequence) {
   ASSERT_EQ(CoInitialize(nullptr), S_OK);
-  ASSERT_EQ(platform::com::register_server_library((testkit::bin_dir().parent_path() / "lib" / "libDeviceStatus.so").string()),
+  ASSERT_EQ(platform::com::register_server_library(
+                (testkit::bin_dir().parent_path() / "lib" / "libDeviceStatus.so").string()),
             S_OK);
   CRegistryKey hub(kZentaroMaker, kZentaroFamily, kSectionPortHub);
   ASSERT_TRUE(hub.WriteString("CD_STAT_NOTIFY", "on"));
@@ -313,12 +319,16 @@ TEST_F(PortHubE2E, AChangerComingOnLineIsPublishedInTheDeviceStatusSequence) {
   // Registration and the call that follows it for each changer, the state read and
   // written back for the frame, and at the end the owner's last two calls followed by
   // the same two from the client's own end, for each changer.
-  std::vector<std::string> expected = {
-      "RegisterDevice \"Tesslink_CD1\" 0 0 0 = 0", "Call13 1 = 0",
-      "RegisterDevice \"Tesslink_CD2\" 0 0 0 = 0", "Call13 1 = 0",
-      "RegisterDevice \"Tesslink_CD3\" 0 0 0 = 0", "Call13 1 = 0",
-      "GetState {0, 0, 0, \"\"} = 0",             "SetState {256, 0, 0, \"\"} = 0"};
-  for (int i = 0; i < 3; ++i) expected.insert(expected.end(), {"Call14 = 0", "Call8 = 0", "Call14 = 0", "Call8 = 0"});
+  std::vector<std::string> expected = {"RegisterDevice \"Tesslink_CD1\" 0 0 0 = 0",
+                                       "Call13 1 = 0",
+                                       "RegisterDevice \"Tesslink_CD2\" 0 0 0 = 0",
+                                       "Call13 1 = 0",
+                                       "RegisterDevice \"Tesslink_CD3\" 0 0 0 = 0",
+                                       "Call13 1 = 0",
+                                       "GetState {0, 0, 0, \"\"} = 0",
+                                       "SetState {256, 0, 0, \"\"} = 0"};
+  for (int i = 0; i < 3; ++i)
+    expected.insert(expected.end(), {"Call14 = 0", "Call8 = 0", "Call14 = 0", "Call8 = 0"});
   EXPECT_EQ(outside::devicestatus::read_log(), expected);
   DeviceStateRecord r{};
   ASSERT_TRUE(outside::devicestatus::read_state("Tesslink_CD1", &r));
@@ -338,7 +348,8 @@ TEST_F(PortHubE2E, RequestsInAnotherClientsNameAreRefused) {
   EXPECT_EQ(ask("6E0401FF"), kStatusNotClient);
   EXPECT_EQ(ask("810705420201FF"), kStatusNotClient);
   // Disconnect and connect messages in X's name are not believed either.
-  SendMessage(DwordToHandle(ServerWindow()), RegisterWindowMessage(kConnectionMessage), xtid, 1 | 0x100);
+  SendMessage(DwordToHandle(ServerWindow()), RegisterWindowMessage(kConnectionMessage), xtid,
+              1 | 0x100);
   SendMessage(DwordToHandle(ServerWindow()), RegisterWindowMessage(kConnectionMessage), xtid, 1);
   // X is still connected and still holds its lock.
   EXPECT_EQ(x.ask("check B"), "check 0 1");
@@ -370,16 +381,18 @@ TEST_F(PortHubE2E, AClientWithoutAServerPathGetsNoConnection) {
 
 TEST_F(PortHubE2E, TheServerMakesItsStartUpCallToTheUiLibraryAndIgnoresTheAnswer) {
   ASSERT_EQ(CoInitialize(nullptr), S_OK);
-  ASSERT_EQ(platform::com::register_server_library((testkit::bin_dir().parent_path() / "lib" / "libUILibrary.so").string()),
+  ASSERT_EQ(platform::com::register_server_library(
+                (testkit::bin_dir().parent_path() / "lib" / "libUILibrary.so").string()),
             S_OK);
   CoUninitialize();
   // The library refuses the call: the server carries on all the same.
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, outside::uilibrary::kSwitchesKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                            nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, outside::uilibrary::kSwitchesKey, 0, nullptr, 0,
+                            KEY_WRITE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   const DWORD refused = 5;
-  RegSetValueExA(key, "StartupResult", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&refused), sizeof refused);
+  RegSetValueExA(key, "StartupResult", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&refused),
+                 sizeof refused);
   RegCloseKey(key);
 
   Child c = Client();
@@ -388,5 +401,6 @@ TEST_F(PortHubE2E, TheServerMakesItsStartUpCallToTheUiLibraryAndIgnoresTheAnswer
   EXPECT_EQ(c.ask("write 810705420201FF"), "write 0 0");
   EXPECT_EQ(c.ask("expect 900705420201FF 3000"), "got 900705420201FF/00");
   EXPECT_THAT(outside::uilibrary::read_calls(),
-              testing::ElementsAre(testing::MatchesRegex(R"(UILibrary 1\(-?[0-9]+, [0-9]+, "Orvex"\) = 5)")));
+              testing::ElementsAre(
+                  testing::MatchesRegex(R"(UILibrary 1\(-?[0-9]+, [0-9]+, "Orvex"\) = 5)")));
 }

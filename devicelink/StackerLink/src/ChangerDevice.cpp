@@ -18,7 +18,14 @@ namespace {
 
 bool IsLongCode(unsigned c) {
   switch (c) {
-    case 0x2022: case 0x2023: case 0x2040: case 0x2042: case 0x2046: case 0x2060: case 0x2063: case 0x2064: return true;
+    case 0x2022:
+    case 0x2023:
+    case 0x2040:
+    case 0x2042:
+    case 0x2046:
+    case 0x2060:
+    case 0x2063:
+    case 0x2064: return true;
     default: return c >= 0x2048 && c <= 0x204D;
   }
 }
@@ -32,7 +39,8 @@ using platform::CriticalSectionLock;
 
 CChangerState* MakeChangerState(int number);  // ChangerStates.cpp
 
-CChangerDevice::CChangerDevice(int changer, ChangerEventCallback callback, void* context, ChangerBus* bus)
+CChangerDevice::CChangerDevice(int changer, ChangerEventCallback callback, void* context,
+                               ChangerBus* bus)
     : m_bus(bus), m_changer(changer), m_callback(callback), m_context(context) {
   InitializeCriticalSection(&m_callbackLock);
   m_seekMutexName.Format("__CD%d_SEEKPLAY_MUTEX__", changer);
@@ -89,7 +97,8 @@ void CChangerDevice::Notify(unsigned code, const unsigned char* data) {
 }
 
 void CChangerDevice::NotifyValue(unsigned code, uint32_t value) {
-  unsigned char b[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+  unsigned char b[4] = {static_cast<unsigned char>(value >> 24),
+                        static_cast<unsigned char>(value >> 16),
                         static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
   Notify(code, b);
 }
@@ -116,11 +125,11 @@ void CChangerDevice::RemoteOffAtClose() {
   WriteAscii(s);
 }
 
-#define STATE_OP(expr)                \
-  do {                                \
-    if (int c = Checked()) return c;  \
+#define STATE_OP(expr)                  \
+  do {                                  \
+    if (int c = Checked()) return c;    \
     CriticalSectionLock g(m_writeLock); \
-    return m_current->expr;           \
+    return m_current->expr;             \
   } while (0)
 
 int CChangerDevice::RemoteOn(int on) { STATE_OP(RemoteOn(*this, on)); }
@@ -208,7 +217,8 @@ void CChangerDevice::ReleaseSeekMutex() {
 
 int CChangerDevice::SeekPlay(int minutes, int seconds) {
   if (int c = Checked()) return c;
-  if ((minutes == 0 && seconds == 0) || minutes > 255 || seconds > 60 || minutes < 0 || seconds < 0) return changer::kOutOfRange;
+  if ((minutes == 0 && seconds == 0) || minutes > 255 || seconds > 60 || minutes < 0 || seconds < 0)
+    return changer::kOutOfRange;
   if (m_currentTrack == 0) return changer::kNotPossibleNow;
   CriticalSectionLock g(m_writeLock);
   bool took = false;
@@ -223,8 +233,8 @@ int CChangerDevice::SeekPlay(int minutes, int seconds) {
     m_seekMutex = m;
     took = true;
   }
-  const uint32_t target = (static_cast<uint32_t>(m_currentTrack) << 24) | (static_cast<uint32_t>(minutes) << 8) |
-                          static_cast<uint32_t>(seconds);
+  const uint32_t target = (static_cast<uint32_t>(m_currentTrack) << 24) |
+                          (static_cast<uint32_t>(minutes) << 8) | static_cast<uint32_t>(seconds);
   if (m_position != 0 && static_cast<int32_t>(m_position - 3) < static_cast<int32_t>(target)) {
     if (took) ReleaseSeekMutex();
     return changer::kOutOfRange;
@@ -348,8 +358,10 @@ int CChangerDevice::MemoReq(CTextStringData* record, int kind, int disc, int cha
   if (!(m_model.value & 1)) return changer::kFeatureMissing;
   if (kind == 1) {
     if (m_currentDisc == 0) return changer::kNotPossibleNow;
-    if (disc == 0) disc = m_currentDisc;
-    else if (disc != m_currentDisc) return changer::kNotPossibleNow;
+    if (disc == 0)
+      disc = m_currentDisc;
+    else if (disc != m_currentDisc)
+      return changer::kNotPossibleNow;
   } else if (kind == 2 || kind == 3) {
     if (disc == 0) return changer::kOutOfRange;
   } else {
@@ -369,8 +381,10 @@ int CChangerDevice::TextReq(CTextStringData* record, int kind, int index) {
   if (int c = Checked()) return c;
   if (kind == 1) {
     if (m_currentDisc == 0) return changer::kNotPossibleNow;
-    if (index == 0) index = m_currentDisc;
-    else if (index != m_currentDisc) return changer::kNotPossibleNow;
+    if (index == 0)
+      index = m_currentDisc;
+    else if (index != m_currentDisc)
+      return changer::kNotPossibleNow;
   } else if (kind == 2) {
     if (index == 0) return changer::kOutOfRange;
   } else if (kind != 3) {
@@ -394,7 +408,8 @@ int CChangerDevice::SetTextLang(unsigned char language, unsigned ms) {
   m_textLangAnswered = false;
   // The changer acknowledges the language with its text-language answer (0x2023), or
   // with the set-language code itself; either ends the wait.
-  int r = Request(nullptr, 0x2023, ms ? ms : 5000, [&] { return m_current->SetTextLang(*this, language); });
+  int r = Request(nullptr, 0x2023, ms ? ms : 5000,
+                  [&] { return m_current->SetTextLang(*this, language); });
   if (r != 0) return r;
   PumpUntil([&] { return m_textLangAnswered.load(); }, ms);
   r = m_textLangAnswered ? 0 : changer::kTimedOut;
@@ -426,8 +441,10 @@ int CChangerDevice::MemoSetReq(const CString& memo, int kind, int index) {
   if (!(m_model.value & 1)) return changer::kFeatureMissing;
   if (kind == 1) {
     if (m_currentDisc == 0) return changer::kNotPossibleNow;
-    if (index == 0) index = m_currentDisc;
-    else if (index != m_currentDisc) return changer::kNotPossibleNow;
+    if (index == 0)
+      index = m_currentDisc;
+    else if (index != m_currentDisc)
+      return changer::kNotPossibleNow;
   } else if (kind == 2 || kind == 3) {
     if (index == 0) {
       if (m_currentTrack == 0) return changer::kNotPossibleNow;
@@ -516,7 +533,8 @@ int CChangerDevice::StartTimeout(unsigned code, unsigned ms) {
   if (m_timeout) return changer::kTimedOut;
   const uint64_t gen = ++m_generation;
   try {
-    m_timeout = platform::kernel::timer_queue().schedule(ms, [this, gen, code] { TimeoutFired(gen, code); }, this);
+    m_timeout = platform::kernel::timer_queue().schedule(
+        ms, [this, gen, code] { TimeoutFired(gen, code); }, this);
   } catch (const std::exception&) {  // no memory, or no thread for the queue
     return changer::kTimedOut;
   }
@@ -558,7 +576,8 @@ int CChangerDevice::DelayedWrite(unsigned ms, const unsigned char* frame) {
   std::memcpy(m_delayedFrame, frame, static_cast<size_t>(frame[1] <= 32 ? frame[1] : 32));
   const uint64_t gen = ++m_delayedGeneration;
   try {
-    m_delayed = platform::kernel::timer_queue().schedule(ms, [this, gen] { DelayedWriteDue(gen); }, this);
+    m_delayed = platform::kernel::timer_queue().schedule(
+        ms, [this, gen] { DelayedWriteDue(gen); }, this);
   } catch (const std::exception&) {  // nothing will be written
     return changer::kDelayedWriteWaiting;
   }
@@ -617,10 +636,11 @@ void CChangerDevice::NormalAnswer(unsigned code, long lvalue, bool converted, bo
       ChangeState(kPowerOff);
       NotifyValue(code, v);
       return;
-    case 0x0201: case 0x0202: case 0x0203:
-      state_answer();
-      return;
-    case 0x0240: case 0x0241:
+    case 0x0201:
+    case 0x0202:
+    case 0x0203: state_answer(); return;
+    case 0x0240:
+    case 0x0241:
       m_currentDisc = 0;
       m_currentTrack = 0;
       state_answer();
@@ -636,22 +656,26 @@ void CChangerDevice::NormalAnswer(unsigned code, long lvalue, bool converted, bo
     case 0x2020: {
       m_currentDisc = b2 + plus;
       m_currentTrack = b3;
-      if (b0 & 0x10) ChangeState(kPowerOff);
-      else state_answer();
+      if (b0 & 0x10)
+        ChangeState(kPowerOff);
+      else
+        state_answer();
       const int disc = m_currentDisc;
-      unsigned char blk[8] = {b0, b1, static_cast<uint8_t>(disc >> 8), static_cast<uint8_t>(disc), b3, 0, 0, 0};
+      unsigned char blk[8] = {
+          b0, b1, static_cast<uint8_t>(disc >> 8), static_cast<uint8_t>(disc), b3, 0, 0, 0};
       Notify(code, blk);
       return;
     }
-    case 0x2021: case 0x2081: case 0x2093:
-      NotifyValue(code, v);
-      return;
+    case 0x2021:
+    case 0x2081:
+    case 0x2093: NotifyValue(code, v); return;
     case 0x2050: {
       m_currentDisc = b0 + plus;
       m_currentTrack = b1;
       m_position = (static_cast<uint32_t>(b1) << 24) | (static_cast<uint32_t>(b2) << 8) | b3;
       const int disc = m_currentDisc;
-      unsigned char blk[8] = {static_cast<uint8_t>(disc >> 8), static_cast<uint8_t>(disc), b1, b2, b3, 0, 0, 0};
+      unsigned char blk[8] = {
+          static_cast<uint8_t>(disc >> 8), static_cast<uint8_t>(disc), b1, b2, b3, 0, 0, 0};
       Notify(code, blk);
       state_answer();
       return;
@@ -669,18 +693,29 @@ void CChangerDevice::NormalAnswer(unsigned code, long lvalue, bool converted, bo
       m_currentDisc = b0 + plus;
       m_lastTrackTime = (static_cast<uint32_t>(b1) << 24) | (static_cast<uint32_t>(b2) << 8) | b3;
       const int disc = m_currentDisc;
-      unsigned char blk[8] = {static_cast<uint8_t>(disc >> 8), static_cast<uint8_t>(disc), b1, b2, b3, 0, 0, 0};
+      unsigned char blk[8] = {
+          static_cast<uint8_t>(disc >> 8), static_cast<uint8_t>(disc), b1, b2, b3, 0, 0, 0};
       Notify(code, blk);
       return;
     }
-    case 0x2080: case 0x2082:
+    case 0x2080:
+    case 0x2082:
       NotifyValue(code, v);
       state_answer();
       return;
-    case 0x2084:
-      return;
-    case 0x2085: case 0x2089: case 0x208A: case 0x208B: case 0x208C: case 0x208D: case 0x208E: case 0x208F:
-    case 0x2096: case 0x2097: case 0x2098: case 0x2099:
+    case 0x2084: return;
+    case 0x2085:
+    case 0x2089:
+    case 0x208A:
+    case 0x208B:
+    case 0x208C:
+    case 0x208D:
+    case 0x208E:
+    case 0x208F:
+    case 0x2096:
+    case 0x2097:
+    case 0x2098:
+    case 0x2099:
       if (m_requestMutex.load()) {
         const unsigned expected = m_expected;
         m_record = nullptr;
@@ -693,9 +728,7 @@ void CChangerDevice::NormalAnswer(unsigned code, long lvalue, bool converted, bo
       m_currentDisc = b3 + plus;
       NotifyValue(code, v);
       return;
-    default:
-      state_answer();
-      NotifyValue(code, v);
+    default: state_answer(); NotifyValue(code, v);
   }
 }
 
@@ -729,7 +762,8 @@ void CChangerDevice::MediaKeyTrack(long lvalue) {
   if (RequestTrackTime(s + 1) != 0) m_keyStep = changer::kMediaKeyBroken;
 }
 
-void CChangerDevice::LongAnswer(unsigned code, const unsigned char* frame, bool converted, bool synthetic) {
+void CChangerDevice::LongAnswer(unsigned code, const unsigned char* frame, bool converted,
+                                bool synthetic) {
   const int plus = converted ? 200 : 0;
   // The routing copied at most 25 bytes; the payload never reaches past them.
   int end = frame[1] ? frame[1] - 1 : 0;
@@ -772,7 +806,9 @@ void CChangerDevice::LongAnswer(unsigned code, const unsigned char* frame, bool 
       Complete(code, rec);
       return;
     }
-    case 0x2023: case 0x2063: case 0x2064: {
+    case 0x2023:
+    case 0x2063:
+    case 0x2064: {
       auto* r = static_cast<CIndexCharData*>(rec);
       if (code == 0x2023) m_textLangAnswered = true;
       r->index = static_cast<uint32_t>(at(0) + (n > 0 ? plus : 0));
@@ -783,7 +819,9 @@ void CChangerDevice::LongAnswer(unsigned code, const unsigned char* frame, bool 
       Complete(code, rec);
       return;
     }
-    case 0x2040: case 0x2042: case 0x2046: {
+    case 0x2040:
+    case 0x2042:
+    case 0x2046: {
       // Every memo answer fills the text record the request registered.
       auto* r = static_cast<CTextStringData*>(rec);
       r->index = static_cast<uint32_t>(at(0) + (code == 0x2040 && n > 0 ? plus : 0));
@@ -793,7 +831,9 @@ void CChangerDevice::LongAnswer(unsigned code, const unsigned char* frame, bool 
       Complete(code, rec);
       return;
     }
-    case 0x2048: case 0x204A: case 0x204C: {
+    case 0x2048:
+    case 0x204A:
+    case 0x204C: {
       auto* r = static_cast<CTextStringData*>(rec);
       r->index = static_cast<uint32_t>(at(0) + (n > 0 ? plus : 0));
       r->charset = m_textCharset = at(1);
@@ -811,7 +851,9 @@ void CChangerDevice::LongAnswer(unsigned code, const unsigned char* frame, bool 
       }
       return;
     }
-    case 0x2049: case 0x204B: case 0x204D: {
+    case 0x2049:
+    case 0x204B:
+    case 0x204D: {
       auto* r = static_cast<CTextStringData*>(rec);
       if (at(0) != m_textSequence || n == 0) {
         r->text.clear();
@@ -850,8 +892,7 @@ void CChangerDevice::LongAnswer(unsigned code, const unsigned char* frame, bool 
       }
       return;
     }
-    default:
-      Complete(m_expected, nullptr);
+    default: Complete(m_expected, nullptr);
   }
 }
 

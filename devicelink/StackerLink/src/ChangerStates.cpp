@@ -5,7 +5,9 @@
 namespace changer = devicelink::changer;
 
 namespace {
-uint8_t to_bcd(int n) { return n >= 100 || n < 0 ? 0 : static_cast<uint8_t>(((n / 10) << 4) | (n % 10)); }
+uint8_t to_bcd(int n) {
+  return n >= 100 || n < 0 ? 0 : static_cast<uint8_t>(((n / 10) << 4) | (n % 10));
+}
 }  // namespace
 
 // ---- shared routines ----------------------------------------------------------------------
@@ -56,13 +58,26 @@ void CChangerState::ClearPlayback(CChangerDevice& d, bool forgetTrack) {
 
 int CChangerState::BuildPlayFrame(CChangerDevice& d, int disc, int track, bool pause) {
   if (disc <= 200) {
-    const uint8_t f[9] = {0x81, 0x09, 0x05, d.Address(), 0x03, static_cast<uint8_t>(pause ? 0x43 : 0x42),
-                          static_cast<uint8_t>(disc), static_cast<uint8_t>(track), 0xFF};
+    const uint8_t f[9] = {0x81,
+                          0x09,
+                          0x05,
+                          d.Address(),
+                          0x03,
+                          static_cast<uint8_t>(pause ? 0x43 : 0x42),
+                          static_cast<uint8_t>(disc),
+                          static_cast<uint8_t>(track),
+                          0xFF};
     std::memcpy(m_frame, f, 9);
     return 9;
   }
-  const uint8_t f[8] = {0x81, 0x08, 0x07, d.Upper(), static_cast<uint8_t>(pause ? 0x51 : 0x50),
-                        static_cast<uint8_t>(disc - 200), to_bcd(track), 0xFF};
+  const uint8_t f[8] = {0x81,
+                        0x08,
+                        0x07,
+                        d.Upper(),
+                        static_cast<uint8_t>(pause ? 0x51 : 0x50),
+                        static_cast<uint8_t>(disc - 200),
+                        to_bcd(track),
+                        0xFF};
   std::memcpy(m_frame, f, 8);
   return 8;
 }
@@ -93,7 +108,8 @@ int CChangerState::SendGoTo(CChangerDevice& d, int disc, int track, bool pause, 
 
 int CChangerState::SendPause(CChangerDevice& d, int on) {
   WritePrep(d);
-  const uint8_t f[7] = {0x81, 0x07, 0x05, d.Address(), 0x02, static_cast<uint8_t>(on ? 0x03 : 0x06), 0xFF};
+  const uint8_t f[7] = {0x81, 0x07, 0x05, d.Address(), 0x02, static_cast<uint8_t>(on ? 0x03 : 0x06),
+                        0xFF};
   return WriteFrame(d, f, 7, false);
 }
 
@@ -113,11 +129,13 @@ int CChangerState::PlayDisc(CChangerDevice& d, int track, int disc) {
     return Stop(d);
   }
   if (int r = SendGoTo(d, target, track, false, target != current)) return r;
-  if (target != current) d.ChangeState(kChange2Play);
+  if (target != current)
+    d.ChangeState(kChange2Play);
   else if (d.m_oneTrackMode) {
     d.m_sameDisc = 1;
     d.ChangeState(kPreTrackPlay);
-  } else d.ChangeState(kPrePlay);
+  } else
+    d.ChangeState(kPrePlay);
   return 0;
 }
 
@@ -167,12 +185,19 @@ int CChangerState::SendMemo(CChangerDevice& d, const CString& memo, int kind, in
   uint8_t f[32] = {};
   int len;
   if (kind == 1 && index > 200) {
-    f[0] = 0x81; f[2] = 0x07; f[3] = d.Upper(); f[4] = 0x80; f[5] = static_cast<uint8_t>(index - 200);
+    f[0] = 0x81;
+    f[2] = 0x07;
+    f[3] = d.Upper();
+    f[4] = 0x80;
+    f[5] = static_cast<uint8_t>(index - 200);
     for (size_t i = 0; i < 14 && i < memo.size(); ++i) f[6 + i] = static_cast<uint8_t>(memo[i]);
     f[20] = 0xFF;
     len = 21;
   } else {
-    f[0] = 0x81; f[2] = 0x05; f[3] = d.Address(); f[4] = 0x20;
+    f[0] = 0x81;
+    f[2] = 0x05;
+    f[3] = d.Address();
+    f[4] = 0x20;
     f[5] = static_cast<uint8_t>(kind == 1 ? 0x70 : kind == 2 ? 0x72 : 0x71);
     f[6] = static_cast<uint8_t>(index);
     for (size_t i = 0; i < 13 && i < memo.size(); ++i) f[7 + i] = static_cast<uint8_t>(memo[i]);
@@ -190,12 +215,15 @@ int CChangerState::CheckTrackEnd(CChangerDevice& d, unsigned code, bool rewindin
   }
   if (d.m_currentTrack == 0) return Stop(d);
   bool ended = false;
-  if (code == 0x2050 && rewinding && d.m_currentTrack == 1 && d.m_trackOfInterest == 1) ended = true;
+  if (code == 0x2050 && rewinding && d.m_currentTrack == 1 && d.m_trackOfInterest == 1)
+    ended = true;
   else if (!d.m_oneTrackMode) {
     d.m_trackOfInterest = static_cast<uint8_t>(d.m_currentTrack.load());
     return 0;
-  } else if (d.m_remote && (code == 0x0203 || code == 0x2083)) ended = true;
-  else if (d.m_trackOfInterest == d.m_currentTrack) return 0;
+  } else if (d.m_remote && (code == 0x0203 || code == 0x2083))
+    ended = true;
+  else if (d.m_trackOfInterest == d.m_currentTrack)
+    return 0;
   (void)ended;
   if (d.m_oneTrackFlag == 0) return Stop(d);
   Pause(d, 0);
@@ -217,7 +245,9 @@ int CChangerState::RemoteOn(CChangerDevice& d, int on) {
   return r;
 }
 
-int CChangerState::PowerOn(CChangerDevice& d, int on) { return Write7(d, 0x01, static_cast<uint8_t>(on ? 0x02 : 0x03)); }
+int CChangerState::PowerOn(CChangerDevice& d, int on) {
+  return Write7(d, 0x01, static_cast<uint8_t>(on ? 0x02 : 0x03));
+}
 
 int CChangerState::Play(CChangerDevice& d, int track, int disc) {
   if (track || disc) EndOneTrack(d);
@@ -229,7 +259,9 @@ int CChangerState::OneTrackPlay(CChangerDevice& d, int track, int disc) {
   return PlayDisc(d, track, disc);
 }
 
-int CChangerState::PauseAt(CChangerDevice& d, int track, int disc) { return PauseAtRoutine(d, track, disc); }
+int CChangerState::PauseAt(CChangerDevice& d, int track, int disc) {
+  return PauseAtRoutine(d, track, disc);
+}
 
 int CChangerState::Pause(CChangerDevice& d, int on) {
   const int r = SendPause(d, on);
@@ -264,28 +296,47 @@ int CChangerState::PosReq(CChangerDevice& d, int disc) {
 
 int CChangerState::MemoReq(CChangerDevice& d, int kind, int disc) {
   if (kind == 1 && disc > 200) return WriteUpper7(d, 0x40, disc);
-  return Write8(d, 0x20, static_cast<uint8_t>(kind == 1 ? 0x40 : kind == 2 ? 0x46 : 0x42), static_cast<uint8_t>(disc));
+  return Write8(d, 0x20,
+                static_cast<uint8_t>(kind == 1   ? 0x40
+                                     : kind == 2 ? 0x46
+                                                 : 0x42),
+                static_cast<uint8_t>(disc));
 }
 
-int CChangerState::SetTextLang(CChangerDevice& d, unsigned char language) { return Write8(d, 0x20, 0x24, language); }
+int CChangerState::SetTextLang(CChangerDevice& d, unsigned char language) {
+  return Write8(d, 0x20, 0x24, language);
+}
 
 int CChangerState::TextReq(CChangerDevice& d, int kind, int index) {
   if (kind == 1 && index > 200) return WriteUpper7(d, 0x48, index);
-  return Write8(d, 0x20, static_cast<uint8_t>(kind == 1 ? 0x48 : kind == 2 ? 0x4A : 0x4C), static_cast<uint8_t>(index));
+  return Write8(d, 0x20,
+                static_cast<uint8_t>(kind == 1   ? 0x48
+                                     : kind == 2 ? 0x4A
+                                                 : 0x4C),
+                static_cast<uint8_t>(index));
 }
 
 int CChangerState::TrackTimeReq(CChangerDevice& d, int track, int disc) {
   if (disc <= 200) {
-    const uint8_t f[9] = {0x81, 0x09, 0x05, d.Address(), 0x20, 0x45, static_cast<uint8_t>(disc),
-                          static_cast<uint8_t>(track), 0xFF};
+    const uint8_t f[9] = {0x81,
+                          0x09,
+                          0x05,
+                          d.Address(),
+                          0x20,
+                          0x45,
+                          static_cast<uint8_t>(disc),
+                          static_cast<uint8_t>(track),
+                          0xFF};
     return WriteFrame(d, f, 9);
   }
-  const uint8_t f[8] = {0x81, 0x08, 0x07, d.Upper(), 0x45, static_cast<uint8_t>(disc - 200), to_bcd(track), 0xFF};
+  const uint8_t f[8] = {
+      0x81, 0x08, 0x07, d.Upper(), 0x45, static_cast<uint8_t>(disc - 200), to_bcd(track), 0xFF};
   return WriteFrame(d, f, 8);
 }
 
 int CChangerState::SetPositionReports(CChangerDevice& d, int on) {
-  const uint8_t f[7] = {0x81, 0x07, 0x05, d.Address(), 0x07, static_cast<uint8_t>(on ? 0x10 : 0x11), 0xFF};
+  const uint8_t f[7] = {0x81, 0x07, 0x05, d.Address(), 0x07, static_cast<uint8_t>(on ? 0x10 : 0x11),
+                        0xFF};
   return WriteFrame(d, f, 7, false);
 }
 
@@ -305,19 +356,22 @@ void CChangerState::OnAnswer(CChangerDevice& d, unsigned code, long lvalue) {
     case 0x0201: AsPlaying(d); return;
     case 0x0202: d.ChangeState(kStop); return;
     case 0x0203: d.ChangeState(kPause); return;
-    case 0x0240: case 0x0241: d.ChangeState(kOpen); return;
+    case 0x0240:
+    case 0x0241: d.ChangeState(kOpen); return;
     case 0x2020:
       switch ((v >> 24) & 0x0F) {
         case 0: d.ChangeState(kStop); return;
         case 1:
-          if (m_number == kPowerOff || m_number == kPause || m_number == kStop || m_number == kOpen || m_number == kError) {
+          if (m_number == kPowerOff || m_number == kPause || m_number == kStop ||
+              m_number == kOpen || m_number == kError) {
             const bool pre = d.m_oneTrackMode && d.m_remote;
             AsPlaying(d);
             if (!pre && SetPositionReports(d, 1)) d.ChangeState(kError);
           }
           return;
         case 2:
-          if (m_number == kPowerOff || m_number == kStop || m_number == kOpen || m_number == kError) d.ChangeState(kPause);
+          if (m_number == kPowerOff || m_number == kStop || m_number == kOpen || m_number == kError)
+            d.ChangeState(kPause);
           return;
         case 3: d.ChangeState(kOpen); return;
         default: return;
@@ -325,7 +379,8 @@ void CChangerState::OnAnswer(CChangerDevice& d, unsigned code, long lvalue) {
     case 0x2050:
       if (SetPositionReports(d, 1)) d.ChangeState(kError);
       return;
-    case 0x2080: case 0x209A: d.ChangeState(kError); return;
+    case 0x2080:
+    case 0x209A: d.ChangeState(kError); return;
     default: return;
   }
 }
@@ -334,16 +389,20 @@ void CChangerState::OnAnswer(CChangerDevice& d, unsigned code, long lvalue) {
 
 namespace {
 
-#define REFUSE(op, ...) int op(CChangerDevice& __VA_OPT__(,) __VA_ARGS__) override { return changer::kNotPossibleNow; }
+#define REFUSE(op, ...) \
+  int op(CChangerDevice& __VA_OPT__(, ) __VA_ARGS__) override { return changer::kNotPossibleNow; }
 
 // A state in which the changer can tell nothing about its discs: remote mode may only be
 // turned off, and scanning, stepping and the disc requests are refused.
 class CUnavailableState : public CChangerState {
  public:
   using CChangerState::CChangerState;
-  int RemoteOn(CChangerDevice& d, int on) override { return on ? changer::kNotPossibleNow : CChangerState::RemoteOn(d, 0); }
-  REFUSE(REW, int) REFUSE(FF, int) REFUSE(Prev) REFUSE(Next) REFUSE(DiscDataReq) REFUSE(TocReq, int)
-  REFUSE(MemoReq, int, int) REFUSE(TextReq, int, int) REFUSE(TrackTimeReq, int, int)
+  int RemoteOn(CChangerDevice& d, int on) override {
+    return on ? changer::kNotPossibleNow : CChangerState::RemoteOn(d, 0);
+  }
+  REFUSE(REW, int)
+  REFUSE(FF, int) REFUSE(Prev) REFUSE(Next) REFUSE(DiscDataReq) REFUSE(TocReq, int)
+      REFUSE(MemoReq, int, int) REFUSE(TextReq, int, int) REFUSE(TrackTimeReq, int, int)
 };
 
 class CPowerOffState : public CUnavailableState {
@@ -401,7 +460,9 @@ class CPlayState : public CChangerState {
     d.ChangeState(kSearch);
     return 0;
   }
-  int FadeOut(CChangerDevice& d, int s) override { return Write8(d, 0x02, 0x86, static_cast<uint8_t>(s)); }
+  int FadeOut(CChangerDevice& d, int s) override {
+    return Write8(d, 0x02, 0x86, static_cast<uint8_t>(s));
+  }
   int IsrcReq(CChangerDevice& d) override { return Write7(d, 0x20, 0x51); }
 };
 
@@ -421,8 +482,10 @@ class COneTrackPlayState : public CPlayState {
     if (d.m_remote && code == 0x2020) return;
     if (d.m_remote && code == 0x2083) {
       const int r = SetPositionReports(d, 1);
-      if (r == 0) SendOneTrackMode(d);
-      else d.ChangeState(kError);
+      if (r == 0)
+        SendOneTrackMode(d);
+      else
+        d.ChangeState(kError);
       return;
     }
     if (CheckTrackEnd(d, code, false) == 0) CChangerState::OnAnswer(d, code, v);
@@ -431,11 +494,13 @@ class COneTrackPlayState : public CPlayState {
 
 class CScanState : public CChangerState {  // ff, slowFF, rew, slowREW
  public:
-  CScanState(const char* n, int num, bool slow, bool rewinding) : CChangerState(n, num), m_slow(slow), m_rew(rewinding) {}
+  CScanState(const char* n, int num, bool slow, bool rewinding)
+      : CChangerState(n, num), m_slow(slow), m_rew(rewinding) {}
   void OnAnswer(CChangerDevice& d, unsigned code, long lv) override {
     const uint32_t v = static_cast<uint32_t>(lv);
     if (m_slow && code == 0x0201) return;
-    if (m_rew && code == 0x2051 && d.m_oneTrackMode && ((v >> 8) & 0xFF) == 0 && (v & 0xFF) < (m_slow ? 5u : 0x14u)) {
+    if (m_rew && code == 0x2051 && d.m_oneTrackMode && ((v >> 8) & 0xFF) == 0 &&
+        (v & 0xFF) < (m_slow ? 5u : 0x14u)) {
       PauseAtRoutine(d, d.m_currentTrack, 0);
       return;
     }
@@ -483,7 +548,8 @@ class CPauseState : public CChangerState {
   }
   void OnAnswer(CChangerDevice& d, unsigned code, long v) override {
     if (code == 0x2083) {
-      if (d.m_oneTrackFlag == 0) Stop(d);
+      if (d.m_oneTrackFlag == 0)
+        Stop(d);
       else {
         EndOneTrack(d);
         d.m_trackOfInterest = 0;
@@ -509,7 +575,9 @@ class CPauseState : public CChangerState {
     SetOneTrack(d);
     return PauseAtRoutine(d, t, disc);
   }
-  int FadeIn(CChangerDevice& d, int s) override { return Write8(d, 0x02, 0x87, static_cast<uint8_t>(s)); }
+  int FadeIn(CChangerDevice& d, int s) override {
+    return Write8(d, 0x02, 0x87, static_cast<uint8_t>(s));
+  }
   int IsrcReq(CChangerDevice& d) override { return Write7(d, 0x20, 0x51); }
 };
 
@@ -520,8 +588,9 @@ class CStopState : public CChangerState {
     ClearPlayback(d, true);
     d.NotifyValue(0x0202, 0);
   }
-  REFUSE(REW, int) REFUSE(FF, int)
-  int PeakSearch(CChangerDevice& d) override { return Write7(d, 0x02, 0x83); }
+  REFUSE(REW, int) REFUSE(FF, int) int PeakSearch(CChangerDevice& d) override {
+    return Write7(d, 0x02, 0x83);
+  }
   int MemoSetReq(CChangerDevice& d, const CString& memo, int kind, int index) override {
     return SendMemo(d, memo, kind, index);
   }
@@ -562,8 +631,10 @@ class CChangeState : public CChangerState {  // change2play, change2pause
     }
     if (!m_pause && (code == 0x0201 || code == 0x2050 || code == 0x2051)) {
       if (d.m_requestedDisc == d.m_currentDisc) {
-        if (d.m_trackOfInterest != d.m_currentTrack) OnAnswer(d, 0x2082, v);
-        else d.ChangeState(d.m_oneTrackMode ? kPreTrackPlay : kPrePlay);
+        if (d.m_trackOfInterest != d.m_currentTrack)
+          OnAnswer(d, 0x2082, v);
+        else
+          d.ChangeState(d.m_oneTrackMode ? kPreTrackPlay : kPrePlay);
       }
       return;
     }
@@ -571,12 +642,13 @@ class CChangeState : public CChangerState {  // change2play, change2pause
     CChangerState::OnAnswer(d, code, v);
   }
   int RemoteOn(CChangerDevice&, int) override { return changer::kNotPossibleNow; }
-  REFUSE(Play, int, int) REFUSE(OneTrackPlay, int, int) REFUSE(PauseAt, int, int) REFUSE(Pause, int)
-  REFUSE(REW, int) REFUSE(FF, int) REFUSE(Prev) REFUSE(Next) REFUSE(StatusReq) REFUSE(DiscDataReq)
-  REFUSE(TocReq, int) REFUSE(MemoReq, int, int) REFUSE(TextReq, int, int) REFUSE(TrackTimeReq, int, int)
+  REFUSE(Play, int, int)
+  REFUSE(OneTrackPlay, int, int) REFUSE(PauseAt, int, int) REFUSE(Pause, int) REFUSE(REW, int)
+      REFUSE(FF, int) REFUSE(Prev) REFUSE(Next) REFUSE(StatusReq) REFUSE(DiscDataReq)
+          REFUSE(TocReq, int) REFUSE(MemoReq, int, int) REFUSE(TextReq, int, int)
+              REFUSE(TrackTimeReq, int, int)
 
- private:
-  bool m_pause;
+                  private : bool m_pause;
 };
 
 class CPrePlayState : public CChangerState {
@@ -644,8 +716,7 @@ class CPrePlayState : public CChangerState {
     }
     CChangerState::OnAnswer(d, code, v);
   }
-  REFUSE(Prev) REFUSE(Next)
-  int SeekPlay(CChangerDevice& d) override {
+  REFUSE(Prev) REFUSE(Next) int SeekPlay(CChangerDevice& d) override {
     const int r = PlayDisc(d, 0, 0);
     if (r == 0) d.ChangeState(kSearch);
     return r;
@@ -669,10 +740,10 @@ class CPreScanState : public CChangerState {
     if (code == 0x2051) return;
     CChangerState::OnAnswer(d, code, v);
   }
-  REFUSE(Prev) REFUSE(Next)
+  REFUSE(Prev)
+  REFUSE(Next)
 
- private:
-  unsigned m_awaited;
+      private : unsigned m_awaited;
   uint8_t m_lo;
   int m_next;
 };
@@ -681,9 +752,12 @@ class CPrePauseState : public CChangerState {
  public:
   using CChangerState::CChangerState;
   void OnAnswer(CChangerDevice& d, unsigned code, long v) override {
-    if (code == 0x0203 || code == 0x2050) d.ChangeState(kPause);
-    else if (code == 0x2051 || code == 0x2020 || code == 0x0202) return;
-    else CChangerState::OnAnswer(d, code, v);
+    if (code == 0x0203 || code == 0x2050)
+      d.ChangeState(kPause);
+    else if (code == 0x2051 || code == 0x2020 || code == 0x0202)
+      return;
+    else
+      CChangerState::OnAnswer(d, code, v);
   }
 };
 
@@ -734,10 +808,14 @@ class CSearchState : public CChangerState {
       }
       int want;
       uint8_t lo;
-      if (diff > 45) want = 4, lo = 0x06;
-      else if (diff < -75) want = 1, lo = 0x06;
-      else if (diff >= 8) want = 3, lo = 0x01;
-      else want = 2, lo = 0x01;
+      if (diff > 45)
+        want = 4, lo = 0x06;
+      else if (diff < -75)
+        want = 1, lo = 0x06;
+      else if (diff >= 8)
+        want = 3, lo = 0x01;
+      else
+        want = 2, lo = 0x01;
       if (d.m_counter == want) return;
       WritePrep(d);
       if (Write7(d, 0x02, lo) == 0) d.m_counter = -want;
@@ -745,8 +823,7 @@ class CSearchState : public CChangerState {
     }
     CChangerState::OnAnswer(d, code, lv);
   }
-  REFUSE(Prev) REFUSE(Next)
-  int SeekPlay(CChangerDevice& d) override {
+  REFUSE(Prev) REFUSE(Next) int SeekPlay(CChangerDevice& d) override {
     d.ChangeState(kSearch);
     return 0;
   }

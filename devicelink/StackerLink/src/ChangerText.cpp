@@ -13,7 +13,8 @@ char fold(uint8_t b) { return kFold[b - 0xC0]; }
 const uint16_t k07[] = {0xF997, 0xF999, 0xF99B, 0xF99D, 0xF99F};
 const uint16_t k0C[] = {0xF9D9, 0xF9DB, 0xF9DD, 0xF9B9};
 const uint16_t k11[] = {0xF998, 0xF99A, 0xF99C, 0xF99E, 0xF9A0};
-const uint16_t k16[] = {0xF9A1, 0xF9A3, 0xF9A5, 0xF9A7, 0xF9A9, 0xF9AB, 0xF9AD, 0xF9AF, 0xF9B1, 0xF9B3};
+const uint16_t k16[] = {0xF9A1, 0xF9A3, 0xF9A5, 0xF9A7, 0xF9A9,
+                        0xF9AB, 0xF9AD, 0xF9AF, 0xF9B1, 0xF9B3};
 const uint16_t k80[] = {0xF9B5, 0xF9B7, 0xF9BA, 0xF9BC, 0xF9BE, 0xF9C0, 0xF9C1, 0xF9C2,
                         0xF9C3, 0xF9C4, 0xF9C5, 0xF9C8, 0xF9CB, 0xF9CE, 0xF9D1, 0xF9D4};
 const uint16_t k90[] = {0xF9D5, 0xF9D6, 0xF9D7, 0xF9D8, 0xF9DA, 0xF9DC, 0xF9DE,
@@ -54,11 +55,16 @@ void append_memo(std::string& out, uint8_t b, bool twoByte) {
     out.push_back(static_cast<char>(c & 0xFF));
     return;
   }
-  if (b >= 0x06 && b <= 0x1F) out.push_back(static_cast<char>(b + 0xA0));
-  else if (b >= 0x80 && b <= 0x9F) out.push_back(static_cast<char>(b + 0x40));
-  else if (b >= 0xA0 && b <= 0xBF) out.push_back(' ');
-  else if (b >= 0xC0) out.push_back(fold(b));
-  else out.push_back(static_cast<char>(b));
+  if (b >= 0x06 && b <= 0x1F)
+    out.push_back(static_cast<char>(b + 0xA0));
+  else if (b >= 0x80 && b <= 0x9F)
+    out.push_back(static_cast<char>(b + 0x40));
+  else if (b >= 0xA0 && b <= 0xBF)
+    out.push_back(' ');
+  else if (b >= 0xC0)
+    out.push_back(fold(b));
+  else
+    out.push_back(static_cast<char>(b));
 }
 
 }  // namespace stackerlink

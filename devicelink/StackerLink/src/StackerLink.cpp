@@ -86,13 +86,15 @@ void CCbStatusData::SetBytes(const void* raw8) {
     std::memcpy(raw, raw8, 8);
   }
   for (int i = 0; i < 2; ++i)
-    word[i] = (uint32_t{raw[4 * i]} << 24) | (uint32_t{raw[4 * i + 1]} << 16) | (uint32_t{raw[4 * i + 2]} << 8) | raw[4 * i + 3];
+    word[i] = (uint32_t{raw[4 * i]} << 24) | (uint32_t{raw[4 * i + 1]} << 16) |
+              (uint32_t{raw[4 * i + 2]} << 8) | raw[4 * i + 3];
   for (int i = 0; i < 4; ++i) half[i] = static_cast<uint16_t>((raw[2 * i] << 8) | raw[2 * i + 1]);
 }
 
 // ---- construction -------------------------------------------------------------------------
 
-CStackerLink::CStackerLink(ChangerEventCallback callback, void* context) : m_locks(new StackerLinkLocks) {
+CStackerLink::CStackerLink(ChangerEventCallback callback, void* context)
+    : m_locks(new StackerLinkLocks) {
   m_activeMask = 0;
   m_activeQuery = 0;
   m_changerCount = 3;
@@ -112,8 +114,8 @@ CStackerLink::CStackerLink(ChangerEventCallback callback, void* context) : m_loc
   m_translator = new CExtensionUnitTranslator;
   for (int c = 1; c <= 3; ++c) m_device[c] = new CChangerDevice(c, callback, context, m_locks->bus);
   m_comm->StartMonitor();
-  for (const char* f : {"810705412010FF", "810705422010FF", "810705432010FF", "810705412020FF", "810705422020FF",
-                        "810705432020FF"})
+  for (const char* f : {"810705412010FF", "810705422010FF", "810705432010FF", "810705412020FF",
+                        "810705422020FF", "810705432020FF"})
     m_comm->WriteAscii(f, nullptr);
   Sleep(300);
 }
@@ -148,7 +150,8 @@ CStackerLink::~CStackerLink() {
 int CStackerLink::NewDeviceObject(int changer) {
   CriticalSectionLock g(m_locks->creation);
   if (changer < 1 || changer > 3) return changer::kBadChanger;
-  if (!m_device[changer]) m_device[changer] = new CChangerDevice(changer, m_callback, m_context, m_locks->bus);
+  if (!m_device[changer])
+    m_device[changer] = new CChangerDevice(changer, m_callback, m_context, m_locks->bus);
   return 0;
 }
 
@@ -193,7 +196,9 @@ int CStackerLink::SetCallbackFunction(ChangerEventCallback callback, void* conte
 // ---- port -------------------------------------------------------------------------------
 
 int CStackerLink::SetComPort(char* portName) {
-  return m_key->WriteString(devicelink::kValueComPort, portName ? portName : "") ? 0 : changer::kComPortNotWritten;
+  return m_key->WriteString(devicelink::kValueComPort, portName ? portName : "")
+             ? 0
+             : changer::kComPortNotWritten;
 }
 
 int CStackerLink::GetComPort() { return PortNumberFromSetting(); }
@@ -237,26 +242,52 @@ int CStackerLink::ReadCom(CString*) {
 
 // ---- commands -------------------------------------------------------------------------------
 
-int CStackerLink::LockDevice(int c, int lock) { return Command(c, [&](CChangerDevice& d) { return d.LockDevice(lock); }); }
-int CStackerLink::RemoteOn(int c, int on) { return Command(c, [&](CChangerDevice& d) { return d.RemoteOn(on); }); }
-int CStackerLink::CheckLock(int c, unsigned char& s) { return Command(c, [&](CChangerDevice& d) { return d.CheckLock(s); }); }
-int CStackerLink::PowerOn(int c, int on) { return Command(c, [&](CChangerDevice& d) { return d.PowerOn(on); }); }
-int CStackerLink::Play(int c, int t, int disc) { return Command(c, [&](CChangerDevice& d) { return d.Play(t, disc); }); }
+int CStackerLink::LockDevice(int c, int lock) {
+  return Command(c, [&](CChangerDevice& d) { return d.LockDevice(lock); });
+}
+int CStackerLink::RemoteOn(int c, int on) {
+  return Command(c, [&](CChangerDevice& d) { return d.RemoteOn(on); });
+}
+int CStackerLink::CheckLock(int c, unsigned char& s) {
+  return Command(c, [&](CChangerDevice& d) { return d.CheckLock(s); });
+}
+int CStackerLink::PowerOn(int c, int on) {
+  return Command(c, [&](CChangerDevice& d) { return d.PowerOn(on); });
+}
+int CStackerLink::Play(int c, int t, int disc) {
+  return Command(c, [&](CChangerDevice& d) { return d.Play(t, disc); });
+}
 int CStackerLink::OneTrackPlay(int c, int t, int disc, int f) {
   return Command(c, [&](CChangerDevice& d) { return d.OneTrackPlay(t, disc, f); });
 }
-int CStackerLink::SeekPlay(int c, int m, int s) { return Command(c, [&](CChangerDevice& d) { return d.SeekPlay(m, s); }); }
+int CStackerLink::SeekPlay(int c, int m, int s) {
+  return Command(c, [&](CChangerDevice& d) { return d.SeekPlay(m, s); });
+}
 int CStackerLink::SeekPlay(int c, int seconds) { return SeekPlay(c, seconds / 60, seconds % 60); }
-int CStackerLink::Pause(int c, int on) { return Command(c, [&](CChangerDevice& d) { return d.Pause(on); }); }
-int CStackerLink::Pause(int c, int t, int disc) { return Command(c, [&](CChangerDevice& d) { return d.PauseAt(t, disc); }); }
+int CStackerLink::Pause(int c, int on) {
+  return Command(c, [&](CChangerDevice& d) { return d.Pause(on); });
+}
+int CStackerLink::Pause(int c, int t, int disc) {
+  return Command(c, [&](CChangerDevice& d) { return d.PauseAt(t, disc); });
+}
 int CStackerLink::OneTrackPause(int c, int t, int disc, int f) {
   return Command(c, [&](CChangerDevice& d) { return d.OneTrackPause(t, disc, f); });
 }
-int CStackerLink::REW(int c, int on) { return Command(c, [&](CChangerDevice& d) { return d.REW(on); }); }
-int CStackerLink::FF(int c, int on) { return Command(c, [&](CChangerDevice& d) { return d.FF(on); }); }
-int CStackerLink::Prev(int c) { return Command(c, [&](CChangerDevice& d) { return d.Prev(); }); }
-int CStackerLink::Next(int c) { return Command(c, [&](CChangerDevice& d) { return d.Next(); }); }
-int CStackerLink::PeakSearch(int c) { return Command(c, [&](CChangerDevice& d) { return d.PeakSearch(); }); }
+int CStackerLink::REW(int c, int on) {
+  return Command(c, [&](CChangerDevice& d) { return d.REW(on); });
+}
+int CStackerLink::FF(int c, int on) {
+  return Command(c, [&](CChangerDevice& d) { return d.FF(on); });
+}
+int CStackerLink::Prev(int c) {
+  return Command(c, [&](CChangerDevice& d) { return d.Prev(); });
+}
+int CStackerLink::Next(int c) {
+  return Command(c, [&](CChangerDevice& d) { return d.Next(); });
+}
+int CStackerLink::PeakSearch(int c) {
+  return Command(c, [&](CChangerDevice& d) { return d.PeakSearch(); });
+}
 int CStackerLink::FadeOut(int c, int s) {
   if (s < 2 || s > 30) return changer::kOutOfRange;
   return Command(c, [&](CChangerDevice& d) { return d.FadeOut(s); });
@@ -295,15 +326,25 @@ int CStackerLink::TextLangReq(int c, CIndexCharData* r) {
   return Request(c, r != nullptr, [&](CChangerDevice& d) { return d.TextLangReq(r); });
 }
 int CStackerLink::MemoReq(int c, CTextStringData* r, int kind, int disc, int mode) {
-  return Request(c, r && (kind == 1 || kind == 3), [&](CChangerDevice& d) { return d.MemoReq(r, kind, disc, mode); });
+  return Request(c, r && (kind == 1 || kind == 3),
+                 [&](CChangerDevice& d) { return d.MemoReq(r, kind, disc, mode); });
 }
 int CStackerLink::TextReq(int c, CTextStringData* r, int kind, int index) {
-  return Request(c, r && kind >= 1 && kind <= 3, [&](CChangerDevice& d) { return d.TextReq(r, kind, index); });
+  return Request(c, r && kind >= 1 && kind <= 3,
+                 [&](CChangerDevice& d) { return d.TextReq(r, kind, index); });
 }
-int CStackerLink::ModelReq(int c) { return Command(c, [&](CChangerDevice& d) { return d.ModelReq(); }); }
-int CStackerLink::StatusReq(int c) { return Command(c, [&](CChangerDevice& d) { return d.StatusReq(); }); }
-int CStackerLink::DiscDataReq(int c) { return Command(c, [&](CChangerDevice& d) { return d.DiscDataReq(); }); }
-int CStackerLink::TrackTimeReq(int c, int t) { return Command(c, [&](CChangerDevice& d) { return d.TrackTimeReq(t); }); }
+int CStackerLink::ModelReq(int c) {
+  return Command(c, [&](CChangerDevice& d) { return d.ModelReq(); });
+}
+int CStackerLink::StatusReq(int c) {
+  return Command(c, [&](CChangerDevice& d) { return d.StatusReq(); });
+}
+int CStackerLink::DiscDataReq(int c) {
+  return Command(c, [&](CChangerDevice& d) { return d.DiscDataReq(); });
+}
+int CStackerLink::TrackTimeReq(int c, int t) {
+  return Command(c, [&](CChangerDevice& d) { return d.TrackTimeReq(t); });
+}
 int CStackerLink::MemoSetReq(int c, const CString& memo, int kind, int index) {
   return Command(c, [&](CChangerDevice& d) { return d.MemoSetReq(memo, kind, index); });
 }
@@ -403,8 +444,9 @@ int CStackerLink::ActiveDevReq() {
   try {
     std::thread([this] {
       const int mask = GetActiveDev(1500, false);
-      const unsigned char b[4] = {static_cast<unsigned char>(mask >> 24), static_cast<unsigned char>(mask >> 16),
-                                  static_cast<unsigned char>(mask >> 8), static_cast<unsigned char>(mask)};
+      const unsigned char b[4] = {
+          static_cast<unsigned char>(mask >> 24), static_cast<unsigned char>(mask >> 16),
+          static_cast<unsigned char>(mask >> 8), static_cast<unsigned char>(mask)};
       // A controller that is going away reports nothing more.
       if (WaitForSingleObject(m_locks->closing, 0) != WAIT_OBJECT_0) ExecCallback(0x8001, b);
       std::lock_guard lk(m_locks->workersMu);
@@ -454,8 +496,10 @@ void CStackerLink::ReceiveCommResponse(const unsigned char* frame) {
   }
   if (copy[0] == 0x90) {
     unsigned char out[32] = {};
-    if (m_translator->TranslateExtensionFrame(copy, out)) ControlTesslinkResponse(out, true);
-    else ControlTesslinkResponse(copy, false);
+    if (m_translator->TranslateExtensionFrame(copy, out))
+      ControlTesslinkResponse(out, true);
+    else
+      ControlTesslinkResponse(copy, false);
     return;
   }
   if (copy[0] == 0xA1) RiDezareCommand(copy);
@@ -473,15 +517,26 @@ void CStackerLink::ControlTesslinkResponse(const unsigned char* f, bool converte
     return;
   }
   if (code == 0x2020) {
-    const long v = static_cast<long>((uint32_t{f[6]} << 24) | (uint32_t{f[7]} << 16) | (uint32_t{f[9]} << 8) | f[10]);
+    const long v = static_cast<long>((uint32_t{f[6]} << 24) | (uint32_t{f[7]} << 16) |
+                                     (uint32_t{f[9]} << 8) | f[10]);
     d->OnNormalAnswer(code, v, converted);
     return;
   }
   switch (code) {
-    case 0x2022: case 0x2023: case 0x2040: case 0x2042: case 0x2046: case 0x2048: case 0x2049: case 0x204A:
-    case 0x204B: case 0x204C: case 0x204D: case 0x2060: case 0x2063: case 0x2064:
-      d->OnLongAnswer(code, f, converted);
-      return;
+    case 0x2022:
+    case 0x2023:
+    case 0x2040:
+    case 0x2042:
+    case 0x2046:
+    case 0x2048:
+    case 0x2049:
+    case 0x204A:
+    case 0x204B:
+    case 0x204C:
+    case 0x204D:
+    case 0x2060:
+    case 0x2063:
+    case 0x2064: d->OnLongAnswer(code, f, converted); return;
     default: {
       uint32_t v = 0;
       const int end = f[1] >= 2 ? f[1] - 2 : 0;
@@ -495,7 +550,14 @@ void CStackerLink::RiDezareCommand(const unsigned char* f) {
   if (f[3] < 'A' || f[3] > 'C') return;
   const unsigned code = (unsigned{f[4]} << 8) | f[5];
   switch (code) {
-    case 0x0202: case 0x2010: case 0x2020: case 0x2021: case 0x2044: case 0x2045: case 0x2063: case 0x2064: break;
+    case 0x0202:
+    case 0x2010:
+    case 0x2020:
+    case 0x2021:
+    case 0x2044:
+    case 0x2045:
+    case 0x2063:
+    case 0x2064: break;
     default: return;
   }
   ExecCallback((static_cast<unsigned>(0xF0 + f[3] - 0x40) << 16) | code, f + 6);

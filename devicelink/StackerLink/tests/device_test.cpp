@@ -65,7 +65,9 @@ std::vector<uint8_t> Answer(const std::string& body) {
 
 class DeviceTest : public ::testing::Test {
  protected:
-  void SetUp() override { dev_ = std::make_unique<CChangerDevice>(1, &EventLog::Callback, &log_, &bus_); }
+  void SetUp() override {
+    dev_ = std::make_unique<CChangerDevice>(1, &EventLog::Callback, &log_, &bus_);
+  }
   void TearDown() override { dev_.reset(); }
 
   // The device holds no seek mutex, and another program can take it.
@@ -126,7 +128,8 @@ TEST_F(DeviceTest, PlayAndSeekArgumentChecks) {
   }
   EXPECT_EQ(dev_->OneTrackPlay(0, 1, 0), -2110);
   EXPECT_EQ(dev_->SeekPlay(1, 0), -2103);  // no current track
-  dev_->OnNormalAnswer(0x2050, static_cast<long>((12u << 24) | (5u << 16) | (4u << 8) | 10u), false);
+  dev_->OnNormalAnswer(0x2050, static_cast<long>((12u << 24) | (5u << 16) | (4u << 8) | 10u),
+                       false);
   EXPECT_EQ(dev_->SeekPlay(0, 0), -2110);
   EXPECT_EQ(dev_->SeekPlay(4, 8), -2110);
   // A refused target leaves the seek mutex free for every program.
@@ -135,7 +138,8 @@ TEST_F(DeviceTest, PlayAndSeekArgumentChecks) {
 
 TEST_F(DeviceTest, RefusedSeekGivesTheSeekMutexBack) {
   Ready();
-  dev_->OnNormalAnswer(0x2050, static_cast<long>((12u << 24) | (5u << 16) | (4u << 8) | 10u), false);
+  dev_->OnNormalAnswer(0x2050, static_cast<long>((12u << 24) | (5u << 16) | (4u << 8) | 10u),
+                       false);
   ASSERT_EQ(dev_->GetStatName(), "stop");
   EXPECT_EQ(dev_->SeekPlay(4, 7), -2103);  // stop refuses a seek
   ExpectSeekMutexFree();
@@ -143,10 +147,11 @@ TEST_F(DeviceTest, RefusedSeekGivesTheSeekMutexBack) {
 
 TEST_F(DeviceTest, StateFrames) {
   Ready();
-  EXPECT_EQ(dev_->Play(5, 230), -2110);  // capacity 200
+  EXPECT_EQ(dev_->Play(5, 230), -2110);            // capacity 200
   dev_->OnNormalAnswer(0x2010, 0x0000C821, true);  // converted: capacity 400
   EXPECT_EQ(dev_->Play(5, 230), 0);
-  EXPECT_EQ(bus_.Take(), (std::vector<std::string>{"8106054100FF", "810705410202FF", "81080793501E00FF"}));
+  EXPECT_EQ(bus_.Take(),
+            (std::vector<std::string>{"8106054100FF", "810705410202FF", "81080793501E00FF"}));
   EXPECT_EQ(dev_->GetStatName(), "change2play");
   EXPECT_EQ(dev_->m_requestedDisc, 230);
   EXPECT_EQ(dev_->m_trackOfInterest, 5);
@@ -156,7 +161,8 @@ TEST_F(DeviceTest, StateFrames) {
   EXPECT_EQ(dev_->GetStatName(), "stop");
   EXPECT_EQ(dev_->TrackTimeReq(12), 0);
   EXPECT_EQ(dev_->Prev(), 0);
-  EXPECT_EQ(bus_.Take(), (std::vector<std::string>{"8109054120450C0CFF", "810705410215FF", "810705410710FF"}));
+  EXPECT_EQ(bus_.Take(),
+            (std::vector<std::string>{"8109054120450C0CFF", "810705410215FF", "810705410710FF"}));
   EXPECT_EQ(dev_->PauseAt(3, 0), 0);
   EXPECT_EQ(bus_.Take(), (std::vector<std::string>{"8106054100FF", "8109054103430C03FF"}));
   EXPECT_EQ(dev_->GetStatName(), "prePause");
@@ -246,7 +252,8 @@ TEST_F(DeviceTest, AnswerOnTheTimeoutEdgeDoesNotDeadlock) {
   auto done = std::async(std::launch::async, [&] {
     EnterCriticalSection(&dev_->AnswerLock());
     clock->advance(5000);
-    for (int i = 0; i < 2000 && dev_->TimeoutsFired() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 2000 && dev_->TimeoutsFired() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Long("2060 0C 01 0A 2B 05 20");
     LeaveCriticalSection(&dev_->AnswerLock());
   });
@@ -318,7 +325,8 @@ TEST_F(DeviceTest, MemoAnswersFillTheTextRecord) {
   Event e;
   ASSERT_TRUE(log_.Wait(0x12040, &e, 1000));
   EXPECT_EQ(memo.index, 12u);
-  EXPECT_EQ(platform::text::utf8_to_cp932(memo.text.c_str()), std::string("J\xA6" "e"));
+  EXPECT_EQ(platform::text::utf8_to_cp932(memo.text.c_str()), std::string("J\xA6"
+                                                                          "e"));
 
   CTextStringData two;
   ASSERT_EQ(dev_->MemoReq(&two, 1, 0, 1), 0);
@@ -367,8 +375,9 @@ TEST_F(DeviceTest, MediaKeyFromTocAndTrackTimes) {
   EXPECT_EQ(dev_->GetMediaKey(&key, 0), 0);
   answers.join();
   EXPECT_EQ(key, "032a10050405031e060c000000000000");
-  EXPECT_EQ(bus_.Take(), (std::vector<std::string>{"8108054120440CFF", "8109054120450C01FF", "8109054120450C01FF",
-                                                   "8109054120450C02FF", "8109054120450C03FF"}));
+  EXPECT_EQ(bus_.Take(), (std::vector<std::string>{"8108054120440CFF", "8109054120450C01FF",
+                                                   "8109054120450C01FF", "8109054120450C02FF",
+                                                   "8109054120450C03FF"}));
   EXPECT_FALSE(dev_->RequestPending());
   EXPECT_EQ(dev_->CurrentDisc(), 12);
 }
@@ -378,7 +387,8 @@ TEST_F(DeviceTest, MediaKeyFailures) {
   CString key;
   // An error answer breaks the sequence and raises no error event.
   std::thread t([&] {
-    for (int i = 0; i < 5000 && bus_.Count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && bus_.Count() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     dev_->OnErrorAnswer(0x4003);
   });
   EXPECT_EQ(dev_->GetMediaKey(&key, 0), -2222);
@@ -521,10 +531,14 @@ TEST_F(DeviceTest, MediaKeyOfASlowChanger) {
         clock_->advance(100);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      if (s[0] == 't') Long("2060 0C 01 03 2A 10 05");
-      else if (s[0] == '1') dev_->OnNormalAnswer(0x2062, 0x0C010405, false);
-      else if (s[0] == '2') dev_->OnNormalAnswer(0x2062, 0x0C02031E, false);
-      else dev_->OnNormalAnswer(0x2062, 0x0C03060C, false);
+      if (s[0] == 't')
+        Long("2060 0C 01 03 2A 10 05");
+      else if (s[0] == '1')
+        dev_->OnNormalAnswer(0x2062, 0x0C010405, false);
+      else if (s[0] == '2')
+        dev_->OnNormalAnswer(0x2062, 0x0C02031E, false);
+      else
+        dev_->OnNormalAnswer(0x2062, 0x0C03060C, false);
     }
   });
   EXPECT_EQ(dev_->GetMediaKey(&key, 0), 0);

@@ -16,8 +16,8 @@
 #include "platform/controls/button.h"
 #include "platform/controls/dialog.h"
 #include "platform/controls/input.h"
-#include "platform/resources.h"
 #include "platform/kernel.h"
+#include "platform/resources.h"
 #include "platform/ui.h"
 #include "testkit/bus_sim.h"
 #include "testkit/changer_sim.h"
@@ -34,7 +34,8 @@ testkit::SimDisc MakeDisc(const discstamp::Toc& toc, std::string title, std::str
   for (int i = 0; i < 5; ++i) d.toc[i] = rec[static_cast<size_t>(i)];
   for (auto t : discstamp::track_times(toc)) d.tracks.push_back({t.minutes, t.seconds});
   d.title = std::move(title);
-  for (size_t i = 0; i < toc.starts.size(); ++i) d.track_titles.push_back("Track " + std::to_string(i + 1));
+  for (size_t i = 0; i < toc.starts.size(); ++i)
+    d.track_titles.push_back("Track " + std::to_string(i + 1));
   d.memo = std::move(memo);
   return d;
 }
@@ -58,7 +59,8 @@ class StackerE2E : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(platform::kernel::set_serial_device_path("COM2", pty_.slave_path()));
     CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionCdChanger);
-    ASSERT_TRUE(key.WriteString(kValuePortHubPath, (testkit::bin_dir() / "PortHub").string().c_str()));
+    ASSERT_TRUE(
+        key.WriteString(kValuePortHubPath, (testkit::bin_dir() / "PortHub").string().c_str()));
     ASSERT_TRUE(key.WriteString(kValueComPort, "COM2"));
     sim_ = std::make_unique<testkit::BusSimulator>(pty_.master());
     for (int c = 0; c < 3; ++c) {
@@ -112,7 +114,8 @@ class StackerE2E : public ::testing::Test {
 
   testkit::PtyPair pty_;
   std::unique_ptr<testkit::BusSimulator> sim_;
-  testkit::ChangerSim changers_[3] = {testkit::ChangerSim('A'), testkit::ChangerSim('B'), testkit::ChangerSim('C')};
+  testkit::ChangerSim changers_[3] = {testkit::ChangerSim('A'), testkit::ChangerSim('B'),
+                                      testkit::ChangerSim('C')};
   EventLog log_;
   std::unique_ptr<CStackerLink> link_;
 };
@@ -165,7 +168,8 @@ TEST_F(StackerE2E, LongTextOverFramesAndSwitchingDiscs) {
   ASSERT_EQ(link_->Play(2, 2, 21), 0);  // another disc: the changer changes first
   EXPECT_TRUE(WaitState(2, "play"));
   EXPECT_EQ(link_->Device(2)->CurrentDisc(), 21);
-  for (int i = 0; i < 1000 && changers_[1].track() != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 1000 && changers_[1].track() != 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(changers_[1].disc(), 21);
   EXPECT_EQ(changers_[1].track(), 2);
   EXPECT_TRUE(log_.Wait(Ev(2, 0x2082), nullptr, 5000, before));
@@ -211,7 +215,7 @@ TEST_F(StackerE2E, PlayPositionSeekAndStop) {
   ASSERT_TRUE(log_.Wait(Ev(1, 0x2020), &e, 5000, mark));
   CCbStatusData status;
   status.SetBytes(e.data.data());
-  EXPECT_EQ(status.half[1], 5);  // the disc
+  EXPECT_EQ(status.half[1], 5);        // the disc
   EXPECT_EQ(status.raw[0] & 0x0F, 0);  // stopped
 }
 
@@ -260,7 +264,7 @@ TEST_F(StackerE2E, SilentChangerTimesOutOnTheVirtualClock) {
   }
   ASSERT_TRUE(done);
   EXPECT_EQ(ChangerRecordFromEvent(e.data.data()), &toc);
-  EXPECT_EQ(toc.index, 6u);  // an empty record for the current disc
+  EXPECT_EQ(toc.index, 6u);                       // an empty record for the current disc
   EXPECT_EQ(link_->Device(2)->CurrentDisc(), 6);  // the time-out forgets no disc
   EXPECT_FALSE(link_->Device(2)->RequestPending());
   CCbModelData model;
@@ -298,8 +302,7 @@ TEST_F(StackerE2E, RoutingOfServerAndForeignFrames) {
   ASSERT_TRUE(log_.Wait(Ev(1, 0x2020), &e, 1000, before));
   EXPECT_EQ(e.data, (std::vector<uint8_t>{0x01, 0x00, 0x00, 0xCD, 0x0C, 0, 0, 0}));
   EXPECT_EQ(link_->Device(1)->CurrentDisc(), 205);
-  for (auto& ev : log_.All())
-    EXPECT_NE(ev.word, (0xF3u << 16) | 0x2050);
+  for (auto& ev : log_.All()) EXPECT_NE(ev.word, (0xF3u << 16) | 0x2050);
   // No controller: a frame goes nowhere.
   testkit::Bytes b = testkit::hex_bytes("2E0401FF");
   b.resize(40, 0);
@@ -349,7 +352,8 @@ TEST_F(StackerE2E, ArgumentsAndSmallCalls) {
 // timer, notes which port it offers, and chooses.
 class PortDialogUser {
  public:
-  PortDialogUser(const char* caption, int choose, int button) : caption_(caption), choose_(choose), button_(button) {
+  PortDialogUser(const char* caption, int choose, int button)
+      : caption_(caption), choose_(choose), button_(button) {
     WNDCLASS wc{};
     wc.lpszClassName = "PortDialogUser";
     wc.lpfnWndProc = &PortDialogUser::proc;
@@ -368,7 +372,9 @@ class PortDialogUser {
     HWND d = FindWindow(nullptr, self->caption_);
     if (!d) return 0;
     KillTimer(h, 1);
-    self->offered = IsDlgButtonChecked(d, 1001) == BST_CHECKED ? 1 : IsDlgButtonChecked(d, 1000) == BST_CHECKED ? 0 : -1;
+    self->offered = IsDlgButtonChecked(d, 1001) == BST_CHECKED   ? 1
+                    : IsDlgButtonChecked(d, 1000) == BST_CHECKED ? 0
+                                                                 : -1;
     if (self->choose_ >= 0) platform::ui::user_click(GetDlgItem(d, 1000 + self->choose_));
     platform::ui::user_click(GetDlgItem(d, self->button_));
     return 0;
@@ -417,7 +423,7 @@ TEST_F(StackerE2E, APortDialogCancelledWithNoPortSetWritesCom1AndStillOpens) {
   CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionCdChanger);
   ASSERT_TRUE(key.WriteString(kValueComPort, ""));  // no port set
   link_ = std::make_unique<CStackerLink>(&EventLog::Callback, &log_);
-  testkit::PtyPair com1;                               // a port with nothing on it
+  testkit::PtyPair com1;  // a port with nothing on it
   ASSERT_TRUE(platform::kernel::set_serial_device_path("COM1", com1.slave_path()));
   platform::res::set_language(LANGID_JAPANESE);
   PortDialogUser user("外部機器設定", -1, IDCANCEL);
@@ -438,7 +444,8 @@ TEST_F(StackerE2E, AControllerDeletedWhileSearchingForChangersReportsNothingLate
   // ends the wait, goes only after the worker, and nothing is reported from a controller
   // that is gone.
   auto gone = std::async(std::launch::async, [&] { link_.reset(); });
-  while (gone.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock->advance(100);
+  while (gone.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+    clock->advance(100);
   clock->advance(5000);
   EXPECT_FALSE(log_.Wait(0x8001, nullptr, 200));
 }

@@ -58,10 +58,23 @@ class EventLog {
  private:
   static size_t Size(unsigned code) {
     switch (code) {
-      case 0x2020: case 0x2050: case 0x2062: case 0x2022: case 0x2023: case 0x2040: case 0x2042: case 0x2046:
-      case 0x2048: case 0x2049: case 0x204A: case 0x204B: case 0x204C: case 0x204D: case 0x2060: case 0x2063:
-      case 0x2064:
-        return 8;
+      case 0x2020:
+      case 0x2050:
+      case 0x2062:
+      case 0x2022:
+      case 0x2023:
+      case 0x2040:
+      case 0x2042:
+      case 0x2046:
+      case 0x2048:
+      case 0x2049:
+      case 0x204A:
+      case 0x204B:
+      case 0x204C:
+      case 0x204D:
+      case 0x2060:
+      case 0x2063:
+      case 0x2064: return 8;
       case 0xF001: return 3;
       default: return 4;
     }

@@ -7,8 +7,8 @@
 namespace devicelink {
 
 DWORD get_u32(const uint8_t* p) {
-  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-         (static_cast<DWORD>(p[3]) << 24);
+  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
+         (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
 }
 
 void put_u32(uint8_t* p, DWORD v) {
@@ -88,21 +88,33 @@ int port_number(const CString& name) {
   return -1;
 }
 
-CString send_memory_name(int port) { return CString::Formatted("__PORTHUB_SEND_MEMORY_COM%d__", port); }
-CString send_mutex_name(int port) { return CString::Formatted("__PORTHUB_SEND_MUTEX_COM%d__", port); }
-CString send_srv_event_name(int port) { return CString::Formatted("__PORTHUB_SEND_SRV_EVENT_COM%d__", port); }
-CString send_com_event_name(int port) { return CString::Formatted("__PORTHUB_SEND_COM_EVENT_COM%d__", port); }
+CString send_memory_name(int port) {
+  return CString::Formatted("__PORTHUB_SEND_MEMORY_COM%d__", port);
+}
+CString send_mutex_name(int port) {
+  return CString::Formatted("__PORTHUB_SEND_MUTEX_COM%d__", port);
+}
+CString send_srv_event_name(int port) {
+  return CString::Formatted("__PORTHUB_SEND_SRV_EVENT_COM%d__", port);
+}
+CString send_com_event_name(int port) {
+  return CString::Formatted("__PORTHUB_SEND_COM_EVENT_COM%d__", port);
+}
 CString recv_memory_name(int port, DWORD t) {
-  return CString::Formatted("__PORTHUB_RECV_MOMORY_COM%d_%lX__", port, static_cast<unsigned long>(t));
+  return CString::Formatted("__PORTHUB_RECV_MOMORY_COM%d_%lX__", port,
+                            static_cast<unsigned long>(t));
 }
 CString recv_mutex_name(int port, DWORD t) {
-  return CString::Formatted("__PORTHUB_RECV_MUTEX_COM%d_%lX)__", port, static_cast<unsigned long>(t));
+  return CString::Formatted("__PORTHUB_RECV_MUTEX_COM%d_%lX)__", port,
+                            static_cast<unsigned long>(t));
 }
 CString recv_com_event_name(int port, DWORD t) {
-  return CString::Formatted("__PORTHUB_RECV_COM_EVENT_COM%d_%lX__", port, static_cast<unsigned long>(t));
+  return CString::Formatted("__PORTHUB_RECV_COM_EVENT_COM%d_%lX__", port,
+                            static_cast<unsigned long>(t));
 }
 CString recv_cli_event_name(int port, DWORD t) {
-  return CString::Formatted("__PORTHUB_RECV_CLI_EVENT_COM%d_%lX__", port, static_cast<unsigned long>(t));
+  return CString::Formatted("__PORTHUB_RECV_CLI_EVENT_COM%d_%lX__", port,
+                            static_cast<unsigned long>(t));
 }
 
 }  // namespace devicelink

@@ -42,7 +42,9 @@ uint8_t CCommandTranslator::CodeToDisc(uint8_t code) {
   return static_cast<uint8_t>(10 * (code >> 4) + (code & 15));
 }
 
-uint8_t CCommandTranslator::BcdToNumber(uint8_t code) { return static_cast<uint8_t>(10 * (code >> 4) + (code & 15)); }
+uint8_t CCommandTranslator::BcdToNumber(uint8_t code) {
+  return static_cast<uint8_t>(10 * (code >> 4) + (code & 15));
+}
 
 void CCommandTranslator::TranslateChanger(const uint8_t* p, uint8_t address) {
   const Row* r = find(kChanger, p[1]);
@@ -52,15 +54,28 @@ void CCommandTranslator::TranslateChanger(const uint8_t* p, uint8_t address) {
   if (L > 7) {
     const uint8_t key = p[1];
     switch (key) {
-      case 0x40: case 0x41: case 0x42: case 0x43: case 0x44: case 0x48: case 0x4A:
-      case 0x58: case 0x5A: case 0x61: case 0x63:
+      case 0x40:
+      case 0x41:
+      case 0x42:
+      case 0x43:
+      case 0x44:
+      case 0x48:
+      case 0x4A:
+      case 0x58:
+      case 0x5A:
+      case 0x61:
+      case 0x63:
         Put(CodeToDisc(p[2]));
         for (int i = 0; i < L - 8; ++i) Put(p[3 + i]);
         break;
-      case 0x52: case 0x53: case 0x54: case 0x55:
-        Put(CodeToDisc(p[2]));
-        break;
-      case 0x50: case 0x51: case 0x60: case 0x62:
+      case 0x52:
+      case 0x53:
+      case 0x54:
+      case 0x55: Put(CodeToDisc(p[2])); break;
+      case 0x50:
+      case 0x51:
+      case 0x60:
+      case 0x62:
         Put(CodeToDisc(p[2]));
         for (int i = 0; i < L - 8; ++i) Put(FromBcd(p[3 + i]));
         break;
@@ -85,11 +100,28 @@ void CCommandTranslator::Translate(const uint8_t* p) {
   uint8_t address = 0;
   bool md = false;
   switch (a) {
-    case 0xAC: r = find(kTableAC, p[1]); address = 'D'; break;
-    case 0xB8: case 0xB9: r = find(kTableMd, p[1]); address = static_cast<uint8_t>(a - 0x71); md = true; break;
-    case 0xC8: r = find(kTableC8, p[1]); address = 'a'; break;
-    case 0xC9: r = find(kTableC9, p[1]); address = 'E'; break;
-    case 0xCA: r = find(kTableCA, p[1]); address = 'b'; break;
+    case 0xAC:
+      r = find(kTableAC, p[1]);
+      address = 'D';
+      break;
+    case 0xB8:
+    case 0xB9:
+      r = find(kTableMd, p[1]);
+      address = static_cast<uint8_t>(a - 0x71);
+      md = true;
+      break;
+    case 0xC8:
+      r = find(kTableC8, p[1]);
+      address = 'a';
+      break;
+    case 0xC9:
+      r = find(kTableC9, p[1]);
+      address = 'E';
+      break;
+    case 0xCA:
+      r = find(kTableCA, p[1]);
+      address = 'b';
+      break;
     default: return;
   }
   if (!r) return;
@@ -97,11 +129,21 @@ void CCommandTranslator::Translate(const uint8_t* p) {
   for (uint8_t b : {uint8_t{0x90}, r->length, uint8_t{0x05}, address, r->high, r->low}) Put(b);
   if (L > 7) {
     if (md && p[1] == 0x60) {
-      Put(p[2]); Put(p[3]); Put(p[4]); Put(BcdToNumber(p[5])); Put(BcdToNumber(p[6])); Put(p[7]);
+      Put(p[2]);
+      Put(p[3]);
+      Put(p[4]);
+      Put(BcdToNumber(p[5]));
+      Put(BcdToNumber(p[6]));
+      Put(p[7]);
     } else if (md && (p[1] == 0x50 || p[1] == 0x51 || p[1] == 0x62)) {
-      Put(p[2]); Put(p[3]); Put(BcdToNumber(p[4])); Put(BcdToNumber(p[5]));
+      Put(p[2]);
+      Put(p[3]);
+      Put(BcdToNumber(p[4]));
+      Put(BcdToNumber(p[5]));
     } else if (md && p[1] == 0x54) {
-      Put(p[2]); Put(BcdToNumber(p[3])); Put(BcdToNumber(p[4]));
+      Put(p[2]);
+      Put(BcdToNumber(p[3]));
+      Put(BcdToNumber(p[4]));
     } else {
       for (int i = 0; i < L - 7; ++i) Put(p[2 + i]);
     }
@@ -114,7 +156,8 @@ void CCommandTranslator::TranslateFrame(const uint8_t* frame, uint8_t* out) {
   std::memcpy(out, frame, 32);
   if (frame[2] != 0x07) return;
   const uint8_t a = frame[3];
-  if ((a >= 0x90 && a <= 0x95) || a == 0xB0 || a == 0xB1 || a == 0xC0 || a == 0xC1 || a == 0xC2 || a == 0xA4) {
+  if ((a >= 0x90 && a <= 0x95) || a == 0xB0 || a == 0xB1 || a == 0xC0 || a == 0xC1 || a == 0xC2 ||
+      a == 0xA4) {
     std::memset(out, 0, 32);
     return;
   }

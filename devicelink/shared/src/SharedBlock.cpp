@@ -38,13 +38,14 @@ int CSharedBlock::Write(const void* buffer, int count) {
 DWORD CSharedBlock::ReadHead() const {
   unsigned char b[4] = {};
   if (Read(b, 4) != 4) return 0;
-  return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16) |
-         (static_cast<DWORD>(b[3]) << 24);
+  return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) |
+         (static_cast<DWORD>(b[2]) << 16) | (static_cast<DWORD>(b[3]) << 24);
 }
 
 void CSharedBlock::WriteHead(DWORD value) {
   unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+                        static_cast<unsigned char>(value >> 16),
+                        static_cast<unsigned char>(value >> 24)};
   Write(b, 4);
 }
 

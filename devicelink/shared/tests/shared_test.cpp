@@ -16,7 +16,8 @@ using namespace devicelink;
 namespace {
 std::vector<uint8_t> bytes(const std::string& hexs) {
   std::vector<uint8_t> v(32, 0);
-  for (size_t i = 0; i + 1 < hexs.size(); i += 2) v[i / 2] = static_cast<uint8_t>(std::stoi(hexs.substr(i, 2), nullptr, 16));
+  for (size_t i = 0; i + 1 < hexs.size(); i += 2)
+    v[i / 2] = static_cast<uint8_t>(std::stoi(hexs.substr(i, 2), nullptr, 16));
   return v;
 }
 }  // namespace
@@ -48,7 +49,8 @@ TEST(BusFrames, NamesAndPortNumbers) {
 
   EXPECT_EQ(PortNumberFromSetting(), -1201);
   CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionCdChanger);
-  for (auto [text, want] : std::vector<std::pair<const char*, int>>{{"COM2", 2}, {"TUVO_MD", 5}, {"com1", -1201}, {"", -1201}}) {
+  for (auto [text, want] : std::vector<std::pair<const char*, int>>{
+           {"COM2", 2}, {"TUVO_MD", 5}, {"com1", -1201}, {"", -1201}}) {
     ASSERT_TRUE(key.WriteString(kValueComPort, text));
     EXPECT_EQ(PortNumberFromSetting(), want) << text;
   }
@@ -74,12 +76,13 @@ TEST(CommandTranslator, Frames) {
     const char* want;  // the first bytes of the output (the rest is the copy or zeros)
     bool extension;
   } cases[] = {
-      {"9007054202 01FF", "90070542020 1FF", false},                    // standard: a copy
-      {"90070794700100FF", "0000000000000000", false},                  // excluded address: zeros
-      {"900B0798700100009B12FF", "900C054120200100006 50CFF", false},   // status answer
-      {"900B079B700100000512FF", "900C054120200100000 50CFF", true},    // upper range, disc 205
-      {"90080798581 2FF", "9008054102460C FF", false},  // first of the two 0x58 rows; disc code 0x12 is 12
-      {"90070798EE00FF", "90070798EE00FF", false},                      // key in no row: the copy
+      {"9007054202 01FF", "90070542020 1FF", false},                   // standard: a copy
+      {"90070794700100FF", "0000000000000000", false},                 // excluded address: zeros
+      {"900B0798700100009B12FF", "900C054120200100006 50CFF", false},  // status answer
+      {"900B079B700100000512FF", "900C054120200100000 50CFF", true},   // upper range, disc 205
+      {"90080798581 2FF", "9008054102460C FF",
+       false},  // first of the two 0x58 rows; disc code 0x12 is 12
+      {"90070798EE00FF", "90070798EE00FF", false},  // key in no row: the copy
       {"900D07B86001020312 3401FF", "900D0547206001020 30C2201FF", false},  // MD TOC, BCD to number
   };
   for (const Case& c : cases) {

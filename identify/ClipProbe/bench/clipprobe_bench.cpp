@@ -55,12 +55,15 @@ const std::string kTone = "sine=frequency=440:duration=30:sample_rate=44100";
 // Ten kinds, 100 of each: MPEG files as the encoder makes them (a Video CD stream, a DVD
 // program stream, Layer III audio), the rest built from their headers.
 std::vector<CString> EvenSet(const fs::path& dir) {
-  m::Bytes vcd = Encoded(dir, "src_vcd.mpg", {"-f", "lavfi", "-i", "testsrc=size=352x240:rate=30000/1001:duration=10",
-                                              "-f", "lavfi", "-i", kTone, "-t", "10", "-c:v", "mpeg1video", "-b:v",
-                                              "1150k", "-c:a", "mp2", "-f", "mpeg"});
-  m::Bytes dvd = Encoded(dir, "src_dvd.mpg", {"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=5",
-                                              "-c:v", "mpeg2video", "-aspect", "4:3", "-f", "vob"});
-  m::Bytes mp3 = Encoded(dir, "src.mp3", {"-f", "lavfi", "-i", kTone, "-c:a", "libmp3lame", "-b:a", "128k"});
+  m::Bytes vcd = Encoded(
+      dir, "src_vcd.mpg",
+      {"-f", "lavfi", "-i", "testsrc=size=352x240:rate=30000/1001:duration=10", "-f", "lavfi", "-i",
+       kTone, "-t", "10", "-c:v", "mpeg1video", "-b:v", "1150k", "-c:a", "mp2", "-f", "mpeg"});
+  m::Bytes dvd = Encoded(dir, "src_dvd.mpg",
+                         {"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=5",
+                          "-c:v", "mpeg2video", "-aspect", "4:3", "-f", "vob"});
+  m::Bytes mp3 =
+      Encoded(dir, "src.mp3", {"-f", "lavfi", "-i", kTone, "-c:a", "libmp3lame", "-b:a", "128k"});
   return WriteFiles(dir, {
                              {"wav", m::wave(1, 2, 44100, 16, 200000)},
                              {"mp3", mp3},
@@ -81,23 +84,55 @@ std::vector<CString> EvenSet(const fs::path& dir) {
 // AVI and QuickTime films, and files of other kinds (pictures, play lists, notes).
 std::vector<CString> RealisticSet(const fs::path& dir) {
   const std::string ntsc = "testsrc=size=352x240:rate=30000/1001:duration=8";
-  m::Bytes vcd = Encoded(dir, "src_vcd.mpg", {"-f", "lavfi", "-i", ntsc, "-f", "lavfi", "-i", kTone, "-t", "8", "-c:v",
-                                              "mpeg1video", "-b:v", "1150k", "-c:a", "mp2", "-b:a", "224k", "-f",
-                                              "mpeg"});
-  m::Bytes dvd = Encoded(dir, "src_dvd.mpg", {"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=5",
-                                              "-f", "lavfi", "-i", kTone, "-t", "5", "-ac", "2", "-c:v", "mpeg2video",
-                                              "-b:v", "5M", "-bf", "2", "-g", "15", "-aspect", "16:9", "-c:a", "ac3",
-                                              "-f", "vob"});
-  m::Bytes cbr = Encoded(dir, "src_cbr.mp3", {"-f", "lavfi", "-i", kTone, "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k"});
-  m::Bytes vbr = Encoded(dir, "src_vbr.mp3", {"-f", "lavfi", "-i", kTone, "-ac", "2", "-c:a", "libmp3lame", "-q:a", "2"});
-  m::Bytes plain = Encoded(dir, "src_plain.mp3", {"-f", "lavfi", "-i", kTone, "-ac", "2", "-c:a", "libmp3lame", "-b:a",
-                                                  "192k", "-write_xing", "0", "-id3v2_version", "0"});
-  Encoded(dir, "cover.jpg", {"-f", "lavfi", "-i", "testsrc=size=300x300:rate=1:duration=1", "-frames:v", "1"});
-  m::Bytes cover = Encoded(dir, "src_cover.mp3", {"-f", "lavfi", "-i", kTone, "-i", (dir / "cover.jpg").string(), "-map",
-                                                  "0", "-map", "1", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k",
-                                                  "-c:v", "copy", "-id3v2_version", "3"});
-  m::Bytes mov = Encoded(dir, "src.mov", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=5", "-f", "lavfi",
-                                          "-i", kTone, "-t", "5", "-c:v", "mpeg4", "-c:a", "aac", "-f", "mov"});
+  m::Bytes vcd =
+      Encoded(dir, "src_vcd.mpg", {"-f",   "lavfi", "-i",   ntsc,   "-f",         "lavfi", "-i",
+                                   kTone,  "-t",    "8",    "-c:v", "mpeg1video", "-b:v",  "1150k",
+                                   "-c:a", "mp2",   "-b:a", "224k", "-f",         "mpeg"});
+  m::Bytes dvd =
+      Encoded(dir, "src_dvd.mpg",
+              {"-f",      "lavfi",      "-i",   "testsrc=size=720x480:rate=30000/1001:duration=5",
+               "-f",      "lavfi",      "-i",   kTone,
+               "-t",      "5",          "-ac",  "2",
+               "-c:v",    "mpeg2video", "-b:v", "5M",
+               "-bf",     "2",          "-g",   "15",
+               "-aspect", "16:9",       "-c:a", "ac3",
+               "-f",      "vob"});
+  m::Bytes cbr =
+      Encoded(dir, "src_cbr.mp3",
+              {"-f", "lavfi", "-i", kTone, "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k"});
+  m::Bytes vbr =
+      Encoded(dir, "src_vbr.mp3",
+              {"-f", "lavfi", "-i", kTone, "-ac", "2", "-c:a", "libmp3lame", "-q:a", "2"});
+  m::Bytes plain = Encoded(dir, "src_plain.mp3",
+                           {"-f", "lavfi", "-i", kTone, "-ac", "2", "-c:a", "libmp3lame", "-b:a",
+                            "192k", "-write_xing", "0", "-id3v2_version", "0"});
+  Encoded(dir, "cover.jpg",
+          {"-f", "lavfi", "-i", "testsrc=size=300x300:rate=1:duration=1", "-frames:v", "1"});
+  m::Bytes cover = Encoded(dir, "src_cover.mp3",
+                           {"-f",
+                            "lavfi",
+                            "-i",
+                            kTone,
+                            "-i",
+                            (dir / "cover.jpg").string(),
+                            "-map",
+                            "0",
+                            "-map",
+                            "1",
+                            "-ac",
+                            "2",
+                            "-c:a",
+                            "libmp3lame",
+                            "-b:a",
+                            "128k",
+                            "-c:v",
+                            "copy",
+                            "-id3v2_version",
+                            "3"});
+  m::Bytes mov =
+      Encoded(dir, "src.mov",
+              {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=5", "-f", "lavfi", "-i",
+               kTone, "-t", "5", "-c:v", "mpeg4", "-c:a", "aac", "-f", "mov"});
   std::vector<int> vbri_rates;
   for (int i = 0; i < 1200; ++i) vbri_rates.push_back(i % 3 ? 9 : 11);
   m::Bytes picture(40000, 0x11);
@@ -135,7 +170,8 @@ void ProbeFiles(benchmark::State& state, std::vector<CString> (*make)(const fs::
     }
     probed += static_cast<int64_t>(paths.size());
   }
-  state.counters["files/s"] = benchmark::Counter(static_cast<double>(probed), benchmark::Counter::kIsRate);
+  state.counters["files/s"] =
+      benchmark::Counter(static_cast<double>(probed), benchmark::Counter::kIsRate);
   fs::remove_all(dir);
 }
 
@@ -167,7 +203,8 @@ void ParseHeaders(benchmark::State& state, std::vector<CString> (*make)(const fs
     for (const CString& p : paths) benchmark::DoNotOptimize(parse(p));
     probed += static_cast<int64_t>(paths.size());
   }
-  state.counters["files/s"] = benchmark::Counter(static_cast<double>(probed), benchmark::Counter::kIsRate);
+  state.counters["files/s"] =
+      benchmark::Counter(static_cast<double>(probed), benchmark::Counter::kIsRate);
   fs::remove_all(dir);
 }
 

@@ -39,13 +39,16 @@ KindOfFile CClipProbe::GetKindOfFile(const CString& path) {
   int dot = path.ReverseFind('.');
   std::string_view ext(path);
   if (dot >= 0) ext = ext.substr(static_cast<size_t>(dot) + 1);
-  struct Entry { const char* ext; KindOfFile kind; };
+  struct Entry {
+    const char* ext;
+    KindOfFile kind;
+  };
   static const Entry kTable[] = {
-      {"WAV", KIND_WAVE},  {"ENC", KIND_MPEG}, {"MPA", KIND_MPEG},  {"M1V", KIND_MPEG},
-      {"MP2", KIND_MPEG},  {"MP3", KIND_MPEG}, {"MPE", KIND_MPEG},  {"MPEG", KIND_MPEG},
-      {"MPG", KIND_MPEG},  {"AVI", KIND_AVI},  {"MOV", KIND_QT},    {"QT", KIND_QT},
-      {"MID", KIND_MIDI},  {"RMI", KIND_MIDI}, {"SMF", KIND_MIDI},  {"CDA", KIND_CDDA},
-      {"AU", KIND_AU},     {"SND", KIND_AU},   {"AIFF", KIND_AIFF}, {"AIF", KIND_AIFF},
+      {"WAV", KIND_WAVE},  {"ENC", KIND_MPEG},     {"MPA", KIND_MPEG},  {"M1V", KIND_MPEG},
+      {"MP2", KIND_MPEG},  {"MP3", KIND_MPEG},     {"MPE", KIND_MPEG},  {"MPEG", KIND_MPEG},
+      {"MPG", KIND_MPEG},  {"AVI", KIND_AVI},      {"MOV", KIND_QT},    {"QT", KIND_QT},
+      {"MID", KIND_MIDI},  {"RMI", KIND_MIDI},     {"SMF", KIND_MIDI},  {"CDA", KIND_CDDA},
+      {"AU", KIND_AU},     {"SND", KIND_AU},       {"AIFF", KIND_AIFF}, {"AIF", KIND_AIFF},
       {"AIFC", KIND_AIFF}, {"DAT", KIND_VCD_MPEG},
   };
   for (const Entry& e : kTable) {
@@ -96,8 +99,9 @@ int CClipProbe::Init(const CString& path) {
 
 int CClipProbe::GetFormat(CString& name) {
   if (!m_nInitResult || m_Kind == KIND_UNKNOWN) return 0;
-  static const char* const kNames[] = {"",     "AIFF",       "AU",    "AVI",       "CD Audio", "MIDI",
-                                       "MPEG", "MPEG AUDIO", "MPEG2", "QuickTime", "WAVE",     "MPEG"};
+  static const char* const kNames[] = {"",         "AIFF",      "AU",   "AVI",
+                                       "CD Audio", "MIDI",      "MPEG", "MPEG AUDIO",
+                                       "MPEG2",    "QuickTime", "WAVE", "MPEG"};
   if (m_Kind < 0 || m_Kind > KIND_VCD_MPEG) return 0;
   name = kNames[m_Kind];
   return 1;
@@ -129,11 +133,20 @@ int CClipProbe::GetTitle(CString& title) {
 
 int CClipProbe::Take(const ProbeResult& r) {
   m_Kind = static_cast<KindOfFile>(r.kind);
-  if (r.has_length) { m_dLength = r.length; m_bLength = 1; }
-  if (r.has_resolution) { m_strResolution = r.resolution; m_bResolution = 1; }
+  if (r.has_length) {
+    m_dLength = r.length;
+    m_bLength = 1;
+  }
+  if (r.has_resolution) {
+    m_strResolution = r.resolution;
+    m_bResolution = 1;
+  }
   if (r.has_samples) m_bSampleNum = 1;
   m_dSampleNum = r.samples;
-  if (r.has_title) { m_strTitle = r.title; m_bTitle = 1; }
+  if (r.has_title) {
+    m_strTitle = r.title;
+    m_bTitle = 1;
+  }
   return 1;
 }
 
@@ -158,10 +171,12 @@ int CClipProbe::SetWAVEInfo() { return Run(identify::clip::parse_wave); }
 // the first video track's, 0x0 without one); otherwise the "mvhd" and "tkhd" atoms.
 int CClipProbe::SetQTInfo() {
   platform::media::MediaInfo movie;
-  if (platform::media::probe_file(std::string_view(m_strPath), &movie) == platform::media::ProbeError::None &&
+  if (platform::media::probe_file(std::string_view(m_strPath), &movie) ==
+          platform::media::ProbeError::None &&
       movie.format.find("mov") != std::string::npos && !movie.streams.empty()) {
     const platform::media::StreamInfo* video = movie.first(platform::media::StreamInfo::Video);
-    m_strResolution = CString::Formatted("%dx%d,0,0", video ? video->width : 0, video ? video->height : 0);
+    m_strResolution =
+        CString::Formatted("%dx%d,0,0", video ? video->width : 0, video ? video->height : 0);
     m_bResolution = 1;
     m_dLength = movie.duration;
     m_bLength = 1;
@@ -179,7 +194,8 @@ int CClipProbe::SetMIDIInfo() {
   const std::optional<uint32_t> ms = platform::media::midi_length_ms_of(bytes);
   if (!ms) return 0;
   const double seconds = static_cast<double>(*ms) * 0.001;
-  const identify::clip::MemorySource song(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  const identify::clip::MemorySource song(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                          bytes.size());
   ProbeResult r;
   r.kind = m_Kind;
   r.length = seconds;
@@ -206,10 +222,10 @@ int CClipProbe::SetMPEGInfo() {
   return r;
 }
 
-
 HRESULT CClipProbe::GetLengthByDShow(double* seconds, CString& path) {
   IGraphBuilder* graph = nullptr;
-  HRESULT hr = platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&graph));
+  HRESULT hr = platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder,
+                                                reinterpret_cast<void**>(&graph));
   if (FAILED(hr)) return hr;
   const std::u16string wide = platform::text::utf8_to_utf16(std::string_view(path));
   // A path of 260 units or more is refused: cut short, it could name another file.

@@ -57,9 +57,12 @@ std::vector<uint8_t> read_buffer(const ByteSource& src, uint64_t offset) {
 // Helpers
 
 void fill_bitrate_table(int table[4][16]) {
-  static const int kLayer3[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, -1};
-  static const int kLayer2[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, -1};
-  static const int kLayer1[16] = {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, -1};
+  static const int kLayer3[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                  112, 128, 160, 192, 224, 256, 320, -1};
+  static const int kLayer2[16] = {0,   32,  48,  56,  64,  80,  96,  112,
+                                  128, 160, 192, 224, 256, 320, 384, -1};
+  static const int kLayer1[16] = {0,   32,  64,  96,  128, 160, 192, 224,
+                                  256, 288, 320, 352, 384, 416, 448, -1};
   for (int i = 0; i < 16; ++i) {
     table[0][i] = -1;
     table[1][i] = kLayer3[i];
@@ -120,7 +123,8 @@ size_t find_tag(const std::vector<uint8_t>& buf, const char* tag, size_t from, s
   if (buf.size() < n) return std::string::npos;
   size_t last = std::min(limit, buf.size() - n + 1);
   for (size_t i = from; i < last; ++i) {
-    if (buf[i] == static_cast<uint8_t>(tag[0]) && std::memcmp(buf.data() + i, tag, n) == 0) return i;
+    if (buf[i] == static_cast<uint8_t>(tag[0]) && std::memcmp(buf.data() + i, tag, n) == 0)
+      return i;
   }
   return std::string::npos;
 }
@@ -170,8 +174,9 @@ bool mpeg_audio_sync_marker(const int table[4][16], const uint8_t* buf, size_t b
     int kbps = table[layer][rate_index];
     int rate = sample_rate_of(sample_index);
     if (kbps == -1 || rate == 0 || layer == 0) return false;
-    size_t length = layer == 3 ? static_cast<size_t>(12000 * kbps / rate + static_cast<int>(padding)) * 4
-                               : static_cast<size_t>(144000 * kbps / rate + static_cast<int>(padding));
+    size_t length = layer == 3
+                        ? static_cast<size_t>(12000 * kbps / rate + static_cast<int>(padding)) * 4
+                        : static_cast<size_t>(144000 * kbps / rate + static_cast<int>(padding));
     // A free-format frame has no length in its header: it cannot confirm a sync.
     if (length == 0) return false;
     if (length > bytes - pos) length = bytes - pos;
@@ -300,7 +305,8 @@ int parse_avi(const ByteSource& src, ProbeResult& out) {
     out.length = static_cast<double>(frames) * us_per_frame * 0.000001;
     out.has_length = true;
   }
-  out.resolution = CString::Formatted("%dx%d,%d,%.0f", width, height, bits, static_cast<double>(rate));
+  out.resolution =
+      CString::Formatted("%dx%d,%d,%.0f", width, height, bits, static_cast<double>(rate));
   out.has_resolution = true;
   return 1;
 }
@@ -356,11 +362,16 @@ int parse_midi_title(const ByteSource& src, ProbeResult& out) {
         out.has_title = true;
         return 1;
       }
-      case 0x00: case 0x02: case 0x06: case 0x07:
-      case 0x51: case 0x54: case 0x58: case 0x59: case 0x7F:
-        break;
-      default:
-        return 1;
+      case 0x00:
+      case 0x02:
+      case 0x06:
+      case 0x07:
+      case 0x51:
+      case 0x54:
+      case 0x58:
+      case 0x59:
+      case 0x7F: break;
+      default: return 1;
     }
   }
   return 1;
@@ -377,7 +388,8 @@ int parse_qt_atoms(const ByteSource& src, ProbeResult& out) {
   bool have_length = false, have_resolution = false;
   for (size_t pos = 0; buf.size() >= 21 && pos <= buf.size() - 21; ++pos) {
     if (buf[pos] == 't' && at(buf, pos, "tkhd") && buf.size() - pos >= 86) {
-      out.resolution = CString::Formatted("%dx%d,0,0", msb_short(&buf[pos + 80]), msb_short(&buf[pos + 84]));
+      out.resolution =
+          CString::Formatted("%dx%d,0,0", msb_short(&buf[pos + 80]), msb_short(&buf[pos + 84]));
       out.has_resolution = have_resolution = true;
     } else if (buf[pos] == 'm' && at(buf, pos, "mvhd") && buf.size() - pos >= 24) {
       int32_t scale = static_cast<int32_t>(msb_long(&buf[pos + 16]));
@@ -407,7 +419,9 @@ int parse_mpeg(const ByteSource& src, ProbeResult& out) {
   } else {
     // A Video CD track file in raw sectors: the user data of the first sector, else of
     // the sector after the lead-in.
-    auto pack_start = [](const std::vector<uint8_t>& b) { return b.size() >= 4 && msb_long(b.data()) == 0x000001BAu; };
+    auto pack_start = [](const std::vector<uint8_t>& b) {
+      return b.size() >= 4 && msb_long(b.data()) == 0x000001BAu;
+    };
     buf = read_buffer(src, 68);
     data_size = src.size() > 68 ? static_cast<double>(src.size() - 68) : 0;
     if (!pack_start(buf)) {
@@ -415,9 +429,15 @@ int parse_mpeg(const ByteSource& src, ProbeResult& out) {
       data_size = src.size() > 70628 ? static_cast<double>(src.size() - 70628) : 0;
       if (!pack_start(buf)) {
         ProbeResult wave = out;
-        if (parse_wave(src, wave)) { out = wave; return 1; }
+        if (parse_wave(src, wave)) {
+          out = wave;
+          return 1;
+        }
         ProbeResult avi = out;
-        if (parse_avi(src, avi)) { out = avi; return 1; }
+        if (parse_avi(src, avi)) {
+          out = avi;
+          return 1;
+        }
         return 0;
       }
     }
@@ -448,11 +468,19 @@ int parse_mpeg(const ByteSource& src, ProbeResult& out) {
       uint32_t kind_bits = field(b, n, p * 8, 2);
       if (kind_bits == 0) {
         p += 4;
-        if (n - p < 4) { system = false; pos = p + 1; continue; }
+        if (n - p < 4) {
+          system = false;
+          pos = p + 1;
+          continue;
+        }
         bit_rate = field(b, n, p * 8 + 9, 22) * 400.0;
       } else if (kind_bits == 1) {
         p += 6;
-        if (n - p < 3) { system = false; pos = p + 1; continue; }
+        if (n - p < 3) {
+          system = false;
+          pos = p + 1;
+          continue;
+        }
         bit_rate = field(b, n, p * 8, 22) * 400.0;
         out.kind = 8;
       } else {
@@ -460,7 +488,8 @@ int parse_mpeg(const ByteSource& src, ProbeResult& out) {
       }
       pos = p + 1;
       continue;
-    } else if ((c & 0xFFF80000u) == 0xFFF80000u && mpeg_audio_sync_marker(table, b + pos, n - pos, 3)) {
+    } else if ((c & 0xFFF80000u) == 0xFFF80000u &&
+               mpeg_audio_sync_marker(table, b + pos, n - pos, 3)) {
       audio = true;
       sample_rate = sample_rate_of((c >> 10) & 3);
       if (!system) {

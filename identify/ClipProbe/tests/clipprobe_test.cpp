@@ -41,15 +41,30 @@ Probed Probe(const CString& path) {
 }
 
 TEST(ClipProbeKind, ExtensionDecidesTheKindWithoutRegardToCase) {
-  struct Case { const char* path; KindOfFile kind; };
+  struct Case {
+    const char* path;
+    KindOfFile kind;
+  };
   const Case cases[] = {
-      {"C:\\music\\song.Mp3", KIND_MPEG}, {"x.wav", KIND_WAVE},   {"x.MPEG", KIND_MPEG},
-      {"x.m1v", KIND_MPEG},               {"x.enc", KIND_MPEG},   {"x.avi", KIND_AVI},
-      {"x.qt", KIND_QT},                  {"x.MOV", KIND_QT},     {"x.rmi", KIND_MIDI},
-      {"x.smf", KIND_MIDI},               {"D:\\Track01.cda", KIND_CDDA}, {"x.snd", KIND_AU},
-      {"x.aifc", KIND_AIFF},              {"AVSEQ01.DAT", KIND_VCD_MPEG}, {"x.txt", KIND_UNKNOWN},
+      {"C:\\music\\song.Mp3", KIND_MPEG},
+      {"x.wav", KIND_WAVE},
+      {"x.MPEG", KIND_MPEG},
+      {"x.m1v", KIND_MPEG},
+      {"x.enc", KIND_MPEG},
+      {"x.avi", KIND_AVI},
+      {"x.qt", KIND_QT},
+      {"x.MOV", KIND_QT},
+      {"x.rmi", KIND_MIDI},
+      {"x.smf", KIND_MIDI},
+      {"D:\\Track01.cda", KIND_CDDA},
+      {"x.snd", KIND_AU},
+      {"x.aifc", KIND_AIFF},
+      {"AVSEQ01.DAT", KIND_VCD_MPEG},
+      {"x.txt", KIND_UNKNOWN},
       // Without a point the whole path is compared.
-      {"C:\\music\\WAV", KIND_UNKNOWN},   {"WAV", KIND_WAVE},     {"a.b\\c", KIND_UNKNOWN},
+      {"C:\\music\\WAV", KIND_UNKNOWN},
+      {"WAV", KIND_WAVE},
+      {"a.b\\c", KIND_UNKNOWN},
   };
   for (const Case& c : cases) EXPECT_EQ(CClipProbe::GetKindOfFile(c.path), c.kind) << c.path;
 }
@@ -119,13 +134,15 @@ TEST_F(ClipProbeTest, MidiLengthAndTitle) {
   EXPECT_TRUE(named.has_title);
   EXPECT_EQ(named.title, "Evening Song");
   // A copyright notice (type 2) is passed over; a text event gives the title.
-  EXPECT_EQ(Probe(Write("b.mid", m::midi({{0x02, "(c)"}, {0x01, "Text"}}, 250000, 480))).title, "Text");
+  EXPECT_EQ(Probe(Write("b.mid", m::midi({{0x02, "(c)"}, {0x01, "Text"}}, 250000, 480))).title,
+            "Text");
   // A lyric first: no title.
   Probed lyric = Probe(Write("c.mid", m::midi({{0x05, "la la"}, {0x03, "Name"}}, 500000, 480)));
   EXPECT_EQ(lyric.init, 1);
   EXPECT_FALSE(lyric.has_title);
   // A Japanese track name (CP932 in the file) becomes UTF-8.
-  EXPECT_EQ(Probe(Write("d.mid", m::midi({{0x03, "\x93\xfa\x96\x7b"}}, 500000, 480))).title, "日本");
+  EXPECT_EQ(Probe(Write("d.mid", m::midi({{0x03, "\x93\xfa\x96\x7b"}}, 500000, 480))).title,
+            "日本");
   // A file the sequencer cannot play gives nothing.
   EXPECT_EQ(Probe(Write("f.mid", {'M', 'T', 'h', 'd', 0, 0})).init, 0);
   // A name of 200 bytes: its length is a variable-length number.
@@ -203,7 +220,8 @@ TEST_F(ClipProbeTest, VideoCdTrackFiles) {
   Probed wav = Probe(Write("MUSIC01.DAT", m::wave(1, 2, 44100, 16, 4000)));
   EXPECT_EQ(wav.init, 1);
   EXPECT_EQ(wav.resolution, "0x0,16,44100");
-  EXPECT_EQ(Probe(Write("x.DAT", m::avi(40000, 25, 352, 240, {{false, 24}}))).resolution, "352x240,24,25");
+  EXPECT_EQ(Probe(Write("x.DAT", m::avi(40000, 25, 352, 240, {{false, 24}}))).resolution,
+            "352x240,24,25");
   // A RIFF file that is none of these fails.
   m::Bytes junk = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'J', 'U', 'N', 'K'};
   EXPECT_EQ(Probe(Write("y.DAT", junk)).init, 0);

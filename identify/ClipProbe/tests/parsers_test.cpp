@@ -79,7 +79,12 @@ TEST(ClipParsers, EmptyAndTruncatedHeadersAreNotAvailable) {
 }
 
 TEST(ClipParsers, ZeroDivisorsGiveNoLength) {
-  struct Case { const char* name; Parser parse; m::Bytes bytes; const char* resolution; };
+  struct Case {
+    const char* name;
+    Parser parse;
+    m::Bytes bytes;
+    const char* resolution;
+  };
   const Case cases[] = {
       {"aiff rate 0", c::parse_aiff, m::aiff(1000, 16, 0.0), "0x0,16,0"},
       {"au rate 0", c::parse_au, m::au(100, 3, 0, 2, 100), "0x0,16,0"},
@@ -112,8 +117,8 @@ TEST(ClipParsers, LyingSizesAndCounts) {
   wav[16] = wav[17] = wav[18] = wav[19] = 0xFF;  // "fmt " size
   c::MemorySource wsrc(wav.data(), wav.size());
   EXPECT_EQ(c::parse_wave(wsrc, r), 1);  // "fmt " comes first; its 18 bytes are there
-  m::Bytes no_fmt = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E',
-                     'L', 'I', 'S', 'T', 0xFF, 0xFF, 0xFF, 0x7F};
+  m::Bytes no_fmt = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W',  'A',
+                     'V', 'E', 'L', 'I', 'S',  'T',  0xFF, 0xFF, 0xFF, 0x7F};
   c::MemorySource nsrc(no_fmt.data(), no_fmt.size());
   EXPECT_EQ(c::parse_wave(nsrc, r), 0);
   // MIDI with a meta length past the end.

@@ -87,8 +87,7 @@ bool simulate(char letter, const BYTE* cdb, BYTE* data, DWORD length) {
       if (body) std::memcpy(&answer[4], packs.data(), body);
       break;
     }
-    default:
-      return false;
+    default: return false;
   }
   std::memset(data, 0, length);
   std::memcpy(data, answer.data(), std::min<size_t>(length, answer.size()));
@@ -103,13 +102,14 @@ void CAspiDevice::Close() { m_bOpen = false; }
 
 BOOL CAspiDevice::Execute(Request& request) {
   request.status = kStatusError;
-  if (request.command != 2 || !request.buffer || request.cdbLength == 0 || request.cdbLength > 16) return FALSE;
+  if (request.command != 2 || !request.buffer || request.cdbLength == 0 || request.cdbLength > 16)
+    return FALSE;
   char letter = letter_of_adapter(request.hostAdapter);
   if (!letter || request.target != 0 || request.lun != 0) return FALSE;
   if (request.hostAdapter >= kRealAdapterBase) {
     std::string device = real_device_of(letter);
-    if (device.empty() ||
-        !identify::scsi::execute(device, request.cdb, request.cdbLength, request.buffer, request.dataLength, 10000)) {
+    if (device.empty() || !identify::scsi::execute(device, request.cdb, request.cdbLength,
+                                                   request.buffer, request.dataLength, 10000)) {
       return FALSE;
     }
   } else if (!simulate(letter, request.cdb, request.buffer, request.dataLength)) {
@@ -121,7 +121,8 @@ BOOL CAspiDevice::Execute(Request& request) {
 
 BOOL CAspiDevice::Open(char driveLetter) {
   Close();
-  if (driveLetter >= 'a' && driveLetter <= 'z') driveLetter = static_cast<char>(driveLetter - 'a' + 'A');
+  if (driveLetter >= 'a' && driveLetter <= 'z')
+    driveLetter = static_cast<char>(driveLetter - 'a' + 'A');
   if (driveLetter < 'A' || driveLetter > 'Z') return FALSE;
   // The identity the system keeps for the drive, and its adapter.
   std::string vendor, product, revision;
@@ -163,7 +164,8 @@ BOOL CAspiDevice::Open(char driveLetter) {
     r.cdb[0] = 0x12;
     r.cdb[4] = 64;
     if (!Execute(r)) continue;
-    if (std::memcmp(answer + 8, m_szManufacturer, 8) == 0 && std::memcmp(answer + 16, m_szProductID, 16) == 0 &&
+    if (std::memcmp(answer + 8, m_szManufacturer, 8) == 0 &&
+        std::memcmp(answer + 16, m_szProductID, 16) == 0 &&
         std::memcmp(answer + 32, m_szRevision, 4) == 0) {
       m_nHostAdapter = adapter;
       m_nTarget = 0;
@@ -207,7 +209,8 @@ BOOL CAspiDevice::ReadCDText(BYTE* buffer, int length) {
     r.dataLength = static_cast<DWORD>(length);
     r.buffer = buffer;
     r.cdbLength = 12;
-    const BYTE cdb[10] = {0x43, 0, 5, 0, 0, 0, 0, static_cast<BYTE>(length >> 8), static_cast<BYTE>(length), 0xC0};
+    const BYTE cdb[10] = {
+        0x43, 0, 5, 0, 0, 0, 0, static_cast<BYTE>(length >> 8), static_cast<BYTE>(length), 0xC0};
     std::memcpy(r.cdb, cdb, sizeof cdb);
     if (!Execute(r)) continue;
     if (buffer[0] == 0 && buffer[1] == 2 && buffer[2] == 0 && buffer[3] == 0) continue;

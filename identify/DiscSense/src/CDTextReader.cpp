@@ -3,8 +3,8 @@
 #include <iconv.h>
 
 #include <cstdlib>
-#include <optional>
 #include <cstring>
+#include <optional>
 
 #include "platform/locale.h"
 #include "platform/text.h"
@@ -104,7 +104,8 @@ void CCDTextReader::Decode(const BYTE* packs, size_t length, WORD language) {
     if (code == 0x00 || code == 0x01) {
       block = this_block;
       m_wCharCode = code;
-    } else if ((code == 0x80 && language == LANG_JAPANESE) || (code == 0x81 && language == LANG_KOREAN) ||
+    } else if ((code == 0x80 && language == LANG_JAPANESE) ||
+               (code == 0x81 && language == LANG_KOREAN) ||
                (code == 0x82 && language == LANG_CHINESE)) {
       block = this_block;
       m_wCharCode = code;
@@ -159,7 +160,9 @@ void CCDTextReader::Copy(const CCDTextTable& table, int track, char* out, unsign
   std::memcpy(out, s.c_str(), s.size() + 1);
 }
 
-void CCDTextReader::GetTitle(int track, char* out, unsigned size) const { Copy(m_Title, track, out, size); }
+void CCDTextReader::GetTitle(int track, char* out, unsigned size) const {
+  Copy(m_Title, track, out, size);
+}
 
 void CCDTextReader::GetPerformer(int track, char* out, unsigned size) const {
   Copy(m_Performer, track, out, size);

@@ -26,7 +26,9 @@ constexpr const char* kStrVideoCdAvseq = "Video CD AVSEQ%02d.DAT";  // 1001
 constexpr const char* kStrCdAudioTrack = "CD audio Track %d";       // 1002
 constexpr const char* kStrCdAudioDisc = "%sCD audio %d track(s)";   // 1003
 
-std::optional<fs::path> native(const CString& path) { return platform::path::to_native(std::string_view(path)); }
+std::optional<fs::path> native(const CString& path) {
+  return platform::path::to_native(std::string_view(path));
+}
 
 // The whole of a small file on the disc; nullopt when it cannot be read.
 std::optional<std::string> read_small_file(const CString& path, size_t limit = 1 << 20) {
@@ -114,10 +116,10 @@ unsigned long CDiscSense::TrackLength(int index) const {
   return m_Lengths[static_cast<size_t>(index + Offset())];
 }
 
-#define ZENTARO_ACCESSOR(name, list)                                 \
-  CString CDiscSense::name(int index) const {                        \
-    if (index < 0 || index >= Tracks()) return CString();            \
-    return list[static_cast<size_t>(index + Offset())];              \
+#define ZENTARO_ACCESSOR(name, list)                      \
+  CString CDiscSense::name(int index) const {             \
+    if (index < 0 || index >= Tracks()) return CString(); \
+    return list[static_cast<size_t>(index + Offset())];   \
   }
 ZENTARO_ACCESSOR(TrackTitle, m_Titles)
 ZENTARO_ACCESSOR(TrackArtist, m_Artists)
@@ -144,9 +146,7 @@ int CDiscSense::SetDrive(CString drive) {
   if (!AnalizeAutorun()) return 0;
   int r = 1;
   switch (m_Stamp.WhatIs()) {
-    case 1:
-      m_nKind = m_nKind2 = 1;
-      return 1;
+    case 1: m_nKind = m_nKind2 = 1; return 1;
     case 4:
       r = AnalizeCDDA();
       if (r < 1) return r;
@@ -160,9 +160,7 @@ int CDiscSense::SetDrive(CString drive) {
     case 7: r = AnalizeDVDAudio(); break;
     case 2:
     case 3: r = AnalizeVideoCD(); break;
-    default:
-      m_nKind = m_nKind2 = 0;
-      return 1;
+    default: m_nKind = m_nKind2 = 0; return 1;
   }
   return r < 1 ? r : 1;
 }
@@ -179,7 +177,8 @@ int CDiscSense::AnalizeAutorun() {
   // The file's bytes are the disc's (Shift JIS on Japanese discs).
   identify::disc_files::Autorun autorun = identify::disc_files::parse_autorun(*text);
   m_strAutoRun = CString(platform::text::cp932_to_utf8(autorun.open));
-  if (!autorun.icon.empty()) m_strJacket = inside_drive(drive, platform::text::cp932_to_utf8(autorun.icon));
+  if (!autorun.icon.empty())
+    m_strJacket = inside_drive(drive, platform::text::cp932_to_utf8(autorun.icon));
   return 1;
 }
 
@@ -222,7 +221,8 @@ void CDiscSense::AvoidMCIBug() {
   }
   for (size_t j = 0; j + 1 < m_Lengths.size(); ++j) {
     uint32_t c = frames_of(m_Lengths[j]) - frames_of(m_Lengths[j + 1]);
-    m_Lengths[j] = static_cast<DWORD>(j + 1) | ((c / 4500) & 0xFF) << 8 | ((c / 75 % 60) << 16) | ((c % 75) << 24);
+    m_Lengths[j] = static_cast<DWORD>(j + 1) | ((c / 4500) & 0xFF) << 8 | ((c / 75 % 60) << 16) |
+                   ((c % 75) << 24);
   }
 }
 
@@ -285,19 +285,24 @@ int CDiscSense::AnalizeCDExtra(int language) {
   std::optional<std::string> sub = read_small_file(
       CString::Formatted("%s\\CDPLUS\\SUB_INFO.%s", drive.c_str(), *japanese ? "JA" : "EN"));
   if (!sub) return 0;
-  bool whole = identify::disc_files::cd_extra_items(*sub, n, [&](int type, int d, std::string& bytes) {
-    CorrectString(reinterpret_cast<unsigned char*>(bytes.data()), *japanese ? 2 : 1);
-    CString text(extra_text(bytes, *japanese));
-    CString* target = nullptr;
-    if (type == 2) {
-      target = &m_strTitle;
-    } else if (type == 6) {
-      target = d > 0 && d <= n ? &m_Titles[static_cast<size_t>(d - 1)] : d == 0 ? &m_strTitle : nullptr;
-    } else {
-      target = d > 0 && d <= n ? &m_Artists[static_cast<size_t>(d - 1)] : d == 0 ? &m_strArtist : nullptr;
-    }
-    if (target) *target = text;
-  });
+  bool whole =
+      identify::disc_files::cd_extra_items(*sub, n, [&](int type, int d, std::string& bytes) {
+        CorrectString(reinterpret_cast<unsigned char*>(bytes.data()), *japanese ? 2 : 1);
+        CString text(extra_text(bytes, *japanese));
+        CString* target = nullptr;
+        if (type == 2) {
+          target = &m_strTitle;
+        } else if (type == 6) {
+          target = d > 0 && d <= n ? &m_Titles[static_cast<size_t>(d - 1)]
+                   : d == 0        ? &m_strTitle
+                                   : nullptr;
+        } else {
+          target = d > 0 && d <= n ? &m_Artists[static_cast<size_t>(d - 1)]
+                   : d == 0        ? &m_strArtist
+                                   : nullptr;
+        }
+        if (target) *target = text;
+      });
   if (!whole) return 0;
   m_strJacket = drive + "\\PICTURES\\JACKET01.00J";
   m_nKind = m_nKind2 = 33;
@@ -351,7 +356,8 @@ int CDiscSense::AnalizeVideoCD() {
   std::vector<std::string> names;
   std::error_code ec;
   if (folder && fs::is_directory(*folder, ec)) {
-    for (const auto& e : fs::directory_iterator(*folder, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(*folder, ec))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
   }
   auto scan = [&](const char* prefix, const char* title_format) {
@@ -361,7 +367,8 @@ int CDiscSense::AnalizeVideoCD() {
           !platform::text::equal_nocase(name.substr(name.size() - 4), ".DAT")) {
         continue;
       }
-      if (name.size() < 7 || name[5] < '0' || name[5] > '9' || name[6] < '0' || name[6] > '9') continue;
+      if (name.size() < 7 || name[5] < '0' || name[5] > '9' || name[6] < '0' || name[6] > '9')
+        continue;
       size_t k = static_cast<size_t>((name[5] - '0') * 10 + (name[6] - '0'));
       if (k >= m_Lengths.size()) continue;
       CString path = drive + "\\MPEGAV\\" + CString(name);

@@ -10,14 +10,16 @@ DWORD Device::Open(const std::string& drive) {
   MCI_OPEN_PARMSA open{};
   open.lpstrDeviceType = "cdaudio";
   open.lpstrElementName = drive.c_str();
-  DWORD e = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT,
-                            reinterpret_cast<DWORD_PTR>(&open));
+  DWORD e =
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT,
+                      reinterpret_cast<DWORD_PTR>(&open));
   if (e) return e;
   id_ = open.wDeviceID;
   open_ = true;
   MCI_SET_PARMS set{};
   set.dwTimeFormat = MCI_FORMAT_TMSF;
-  return mciSendCommandA(id_, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&set));
+  return mciSendCommandA(id_, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT,
+                         reinterpret_cast<DWORD_PTR>(&set));
 }
 
 Device::~Device() {
@@ -40,6 +42,8 @@ DWORD status(UINT id, DWORD item, int track, DWORD& out) {
 
 DWORD Device::Tracks(DWORD& count) { return status(id_, MCI_STATUS_NUMBER_OF_TRACKS, 0, count); }
 DWORD Device::DiscLength(DWORD& msf) { return status(id_, MCI_STATUS_LENGTH, 0, msf); }
-DWORD Device::TrackLength(int track, DWORD& msf) { return status(id_, MCI_STATUS_LENGTH, track, msf); }
+DWORD Device::TrackLength(int track, DWORD& msf) {
+  return status(id_, MCI_STATUS_LENGTH, track, msf);
+}
 
 }  // namespace identify::cdaudio

@@ -86,7 +86,8 @@ bool cd_extra_items(std::string_view s, int tracks,
   return true;
 }
 
-void correct_string(unsigned char* text, int mode, unsigned char single, const unsigned char pair[2]) {
+void correct_string(unsigned char* text, int mode, unsigned char single,
+                    const unsigned char pair[2]) {
   if (!text) return;
   if (mode == 1) {
     for (unsigned char* p = text; *p; ++p) {
@@ -102,8 +103,8 @@ void correct_string(unsigned char* text, int mode, unsigned char single, const u
       ++i;
     } else if (b <= 0x20 || b == 0xA0) {
       text[i++] = single;
-    } else if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF)) && next >= 0x40 && next <= 0xFC &&
-               next != 0x7F) {
+    } else if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF)) && next >= 0x40 &&
+               next <= 0xFC && next != 0x7F) {
       if ((b >= 0x85 && b <= 0x87) || (b == 0x88 && next <= 0x9E) || b >= 0xEB) {
         text[i] = pair[0];
         text[i + 1] = pair[1];

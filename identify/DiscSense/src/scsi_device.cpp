@@ -14,8 +14,8 @@
 
 namespace identify::scsi {
 
-bool execute(const std::string& device, const uint8_t* cdb, size_t cdb_length, uint8_t* data, size_t length,
-             unsigned timeout_ms) {
+bool execute(const std::string& device, const uint8_t* cdb, size_t cdb_length, uint8_t* data,
+             size_t length, unsigned timeout_ms) {
   if (!cdb || cdb_length == 0 || cdb_length > 16 || !data || length > 0xFFFF) return false;
   const platform::UniqueFd fd(::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return false;
@@ -62,12 +62,14 @@ std::string unescape(const std::string& s) {
 }
 
 bool is_optical_device(const std::string& source) {
-  return source.rfind("/dev/sr", 0) == 0 || source.rfind("/dev/cdrom", 0) == 0 || source.rfind("/dev/scd", 0) == 0;
+  return source.rfind("/dev/sr", 0) == 0 || source.rfind("/dev/cdrom", 0) == 0 ||
+         source.rfind("/dev/scd", 0) == 0;
 }
 
 }  // namespace
 
-std::string optical_device_mounted_at(std::string_view mountinfo, const std::filesystem::path& folder) {
+std::string optical_device_mounted_at(std::string_view mountinfo,
+                                      const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::path want = std::filesystem::weakly_canonical(folder, ec);
   if (ec) want = folder;

@@ -28,7 +28,8 @@ std::string Performer(const CCDTextReader& r, int track) {
   return buffer;
 }
 
-std::unique_ptr<CCDTextReader> Decoded(const std::vector<uint8_t>& packs, WORD language = LANG_ENGLISH) {
+std::unique_ptr<CCDTextReader> Decoded(const std::vector<uint8_t>& packs,
+                                       WORD language = LANG_ENGLISH) {
   auto r = std::make_unique<CCDTextReader>();
   r->Decode(packs.data(), packs.size(), language);
   return r;
@@ -36,7 +37,9 @@ std::unique_ptr<CCDTextReader> Decoded(const std::vector<uint8_t>& packs, WORD l
 std::string Title(const std::unique_ptr<CCDTextReader>& r, int track, unsigned size = 129) {
   return Title(*r, track, size);
 }
-std::string Performer(const std::unique_ptr<CCDTextReader>& r, int track) { return Performer(*r, track); }
+std::string Performer(const std::unique_ptr<CCDTextReader>& r, int track) {
+  return Performer(*r, track);
+}
 
 TEST(CDText, TextsFollowTracksAndATabRepeatsThePreviousOne) {
   ct::Block b;

@@ -19,7 +19,8 @@ namespace media = platform::media;
 namespace {
 
 DWORD Packed(int track, uint32_t frames) {
-  return static_cast<DWORD>(track) | (frames / 4500) << 8 | (frames / 75 % 60) << 16 | (frames % 75) << 24;
+  return static_cast<DWORD>(track) | (frames / 4500) << 8 | (frames / 75 % 60) << 16 |
+         (frames % 75) << 24;
 }
 
 class DiscSenseTest : public ::testing::Test {
@@ -131,10 +132,8 @@ fs::path VideoCd(const fs::path& folder, bool psd) {
   info.replace(0, 8, "VIDEO_CD");
   info.replace(10, 16, "HOLIDAY FILMS\0\0\0", 16);
   std::vector<std::pair<std::string, std::string>> files = {
-      {"VCD/INFO.VCD", info},
-      {"MPEGAV/AVSEQ01.DAT", dat_text},
-      {"MPEGAV/AVSEQ02.DAT", dat_text},
-      {"MPEGAV/AVSEQ03.DAT", dat_text},
+      {"VCD/INFO.VCD", info},           {"MPEGAV/AVSEQ01.DAT", dat_text},
+      {"MPEGAV/AVSEQ02.DAT", dat_text}, {"MPEGAV/AVSEQ03.DAT", dat_text},
       {"MPEGAV/AVSEQ09.DAT", dat_text},  // no such track: passed over
   };
   if (psd) files.push_back({"VCD/PSD.VCD", std::string(64, '\0')});
@@ -154,7 +153,8 @@ TEST_F(DiscSenseTest, VideoCdWithPlaybackControl) {
   EXPECT_EQ(sense.TrackResolution(0), "352x240,0,30");
   // The packed length of MCI track 2, the first MPEG track.
   EXPECT_EQ(sense.TrackLength(0), Packed(2, 60 * 75));
-  EXPECT_EQ(sense.TrackLength(2), Packed(4, 120 * 75 - 1));  // the last track: one frame short, as a drive reports it
+  EXPECT_EQ(sense.TrackLength(2),
+            Packed(4, 120 * 75 - 1));  // the last track: one frame short, as a drive reports it
 
   Insert(VideoCd(Dir("vcd2"), false));
   ASSERT_EQ(sense.SetDrive("D:"), 1);
@@ -197,9 +197,14 @@ std::string SubInfo(const std::vector<std::pair<int, std::string>>& items) {
 TEST_F(DiscSenseTest, CdExtraTexts) {
   Insert(testkit::cd_extra(Dir("extra"), {100, 120},
                            {{"CDPLUS/INFO.CDP", InfoCdp({"en"})},
-                            {"CDPLUS/SUB_INFO.EN", SubInfo({{1, "00"}, {6, "Extra Album"}, {8, "The Band"},
-                                                           {1, "01"}, {6, "First\x01Song"}, {8, "Vocal"},
-                                                           {1, "02"}, {6, "Caf\xe9"}})}}));
+                            {"CDPLUS/SUB_INFO.EN", SubInfo({{1, "00"},
+                                                            {6, "Extra Album"},
+                                                            {8, "The Band"},
+                                                            {1, "01"},
+                                                            {6, "First\x01Song"},
+                                                            {8, "Vocal"},
+                                                            {1, "02"},
+                                                            {6, "Caf\xe9"}})}}));
   CDiscSense sense;
   ASSERT_EQ(sense.SetDrive("D:"), 1);
   EXPECT_EQ(sense.WhatIs(), 33);
@@ -214,10 +219,11 @@ TEST_F(DiscSenseTest, CdExtraTexts) {
 }
 
 TEST_F(DiscSenseTest, CdExtraPrefersJapaneseWhenItIsThere) {
-  Insert(testkit::cd_extra(Dir("extra"), {100},
-                           {{"CDPLUS/INFO.CDP", InfoCdp({"en", "ja"})},
-                            {"CDPLUS/SUB_INFO.EN", SubInfo({{2, "English"}})},
-                            {"CDPLUS/SUB_INFO.JA", SubInfo({{2, "\x93\xfa\x96\x7b\xa0\x86\x40"}})}}));
+  Insert(
+      testkit::cd_extra(Dir("extra"), {100},
+                        {{"CDPLUS/INFO.CDP", InfoCdp({"en", "ja"})},
+                         {"CDPLUS/SUB_INFO.EN", SubInfo({{2, "English"}})},
+                         {"CDPLUS/SUB_INFO.JA", SubInfo({{2, "\x93\xfa\x96\x7b\xa0\x86\x40"}})}}));
   CDiscSense sense;
   ASSERT_EQ(sense.SetDrive("D:"), 1);
   // 0xA0 becomes the single-byte replacement, the pair 0x86 0x40 the double-byte one.
@@ -231,16 +237,28 @@ TEST_F(DiscSenseTest, CdExtraWithoutInfoFileFails) {
   // A truncated item list is a file error too.
   std::string sub = SubInfo({{2, "Title"}, {6, "Cut"}});
   sub.resize(sub.size() - 2);
-  Insert(testkit::cd_extra(Dir("cut"), {100}, {{"CDPLUS/INFO.CDP", InfoCdp({"en"})}, {"CDPLUS/SUB_INFO.EN", sub}}));
+  Insert(testkit::cd_extra(Dir("cut"), {100},
+                           {{"CDPLUS/INFO.CDP", InfoCdp({"en"})}, {"CDPLUS/SUB_INFO.EN", sub}}));
   EXPECT_EQ(sense.SetDrive("D:"), 0);
 }
 
 TEST_F(DiscSenseTest, CorrectStringReplacesWhatCannotBeShown) {
   CDiscSense sense;
-  struct Case { int mode; std::string in, out; };
+  struct Case {
+    int mode;
+    std::string in, out;
+  };
   const Case cases[] = {
-      {1, "a\x01" "b\x85\xa0", "a b \xa0"},
-      {2, "A\xa0" "B\x86\x40" "C", "A B\x81\x40" "C"},
+      {1,
+       "a\x01"
+       "b\x85\xa0",
+       "a b \xa0"},
+      {2,
+       "A\xa0"
+       "B\x86\x40"
+       "C",
+       "A B\x81\x40"
+       "C"},
       {2, "\x88\x9e\x88\x9f", "\x81\x40\x88\x9f"},
       {2, "\xeb\x40\x82\xa0", "\x81\x40\x82\xa0"},
       {2, "\x81\x7f", "\x81\x40"},  // no valid second byte: both replaced
@@ -264,9 +282,10 @@ TEST_F(DiscSenseTest, CorrectStringReplacesWhatCannotBeShown) {
 }
 
 TEST_F(DiscSenseTest, AutorunAndJacket) {
-  Insert(testkit::data_disc(Dir("setup"), {{"AUTORUN.INF", "open=wrong.exe\r\n[AutoRun]\r\n  open = setup.exe \r\n"
-                                                          "icon=disc.ico\r\n[other]\r\nopen=other.exe\r\n"},
-                                          {"disc.ico", "ICON"}}));
+  Insert(testkit::data_disc(Dir("setup"), {{"AUTORUN.INF",
+                                            "open=wrong.exe\r\n[AutoRun]\r\n  open = setup.exe \r\n"
+                                            "icon=disc.ico\r\n[other]\r\nopen=other.exe\r\n"},
+                                           {"disc.ico", "ICON"}}));
   CDiscSense sense;
   ASSERT_EQ(sense.SetDrive("D:"), 1);
   EXPECT_EQ(sense.WhatIs(), 1);
@@ -275,7 +294,8 @@ TEST_F(DiscSenseTest, AutorunAndJacket) {
   EXPECT_EQ(sense.Tracks(), 0);
   EXPECT_EQ(sense.Title(), "D: drive");
   // A path from the disc stays inside the drive; an icon index stays.
-  Insert(testkit::data_disc(Dir("escape"), {{"autorun.inf", "[autorun]\nicon=..\\..\\..\\etc\\x.ico,2\n"}}));
+  Insert(testkit::data_disc(Dir("escape"),
+                            {{"autorun.inf", "[autorun]\nicon=..\\..\\..\\etc\\x.ico,2\n"}}));
   ASSERT_EQ(sense.SetDrive("D:"), 1);
   EXPECT_EQ(sense.Jacket(), "D:\\etc\\x.ico,2");
   EXPECT_EQ(sense.AutoRun(), "");

@@ -46,6 +46,8 @@ enum : UINT {
 };
 
 // A string of the library in the current language; empty when it has none.
-inline CString string(UINT id) { return CString(platform::res::find_string(kModule, id).value_or("")); }
+inline CString string(UINT id) {
+  return CString(platform::res::find_string(kModule, id).value_or(""));
+}
 
 }  // namespace labels::res

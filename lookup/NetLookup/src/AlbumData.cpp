@@ -39,11 +39,14 @@ float Decimal(const CString& text) {
   return ec == std::errc() ? value : 0.0f;
 }
 
-bool Starts(const CString& line, const char* keyword) { return line.compare(0, std::strlen(keyword), keyword) == 0; }
+bool Starts(const CString& line, const char* keyword) {
+  return line.compare(0, std::strlen(keyword), keyword) == 0;
+}
 
 }  // namespace
 
-CAlbumData::CAlbumData() : m_version(0.0f), m_songCount{}, m_linkIndex(0), m_discCount(0), m_selectedDisc(0) {}
+CAlbumData::CAlbumData()
+    : m_version(0.0f), m_songCount{}, m_linkIndex(0), m_discCount(0), m_selectedDisc(0) {}
 
 CAlbumData::CAlbumData(const CAlbumData& other) = default;
 CAlbumData& CAlbumData::operator=(const CAlbumData& other) = default;

@@ -95,8 +95,7 @@ void CCddbLookupDlg::OnNotify(int kind, HRESULT result) {
         Finish(1);
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -125,6 +124,7 @@ void CCddbLookupDlg::CopyEntry() {
   const int tracks = std::min(m_client.m_trackCount, CAlbumData::kSongs - 1);
   m_album.m_songCount[1] = static_cast<short>(tracks);
   for (int i = 0; i < tracks; ++i)
-    m_album.m_songs[1][i + 1] =
-        static_cast<size_t>(i) < m_client.m_trackTitles.size() ? m_client.m_trackTitles[static_cast<size_t>(i)] : CString();
+    m_album.m_songs[1][i + 1] = static_cast<size_t>(i) < m_client.m_trackTitles.size()
+                                    ? m_client.m_trackTitles[static_cast<size_t>(i)]
+                                    : CString();
 }

@@ -1,9 +1,9 @@
 #include "lookup/HoverBitmapButton.h"
 
 BEGIN_MESSAGE_MAP(CHoverBitmapButton, CButton)
-  ON_WM_MOUSEMOVE()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 CHoverBitmapButton::~CHoverBitmapButton() {

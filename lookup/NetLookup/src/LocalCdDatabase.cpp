@@ -35,7 +35,8 @@ int CLocalCdDatabase::Search(CString key, CString& line) {
     std::string piece(kLineBytes, '\0');
     while (file.ReadString(piece.data(), kLineBytes)) {
       std::string_view text(piece.c_str());
-      while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                               text.back() == '\n'))
         text.remove_suffix(1);
       // Lines written by older programs are in CP932.
       std::string utf8 = lookup::cddb::as_utf8(text);
@@ -54,10 +55,14 @@ unsigned HexPrefixValue(const char* text) {
   for (; text && *text; ++text) {
     const char c = *text;
     unsigned digit;
-    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-    else break;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    else
+      break;
     value = value * 16 + digit;
   }
   return value;

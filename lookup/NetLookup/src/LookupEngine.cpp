@@ -28,7 +28,8 @@ bool quoted(std::string_view rest, CString& out) {
   if (rest.empty() || rest.front() != '"') return false;
   rest.remove_prefix(1);
   size_t end = rest.find("\",");
-  if (end == std::string_view::npos) end = !rest.empty() && rest.back() == '"' ? rest.size() - 1 : rest.size();
+  if (end == std::string_view::npos)
+    end = !rest.empty() && rest.back() == '"' ? rest.size() - 1 : rest.size();
   out.assign(rest.substr(0, end));
   return true;
 }
@@ -36,7 +37,8 @@ bool quoted(std::string_view rest, CString& out) {
 }  // namespace
 
 CLookupEngine::CLookupEngine(CString settings_key, CString user_key)
-    : m_userKey(settings::key_or_default(user_key)), m_settingsKey(settings::key_or_default(settings_key)) {}
+    : m_userKey(settings::key_or_default(user_key)),
+      m_settingsKey(settings::key_or_default(settings_key)) {}
 
 CAlbumData CLookupEngine::GetAlbum() const {
   if (m_source != kStore) return m_album;
@@ -59,7 +61,8 @@ int CLookupEngine::ParseLocalDbLine(CString line) {
   for (unsigned i = 1; i <= tracks && i < CAlbumData::kSongs; ++i) {
     drop_field(rest);
     drop_field(rest);
-    if (!quoted(rest, m_album.m_songs[1][i])) m_album.m_songs[1][i] = CString::Formatted("CD audio Track %u", i);
+    if (!quoted(rest, m_album.m_songs[1][i]))
+      m_album.m_songs[1][i] = CString::Formatted("CD audio Track %u", i);
   }
   return 1;
 }
@@ -67,7 +70,8 @@ int CLookupEngine::ParseLocalDbLine(CString line) {
 void CLookupEngine::WriteStoreXmcd(CAlbumData album, int disc) {
   if (disc < 1 || disc >= CAlbumData::kDiscs) return;
   CTitleFetch client;
-  const CString folder = settings::string_or(HKEY_LOCAL_MACHINE, m_settingsKey, "CDDBLocalPath", "C:\\temp");
+  const CString folder =
+      settings::string_or(HKEY_LOCAL_MACHINE, m_settingsKey, "CDDBLocalPath", "C:\\temp");
   CString drive;
   if (!settings::read_string(HKEY_CURRENT_USER, settings::kPlayerKey, "cdrom_drive", drive) &&
       !settings::read_string(HKEY_CURRENT_USER, m_userKey, "cdrom_drive", drive))
@@ -82,8 +86,10 @@ void CLookupEngine::WriteStoreXmcd(CAlbumData album, int disc) {
 
   const int songs = std::clamp<int>(album.m_songCount[disc], 0, CAlbumData::kSongs - 1);
   CString text = "DISCID=" + id + "\n";
-  text += "DTITLE=" + album.m_albumTitle + " \xEF\xBC\x8F " + album.m_albumArtist + "\n";  // a full-width solidus
-  for (int i = 0; i < songs; ++i) text += CString::Formatted("TTITLE%d=", i) + album.m_songs[disc][i + 1] + "\n";
+  text += "DTITLE=" + album.m_albumTitle + " \xEF\xBC\x8F " + album.m_albumArtist +
+          "\n";  // a full-width solidus
+  for (int i = 0; i < songs; ++i)
+    text += CString::Formatted("TTITLE%d=", i) + album.m_songs[disc][i + 1] + "\n";
   for (int i = songs; i < tracks; ++i) text += CString::Formatted("TTITLE%d=\n", i);
   text += "EXTD=ARTIST:" + album.m_albumArtist + "\n";
   text += "EXTD=URL1:" + album.m_links[1].m_address + " " + album.m_links[1].m_label + "\n";

@@ -31,8 +31,8 @@ CString query_value(const CString& text) {
   CString out;
   for (const char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -46,10 +46,11 @@ CString query_value(const CString& text) {
 }  // namespace
 
 const char* const CLookupEngine::kStoreTemplate =
-    "http://cdnow.zentaro.example/result.asp?searchtype=%d&searchtext=%s&toc=%s&title=%s&pid=8130597";
+    "http://cdnow.zentaro.example/"
+    "result.asp?searchtype=%d&searchtext=%s&toc=%s&title=%s&pid=8130597";
 
-CString CLookupEngine::StoreAddress(const CString& tmpl, int kind, const CString& keyword, const CString& key,
-                                    const CString& title) {
+CString CLookupEngine::StoreAddress(const CString& tmpl, int kind, const CString& keyword,
+                                    const CString& key, const CString& title) {
   // The template is a setting: its "%d" and three "%s" take the kind, the keyword, the
   // album key and the album title in that order, and nothing else of it is read as a
   // format, so a template of any shape never reads past what it is given.
@@ -81,7 +82,8 @@ CString CLookupEngine::StoreAddress(const CString& tmpl, int kind, const CString
   return out;
 }
 
-int CLookupEngine::RunSource(HWND owner, const CString& album_key, const CString& album_title, const CString& artist) {
+int CLookupEngine::RunSource(HWND owner, const CString& album_key, const CString& album_title,
+                             const CString& artist) {
   switch (m_source) {
     case kCddb: {
       auto dlg = std::make_unique<CCddbLookupDlg>();
@@ -96,7 +98,8 @@ int CLookupEngine::RunSource(HWND owner, const CString& album_key, const CString
     }
     case kLocalDb: {
       CLocalCdDatabase db;
-      db.SetFolder(settings::string_or(HKEY_LOCAL_MACHINE, m_settingsKey, "CDDBLocalPath", "C:\\temp"));
+      db.SetFolder(
+          settings::string_or(HKEY_LOCAL_MACHINE, m_settingsKey, "CDDBLocalPath", "C:\\temp"));
       CString line;
       if (!db.Search(album_key, line)) return kNothing;
       ParseLocalDbLine(line);
@@ -107,14 +110,17 @@ int CLookupEngine::RunSource(HWND owner, const CString& album_key, const CString
   }
 }
 
-int CLookupEngine::RunStore(HWND owner, const CString& album_key, const CString& album_title, const CString& artist) {
+int CLookupEngine::RunStore(HWND owner, const CString& album_key, const CString& album_title,
+                            const CString& artist) {
   for (;;) {
     CKeywordDlg keyword(owner, album_title, artist);
     keyword.m_showHelp = m_settingsKey == settings::kDefaultKey;
     if (keyword.DoModal() != IDOK) return kNothing;
-    const CString tmpl = settings::string_or_write(HKEY_LOCAL_MACHINE, m_settingsKey, "connect1", kStoreTemplate);
+    const CString tmpl =
+        settings::string_or_write(HKEY_LOCAL_MACHINE, m_settingsKey, "connect1", kStoreTemplate);
     auto browser = std::make_unique<CStoreBrowserDlg>();
-    browser->m_address = StoreAddress(tmpl, keyword.m_kind - 1, keyword.m_keyword, album_key, album_title);
+    browser->m_address =
+        StoreAddress(tmpl, keyword.m_kind - 1, keyword.m_keyword, album_key, album_title);
     browser->m_settingsKey = m_settingsKey;
     browser->m_userKey = m_userKey;
     if (browser->DoModal() != IDOK) return kNothing;
@@ -131,12 +137,13 @@ int CLookupEngine::Confirm(int status) {
   const CAlbumData album = GetAlbum();
   CRegisterConfirmDlg dlg;
   dlg.m_userKey = m_userKey;
-  dlg.m_message = CString::Formatted(res::string(res::kConfirmMessage).c_str(), album.m_albumTitle.c_str(),
-                                     album.m_albumArtist.c_str());
+  dlg.m_message = CString::Formatted(res::string(res::kConfirmMessage).c_str(),
+                                     album.m_albumTitle.c_str(), album.m_albumArtist.c_str());
   return dlg.DoModal() == IDOK ? kFound : kNothing;
 }
 
-int CLookupEngine::RunLookup(HWND owner, const CString& album_key, const CString& album_title, const CString& artist) {
+int CLookupEngine::RunLookup(HWND owner, const CString& album_key, const CString& album_title,
+                             const CString& artist) {
   CSourceSelectDlg source(owner);
   source.m_settingsKey = m_settingsKey;
   if (source.DoModal() != IDOK) return kNothing;
@@ -149,7 +156,8 @@ int CLookupEngine::RunDirectLookup(HWND owner, const CString& album_key, const C
   if (source != kStore && source != kCddb && source != kLocalDb) return kNothing;
   m_source = source;
   const int status = RunSource(owner, album_key, album_title, artist);
-  if (settings::exists(HKEY_LOCAL_MACHINE, m_settingsKey, "DirectOn")) return status == kNothing ? kNothing : kFound;
+  if (settings::exists(HKEY_LOCAL_MACHINE, m_settingsKey, "DirectOn"))
+    return status == kNothing ? kNothing : kFound;
   return Confirm(status);
 }
 
@@ -158,9 +166,12 @@ CAlbumData CLookupEngine::TakeAlbum(int status) {
   if (status != kFound || m_source != kStore) return album;
   const int discs = album.m_discCount;
   album.m_selectedDisc = static_cast<short>(discs);
-  if (discs == 1) album.m_selectedDisc = 1;
-  else if (discs > 1) album.m_selectedDisc = static_cast<short>(MultiCDSelection(discs) + 1);
-  else album.m_selectedDisc = 0;
+  if (discs == 1)
+    album.m_selectedDisc = 1;
+  else if (discs > 1)
+    album.m_selectedDisc = static_cast<short>(MultiCDSelection(discs) + 1);
+  else
+    album.m_selectedDisc = 0;
   if (album.m_selectedDisc > 0) WriteStoreXmcd(album, album.m_selectedDisc);
   return album;
 }

@@ -16,8 +16,8 @@ struct LibraryScope {
 
 }  // namespace
 
-CCDData GetInternetData(HWND owner, CString album_key, CString album_title, CString artist, CString settings_key,
-                        CString user_key) {
+CCDData GetInternetData(HWND owner, CString album_key, CString album_title, CString artist,
+                        CString settings_key, CString user_key) {
   LibraryScope library;
   auto engine = std::make_unique<CLookupEngine>(settings_key, user_key);
   CCDData result;
@@ -26,8 +26,8 @@ CCDData GetInternetData(HWND owner, CString album_key, CString album_title, CStr
   return result;
 }
 
-CCDData GetInternetDataDirect(HWND owner, CString album_key, CString album_title, CString artist, int source,
-                              CString settings_key, CString user_key) {
+CCDData GetInternetDataDirect(HWND owner, CString album_key, CString album_title, CString artist,
+                              int source, CString settings_key, CString user_key) {
   LibraryScope library;
   auto engine = std::make_unique<CLookupEngine>(settings_key, user_key);
   CCDData result;

@@ -26,16 +26,18 @@ struct Target {
 
 bool http_target(const CString& address, Target& t) {
   DWORD service = 0;
-  return AfxParseURL(address, service, t.server, t.object, t.port) && service == AFX_INET_SERVICE_HTTP;
+  return AfxParseURL(address, service, t.server, t.object, t.port) &&
+         service == AFX_INET_SERVICE_HTTP;
 }
 
 // Opens and sends the GET of `t` on `session`; the request and its connection go into
 // the two owners.
-DWORD send_get(CInternetSession& session, const Target& t, std::unique_ptr<CHttpConnection>& connection,
-               std::unique_ptr<CHttpFile>& file) {
+DWORD send_get(CInternetSession& session, const Target& t,
+               std::unique_ptr<CHttpConnection>& connection, std::unique_ptr<CHttpFile>& file) {
   connection.reset(session.GetHttpConnection(t.server, t.port));
-  file.reset(connection->OpenRequest(CHttpConnection::HTTP_VERB_GET, t.object, nullptr, 1, nullptr, nullptr,
-                                     INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT));
+  file.reset(connection->OpenRequest(
+      CHttpConnection::HTTP_VERB_GET, t.object, nullptr, 1, nullptr, nullptr,
+      INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT));
   file->AddRequestHeaders(kHeaders);
   file->SendRequest();
   DWORD status = 0;
@@ -60,9 +62,9 @@ CString FetchPage(CString address) {
     }
     DWORD status = send_get(session, target, connection, file);
     if (status == HTTP_STATUS_DENIED) {
-      const DWORD answer = InternetErrorDlg(nullptr, static_cast<HINTERNET>(*file), ERROR_INTERNET_INCORRECT_PASSWORD,
-                                            FLAGS_ERROR_UI_FLAGS_GENERATE_DATA | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS,
-                                            nullptr);
+      const DWORD answer = InternetErrorDlg(
+          nullptr, static_cast<HINTERNET>(*file), ERROR_INTERNET_INCORRECT_PASSWORD,
+          FLAGS_ERROR_UI_FLAGS_GENERATE_DATA | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS, nullptr);
       if (answer != ERROR_INTERNET_FORCE_RETRY) {
         platform::log_debug(kTag, "Access denied: Invalid password");
         RaiseFetchError(1);
@@ -70,7 +72,8 @@ CString FetchPage(CString address) {
       file->SendRequest();
       file->QueryInfoStatusCode(status);
     }
-    if (status == HTTP_STATUS_MOVED || status == HTTP_STATUS_REDIRECT || status == HTTP_STATUS_REDIRECT_METHOD) {
+    if (status == HTTP_STATUS_MOVED || status == HTTP_STATUS_REDIRECT ||
+        status == HTTP_STATUS_REDIRECT_METHOD) {
       CString headers;
       file->QueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF, headers);
       const int at = headers.Find("Location: ");

@@ -21,9 +21,11 @@ bool query(HKEY root, const CString& key, const char* name, DWORD& type, std::ve
   return r == ERROR_SUCCESS;
 }
 
-bool write(HKEY root, const CString& key, const char* name, DWORD type, const BYTE* data, DWORD size) {
+bool write(HKEY root, const CString& key, const char* name, DWORD type, const BYTE* data,
+           DWORD size) {
   HKEY k = nullptr;
-  if (RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) != ERROR_SUCCESS) return false;
+  if (RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) != ERROR_SUCCESS)
+    return false;
   const bool ok = RegSetValueExA(k, name, 0, type, data, size) == ERROR_SUCCESS;
   RegCloseKey(k);
   return ok;
@@ -34,7 +36,8 @@ bool write(HKEY root, const CString& key, const char* name, DWORD type, const BY
 bool read_string(HKEY root, const CString& key, const char* name, CString& out) {
   DWORD type = 0;
   std::vector<BYTE> data;
-  if (!query(root, key, name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+  if (!query(root, key, name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ))
+    return false;
   out.assign(reinterpret_cast<const char*>(data.data()), data.size());
   out.erase(std::min(out.find('\0'), out.size()));
   return true;
@@ -43,8 +46,10 @@ bool read_string(HKEY root, const CString& key, const char* name, CString& out) 
 bool read_dword(HKEY root, const CString& key, const char* name, DWORD& out) {
   DWORD type = 0;
   std::vector<BYTE> data;
-  if (!query(root, key, name, type, data) || type != REG_DWORD || data.size() != sizeof(DWORD)) return false;
-  out = static_cast<DWORD>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24);
+  if (!query(root, key, name, type, data) || type != REG_DWORD || data.size() != sizeof(DWORD))
+    return false;
+  out = static_cast<DWORD>(data[0] | data[1] << 8 | data[2] << 16 |
+                           static_cast<DWORD>(data[3]) << 24);
   return true;
 }
 

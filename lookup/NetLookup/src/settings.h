@@ -22,6 +22,8 @@ CString string_or(HKEY root, const CString& key, const char* name, const char* f
 // The text, or `fallback` written there when it is missing.
 CString string_or_write(HKEY root, const CString& key, const char* name, const char* fallback);
 // An empty key path stands for the default one.
-inline CString key_or_default(const CString& key) { return key.IsEmpty() ? CString(kDefaultKey) : key; }
+inline CString key_or_default(const CString& key) {
+  return key.IsEmpty() ? CString(kDefaultKey) : key;
+}
 
 }  // namespace lookup::settings

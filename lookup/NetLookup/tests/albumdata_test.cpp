@@ -65,13 +65,13 @@ TEST(AlbumData, LinesAreRecordsByTheirFirstLettersOnly) {
     float version;
     short count1;
   } cases[] = {
-      {"VERSION", 0.0f, 0},          // "VER" and more letters: a VER record without a number
+      {"VERSION", 0.0f, 0},  // "VER" and more letters: a VER record without a number
       {"VER\t3", 3.0f, 0},
-      {"VER\tx", 0.0f, 0},           // no digits: 0
-      {" VER\t3", 0.0f, 0},          // not at the start
+      {"VER\tx", 0.0f, 0},   // no digits: 0
+      {" VER\t3", 0.0f, 0},  // not at the start
       {"SNG\t1\t07\tSeven", 0.0f, 7},
-      {"SNG\t1", 0.0f, 0},           // missing fields: zero and empty
-      {"sng\t1\t2\tx", 0.0f, 0},     // keywords are upper case
+      {"SNG\t1", 0.0f, 0},        // missing fields: zero and empty
+      {"sng\t1\t2\tx", 0.0f, 0},  // keywords are upper case
   };
   for (const Case& c : cases) {
     CAlbumData a;
@@ -84,7 +84,8 @@ TEST(AlbumData, LinesAreRecordsByTheirFirstLettersOnly) {
 }
 
 TEST(AlbumData, NumbersOutsideTheRecordsRoomChangeNothing) {
-  auto a = Parsed("SNG\t20\t1\tx\nSNG\t1\t256\ty\nSNG\t1\t99999999999999999999\tz\nURL\t256\tlabel\turl\n");
+  auto a = Parsed(
+      "SNG\t20\t1\tx\nSNG\t1\t256\ty\nSNG\t1\t99999999999999999999\tz\nURL\t256\tlabel\turl\n");
   for (short n : a->m_songCount) EXPECT_EQ(n, 0);
   EXPECT_EQ(a->m_linkIndex, 0);
   // The last places there are still take their texts.

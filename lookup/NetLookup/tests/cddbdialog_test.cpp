@@ -31,8 +31,10 @@ constexpr const char* kKey = "Software\\Kova Corporation\\Zentaro\\ISearch";
 
 void set_string(HKEY root, const char* key, const char* name, const std::string& value) {
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
-  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+  ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
   RegCloseKey(k);
 }
 
@@ -50,7 +52,8 @@ class CddbDialogTest : public testing::Test {
     set_string(HKEY_LOCAL_MACHINE, kKey, "CDDBLocalPath", "C:\\cddb");
     // The drive comes from the player's setting; "q:" is only the fallback.
     ASSERT_TRUE(media::add_optical_drive('D'));
-    set_string(HKEY_CURRENT_USER, "Software\\Kova Corporation\\Zentaro\\Orvex", "cdrom_drive", "D:");
+    set_string(HKEY_CURRENT_USER, "Software\\Kova Corporation\\Zentaro\\Orvex", "cdrom_drive",
+               "D:");
     // The worked example disc: 0x1F033B03, three tracks.
     const fs::path disc = testkit::DiscFixture(home_.path() / "disc", media::DiscKind::Audio)
                               .audio_tracks({245, 210, 27901.0 / 75})
@@ -89,7 +92,8 @@ class CddbDialogTest : public testing::Test {
 
 TEST_F(CddbDialogTest, AnEntryInTheCacheEndsTheLookupWithoutTheServer) {
   std::ofstream(c_ / "cddb" / "1f033b03-rock.xmcd", std::ios::binary)
-      << "DISCID=1f033b03\r\nDTITLE=Kana Mizuno / Harbour Lights\r\nTTITLE0=One\r\nTTITLE1=Two\r\n.\r\n";
+      << "DISCID=1f033b03\r\nDTITLE=Kana Mizuno / Harbour "
+         "Lights\r\nTTITLE0=One\r\nTTITLE1=Two\r\n.\r\n";
   testkit::HttpServer server(testkit::cddb_handler());
   auto dlg = std::make_unique<CCddbLookupDlg>();
   bool hidden = false;
@@ -118,7 +122,8 @@ TEST_F(CddbDialogTest, OneMatchIsReadAndCachedWithTheLibrarysHello) {
   EXPECT_EQ(dlg->m_album.m_albumTitle, "Harbour Lights");
   EXPECT_EQ(dlg->m_album.m_songs[1][3], "Harbour Lights");
   ASSERT_EQ(server.request_count(), 2);
-  EXPECT_NE(server.requests()[0].body.find("&hello=Orvex+zentaro.local+Orvex+3.0&"), std::string::npos);
+  EXPECT_NE(server.requests()[0].body.find("&hello=Orvex+zentaro.local+Orvex+3.0&"),
+            std::string::npos);
   EXPECT_TRUE(fs::exists(c_ / "cddb" / "1f033b03-rock.xmcd"));
 }
 
@@ -126,8 +131,10 @@ TEST_F(CddbDialogTest, SeveralMatchesAreChosenWithoutTheTimeOutRunning) {
   testkit::HttpServer server([](const testkit::HttpRequest& r) {
     if (r.body.find("cmd=cddb+query") == 0)
       return testkit::HttpReply::text(
-          "211 Found inexact matches\r\nrock 1f033b03 A / One\r\njazz 1f033b03 B / Two\r\nmisc 1f033b03 C / Three\r\n.\r\n");
-    return testkit::HttpReply::text("210 jazz 1f033b03\r\nDISCID=1f033b03\r\nDTITLE=B / Two\r\nTTITLE0=x\r\n.\r\n");
+          "211 Found inexact matches\r\nrock 1f033b03 A / One\r\njazz 1f033b03 B / Two\r\nmisc "
+          "1f033b03 C / Three\r\n.\r\n");
+    return testkit::HttpReply::text(
+        "210 jazz 1f033b03\r\nDISCID=1f033b03\r\nDTITLE=B / Two\r\nTTITLE0=x\r\n.\r\n");
   });
   auto dlg = std::make_unique<CCddbLookupDlg>();
   DialogDriver driver;

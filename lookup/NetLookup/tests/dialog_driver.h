@@ -22,7 +22,8 @@ class DialogDriver {
     wc.lpszClassName = "LookupDialogDriver";
     wc.lpfnWndProc = &DialogDriver::proc;
     RegisterClass(&wc);
-    wnd_ = CreateWindowEx(0, "LookupDialogDriver", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr);
+    wnd_ = CreateWindowEx(0, "LookupDialogDriver", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                          nullptr);
     SetWindowLongPtr(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   ~DialogDriver() {

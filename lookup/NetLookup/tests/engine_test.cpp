@@ -33,15 +33,18 @@ constexpr const char* kKey = "Software\\Kova Corporation\\Zentaro\\ISearch";
 
 void set_dword(HKEY root, const char* key, const char* name, DWORD value) {
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
   RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(k);
 }
 
 void set_string(HKEY root, const char* key, const char* name, const std::string& value) {
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
-  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+  ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
   RegCloseKey(k);
 }
 
@@ -102,7 +105,9 @@ TEST_F(EngineTest, CddbFromTheCacheIsConfirmedUnlessTheUserSaidNotToAsk) {
   CCDData found = GetInternetData(nullptr, "key", "", "", "", "");
   EXPECT_TRUE(driver.finished());
   EXPECT_EQ(found.m_status, 0);
-  EXPECT_EQ(asked, "Register the contents of album title: Harbour Lights\r\n, artist: Kana Mizuno\r\n\r\n to Playlist.  ");
+  EXPECT_EQ(asked,
+            "Register the contents of album title: Harbour Lights\r\n, artist: Kana Mizuno\r\n\r\n "
+            "to Playlist.  ");
   EXPECT_EQ(found.m_album.m_albumTitle, "Harbour Lights");
   EXPECT_EQ(found.m_album.m_songs[1][1], "One");
   EXPECT_EQ(get_dword(HKEY_CURRENT_USER, kKey, "DisplayReconfirm"), 1);
@@ -127,7 +132,8 @@ TEST_F(EngineTest, CddbFromTheCacheIsConfirmedUnlessTheUserSaidNotToAsk) {
 
 TEST_F(EngineTest, TheLocalDatabaseInDirectMode) {
   fs::create_directories(c_ / "db");
-  std::ofstream(c_ / "db" / "transdone.osd") << "02,x,DISC-KEY-1,\"Album\",y,\"Artist\",z,\"One\",z,\"Two\"\r\n";
+  std::ofstream(c_ / "db" / "transdone.osd")
+      << "02,x,DISC-KEY-1,\"Album\",y,\"Artist\",z,\"One\",z,\"Two\"\r\n";
   set_string(HKEY_LOCAL_MACHINE, kKey, "CDDBLocalPath", "C:\\db");
   set_string(HKEY_LOCAL_MACHINE, kKey, "DirectOn", "");
   CCDData hit = GetInternetDataDirect(nullptr, "DISC-KEY-1", "", "", 2, "", "");
@@ -148,8 +154,10 @@ class StoreEngineTest : public EngineTest {
   StoreEngineTest()
       : server_([this](const testkit::HttpRequest& r) {
           if (r.target.find("/result.asp") == 0)
-            return testkit::HttpReply::html("<html><body>One hit: <a href=\"/product.asp?sku=1\">Album</a></body></html>");
-          if (r.target.find("/product.asp") == 0) return testkit::HttpReply::html("<html>\n" + block_ + "</html>");
+            return testkit::HttpReply::html(
+                "<html><body>One hit: <a href=\"/product.asp?sku=1\">Album</a></body></html>");
+          if (r.target.find("/product.asp") == 0)
+            return testkit::HttpReply::html("<html>\n" + block_ + "</html>");
           return testkit::HttpReply::not_found();
         }) {}
   void SetUp() override {
@@ -163,7 +171,9 @@ class StoreEngineTest : public EngineTest {
   static void register_first_hit(HWND d) {
     HWND browser = GetDlgItem(d, 3000);
     ASSERT_TRUE(pump_until([&] { return platform::net::browser_view(browser).links.size() == 1; }))
-        << platform::net::browser_view(browser).links.size() << " links in " << platform::net::browser_view(browser).text << " at " << platform::net::browser_view(browser).location;
+        << platform::net::browser_view(browser).links.size() << " links in "
+        << platform::net::browser_view(browser).text << " at "
+        << platform::net::browser_view(browser).location;
     const RECT r = platform::net::browser_view(browser).links[0].rects.at(0);
     const LPARAM at = MAKELPARAM(static_cast<WORD>(r.left + 1), static_cast<WORD>(r.top + 1));
     SendMessage(browser, WM_LBUTTONDOWN, 0, at);
@@ -177,7 +187,8 @@ class StoreEngineTest : public EngineTest {
     return requests.empty() ? std::string() : requests[0].target;
   }
   std::string block_ =
-      "<!--START_KOVA_DATA_BLOCK\nALB\t1\tBox Set\tKana Mizuno\t3\nSNG\t1\t1\tA1\nSNG\t2\t1\tB1\nSNG\t2\t2\tB2\n"
+      "<!--START_KOVA_DATA_BLOCK\nALB\t1\tBox Set\tKana "
+      "Mizuno\t3\nSNG\t1\t1\tA1\nSNG\t2\t1\tB1\nSNG\t2\t2\tB2\n"
       "SNG\t3\t1\tC1\nURL\t1\tArtist page\thttp://store.example/a\n";
   testkit::HttpServer server_;
 };
@@ -197,7 +208,8 @@ TEST_F(StoreEngineTest, AThreeDiscAlbumAsksForTheDiscAndCachesIt) {
   driver.then("Select CD", [&](HWND d) {
     for (int i = 0; i < 3; ++i) {
       char text[16] = {};
-      SendDlgItemMessage(d, 3027, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      SendDlgItemMessage(d, 3027, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(text));
       offered.emplace_back(text);
     }
     user_select(GetDlgItem(d, 3027), 1);
@@ -211,11 +223,13 @@ TEST_F(StoreEngineTest, AThreeDiscAlbumAsksForTheDiscAndCachesIt) {
   EXPECT_EQ(found.m_album.m_selectedDisc, 2);
   EXPECT_EQ(found.m_album.m_songs[2][2], "B2");
   // The search went out with the kind, keyword, key and title as they are.
-  EXPECT_EQ(first_target(), "/result.asp?searchtype=1&searchtext=Box%20Set&toc=TOC-KEY&title=Box%20Set&pid=1");
+  EXPECT_EQ(first_target(),
+            "/result.asp?searchtype=1&searchtext=Box%20Set&toc=TOC-KEY&title=Box%20Set&pid=1");
   // Disc 2 is in the cache under the id of the CD in the drive.
   std::ifstream in(c_ / "temp" / "1F033B03-cdnow.xmcd", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text.find("DISCID=1F033B03\r\nDTITLE=Box Set \x81\x5E Kana Mizuno\r\nTTITLE0=B1\r\nTTITLE1=B2\r\nTTITLE2=\r\n"),
+  EXPECT_EQ(text.find("DISCID=1F033B03\r\nDTITLE=Box Set \x81\x5E Kana "
+                      "Mizuno\r\nTTITLE0=B1\r\nTTITLE1=B2\r\nTTITLE2=\r\n"),
             0u)
       << text;
 }
@@ -246,7 +260,8 @@ TEST_F(StoreEngineTest, ANewSearchReturnsToTheKeywordAndABlockWithoutAlbumSelect
   EXPECT_EQ(found.m_album.m_discCount, 0);
   EXPECT_EQ(found.m_album.m_selectedDisc, 0);
   EXPECT_FALSE(fs::exists(c_ / "temp" / "1F033B03-cdnow.xmcd"));
-  EXPECT_EQ(first_target().find("/result.asp?searchtype=0&searchtext=Kana%20Mizuno&"), 0u) << first_target();
+  EXPECT_EQ(first_target().find("/result.asp?searchtype=0&searchtext=Kana%20Mizuno&"), 0u)
+      << first_target();
 }
 
 TEST(StoreAddress, TheTemplateTakesItsFourValuesAndNothingElse) {
@@ -259,10 +274,12 @@ TEST(StoreAddress, TheTemplateTakesItsFourValuesAndNothingElse) {
       {"http://s/?x=%n%x%p%%20", "http://s/?x=%n%x%p%20"},
       {"trailing %", "trailing %"},
   };
-  for (const Case& c : cases) EXPECT_EQ(CLookupEngine::StoreAddress(c.tmpl, 2, "word", "KEY", "Title"), c.address) << c.tmpl;
+  for (const Case& c : cases)
+    EXPECT_EQ(CLookupEngine::StoreAddress(c.tmpl, 2, "word", "KEY", "Title"), c.address) << c.tmpl;
   // Each text is one value of the query, whatever it holds; Japanese goes in CP932.
-  EXPECT_EQ(CLookupEngine::StoreAddress("k=%s&toc=%s&t=%s", 0, "Simon & Garfunkel", "a+b#c", "テスト"),
-            "k=Simon%20%26%20Garfunkel&toc=a%2Bb%23c&t=%83e%83X%83g");
+  EXPECT_EQ(
+      CLookupEngine::StoreAddress("k=%s&toc=%s&t=%s", 0, "Simon & Garfunkel", "a+b#c", "テスト"),
+      "k=Simon%20%26%20Garfunkel&toc=a%2Bb%23c&t=%83e%83X%83g");
 }
 
 }  // namespace

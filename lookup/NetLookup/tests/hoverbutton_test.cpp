@@ -20,8 +20,8 @@ constexpr int kButton = 100;
 constexpr int kEdit = 101;
 
 // Colours that read the same whichever way a surface orders its red and blue.
-constexpr uint32_t kNormal = 0x00FF00, kPressed = 0x000000, kFocus = 0x808080,
-                   kDisabled = 0x404040, kHover = 0xFFFFFF;
+constexpr uint32_t kNormal = 0x00FF00, kPressed = 0x000000, kFocus = 0x808080, kDisabled = 0x404040,
+                   kHover = 0xFFFFFF;
 
 DialogTemplate hover_template() {
   DialogTemplate t;
@@ -79,7 +79,7 @@ class HoverDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(HoverDialog, CDialog)
-  ON_BN_CLICKED(kButton, &HoverDialog::OnClicked)
+ON_BN_CLICKED(kButton, &HoverDialog::OnClicked)
 END_MESSAGE_MAP()
 
 class HoverButton : public ::testing::Test {
@@ -122,11 +122,13 @@ TEST_F(HoverButton, MovingOntoItShowsTheHoverImageAndMovingOffShowsTheNormalOneA
   EXPECT_TRUE(dlg->m_button.m_bHover);
   EXPECT_EQ(::GetCapture(), button());
   EXPECT_EQ(shown(), kHover);
-  testkit::expect_golden([&] {
-    platform::gdi::Surface shot;
-    platform::ui::capture_window(dlg->m_hWnd, shot);
-    return shot;
-  }(), std::filesystem::path(ZENTARO_LOOKUP_GOLDENS) / "hover_button.png");
+  testkit::expect_golden(
+      [&] {
+        platform::gdi::Surface shot;
+        platform::ui::capture_window(dlg->m_hWnd, shot);
+        return shot;
+      }(),
+      std::filesystem::path(ZENTARO_LOOKUP_GOLDENS) / "hover_button.png");
   // still over it: the capture stays; the move off is seen through the capture
   mouse(POINT{centre.x + 1, centre.y}, WM_MOUSEMOVE);
   EXPECT_EQ(::GetCapture(), button());

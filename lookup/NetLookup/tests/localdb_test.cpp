@@ -22,16 +22,19 @@ class LocalCdDatabaseTest : public testing::Test {
     fs::create_directories(c_ / "db");
     ASSERT_TRUE(platform::path::set_drive('C', c_));
   }
-  void write(const std::string& text) { std::ofstream(c_ / "db" / "transdone.osd", std::ios::binary) << text; }
+  void write(const std::string& text) {
+    std::ofstream(c_ / "db" / "transdone.osd", std::ios::binary) << text;
+  }
 
   testkit::TempHome home_;
   fs::path c_;
 };
 
 TEST_F(LocalCdDatabaseTest, TheFirstLineHoldingTheKeysFirst21CharactersIsFound) {
-  write("03,x,0123456789ABCDEFGHIJKLMN,\"One\",y,\"A\",z,\"t1\"\r\n"
-        "02,x,KEY-0123456789ABCDEFGHIJ-tail,\"Two\",y,\"B\",z,\"a\",z,\"b\"   \t\r\n"
-        "02,x,KEY-0123456789ABCDEFGHIJ-other,\"Three\",y,\"C\"\r\n");
+  write(
+      "03,x,0123456789ABCDEFGHIJKLMN,\"One\",y,\"A\",z,\"t1\"\r\n"
+      "02,x,KEY-0123456789ABCDEFGHIJ-tail,\"Two\",y,\"B\",z,\"a\",z,\"b\"   \t\r\n"
+      "02,x,KEY-0123456789ABCDEFGHIJ-other,\"Three\",y,\"C\"\r\n");
   CLocalCdDatabase db;
   EXPECT_EQ(db.m_folder, CLocalCdDatabase::kFallbackFolder);
   EXPECT_EQ(db.SetFolder("C:\\db"), 1);
@@ -73,22 +76,40 @@ TEST(LocalDbLine, FieldsOfALine) {
     const char* artist;
     std::vector<const char*> songs;
   } cases[] = {
-      {"a whole line", "03,k,k,\"Album\",x,\"Artist\",x,\"One\",x,\"Two\",x,\"Three\"", "Album", "Artist",
+      {"a whole line",
+       "03,k,k,\"Album\",x,\"Artist\",x,\"One\",x,\"Two\",x,\"Three\"",
+       "Album",
+       "Artist",
        {"One", "Two", "Three"}},
-      {"0C is twelve tracks", "0C,k,k,\"A\",x,\"B\"", "A", "B",
-       {"CD audio Track 1", "CD audio Track 2", "CD audio Track 3", "CD audio Track 4", "CD audio Track 5",
-        "CD audio Track 6", "CD audio Track 7", "CD audio Track 8", "CD audio Track 9", "CD audio Track 10",
-        "CD audio Track 11", "CD audio Track 12"}},
-      {"C and a comma is twelve as well", "C,k,k,\"A\",x,\"B\"", "A", "B",
-       {"CD audio Track 1", "CD audio Track 2", "CD audio Track 3", "CD audio Track 4", "CD audio Track 5",
-        "CD audio Track 6", "CD audio Track 7", "CD audio Track 8", "CD audio Track 9", "CD audio Track 10",
-        "CD audio Track 11", "CD audio Track 12"}},
-      {"an unquoted title still reads the rest", "02,k,k,Album,x,\"Artist\",x,\"One\",x,\"Two\"",
-       "Enter package name", "Artist", {"One", "Two"}},
-      {"an unquoted track takes its number", "03,k,k,\"A\",x,\"B\",x,\"One\",x,\"Two\",x,Three", "A", "B",
+      {"0C is twelve tracks",
+       "0C,k,k,\"A\",x,\"B\"",
+       "A",
+       "B",
+       {"CD audio Track 1", "CD audio Track 2", "CD audio Track 3", "CD audio Track 4",
+        "CD audio Track 5", "CD audio Track 6", "CD audio Track 7", "CD audio Track 8",
+        "CD audio Track 9", "CD audio Track 10", "CD audio Track 11", "CD audio Track 12"}},
+      {"C and a comma is twelve as well",
+       "C,k,k,\"A\",x,\"B\"",
+       "A",
+       "B",
+       {"CD audio Track 1", "CD audio Track 2", "CD audio Track 3", "CD audio Track 4",
+        "CD audio Track 5", "CD audio Track 6", "CD audio Track 7", "CD audio Track 8",
+        "CD audio Track 9", "CD audio Track 10", "CD audio Track 11", "CD audio Track 12"}},
+      {"an unquoted title still reads the rest",
+       "02,k,k,Album,x,\"Artist\",x,\"One\",x,\"Two\"",
+       "Enter package name",
+       "Artist",
+       {"One", "Two"}},
+      {"an unquoted track takes its number",
+       "03,k,k,\"A\",x,\"B\",x,\"One\",x,\"Two\",x,Three",
+       "A",
+       "B",
        {"One", "Two", "CD audio Track 3"}},
-      {"a quote inside a text that no comma follows", "01,k,k,\"12\" Single\",x,\"B\",x,\"Say \"hi\"\"", "12\" Single",
-       "B", {"Say \"hi\""}},
+      {"a quote inside a text that no comma follows",
+       "01,k,k,\"12\" Single\",x,\"B\",x,\"Say \"hi\"\"",
+       "12\" Single",
+       "B",
+       {"Say \"hi\""}},
       // Fields past the end are missing, not the last field again.
       {"a line cut short", "02,k,k,\"A\"", "A", "", {"CD audio Track 1", "CD audio Track 2"}},
       {"no tracks", "zz", "Enter package name", "", {}},

@@ -33,7 +33,8 @@ TEST(FetchPage, RedirectsErrorPagesAndOtherServices) {
     std::string text;
   } cases[] = {
       {"a page", site.url("/page"), page},
-      {"an error page comes back as text", site.url("/missing"), "<html><body><h1>Not Found</h1></body></html>"},
+      {"an error page comes back as text", site.url("/missing"),
+       "<html><body><h1>Not Found</h1></body></html>"},
       {"one redirect to another server", hop.url("/first"), page},
       {"a second redirect is not followed", hop.url("/second"), ""},
       {"a redirect must end on a page", hop.url("/gone"), ""},
@@ -59,7 +60,8 @@ TEST(FetchPage, RedirectsErrorPagesAndOtherServices) {
 
 TEST(FetchPage, APasswordIsAskedOnceAndARefusalGivesNothing) {
   testkit::HttpServer server([](const testkit::HttpRequest& r) {
-    if (r.header("Authorization") == "Basic dXNlcjpzZWNyZXQ=") return testkit::HttpReply::html("members\r\n");
+    if (r.header("Authorization") == "Basic dXNlcjpzZWNyZXQ=")
+      return testkit::HttpReply::html("members\r\n");
     return testkit::HttpReply::unauthorized();
   });
   struct Case {

@@ -30,8 +30,10 @@ std::string slurp(const fs::path& p) {
 
 void set_string(HKEY root, const char* key, const char* name, const std::string& value) {
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
-  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+  ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
   RegCloseKey(k);
 }
 
@@ -77,10 +79,12 @@ TEST_F(StoreXmcdTest, TwelveSongsOnAFourteenTrackDiscAreWrittenByteForByte) {
   CLookupEngine engine;
   engine.WriteStoreXmcd(album(), 2);
   std::string expected = "DISCID=" + id_ + "\r\nDTITLE=Harbour Lights \x81\x5E Kana Mizuno\r\n";
-  for (int i = 0; i < 12; ++i) expected += "TTITLE" + std::to_string(i) + "=Song " + std::to_string(i + 1) + "\r\n";
-  expected += "TTITLE12=\r\nTTITLE13=\r\nEXTD=ARTIST:Kana Mizuno\r\n"
-              "EXTD=URL1:http://store.example/artist?id=7 Artist page\r\n"
-              "EXTD=URL2:http://store.example/album?id=9 Album page\r\n";
+  for (int i = 0; i < 12; ++i)
+    expected += "TTITLE" + std::to_string(i) + "=Song " + std::to_string(i + 1) + "\r\n";
+  expected +=
+      "TTITLE12=\r\nTTITLE13=\r\nEXTD=ARTIST:Kana Mizuno\r\n"
+      "EXTD=URL1:http://store.example/artist?id=7 Artist page\r\n"
+      "EXTD=URL2:http://store.example/album?id=9 Album page\r\n";
   for (int i = 0; i < 14; ++i) expected += "EXTT" + std::to_string(i) + "=\r\n";
   expected += "PLAYORDER=\r\n.\r\n";
   EXPECT_EQ(slurp(c_ / "temp" / (id_ + "-cdnow.xmcd")), expected);

@@ -34,10 +34,12 @@ const std::vector<cddb::DriveToc>& Tables() {
       const int n = 5 + static_cast<int>(rng() % 16);
       uint32_t at = 150;
       for (int i = 0; i < n; ++i) {
-        t.starts.push_back({static_cast<int>(at / 4500), static_cast<int>(at / 75 % 60), static_cast<int>(at % 75)});
+        t.starts.push_back({static_cast<int>(at / 4500), static_cast<int>(at / 75 % 60),
+                            static_cast<int>(at % 75)});
         at += 9000 + rng() % 22500;
       }
-      t.last_length = {2 + static_cast<int>(rng() % 5), static_cast<int>(rng() % 60), static_cast<int>(rng() % 75)};
+      t.last_length = {2 + static_cast<int>(rng() % 5), static_cast<int>(rng() % 60),
+                       static_cast<int>(rng() % 75)};
     }
     return out;
   }();
@@ -68,12 +70,16 @@ void BM_Reference_SnprintfQueryText(benchmark::State& state) {
     for (const cddb::DriveToc& t : tables) {
       unsigned digits = 0;
       for (const cddb::Msf& s : t.starts)
-        for (unsigned v = static_cast<unsigned>(s.minute * 60 + s.second); v; v /= 10) digits += v % 10;
+        for (unsigned v = static_cast<unsigned>(s.minute * 60 + s.second); v; v /= 10)
+          digits += v % 10;
       const uint32_t leadout = t.starts.back().frames() + t.last_length.frames() + 1;
-      const int seconds = static_cast<int>(leadout / 75) - (t.starts[0].minute * 60 + t.starts[0].second);
+      const int seconds =
+          static_cast<int>(leadout / 75) - (t.starts[0].minute * 60 + t.starts[0].second);
       const unsigned n = static_cast<unsigned>(t.starts.size());
-      int len = std::snprintf(text, sizeof text, "%08X+%u+", ((digits % 255) << 24) | (seconds << 8) | n, n);
-      for (const cddb::Msf& s : t.starts) len += std::snprintf(text + len, sizeof text - len, "%u+", s.frames());
+      int len = std::snprintf(text, sizeof text, "%08X+%u+",
+                              ((digits % 255) << 24) | (seconds << 8) | n, n);
+      for (const cddb::Msf& s : t.starts)
+        len += std::snprintf(text + len, sizeof text - len, "%u+", s.frames());
       std::snprintf(text + len, sizeof text - len, "%d", seconds);
       benchmark::DoNotOptimize(text);
     }
@@ -98,9 +104,10 @@ struct Cache {
       ids.push_back(id);
       char name[32];
       std::snprintf(name, sizeof name, "%08x-%s.xmcd", id, i % 2 ? "rock" : "misc");
-      std::ofstream(folder / name) << "# xmcd\r\nDISCID=" << std::hex << id
-                                   << "\r\nDTITLE=Artist / Title\r\nTTITLE0=One\r\nTTITLE1=Two\r\n"
-                                      "TTITLE2=Three\r\nEXTD=\r\nEXTT0=\r\nEXTT1=\r\nEXTT2=\r\nPLAYORDER=\r\n.\r\n";
+      std::ofstream(folder / name)
+          << "# xmcd\r\nDISCID=" << std::hex << id
+          << "\r\nDTITLE=Artist / Title\r\nTTITLE0=One\r\nTTITLE1=Two\r\n"
+             "TTITLE2=Three\r\nEXTD=\r\nEXTT0=\r\nEXTT1=\r\nEXTT2=\r\nPLAYORDER=\r\n.\r\n";
     }
     // A cache that has been sitting there, as between two lookups.
     const timespec old[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};

@@ -22,14 +22,17 @@ constexpr const char* kModule = "TitleFetch";
 constexpr size_t kMaxReply = 4u << 20;
 
 // The library's defaults: the server's site line and the hello texts.
-const platform::res::StringTable kStrings(kModule, LANGID_ENGLISH_US,
-                                          {{1, "gnudb.gnudb.org http 80 /~cddb/cddb.cgi gnudb.org CDDB server"},
-                                           {2, "cordelan"},
-                                           {3, "zentaro.local"},
-                                           {4, "CordelanJukebox"},
-                                           {5, "1.0"}});
+const platform::res::StringTable kStrings(
+    kModule, LANGID_ENGLISH_US,
+    {{1, "gnudb.gnudb.org http 80 /~cddb/cddb.cgi gnudb.org CDDB server"},
+     {2, "cordelan"},
+     {3, "zentaro.local"},
+     {4, "CordelanJukebox"},
+     {5, "1.0"}});
 
-CString library_string(UINT id) { return CString(platform::res::find_string(kModule, id).value_or("")); }
+CString library_string(UINT id) {
+  return CString(platform::res::find_string(kModule, id).value_or(""));
+}
 
 // Blank-separated field `n` (from 1) of a site line.
 CString field(const CString& line, int n) {
@@ -165,8 +168,9 @@ DWORD CTitleFetch::ComputeDiscId(LPCSTR drive) {
     MCI_STATUS_PARMS p{};
     p.dwItem = item;
     p.dwTrack = track;
-    const MCIERROR e = mciSendCommandA(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT | (track ? MCI_TRACK : 0),
-                                       reinterpret_cast<DWORD_PTR>(&p));
+    const MCIERROR e =
+        mciSendCommandA(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT | (track ? MCI_TRACK : 0),
+                        reinterpret_cast<DWORD_PTR>(&p));
     out = static_cast<DWORD>(p.dwReturn);
     return e == 0;
   };
@@ -177,7 +181,8 @@ DWORD CTitleFetch::ComputeDiscId(LPCSTR drive) {
   set.dwTimeFormat = MCI_FORMAT_MSF;
   lookup::cddb::DriveToc toc;
   DWORD tracks = 0, v = 0;
-  bool ok = mciSendCommandA(id, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&set)) == 0 &&
+  bool ok = mciSendCommandA(id, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT,
+                            reinterpret_cast<DWORD_PTR>(&set)) == 0 &&
             status(MCI_STATUS_NUMBER_OF_TRACKS, 0, tracks) && tracks >= 1 &&
             tracks <= static_cast<DWORD>(lookup::cddb::kMaxTracks);
   for (DWORD t = 1; ok && t <= tracks; ++t) {
@@ -281,10 +286,12 @@ HRESULT CTitleFetch::Request(LPCSTR command, CString& reply) {
     const CString& port_text = site < m_ports.size() ? m_ports[site] : CString("80");
     int port = 0;
     for (char c : port_text) {
-      if (c < '0' || c > '9' || port > 65535) AfxThrowInternetException(1, ERROR_INTERNET_INVALID_URL);
+      if (c < '0' || c > '9' || port > 65535)
+        AfxThrowInternetException(1, ERROR_INTERNET_INVALID_URL);
       port = port * 10 + (c - '0');
     }
-    if (port_text.IsEmpty() || port > 65535) AfxThrowInternetException(1, ERROR_INTERNET_INVALID_URL);
+    if (port_text.IsEmpty() || port > 65535)
+      AfxThrowInternetException(1, ERROR_INTERNET_INVALID_URL);
     CHttpConnection* connection =
         m_internet->GetHttpConnection(m_hosts[site], static_cast<INTERNET_PORT>(port));
     {
@@ -292,28 +299,30 @@ HRESULT CTitleFetch::Request(LPCSTR command, CString& reply) {
       m_connection = connection;
     }
     const CString& path = site < m_paths.size() ? m_paths[site] : CString("/");
-    CHttpFile* file = m_connection->OpenRequest(CHttpConnection::HTTP_VERB_POST, path, nullptr, 1, nullptr, nullptr,
-                                                INTERNET_FLAG_EXISTING_CONNECT);
+    CHttpFile* file = m_connection->OpenRequest(CHttpConnection::HTTP_VERB_POST, path, nullptr, 1,
+                                                nullptr, nullptr, INTERNET_FLAG_EXISTING_CONNECT);
     {
       std::lock_guard g(state_->net_mu);
       m_file = file;
     }
     const CString headers = "Accept: */*\r\nUser-Agent: Test\r\n";
-    CString body = CString("cmd=") + command + "&hello=" + m_helloUser + "+" + m_helloHost + "+" + m_clientName +
-                   "+" + m_clientVersion + "&proto=4\r\n";
+    CString body = CString("cmd=") + command + "&hello=" + m_helloUser + "+" + m_helloHost + "+" +
+                   m_clientName + "+" + m_clientVersion + "&proto=4\r\n";
     m_file->SendRequest(headers, body.data(), static_cast<DWORD>(body.size()));
     // A server that wants a password gets one chance: the user is asked, and the same
     // request goes out once more. Any other HTTP status is left to the CDDB status.
     DWORD status = 0;
     if (m_file->QueryInfoStatusCode(status) && status == HTTP_STATUS_DENIED) {
       InternetErrorDlg(nullptr, static_cast<HINTERNET>(*m_file), ERROR_INTERNET_INCORRECT_PASSWORD,
-                       FLAGS_ERROR_UI_FLAGS_GENERATE_DATA | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS, nullptr);
+                       FLAGS_ERROR_UI_FLAGS_GENERATE_DATA | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS,
+                       nullptr);
       m_file->SendRequest(headers, body.data(), static_cast<DWORD>(body.size()));
     }
     char piece[1024];
     while (m_file->ReadString(piece, sizeof piece)) {
       reply += piece;
-      if (reply.size() > kMaxReply) AfxThrowInternetException(1, ERROR_HTTP_INVALID_SERVER_RESPONSE);
+      if (reply.size() > kMaxReply)
+        AfxThrowInternetException(1, ERROR_HTTP_INVALID_SERVER_RESPONSE);
     }
   } catch (const CInternetException& e) {
     platform::log_debug("TitleFetch", "request failed: %s", e.what());
@@ -374,7 +383,8 @@ HRESULT CTitleFetch::WriteToFile(LPCSTR name, const CString& text) {
   }
   try {
     CFile file;
-    if (!file.Open(folder + "\\" + name + ".xmcd", CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+    if (!file.Open(folder + "\\" + name + ".xmcd",
+                   CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
       return E_FAIL;
     file.Write(text.data(), static_cast<UINT>(text.size()));
     file.Close();
@@ -472,7 +482,8 @@ void CTitleFetch::QueryThreadProc(CTitleFetch* self) {
         case 200: {
           const std::vector<std::string_view> lines = lookup::cddb::lines_of(reply);
           const std::string_view first = lines.empty() ? std::string_view() : lines.front();
-          self->m_matches.emplace_back(lookup::cddb::as_utf8(first.size() > 4 ? first.substr(4) : std::string_view()));
+          self->m_matches.emplace_back(
+              lookup::cddb::as_utf8(first.size() > 4 ? first.substr(4) : std::string_view()));
           result = 0;
           break;
         }
@@ -512,7 +523,9 @@ void CTitleFetch::GetDataThreadProc(CTitleFetch* self) {
           lookup::cddb::reply_status(reply) != 210)
         return;
       const CString entry(lookup::cddb::entry_of(reply));
-      if (!self->m_localCddbDir.IsEmpty() && self->WriteToFile(disc_id + "-" + category, entry) != 0) return;
+      if (!self->m_localCddbDir.IsEmpty() &&
+          self->WriteToFile(disc_id + "-" + category, entry) != 0)
+        return;
       result = self->ParseResult(lookup::cddb::as_utf8(entry));
     }();
   }

@@ -2,9 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -32,7 +32,9 @@ void append_number(std::string& out, uint64_t n) {
   out.append(buf, r.ptr);
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -89,14 +91,17 @@ class FolderIndex {
   // The first name in name order (letter case ignored) of "<id>-*.xmcd", or empty.
   std::string best(const std::filesystem::path& folder, const struct stat& st, uint32_t disc_id) {
     std::lock_guard lock(mu_);
-    if (!(folder_ == folder && dev_ == st.st_dev && ino_ == st.st_ino && same_time(mtime_, st.st_mtim) && trusted_))
+    if (!(folder_ == folder && dev_ == st.st_dev && ino_ == st.st_ino &&
+          same_time(mtime_, st.st_mtim) && trusted_))
       rebuild(folder, st);
     const auto it = names_.find(disc_id);
     return it == names_.end() ? std::string() : it->second;
   }
 
  private:
-  static bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+  static bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
 
   void rebuild(const std::filesystem::path& folder, const struct stat& st) {
     folder_ = folder;
@@ -114,7 +119,8 @@ class FolderIndex {
     }
     while (const dirent* e = ::readdir(list)) {
       const size_t len = std::strlen(e->d_name);
-      if (len < 14 || e->d_name[8] != '-' || ::strcasecmp(e->d_name + len - 5, ".xmcd") != 0) continue;
+      if (len < 14 || e->d_name[8] != '-' || ::strcasecmp(e->d_name + len - 5, ".xmcd") != 0)
+        continue;
       uint32_t id = 0;
       const auto r = std::from_chars(e->d_name, e->d_name + 8, id, 16);
       if (r.ec != std::errc() || r.ptr != e->d_name + 8) continue;
@@ -165,7 +171,8 @@ void append_query_text(std::string& out, const Disc& disc) {
     out.push_back('+');
   }
   if (disc.seconds < 0) out.push_back('-');
-  append_number(out, static_cast<uint64_t>(disc.seconds < 0 ? -static_cast<int64_t>(disc.seconds) : disc.seconds));
+  append_number(out, static_cast<uint64_t>(disc.seconds < 0 ? -static_cast<int64_t>(disc.seconds)
+                                                            : disc.seconds));
 }
 
 std::string query_text(const Disc& disc) {
@@ -233,7 +240,8 @@ std::string_view entry_of(std::string_view reply) {
   while (pos < entry.size()) {
     size_t end = entry.find('\n', pos);
     const size_t next = end == std::string_view::npos ? entry.size() : end + 1;
-    std::string_view line = entry.substr(pos, (end == std::string_view::npos ? entry.size() : end) - pos);
+    std::string_view line =
+        entry.substr(pos, (end == std::string_view::npos ? entry.size() : end) - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line == ".") return entry.substr(0, next);
     pos = next;
@@ -300,7 +308,8 @@ bool is_utf8(std::string_view s) {
       cp = (cp << 6) | (b & 0x3F);
     }
     // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
       return false;
     i += static_cast<size_t>(more) + 1;
   }
@@ -314,8 +323,9 @@ std::string as_utf8(std::string_view bytes) {
 
 std::filesystem::path find_cached(const std::filesystem::path& folder, uint32_t disc_id) {
   // The categories of CDDB servers and the store's entries, in name order.
-  static constexpr const char* kKnown[] = {"blues", "cdnow",  "classical", "country", "data",      "folk",
-                                           "jazz",  "misc",   "newage",    "reggae",  "rock", "soundtrack"};
+  static constexpr const char* kKnown[] = {"blues",  "cdnow",  "classical", "country",
+                                           "data",   "folk",   "jazz",      "misc",
+                                           "newage", "reggae", "rock",      "soundtrack"};
   char lower[9], upper[9];
   std::snprintf(lower, sizeof lower, "%08x", disc_id);
   std::snprintf(upper, sizeof upper, "%08X", disc_id);
@@ -347,7 +357,8 @@ bool read_small_file(const std::filesystem::path& path, size_t max, std::string&
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max;
+  bool ok =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max;
   if (ok) {
     out.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;

@@ -19,7 +19,9 @@ using cddb::Msf;
 
 namespace {
 
-cddb::DriveToc Toc(std::vector<Msf> starts, Msf last_length) { return {std::move(starts), last_length}; }
+cddb::DriveToc Toc(std::vector<Msf> starts, Msf last_length) {
+  return {std::move(starts), last_length};
+}
 
 TEST(DiscId, TheWorkedExampleAndTheLeadOutOneFramePastTheReportedEnd) {
   // Tracks at 0:02, 4:07 and 7:37; the drive reports the last one 6:12:00 long.
@@ -37,15 +39,15 @@ TEST(DiscId, TheWorkedExampleAndTheLeadOutOneFramePastTheReportedEnd) {
     int seconds;
   } cases[] = {
       // The reported end 13:48:74 puts the lead-out at 13:49:00: a second more.
-      {"last track ends on a second boundary as reported", Toc({{0, 2, 0}, {4, 7, 0}, {7, 37, 0}}, {6, 11, 74}),
-       0x1F033B03u, 827},
-      {"one frame earlier stays in the second before", Toc({{0, 2, 0}, {4, 7, 0}, {7, 37, 0}}, {6, 11, 73}),
-       0x1F033A03u, 826},
+      {"last track ends on a second boundary as reported",
+       Toc({{0, 2, 0}, {4, 7, 0}, {7, 37, 0}}, {6, 11, 74}), 0x1F033B03u, 827},
+      {"one frame earlier stays in the second before",
+       Toc({{0, 2, 0}, {4, 7, 0}, {7, 37, 0}}, {6, 11, 73}), 0x1F033A03u, 826},
       // 10:05 is 605 seconds: digits 6 + 0 + 5; with 0:02 the sum is 13.
-      {"a start past ten minutes adds the digits of its seconds", Toc({{0, 2, 0}, {10, 5, 0}}, {3, 0, 0}),
-       (13u << 24) | (783u << 8) | 2u, 783},
-      {"a frame part of a start is left out of the digit sum", Toc({{0, 2, 74}}, {1, 0, 0}), (2u << 24) | (61u << 8) | 1u,
-       61},
+      {"a start past ten minutes adds the digits of its seconds",
+       Toc({{0, 2, 0}, {10, 5, 0}}, {3, 0, 0}), (13u << 24) | (783u << 8) | 2u, 783},
+      {"a frame part of a start is left out of the digit sum", Toc({{0, 2, 74}}, {1, 0, 0}),
+       (2u << 24) | (61u << 8) | 1u, 61},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,7 +107,8 @@ TEST(Replies, OnlyAPlainCategoryAndDiscIdMayNameACacheFile) {
       {"rock", "../../../", false},
       {"abcdefghijklmnopqrstuvwxyz0123456", "1f033b03", false},  // 33 characters
   };
-  for (const Case& c : cases) EXPECT_EQ(cddb::safe_match(c.category, c.disc_id), c.safe) << c.category << " " << c.disc_id;
+  for (const Case& c : cases)
+    EXPECT_EQ(cddb::safe_match(c.category, c.disc_id), c.safe) << c.category << " " << c.disc_id;
 }
 
 TEST(Replies, TheEntryOfAReadEndsWithItsClosingLine) {
@@ -138,17 +141,40 @@ TEST(Xmcd, EdgesOfTheFormat) {
     std::vector<std::string> tracks;
     std::string extd;
   } cases[] = {
-      {"no slash: the whole text is the title", "DISCID=1\nDTITLE=Live at Home\nTTITLE0=a\n", "Live at Home", "",
-       {"a"}, ""},
+      {"no slash: the whole text is the title",
+       "DISCID=1\nDTITLE=Live at Home\nTTITLE0=a\n",
+       "Live at Home",
+       "",
+       {"a"},
+       ""},
       {"the first slash splits", "DISCID=1\nDTITLE=AC/DC / Back\n", "DC / Back", "AC", {}, ""},
       {"no DISCID: nothing is read", "DTITLE=x / y\nTTITLE0=a\n", "", "", {}, ""},
-      {"a title at the very end still counts", "DISCID=1\nDTITLE=Artist / Title", "Title", "Artist", {}, ""},
+      {"a title at the very end still counts",
+       "DISCID=1\nDTITLE=Artist / Title",
+       "Title",
+       "Artist",
+       {},
+       ""},
       {"EXTD as the last line still counts", "DISCID=1\nDTITLE=t\nEXTD=only", "t", "", {}, "only"},
       {"tracks without a title line", "DISCID=1\nTTITLE0=a\nEXTD=e\n", "", "", {"a"}, "e"},
       {"TTITLE1 does not take the line of TTITLE10",
-       "DISCID=1\nDTITLE=t\nTTITLE0=a\nTTITLE1=b\nTTITLE10=k\n", "t", "", {"a", "b", "k"}, ""},
-      {"a line without '=' is a key of its own", "DISCID=1\nDTITLE\nTTITLE\nTTITLE0=x\n", "", "", {"", "x"}, ""},
-      {"lines before DISCID are skipped", "DTITLE=old / one\nDISCID=1\nDTITLE=new / two\n", "two", "new", {}, ""},
+       "DISCID=1\nDTITLE=t\nTTITLE0=a\nTTITLE1=b\nTTITLE10=k\n",
+       "t",
+       "",
+       {"a", "b", "k"},
+       ""},
+      {"a line without '=' is a key of its own",
+       "DISCID=1\nDTITLE\nTTITLE\nTTITLE0=x\n",
+       "",
+       "",
+       {"", "x"},
+       ""},
+      {"lines before DISCID are skipped",
+       "DTITLE=old / one\nDISCID=1\nDTITLE=new / two\n",
+       "two",
+       "new",
+       {},
+       ""},
       {"CR alone ends lines", "DISCID=1\rDTITLE=a / b\rTTITLE0=c\r", "b", "a", {"c"}, ""},
   };
   for (const Case& c : cases) {
@@ -166,10 +192,10 @@ TEST(Xmcd, TextFromOutsideBecomesUtf8) {
   EXPECT_EQ(cddb::as_utf8("Caf\xC3\xA9"), "Caf\xC3\xA9");
   EXPECT_EQ(cddb::as_utf8("\x93\xFA\x96\x7B"), "日本");
   EXPECT_TRUE(cddb::is_utf8(cddb::as_utf8("\xFF\xFE\x81")));
-  EXPECT_FALSE(cddb::is_utf8("\xC0\xAF"));          // an overlong "/"
-  EXPECT_FALSE(cddb::is_utf8("\xED\xA0\x80"));      // a surrogate
-  EXPECT_FALSE(cddb::is_utf8("\xE6\x97"));          // cut short
-  EXPECT_TRUE(cddb::is_utf8("\xF0\x9F\x8E\xB5"));   // U+1F3B5
+  EXPECT_FALSE(cddb::is_utf8("\xC0\xAF"));         // an overlong "/"
+  EXPECT_FALSE(cddb::is_utf8("\xED\xA0\x80"));     // a surrogate
+  EXPECT_FALSE(cddb::is_utf8("\xE6\x97"));         // cut short
+  EXPECT_TRUE(cddb::is_utf8("\xF0\x9F\x8E\xB5"));  // U+1F3B5
 }
 
 TEST(Cache, AnEntryIsFoundWhateverItsCategoryAndLetterCase) {

@@ -34,7 +34,8 @@ struct Notice {
   bool operator==(const Notice&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Notice& n) {
-  return os << "(" << n.kind << ", 0x" << std::hex << static_cast<uint32_t>(n.result) << std::dec << ")";
+  return os << "(" << n.kind << ", 0x" << std::hex << static_cast<uint32_t>(n.result) << std::dec
+            << ")";
 }
 
 std::deque<Notice> g_notices;
@@ -56,7 +57,9 @@ std::string slurp(const fs::path& p) {
 
 // The disc of the worked example: tracks at 0:02, 4:07 and 7:37, lead-out at 62176.
 fs::path example_disc(const fs::path& folder) {
-  return testkit::DiscFixture(folder, media::DiscKind::Audio).audio_tracks({245, 210, 27901.0 / 75}).write();
+  return testkit::DiscFixture(folder, media::DiscKind::Audio)
+      .audio_tracks({245, 210, 27901.0 / 75})
+      .write();
 }
 
 class TitleFetchTest : public testing::Test {
@@ -67,7 +70,8 @@ class TitleFetchTest : public testing::Test {
     wc.lpszClassName = "TitleFetchTestSink";
     wc.lpfnWndProc = sink_proc;
     RegisterClass(&wc);
-    sink_ = CreateWindowEx(0, "TitleFetchTestSink", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+    sink_ = CreateWindowEx(0, "TitleFetchTestSink", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           nullptr);
     ASSERT_NE(sink_, nullptr);
     c_ = platform::home_dir() / "c";
     fs::create_directories(c_);
@@ -99,7 +103,8 @@ class TitleFetchTest : public testing::Test {
   }
 
   // A client that asks `server` and keeps its cache in `cache` (null: none).
-  void aim(CTitleFetch& client, const testkit::HttpServer& server, const char* cache = "C:\\cddb\\") {
+  void aim(CTitleFetch& client, const testkit::HttpServer& server,
+           const char* cache = "C:\\cddb\\") {
     client.m_hosts[0] = server.host();
     client.m_ports[0] = std::to_string(server.port());
     client.Init(sink_, kNotify, cache);
@@ -152,7 +157,8 @@ TEST_F(TitleFetchTest, AReadIsCachedAndTheNextQueryNeverReachesTheServer) {
   EXPECT_EQ(q.header("Accept"), "*/*");
   EXPECT_EQ(q.header("User-Agent"), "Test");
   EXPECT_EQ(q.body,
-            "cmd=cddb+query+1F033B03+3+150+18525+34275+827&hello=cordelan+zentaro.local+CordelanJukebox+1.0"
+            "cmd=cddb+query+1F033B03+3+150+18525+34275+827&hello=cordelan+zentaro.local+"
+            "CordelanJukebox+1.0"
             "&proto=4\r\n");
 
   ASSERT_EQ(client.GetData(0), 0);
@@ -161,7 +167,8 @@ TEST_F(TitleFetchTest, AReadIsCachedAndTheNextQueryNeverReachesTheServer) {
   EXPECT_EQ(client.m_readCategory, "rock");
   EXPECT_EQ(client.m_artist, "Kana Mizuno");
   EXPECT_EQ(client.m_title, "Harbour Lights");
-  EXPECT_EQ(client.m_trackTitles, (std::vector<CString>{"Morning Tide", "Lanterns on the Pier", "Harbour Lights"}));
+  EXPECT_EQ(client.m_trackTitles,
+            (std::vector<CString>{"Morning Tide", "Lanterns on the Pier", "Harbour Lights"}));
   // The cache file is the entry as the server wrote it, named as the server wrote the match.
   const std::string fixture = slurp(testkit::cddb_fixtures() / "read-rock-1f033b03.txt");
   EXPECT_EQ(slurp(c_ / "cddb" / "1f033b03-rock.xmcd"), fixture.substr(fixture.find('\n') + 1));
@@ -190,7 +197,8 @@ TEST_F(TitleFetchTest, AReadIsCachedAndTheNextQueryNeverReachesTheServer) {
 
 TEST_F(TitleFetchTest, CddbStatusesGiveTheirResults) {
   std::string reply;
-  testkit::HttpServer server([&](const testkit::HttpRequest&) { return testkit::HttpReply::text(reply); });
+  testkit::HttpServer server(
+      [&](const testkit::HttpRequest&) { return testkit::HttpReply::text(reply); });
   struct Case {
     const char* what;
     std::string reply;
@@ -199,14 +207,23 @@ TEST_F(TitleFetchTest, CddbStatusesGiveTheirResults) {
   } cases[] = {
       {"one match", "200 rock 1f033b03 A / B\r\n", 0, {"rock 1f033b03 A / B"}},
       {"no match", "202 No match for disc ID 1f033b03.\r\n", 1, {}},
-      {"exact matches", "210 Found exact matches\r\nrock 1 a\r\njazz 2 b\r\n.\r\n", 0, {"rock 1 a", "jazz 2 b"}},
+      {"exact matches",
+       "210 Found exact matches\r\nrock 1 a\r\njazz 2 b\r\n.\r\n",
+       0,
+       {"rock 1 a", "jazz 2 b"}},
       // Inexact matches keep the server's order.
-      {"inexact matches", "211 Found inexact\r\nmisc 2 z\r\nrock 1 a\r\n.\r\n", 0, {"misc 2 z", "rock 1 a"}},
+      {"inexact matches",
+       "211 Found inexact\r\nmisc 2 z\r\nrock 1 a\r\n.\r\n",
+       0,
+       {"misc 2 z", "rock 1 a"}},
       {"a title in CP932", "200 rock 1 \x83\x65\x83\x58\x83\x67\r\n", 0, {"rock 1 テスト"}},
       {"another status", "500 Command syntax error\r\n", E_FAIL, {}},
       {"no status", "hello\r\n", E_FAIL, {}},
       {"an empty reply", "", E_FAIL, {}},
-      {"a reply no entry comes near", "210 x\r\n" + std::string(5u << 20, 'a'), CTitleFetch::kInternetError, {}},
+      {"a reply no entry comes near",
+       "210 x\r\n" + std::string(5u << 20, 'a'),
+       CTitleFetch::kInternetError,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -294,7 +311,8 @@ TEST_F(TitleFetchTest, SiteListAndTheSelectedSite) {
   EXPECT_EQ(client.m_ports[1], "8080");
   EXPECT_EQ(client.m_paths[1], "/cgi-bin/cddb.cgi");
   // Later requests go to the selected site.
-  client.m_sites.push_back(CString::Formatted("127.0.0.1 http %u /alt/cddb.cgi here", other.port()));
+  client.m_sites.push_back(
+      CString::Formatted("127.0.0.1 http %u /alt/cddb.cgi here", other.port()));
   ASSERT_EQ(client.SelectSite(3), 0);
   ASSERT_EQ(client.Query("1F033B03+3+150+18525+34275+827", DWORD{0x1F033B03}), 0);
   EXPECT_EQ(next(), (Notice{2, 0}));
@@ -331,11 +349,13 @@ TEST_F(TitleFetchTest, AServerAskingForAPasswordAsksTheUserOnceAndGetsTheRequest
     const std::vector<platform::net::ErrorDlgCall> calls = platform::net::error_dlg_calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].error, ERROR_INTERNET_INCORRECT_PASSWORD);
-    EXPECT_EQ(calls[0].flags, FLAGS_ERROR_UI_FLAGS_GENERATE_DATA | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS);
+    EXPECT_EQ(calls[0].flags,
+              FLAGS_ERROR_UI_FLAGS_GENERATE_DATA | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS);
     EXPECT_EQ(calls[0].status, 401u);
     // The same request once more, and no further.
     ASSERT_EQ(server.request_count(), before + 2);
-    EXPECT_EQ(server.requests()[static_cast<size_t>(before + 1)].body, server.requests()[static_cast<size_t>(before)].body);
+    EXPECT_EQ(server.requests()[static_cast<size_t>(before + 1)].body,
+              server.requests()[static_cast<size_t>(before)].body);
   }
   platform::net::set_error_dlg_hook(nullptr);
 }

@@ -15,7 +15,8 @@ constexpr Folder kFolders[] = {{"C:\\temp"}};
 const RegistryRow kRegistry[] = {
     {HKEY_LOCAL_MACHINE, kISearch, "CDDBLocalPath", REG_SZ, "C:\\temp"},
     {HKEY_LOCAL_MACHINE, kISearch, "connect1", REG_SZ,
-     "http://cdnow.zentaro.example/result.asp?searchtype=%d&searchtext=%s&toc=%s&title=%s&pid=8130597"},
+     "http://cdnow.zentaro.example/"
+     "result.asp?searchtype=%d&searchtext=%s&toc=%s&title=%s&pid=8130597"},
     {HKEY_LOCAL_MACHINE, kISearch, "hitkey1", REG_SZ, "product.asp?sku="},
     {HKEY_LOCAL_MACHINE, kISearch, "enableCDDB", REG_DWORD, "1"},
     {HKEY_LOCAL_MACHINE, kISearch, "enableLocalDB", REG_DWORD, "1"},

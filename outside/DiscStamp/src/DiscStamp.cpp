@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <initializer_list>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 #include "outside/disc_key.h"
@@ -84,22 +84,27 @@ unsigned long read_audio_toc(const CString& drive, discstamp::Toc& toc) {
   MCI_OPEN_PARMSA open{};
   open.lpstrDeviceType = "cdaudio";
   open.lpstrElementName = drive.c_str();
-  MCIERROR e = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT,
-                               reinterpret_cast<DWORD_PTR>(&open));
+  MCIERROR e =
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT,
+                      reinterpret_cast<DWORD_PTR>(&open));
   if (e) return e;
   const MCIDEVICEID id = open.wDeviceID;
   auto status = [id](DWORD item, DWORD track, DWORD extra, DWORD& out) {
     MCI_STATUS_PARMS p{};
     p.dwItem = item;
     p.dwTrack = track;
-    MCIERROR r = mciSendCommandA(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT | extra, reinterpret_cast<DWORD_PTR>(&p));
+    MCIERROR r = mciSendCommandA(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT | extra,
+                                 reinterpret_cast<DWORD_PTR>(&p));
     if (!r) out = static_cast<DWORD>(p.dwReturn);
     return r;
   };
-  auto frames = [](DWORD msf) { return MCI_MSF_MINUTE(msf) * 4500u + MCI_MSF_SECOND(msf) * 75u + MCI_MSF_FRAME(msf); };
+  auto frames = [](DWORD msf) {
+    return MCI_MSF_MINUTE(msf) * 4500u + MCI_MSF_SECOND(msf) * 75u + MCI_MSF_FRAME(msf);
+  };
   MCI_SET_PARMS set{};
   set.dwTimeFormat = MCI_FORMAT_MSF;
-  e = mciSendCommandA(id, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&set));
+  e = mciSendCommandA(id, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT,
+                      reinterpret_cast<DWORD_PTR>(&set));
   DWORD count = 0, length = 0, start = 0;
   if (!e) e = status(MCI_STATUS_NUMBER_OF_TRACKS, 0, 0, count);
   if (!e) e = status(MCI_STATUS_LENGTH, 0, 0, length);
@@ -147,7 +152,8 @@ std::string content_key(const media::DiscSource& disc) {
        !ec && it != fs::recursive_directory_iterator() && entries.size() < 4096; it.increment(ec)) {
     std::error_code size_ec;
     uint64_t size = it->is_regular_file(size_ec) ? it->file_size(size_ec) : 0;
-    entries.push_back(fs::relative(it->path(), disc.root(), ec).generic_string() + ":" + std::to_string(size));
+    entries.push_back(fs::relative(it->path(), disc.root(), ec).generic_string() + ":" +
+                      std::to_string(size));
   }
   std::sort(entries.begin(), entries.end());
   for (const std::string& e : entries) h.add(e);

@@ -10,7 +10,8 @@ KeyBytes toc_key_bytes(const TocRecord& record, const std::vector<TrackTime>& tr
   for (size_t i = 0; i < 4; ++i) k[i] = p[i + 1];
   int n = p[1];
   for (int i = 1; i <= 5 && i <= n; ++i) {
-    TrackTime t = static_cast<size_t>(i - 1) < tracks.size() ? tracks[static_cast<size_t>(i - 1)] : TrackTime{};
+    TrackTime t = static_cast<size_t>(i - 1) < tracks.size() ? tracks[static_cast<size_t>(i - 1)]
+                                                             : TrackTime{};
     k[static_cast<size_t>(2 * i + 2)] = t.minutes;
     k[static_cast<size_t>(2 * i + 3)] = t.seconds;
   }
@@ -58,6 +59,8 @@ std::vector<TrackTime> track_times(const Toc& toc) {
   return times;
 }
 
-std::string audio_cd_key(const Toc& toc) { return key_text(toc_key_bytes(toc_record(toc), track_times(toc))); }
+std::string audio_cd_key(const Toc& toc) {
+  return key_text(toc_key_bytes(toc_record(toc), track_times(toc)));
+}
 
 }  // namespace discstamp

@@ -23,7 +23,8 @@ TEST(DiscKey, BytesFromTheChangerRecord) {
   // First track 1, last 3, 13:47:20; tracks 4:05, 3:30, 6:12.
   discstamp::TocRecord record = {1, 3, 13, 47, 20, 0};
   std::vector<TrackTime> tracks = {{4, 5}, {3, 30}, {6, 12}};
-  EXPECT_EQ(discstamp::key_text(discstamp::toc_key_bytes(record, tracks)), "030d2f140405031e060c000000000000");
+  EXPECT_EQ(discstamp::key_text(discstamp::toc_key_bytes(record, tracks)),
+            "030d2f140405031e060c000000000000");
   // Twelve tracks: only the first five enter the key.
   discstamp::TocRecord twelve = {1, 12, 50, 3, 7, 0};
   std::vector<TrackTime> many(12, TrackTime{3, 1});
@@ -66,8 +67,12 @@ std::string ChangerKey(const std::vector<double>& seconds) {
     total += f;
     times.push_back({static_cast<uint8_t>(f / 4500), static_cast<uint8_t>(f / 75 % 60)});
   }
-  discstamp::TocRecord record = {1, static_cast<uint8_t>(seconds.size()), static_cast<uint8_t>(total / 4500),
-                                 static_cast<uint8_t>(total / 75 % 60), static_cast<uint8_t>(total % 75), 0};
+  discstamp::TocRecord record = {1,
+                                 static_cast<uint8_t>(seconds.size()),
+                                 static_cast<uint8_t>(total / 4500),
+                                 static_cast<uint8_t>(total / 75 % 60),
+                                 static_cast<uint8_t>(total % 75),
+                                 0};
   return discstamp::key_text(discstamp::toc_key_bytes(record, times));
 }
 
@@ -142,7 +147,10 @@ TEST_F(DiscStampTest, CdExtraIsKeyedByItsAudioSession) {
 }
 
 TEST_F(DiscStampTest, KindsOfDiscs) {
-  struct Case { fs::path fixture; KindOfCD kind; };
+  struct Case {
+    fs::path fixture;
+    KindOfCD kind;
+  };
   fs::path dvd_audio = testkit::DiscFixture(Dir("dvda"), media::DiscKind::Dvd)
                            .data_track(600)
                            .file("AUDIO_TS/AUDIO_TS.IFO", "DVDAUDIO-AMG")
@@ -202,7 +210,8 @@ TEST_F(DiscStampTest, AudioDeviceHeldByAnotherUserGivesError265) {
   MCI_OPEN_PARMSA open{};
   open.lpstrDeviceType = "cdaudio";
   open.lpstrElementName = "D:";
-  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&open)),
+  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT,
+                            reinterpret_cast<DWORD_PTR>(&open)),
             0u);
   CDiscStamp stamp;
   ASSERT_EQ(stamp.SetDrive("D:"), 1);

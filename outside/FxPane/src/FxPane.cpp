@@ -11,7 +11,7 @@ namespace {
 // A column of effects over the strength row and the Close button (dialog units).
 DialogTemplate PaneTemplate() {
   static const char* const kNames[CFxPane::kEffects] = {
-      "None",     "Emboss",  "Mosaic",         "Soft Focus", "Mirror",   "Wave",
+      "None",     "Emboss",  "Mosaic",        "Soft Focus", "Mirror",   "Wave",
       "Painting", "Outline", "Black & White", "Sepia",      "Negative", "Basic Color"};
   DialogTemplate t;
   t.caption = "Effects";
@@ -20,13 +20,16 @@ DialogTemplate PaneTemplate() {
   t.cy = 224;
   t.items.push_back({-1, "Button", "Effect", BS_GROUPBOX, 0, 6, 4, 84, 164});
   for (int i = 0; i < CFxPane::kEffects; ++i)
-    t.items.push_back({CFxPane::kFirstEffect + i, "Button", kNames[i],
-                       static_cast<DWORD>(BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0)),
-                       0, 12, 16 + i * 12, 74, 10});
+    t.items.push_back(
+        {CFxPane::kFirstEffect + i, "Button", kNames[i],
+         static_cast<DWORD>(BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0)), 0, 12,
+         16 + i * 12, 74, 10});
   t.items.push_back({-1, "Static", "Strength", 0, 0, 6, 174, 40, 10});
-  t.items.push_back({CFxPane::kWeaker, "Button", "-", BS_PUSHBUTTON | WS_TABSTOP, 0, 46, 172, 14, 12});
+  t.items.push_back(
+      {CFxPane::kWeaker, "Button", "-", BS_PUSHBUTTON | WS_TABSTOP, 0, 46, 172, 14, 12});
   t.items.push_back({CFxPane::kValueText, "Static", "0", SS_CENTER, 0, 60, 174, 16, 10});
-  t.items.push_back({CFxPane::kStronger, "Button", "+", BS_PUSHBUTTON | WS_TABSTOP, 0, 76, 172, 14, 12});
+  t.items.push_back(
+      {CFxPane::kStronger, "Button", "+", BS_PUSHBUTTON | WS_TABSTOP, 0, 76, 172, 14, 12});
   t.items.push_back({IDCANCEL, "Button", "Close", BS_PUSHBUTTON | WS_TABSTOP, 0, 24, 200, 48, 14});
   return t;
 }
@@ -47,7 +50,8 @@ BOOL CFxPane::OnInitDialog() {
 }
 
 void CFxPane::SetPosition(int x, int y) {
-  if (m_hWnd) ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (m_hWnd)
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CFxPane::Show(BOOL show) {

@@ -91,7 +91,8 @@ int QelTesslinkRead(uint8_t* buffer, DWORD timeout_ms) {
 int QelTesslinkWrite(const uint8_t* frame, DWORD length) {
   auto* p = port();
   if (!p) return kFailed;
-  if (length > 3 && (frame[3] == 0x47 || frame[3] == 0x48) && locked()) return kLocked;  // the decks only
+  if (length > 3 && (frame[3] == 0x47 || frame[3] == 0x48) && locked())
+    return kLocked;  // the decks only
   return p->write(frame, length, 500) ? kOk : kFailed;
 }
 

@@ -60,7 +60,8 @@ class DeviceStatus final : public platform::com::DispatchObject<IDeviceStatus> {
       if (a != 0) r = StartWatching(a) ? 0 : -1;
     }
     Log("RegisterDevice \"" + device + "\" " + std::to_string(a) + " " + std::to_string(b) + " " +
-        std::to_string(c), r);
+            std::to_string(c),
+        r);
     return Out(result, r);
   }
   HRESULT Call8(LONG* result) override {
@@ -76,7 +77,8 @@ class DeviceStatus final : public platform::com::DispatchObject<IDeviceStatus> {
     std::string device = Device();
     LONG r = -1;
     DeviceStateRecord record{};
-    if (state && !device.empty() && Guard([&] { return outside::devicestatus::read_state(device, &record); })) {
+    if (state && !device.empty() &&
+        Guard([&] { return outside::devicestatus::read_state(device, &record); })) {
       *state = record;
       r = 0;
     }
@@ -87,7 +89,8 @@ class DeviceStatus final : public platform::com::DispatchObject<IDeviceStatus> {
     std::string device = Device();
     LONG r = -1;
     DeviceStateRecord record{};
-    if (value && !device.empty() && Guard([&] { return outside::devicestatus::read_state(device, &record); })) {
+    if (value && !device.empty() &&
+        Guard([&] { return outside::devicestatus::read_state(device, &record); })) {
       *value = static_cast<DWORD>(record.code);
       r = 0;
     }
@@ -110,7 +113,8 @@ class DeviceStatus final : public platform::com::DispatchObject<IDeviceStatus> {
   HRESULT SetState(DeviceStateRecord state, LONG* result) override {
     std::string device = Device();
     LONG r = -1;
-    if (!device.empty() && Guard([&] { return outside::devicestatus::write_state(device, state); })) r = 0;
+    if (!device.empty() && Guard([&] { return outside::devicestatus::write_state(device, state); }))
+      r = 0;
     Log("SetState " + record_text(state), r);
     return Out(result, r);
   }
@@ -120,7 +124,8 @@ class DeviceStatus final : public platform::com::DispatchObject<IDeviceStatus> {
   }
 
  protected:
-  HRESULT InvokeMember(DISPID, WORD, const platform::com::DispArgs&, VARIANT*, EXCEPINFO*) override {
+  HRESULT InvokeMember(DISPID, WORD, const platform::com::DispArgs&, VARIANT*,
+                       EXCEPINFO*) override {
     return DISP_E_MEMBERNOTFOUND;  // called through its table only
   }
 
@@ -137,7 +142,8 @@ class DeviceStatus final : public platform::com::DispatchObject<IDeviceStatus> {
     return ok;
   }
   void Log(const std::string& call, LONG result) {
-    platform::quietly("writing the call log", [&] { log_call(call + " = " + std::to_string(result)); });
+    platform::quietly("writing the call log",
+                      [&] { log_call(call + " = " + std::to_string(result)); });
   }
   std::string Device() {
     std::lock_guard lock(mu_);
@@ -146,10 +152,12 @@ class DeviceStatus final : public platform::com::DispatchObject<IDeviceStatus> {
 
   // Sets the caller's event whenever the store reports a change of the device.
   bool StartWatching(DWORD handle) {
-    watch_name_ = "zentaro.devicestatus." + std::to_string(::getpid()) + "." + std::to_string(g_next_watch++);
+    watch_name_ =
+        "zentaro.devicestatus." + std::to_string(::getpid()) + "." + std::to_string(g_next_watch++);
     notify_ = CreateEventA(nullptr, FALSE, FALSE, watch_name_.c_str());
     stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!notify_ || !stop_ || !Guard([&] { return outside::devicestatus::add_watcher(device_, watch_name_); })) {
+    if (!notify_ || !stop_ ||
+        !Guard([&] { return outside::devicestatus::add_watcher(device_, watch_name_); })) {
       CloseWatch();
       return false;
     }

@@ -78,7 +78,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 bool read_state_locked(std::string_view device, DeviceStateRecord* out) {
   std::memset(out, 0, sizeof *out);
   std::string data;
-  if (!read_file(devices_dir() / (key_of(device) + ".state"), &data) || data.size() != sizeof *out) return false;
+  if (!read_file(devices_dir() / (key_of(device) + ".state"), &data) || data.size() != sizeof *out)
+    return false;
   std::memcpy(out, data.data(), sizeof *out);
   return true;
 }

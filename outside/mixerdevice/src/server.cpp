@@ -29,7 +29,8 @@ Line line_by_type(DWORD component) {
   Line l;
   l.info.cbStruct = sizeof l.info;
   l.info.dwComponentType = component;
-  l.found = mixerGetLineInfo(mixer0(), &l.info, MIXER_GETLINEINFOF_COMPONENTTYPE) == MMSYSERR_NOERROR;
+  l.found =
+      mixerGetLineInfo(mixer0(), &l.info, MIXER_GETLINEINFOF_COMPONENTTYPE) == MMSYSERR_NOERROR;
   return l;
 }
 
@@ -37,13 +38,15 @@ Line line_by_name(const std::string& name) {
   MIXERCAPSA caps{};
   if (mixerGetDevCaps(0, &caps, sizeof caps) != MMSYSERR_NOERROR) return {};
   auto matches = [&](const MIXERLINEA& info) {
-    return platform::text::equal_nocase(info.szName, name) || platform::text::equal_nocase(info.szShortName, name);
+    return platform::text::equal_nocase(info.szName, name) ||
+           platform::text::equal_nocase(info.szShortName, name);
   };
   for (DWORD d = 0; d < caps.cDestinations; ++d) {
     Line l;
     l.info.cbStruct = sizeof l.info;
     l.info.dwDestination = d;
-    if (mixerGetLineInfo(mixer0(), &l.info, MIXER_GETLINEINFOF_DESTINATION) != MMSYSERR_NOERROR) continue;
+    if (mixerGetLineInfo(mixer0(), &l.info, MIXER_GETLINEINFOF_DESTINATION) != MMSYSERR_NOERROR)
+      continue;
     if (matches(l.info)) return {l.info, true};
     const DWORD sources = l.info.cConnections;
     for (DWORD s = 0; s < sources; ++s) {
@@ -51,7 +54,8 @@ Line line_by_name(const std::string& name) {
       src.info.cbStruct = sizeof src.info;
       src.info.dwDestination = d;
       src.info.dwSource = s;
-      if (mixerGetLineInfo(mixer0(), &src.info, MIXER_GETLINEINFOF_SOURCE) == MMSYSERR_NOERROR && matches(src.info))
+      if (mixerGetLineInfo(mixer0(), &src.info, MIXER_GETLINEINFOF_SOURCE) == MMSYSERR_NOERROR &&
+          matches(src.info))
         return {src.info, true};
     }
   }
@@ -71,12 +75,14 @@ bool control_of(const Line& line, DWORD type, MIXERCONTROLA* control) {
 }
 
 DWORD channels_of(const Line& line, const MIXERCONTROLA& c) {
-  return (c.fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) ? 1 : std::max<DWORD>(1, line.info.cChannels);
+  return (c.fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) ? 1
+                                                        : std::max<DWORD>(1, line.info.cChannels);
 }
 
 bool read_values(const Line& line, const MIXERCONTROLA& c, std::vector<LONG>& values) {
   values.assign(channels_of(line, c), 0);
-  MIXERCONTROLDETAILS d{sizeof d, c.dwControlID, static_cast<DWORD>(values.size()), 0, sizeof(LONG), values.data()};
+  MIXERCONTROLDETAILS d{sizeof d, c.dwControlID, static_cast<DWORD>(values.size()),
+                        0,        sizeof(LONG),  values.data()};
   return mixerGetControlDetails(mixer0(), &d, MIXER_GETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR;
 }
 
@@ -96,19 +102,22 @@ bool set_mute(const Line& line, bool on) {
 bool muted(const Line& line, LONG* out) {
   MIXERCONTROLA c;
   std::vector<LONG> v;
-  if (!control_of(line, MIXERCONTROL_CONTROLTYPE_MUTE, &c) || !read_values(line, c, v)) return false;
+  if (!control_of(line, MIXERCONTROL_CONTROLTYPE_MUTE, &c) || !read_values(line, c, v))
+    return false;
   *out = v[0] != 0;
   return true;
 }
 bool set_volume(const Line& line, LONG left, LONG right) {
   MIXERCONTROLA c;
-  return control_of(line, MIXERCONTROL_CONTROLTYPE_VOLUME, &c) && write_values(line, c, left, right);
+  return control_of(line, MIXERCONTROL_CONTROLTYPE_VOLUME, &c) &&
+         write_values(line, c, left, right);
 }
 // (channels, items, element size, level): the level by value, the first channel's.
 bool volume(const Line& line, LONG out[4]) {
   MIXERCONTROLA c;
   std::vector<LONG> v;
-  if (!control_of(line, MIXERCONTROL_CONTROLTYPE_VOLUME, &c) || !read_values(line, c, v)) return false;
+  if (!control_of(line, MIXERCONTROL_CONTROLTYPE_VOLUME, &c) || !read_values(line, c, v))
+    return false;
   out[0] = static_cast<LONG>(v.size());
   out[1] = 1;
   out[2] = sizeof(LONG);
@@ -134,8 +143,10 @@ bool record_from(std::initializer_list<DWORD> types) {
   }
   const DWORD items = c.cMultipleItems;
   std::vector<MIXERCONTROLDETAILS_LISTTEXTA> names(items);
-  MIXERCONTROLDETAILS d{sizeof d, c.dwControlID, 1, items, sizeof(MIXERCONTROLDETAILS_LISTTEXTA), names.data()};
-  if (items == 0 || mixerGetControlDetails(mixer0(), &d, MIXER_GETCONTROLDETAILSF_LISTTEXT) != MMSYSERR_NOERROR)
+  MIXERCONTROLDETAILS d{sizeof d,    c.dwControlID, 1, items, sizeof(MIXERCONTROLDETAILS_LISTTEXTA),
+                        names.data()};
+  if (items == 0 ||
+      mixerGetControlDetails(mixer0(), &d, MIXER_GETCONTROLDETAILSF_LISTTEXT) != MMSYSERR_NOERROR)
     return false;
   std::vector<LONG> chosen(items, 0);
   bool any = false;
@@ -176,17 +187,39 @@ struct Member {
   DWORD line;
 };
 constexpr Member kMembers[] = {
-    {kOpen, "ii", 0},           {kMainMuted, "o", kMain},         {kCdMuted, "o", kCd},
-    {kWaveMuted, "o", kWave},   {kMainMuteOff, "", kMain},        {kMainMuteOn, "", kMain},
-    {kCdMuteOff, "", kCd},      {kCdMuteOn, "", kCd},             {kWaveMuteOff, "", kWave},
-    {kWaveMuteOn, "", kWave},   {kMidiMuteOff, "", kMidi},        {kMidiMuteOn, "", kMidi},
-    {kMidiMuted, "o", kMidi},   {kMainSetVolume, "ii", kMain},    {kCdSetVolume, "ii", kCd},
-    {kWaveSetVolume, "ii", kWave}, {kVolumeRange, "oo", kMain},   {kMidiSetVolume, "ii", kMidi},
-    {kCdVolume, "oooo", kCd},   {kMainVolume, "oooo", kMain},     {kWaveVolume, "oooo", kWave},
-    {kMidiVolume, "oooo", kMidi}, {kRecordSoundAndMidi, "", 0},   {kRecordCd, "", 0},
-    {kAnalyzerLinkEnd, "", 0},  {kAnalyzerLinkStart, "", 0},      {kMuteOn, "i", 0},
-    {kMuteOff, "i", 0},         {kMuted, "io", 0},                {kNamedMute, "tb", 0},
-    {kNamedVolumeRange, "too", 0}, {kNamedVolume, "toooo", 0},    {kNamedSetVolume, "tii", 0},
+    {kOpen, "ii", 0},
+    {kMainMuted, "o", kMain},
+    {kCdMuted, "o", kCd},
+    {kWaveMuted, "o", kWave},
+    {kMainMuteOff, "", kMain},
+    {kMainMuteOn, "", kMain},
+    {kCdMuteOff, "", kCd},
+    {kCdMuteOn, "", kCd},
+    {kWaveMuteOff, "", kWave},
+    {kWaveMuteOn, "", kWave},
+    {kMidiMuteOff, "", kMidi},
+    {kMidiMuteOn, "", kMidi},
+    {kMidiMuted, "o", kMidi},
+    {kMainSetVolume, "ii", kMain},
+    {kCdSetVolume, "ii", kCd},
+    {kWaveSetVolume, "ii", kWave},
+    {kVolumeRange, "oo", kMain},
+    {kMidiSetVolume, "ii", kMidi},
+    {kCdVolume, "oooo", kCd},
+    {kMainVolume, "oooo", kMain},
+    {kWaveVolume, "oooo", kWave},
+    {kMidiVolume, "oooo", kMidi},
+    {kRecordSoundAndMidi, "", 0},
+    {kRecordCd, "", 0},
+    {kAnalyzerLinkEnd, "", 0},
+    {kAnalyzerLinkStart, "", 0},
+    {kMuteOn, "i", 0},
+    {kMuteOff, "i", 0},
+    {kMuted, "io", 0},
+    {kNamedMute, "tb", 0},
+    {kNamedVolumeRange, "too", 0},
+    {kNamedVolume, "toooo", 0},
+    {kNamedSetVolume, "tii", 0},
     {kNamedMuted, "to", 0},
 };
 
@@ -198,7 +231,8 @@ class MixerDevice final : public platform::com::DispatchObject<IDispatch> {
   }
 
  protected:
-  HRESULT InvokeMember(DISPID id, WORD flags, const DispArgs& args, VARIANT* result, EXCEPINFO*) override {
+  HRESULT InvokeMember(DISPID id, WORD flags, const DispArgs& args, VARIANT* result,
+                       EXCEPINFO*) override {
     const Member* member = nullptr;
     for (const Member& m : kMembers)
       if (m.id == id) member = &m;
@@ -225,7 +259,8 @@ class MixerDevice final : public platform::com::DispatchObject<IDispatch> {
       ok = Call(*member, in, flag, name, out);
     }
     if (ok && first_out != std::string_view::npos)
-      for (size_t n = first_out; n < sig.size(); ++n) ok = put(args[static_cast<UINT>(n)], out[n - first_out]) && ok;
+      for (size_t n = first_out; n < sig.size(); ++n)
+        ok = put(args[static_cast<UINT>(n)], out[n - first_out]) && ok;
     if (result) {
       result->vt = VT_I4;
       result->lVal = ok ? 1 : 0;
@@ -240,7 +275,8 @@ class MixerDevice final : public platform::com::DispatchObject<IDispatch> {
       case kOpen: {
         if (mixer_) mixerClose(mixer_);
         mixer_ = nullptr;
-        return mixerOpen(&mixer_, static_cast<UINT>(in[0]), static_cast<DWORD_PTR>(static_cast<DWORD>(in[1])), 0,
+        return mixerOpen(&mixer_, static_cast<UINT>(in[0]),
+                         static_cast<DWORD_PTR>(static_cast<DWORD>(in[1])), 0,
                          CALLBACK_WINDOW) == MMSYSERR_NOERROR;
       }
       case kMainMuted:
@@ -285,7 +321,8 @@ class MixerDevice final : public platform::com::DispatchObject<IDispatch> {
 };
 
 const platform::com::ClassEntry kClasses[] = {
-    {CLSID_MixerDevice, nullptr, "Mixer device (stand-in)", &platform::com::make_factory<MixerDevice>},
+    {CLSID_MixerDevice, nullptr, "Mixer device (stand-in)",
+     &platform::com::make_factory<MixerDevice>},
 };
 
 }  // namespace

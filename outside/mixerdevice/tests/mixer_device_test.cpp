@@ -31,7 +31,8 @@ class Owner {
       return RegisterClass(&wc) != 0;
     }();
     (void)registered;
-    hwnd_ = CreateWindowEx(0, "MixerDeviceOwner", "owner", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+    hwnd_ =
+        CreateWindowEx(0, "MixerDeviceOwner", "owner", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr);
   }
   ~Owner() { DestroyWindow(hwnd_); }
   LONG value() const { return static_cast<LONG>(HandleToDword(hwnd_)); }
@@ -39,7 +40,8 @@ class Owner {
   std::vector<LPARAM> notices() {
     std::vector<LPARAM> ids;
     MSG m;
-    while (PeekMessage(&m, hwnd_, MM_MIXM_CONTROL_CHANGE, MM_MIXM_CONTROL_CHANGE, PM_REMOVE)) ids.push_back(m.lParam);
+    while (PeekMessage(&m, hwnd_, MM_MIXM_CONTROL_CHANGE, MM_MIXM_CONTROL_CHANGE, PM_REMOVE))
+      ids.push_back(m.lParam);
     return ids;
   }
 
@@ -80,7 +82,8 @@ class MixerDeviceTest : public testing::Test {
   static std::vector<LONG> mixer_values(DWORD control, DWORD channels) {
     std::vector<LONG> v(channels);
     MIXERCONTROLDETAILS d{sizeof d, control, channels, 0, sizeof(LONG), v.data()};
-    EXPECT_EQ(mixerGetControlDetails(nullptr, &d, MIXER_GETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
+    EXPECT_EQ(mixerGetControlDetails(nullptr, &d, MIXER_GETCONTROLDETAILSF_VALUE),
+              MMSYSERR_NOERROR);
     return v;
   }
 
@@ -159,7 +162,9 @@ TEST_F(MixerDeviceTest, TheTunersLineByNameSendsItsOwnControlIds) {
   ASSERT_EQ(call(kNamedMuted, VTS_BSTR VTS_PI4, "FM", &muted), 1);  // exactly 1 when it worked
   EXPECT_EQ(muted, 1);
   LONG v[4];
-  ASSERT_EQ(call(kNamedVolume, VTS_BSTR VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4, "FM", &v[0], &v[1], &v[2], &v[3]), 1);
+  ASSERT_EQ(call(kNamedVolume, VTS_BSTR VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4, "FM", &v[0], &v[1], &v[2],
+                 &v[3]),
+            1);
   EXPECT_EQ(v[3], 31 * 2114);
   // The MD player mutes the MD line while its deck records.
   ASSERT_EQ(call(kNamedMute, VTS_BSTR VTS_BOOL, "MD", TRUE), 1);
@@ -181,9 +186,9 @@ TEST_F(MixerDeviceTest, TheBarChoosesWhatIsRecorded) {
 }
 
 TEST_F(MixerDeviceTest, WithoutAMixerEveryCallAnswersZeroAndCallsThatDoNotFitAreRefused) {
-  EXPECT_THROW(call(kMainSetVolume, VTS_I4, 1), COleException);          // one argument short
-  EXPECT_THROW(call(kMainMuted, VTS_I4, 1), COleException);              // an out argument by value
-  EXPECT_THROW(call(99, VTS_NONE), COleException);                       // no such member
+  EXPECT_THROW(call(kMainSetVolume, VTS_I4, 1), COleException);  // one argument short
+  EXPECT_THROW(call(kMainMuted, VTS_I4, 1), COleException);      // an out argument by value
+  EXPECT_THROW(call(99, VTS_NONE), COleException);               // no such member
 
   sound::Settings none;
   none.backend = sound::Backend::None;
@@ -224,8 +229,8 @@ TEST(MixerDeviceInstall, TheInstallationProgramRegistersTheObject) {
   device.InvokeHelper(kCdSetVolume, DISPATCH_METHOD, VT_I4, &ok, VTS_I4 VTS_I4, 5000, 6000);
   EXPECT_EQ(ok, 1);
   LONG v[4] = {};
-  device.InvokeHelper(kCdVolume, DISPATCH_METHOD, VT_I4, &ok, VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4, &v[0], &v[1], &v[2],
-                      &v[3]);
+  device.InvokeHelper(kCdVolume, DISPATCH_METHOD, VT_I4, &ok, VTS_PI4 VTS_PI4 VTS_PI4 VTS_PI4,
+                      &v[0], &v[1], &v[2], &v[3]);
   EXPECT_EQ(v[3], 5000);
   device.ReleaseDispatch();
   CoUninitialize();

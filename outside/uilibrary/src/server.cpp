@@ -30,7 +30,8 @@ namespace {
 
 LONG dword_value(const char* key_name, const char* name, LONG fallback) {
   HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, key_name, 0, KEY_READ, &key) != ERROR_SUCCESS) return fallback;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key_name, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return fallback;
   DWORD value = 0, size = sizeof value, type = 0;
   LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
@@ -39,20 +40,17 @@ LONG dword_value(const char* key_name, const char* name, LONG fallback) {
 
 }  // namespace
 
-LONG setting(const char* name, LONG fallback) {
-  return dword_value(kSwitchesKey, name, fallback);
-}
+LONG setting(const char* name, LONG fallback) { return dword_value(kSwitchesKey, name, fallback); }
 
-bool absent(const char* name) {
-  return dword_value(kAbsentKey, name, 0) != 0;
-}
+bool absent(const char* name) { return dword_value(kAbsentKey, name, 0) != 0; }
 
 void log_line(const std::string& line) {
   platform::quietly("writing the call log", [&] {
     std::error_code ec;
     std::filesystem::create_directories(log_path().parent_path(), ec);
     const std::string entry = std::to_string(::getpid()) + " " + line + "\n";
-    const platform::UniqueFd fd(::open(log_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    const platform::UniqueFd fd(
+        ::open(log_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     if (fd) (void)!::write(fd.get(), entry.data(), entry.size());  // one write: lines do not mix
   });
 }
@@ -71,9 +69,10 @@ struct KindEntry {
   const char* name;
   Kind kind;
 };
-const KindEntry kDescs[] = {{"UILibrary", kLibrary},  {"UIStartup", kStartup},       {"UIWindowClass", kWindowClass},
-                       {"UIButtonSkin", kButton}, {"UITextButton", kButton}, {"UIBitmapButton", kButton},
-                       {"UIColourScheme", kColours}};
+const KindEntry kDescs[] = {{"UILibrary", kLibrary},         {"UIStartup", kStartup},
+                            {"UIWindowClass", kWindowClass}, {"UIButtonSkin", kButton},
+                            {"UITextButton", kButton},       {"UIBitmapButton", kButton},
+                            {"UIColourScheme", kColours}};
 
 // Argument lists accepted per kind and dispid: 'i' I4, 't' text, 'p' pointer to I4.
 const char* signatures(Kind kind, DISPID id, UINT count) {
@@ -104,10 +103,12 @@ LONG system_colour(LONG index) {
 
 class UiObjectBase : public platform::com::DispatchObject<IDispatch> {
  public:
-  UiObjectBase(IUnknown* outer, const KindEntry& kind_entry) : DispatchObject(outer), desc_(kind_entry) {}
+  UiObjectBase(IUnknown* outer, const KindEntry& kind_entry)
+      : DispatchObject(outer), desc_(kind_entry) {}
 
  protected:
-  HRESULT InvokeMember(DISPID id, WORD flags, const DispArgs& args, VARIANT* result, EXCEPINFO*) override {
+  HRESULT InvokeMember(DISPID id, WORD flags, const DispArgs& args, VARIANT* result,
+                       EXCEPINFO*) override {
     if (!known_member(desc_.kind, id) || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
     const char* sig = signatures(desc_.kind, id, args.count());
     if (!sig) return DISP_E_BADPARAMCOUNT;
@@ -160,7 +161,8 @@ class UiObjectBase : public platform::com::DispatchObject<IDispatch> {
         if (r == 0) {
           wrote = true;
           written = id == 1 ? system_colour(numbers[0])
-                            : 0x02000000 | ((((numbers[0] >> 16) & 0xFF) * 0x202020 + numbers[1] * 0x10 + numbers[2]) &
+                            : 0x02000000 | ((((numbers[0] >> 16) & 0xFF) * 0x202020 +
+                                             numbers[1] * 0x10 + numbers[2]) &
                                             0xFFFFFF);
         }
         break;
@@ -210,16 +212,22 @@ HRESULT factory_unless_absent(REFIID iid, void** ppv) {
 
 const platform::com::ClassEntry kClasses[] = {
     {CLSID_UILibrary, nullptr, "UI library (stand-in)", &factory_unless_absent<UiObject<0>>},
-    {CLSID_UIStartup, nullptr, "UI library start-up (stand-in)", &factory_unless_absent<UiObject<1>>},
-    {CLSID_UIWindowClass, nullptr, "UI library window class (stand-in)", &factory_unless_absent<UiObject<2>>},
+    {CLSID_UIStartup, nullptr, "UI library start-up (stand-in)",
+     &factory_unless_absent<UiObject<1>>},
+    {CLSID_UIWindowClass, nullptr, "UI library window class (stand-in)",
+     &factory_unless_absent<UiObject<2>>},
     {CLSID_UIButtonSkin, kProgIdButtonSkin, "UI library button skin (stand-in)",
      &factory_unless_absent<UiObject<3>>},
     {CLSID_UITextButton, kProgIdTextButton, "UI library text button (stand-in)",
      &factory_unless_absent<UiObject<4>>},
-    {CLSID_UIBitmapButton, nullptr, "UI library bitmap button (stand-in)", &factory_unless_absent<UiObject<5>>},
-    {CLSID_UIColourScheme, nullptr, "UI library colour scheme (stand-in)", &factory_unless_absent<UiObject<6>>},
-    {CLSID_UIBitmapPainter, nullptr, "UI library bitmap painter (stand-in)", &factory_unless_absent<BitmapPainter>},
-    {CLSID_UIFramePainter, nullptr, "UI library frame painter (stand-in)", &factory_unless_absent<FramePainter>},
+    {CLSID_UIBitmapButton, nullptr, "UI library bitmap button (stand-in)",
+     &factory_unless_absent<UiObject<5>>},
+    {CLSID_UIColourScheme, nullptr, "UI library colour scheme (stand-in)",
+     &factory_unless_absent<UiObject<6>>},
+    {CLSID_UIBitmapPainter, nullptr, "UI library bitmap painter (stand-in)",
+     &factory_unless_absent<BitmapPainter>},
+    {CLSID_UIFramePainter, nullptr, "UI library frame painter (stand-in)",
+     &factory_unless_absent<FramePainter>},
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <sys/stat.h>
+#include <cstdint>
 
 #include <cstdlib>
 #include <cstring>
@@ -56,12 +56,42 @@ std::vector<Value> read_all(const std::string& path, size_t file_size) {
       BYTE kind;
       ar >> kind;
       switch (kind % kKinds) {
-        case kByte: { BYTE v; ar >> v; values.emplace_back(v); break; }
-        case kWord: { WORD v; ar >> v; values.emplace_back(v); break; }
-        case kLong: { LONG v; ar >> v; values.emplace_back(v); break; }
-        case kDouble: { double v; ar >> v; values.emplace_back(v); break; }
-        case kFloat: { float v; ar >> v; values.emplace_back(v); break; }
-        case kBool: { bool v; ar >> v; values.emplace_back(v); break; }
+        case kByte: {
+          BYTE v;
+          ar >> v;
+          values.emplace_back(v);
+          break;
+        }
+        case kWord: {
+          WORD v;
+          ar >> v;
+          values.emplace_back(v);
+          break;
+        }
+        case kLong: {
+          LONG v;
+          ar >> v;
+          values.emplace_back(v);
+          break;
+        }
+        case kDouble: {
+          double v;
+          ar >> v;
+          values.emplace_back(v);
+          break;
+        }
+        case kFloat: {
+          float v;
+          ar >> v;
+          values.emplace_back(v);
+          break;
+        }
+        case kBool: {
+          bool v;
+          ar >> v;
+          values.emplace_back(v);
+          break;
+        }
         case kCount: values.emplace_back(ar.ReadCount()); break;
         case kString: {
           std::string s = ar.ReadBytesString();
@@ -69,7 +99,12 @@ std::vector<Value> read_all(const std::string& path, size_t file_size) {
           values.emplace_back(std::move(s));
           break;
         }
-        case kTime: { CTime t; ar >> t; values.emplace_back(t.GetTime()); break; }
+        case kTime: {
+          CTime t;
+          ar >> t;
+          values.emplace_back(t.GetTime());
+          break;
+        }
       }
     }
   } catch (const CArchiveException& e) {

@@ -26,7 +26,8 @@ const char* cause_text(int cause) {
 
 template <typename T>
 void to_le(T v, uint8_t* out) {
-  for (size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
+  for (size_t i = 0; i < sizeof(T); ++i)
+    out[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
 }
 
 template <typename T>
@@ -38,8 +39,10 @@ T from_le(const uint8_t* in) {
 
 }  // namespace
 
-CArchiveException::CArchiveException(int cause, CString file_name) : m_cause(cause), m_strFileName(std::move(file_name)) {
-  message_ = (m_strFileName.empty() ? std::string("archive") : std::string(m_strFileName)) + ": " + cause_text(cause);
+CArchiveException::CArchiveException(int cause, CString file_name)
+    : m_cause(cause), m_strFileName(std::move(file_name)) {
+  message_ = (m_strFileName.empty() ? std::string("archive") : std::string(m_strFileName)) + ": " +
+             cause_text(cause);
 }
 
 CArchive::CArchive(CFile* file, UINT mode, int buffer_size, void*)
@@ -51,10 +54,13 @@ CArchive::CArchive(CFile* file, UINT mode, int buffer_size, void*)
 
 CArchive::~CArchive() {
   // A destructor cannot report a failed write; Close does.
-  if (file_ && IsStoring() && !(mode_ & bNoFlushOnDelete)) platform::quietly("archive flush", [&] { Flush(); });
+  if (file_ && IsStoring() && !(mode_ & bNoFlushOnDelete))
+    platform::quietly("archive flush", [&] { Flush(); });
 }
 
-void CArchive::raise(int cause) const { throw CArchiveException(cause, file_ ? file_->GetFilePath() : CString()); }
+void CArchive::raise(int cause) const {
+  throw CArchiveException(cause, file_ ? file_->GetFilePath() : CString());
+}
 
 CArchive& CArchive::put(const void* data, size_t n) {
   if (IsLoading()) raise(CArchiveException::readOnly);

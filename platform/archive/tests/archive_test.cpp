@@ -86,11 +86,12 @@ TEST(Archive, StringsAndCountsMatchTheGoldenForms) {
 TEST(Archive, ScalarsAreLittleEndianInTheirOwnWidth) {
   const CTime when(static_cast<time_t>(0x3A7C2B10));
   const Bytes bytes = stored([&](CArchive& ar) {
-    ar << BYTE(0xAB) << WORD(0x1234) << short(-2) << LONG(-1) << DWORD(0xDEADBEEF) << int(7) << true << false
-       << 1.5f << -2.0 << when << CString("日本");
+    ar << BYTE(0xAB) << WORD(0x1234) << short(-2) << LONG(-1) << DWORD(0xDEADBEEF) << int(7) << true
+       << false << 1.5f << -2.0 << when << CString("日本");
   });
-  const Bytes expected = Bytes("\xAB") + le16(0x1234) + le16(0xFFFE) + le32(0xFFFFFFFF) + le32(0xDEADBEEF) + le32(7) +
-                         "\x01" + Bytes(1, '\0') + le32(0x3FC00000) + le32(0) + le32(0xC0000000) + le32(0x3A7C2B10) +
+  const Bytes expected = Bytes("\xAB") + le16(0x1234) + le16(0xFFFE) + le32(0xFFFFFFFF) +
+                         le32(0xDEADBEEF) + le32(7) + "\x01" + Bytes(1, '\0') + le32(0x3FC00000) +
+                         le32(0) + le32(0xC0000000) + le32(0x3A7C2B10) +
                          "\x04\x93\xFA\x96\x7B";  // the text in CP932
   EXPECT_EQ(bytes, expected);
 

@@ -6,8 +6,8 @@
 
 namespace platform {
 
-bool Clock::wait_for(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t timeout_ms,
-                     const std::function<bool()>& done) {
+bool Clock::wait_for(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                     uint32_t timeout_ms, const std::function<bool()>& done) {
   if (timeout_ms == 0xFFFFFFFFu) {
     cv.wait(lock, done);
     return true;
@@ -17,7 +17,8 @@ bool Clock::wait_for(std::unique_lock<std::mutex>& lock, std::condition_variable
 
 uint64_t RealClock::now_ms() {
   using namespace std::chrono;
-  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 int64_t RealClock::wall_us() {
@@ -25,10 +26,12 @@ int64_t RealClock::wall_us() {
   return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-void RealClock::sleep_ms(uint64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void RealClock::sleep_ms(uint64_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
-bool RealClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadline_ms,
-                           const std::function<bool()>& done) {
+bool RealClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                           uint64_t deadline_ms, const std::function<bool()>& done) {
   using namespace std::chrono;
   const auto deadline = steady_clock::time_point(milliseconds(deadline_ms));
   return cv.wait_until(lock, deadline, done);
@@ -39,7 +42,9 @@ VirtualClock::VirtualClock(uint64_t start_ms, int64_t wall_start_us)
 
 uint64_t VirtualClock::now_ms() { return now_.load(); }
 
-int64_t VirtualClock::wall_us() { return wall_start_us_ + static_cast<int64_t>(now_.load() - start_) * 1000; }
+int64_t VirtualClock::wall_us() {
+  return wall_start_us_ + static_cast<int64_t>(now_.load() - start_) * 1000;
+}
 
 void VirtualClock::sleep_ms(uint64_t ms) {
   std::mutex m;

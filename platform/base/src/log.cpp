@@ -20,8 +20,10 @@ LogLevel level_from_environment() {
     const char* name;
     LogLevel level;
   };
-  static const Name kNames[] = {{"debug", LogLevel::kDebug},     {"info", LogLevel::kInfo},
-                                {"warning", LogLevel::kWarning}, {"error", LogLevel::kError},
+  static const Name kNames[] = {{"debug", LogLevel::kDebug},
+                                {"info", LogLevel::kInfo},
+                                {"warning", LogLevel::kWarning},
+                                {"error", LogLevel::kError},
                                 {"none", LogLevel::kNone}};
   for (const Name& n : kNames)
     if (strcasecmp(v, n.name) == 0) return n.level;
@@ -46,7 +48,8 @@ void write_line(LogLevel level, const char* tag, const char* fmt, va_list args) 
   size_t n = std::strlen(text);
   while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
   char line[1200];
-  std::snprintf(line, sizeof line, "zentaro[%d] %s: %s", static_cast<int>(::getpid()), tag ? tag : "", text);
+  std::snprintf(line, sizeof line, "zentaro[%d] %s: %s", static_cast<int>(::getpid()),
+                tag ? tag : "", text);
   {
     std::lock_guard g(sink_lock());
     if (g_sink) {
@@ -88,12 +91,12 @@ void log(LogLevel level, const char* tag, const char* fmt, ...) {
   va_end(ap);
 }
 
-#define ZENTARO_LOG_AT(name, level)                    \
-  void name(const char* tag, const char* fmt, ...) {   \
-    va_list ap;                                        \
-    va_start(ap, fmt);                                 \
-    vlog(level, tag, fmt, ap);                         \
-    va_end(ap);                                        \
+#define ZENTARO_LOG_AT(name, level)                  \
+  void name(const char* tag, const char* fmt, ...) { \
+    va_list ap;                                      \
+    va_start(ap, fmt);                               \
+    vlog(level, tag, fmt, ap);                       \
+    va_end(ap);                                      \
   }
 ZENTARO_LOG_AT(log_debug, LogLevel::kDebug)
 ZENTARO_LOG_AT(log_info, LogLevel::kInfo)

@@ -55,7 +55,8 @@ fs::path resolve(fs::path base, const std::vector<std::string>& parts) {
     fs::path found;
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
-      if (text::equal_nocase(name, p) && (found.empty() || name < found.filename().string())) found = it->path();
+      if (text::equal_nocase(name, p) && (found.empty() || name < found.filename().string()))
+        found = it->path();
     }
     if (found.empty()) {
       exists_so_far = false;
@@ -103,7 +104,8 @@ std::vector<char> drives() {
 
 std::optional<fs::path> to_native(std::string_view p) {
   if (p.empty()) return std::nullopt;
-  if (p.size() >= 2 && (p[0] == '\\' || p[0] == '/') && (p[1] == '\\' || p[1] == '/')) return std::nullopt;
+  if (p.size() >= 2 && (p[0] == '\\' || p[0] == '/') && (p[1] == '\\' || p[1] == '/'))
+    return std::nullopt;
   if (p[0] == '/') return resolve(fs::path("/"), components(p));
   if (p.size() >= 2 && is_letter(p[0]) && p[1] == ':') {
     auto root = drive_root(p[0]);
@@ -129,7 +131,8 @@ std::string to_windows(const fs::path& native) {
     if (c == 'Z') continue;
     std::string root = drive_root(c)->lexically_normal().string();
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    if (s == root || (s.size() > root.size() && s.compare(0, root.size(), root) == 0 && s[root.size()] == '/')) {
+    if (s == root ||
+        (s.size() > root.size() && s.compare(0, root.size(), root) == 0 && s[root.size()] == '/')) {
       if (root.size() > best_len) {
         best = c;
         best_len = root.size();

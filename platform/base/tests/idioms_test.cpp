@@ -29,9 +29,9 @@ TEST(UniqueFd, ClosesOnceWhoeverHoldsItLast) {
     platform::UniqueFd c;
     c = std::move(b);
     platform::UniqueFd& same = c;
-    c = std::move(same);  // self-move keeps it
+    c = std::move(same);    // self-move keeps it
     EXPECT_EQ(c.get(), w);  // NOLINT(bugprone-use-after-move): what a self-move keeps
-    c.reset(w);  // the same descriptor again is not closed
+    c.reset(w);             // the same descriptor again is not closed
     EXPECT_TRUE(is_open(w));
     // a and b leave scope first: neither may close what c now holds.
   }
@@ -67,8 +67,18 @@ TEST(HResultGuard, EveryExceptionBecomesACode) {
   };
   const Case cases[] = {
       {"plain result", [] { return S_FALSE; }, S_FALSE},
-      {"carried failure", []() -> HRESULT { platform::check_hresult(E_INVALIDARG); return S_OK; }, E_INVALIDARG},
-      {"success passes check", []() -> HRESULT { platform::check_hresult(S_FALSE); return S_OK; }, S_OK},
+      {"carried failure",
+       []() -> HRESULT {
+         platform::check_hresult(E_INVALIDARG);
+         return S_OK;
+       },
+       E_INVALIDARG},
+      {"success passes check",
+       []() -> HRESULT {
+         platform::check_hresult(S_FALSE);
+         return S_OK;
+       },
+       S_OK},
       {"memory", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY},
       {"array too long", []() -> HRESULT { throw std::bad_array_new_length(); }, E_OUTOFMEMORY},
       {"standard exception", []() -> HRESULT { throw std::runtime_error("disk on fire"); }, E_FAIL},
@@ -79,7 +89,8 @@ TEST(HResultGuard, EveryExceptionBecomesACode) {
 
 TEST(HResultGuard, TheTextOfAnUnexpectedExceptionIsLogged) {
   platform::ScopedLogCapture log;
-  EXPECT_EQ(platform::hresult_guard([]() -> HRESULT { throw std::runtime_error("disk on fire"); }), E_FAIL);
+  EXPECT_EQ(platform::hresult_guard([]() -> HRESULT { throw std::runtime_error("disk on fire"); }),
+            E_FAIL);
   EXPECT_TRUE(log.contains("disk on fire"));
 }
 
@@ -123,9 +134,7 @@ TEST(CriticalSectionLock, IsRecursiveAndExcludesOtherThreads) {
   {
     platform::CriticalSectionLock a(cs);
     platform::CriticalSectionLock again(cs);  // the owner enters again
-    std::thread other([&] {
-      EXPECT_FALSE(cs.m.try_lock());
-    });
+    std::thread other([&] { EXPECT_FALSE(cs.m.try_lock()); });
     other.join();
     ++inside;
   }

@@ -5,7 +5,8 @@
 using namespace platform::text;
 
 TEST(Text, Cp932RoundTripsJapaneseAndAscii) {
-  const std::string samples[] = {"", "abc", "日本語のテキスト", "ｶﾀｶﾅ half width", "表示 ソ 能 \\ ~"};
+  const std::string samples[] = {"", "abc", "日本語のテキスト", "ｶﾀｶﾅ half width",
+                                 "表示 ソ 能 \\ ~"};
   for (const std::string& s : samples) {
     bool ok = false;
     const std::string cp = utf8_to_cp932(s, &ok);
@@ -39,12 +40,8 @@ TEST(Text, CutNeverSplitsACharacter) {
     size_t limit;
     size_t expected_cp932;
   } cases[] = {
-      {japanese, 64, 64},
-      {"a" + japanese, 64, 63},  // the 64th byte would be half a character
-      {"abc", 64, 3},
-      {"aｱあ", 3, 2},
-      {"あ", 1, 0},
-      {"", 0, 0},
+      {japanese, 64, 64}, {"a" + japanese, 64, 63},  // the 64th byte would be half a character
+      {"abc", 64, 3},     {"aｱあ", 3, 2},           {"あ", 1, 0}, {"", 0, 0},
   };
   for (const Case& c : cases) {
     const std::string cut = cut_cp932(c.in, c.limit);

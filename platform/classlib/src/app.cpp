@@ -73,7 +73,8 @@ namespace platform::classlib::detail {
 void ensure_pretranslate_step() {
   static const int filter = platform::ui::add_message_filter([](MSG* msg) -> BOOL {
     CWinApp* app = AfxGetApp();
-    if (app && app->thread_id_ == platform::ui::current_thread_id()) return app->PreTranslateMessage(msg);
+    if (app && app->thread_id_ == platform::ui::current_thread_id())
+      return app->PreTranslateMessage(msg);
     return msg->hwnd ? CWnd::WalkPreTranslateTree(nullptr, msg) : FALSE;
   });
   (void)filter;

@@ -7,8 +7,8 @@ CListCtrl::~CListCtrl() {
   for (CImageList& l : shown_) l.Detach();  // the lists belong to whoever made them
 }
 
-BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, const char* lpszItem, int nImage, UINT nState,
-                        UINT nStateMask, LPARAM lParam) {
+BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, const char* lpszItem, int nImage,
+                        UINT nState, UINT nStateMask, LPARAM lParam) {
   LVITEM it;
   it.mask = nMask;
   it.iItem = nItem;
@@ -21,8 +21,8 @@ BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, const char* lpszIte
   return ListView_SetItem(m_hWnd, &it);
 }
 
-int CListCtrl::InsertItem(UINT nMask, int nItem, const char* lpszItem, UINT nState, UINT nStateMask, int nImage,
-                          LPARAM lParam) {
+int CListCtrl::InsertItem(UINT nMask, int nItem, const char* lpszItem, UINT nState, UINT nStateMask,
+                          int nImage, LPARAM lParam) {
   LVITEM it;
   it.mask = nMask;
   it.iItem = nItem;
@@ -61,14 +61,16 @@ int CListCtrl::GetItemText(int nItem, int nSubItem, char* lpszText, int nLen) co
   it.iSubItem = nSubItem;
   it.pszText = lpszText;
   it.cchTextMax = nLen;
-  return static_cast<int>(SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&it)));
+  return static_cast<int>(
+      SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&it)));
 }
 
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, const char* lpszText) {
   LVITEM it;
   it.iSubItem = nSubItem;
   it.pszText = const_cast<char*>(lpszText);
-  return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&it)));
+  return static_cast<BOOL>(
+      SendMessage(LVM_SETITEMTEXT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&it)));
 }
 
 DWORD_PTR CListCtrl::GetItemData(int nItem) const {
@@ -82,10 +84,12 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
   LVITEM it;
   it.state = nState;
   it.stateMask = nMask;
-  return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&it)));
+  return static_cast<BOOL>(
+      SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&it)));
 }
 
-int CListCtrl::InsertColumn(int nCol, const char* lpszColumnHeading, int nFormat, int nWidth, int nSubItem) {
+int CListCtrl::InsertColumn(int nCol, const char* lpszColumnHeading, int nFormat, int nWidth,
+                            int nSubItem) {
   LVCOLUMN c;
   c.mask = LVCF_TEXT | LVCF_FMT;
   c.pszText = const_cast<char*>(lpszColumnHeading);
@@ -105,7 +109,8 @@ CImageList* CListCtrl::GetImageList(int nImageList) const {
 
 CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
   if (nImageListType < 0 || nImageListType > LVSIL_STATE) return nullptr;
-  HIMAGELIST old = ListView_SetImageList(m_hWnd, pImageList ? pImageList->m_hImageList : nullptr, nImageListType);
+  HIMAGELIST old = ListView_SetImageList(m_hWnd, pImageList ? pImageList->m_hImageList : nullptr,
+                                         nImageListType);
   if (!old) return nullptr;
   shown_[nImageListType].m_hImageList = old;
   return &shown_[nImageListType];

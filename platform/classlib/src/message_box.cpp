@@ -25,6 +25,7 @@ void AfxFormatString1(CString& out, UINT id, const char* s1) {
   }
   std::string s = buf;
   std::string r = s1 ? s1 : "";
-  for (size_t p = s.find("%1"); p != std::string::npos; p = s.find("%1", p + r.size())) s.replace(p, 2, r);
+  for (size_t p = s.find("%1"); p != std::string::npos; p = s.find("%1", p + r.size()))
+    s.replace(p, 2, r);
   out = s;
 }

@@ -149,8 +149,12 @@ void COleDropTarget::Revoke() {
   hwnd_ = nullptr;
 }
 
-DROPEFFECT COleDropTarget::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
-DROPEFFECT COleDropTarget::OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
+DROPEFFECT COleDropTarget::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) {
+  return DROPEFFECT_NONE;
+}
+DROPEFFECT COleDropTarget::OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) {
+  return DROPEFFECT_NONE;
+}
 void COleDropTarget::OnDragLeave(CWnd*) {}
 BOOL COleDropTarget::OnDrop(CWnd*, COleDataObject*, DROPEFFECT, CPoint) { return FALSE; }
 
@@ -162,12 +166,16 @@ DROPEFFECT COleDropTarget::OnDragScroll(CWnd* wnd, DWORD keys, CPoint point) {
   GetClientRect(h, &c);
   UINT vcode = 0xFF, hcode = 0xFF;  // none, SB_LINEUP/LEFT (0) or SB_LINEDOWN/RIGHT (1)
   if (style & WS_VSCROLL) {
-    if (point.y < c.top + nScrollInset) vcode = SB_LINEUP;
-    else if (point.y >= c.bottom - nScrollInset) vcode = SB_LINEDOWN;
+    if (point.y < c.top + nScrollInset)
+      vcode = SB_LINEUP;
+    else if (point.y >= c.bottom - nScrollInset)
+      vcode = SB_LINEDOWN;
   }
   if (style & WS_HSCROLL) {
-    if (point.x < c.left + nScrollInset) hcode = SB_LINELEFT;
-    else if (point.x >= c.right - nScrollInset) hcode = SB_LINERIGHT;
+    if (point.x < c.left + nScrollInset)
+      hcode = SB_LINELEFT;
+    else if (point.x >= c.right - nScrollInset)
+      hcode = SB_LINERIGHT;
   }
   bool inside = point.x >= c.left && point.x < c.right && point.y >= c.top && point.y < c.bottom;
   if (!inside || (vcode == 0xFF && hcode == 0xFF)) {

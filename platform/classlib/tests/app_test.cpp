@@ -10,8 +10,8 @@
 #include "platform/classlib/app.h"
 #include "platform/classlib/dialog.h"
 #include "platform/classlib/frame.h"
-#include "sample_dialog.h"
 #include "platform/registry.h"
+#include "sample_dialog.h"
 #include "testkit/home.h"
 
 namespace {

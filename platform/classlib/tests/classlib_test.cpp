@@ -46,7 +46,9 @@ TEST(ClassDialogs, ClassDialogFromModuleResourcesClosesThroughCancel) {
 }
 
 TEST(Resources, StringsByModuleAndLanguageWithEnglishFallback) {
-  static platform::res::StringTable en("ResTest", LANGID_ENGLISH_US, {{21101, "Port Server"}, {33, "Select Package"}, {5, "%1 not found"}});
+  static platform::res::StringTable en(
+      "ResTest", LANGID_ENGLISH_US,
+      {{21101, "Port Server"}, {33, "Select Package"}, {5, "%1 not found"}});
   static platform::res::StringTable ja("ResTest", LANGID_JAPANESE, {{21101, "ポートサーバー"}});
   char buf[64];
   EXPECT_EQ(LoadString("ResTest", 33, buf, sizeof buf), 14);
@@ -58,7 +60,7 @@ TEST(Resources, StringsByModuleAndLanguageWithEnglishFallback) {
   platform::res::set_language(LANGID_JAPANESE);
   EXPECT_GT(LoadString("ResTest", 21101, buf, sizeof buf), 0);
   EXPECT_STREQ(buf, "ポートサーバー");
-  EXPECT_EQ(LoadString("ResTest", 21101, buf, 8), 6);  // cut on a character boundary
+  EXPECT_EQ(LoadString("ResTest", 21101, buf, 8), 6);        // cut on a character boundary
   EXPECT_GT(LoadString("ResTest", 33, buf, sizeof buf), 0);  // English where no Japanese is given
   EXPECT_STREQ(buf, "Select Package");
   platform::res::set_language(LANGID_ENGLISH_US);

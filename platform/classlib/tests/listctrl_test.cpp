@@ -32,8 +32,9 @@ DialogTemplate list_template() {
   t.style = WS_POPUP | WS_CAPTION;
   t.cx = 240;
   t.cy = 160;
-  t.items = {{kList, WC_LISTVIEW, "", LVS_REPORT | LVS_EDITLABELS | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS | WS_TABSTOP,
-              0, 5, 5, 230, 150}};
+  t.items = {{kList, WC_LISTVIEW, "",
+              LVS_REPORT | LVS_EDITLABELS | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS | WS_TABSTOP, 0,
+              5, 5, 230, 150}};
   return t;
 }
 
@@ -118,7 +119,8 @@ TEST(ListCtrl, ADerivedListDrawsItsRowsAndEditsItsLabelsItself) {
   l.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
   l.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
   std::vector<int> selected;
-  for (POSITION pos = l.GetFirstSelectedItemPosition(); pos;) selected.push_back(l.GetNextSelectedItem(pos));
+  for (POSITION pos = l.GetFirstSelectedItemPosition(); pos;)
+    selected.push_back(l.GetNextSelectedItem(pos));
   EXPECT_EQ(selected, (std::vector<int>{1, 3}));
   EXPECT_EQ(l.GetSelectedCount(), 2u);
 
@@ -266,7 +268,8 @@ DialogTemplate reorder_template() {
   t.style = WS_POPUP | WS_CAPTION;
   t.cx = 240;
   t.cy = 160;
-  t.items = {{kList, WC_LISTVIEW, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP, 0, 5, 5, 230, 150}};
+  t.items = {
+      {kList, WC_LISTVIEW, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP, 0, 5, 5, 230, 150}};
   return t;
 }
 
@@ -314,8 +317,8 @@ TEST(ListCtrl, ARowDraggedWithinTheListMovesToTheGapUnderTheDrop) {
   };
   struct Case {
     int from;
-    std::vector<int> over;  // rows the pointer passes, the last the drop's
-    bool below_last;        // dropped in the empty area below the last row
+    std::vector<int> over;   // rows the pointer passes, the last the drop's
+    bool below_last;         // dropped in the empty area below the last row
     std::vector<int> order;  // the rows' track numbers after the drop
   } cases[] = {
       {1, {2, 3, 4}, false, {1, 3, 4, 2, 5, 6}},  // down: into the gap above the row dropped on
@@ -354,7 +357,8 @@ TEST(ListCtrl, ARowDraggedWithinTheListMovesToTheGapUnderTheDrop) {
     if (c.below_last) expected.push_back(-1);
     EXPECT_EQ(rows, expected) << c.from;
     // no row stays lit, the drag holds the mouse no more, and the list takes clicks again
-    for (int i = 0; i < l.GetItemCount(); ++i) EXPECT_EQ(l.GetItemState(i, LVIS_DROPHILITED), 0u) << i;
+    for (int i = 0; i < l.GetItemCount(); ++i)
+      EXPECT_EQ(l.GetItemState(i, LVIS_DROPHILITED), 0u) << i;
     EXPECT_EQ(::GetCapture(), nullptr);
   }
   POINT p = at(3);
@@ -438,7 +442,9 @@ TEST(ListCtrl, ARowDraggedToTheBottomEdgeScrollsTheListAndLandsOutOfTheFirstView
   EXPECT_EQ(l.effect, static_cast<DROPEFFECT>(DROPEFFECT_MOVE));
   std::vector<int> expected = {1, 3, 4, 5, 6, 7, 8, 2, 9};
   for (size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(std::string(l.GetItemText(static_cast<int>(i), 0)), "Track " + std::to_string(expected[i])) << i;
+    EXPECT_EQ(std::string(l.GetItemText(static_cast<int>(i), 0)),
+              "Track " + std::to_string(expected[i]))
+        << i;
   EXPECT_EQ(l.GetItemCount(), 40);
   target.Revoke();
   d.DestroyWindow();

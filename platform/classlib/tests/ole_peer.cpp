@@ -44,7 +44,8 @@ class Target : public COleDropTarget {
       GlobalUnlock(h);
       GlobalFree(h);
     }
-    log_line("drop " + std::to_string(effect) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
+    log_line("drop " + std::to_string(effect) + " " + std::to_string(p.x) + "," +
+             std::to_string(p.y));
     return h != nullptr;
   }
 };
@@ -60,8 +61,8 @@ class Window : public CWnd {
 void publish(const std::string& name, HWND h) {
   HKEY key = nullptr;
   std::string path = "Software\\ZentaroTest\\" + name;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
     return;
   DWORD v = HandleToDword(h);
   RegSetValueExA(key, "hWnd", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
@@ -74,7 +75,9 @@ int main(int argc, char** argv) {
   if (argc < 3 || std::string(argv[1]) != "target") return 2;
   g_name = argv[2];
   Window w;
-  if (!w.CreateEx(0, nullptr, g_name.c_str(), WS_POPUP | WS_VISIBLE, 400, 100, 200, 150, nullptr, nullptr)) return 3;
+  if (!w.CreateEx(0, nullptr, g_name.c_str(), WS_POPUP | WS_VISIBLE, 400, 100, 200, 150, nullptr,
+                  nullptr))
+    return 3;
   Target t;
   if (!t.Register(&w)) return 4;
   publish(g_name, w.m_hWnd);

@@ -53,7 +53,9 @@ class SourceWindow : public CWnd {
   bool dragged = false;
   DROPEFFECT effect = 0xFFFF;
 
-  SourceWindow() { CreateEx(0, nullptr, "source", WS_POPUP | WS_VISIBLE, 50, 100, 200, 150, nullptr, nullptr); }
+  SourceWindow() {
+    CreateEx(0, nullptr, "source", WS_POPUP | WS_VISIBLE, 50, 100, 200, 150, nullptr, nullptr);
+  }
   ~SourceWindow() override { DestroyWindow(); }
 
   // Runs this thread's messages until the drag has ended.
@@ -143,7 +145,8 @@ class ScrollingList : public CWnd {
  public:
   std::atomic<int> lines_down{0}, other_scrolls{0};
   ScrollingList() {
-    CreateEx(0, nullptr, "list", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 400, 100, 200, 150, nullptr, nullptr);
+    CreateEx(0, nullptr, "list", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 400, 100, 200, 150, nullptr,
+             nullptr);
   }
   ~ScrollingList() override { DestroyWindow(); }
 
@@ -219,8 +222,12 @@ class KeyedTarget : public COleDropTarget {
     keys_seen.push_back(keys);
     return (keys & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
   }
-  DROPEFFECT OnDragEnter(CWnd*, COleDataObject*, DWORD keys, CPoint) override { return answer(keys); }
-  DROPEFFECT OnDragOver(CWnd*, COleDataObject*, DWORD keys, CPoint) override { return answer(keys); }
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject*, DWORD keys, CPoint) override {
+    return answer(keys);
+  }
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject*, DWORD keys, CPoint) override {
+    return answer(keys);
+  }
   BOOL OnDrop(CWnd*, COleDataObject*, DROPEFFECT effect, CPoint) override {
     dropped_with = effect;
     return TRUE;
@@ -229,7 +236,8 @@ class KeyedTarget : public COleDropTarget {
 
 TEST(DragAndDrop, ControlPressedDuringTheDragTurnsTheMoveIntoACopy) {
   CWnd list;
-  ASSERT_TRUE(list.CreateEx(0, nullptr, "list", WS_POPUP | WS_VISIBLE, 400, 100, 200, 150, nullptr, nullptr));
+  ASSERT_TRUE(list.CreateEx(0, nullptr, "list", WS_POPUP | WS_VISIBLE, 400, 100, 200, 150, nullptr,
+                            nullptr));
   KeyedTarget target;
   ASSERT_TRUE(target.Register(&list));
   SourceWindow a;
@@ -273,14 +281,26 @@ TEST(DragAndDrop, TransferThatDoesNotHoldWhatItClaimsIsRefused) {
     const char* what;
     std::vector<uint8_t> bytes;
   } cases[] = {
-      {"first block claims one byte more than it carries", with_size(static_cast<uint32_t>(flat.size()))},
+      {"first block claims one byte more than it carries",
+       with_size(static_cast<uint32_t>(flat.size()))},
       {"first block claims 4 GB", with_size(0xFFFFFFFFu)},
       {"cut short", std::vector<uint8_t>(flat.begin(), flat.end() - 1)},
-      {"bytes left over", [&] { auto f = flat; f.push_back(0); return f; }()},
-      {"more blocks than sent", [&] { auto f = flat; f[0] = 3; return f; }()},
+      {"bytes left over",
+       [&] {
+         auto f = flat;
+         f.push_back(0);
+         return f;
+       }()},
+      {"more blocks than sent",
+       [&] {
+         auto f = flat;
+         f[0] = 3;
+         return f;
+       }()},
       {"empty", {}},
   };
-  for (const auto& c : cases) EXPECT_FALSE(platform::ui::unflatten(c.bytes.data(), c.bytes.size())) << c.what;
+  for (const auto& c : cases)
+    EXPECT_FALSE(platform::ui::unflatten(c.bytes.data(), c.bytes.size())) << c.what;
 }
 
 TEST(DataObject, ClipboardIsReadInItsOrderAndCopiedOut) {
@@ -289,7 +309,8 @@ TEST(DataObject, ClipboardIsReadInItsOrderAndCopiedOut) {
   EmptyClipboard();
   ASSERT_TRUE(SetClipboardBytes(CF_TEXT, "abc", 4));
   std::vector<uint8_t> block(kBlock, 0x5A);
-  ASSERT_NE(SetClipboardData(orvex, platform::kernel::global_copy(block.data(), block.size())), nullptr);
+  ASSERT_NE(SetClipboardData(orvex, platform::kernel::global_copy(block.data(), block.size())),
+            nullptr);
   ASSERT_TRUE(CloseClipboard());
 
   COleDataObject data;
@@ -317,11 +338,14 @@ TEST(DataObject, ClipboardIsReadInItsOrderAndCopiedOut) {
 }
 
 TEST(FileDrop, TwoDroppedFilesReachTheWindowThatAcceptsFiles) {
-  HWND top = CreateWindowEx(0, "STATIC", "files", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr, nullptr);
-  HWND child = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, top, nullptr, nullptr);
+  HWND top = CreateWindowEx(0, "STATIC", "files", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200,
+                            nullptr, nullptr, nullptr);
+  HWND child = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, top, nullptr,
+                              nullptr);
   ASSERT_NE(child, nullptr);
   std::vector<std::string> paths = {"/music/朝の音楽.mp3", "/music/two.wav"};
-  EXPECT_FALSE(platform::ui::drop_files(child, paths, POINT{150, 150}));  // nobody accepts files yet
+  EXPECT_FALSE(
+      platform::ui::drop_files(child, paths, POINT{150, 150}));  // nobody accepts files yet
   DragAcceptFiles(top, TRUE);
   EXPECT_TRUE(GetWindowLong(top, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   EXPECT_FALSE(platform::ui::drop_files(child, {}, POINT{150, 150}));

@@ -10,7 +10,8 @@ namespace {
 // Layout: [uint32 byte length][characters][0 character].
 BSTR alloc_bytes(const void* src, size_t bytes) {
   if (bytes > std::numeric_limits<uint32_t>::max() - 16) return nullptr;
-  auto* block = static_cast<unsigned char*>(std::malloc(sizeof(uint32_t) + bytes + sizeof(OLECHAR)));
+  auto* block =
+      static_cast<unsigned char*>(std::malloc(sizeof(uint32_t) + bytes + sizeof(OLECHAR)));
   if (!block) return nullptr;
   uint32_t n = static_cast<uint32_t>(bytes);
   std::memcpy(block, &n, sizeof n);
@@ -35,7 +36,9 @@ BSTR SysAllocString(const OLECHAR* s) {
   return alloc_bytes(s, olestr_len(s) * sizeof(OLECHAR));
 }
 
-BSTR SysAllocStringLen(const OLECHAR* s, UINT len) { return alloc_bytes(s, size_t(len) * sizeof(OLECHAR)); }
+BSTR SysAllocStringLen(const OLECHAR* s, UINT len) {
+  return alloc_bytes(s, size_t(len) * sizeof(OLECHAR));
+}
 
 BOOL SysReAllocString(BSTR* b, const OLECHAR* s) {
   if (!b) return FALSE;

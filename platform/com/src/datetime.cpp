@@ -74,11 +74,14 @@ DATE from_linear(double x) {
 
 namespace platform::com {
 
-int64_t days_from_date(int year, int month, int day) { return days_from_civil(year, month, day) - kEpochOffset; }
+int64_t days_from_date(int year, int month, int day) {
+  return days_from_civil(year, month, day) - kEpochOffset;
+}
 
 bool date_from_parts(int year, int month, int day, int hour, int minute, int second, DATE* out) {
-  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) ||
-      hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > days_in_month(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59)
     return false;
   double days = static_cast<double>(days_from_date(year, month, day));
   double time = (hour * 3600 + minute * 60 + second) / 86400.0;
@@ -95,7 +98,7 @@ COleDateTime COleDateTime::GetCurrentTime() {
 }
 
 COleDateTime::COleDateTime(time_t t) {
-  struct tm lt{};
+  struct tm lt {};
   if (!localtime_r(&t, &lt)) {
     m_status = invalid;
     return;
@@ -215,7 +218,9 @@ CString COleDateTime::Format() const {
   return Format("%Y/%m/%d %H:%M:%S");
 }
 
-bool COleDateTime::operator<(const COleDateTime& o) const { return to_linear(m_dt) < to_linear(o.m_dt); }
+bool COleDateTime::operator<(const COleDateTime& o) const {
+  return to_linear(m_dt) < to_linear(o.m_dt);
+}
 
 COleDateTime COleDateTime::operator+(const COleDateTimeSpan& span) const {
   COleDateTime r;
@@ -246,6 +251,10 @@ int64_t span_seconds(double span) { return std::llround(span * 86400.0); }
 }  // namespace
 
 LONG COleDateTimeSpan::GetDays() const { return static_cast<LONG>(span_seconds(m_span) / 86400); }
-LONG COleDateTimeSpan::GetHours() const { return static_cast<LONG>(span_seconds(m_span) / 3600 % 24); }
-LONG COleDateTimeSpan::GetMinutes() const { return static_cast<LONG>(span_seconds(m_span) / 60 % 60); }
+LONG COleDateTimeSpan::GetHours() const {
+  return static_cast<LONG>(span_seconds(m_span) / 3600 % 24);
+}
+LONG COleDateTimeSpan::GetMinutes() const {
+  return static_cast<LONG>(span_seconds(m_span) / 60 % 60);
+}
 LONG COleDateTimeSpan::GetSeconds() const { return static_cast<LONG>(span_seconds(m_span) % 60); }

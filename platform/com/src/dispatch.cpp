@@ -12,12 +12,30 @@ HRESULT DispArgs::get_as(UINT index, VARTYPE vt, VARIANT* out) const {
   if (v.vt & VT_BYREF) {
     if (!v.byref) return DISP_E_TYPEMISMATCH;
     switch (v.vt & ~VT_BYREF) {
-      case VT_I2: value.vt = VT_I2; value.iVal = *v.piVal; break;
-      case VT_I4: value.vt = VT_I4; value.lVal = *v.plVal; break;
-      case VT_R4: value.vt = VT_R4; value.fltVal = *v.pfltVal; break;
-      case VT_R8: value.vt = VT_R8; value.dblVal = *v.pdblVal; break;
-      case VT_BOOL: value.vt = VT_BOOL; value.boolVal = *v.pboolVal; break;
-      case VT_BSTR: value.vt = VT_BSTR; value.bstrVal = *v.pbstrVal; break;  // borrowed
+      case VT_I2:
+        value.vt = VT_I2;
+        value.iVal = *v.piVal;
+        break;
+      case VT_I4:
+        value.vt = VT_I4;
+        value.lVal = *v.plVal;
+        break;
+      case VT_R4:
+        value.vt = VT_R4;
+        value.fltVal = *v.pfltVal;
+        break;
+      case VT_R8:
+        value.vt = VT_R8;
+        value.dblVal = *v.pdblVal;
+        break;
+      case VT_BOOL:
+        value.vt = VT_BOOL;
+        value.boolVal = *v.pboolVal;
+        break;
+      case VT_BSTR:
+        value.vt = VT_BSTR;
+        value.bstrVal = *v.pbstrVal;
+        break;  // borrowed
       default: return DISP_E_TYPEMISMATCH;
     }
   } else {
@@ -131,8 +149,7 @@ void make_arg(VARTYPE code, const DispArg& a, VARIANT& v, RefSlot& slot) {
         slot.bstr = platform::com::bstr_from_utf8(*static_cast<CString*>(a.ptr));
         v.pbstrVal = &slot.bstr;
         return;
-      default:
-        fail(DISP_E_BADVARTYPE);
+      default: fail(DISP_E_BADVARTYPE);
     }
   }
   switch (base) {
@@ -167,8 +184,7 @@ void make_arg(VARTYPE code, const DispArg& a, VARIANT& v, RefSlot& slot) {
       if (a.kind != DispArg::Variant) fail(DISP_E_TYPEMISMATCH);
       if (FAILED(VariantCopy(&v, static_cast<const VARIANT*>(a.ptr)))) fail(DISP_E_TYPEMISMATCH);
       return;
-    default:
-      fail(DISP_E_BADVARTYPE);
+    default: fail(DISP_E_BADVARTYPE);
   }
 }
 
@@ -209,7 +225,9 @@ void store_result(VARTYPE type, VARIANT& value, void* out) {
       VariantClear(&converted);
       break;
     case VT_DISPATCH:
-    case VT_UNKNOWN: *static_cast<IUnknown**>(out) = converted.punkVal; break;  // reference handed over
+    case VT_UNKNOWN:
+      *static_cast<IUnknown**>(out) = converted.punkVal;
+      break;  // reference handed over
     default: VariantClear(&converted); fail(DISP_E_BADVARTYPE);
   }
 }
@@ -219,7 +237,8 @@ void store_result(VARTYPE type, VARIANT& value, void* out) {
 BOOL COleDispatchDriver::CreateDispatch(REFCLSID clsid, HRESULT* error) {
   ReleaseDispatch();
   IUnknown* unknown = nullptr;
-  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown));
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown,
+                                reinterpret_cast<void**>(&unknown));
   if (SUCCEEDED(hr)) {
     IDispatch* dispatch = nullptr;
     hr = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
@@ -278,7 +297,8 @@ void COleDispatchDriver::InvokeHelperV(DISPID id, WORD flags, VARTYPE result_typ
   }
 
   DISPID put_id = DISPID_PROPERTYPUT;
-  DISPPARAMS params{call.vars.empty() ? nullptr : call.vars.data(), nullptr, static_cast<UINT>(count), 0};
+  DISPPARAMS params{call.vars.empty() ? nullptr : call.vars.data(), nullptr,
+                    static_cast<UINT>(count), 0};
   if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
     params.cNamedArgs = 1;
     params.rgdispidNamedArgs = &put_id;
@@ -287,8 +307,8 @@ void COleDispatchDriver::InvokeHelperV(DISPID id, WORD flags, VARTYPE result_typ
   VariantInit(&value);
   EXCEPINFO excep{};
   UINT arg_err = 0;
-  HRESULT hr = m_lpDispatch->Invoke(id, IID_NULL, 0, flags, &params, result_type != VT_EMPTY ? &value : nullptr,
-                                    &excep, &arg_err);
+  HRESULT hr = m_lpDispatch->Invoke(id, IID_NULL, 0, flags, &params,
+                                    result_type != VT_EMPTY ? &value : nullptr, &excep, &arg_err);
 
   // By-reference text and booleans go back to the caller's variables.
   for (RefSlot& s : call.slots) {
@@ -312,6 +332,8 @@ void COleDispatchDriver::InvokeHelperV(DISPID id, WORD flags, VARTYPE result_typ
     }
     throw COleException(hr);
   }
-  if (result_type != VT_EMPTY && result) store_result(result_type, value, result);
-  else VariantClear(&value);
+  if (result_type != VT_EMPTY && result)
+    store_result(result_type, value, result);
+  else
+    VariantClear(&value);
 }

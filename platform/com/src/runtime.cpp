@@ -40,13 +40,15 @@ std::map<std::string, std::unique_ptr<Server>>& servers() {
 // The HKCR default value of `path`, or empty.
 bool read_default(const std::string& path, std::string* out) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
   DWORD type = 0, size = 0;
   bool ok = false;
   if (RegQueryValueExA(key, "", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
       (type == REG_SZ || type == REG_EXPAND_SZ)) {
     std::string data(size, '\0');
-    if (RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) ==
+        ERROR_SUCCESS) {
       data.resize(std::min<size_t>(size, data.size()));
       while (!data.empty() && data.back() == '\0') data.pop_back();
       *out = data;
@@ -69,8 +71,10 @@ HRESULT load_server(const std::string& path, Server** out) {
   auto server = std::make_unique<Server>();
   server->library = platform::kernel::Library(path);
   if (!server->library.ok()) return CO_E_DLLNOTFOUND;
-  server->get_class_object = reinterpret_cast<DllGetClassObjectFn>(server->library.symbol("DllGetClassObject"));
-  server->can_unload_now = reinterpret_cast<DllCanUnloadNowFn>(server->library.symbol("DllCanUnloadNow"));
+  server->get_class_object =
+      reinterpret_cast<DllGetClassObjectFn>(server->library.symbol("DllGetClassObject"));
+  server->can_unload_now =
+      reinterpret_cast<DllCanUnloadNowFn>(server->library.symbol("DllCanUnloadNow"));
   if (!server->get_class_object) return CO_E_ERRORINDLL;
   *out = server.get();
   servers().emplace(path, std::move(server));
@@ -147,7 +151,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, CLSCTX context, REFIID
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   IClassFactory* factory = nullptr;
-  HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory,
+                                reinterpret_cast<void**>(&factory));
   if (FAILED(hr)) return hr;
   if (!factory) return E_UNEXPECTED;
   hr = factory->CreateInstance(outer, iid, ppv);
@@ -170,7 +175,8 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progid) {
   if (!progid) return E_INVALIDARG;
   *progid = nullptr;
   std::string name;
-  if (!read_default(clsid_key(clsid) + "\\ProgID", &name) || name.empty()) return REGDB_E_CLASSNOTREG;
+  if (!read_default(clsid_key(clsid) + "\\ProgID", &name) || name.empty())
+    return REGDB_E_CLASSNOTREG;
   std::u16string w = platform::text::utf8_to_utf16(name);
   auto* out = static_cast<OLECHAR*>(CoTaskMemAlloc((w.size() + 1) * sizeof(OLECHAR)));
   if (!out) return E_OUTOFMEMORY;
@@ -199,7 +205,8 @@ HRESULT clsid_from_progid(std::string_view progid, CLSID* clsid) {
 
 HRESULT clsid_from_text(std::string_view text, CLSID* clsid) {
   if (!clsid) return E_INVALIDARG;
-  if (!text.empty() && text.front() == '{') return guid_from_string(text, clsid) ? S_OK : CO_E_CLASSSTRING;
+  if (!text.empty() && text.front() == '{')
+    return guid_from_string(text, clsid) ? S_OK : CO_E_CLASSSTRING;
   return clsid_from_progid(text, clsid);
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 bool set_default(const std::string& path, const std::string& value) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
     return false;
   LONG rc = RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                            static_cast<DWORD>(value.size() + 1));
@@ -22,7 +22,8 @@ bool set_default(const std::string& path, const std::string& value) {
 
 }  // namespace
 
-HRESULT server_get_class_object(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid, void** ppv) {
+HRESULT server_get_class_object(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid,
+                                void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   for (const ClassEntry& c : classes)
@@ -44,9 +45,11 @@ HRESULT server_register(std::span<const ClassEntry> classes, const void* address
   for (const ClassEntry& c : classes) {
     std::string id = guid_to_string(c.clsid);
     std::string key = "CLSID\\" + id;
-    bool ok = set_default(key, c.description ? c.description : "") && set_default(key + "\\InprocServer32", path);
+    bool ok = set_default(key, c.description ? c.description : "") &&
+              set_default(key + "\\InprocServer32", path);
     if (ok && c.progid) {
-      ok = set_default(key + "\\ProgID", c.progid) && set_default(c.progid, c.description ? c.description : "") &&
+      ok = set_default(key + "\\ProgID", c.progid) &&
+           set_default(c.progid, c.description ? c.description : "") &&
            set_default(std::string(c.progid) + "\\CLSID", id);
     }
     if (!ok) return SELFREG_E_CLASS;

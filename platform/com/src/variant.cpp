@@ -17,23 +17,18 @@ namespace {
 ULONG element_size(VARTYPE vt) {
   switch (vt) {
     case VT_UI1:
-    case VT_I1:
-      return 1;
+    case VT_I1: return 1;
     case VT_I2:
     case VT_UI2:
-    case VT_BOOL:
-      return 2;
+    case VT_BOOL: return 2;
     case VT_I4:
     case VT_UI4:
     case VT_R4:
     case VT_INT:
-    case VT_UINT:
-      return 4;
+    case VT_UINT: return 4;
     case VT_R8:
-    case VT_DATE:
-      return 8;
-    default:
-      return 0;
+    case VT_DATE: return 8;
+    default: return 0;
   }
 }
 
@@ -57,10 +52,8 @@ bool known_base_type(VARTYPE t) {
     case VT_UI2:
     case VT_UI4:
     case VT_INT:
-    case VT_UINT:
-      return true;
-    default:
-      return false;
+    case VT_UINT: return true;
+    default: return false;
   }
 }
 
@@ -93,21 +86,39 @@ HRESULT read_number(const VARIANT& v, Number& n) {
     case VT_UINT: n.i = v.uintVal; return S_OK;
     case VT_BOOL: n.i = v.boolVal ? -1 : 0; return S_OK;
     case VT_ERROR: n.i = v.scode; return S_OK;
-    case VT_R4: n.is_integer = false; n.d = v.fltVal; return S_OK;
-    case VT_R8: n.is_integer = false; n.d = v.dblVal; return S_OK;
-    case VT_DATE: n.is_integer = false; n.d = v.date; return S_OK;
+    case VT_R4:
+      n.is_integer = false;
+      n.d = v.fltVal;
+      return S_OK;
+    case VT_R8:
+      n.is_integer = false;
+      n.d = v.dblVal;
+      return S_OK;
+    case VT_DATE:
+      n.is_integer = false;
+      n.d = v.date;
+      return S_OK;
     case VT_BSTR: {
       std::string s = platform::com::utf8_from_bstr(v.bstrVal);
       size_t a = s.find_first_not_of(" \t");
       size_t b = s.find_last_not_of(" \t");
       if (a == std::string::npos) return DISP_E_TYPEMISMATCH;
       s = s.substr(a, b - a + 1);
-      if (platform::text::equal_nocase(s, "true")) { n.i = -1; return S_OK; }
-      if (platform::text::equal_nocase(s, "false")) { n.i = 0; return S_OK; }
+      if (platform::text::equal_nocase(s, "true")) {
+        n.i = -1;
+        return S_OK;
+      }
+      if (platform::text::equal_nocase(s, "false")) {
+        n.i = 0;
+        return S_OK;
+      }
       errno = 0;
       char* end = nullptr;
       long long ll = std::strtoll(s.c_str(), &end, 10);
-      if (end && *end == '\0' && errno == 0) { n.i = ll; return S_OK; }
+      if (end && *end == '\0' && errno == 0) {
+        n.i = ll;
+        return S_OK;
+      }
       errno = 0;
       double d = std::strtod(s.c_str(), &end);
       if (!end || *end != '\0' || std::isnan(d)) return DISP_E_TYPEMISMATCH;
@@ -116,8 +127,7 @@ HRESULT read_number(const VARIANT& v, Number& n) {
       n.d = d;
       return S_OK;
     }
-    default:
-      return DISP_E_TYPEMISMATCH;
+    default: return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -282,8 +292,8 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t flags, VAR
   if (src->vt == vt) {
     HRESULT hr = VariantCopy(&result, src);
     if (FAILED(hr)) return hr;
-  } else if ((src->vt & (VT_ARRAY | VT_BYREF)) || (vt & (VT_ARRAY | VT_BYREF)) || src->vt == VT_UNKNOWN ||
-             src->vt == VT_DISPATCH) {
+  } else if ((src->vt & (VT_ARRAY | VT_BYREF)) || (vt & (VT_ARRAY | VT_BYREF)) ||
+             src->vt == VT_UNKNOWN || src->vt == VT_DISPATCH) {
     return DISP_E_TYPEMISMATCH;
   } else if (src->vt == VT_NULL) {
     return DISP_E_TYPEMISMATCH;
@@ -295,7 +305,8 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t flags, VAR
     switch (src->vt) {
       case VT_EMPTY: break;
       case VT_BOOL:
-        text = (flags & VARIANT_ALPHABOOL) ? (src->boolVal ? "True" : "False") : (src->boolVal ? "-1" : "0");
+        text = (flags & VARIANT_ALPHABOOL) ? (src->boolVal ? "True" : "False")
+                                           : (src->boolVal ? "-1" : "0");
         break;
       case VT_DATE: {
         COleDateTime dt(src->date);

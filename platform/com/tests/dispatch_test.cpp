@@ -1,6 +1,6 @@
 // Late-bound calls through the dispatch driver against the test automation object.
-#include "com_fixture.h"
 #include "platform/com/dispatch.h"
+#include "com_fixture.h"
 #include "test_server.h"
 
 class DispatchTest : public ComTest {
@@ -14,9 +14,11 @@ class DispatchTest : public ComTest {
 
 TEST_F(DispatchTest, CallsByDispatchIdWithTypedArgumentsAndResults) {
   LONG sum = 0;
-  driver.InvokeHelper(kDispAdd, DISPATCH_METHOD, VT_I4, &sum, VTS_I4 VTS_I4 VTS_BSTR, 10, 20, "Orvex");
+  driver.InvokeHelper(kDispAdd, DISPATCH_METHOD, VT_I4, &sum, VTS_I4 VTS_I4 VTS_BSTR, 10, 20,
+                      "Orvex");
   EXPECT_EQ(sum, 35);
-  driver.InvokeHelper(kDispAdd, DISPATCH_METHOD, VT_I4, &sum, VTS_I4 VTS_I4 VTS_BSTR, 0, 0, CString("日本"));
+  driver.InvokeHelper(kDispAdd, DISPATCH_METHOD, VT_I4, &sum, VTS_I4 VTS_I4 VTS_BSTR, 0, 0,
+                      CString("日本"));
   EXPECT_EQ(sum, 2) << "text travels as UTF-16";
 
   LONG cookie = 0, rc = -1;
@@ -37,7 +39,8 @@ TEST_F(DispatchTest, CallsByDispatchIdWithTypedArgumentsAndResults) {
   driver.InvokeHelper(kDispName, DISPATCH_METHOD, VT_BSTR, &name, VTS_NONE);
   EXPECT_EQ(name, "automation");
   LONG not_a_number = 0;
-  EXPECT_THROW(driver.InvokeHelper(kDispName, DISPATCH_METHOD, VT_I4, &not_a_number, VTS_NONE), COleException);
+  EXPECT_THROW(driver.InvokeHelper(kDispName, DISPATCH_METHOD, VT_I4, &not_a_number, VTS_NONE),
+               COleException);
 
   DISPID id = 0;
   LPOLESTR names[] = {const_cast<LPOLESTR>(u"scale")};
@@ -83,7 +86,8 @@ TEST_F(DispatchTest, FailuresRaiseTheClassLibrarysExceptions) {
 TEST_F(DispatchTest, DriverWithoutObjectDoesNothing) {
   COleDispatchDriver empty;
   LONG r = 55;
-  EXPECT_NO_THROW(empty.InvokeHelper(kDispAdd, DISPATCH_METHOD, VT_I4, &r, VTS_I4 VTS_I4 VTS_BSTR, 1, 2, "x"));
+  EXPECT_NO_THROW(
+      empty.InvokeHelper(kDispAdd, DISPATCH_METHOD, VT_I4, &r, VTS_I4 VTS_I4 VTS_BSTR, 1, 2, "x"));
   EXPECT_EQ(r, 55);
   HRESULT hr = S_OK;
   EXPECT_FALSE(empty.CreateDispatch(CLSID_Unregistered, &hr));

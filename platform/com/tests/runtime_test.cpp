@@ -22,7 +22,8 @@ namespace {
 
 std::string read_hkcr(const std::string& path) {
   HKEY key;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<missing>";
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return "<missing>";
   char buf[1024] = {};
   DWORD size = sizeof buf - 1, type = 0;
   LONG rc = RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
@@ -32,9 +33,11 @@ std::string read_hkcr(const std::string& path) {
 
 void write_hkcr(const std::string& path, const std::string& value) {
   HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &key, nullptr),
             ERROR_SUCCESS);
-  RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+  RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 DWORD(value.size() + 1));
   RegCloseKey(key);
 }
 
@@ -67,7 +70,8 @@ TEST_F(ComTest, ServerRegistersItsClassesInTheClassStore) {
   CLSID found{};
   EXPECT_EQ(CLSIDFromProgID(u"ZentaroTest.Widget.1", &found), S_OK);
   EXPECT_EQ(found, CLSID_TestWidget);
-  EXPECT_EQ(CLSIDFromString(u"zentarotest.automation.1", &found), S_OK) << "ProgIDs match without case";
+  EXPECT_EQ(CLSIDFromString(u"zentarotest.automation.1", &found), S_OK)
+      << "ProgIDs match without case";
   EXPECT_EQ(found, CLSID_TestAutomation);
   EXPECT_EQ(CLSIDFromProgID(u"ZentaroTest.Nothing.1", &found), CO_E_CLASSSTRING);
 
@@ -81,18 +85,21 @@ TEST_F(ComTest, ServerRegistersItsClassesInTheClassStore) {
   EXPECT_EQ(read_hkcr("CLSID\\" + id + "\\InprocServer32"), "<missing>");
   EXPECT_EQ(read_hkcr("ZentaroTest.Widget.1\\CLSID"), "<missing>");
   ComPtr<ITestWidget> w;
-  EXPECT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()),
-            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(
+      CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()),
+      REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(ComTest, CreatesByClassIdAndByProgIdAndHandsValuesAcross) {
   ComPtr<ITestWidget> a;
-  ASSERT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, a.out()), S_OK);
+  ASSERT_EQ(
+      CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, a.out()),
+      S_OK);
   CLSID clsid{};
   ASSERT_EQ(platform::com::clsid_from_progid("ZentaroTest.Widget.1", &clsid), S_OK);
   ComPtr<ITestWidget> b;
-  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, ITestWidget::kIID,
-                             b.out()),
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                             ITestWidget::kIID, b.out()),
             S_OK);
   EXPECT_NE(a.get(), b.get()) << "a new object each time";
 
@@ -118,7 +125,9 @@ TEST_F(ComTest, CreatesByClassIdAndByProgIdAndHandsValuesAcross) {
 
 TEST_F(ComTest, QueryInterfaceKeepsIdentityAndRefusesUnknownInterfaces) {
   ComPtr<IUnknown> unknown;
-  ASSERT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, unknown.out()), S_OK);
+  ASSERT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                             unknown.out()),
+            S_OK);
   ComPtr<ITestWidget> widget;
   ASSERT_EQ(unknown->QueryInterface(ITestWidget::kIID, widget.out()), S_OK);
   ComPtr<IUnknown> again;
@@ -128,8 +137,9 @@ TEST_F(ComTest, QueryInterfaceKeepsIdentityAndRefusesUnknownInterfaces) {
   void* p = reinterpret_cast<void*>(1);
   EXPECT_EQ(unknown->QueryInterface(IID_NotImplemented, &p), E_NOINTERFACE);
   EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, IID_NotImplemented, &p),
-            E_NOINTERFACE);
+  EXPECT_EQ(
+      CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, IID_NotImplemented, &p),
+      E_NOINTERFACE);
   EXPECT_EQ(p, nullptr);
 }
 
@@ -138,9 +148,11 @@ TEST_F(ComTest, UnregisteredClassesAndContextsAreRefused) {
   EXPECT_EQ(CoCreateInstance(CLSID_Unregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p),
             REGDB_E_CLASSNOTREG);
   EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &p), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &p),
+            REGDB_E_CLASSNOTREG);
   // A class the registered library does not serve.
-  write_hkcr("CLSID\\" + guid_to_string(CLSID_Unregistered) + "\\InprocServer32", test_library("com_test_server"));
+  write_hkcr("CLSID\\" + guid_to_string(CLSID_Unregistered) + "\\InprocServer32",
+             test_library("com_test_server"));
   EXPECT_EQ(CoCreateInstance(CLSID_Unregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p),
             CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(p, nullptr);
@@ -163,12 +175,16 @@ TEST_F(ComTest, BrokenRegistrationsGiveAnErrorNotACrash) {
   for (const Case& c : cases) {
     write_hkcr(key, c.path);
     void* p = reinterpret_cast<void*>(1);
-    EXPECT_EQ(CoCreateInstance(CLSID_Unregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p), c.hr) << c.path;
+    EXPECT_EQ(CoCreateInstance(CLSID_Unregistered, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p),
+              c.hr)
+        << c.path;
     EXPECT_EQ(p, nullptr);
   }
   // The registration program says so too.
-  EXPECT_EQ(platform::com::register_server_library(test_library("com_test_noexports")), CO_E_ERRORINDLL);
-  EXPECT_EQ(platform::com::register_server_library((dir / "missing.so").string()), CO_E_DLLNOTFOUND);
+  EXPECT_EQ(platform::com::register_server_library(test_library("com_test_noexports")),
+            CO_E_ERRORINDLL);
+  EXPECT_EQ(platform::com::register_server_library((dir / "missing.so").string()),
+            CO_E_DLLNOTFOUND);
   EXPECT_EQ(run_regsvr({(dir / "missing.so").string()}), 1u);
   EXPECT_EQ(run_regsvr({}), 2u);
   std::filesystem::remove_all(dir);
@@ -183,7 +199,9 @@ TEST_F(ComTest, ServerStaysLoadedWhileAnObjectLives) {
     return hr;
   };
   ComPtr<ITestWidget> w;
-  ASSERT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()), S_OK);
+  ASSERT_EQ(
+      CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()),
+      S_OK);
   EXPECT_EQ(server_locks(), 1) << "the factory is gone, the object holds the lock";
   EXPECT_EQ(can_unload(), S_FALSE);
   CoFreeUnusedLibraries();
@@ -193,12 +211,16 @@ TEST_F(ComTest, ServerStaysLoadedWhileAnObjectLives) {
 
   // A locked factory keeps it too.
   ComPtr<IClassFactory> factory;
-  ASSERT_EQ(CoGetClassObject(CLSID_TestWidget, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.out()), S_OK);
+  ASSERT_EQ(CoGetClassObject(CLSID_TestWidget, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             factory.out()),
+            S_OK);
   factory->LockServer(TRUE);
   factory.reset();
   w.reset();
   EXPECT_EQ(can_unload(), S_FALSE);
-  ASSERT_EQ(CoGetClassObject(CLSID_TestWidget, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.out()), S_OK);
+  ASSERT_EQ(CoGetClassObject(CLSID_TestWidget, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                             factory.out()),
+            S_OK);
   factory->LockServer(FALSE);
   factory.reset();
   EXPECT_EQ(can_unload(), S_OK);
@@ -213,20 +235,26 @@ TEST_F(ComTest, ServerStaysLoadedWhileAnObjectLives) {
     EXPECT_FALSE(server_loaded()) << "unloaded once unused for the delay";
   }
   // And loaded again on demand.
-  ASSERT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()), S_OK);
+  ASSERT_EQ(
+      CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()),
+      S_OK);
 }
 
 TEST_F(ComTest, AUseDuringTheUnloadDelayStartsItOver) {
   platform::ScopedVirtualClock clock;
   {
     ComPtr<ITestWidget> w;
-    ASSERT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID,
+                               w.out()),
+              S_OK);
   }
   CoFreeUnusedLibrariesEx(1000, 0);  // found unused: marked
   clock->advance(600);
   {
     ComPtr<ITestWidget> w;  // used again within the delay
-    ASSERT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID,
+                               w.out()),
+              S_OK);
   }
   clock->advance(600);
   CoFreeUnusedLibrariesEx(1000, 0);
@@ -262,8 +290,8 @@ struct IOuterThing : IUnknown {
 class Outer final : public platform::com::ComObject<IOuterThing> {
  public:
   Outer() {
-    EXPECT_EQ(CoCreateInstance(CLSID_TestWidget, GetControllingUnknown(), CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(&inner_)),
+    EXPECT_EQ(CoCreateInstance(CLSID_TestWidget, GetControllingUnknown(), CLSCTX_INPROC_SERVER,
+                               IID_IUnknown, reinterpret_cast<void**>(&inner_)),
               S_OK);
   }
   ~Outer() override {
@@ -323,8 +351,9 @@ TEST_F(ComTest, AggregatedObjectDelegatesToItsOuterObject) {
   // Asking for anything but IUnknown with an outer object is refused.
   void* p = reinterpret_cast<void*>(1);
   IUnknown* some_outer = reinterpret_cast<IUnknown*>(&p);
-  EXPECT_EQ(CoCreateInstance(CLSID_TestWidget, some_outer, CLSCTX_INPROC_SERVER, ITestWidget::kIID, &p),
-            CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(
+      CoCreateInstance(CLSID_TestWidget, some_outer, CLSCTX_INPROC_SERVER, ITestWidget::kIID, &p),
+      CLASS_E_NOAGGREGATION);
   EXPECT_EQ(p, nullptr);
 }
 
@@ -337,7 +366,8 @@ TEST_F(ComTest, ThreadsCreateWhileUnusedLibrariesAreFreed) {
       CoInitializeEx(nullptr, COINIT_MULTITHREADED);
       for (int i = 0; i < 200; ++i) {
         ComPtr<ITestWidget> w;
-        if (CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID, w.out()) != S_OK ||
+        if (CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, ITestWidget::kIID,
+                             w.out()) != S_OK ||
             w->SetValue(i) != S_OK)
           ++failures;
       }

@@ -50,17 +50,19 @@ class TestAutomation final : public DispatchObject<IDispatch> {
 
  protected:
   std::span<const Name> DispatchNames() override {
-    static const Name names[] = {{"Add", kDispAdd}, {"Fill", kDispFill}, {"Fail", kDispFail},
+    static const Name names[] = {{"Add", kDispAdd},     {"Fill", kDispFill},   {"Fail", kDispFail},
                                  {"Level", kDispLevel}, {"Scale", kDispScale}, {"Name", kDispName}};
     return names;
   }
-  HRESULT InvokeMember(DISPID id, WORD flags, const DispArgs& args, VARIANT* result, EXCEPINFO* excep) override {
+  HRESULT InvokeMember(DISPID id, WORD flags, const DispArgs& args, VARIANT* result,
+                       EXCEPINFO* excep) override {
     switch (id) {
       case kDispAdd: {
         LONG a, b;
         std::string s;
         if (args.count() != 3) return DISP_E_BADPARAMCOUNT;
-        if (FAILED(args.get_long(0, &a)) || FAILED(args.get_long(1, &b)) || FAILED(args.get_text(2, &s)))
+        if (FAILED(args.get_long(0, &a)) || FAILED(args.get_long(1, &b)) ||
+            FAILED(args.get_text(2, &s)))
           return DISP_E_TYPEMISMATCH;
         if (result) {
           result->vt = VT_I4;
@@ -79,8 +81,7 @@ class TestAutomation final : public DispatchObject<IDispatch> {
         }
         return S_OK;
       }
-      case kDispFail:
-        return RaiseException(excep, 7, "refused");
+      case kDispFail: return RaiseException(excep, 7, "refused");
       case kDispLevel:
         if (flags & DISPATCH_PROPERTYPUT) {
           if (args.count() != 1) return DISP_E_BADPARAMCOUNT;
@@ -95,7 +96,8 @@ class TestAutomation final : public DispatchObject<IDispatch> {
         float x;
         bool negate;
         if (args.count() != 2) return DISP_E_BADPARAMCOUNT;
-        if (FAILED(args.get_float(0, &x)) || FAILED(args.get_bool(1, &negate))) return DISP_E_TYPEMISMATCH;
+        if (FAILED(args.get_float(0, &x)) || FAILED(args.get_bool(1, &negate)))
+          return DISP_E_TYPEMISMATCH;
         if (result) {
           result->vt = VT_R4;
           result->fltVal = negate ? -2 * x : 2 * x;
@@ -108,8 +110,7 @@ class TestAutomation final : public DispatchObject<IDispatch> {
           result->bstrVal = platform::com::bstr_from_utf8("automation");
         }
         return S_OK;
-      default:
-        return DISP_E_MEMBERNOTFOUND;
+      default: return DISP_E_MEMBERNOTFOUND;
     }
   }
 
@@ -118,7 +119,8 @@ class TestAutomation final : public DispatchObject<IDispatch> {
 };
 
 const platform::com::ClassEntry kClasses[] = {
-    {CLSID_TestWidget, "ZentaroTest.Widget.1", "Test widget", &platform::com::make_factory<TestWidget>},
+    {CLSID_TestWidget, "ZentaroTest.Widget.1", "Test widget",
+     &platform::com::make_factory<TestWidget>},
     {CLSID_TestAutomation, "ZentaroTest.Automation.1", "Test automation object",
      &platform::com::make_factory<TestAutomation>},
 };

@@ -34,9 +34,10 @@ TEST(Guid, ParsesAndFormatsTheBracedForm) {
 }
 
 TEST(Guid, RejectsMalformedText) {
-  for (const char* bad : {"", "6B29FC40-CA47-1067-B31D-00DD010662DA", "{6B29FC40-CA47-1067-B31D-00DD010662D}",
-                          "{6B29FC40-CA47-1067-B31D-00DD010662DAX}", "{6B29FC40xCA47-1067-B31D-00DD010662DA}",
-                          "{6B29FC40-CA47-1067-B31D-00DD010662DG}", " {6B29FC40-CA47-1067-B31D-00DD010662DA}"}) {
+  for (const char* bad :
+       {"", "6B29FC40-CA47-1067-B31D-00DD010662DA", "{6B29FC40-CA47-1067-B31D-00DD010662D}",
+        "{6B29FC40-CA47-1067-B31D-00DD010662DAX}", "{6B29FC40xCA47-1067-B31D-00DD010662DA}",
+        "{6B29FC40-CA47-1067-B31D-00DD010662DG}", " {6B29FC40-CA47-1067-B31D-00DD010662DA}"}) {
     GUID g = guid("{00000000-0000-0000-0000-000000000001}");
     EXPECT_FALSE(guid_from_string(bad, &g)) << bad;
     EXPECT_EQ(g.Data4[7], 1) << "left untouched: " << bad;
@@ -226,10 +227,14 @@ TEST(DateTime, DaysCountFromTheLastDayOf1899) {
     DATE dt;
   };
   const Case cases[] = {
-      {1899, 12, 30, 0, 0, 0, 0.0},         {1899, 12, 31, 0, 0, 0, 1.0},
-      {1900, 1, 1, 0, 0, 0, 2.0},           {2000, 1, 1, 12, 0, 0, 36526.5},
-      {1899, 12, 29, 6, 0, 0, -1.25},       {1899, 12, 30, 18, 0, 0, 0.75},
-      {100, 1, 1, 0, 0, 0, -657434.0},      {9999, 12, 31, 0, 0, 0, 2958465.0},
+      {1899, 12, 30, 0, 0, 0, 0.0},
+      {1899, 12, 31, 0, 0, 0, 1.0},
+      {1900, 1, 1, 0, 0, 0, 2.0},
+      {2000, 1, 1, 12, 0, 0, 36526.5},
+      {1899, 12, 29, 6, 0, 0, -1.25},
+      {1899, 12, 30, 18, 0, 0, 0.75},
+      {100, 1, 1, 0, 0, 0, -657434.0},
+      {9999, 12, 31, 0, 0, 0, 2958465.0},
       {2024, 2, 29, 23, 59, 59, 45351.0 + 86399.0 / 86400.0},
   };
   for (const Case& c : cases) {
@@ -253,9 +258,10 @@ TEST(DateTime, DaysCountFromTheLastDayOf1899) {
 }
 
 TEST(DateTime, OutOfRangeValuesAreInvalid) {
-  for (auto [y, mo, d, h, mi, s] : {std::array{99, 12, 31, 0, 0, 0}, std::array{2023, 2, 29, 0, 0, 0},
-                                     std::array{2023, 13, 1, 0, 0, 0}, std::array{2023, 1, 1, 24, 0, 0},
-                                     std::array{2023, 1, 1, 0, 60, 0}, std::array{10000, 1, 1, 0, 0, 0}}) {
+  for (auto [y, mo, d, h, mi, s] :
+       {std::array{99, 12, 31, 0, 0, 0}, std::array{2023, 2, 29, 0, 0, 0},
+        std::array{2023, 13, 1, 0, 0, 0}, std::array{2023, 1, 1, 24, 0, 0},
+        std::array{2023, 1, 1, 0, 60, 0}, std::array{10000, 1, 1, 0, 0, 0}}) {
     COleDateTime t;
     EXPECT_EQ(t.SetDateTime(y, mo, d, h, mi, s), 1);
     EXPECT_EQ(t.GetStatus(), COleDateTime::invalid);

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
       const char* why = hr == CO_E_DLLNOTFOUND  ? "cannot be loaded"
                         : hr == CO_E_ERRORINDLL ? "is not an in-process server"
                                                 : "refused";
-      std::fprintf(stderr, "zentaro-regsvr: %s %s (0x%08X)\n", argv[i], why, static_cast<unsigned>(hr));
+      std::fprintf(stderr, "zentaro-regsvr: %s %s (0x%08X)\n", argv[i], why,
+                   static_cast<unsigned>(hr));
       status = 1;
     }
   }

@@ -19,9 +19,11 @@ struct Report {
   HWND top = nullptr, list = nullptr;
   HFONT font = nullptr;
   Report() {
-    top = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr);
-    list = CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 0, kWidth,
-                          kHeight, top, nullptr, nullptr);
+    top = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                         nullptr, nullptr);
+    list =
+        CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS,
+                       0, 0, kWidth, kHeight, top, nullptr, nullptr);
     font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
     SendMessage(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
@@ -48,7 +50,8 @@ struct Report {
       it.pszText = const_cast<char*>(texts[static_cast<size_t>(i * 5)].c_str());
       it.lParam = i;
       int at = ListView_InsertItem(list, &it);
-      for (int k = 1; k < 5; ++k) ListView_SetItemText(list, at, k, texts[static_cast<size_t>(i * 5 + k)].c_str());
+      for (int k = 1; k < 5; ++k)
+        ListView_SetItemText(list, at, k, texts[static_cast<size_t>(i * 5 + k)].c_str());
     }
   }
 };

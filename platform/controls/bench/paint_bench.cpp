@@ -67,7 +67,8 @@ HWND make_dialog() {
 void BM_RepaintDialogOfThirtyControls(benchmark::State& state) {
   HWND dlg = make_dialog();
   for (auto _ : state)
-    RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(dlg, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   DestroyWindow(dlg);
 }
 BENCHMARK(BM_RepaintDialogOfThirtyControls)->Unit(benchmark::kMicrosecond);

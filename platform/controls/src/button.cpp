@@ -17,12 +17,14 @@ namespace {
 struct ButtonModel {
   UINT check = BST_UNCHECKED;
   bool pushed = false;
-  bool tracking = false;  // the left button went down on it and holds the capture
+  bool tracking = false;   // the left button went down on it and holds the capture
   HANDLE image = nullptr;  // BM_SETIMAGE's picture (the program's: the button never frees it)
   WPARAM image_type = 0;   // IMAGE_BITMAP or IMAGE_ICON
 };
 
-bool is_radio(DWORD s) { return (s & BS_TYPEMASK) == BS_RADIOBUTTON || (s & BS_TYPEMASK) == BS_AUTORADIOBUTTON; }
+bool is_radio(DWORD s) {
+  return (s & BS_TYPEMASK) == BS_RADIOBUTTON || (s & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+}
 
 // Buttons of the radio group of `h`: from the nearest WS_GROUP sibling at or before it to
 // the next WS_GROUP sibling.
@@ -47,12 +49,8 @@ void button_click(HWND h) {
   if (s & WS_DISABLED) return;
   auto m = model<ButtonModel>(h);
   switch (s & BS_TYPEMASK) {
-    case BS_AUTOCHECKBOX:
-      m->check = m->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-      break;
-    case BS_AUTO3STATE:
-      m->check = (m->check + 1) % 3;
-      break;
+    case BS_AUTOCHECKBOX: m->check = m->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED; break;
+    case BS_AUTO3STATE: m->check = (m->check + 1) % 3; break;
     case BS_AUTORADIOBUTTON:
       for (HWND r : radio_group(h))
         if (r != h) model<ButtonModel>(r)->check = BST_UNCHECKED;
@@ -80,13 +78,13 @@ LRESULT button_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case BM_GETSTATE: {
       auto m = model<ButtonModel>(h);
-      return static_cast<LRESULT>(m->check | (m->pushed ? BST_PUSHED : 0) | (GetFocus() == h ? BST_FOCUS : 0));
+      return static_cast<LRESULT>(m->check | (m->pushed ? BST_PUSHED : 0) |
+                                  (GetFocus() == h ? BST_FOCUS : 0));
     }
-    case BM_SETSTATE:
-      model<ButtonModel>(h)->pushed = w != 0;
-      return 0;
+    case BM_SETSTATE: model<ButtonModel>(h)->pushed = w != 0; return 0;
     case BM_SETSTYLE:
-      SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>((style_of(h) & ~0xFFFFu) | (w & 0xFFFF)));
+      SetWindowLongPtr(h, GWL_STYLE,
+                       static_cast<LONG_PTR>((style_of(h) & ~0xFFFFu) | (w & 0xFFFF)));
       return 0;
     case WM_LBUTTONDOWN: {
       // Pressed: it looks pushed while the pointer stays over it, and clicks only when the
@@ -131,9 +129,7 @@ LRESULT button_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (over) button_click(h);
       return 0;
     }
-    case BM_CLICK:
-      button_click(h);
-      return 0;
+    case BM_CLICK: button_click(h); return 0;
     case BM_SETIMAGE: {
       if (w != IMAGE_BITMAP && w != IMAGE_ICON) return 0;
       auto m = model<ButtonModel>(h);
@@ -147,13 +143,13 @@ LRESULT button_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       auto m = model<ButtonModel>(h);
       return m->image_type == w ? reinterpret_cast<LRESULT>(m->image) : 0;
     }
-    case WM_GETDLGCODE:
-      return 0;
+    case WM_GETDLGCODE: return 0;
   }
   return DefWindowProc(h, msg, w, l);
 }
 
-[[maybe_unused]] const bool button_registered = (platform::ui::register_system_class("Button", button_proc, 0x0080), true);
+[[maybe_unused]] const bool button_registered =
+    (platform::ui::register_system_class("Button", button_proc, 0x0080), true);
 
 }  // namespace
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "control.h"
-#include "paint.h"
 #include "list_model.h"
+#include "paint.h"
 #include "platform/gdi.h"
 
 namespace platform::controls {
@@ -22,15 +22,16 @@ struct DropDown {
   HWND combo = nullptr;
   int item_height = 16;
   int hover = -1;
-  int top = 0;    // the first item shown
-  int shown = 1;  // how many items the list shows
+  int top = 0;         // the first item shown
+  int shown = 1;       // how many items the list shows
   bool armed = false;  // a release outside closes the list only after the first release
 };
 
 int field_height(HWND combo) {
   HDC dc = GetDC(combo);
   HGDIOBJ old = nullptr;
-  if (auto f = reinterpret_cast<HFONT>(SendMessage(combo, WM_GETFONT, 0, 0))) old = SelectObject(dc, f);
+  if (auto f = reinterpret_cast<HFONT>(SendMessage(combo, WM_GETFONT, 0, 0)))
+    old = SelectObject(dc, f);
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
   if (old) SelectObject(dc, old);
@@ -62,15 +63,17 @@ void open_dropdown(HWND combo) {
   // as many items as fit in the combo box's dropped height, at least one
   int room = std::max(item, static_cast<int>(wr.bottom - wr.top) - field);
   int shown = std::clamp(static_cast<int>(m->items.size()), 1, std::max(1, room / item));
-  HWND list = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kListClass, "", WS_POPUP | WS_BORDER, wr.left,
-                             wr.top + field, wr.right - wr.left, shown * item + 2, nullptr, nullptr, nullptr);
+  HWND list = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kListClass, "", WS_POPUP | WS_BORDER,
+                             wr.left, wr.top + field, wr.right - wr.left, shown * item + 2, nullptr,
+                             nullptr, nullptr);
   if (!list) return;
   auto dd = std::make_shared<DropDown>();
   dd->combo = combo;
   dd->item_height = item;
   dd->hover = m->cur;
   dd->shown = shown;
-  dd->top = std::clamp(m->cur - shown + 1, 0, std::max(0, static_cast<int>(m->items.size()) - shown));
+  dd->top =
+      std::clamp(m->cur - shown + 1, 0, std::max(0, static_cast<int>(m->items.size()) - shown));
   platform::ui::set_window_model(list, dd);
   m->dropped = true;
   m->popup = list;
@@ -88,7 +91,8 @@ void scroll_dropdown(HWND list, DropDown& dd, int top) {
 }
 
 LRESULT list_popup_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;  // the dialog stays active while its list is open
+  if (msg == WM_MOUSEACTIVATE)
+    return MA_NOACTIVATE;  // the dialog stays active while its list is open
   auto dd = platform::ui::model_of<DropDown>(h);
   if (!dd) return DefWindowProc(h, msg, w, l);
   auto m = model<ListModel>(dd->combo);
@@ -108,7 +112,8 @@ LRESULT list_popup_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       GetClientRect(h, &rc);
       FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
       HGDIOBJ old = nullptr;
-      if (auto f = reinterpret_cast<HFONT>(SendMessage(dd->combo, WM_GETFONT, 0, 0))) old = SelectObject(dc, f);
+      if (auto f = reinterpret_cast<HFONT>(SendMessage(dd->combo, WM_GETFONT, 0, 0)))
+        old = SelectObject(dc, f);
       SetBkMode(dc, TRANSPARENT);
       for (size_t i = static_cast<size_t>(dd->top); m && i < m->items.size(); ++i) {
         int row = static_cast<int>(i) - dd->top;
@@ -154,8 +159,7 @@ LRESULT list_popup_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_MOUSEWHEEL:
       scroll_dropdown(h, *dd, dd->top - GET_WHEEL_DELTA_WPARAM(w) * 3 / WHEEL_DELTA);
       return 0;
-    case WM_CAPTURECHANGED:
-      return 0;
+    case WM_CAPTURECHANGED: return 0;
   }
   return DefWindowProc(h, msg, w, l);
 }
@@ -172,8 +176,10 @@ int key_target(const ListModel& m, int from, UINT vk, char typed, int page) {
     return to;
   }
   switch (vk) {
-    case VK_UP: case VK_LEFT: to = from - 1; break;
-    case VK_DOWN: case VK_RIGHT: to = from < 0 ? 0 : from + 1; break;
+    case VK_UP:
+    case VK_LEFT: to = from - 1; break;
+    case VK_DOWN:
+    case VK_RIGHT: to = from < 0 ? 0 : from + 1; break;
     case VK_PRIOR: to = from - (page - 1); break;
     case VK_NEXT: to = from < 0 ? page - 1 : from + (page - 1); break;
     case VK_HOME: to = 0; break;
@@ -211,8 +217,10 @@ bool combo_key(HWND h, ListModel& m, UINT vk, char typed) {
     int to = key_target(m, dd->hover, vk, typed, dd->shown);
     if (to < 0) return typed != 0;
     dd->hover = to;
-    if (to < dd->top) scroll_dropdown(m.popup, *dd, to);
-    else if (to >= dd->top + dd->shown) scroll_dropdown(m.popup, *dd, to - dd->shown + 1);
+    if (to < dd->top)
+      scroll_dropdown(m.popup, *dd, to);
+    else if (to >= dd->top + dd->shown)
+      scroll_dropdown(m.popup, *dd, to - dd->shown + 1);
     InvalidateRect(m.popup, nullptr, FALSE);
     return true;
   }
@@ -238,20 +246,18 @@ LRESULT combo_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case CB_ADDSTRING:
       return insert_item(*m, -1, l ? reinterpret_cast<const char*>(l) : "", (s & CBS_SORT) != 0);
     case CB_INSERTSTRING: {
-      int r = insert_item(*m, static_cast<int>(static_cast<int64_t>(w)), l ? reinterpret_cast<const char*>(l) : "", false);
+      int r = insert_item(*m, static_cast<int>(static_cast<int64_t>(w)),
+                          l ? reinterpret_cast<const char*>(l) : "", false);
       return r < 0 ? CB_ERR : r;
     }
-    case CB_DELETESTRING:
-      return delete_item(*m, w);
+    case CB_DELETESTRING: return delete_item(*m, w);
     case CB_RESETCONTENT:
       m->items.clear();
       m->cur = -1;
       set_text_raw(h, "");
       return 0;  // CB_OKAY
-    case CB_GETCOUNT:
-      return static_cast<LRESULT>(m->items.size());
-    case CB_GETCURSEL:
-      return m->cur;
+    case CB_GETCOUNT: return static_cast<LRESULT>(m->items.size());
+    case CB_GETCURSEL: return m->cur;
     case CB_SETCURSEL:
       if (!valid(*m, w)) {
         m->cur = -1;
@@ -261,24 +267,23 @@ LRESULT combo_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       m->cur = static_cast<int>(w);
       set_text_raw(h, m->items[w].text);
       return m->cur;
-    case CB_GETLBTEXT:
-      return valid(*m, w) ? copy_out(m->items[w].text, l, CB_ERR) : CB_ERR;
+    case CB_GETLBTEXT: return valid(*m, w) ? copy_out(m->items[w].text, l, CB_ERR) : CB_ERR;
     case CB_GETLBTEXTLEN:
       return valid(*m, w) ? static_cast<LRESULT>(m->items[w].text.size()) : CB_ERR;
-    case CB_GETITEMDATA:
-      return valid(*m, w) ? m->items[w].data : CB_ERR;
+    case CB_GETITEMDATA: return valid(*m, w) ? m->items[w].data : CB_ERR;
     case CB_SETITEMDATA:
       if (!valid(*m, w)) return CB_ERR;
       m->items[w].data = l;
       return TRUE;
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT: {
-      int r = find_item(*m, static_cast<int>(static_cast<int64_t>(w)), reinterpret_cast<const char*>(l),
-                        msg == CB_FINDSTRINGEXACT);
+      int r = find_item(*m, static_cast<int>(static_cast<int64_t>(w)),
+                        reinterpret_cast<const char*>(l), msg == CB_FINDSTRINGEXACT);
       return r < 0 ? CB_ERR : r;
     }
     case CB_SELECTSTRING: {
-      int r = find_item(*m, static_cast<int>(static_cast<int64_t>(w)), reinterpret_cast<const char*>(l), false);
+      int r = find_item(*m, static_cast<int>(static_cast<int64_t>(w)),
+                        reinterpret_cast<const char*>(l), false);
       if (r < 0) return CB_ERR;
       m->cur = r;
       set_text_raw(h, m->items[static_cast<size_t>(r)].text);
@@ -302,23 +307,20 @@ LRESULT combo_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
           open_dropdown(h);
       }
       return 0;
-    case WM_DESTROY:
-      close_dropdown(h, false);
-      break;
-    case CB_GETDROPPEDSTATE:
-      return m->dropped ? TRUE : FALSE;
+    case WM_DESTROY: close_dropdown(h, false); break;
+    case CB_GETDROPPEDSTATE: return m->dropped ? TRUE : FALSE;
     case CB_LIMITTEXT:
       if (!has_edit(s)) return FALSE;
       m->edit.limit = w ? static_cast<size_t>(w) : 0x7FFFFFFE;
       return TRUE;
-    case CB_INITSTORAGE:
-      return static_cast<LRESULT>(m->items.size() + w);
+    case CB_INITSTORAGE: return static_cast<LRESULT>(m->items.size() + w);
     case CB_GETEDITSEL:
       if (!has_edit(s)) return CB_ERR;
       return MAKELONG(static_cast<WORD>(m->edit.sel_start), static_cast<WORD>(m->edit.sel_end));
     case CB_SETEDITSEL:
       if (!has_edit(s)) return CB_ERR;
-      m->edit.sel_start = static_cast<size_t>(static_cast<int16_t>(LOWORD(static_cast<uint64_t>(l))));
+      m->edit.sel_start =
+          static_cast<size_t>(static_cast<int16_t>(LOWORD(static_cast<uint64_t>(l))));
       m->edit.sel_end = static_cast<size_t>(static_cast<int16_t>(HIWORD(static_cast<uint64_t>(l))));
       return TRUE;
     case WM_SETTEXT:

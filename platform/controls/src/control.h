@@ -53,7 +53,9 @@ inline int scrolled(int pos, WORD code, int line, int page, int last, int thumb)
 }
 
 inline std::string text_of(HWND h) { return platform::ui::window_text(h); }
-inline void set_text_raw(HWND h, std::string text) { platform::ui::set_window_text_raw(h, std::move(text)); }
+inline void set_text_raw(HWND h, std::string text) {
+  platform::ui::set_window_text_raw(h, std::move(text));
+}
 
 // Copies an item's text into the caller's buffer (which holds it: the caller asked for its
 // length first); `error` for no buffer.

@@ -36,7 +36,8 @@ constexpr const char* kDialogClass = "#32770";
 std::shared_ptr<DialogState> dialog_state(HWND h) {
   auto m = platform::ui::window_model(h);
   char cls[8];
-  if (!m || GetClassName(h, cls, sizeof cls) != 6 || std::strcmp(cls, kDialogClass) != 0) return nullptr;
+  if (!m || GetClassName(h, cls, sizeof cls) != 6 || std::strcmp(cls, kDialogClass) != 0)
+    return nullptr;
   return std::static_pointer_cast<DialogState>(m);
 }
 
@@ -64,8 +65,8 @@ HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM 
   // the template gives the client area; the frame goes around it
   RECT r{px(tmpl->x), py(tmpl->y), px(tmpl->x) + px(tmpl->cx), py(tmpl->y) + py(tmpl->cy)};
   AdjustWindowRectEx(&r, style, FALSE, tmpl->ex_style);
-  HWND dlg = CreateWindowEx(tmpl->ex_style, kDialogClass, tmpl->caption.c_str(), style, r.left, r.top,
-                            r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr);
+  HWND dlg = CreateWindowEx(tmpl->ex_style, kDialogClass, tmpl->caption.c_str(), style, r.left,
+                            r.top, r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr);
   if (!dlg) return nullptr;
   auto st = std::make_shared<DialogState>();
   st->proc = proc;
@@ -73,12 +74,13 @@ HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM 
   platform::ui::set_window_model(dlg, st);
   st->point_size = tmpl->point_size;
   // the template's face at its size (a point is 96/72 pixels)
-  st->font = CreateFont(-(tmpl->point_size * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                        tmpl->font.c_str());
+  st->font = CreateFont(-(tmpl->point_size * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                        DEFAULT_CHARSET, 0, 0, 0, 0, tmpl->font.c_str());
   for (const DialogItem& it : tmpl->items) {
     DWORD s = it.style | WS_CHILD | (it.hidden ? 0 : WS_VISIBLE);
-    HWND c = CreateWindowEx(it.ex_style, it.class_name.c_str(), it.text.c_str(), s, px(it.x), py(it.y), px(it.cx),
-                            py(it.cy), dlg, reinterpret_cast<HMENU>(static_cast<intptr_t>(it.id)), nullptr);
+    HWND c = CreateWindowEx(it.ex_style, it.class_name.c_str(), it.text.c_str(), s, px(it.x),
+                            py(it.y), px(it.cx), py(it.cy), dlg,
+                            reinterpret_cast<HMENU>(static_cast<intptr_t>(it.id)), nullptr);
     if (!c) {
       DestroyWindow(dlg);
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -87,7 +89,8 @@ HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM 
     SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), FALSE);
   }
   HWND first = first_tab_item(dlg);
-  if (proc && proc(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first && IsWindow(first))
+  if (proc && proc(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first &&
+      IsWindow(first))
     SetFocus(first);
   if (!IsWindow(dlg)) return nullptr;
   if (!modal) {
@@ -135,8 +138,9 @@ BOOL modeless_dialog_message(MSG* msg) {
 }
 
 [[maybe_unused]] const bool dialog_registered = [] {
-  platform::ui::register_system_class(kDialogClass, DefDlgProc, 0x8002, 0,
-                                      reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_3DFACE + 1)));
+  platform::ui::register_system_class(
+      kDialogClass, DefDlgProc, 0x8002, 0,
+      reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_3DFACE + 1)));
   platform::ui::set_modeless_dialog_hook(modeless_dialog_message);
   return true;
 }();
@@ -231,12 +235,12 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
   }
   if (!st) return DefWindowProc(dlg, msg, wparam, lparam);
   switch (msg) {
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(st->font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(st->font);
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(dlg, IDCANCEL);
       if (!cancel || IsWindowEnabled(cancel))
-        SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+        SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(cancel));
       return 0;
     }
     case DM_GETDEFID: {
@@ -250,31 +254,31 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     }
-    case DM_SETDEFID:
-      st->def_id = static_cast<UINT>(wparam);
-      return TRUE;
+    case DM_SETDEFID: st->def_id = static_cast<UINT>(wparam); return TRUE;
     case WM_NEXTDLGCTL: {
-      HWND target = LOWORD(static_cast<uint64_t>(lparam)) ? reinterpret_cast<HWND>(wparam)
-                                                           : GetNextDlgTabItem(dlg, GetFocus(), wparam ? TRUE : FALSE);
+      HWND target = LOWORD(static_cast<uint64_t>(lparam))
+                        ? reinterpret_cast<HWND>(wparam)
+                        : GetNextDlgTabItem(dlg, GetFocus(), wparam ? TRUE : FALSE);
       if (target) SetFocus(target);
       return 0;
     }
-    default:
-      return DefWindowProc(dlg, msg, wparam, lparam);
+    default: return DefWindowProc(dlg, msg, wparam, lparam);
   }
 }
 
 namespace {
 bool is_multiline_edit(HWND h) {
   char cls[16];
-  if (!h || !GetClassName(h, cls, sizeof cls) || !platform::text::equal_nocase(cls, "Edit")) return false;
+  if (!h || !GetClassName(h, cls, sizeof cls) || !platform::text::equal_nocase(cls, "Edit"))
+    return false;
   DWORD s = static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE));
   return (s & ES_MULTILINE) && (s & ES_WANTRETURN);
 }
 
 bool dropped_combo(HWND h) {
   char cls[16];
-  if (!h || !GetClassName(h, cls, sizeof cls) || !platform::text::equal_nocase(cls, "ComboBox")) return false;
+  if (!h || !GetClassName(h, cls, sizeof cls) || !platform::text::equal_nocase(cls, "ComboBox"))
+    return false;
   return SendMessage(h, CB_GETDROPPEDSTATE, 0, 0) != 0;
 }
 }  // namespace
@@ -287,17 +291,21 @@ BOOL IsDialogMessage(HWND dlg, MSG* msg) {
       case VK_RETURN: {
         if (is_multiline_edit(msg->hwnd) || dropped_combo(msg->hwnd)) break;
         LRESULT def = SendMessage(dlg, DM_GETDEFID, 0, 0);
-        int id = HIWORD(static_cast<uint64_t>(def)) == DC_HASDEFID ? LOWORD(static_cast<uint64_t>(def)) : IDOK;
+        int id = HIWORD(static_cast<uint64_t>(def)) == DC_HASDEFID
+                     ? LOWORD(static_cast<uint64_t>(def))
+                     : IDOK;
         HWND b = GetDlgItem(dlg, id);
         if (!b || IsWindowEnabled(b))
-          SendMessage(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+          SendMessage(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                      reinterpret_cast<LPARAM>(b));
         return TRUE;
       }
       case VK_ESCAPE: {
         if (dropped_combo(msg->hwnd)) break;  // Escape closes the open list first
         HWND b = GetDlgItem(dlg, IDCANCEL);
         if (!b || IsWindowEnabled(b))
-          SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(b));
+          SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(b));
         return TRUE;
       }
       case VK_TAB: {
@@ -312,7 +320,9 @@ BOOL IsDialogMessage(HWND dlg, MSG* msg) {
         // among buttons only: fields and lists use the arrows themselves
         HWND focus = GetFocus();
         char cls[16];
-        if (!focus || !GetClassName(focus, cls, sizeof cls) || !platform::text::equal_nocase(cls, "Button")) break;
+        if (!focus || !GetClassName(focus, cls, sizeof cls) ||
+            !platform::text::equal_nocase(cls, "Button"))
+          break;
         HWND next = GetNextDlgGroupItem(dlg, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
         if (!next || next == focus) return TRUE;
         SetFocus(next);
@@ -384,7 +394,9 @@ BOOL SetDlgItemInt(HWND dlg, int id, UINT value, BOOL is_signed) {
   return SetDlgItemText(dlg, id, s.c_str());
 }
 
-UINT IsDlgButtonChecked(HWND dlg, int id) { return static_cast<UINT>(SendDlgItemMessage(dlg, id, BM_GETCHECK, 0, 0)); }
+UINT IsDlgButtonChecked(HWND dlg, int id) {
+  return static_cast<UINT>(SendDlgItemMessage(dlg, id, BM_GETCHECK, 0, 0));
+}
 
 BOOL CheckDlgButton(HWND dlg, int id, UINT check) {
   HWND c = GetDlgItem(dlg, id);
@@ -395,7 +407,8 @@ BOOL CheckDlgButton(HWND dlg, int id, UINT check) {
 
 BOOL CheckRadioButton(HWND dlg, int first_id, int last_id, int check_id) {
   for (int id = first_id; id <= last_id; ++id)
-    if (HWND c = GetDlgItem(dlg, id)) SendMessage(c, BM_SETCHECK, id == check_id ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (HWND c = GetDlgItem(dlg, id))
+      SendMessage(c, BM_SETCHECK, id == check_id ? BST_CHECKED : BST_UNCHECKED, 0);
   return TRUE;
 }
 
@@ -442,4 +455,3 @@ BOOL MapDialogRect(HWND dlg, RECT* rect) {
   rect->bottom = rect->bottom * by / 8;
   return TRUE;
 }
-

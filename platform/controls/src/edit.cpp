@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "control.h"
-#include "platform/clipboard.h"
-#include "paint.h"
 #include "edit_model.h"
+#include "paint.h"
+#include "platform/clipboard.h"
 #include "platform/controls/input.h"
 #include "platform/gdi.h"
 #include "platform/text.h"
@@ -71,8 +71,8 @@ size_t next_char(const std::string& t, size_t p) {
 
 }  // namespace
 
-LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* handled, WORD change_code,
-                    WORD maxtext_code) {
+LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* handled,
+                    WORD change_code, WORD maxtext_code) {
   *handled = true;
   switch (msg) {
     case EM_GETSEL: {
@@ -84,7 +84,8 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
     }
     case EM_SETSEL: {
       std::string t = text_of(h);
-      auto s = static_cast<int64_t>(static_cast<int32_t>(w)), e = static_cast<int64_t>(static_cast<int32_t>(l));
+      auto s = static_cast<int64_t>(static_cast<int32_t>(w)),
+           e = static_cast<int64_t>(static_cast<int32_t>(l));
       if (s < 0) {
         m.sel_start = m.sel_end = t.size();
         return TRUE;
@@ -96,16 +97,10 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
       m.run = 0;
       return TRUE;
     }
-    case EM_LIMITTEXT:
-      m.limit = w ? static_cast<size_t>(w) : 0x7FFFFFFE;
-      return 0;
-    case EM_GETLIMITTEXT:
-      return static_cast<LRESULT>(m.limit);
-    case EM_GETMODIFY:
-      return m.modified ? TRUE : FALSE;
-    case EM_SETMODIFY:
-      m.modified = w != 0;
-      return 0;
+    case EM_LIMITTEXT: m.limit = w ? static_cast<size_t>(w) : 0x7FFFFFFE; return 0;
+    case EM_GETLIMITTEXT: return static_cast<LRESULT>(m.limit);
+    case EM_GETMODIFY: return m.modified ? TRUE : FALSE;
+    case EM_SETMODIFY: m.modified = w != 0; return 0;
     case EM_REPLACESEL: {
       std::string t = text_of(h);
       // wParam says whether the replacement may be undone
@@ -173,11 +168,8 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
       notify(h, change_code);
       return 0;
     }
-    case EM_CANUNDO:
-      return m.can_undo ? TRUE : FALSE;
-    case EM_EMPTYUNDOBUFFER:
-      m.can_undo = false;
-      return 0;
+    case EM_CANUNDO: return m.can_undo ? TRUE : FALSE;
+    case EM_EMPTYUNDOBUFFER: m.can_undo = false; return 0;
     case EM_UNDO:
     case WM_UNDO: {
       // the text goes back to before the last change; undoing again brings the change back
@@ -196,7 +188,11 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
     case WM_KEYDOWN: {
       // the clipboard's keys and undo
       if (GetKeyState(VK_CONTROL) < 0) {
-        UINT to = w == 'X' ? WM_CUT : w == 'C' ? WM_COPY : w == 'V' ? WM_PASTE : w == 'Z' ? WM_UNDO : 0;
+        UINT to = w == 'X'   ? WM_CUT
+                  : w == 'C' ? WM_COPY
+                  : w == 'V' ? WM_PASTE
+                  : w == 'Z' ? WM_UNDO
+                             : 0;
         if (to) {
           SendMessage(h, to, 0, 0);
           return 0;
@@ -215,10 +211,12 @@ LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* ha
       if (line_end > line_start && t[line_end - 1] == '\r') --line_end;
       switch (w) {
         case VK_LEFT:
-          to = (!shift && m.sel_start != m.sel_end) ? std::min(m.sel_start, m.sel_end) : prev_char(t, at);
+          to = (!shift && m.sel_start != m.sel_end) ? std::min(m.sel_start, m.sel_end)
+                                                    : prev_char(t, at);
           break;
         case VK_RIGHT:
-          to = (!shift && m.sel_start != m.sel_end) ? std::max(m.sel_start, m.sel_end) : next_char(t, at);
+          to = (!shift && m.sel_start != m.sel_end) ? std::max(m.sel_start, m.sel_end)
+                                                    : next_char(t, at);
           break;
         case VK_HOME: to = line_start; break;
         case VK_END: to = line_end; break;
@@ -308,13 +306,17 @@ EditView::EditView(HWND h, const EditModel& m, HDC dc) : h_(h), dc_(dc), m_(m) {
   while (true) {
     size_t to = text_.find_first_of("\r\n", from);
     size_t next = to;
-    if (to != std::string::npos) next = (text_[to] == '\r' && to + 1 < text_.size() && text_[to + 1] == '\n') ? to + 2 : to + 1;
-    else to = next = text_.size();
+    if (to != std::string::npos)
+      next =
+          (text_[to] == '\r' && to + 1 < text_.size() && text_[to + 1] == '\n') ? to + 2 : to + 1;
+    else
+      to = next = text_.size();
     // the paragraph [from, to): as many whole words on a line as fit (trailing blanks
     // do not count), a word wider than the line cut between characters
     size_t line_start = from;
     if (wrap && to > from) {
-      std::vector<size_t> breaks = platform::gdi::line_break_points(std::string_view(text_).substr(from, to - from));
+      std::vector<size_t> breaks =
+          platform::gdi::line_break_points(std::string_view(text_).substr(from, to - from));
       auto trimmed = [&](size_t a, size_t b) {
         while (b > a && (text_[b - 1] == ' ' || text_[b - 1] == '\t')) --b;
         return b;
@@ -361,7 +363,8 @@ EditView::~EditView() {
 int EditView::visible_lines() const { return std::max(1, static_cast<int>(rc_.bottom) / line_h_); }
 
 size_t EditView::line_of(size_t pos) const {
-  auto it = std::upper_bound(lines_.begin(), lines_.end(), pos, [](size_t p, const EditLine& l) { return p < l.start; });
+  auto it = std::upper_bound(lines_.begin(), lines_.end(), pos,
+                             [](size_t p, const EditLine& l) { return p < l.start; });
   size_t i = it == lines_.begin() ? 0 : static_cast<size_t>(it - lines_.begin()) - 1;
   // a wrapped line's end is the next line's start: the caret there goes on the next line
   return i;
@@ -386,7 +389,8 @@ int EditView::x_of(size_t line, size_t pos) const {
 
 size_t EditView::char_at(POINT p) const {
   int row = multi_ ? m_.first_line + (p.y >= 0 ? p.y / line_h_ : -1) : 0;
-  const EditLine& l = lines_[static_cast<size_t>(std::clamp(row, 0, static_cast<int>(lines_.size()) - 1))];
+  const EditLine& l =
+      lines_[static_cast<size_t>(std::clamp(row, 0, static_cast<int>(lines_.size()) - 1))];
   size_t line = static_cast<size_t>(&l - lines_.data());
   size_t pos = l.start;
   int x = x_of(line, pos);
@@ -431,16 +435,20 @@ void follow(HWND h, EditModel& m, bool to_caret) {
   int first = m.first_line, sx = m.scroll_x;
   int n = static_cast<int>(v.lines().size()), shown = v.visible_lines();
   if (v.multiline() && to_caret) {
-    if (static_cast<int>(li) < first) first = static_cast<int>(li);
-    else if (static_cast<int>(li) >= first + shown) first = static_cast<int>(li) - shown + 1;
+    if (static_cast<int>(li) < first)
+      first = static_cast<int>(li);
+    else if (static_cast<int>(li) >= first + shown)
+      first = static_cast<int>(li) - shown + 1;
   }
   first = std::clamp(first, 0, std::max(0, n - shown));
   if (!v.multiline() || (style_of(h) & ES_AUTOHSCROLL)) {
     int w = std::max<int>(1, v.client().right - 2);
     int x = v.width(l.start, pos);
     if (to_caret) {
-      if (x < sx) sx = std::max(0, x - w / 4);
-      else if (x > sx + w - 1) sx = x - w + 1 + w / 4;
+      if (x < sx)
+        sx = std::max(0, x - w / 4);
+      else if (x > sx + w - 1)
+        sx = x - w + 1 + w / 4;
     }
     // no room left empty at the right while text lies hidden at the left
     int widest = v.width(l.start, l.end);
@@ -494,13 +502,15 @@ LRESULT view_message(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* h
     case EM_LINEFROMCHAR: {
       EditView v(h, m);
       auto c = static_cast<int32_t>(w);
-      size_t pos = c < 0 ? std::min(m.sel_start, m.sel_end) : std::min(static_cast<size_t>(c), v.text().size());
+      size_t pos = c < 0 ? std::min(m.sel_start, m.sel_end)
+                         : std::min(static_cast<size_t>(c), v.text().size());
       return static_cast<LRESULT>(v.line_of(pos));
     }
     case EM_LINEINDEX: {
       EditView v(h, m);
       auto line = static_cast<int32_t>(w);
-      size_t i = line < 0 ? v.line_of(std::min(m.sel_end, v.text().size())) : static_cast<size_t>(line);
+      size_t i =
+          line < 0 ? v.line_of(std::min(m.sel_end, v.text().size())) : static_cast<size_t>(line);
       return i < v.lines().size() ? static_cast<LRESULT>(v.lines()[i].start) : -1;
     }
     case EM_LINELENGTH: {
@@ -544,17 +554,16 @@ LRESULT view_message(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* h
       scroll_lines(h, m, m.first_line + static_cast<int32_t>(l));
       return TRUE;
     }
-    case EM_SCROLLCARET:
-      follow(h, m, true);
-      return TRUE;
+    case EM_SCROLLCARET: follow(h, m, true); return TRUE;
     case WM_VSCROLL: {
       if (l || !multi) break;  // a scroll bar control's, not the edit's own
       EditView v(h, m);
       SCROLLINFO si;
       si.fMask = SIF_TRACKPOS;
       GetScrollInfo(h, SB_VERT, &si);
-      scroll_lines(h, m, scrolled(m.first_line, LOWORD(w), 1, v.visible_lines(), static_cast<int>(v.lines().size()),
-                                  si.nTrackPos));
+      scroll_lines(h, m,
+                   scrolled(m.first_line, LOWORD(w), 1, v.visible_lines(),
+                            static_cast<int>(v.lines().size()), si.nTrackPos));
       return 0;
     }
     case WM_MOUSEWHEEL:
@@ -582,9 +591,7 @@ LRESULT view_message(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* h
       m.dragging = false;
       ReleaseCapture();
       return 0;
-    case WM_CAPTURECHANGED:
-      m.dragging = false;
-      return 0;
+    case WM_CAPTURECHANGED: m.dragging = false; return 0;
     case WM_KEYDOWN: {
       if (!multi || (w != VK_UP && w != VK_DOWN && w != VK_PRIOR && w != VK_NEXT)) break;
       // a line or a page up or down, keeping as near the caret's left as the line allows
@@ -592,7 +599,8 @@ LRESULT view_message(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* h
       size_t pos = std::min(m.sel_end, v.text().size());
       int li = static_cast<int>(v.line_of(pos));
       int step = (w == VK_UP || w == VK_DOWN) ? 1 : std::max(1, v.visible_lines() - 1);
-      int to = std::clamp(li + ((w == VK_UP || w == VK_PRIOR) ? -step : step), 0, static_cast<int>(v.lines().size()) - 1);
+      int to = std::clamp(li + ((w == VK_UP || w == VK_PRIOR) ? -step : step), 0,
+                          static_cast<int>(v.lines().size()) - 1);
       if (w == VK_PRIOR || w == VK_NEXT) m.first_line += to - li;
       POINT at{v.x_of(static_cast<size_t>(li), pos), 0};
       size_t target = v.lines()[static_cast<size_t>(to)].start;
@@ -618,11 +626,17 @@ LRESULT view_message(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* h
 // Messages after which the caret may have moved or the lines changed.
 bool moves_caret(UINT msg) {
   switch (msg) {
-    case WM_KEYDOWN: case WM_CHAR: case EM_SETSEL: case EM_REPLACESEL: case WM_SETTEXT: case WM_CUT:
-    case WM_PASTE: case WM_CLEAR: case EM_UNDO: case WM_UNDO:
-      return true;
-    default:
-      return false;
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case EM_SETSEL:
+    case EM_REPLACESEL:
+    case WM_SETTEXT:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case EM_UNDO:
+    case WM_UNDO: return true;
+    default: return false;
   }
 }
 
@@ -635,7 +649,8 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
   if (msg == EM_SETREADONLY) {
     DWORD s = style_of(h);
-    SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>(w ? (s | ES_READONLY) : (s & ~ES_READONLY)));
+    SetWindowLongPtr(h, GWL_STYLE,
+                     static_cast<LONG_PTR>(w ? (s | ES_READONLY) : (s & ~ES_READONLY)));
     return TRUE;
   }
   auto m = model<EditModel>(h);
@@ -650,9 +665,7 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       m->dragging = false;
       notify(h, EN_KILLFOCUS);
       return 0;
-    case WM_SIZE:
-      follow(h, *m, false);
-      return 0;
+    case WM_SIZE: follow(h, *m, false); return 0;
     case WM_CREATE: {
       LRESULT r = DefWindowProc(h, msg, w, l);
       follow(h, *m, false);
@@ -668,7 +681,8 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   return r;
 }
 
-[[maybe_unused]] const bool edit_registered = (platform::ui::register_system_class("Edit", edit_proc, 0x0081), true);
+[[maybe_unused]] const bool edit_registered =
+    (platform::ui::register_system_class("Edit", edit_proc, 0x0081), true);
 
 }  // namespace
 

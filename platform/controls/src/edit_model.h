@@ -78,7 +78,7 @@ class EditView {
 // The edit messages both share (selection, limit, modification, replacing, WM_SETTEXT,
 // WM_CHAR); *handled false for any other message. Changes notify `change_code`, a cut
 // insertion `maxtext_code`.
-LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* handled, WORD change_code,
-                    WORD maxtext_code);
+LRESULT edit_common(HWND h, EditModel& m, UINT msg, WPARAM w, LPARAM l, bool* handled,
+                    WORD change_code, WORD maxtext_code);
 
 }  // namespace platform::controls

@@ -25,10 +25,10 @@ struct Item {
 
 struct HeaderModel {
   std::vector<Item> items;
-  int pressed = -1;   // the button held down
+  int pressed = -1;     // the button held down
   bool inside = false;  // the mouse over it while held
-  int tracking = -1;  // the item whose divider is dragged
-  int track_from = 0; // the pointer's x at the press, less the item's width then
+  int tracking = -1;    // the item whose divider is dragged
+  int track_from = 0;   // the pointer's x at the press, less the item's width then
 };
 
 int left_of(const HeaderModel& m, int i) {
@@ -104,8 +104,11 @@ void paint(HWND h) {
     bool down = m->pressed == static_cast<int>(i) && m->inside;
     RECT edge = r;
     DrawEdge(dc, &edge, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_SOFT);
-    RECT text{r.left + kMargin + (down ? 1 : 0), r.top + (down ? 1 : 0), r.right - kMargin, r.bottom};
-    UINT align = (it.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT ? DT_RIGHT : (it.fmt & HDF_JUSTIFYMASK) == HDF_CENTER ? DT_CENTER : DT_LEFT;
+    RECT text{r.left + kMargin + (down ? 1 : 0), r.top + (down ? 1 : 0), r.right - kMargin,
+              r.bottom};
+    UINT align = (it.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT    ? DT_RIGHT
+                 : (it.fmt & HDF_JUSTIFYMASK) == HDF_CENTER ? DT_CENTER
+                                                            : DT_LEFT;
     if (text.right > text.left)
       DrawText(dc, it.text.c_str(), static_cast<int>(it.text.size()), &text,
                align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
@@ -145,7 +148,8 @@ void write_item(Item& it, const HDITEM* in) {
   if (in->mask & HDI_WIDTH) it.width = std::max(0, in->cxy);
   if (in->mask & HDI_FORMAT) it.fmt = in->fmt;
   if (in->mask & HDI_LPARAM) it.param = in->lParam;
-  if ((in->mask & HDI_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACK) it.text = in->pszText;
+  if ((in->mask & HDI_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACK)
+    it.text = in->pszText;
 }
 
 LRESULT header_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {

@@ -25,7 +25,9 @@ uint32_t pixel_of(COLORREF c) {
   return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
 
-bool valid(HIMAGELIST himl, int i) { return himl && i >= 0 && static_cast<size_t>(i) < himl->images.size(); }
+bool valid(HIMAGELIST himl, int i) {
+  return himl && i >= 0 && static_cast<size_t>(i) < himl->images.size();
+}
 
 // The strip's images, `cx` wide each (a strip narrower than one image gives none).
 std::vector<Surface> cut(const ImageListData& l, const Surface& strip) {
@@ -34,10 +36,12 @@ std::vector<Surface> cut(const ImageListData& l, const Surface& strip) {
     Surface s;
     s.width = l.cx;
     s.height = l.cy;
-    s.pixels.assign(static_cast<size_t>(l.cx) * static_cast<size_t>(l.cy), 0);  // rows past the strip: clear
+    s.pixels.assign(static_cast<size_t>(l.cx) * static_cast<size_t>(l.cy),
+                    0);  // rows past the strip: clear
     for (int y = 0; y < std::min(l.cy, strip.height); ++y)
-      std::copy_n(&strip.pixels[static_cast<size_t>(y) * static_cast<size_t>(strip.width) + static_cast<size_t>(x)], l.cx,
-                  &s.pixels[static_cast<size_t>(y) * static_cast<size_t>(l.cx)]);
+      std::copy_n(&strip.pixels[static_cast<size_t>(y) * static_cast<size_t>(strip.width) +
+                                static_cast<size_t>(x)],
+                  l.cx, &s.pixels[static_cast<size_t>(y) * static_cast<size_t>(l.cx)]);
     out.push_back(std::move(s));
   }
   return out;
@@ -52,7 +56,9 @@ bool strip_of(const ImageListData& l, HBITMAP image, HBITMAP mask, std::vector<S
     if (!platform::gdi::surface_from_bitmap(mask, m)) return false;
     for (int y = 0; y < std::min(strip.height, m.height); ++y)
       for (int x = 0; x < std::min(strip.width, m.width); ++x)
-        if ((m.at(x, y) & 0xFFFFFF) != 0) strip.pixels[static_cast<size_t>(y) * static_cast<size_t>(strip.width) + static_cast<size_t>(x)] &= 0x00FFFFFF;
+        if ((m.at(x, y) & 0xFFFFFF) != 0)
+          strip.pixels[static_cast<size_t>(y) * static_cast<size_t>(strip.width) +
+                       static_cast<size_t>(x)] &= 0x00FFFFFF;
   }
   out = cut(l, strip);
   return true;
@@ -66,14 +72,16 @@ Surface fitted(const ImageListData& l, const Surface& s) {
   out.height = l.cy;
   out.pixels.resize(static_cast<size_t>(l.cx) * static_cast<size_t>(l.cy));
   for (int y = 0; y < l.cy; ++y)
-    for (int x = 0; x < l.cx; ++x) out.pixels[static_cast<size_t>(y * l.cx + x)] = s.at(x * s.width / l.cx, y * s.height / l.cy);
+    for (int x = 0; x < l.cx; ++x)
+      out.pixels[static_cast<size_t>(y * l.cx + x)] = s.at(x * s.width / l.cx, y * s.height / l.cy);
   return out;
 }
 
 uint32_t blend(uint32_t p, uint32_t c, int parts_of_c) {  // parts_of_c quarters of c
   auto ch = [&](int shift) {
     uint32_t a = (p >> shift) & 0xFF, b = (c >> shift) & 0xFF;
-    return ((a * static_cast<uint32_t>(4 - parts_of_c) + b * static_cast<uint32_t>(parts_of_c)) / 4) << shift;
+    return ((a * static_cast<uint32_t>(4 - parts_of_c) + b * static_cast<uint32_t>(parts_of_c)) / 4)
+           << shift;
   };
   return (p & 0xFF000000u) | ch(16) | ch(8) | ch(0);
 }
@@ -100,7 +108,9 @@ BOOL ImageList_Destroy(HIMAGELIST himl) {
   return TRUE;
 }
 
-int ImageList_GetImageCount(HIMAGELIST himl) { return himl ? static_cast<int>(himl->images.size()) : 0; }
+int ImageList_GetImageCount(HIMAGELIST himl) {
+  return himl ? static_cast<int>(himl->images.size()) : 0;
+}
 
 int ImageList_Add(HIMAGELIST himl, HBITMAP image, HBITMAP mask) {
   std::vector<Surface> more;
@@ -185,8 +195,8 @@ BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC dc, int x, int y, UINT style) {
   return ImageList_DrawEx(himl, i, dc, x, y, 0, 0, CLR_DEFAULT, CLR_DEFAULT, style);
 }
 
-BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int cx, int cy, COLORREF bk, COLORREF fg,
-                      UINT style) {
+BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int cx, int cy, COLORREF bk,
+                      COLORREF fg, UINT style) {
   if (!valid(himl, i) || !dc) return FALSE;
   Surface pic = himl->images[static_cast<size_t>(i)];
   // the overlay's opaque pixels over the picture
@@ -216,12 +226,14 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int cx, int 
   return platform::gdi::draw_surface(dc, x, y, w, h, pic, 0, 0, w, h);
 }
 
-HIMAGELIST ImageList_LoadBitmap(const char* module, const char* name, int cx, int grow, COLORREF mask) {
+HIMAGELIST ImageList_LoadBitmap(const char* module, const char* name, int cx, int grow,
+                                COLORREF mask) {
   HBITMAP strip = LoadBitmap(module, name);
   if (!strip) return nullptr;
   BITMAP bm{};
   GetObject(strip, sizeof bm, &bm);
-  HIMAGELIST l = ImageList_Create(cx, bm.bmHeight, mask == CLR_NONE ? ILC_COLOR : ILC_MASK, 0, grow);
+  HIMAGELIST l =
+      ImageList_Create(cx, bm.bmHeight, mask == CLR_NONE ? ILC_COLOR : ILC_MASK, 0, grow);
   if (l && ImageList_AddMasked(l, strip, mask) < 0) {
     ImageList_Destroy(l);
     l = nullptr;

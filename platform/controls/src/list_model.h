@@ -38,6 +38,8 @@ int find_item(const ListModel& m, int after, const char* s, bool exact);
 int insert_item(ListModel& m, int index, std::string text, bool sorted);
 // Removes the item at `index`; the number left, or -1 for a bad index.
 LRESULT delete_item(ListModel& m, WPARAM index);
-inline bool valid(const ListModel& m, WPARAM w) { return static_cast<int64_t>(w) >= 0 && w < m.items.size(); }
+inline bool valid(const ListModel& m, WPARAM w) {
+  return static_cast<int64_t>(w) >= 0 && w < m.items.size();
+}
 
 }  // namespace platform::controls

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "control.h"
-#include "paint.h"
 #include "list_model.h"
+#include "paint.h"
 #include "platform/controls/combobox.h"
 #include "platform/controls/input.h"
 #include "platform/text.h"
@@ -121,8 +121,10 @@ void set_left(HWND h, ListModel& m, int left) {
 void show_item(HWND h, ListModel& m, int i) {
   if (i < 0) return;
   int shown = visible_items(h, list_item_height(h));
-  if (i < m.top) set_top(h, m, i);
-  else if (i >= m.top + shown) set_top(h, m, i - shown + 1);
+  if (i < m.top)
+    set_top(h, m, i);
+  else if (i >= m.top + shown)
+    set_top(h, m, i - shown + 1);
 }
 
 // A user's choice of item `i` (the keys, a click): selected, shown, and told.
@@ -157,7 +159,8 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return r;
     }
     case LB_INSERTSTRING: {
-      int r = insert_item(*m, static_cast<int>(static_cast<int64_t>(w)), l ? reinterpret_cast<const char*>(l) : "", false);
+      int r = insert_item(*m, static_cast<int>(static_cast<int64_t>(w)),
+                          l ? reinterpret_cast<const char*>(l) : "", false);
       update_bars(h, *m);
       return r < 0 ? LB_ERR : r;
     }
@@ -172,10 +175,8 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       m->top = 0;
       update_bars(h, *m);
       return 0;
-    case LB_GETCOUNT:
-      return static_cast<LRESULT>(m->items.size());
-    case LB_GETCURSEL:
-      return m->cur;
+    case LB_GETCOUNT: return static_cast<LRESULT>(m->items.size());
+    case LB_GETCURSEL: return m->cur;
     case LB_SETCURSEL:
       if (multi) return LB_ERR;
       if (!valid(*m, w)) {
@@ -185,24 +186,23 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       m->cur = static_cast<int>(w);
       show_item(h, *m, m->cur);
       return m->cur;
-    case LB_GETTEXT:
-      return valid(*m, w) ? copy_out(m->items[w].text, l, LB_ERR) : LB_ERR;
+    case LB_GETTEXT: return valid(*m, w) ? copy_out(m->items[w].text, l, LB_ERR) : LB_ERR;
     case LB_GETTEXTLEN:
       return valid(*m, w) ? static_cast<LRESULT>(m->items[w].text.size()) : LB_ERR;
-    case LB_GETITEMDATA:
-      return valid(*m, w) ? m->items[w].data : LB_ERR;
+    case LB_GETITEMDATA: return valid(*m, w) ? m->items[w].data : LB_ERR;
     case LB_SETITEMDATA:
       if (!valid(*m, w)) return LB_ERR;
       m->items[w].data = l;
       return TRUE;
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT: {
-      int r = find_item(*m, static_cast<int>(static_cast<int64_t>(w)), reinterpret_cast<const char*>(l),
-                        msg == LB_FINDSTRINGEXACT);
+      int r = find_item(*m, static_cast<int>(static_cast<int64_t>(w)),
+                        reinterpret_cast<const char*>(l), msg == LB_FINDSTRINGEXACT);
       return r < 0 ? LB_ERR : r;
     }
     case LB_SELECTSTRING: {
-      int r = find_item(*m, static_cast<int>(static_cast<int64_t>(w)), reinterpret_cast<const char*>(l), false);
+      int r = find_item(*m, static_cast<int>(static_cast<int64_t>(w)),
+                        reinterpret_cast<const char*>(l), false);
       if (r < 0) return LB_ERR;
       m->cur = r;
       show_item(h, *m, r);
@@ -225,7 +225,8 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return multi ? (m->items[w].selected ? 1 : 0) : (m->cur == static_cast<int>(w) ? 1 : 0);
     case LB_GETSELCOUNT:
       if (!multi) return LB_ERR;
-      return std::count_if(m->items.begin(), m->items.end(), [](const Item& i) { return i.selected; });
+      return std::count_if(m->items.begin(), m->items.end(),
+                           [](const Item& i) { return i.selected; });
     case WM_CREATE:
       m->bars = s & (WS_VSCROLL | WS_HSCROLL);
       update_bars(h, *m);
@@ -243,13 +244,16 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       GetScrollInfo(h, vert ? SB_VERT : SB_HORZ, &si);
       if (vert) {
         int shown = visible_items(h, list_item_height(h));
-        set_top(h, *m, scrolled(m->top, LOWORD(w), 1, shown, static_cast<int>(m->items.size()), si.nTrackPos));
+        set_top(
+            h, *m,
+            scrolled(m->top, LOWORD(w), 1, shown, static_cast<int>(m->items.size()), si.nTrackPos));
       } else {
         RECT rc;
         GetClientRect(h, &rc);
         // a line sideways is about a character
-        set_left(h, *m, scrolled(m->left, LOWORD(w), std::max(1, list_item_height(h) / 2), rc.right, m->extent,
-                                 si.nTrackPos));
+        set_left(h, *m,
+                 scrolled(m->left, LOWORD(w), std::max(1, list_item_height(h) / 2), rc.right,
+                          m->extent, si.nTrackPos));
       }
       return 0;
     }

@@ -50,7 +50,7 @@ struct ListModel {
   COLORREF bk = 0, text = 0, textbk = 0;
   DWORD ex = 0;
   UINT callback_mask = 0;
-  int top = 0;   // the first row in view (report and small icons) 
+  int top = 0;   // the first row in view (report and small icons)
   int xorg = 0;  // pixels scrolled to the left
   int focus = -1;
   int mark = -1;  // where a Shift-extended selection starts
@@ -176,7 +176,9 @@ int content_width(HWND h, ListModel& m) {
   return ((count(m) + per_line(h, m) - 1) / per_line(h, m)) * cell_width(h, m);
 }
 
-int max_xorg(HWND h, ListModel& m) { return std::max<int>(0, content_width(h, m) - client(h).right); }
+int max_xorg(HWND h, ListModel& m) {
+  return std::max<int>(0, content_width(h, m) - client(h).right);
+}
 
 // The header across the top, moved with the horizontal scroll; hidden outside the report.
 void layout(HWND h, ListModel& m) {
@@ -188,8 +190,8 @@ void layout(HWND h, ListModel& m) {
     return;
   }
   RECT rc = client(h);
-  SetWindowPos(m.header, nullptr, -m.xorg, 0, std::max<int>(rc.right + m.xorg, total_width(m)), header_height(h, m),
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(m.header, nullptr, -m.xorg, 0, std::max<int>(rc.right + m.xorg, total_width(m)),
+               header_height(h, m), SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(m.header, SW_SHOWNA);
 }
 
@@ -237,7 +239,8 @@ void keep_in_range(HWND h, ListModel& m) {
       rows_page = std::max<int>(1, before.bottom / row_height(h, m));
     }
     set_bar(h, m.bars[SB_VERT], SB_VERT, std::max(0, rows - 1), rows_page, m.top);
-    set_bar(h, m.bars[SB_HORZ], SB_HORZ, std::max(0, content_width(h, m) - 1), before.right, m.xorg);
+    set_bar(h, m.bars[SB_HORZ], SB_HORZ, std::max(0, content_width(h, m) - 1), before.right,
+            m.xorg);
     RECT after = client(h);
     if (EqualRect(&before, &after)) break;
   }
@@ -251,11 +254,14 @@ LRESULT tell(HWND h, UINT code, NMHDR* hdr) { return notify_parent(h, hdr, code)
 const std::string* stored_text(const Item& it, int sub) {
   static const std::string empty;
   if (sub == 0) return &it.text;
-  if (sub > 0 && static_cast<size_t>(sub) <= it.subs.size()) return &it.subs[static_cast<size_t>(sub - 1)];
+  if (sub > 0 && static_cast<size_t>(sub) <= it.subs.size())
+    return &it.subs[static_cast<size_t>(sub - 1)];
   return &empty;
 }
 
-bool text_is_callback(const Item& it, int sub) { return sub >= 0 && sub < 32 && (it.callbacks >> sub) & 1; }
+bool text_is_callback(const Item& it, int sub) {
+  return sub >= 0 && sub < 32 && (it.callbacks >> sub) & 1;
+}
 
 // LVN_GETDISPINFO for what the parent keeps; `what` is LVIF_TEXT, LVIF_IMAGE or both.
 void ask_parent(HWND h, ListModel& m, int i, int sub, UINT what, std::string* text, int* image) {
@@ -274,9 +280,12 @@ void ask_parent(HWND h, ListModel& m, int i, int sub, UINT what, std::string* te
   if (text) {
     // the answer in our buffer is read within it; a pointer of the parent's own as it is
     const char* p = di.item.pszText;
-    if (!p || p == LPSTR_TEXTCALLBACK) text->clear();
-    else if (p == buffer) text->assign(buffer, strnlen(buffer, kTextBuffer));
-    else text->assign(p);
+    if (!p || p == LPSTR_TEXTCALLBACK)
+      text->clear();
+    else if (p == buffer)
+      text->assign(buffer, strnlen(buffer, kTextBuffer));
+    else
+      text->assign(p);
   }
   if (image) *image = di.item.iImage;
   if (di.item.mask & LVIF_DI_SETITEM) {
@@ -284,9 +293,11 @@ void ask_parent(HWND h, ListModel& m, int i, int sub, UINT what, std::string* te
     Item& again = m.items[static_cast<size_t>(i)];
     if (text && (what & LVIF_TEXT) && sub >= 0 && sub < 32) {
       again.callbacks &= ~(1u << sub);
-      if (sub == 0) again.text = *text;
+      if (sub == 0)
+        again.text = *text;
       else {
-        if (again.subs.size() < static_cast<size_t>(sub)) again.subs.resize(static_cast<size_t>(sub));
+        if (again.subs.size() < static_cast<size_t>(sub))
+          again.subs.resize(static_cast<size_t>(sub));
         again.subs[static_cast<size_t>(sub - 1)] = *text;
       }
     }
@@ -313,7 +324,8 @@ int image_of_item(HWND h, ListModel& m, int i) {
 void set_text(Item& it, int sub, const char* text) {
   if (sub < 0) return;
   bool callback = text == LPSTR_TEXTCALLBACK;
-  if (sub < 32) it.callbacks = callback ? (it.callbacks | (1u << sub)) : (it.callbacks & ~(1u << sub));
+  if (sub < 32)
+    it.callbacks = callback ? (it.callbacks | (1u << sub)) : (it.callbacks & ~(1u << sub));
   std::string value = callback || !text ? std::string() : std::string(text);
   if (sub == 0) {
     it.text = std::move(value);
@@ -328,7 +340,8 @@ int cell_width(HWND h, ListModel& m) {
   FontDC f(h);
   int widest = 0;
   for (int i = 0; i < count(m); ++i) widest = std::max(widest, f.width(text_of_item(h, m, i, 0)));
-  m.cell_w = image_size(m.images[LVSIL_STATE]).cx + image_size(m.images[LVSIL_SMALL]).cx + widest + 4 * kLabelMargin;
+  m.cell_w = image_size(m.images[LVSIL_STATE]).cx + image_size(m.images[LVSIL_SMALL]).cx + widest +
+             4 * kLabelMargin;
   return m.cell_w;
 }
 
@@ -392,7 +405,8 @@ RECT item_rect(HWND h, ListModel& m, int i, int code) {
 
 // The rectangle of sub-item `sub`'s column in row `i` (column 0 from its left edge).
 bool subitem_rect(HWND h, ListModel& m, int i, int sub, int code, RECT* out) {
-  if (!report(h) || sub < 0 || static_cast<size_t>(sub) >= std::max<size_t>(1, m.cols.size())) return false;
+  if (!report(h) || sub < 0 || static_cast<size_t>(sub) >= std::max<size_t>(1, m.cols.size()))
+    return false;
   Parts p = parts_of(h, m, i);
   if (sub == 0) {
     *out = code == LVIR_BOUNDS ? p.bounds : code == LVIR_ICON ? p.icon : p.label;
@@ -448,10 +462,10 @@ LVHITTESTINFO hit_test(HWND h, ListModel& m, POINT pt, bool subitem) {
       }
       info.iSubItem = m.cols.empty() ? 0 : std::min<int>(sub, static_cast<int>(m.cols.size()) - 1);
     }
-    UINT on = PtInRect(&p.state, pt) ? LVHT_ONITEMSTATEICON
-              : PtInRect(&p.icon, pt) ? LVHT_ONITEMICON
+    UINT on = PtInRect(&p.state, pt)                                ? LVHT_ONITEMSTATEICON
+              : PtInRect(&p.icon, pt)                               ? LVHT_ONITEMICON
               : PtInRect(&p.label, pt) || full_row(h, m) || subitem ? LVHT_ONITEMLABEL
-                                                                     : 0;
+                                                                    : 0;
     if (on) {
       info.flags = on;
       info.iItem = i;
@@ -507,7 +521,8 @@ UINT align_of(int fmt) {
 
 void draw_text(HDC dc, const std::string& s, RECT r, UINT align) {
   if (r.right <= r.left || s.empty()) return;
-  DrawText(dc, s.c_str(), static_cast<int>(s.size()), &r, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  DrawText(dc, s.c_str(), static_cast<int>(s.size()), &r,
+           align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 void draw_item(HWND h, ListModel& m, HDC dc, int i) {
@@ -524,7 +539,8 @@ void draw_item(HWND h, ListModel& m, HDC dc, int i) {
   } else {
     SIZE sz{};
     GetTextExtentPoint32(dc, label.c_str(), static_cast<int>(label.size()), &sz);
-    mark_area = RECT{p.label.left, p.label.top, std::min<LONG>(p.label.right, p.label.left + sz.cx + 2 * kLabelMargin),
+    mark_area = RECT{p.label.left, p.label.top,
+                     std::min<LONG>(p.label.right, p.label.left + sz.cx + 2 * kLabelMargin),
                      p.label.bottom};
   }
   if (m.textbk != CLR_NONE && m.textbk != m.bk) fill(dc, p.bounds, m.textbk);
@@ -532,8 +548,8 @@ void draw_item(HWND h, ListModel& m, HDC dc, int i) {
   // state image, then the small image (a cut item half faded, a lit one half highlighted)
   if (UINT s = (it.state & LVIS_STATEIMAGEMASK) >> 12; s && m.images[LVSIL_STATE]) {
     SIZE sz = image_size(m.images[LVSIL_STATE]);
-    ImageList_Draw(m.images[LVSIL_STATE], static_cast<int>(s) - 1, dc, p.state.left, p.state.top + (p.bounds.bottom - p.bounds.top - sz.cy) / 2,
-                   ILD_TRANSPARENT);
+    ImageList_Draw(m.images[LVSIL_STATE], static_cast<int>(s) - 1, dc, p.state.left,
+                   p.state.top + (p.bounds.bottom - p.bounds.top - sz.cy) / 2, ILD_TRANSPARENT);
   }
   if (m.images[LVSIL_SMALL]) {
     int image = image_of_item(h, m, i);
@@ -541,10 +557,13 @@ void draw_item(HWND h, ListModel& m, HDC dc, int i) {
       SIZE sz = image_size(m.images[LVSIL_SMALL]);
       UINT style = ILD_TRANSPARENT | (it.state & LVIS_OVERLAYMASK);
       COLORREF fg = CLR_DEFAULT;
-      if (it.state & LVIS_CUT) style |= ILD_BLEND50, fg = m.bk;
-      else if (lit) style |= ILD_BLEND50;
-      ImageList_DrawEx(m.images[LVSIL_SMALL], image, dc, p.icon.left, p.icon.top + (p.bounds.bottom - p.bounds.top - sz.cy) / 2, 0, 0,
-                       CLR_NONE, fg, style);
+      if (it.state & LVIS_CUT)
+        style |= ILD_BLEND50, fg = m.bk;
+      else if (lit)
+        style |= ILD_BLEND50;
+      ImageList_DrawEx(m.images[LVSIL_SMALL], image, dc, p.icon.left,
+                       p.icon.top + (p.bounds.bottom - p.bounds.top - sz.cy) / 2, 0, 0, CLR_NONE,
+                       fg, style);
     }
   }
   COLORREF normal = m.text;
@@ -584,7 +603,8 @@ void paint(HWND h) {
   for (int i = first; i <= last && valid(*m, i); ++i) {
     RECT b = parts_of(h, *m, i).bounds;
     if (owner) b.right = std::max<LONG>(b.right, ps.rcPaint.right);
-    if (b.bottom <= ps.rcPaint.top || b.top >= ps.rcPaint.bottom || b.right <= ps.rcPaint.left || b.left >= ps.rcPaint.right)
+    if (b.bottom <= ps.rcPaint.top || b.top >= ps.rcPaint.bottom || b.right <= ps.rcPaint.left ||
+        b.left >= ps.rcPaint.right)
       continue;
     if (owner) {
       const Item& it = m->items[static_cast<size_t>(i)];
@@ -599,7 +619,8 @@ void paint(HWND h) {
       dis.hDC = dc;
       dis.rcItem = parts_of(h, *m, i).bounds;
       dis.itemData = static_cast<ULONG_PTR>(it.param);
-      if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+      if (HWND parent = GetParent(h))
+        SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
       continue;
     }
     draw_item(h, *m, dc, i);
@@ -634,14 +655,17 @@ bool set_state(HWND h, ListModel& m, int i, UINT state, UINT mask) {
     set_state(h, m, m.focus, 0, LVIS_FOCUSED);
   if ((now & LVIS_SELECTED) && !(old & LVIS_SELECTED) && (style_of(h) & LVS_SINGLESEL))
     for (int k = 0; k < count(m); ++k)
-      if (k != i && (m.items[static_cast<size_t>(k)].state & LVIS_SELECTED)) set_state(h, m, k, 0, LVIS_SELECTED);
+      if (k != i && (m.items[static_cast<size_t>(k)].state & LVIS_SELECTED))
+        set_state(h, m, k, 0, LVIS_SELECTED);
   if (!valid(m, i)) return false;  // the parent deleted it meanwhile
   Item& it = m.items[static_cast<size_t>(i)];
   old = it.state;
   now = (old & ~mask) | (state & mask);
   it.state = now;
-  if (now & LVIS_FOCUSED) m.focus = i;
-  else if (m.focus == i) m.focus = -1;
+  if (now & LVIS_FOCUSED)
+    m.focus = i;
+  else if (m.focus == i)
+    m.focus = -1;
   invalidate_item(h, m, i);
   tell_change(h, LVN_ITEMCHANGED, i, it, old, now);
   return true;
@@ -652,12 +676,14 @@ bool set_state(HWND h, ListModel& m, int i, UINT state, UINT mask) {
 void select_range(HWND h, ListModel& m, int first, int last, int also, UINT extra) {
   if (first > last) std::swap(first, last);
   auto want = [&](int k, UINT* state, UINT* mask) {
-    *mask = LVIS_SELECTED | (k == also ? extra : 0) | (k == m.focus && k != also && (extra & LVIS_FOCUSED) ? LVIS_FOCUSED : 0);
+    *mask = LVIS_SELECTED | (k == also ? extra : 0) |
+            (k == m.focus && k != also && (extra & LVIS_FOCUSED) ? LVIS_FOCUSED : 0);
     *state = (k >= first && k <= last ? LVIS_SELECTED : 0) | (k == also ? extra : 0);
     return (m.items[static_cast<size_t>(k)].state & *mask) != *state;
   };
   UINT state, mask;
-  if (int old = m.focus; valid(m, old) && old != also && want(old, &state, &mask)) set_state(h, m, old, state, mask);
+  if (int old = m.focus; valid(m, old) && old != also && want(old, &state, &mask))
+    set_state(h, m, old, state, mask);
   for (int k = 0; k < count(m); ++k)
     if (want(k, &state, &mask)) set_state(h, m, k, state, mask);
 }
@@ -667,7 +693,8 @@ void ensure_visible(HWND h, ListModel& m, int i, bool partial_ok) {
   int old_top = m.top, old_x = m.xorg;
   if (report(h)) {
     int page = per_page(h, m);
-    if (i < m.top) m.top = i;
+    if (i < m.top)
+      m.top = i;
     else if (i >= m.top + page) {
       int rh = row_height(h, m), room = client(h).bottom - header_height(h, m);
       bool partly = (i - m.top) * rh < room;
@@ -675,12 +702,16 @@ void ensure_visible(HWND h, ListModel& m, int i, bool partial_ok) {
     }
   } else if (view_of(h) == LVS_LIST) {
     int cw = cell_width(h, m), col = i / per_line(h, m), width = client(h).right;
-    if (col * cw < m.xorg) m.xorg = col * cw;
-    else if ((col + 1) * cw > m.xorg + width) m.xorg = (col + 1) * cw - width;
+    if (col * cw < m.xorg)
+      m.xorg = col * cw;
+    else if ((col + 1) * cw > m.xorg + width)
+      m.xorg = (col + 1) * cw - width;
   } else {
     int line = i / per_line(h, m), lines = std::max<int>(1, client(h).bottom / row_height(h, m));
-    if (line < m.top) m.top = line;
-    else if (line >= m.top + lines) m.top = line - lines + 1;
+    if (line < m.top)
+      m.top = line;
+    else if (line >= m.top + lines)
+      m.top = line - lines + 1;
   }
   keep_in_range(h, m);
   if (m.top != old_top || m.xorg != old_x) {
@@ -740,7 +771,8 @@ void fit_edit(HWND h, ListModel& m) {
     width = f.width(text_of(m.edit)) + 4 * kLabelMargin + 8;
   }
   width = std::max<int>(width, label.right - label.left);
-  SetWindowPos(m.edit, nullptr, label.left, label.top - 1, width, label.bottom - label.top + 2, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(m.edit, nullptr, label.left, label.top - 1, width, label.bottom - label.top + 2,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HWND begin_edit(HWND h, ListModel& m, int i) {
@@ -750,12 +782,14 @@ HWND begin_edit(HWND h, ListModel& m, int i) {
   ensure_visible(h, m, i, false);
   RECT label = item_rect(h, m, i, LVIR_LABEL);
   std::string text = text_of_item(h, m, i, 0);
-  HWND e = CreateWindowEx(0, "Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | ES_LEFT, label.left, label.top - 1,
-                          label.right - label.left, label.bottom - label.top + 2, h, nullptr, nullptr);
+  HWND e = CreateWindowEx(0, "Edit", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL | ES_LEFT,
+                          label.left, label.top - 1, label.right - label.left,
+                          label.bottom - label.top + 2, h, nullptr, nullptr);
   if (!e) return nullptr;
   SendMessage(e, WM_SETFONT, reinterpret_cast<WPARAM>(control_font(h)), FALSE);
   SendMessage(e, EM_SETSEL, 0, -1);
-  WNDPROC before = reinterpret_cast<WNDPROC>(SetWindowLongPtr(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(label_edit_proc)));
+  WNDPROC before = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(label_edit_proc)));
   if (!g_edit_proc) g_edit_proc = before;
   m.edit = e;
   m.edit_item = i;
@@ -818,13 +852,15 @@ void tell_click(HWND h, UINT code, int i, int sub, POINT pt) {
   nm.iItem = i;
   nm.iSubItem = sub;
   nm.ptAction = pt;
-  nm.uKeyFlags = (GetKeyState(VK_SHIFT) < 0 ? 0x4u : 0u) | (GetKeyState(VK_CONTROL) < 0 ? 0x1u : 0u);
+  nm.uKeyFlags =
+      (GetKeyState(VK_SHIFT) < 0 ? 0x4u : 0u) | (GetKeyState(VK_CONTROL) < 0 ? 0x1u : 0u);
   tell(h, code, &nm.hdr);
 }
 
 void clear_others(HWND h, ListModel& m, int keep) {
   for (int k = 0; k < count(m); ++k)
-    if (k != keep && valid(m, k) && (m.items[static_cast<size_t>(k)].state & LVIS_SELECTED)) set_state(h, m, k, 0, LVIS_SELECTED);
+    if (k != keep && valid(m, k) && (m.items[static_cast<size_t>(k)].state & LVIS_SELECTED))
+      set_state(h, m, k, 0, LVIS_SELECTED);
 }
 
 void press(HWND h, ListModel& m, POINT pt, bool right) {
@@ -840,13 +876,17 @@ void press(HWND h, ListModel& m, POINT pt, bool right) {
     bool selected = m.items[static_cast<size_t>(i)].state & LVIS_SELECTED;
     RECT label = parts_of(h, m, i).label;
     m.edit_on_release = !right && !shift && !ctrl && had_focus && selected && i == m.focus &&
-                        (style_of(h) & LVS_EDITLABELS) && (hit.flags & LVHT_ONITEMLABEL) && PtInRect(&label, pt);
+                        (style_of(h) & LVS_EDITLABELS) && (hit.flags & LVHT_ONITEMLABEL) &&
+                        PtInRect(&label, pt);
     if (right) {
-      if (selected) set_state(h, m, i, LVIS_FOCUSED, LVIS_FOCUSED);
-      else select_range(h, m, i, i, i, LVIS_FOCUSED);
+      if (selected)
+        set_state(h, m, i, LVIS_FOCUSED, LVIS_FOCUSED);
+      else
+        select_range(h, m, i, i, i, LVIS_FOCUSED);
       m.mark = i;
     } else if (ctrl) {
-      set_state(h, m, i, (selected ? 0 : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      set_state(h, m, i, (selected ? 0 : LVIS_SELECTED) | LVIS_FOCUSED,
+                LVIS_SELECTED | LVIS_FOCUSED);
       m.mark = i;
     } else if (shift) {
       select_range(h, m, valid(m, m.mark) ? m.mark : i, i, i, LVIS_FOCUSED);
@@ -877,12 +917,15 @@ void release(HWND h, ListModel& m, POINT pt) {
   if (m.select_only_on_release && valid(m, m.press_item)) clear_others(h, m, m.press_item);
   LVHITTESTINFO hit = hit_test(h, m, pt, true);
   tell_click(h, right ? NM_RCLICK : NM_CLICK, hit.iItem, hit.iSubItem, pt);
-  if (m.edit_on_release && hit.iItem == m.press_item) SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
+  if (m.edit_on_release && hit.iItem == m.press_item)
+    SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
 }
 
 void moved(HWND h, ListModel& m, POINT pt) {
   if (!m.pressing) return;
-  if (std::abs(pt.x - m.press_pt.x) < kDragDistance && std::abs(pt.y - m.press_pt.y) < kDragDistance) return;
+  if (std::abs(pt.x - m.press_pt.x) < kDragDistance &&
+      std::abs(pt.y - m.press_pt.y) < kDragDistance)
+    return;
   m.pressing = false;
   m.edit_on_release = false;
   if (GetCapture() == h) ReleaseCapture();
@@ -916,7 +959,8 @@ void key(HWND h, ListModel& m, UINT vk) {
         scroll_by(h, m, vk == VK_LEFT ? -16 : 16, 0);
         return;
       }
-      to = cur < 0 ? 0 : cur + (view_of(h) == LVS_LIST ? per_line(h, m) : 1) * (vk == VK_LEFT ? -1 : 1);
+      to = cur < 0 ? 0
+                   : cur + (view_of(h) == LVS_LIST ? per_line(h, m) : 1) * (vk == VK_LEFT ? -1 : 1);
       break;
     case VK_PRIOR: to = cur < 0 ? 0 : cur - page; break;
     case VK_NEXT: to = cur < 0 ? 0 : cur + page; break;
@@ -973,7 +1017,8 @@ int insert_item(HWND h, ListModel& m, const LVITEM* in) {
   // again per item would make filling a list quadratic)
   if (m.cell_w && !report(h)) {
     FontDC f(h);
-    m.cell_w = std::max(m.cell_w, image_size(m.images[LVSIL_STATE]).cx + image_size(m.images[LVSIL_SMALL]).cx +
+    m.cell_w = std::max(m.cell_w, image_size(m.images[LVSIL_STATE]).cx +
+                                      image_size(m.images[LVSIL_SMALL]).cx +
                                       f.width(text_of_item(h, m, at, 0)) + 4 * kLabelMargin);
   } else {
     m.cell_w = 0;
@@ -991,8 +1036,10 @@ int insert_item(HWND h, ListModel& m, const LVITEM* in) {
 void forget(ListModel& m, int i) {
   m.items.erase(m.items.begin() + i);
   auto shift = [&](int& k) {
-    if (k == i) k = -1;
-    else if (k > i) --k;
+    if (k == i)
+      k = -1;
+    else if (k > i)
+      --k;
   };
   shift(m.focus);
   shift(m.mark);
@@ -1043,7 +1090,8 @@ BOOL set_item(HWND h, ListModel& m, const LVITEM* in) {
   }
   if (in->iSubItem == 0 && (in->mask & LVIF_TEXT)) m.cell_w = 0;
   invalidate_item(h, m, in->iItem);
-  if (in->iSubItem == 0 && (in->mask & LVIF_STATE)) return set_state(h, m, in->iItem, in->state, in->stateMask);
+  if (in->iSubItem == 0 && (in->mask & LVIF_STATE))
+    return set_state(h, m, in->iItem, in->state, in->stateMask);
   return TRUE;
 }
 
@@ -1059,8 +1107,10 @@ int copy_text(const std::string& s, char* out, int size) {
 BOOL get_item(HWND h, ListModel& m, LVITEM* out) {
   if (!out || !valid(m, out->iItem)) return FALSE;
   const Item& it = m.items[static_cast<size_t>(out->iItem)];
-  if (out->mask & LVIF_TEXT) copy_text(text_of_item(h, m, out->iItem, out->iSubItem), out->pszText, out->cchTextMax);
-  if (out->mask & LVIF_IMAGE) out->iImage = out->iSubItem == 0 ? image_of_item(h, m, out->iItem) : 0;
+  if (out->mask & LVIF_TEXT)
+    copy_text(text_of_item(h, m, out->iItem, out->iSubItem), out->pszText, out->cchTextMax);
+  if (out->mask & LVIF_IMAGE)
+    out->iImage = out->iSubItem == 0 ? image_of_item(h, m, out->iItem) : 0;
   if (out->mask & LVIF_PARAM) out->lParam = it.param;
   if (out->mask & LVIF_STATE) out->state = it.state & out->stateMask;
   return TRUE;
@@ -1094,7 +1144,9 @@ int find_item(HWND h, ListModel& m, int start, const LVFINDINFO* f) {
     } else if ((f->flags & (LVFI_STRING | LVFI_PARTIAL)) && f->psz) {
       std::string t = text_of_item(h, m, k, 0);
       size_t len = std::strlen(f->psz);
-      if ((f->flags & LVFI_PARTIAL) ? strncasecmp(t.c_str(), f->psz, len) == 0 : strcasecmp(t.c_str(), f->psz) == 0) return k;
+      if ((f->flags & LVFI_PARTIAL) ? strncasecmp(t.c_str(), f->psz, len) == 0
+                                    : strcasecmp(t.c_str(), f->psz) == 0)
+        return k;
     }
   }
   return -1;
@@ -1109,7 +1161,8 @@ BOOL sort_items(HWND h, ListModel& m, LPARAM value, PFNLVCOMPARE compare) {
   std::iota(order.begin(), order.end(), 0);
   // a merge sort: a comparer that contradicts itself gives some order, never a fault
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return compare(m.items[static_cast<size_t>(a)].param, m.items[static_cast<size_t>(b)].param, value) < 0;
+    return compare(m.items[static_cast<size_t>(a)].param, m.items[static_cast<size_t>(b)].param,
+                   value) < 0;
   });
   std::vector<Item> sorted;
   sorted.reserve(m.items.size());
@@ -1150,7 +1203,8 @@ int insert_column(HWND h, ListModel& m, int at, const LVCOLUMN* in) {
   Column c;
   if (in->mask & LVCF_FMT) c.fmt = in->fmt;
   if (in->mask & LVCF_WIDTH) c.width = std::max(0, in->cx);
-  if ((in->mask & LVCF_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACK) c.text = in->pszText;
+  if ((in->mask & LVCF_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACK)
+    c.text = in->pszText;
   c.subitem = (in->mask & LVCF_SUBITEM) ? std::max(0, in->iSubItem) : at;
   if (at == 0) c.fmt &= ~LVCFMT_JUSTIFYMASK;  // the first column is always left-aligned
   m.cols.insert(m.cols.begin() + at, std::move(c));
@@ -1163,20 +1217,24 @@ int insert_column(HWND h, ListModel& m, int at, const LVCOLUMN* in) {
 int autosize(HWND h, ListModel& m, int k, bool with_header) {
   FontDC f(h);
   const Column& c = m.cols[static_cast<size_t>(k)];
-  int margin = k == 0 ? 2 * kLabelMargin + image_size(m.images[LVSIL_STATE]).cx + image_size(m.images[LVSIL_SMALL]).cx
+  int margin = k == 0 ? 2 * kLabelMargin + image_size(m.images[LVSIL_STATE]).cx +
+                            image_size(m.images[LVSIL_SMALL]).cx
                       : 2 * kCellMargin;
   int widest = 0;
-  for (int i = 0; i < count(m); ++i) widest = std::max(widest, f.width(text_of_item(h, m, i, c.subitem)) + margin);
+  for (int i = 0; i < count(m); ++i)
+    widest = std::max(widest, f.width(text_of_item(h, m, i, c.subitem)) + margin);
   if (with_header) {
     widest = std::max(widest, f.width(c.text) + 2 * kCellMargin);
-    if (static_cast<size_t>(k) + 1 == m.cols.size()) widest = std::max(widest, client(h).right - (column_left(m, k) + m.xorg));
+    if (static_cast<size_t>(k) + 1 == m.cols.size())
+      widest = std::max(widest, client(h).right - (column_left(m, k) + m.xorg));
   }
   return widest;
 }
 
 BOOL set_column_width(HWND h, ListModel& m, int k, int cx) {
   if (k < 0 || static_cast<size_t>(k) >= m.cols.size()) return FALSE;
-  if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) cx = autosize(h, m, k, cx == LVSCW_AUTOSIZE_USEHEADER);
+  if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER)
+    cx = autosize(h, m, k, cx == LVSCW_AUTOSIZE_USEHEADER);
   m.cols[static_cast<size_t>(k)].width = std::max(0, cx);
   header_item(h, m, k, HDM_SETITEM);
   columns_changed(h, m);
@@ -1199,7 +1257,8 @@ BOOL set_column(HWND h, ListModel& m, int k, const LVCOLUMN* in) {
   if (in->mask & LVCF_FMT) c.fmt = k == 0 ? (in->fmt & ~LVCFMT_JUSTIFYMASK) : in->fmt;
   if (in->mask & LVCF_WIDTH) c.width = std::max(0, in->cx);
   if (in->mask & LVCF_SUBITEM) c.subitem = std::max(0, in->iSubItem);
-  if ((in->mask & LVCF_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACK) c.text = in->pszText;
+  if ((in->mask & LVCF_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACK)
+    c.text = in->pszText;
   header_item(h, m, k, HDM_SETITEM);
   columns_changed(h, m);
   return TRUE;
@@ -1218,8 +1277,8 @@ LRESULT header_notice(HWND h, ListModel& m, WPARAM w, NMHDR* hdr) {
   }
   HWND parent = GetParent(h);
   LRESULT answer = parent ? SendMessage(parent, WM_NOTIFY, w, reinterpret_cast<LPARAM>(hdr)) : 0;
-  if (hdr->code == HDN_ITEMCHANGED && nh->pitem && (nh->pitem->mask & HDI_WIDTH) && nh->iItem >= 0 &&
-      static_cast<size_t>(nh->iItem) < m.cols.size()) {
+  if (hdr->code == HDN_ITEMCHANGED && nh->pitem && (nh->pitem->mask & HDI_WIDTH) &&
+      nh->iItem >= 0 && static_cast<size_t>(nh->iItem) < m.cols.size()) {
     m.cols[static_cast<size_t>(nh->iItem)].width = nh->pitem->cxy;
     keep_in_range(h, m);
     if (redraw_on(h)) InvalidateRect(h, nullptr, FALSE);
@@ -1252,8 +1311,9 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       m->bk = GetSysColor(COLOR_WINDOW);
       m->text = GetSysColor(COLOR_WINDOWTEXT);
       m->textbk = GetSysColor(COLOR_WINDOW);
-      m->header = CreateWindowEx(0, WC_HEADER, "", WS_CHILD | ((style_of(h) & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS), 0, 0, 0, 0, h,
-                                 nullptr, nullptr);
+      m->header = CreateWindowEx(0, WC_HEADER, "",
+                                 WS_CHILD | ((style_of(h) & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS), 0,
+                                 0, 0, 0, h, nullptr, nullptr);
       keep_in_range(h, *m);
       layout(h, *m);
       return 0;
@@ -1294,13 +1354,12 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       tell_click(h, NM_DBLCLK, hit.iItem, hit.iSubItem, pt);
       return 0;
     }
-    case WM_CAPTURECHANGED:
-      m->pressing = false;
-      return 0;
+    case WM_CAPTURECHANGED: m->pressing = false; return 0;
     case WM_TIMER:
       if (w == kEditTimer) {
         KillTimer(h, kEditTimer);
-        if (valid(*m, m->focus) && (m->items[static_cast<size_t>(m->focus)].state & LVIS_SELECTED) && m->has_focus)
+        if (valid(*m, m->focus) &&
+            (m->items[static_cast<size_t>(m->focus)].state & LVIS_SELECTED) && m->has_focus)
           begin_edit(h, *m, m->focus);
         return 0;
       }
@@ -1308,8 +1367,10 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_KEYDOWN: key(h, *m, static_cast<UINT>(w)); return 0;
     case WM_MOUSEWHEEL: {
       int notches = GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA;
-      if (report(h) || view_of(h) != LVS_LIST) scroll_by(h, *m, 0, -3 * notches);
-      else scroll_by(h, *m, -notches * cell_width(h, *m), 0);
+      if (report(h) || view_of(h) != LVS_LIST)
+        scroll_by(h, *m, 0, -3 * notches);
+      else
+        scroll_by(h, *m, -notches * cell_width(h, *m), 0);
       return 0;
     }
     case WM_VSCROLL:
@@ -1318,7 +1379,8 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       bool vert = msg == WM_VSCROLL;
       // down: a row (report) or a row of icons; across: 16 pixels, or a column of the list view
       int line = vert ? 1 : view_of(h) == LVS_LIST ? std::max(1, cell_width(h, *m)) : 16;
-      int page = vert ? (report(h) ? per_page(h, *m) : std::max<int>(1, client(h).bottom / row_height(h, *m)))
+      int page = vert ? (report(h) ? per_page(h, *m)
+                                   : std::max<int>(1, client(h).bottom / row_height(h, *m)))
                       : std::max<int>(16, client(h).right - 16);
       int now = vert ? m->top : m->xorg, to = now;
       SCROLLINFO si;
@@ -1335,21 +1397,22 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case SB_BOTTOM: to = vert ? max_top(h, *m) : max_xorg(h, *m); break;
         default: return 0;
       }
-      if (vert) scroll_by(h, *m, 0, to - now);
-      else scroll_by(h, *m, to - now, 0);
+      if (vert)
+        scroll_by(h, *m, 0, to - now);
+      else
+        scroll_by(h, *m, to - now, 0);
       return 0;
     }
     case WM_COMMAND:
-      if (reinterpret_cast<HWND>(l) == m->edit && m->edit && HIWORD(w) == EN_CHANGE) fit_edit(h, *m);
+      if (reinterpret_cast<HWND>(l) == m->edit && m->edit && HIWORD(w) == EN_CHANGE)
+        fit_edit(h, *m);
       return 0;
     case WM_NOTIFY: {
       auto* hdr = reinterpret_cast<NMHDR*>(l);
       if (hdr && hdr->hwndFrom == m->header) return header_notice(h, *m, w, hdr);
       return 0;
     }
-    case WM_NCDESTROY:
-      KillTimer(h, kEditTimer);
-      break;
+    case WM_NCDESTROY: KillTimer(h, kEditTimer); break;
 
     // ---- items
     case LVM_GETITEMCOUNT: return count(*m);
@@ -1370,7 +1433,8 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_GETITEMTEXT: {
       auto* out = reinterpret_cast<LVITEM*>(l);
       if (!out || !valid(*m, static_cast<int>(w))) return 0;
-      return copy_text(text_of_item(h, *m, static_cast<int>(w), out->iSubItem), out->pszText, out->cchTextMax);
+      return copy_text(text_of_item(h, *m, static_cast<int>(w), out->iSubItem), out->pszText,
+                       out->cchTextMax);
     }
     case LVM_SETITEMSTATE: {
       auto* in = reinterpret_cast<const LVITEM*>(l);
@@ -1380,14 +1444,18 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       for (int k = 0; k < count(*m); ++k) set_state(h, *m, k, in->state, in->stateMask);
       return TRUE;
     }
-    case LVM_GETITEMSTATE: return valid(*m, static_cast<int>(w)) ? m->items[w].state & static_cast<UINT>(l) : 0;
+    case LVM_GETITEMSTATE:
+      return valid(*m, static_cast<int>(w)) ? m->items[w].state & static_cast<UINT>(l) : 0;
     case LVM_GETNEXTITEM: return next_item(*m, static_cast<int>(w), static_cast<UINT>(l));
-    case LVM_FINDITEM: return find_item(h, *m, static_cast<int>(w), reinterpret_cast<const LVFINDINFO*>(l));
+    case LVM_FINDITEM:
+      return find_item(h, *m, static_cast<int>(w), reinterpret_cast<const LVFINDINFO*>(l));
     case LVM_GETSELECTEDCOUNT:
-      return std::count_if(m->items.begin(), m->items.end(), [](const Item& it) { return (it.state & LVIS_SELECTED) != 0; });
+      return std::count_if(m->items.begin(), m->items.end(),
+                           [](const Item& it) { return (it.state & LVIS_SELECTED) != 0; });
     case LVM_GETSELECTIONMARK: return m->mark;
     case LVM_SETSELECTIONMARK: return std::exchange(m->mark, static_cast<int>(l));
-    case LVM_SORTITEMS: return sort_items(h, *m, static_cast<LPARAM>(w), reinterpret_cast<PFNLVCOMPARE>(l));
+    case LVM_SORTITEMS:
+      return sort_items(h, *m, static_cast<LPARAM>(w), reinterpret_cast<PFNLVCOMPARE>(l));
     case LVM_SETCALLBACKMASK: m->callback_mask = static_cast<UINT>(w); return TRUE;
     case LVM_GETCALLBACKMASK: return m->callback_mask;
 
@@ -1435,18 +1503,24 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return TRUE;
     case LVM_SCROLL: {
       int dy = static_cast<int>(l), rh = row_height(h, *m);
-      int lines = report(h) || view_of(h) != LVS_LIST ? dy / rh + (dy % rh != 0 && std::abs(dy) < rh ? (dy > 0 ? 1 : -1) : 0) : 0;
+      int lines = report(h) || view_of(h) != LVS_LIST
+                      ? dy / rh + (dy % rh != 0 && std::abs(dy) < rh ? (dy > 0 ? 1 : -1) : 0)
+                      : 0;
       scroll_by(h, *m, static_cast<int>(static_cast<intptr_t>(w)), lines);
       return TRUE;
     }
     case LVM_GETTOPINDEX:
-      return report(h) ? m->top : view_of(h) == LVS_LIST ? (m->xorg / std::max(1, cell_width(h, *m))) * per_line(h, *m) : 0;
+      return report(h)                ? m->top
+             : view_of(h) == LVS_LIST ? (m->xorg / std::max(1, cell_width(h, *m))) * per_line(h, *m)
+                                      : 0;
     case LVM_GETCOUNTPERPAGE:
       if (report(h)) return per_page(h, *m);
-      if (view_of(h) == LVS_LIST) return per_line(h, *m) * std::max<int>(1, client(h).right / std::max(1, cell_width(h, *m)));
+      if (view_of(h) == LVS_LIST)
+        return per_line(h, *m) * std::max<int>(1, client(h).right / std::max(1, cell_width(h, *m)));
       return count(*m);
     case LVM_REDRAWITEMS:
-      for (int i = std::max(0, static_cast<int>(w)); i <= static_cast<int>(l) && valid(*m, i); ++i) invalidate_item(h, *m, i);
+      for (int i = std::max(0, static_cast<int>(w)); i <= static_cast<int>(l) && valid(*m, i); ++i)
+        invalidate_item(h, *m, i);
       return TRUE;
     case LVM_UPDATE:
       m->cell_w = 0;
@@ -1460,7 +1534,8 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
 
     // ---- columns
-    case LVM_INSERTCOLUMN: return insert_column(h, *m, static_cast<int>(w), reinterpret_cast<const LVCOLUMN*>(l));
+    case LVM_INSERTCOLUMN:
+      return insert_column(h, *m, static_cast<int>(w), reinterpret_cast<const LVCOLUMN*>(l));
     case LVM_DELETECOLUMN:
       if (w >= m->cols.size()) return FALSE;
       m->cols.erase(m->cols.begin() + static_cast<ptrdiff_t>(w));
@@ -1468,17 +1543,20 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       columns_changed(h, *m);
       return TRUE;
     case LVM_GETCOLUMN: return get_column(*m, static_cast<int>(w), reinterpret_cast<LVCOLUMN*>(l));
-    case LVM_SETCOLUMN: return set_column(h, *m, static_cast<int>(w), reinterpret_cast<const LVCOLUMN*>(l));
+    case LVM_SETCOLUMN:
+      return set_column(h, *m, static_cast<int>(w), reinterpret_cast<const LVCOLUMN*>(l));
     case LVM_GETCOLUMNWIDTH:
       if (view_of(h) == LVS_LIST) return cell_width(h, *m);
       return w < m->cols.size() ? m->cols[w].width : 0;
-    case LVM_SETCOLUMNWIDTH: return set_column_width(h, *m, static_cast<int>(w), static_cast<int16_t>(LOWORD(l)));
+    case LVM_SETCOLUMNWIDTH:
+      return set_column_width(h, *m, static_cast<int>(w), static_cast<int16_t>(LOWORD(l)));
     case LVM_GETHEADER: return reinterpret_cast<LRESULT>(m->header);
 
     // ---- looks
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
       DWORD old = m->ex;
-      m->ex = w ? (m->ex & ~static_cast<DWORD>(w)) | (static_cast<DWORD>(l) & static_cast<DWORD>(w)) : static_cast<DWORD>(l);
+      m->ex = w ? (m->ex & ~static_cast<DWORD>(w)) | (static_cast<DWORD>(l) & static_cast<DWORD>(w))
+                : static_cast<DWORD>(l);
       if (m->ex != old && redraw_on(h)) InvalidateRect(h, nullptr, FALSE);
       return old;
     }

@@ -13,8 +13,9 @@ namespace platform::menus {
 namespace {
 
 constexpr UINT kNoId = 0xFFFFFFFFu;
-constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_MENUBARBREAK | MF_MENUBREAK |
-                            MF_HILITE | MF_OWNERDRAW | MF_SEPARATOR | MF_DEFAULT | MF_RIGHTJUSTIFY | MFT_RADIOCHECK;
+constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_MENUBARBREAK |
+                            MF_MENUBREAK | MF_HILITE | MF_OWNERDRAW | MF_SEPARATOR | MF_DEFAULT |
+                            MF_RIGHTJUSTIFY | MFT_RADIOCHECK;
 constexpr int kMaxDepth = 32;  // popups nest no deeper than this when searched
 
 struct MenuTable {
@@ -279,7 +280,8 @@ BOOL ModifyMenu(HMENU menu, UINT item, UINT flags, UINT_PTR id_or_popup, const c
   }
   HMENU old = owner->items[static_cast<size_t>(pos)].sub;
   owner->items[static_cast<size_t>(pos)] = std::move(made);
-  if (old && old != owner->items[static_cast<size_t>(pos)].sub) destroy_locked(old);  // replaced popups go
+  if (old && old != owner->items[static_cast<size_t>(pos)].sub)
+    destroy_locked(old);  // replaced popups go
   return TRUE;
 }
 
@@ -395,7 +397,8 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
   const Item& it = owner->items[static_cast<size_t>(pos)];
   UINT state = it.flags & 0xFFFF;
   if (it.sub)
-    if (Menu* sub = menu_locked(it.sub)) state = (state & 0xFF) | (static_cast<UINT>(std::min<size_t>(sub->items.size(), 0xFF)) << 8);
+    if (Menu* sub = menu_locked(it.sub))
+      state = (state & 0xFF) | (static_cast<UINT>(std::min<size_t>(sub->items.size(), 0xFF)) << 8);
   return state;
 }
 
@@ -453,8 +456,8 @@ int TranslateAccelerator(HWND hwnd, HACCEL h, MSG* msg) {
       bool virt = e.flags & FVIRTKEY;
       if (virt != key) continue;
       if (virt) {
-        if (e.key != msg->wParam || bool(e.flags & FSHIFT) != shift || bool(e.flags & FCONTROL) != ctrl ||
-            bool(e.flags & FALT) != alt)
+        if (e.key != msg->wParam || bool(e.flags & FSHIFT) != shift ||
+            bool(e.flags & FCONTROL) != ctrl || bool(e.flags & FALT) != alt)
           continue;
       } else if (e.key != msg->wParam || bool(e.flags & FALT) != alt) {
         continue;
@@ -472,7 +475,8 @@ int TranslateAccelerator(HWND hwnd, HACCEL h, MSG* msg) {
   HMENU where = nullptr;
   int pos = 0;
   if (bar && find_command(bar, cmd, &where, &pos)) {
-    if (GetMenuState(where, static_cast<UINT>(pos), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) return 1;
+    if (GetMenuState(where, static_cast<UINT>(pos), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED))
+      return 1;
   } else if (HMENU sys = system_menu_if_made(hwnd); sys && find_command(sys, cmd, &where, &pos)) {
     SendMessage(hwnd, WM_SYSCOMMAND, cmd, 0);
     return 1;

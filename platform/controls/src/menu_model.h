@@ -47,6 +47,7 @@ char mnemonic_of(const std::string& text);
 // command or 0. `bar` is the window whose menu bar the loop runs over, or null: its item
 // `bar_item` opens (-1 - n: item n is lit without opening), with its first item selected
 // when `keyboard`.
-UINT track(HMENU menu, UINT flags, POINT at, HWND owner, const RECT* exclude, HWND bar, int bar_item, bool keyboard);
+UINT track(HMENU menu, UINT flags, POINT at, HWND owner, const RECT* exclude, HWND bar,
+           int bar_item, bool keyboard);
 
 }  // namespace platform::menus

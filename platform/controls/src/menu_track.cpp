@@ -15,14 +15,15 @@ namespace platform::menus {
 namespace {
 
 constexpr const char* kPopupClass = "#32768";
-constexpr int kEdge = 3;        // the raised edge around a popup
-constexpr int kCheckSpace = 18; // the column of check marks left of the text
-constexpr int kArrowSpace = 18; // the column of submenu arrows right of the text
+constexpr int kEdge = 3;         // the raised edge around a popup
+constexpr int kCheckSpace = 18;  // the column of check marks left of the text
+constexpr int kArrowSpace = 18;  // the column of submenu arrows right of the text
 constexpr int kSeparator = 8;
-constexpr int kBarPad = 6;      // left and right of a bar item's text
+constexpr int kBarPad = 6;  // left and right of a bar item's text
 
 HFONT menu_font() {
-  static HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS UI Gothic");
+  static HFONT font =
+      CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS UI Gothic");
   return font;
 }
 
@@ -31,7 +32,8 @@ bool grey(const Item& it) { return it.flags & (MF_GRAYED | MF_DISABLED); }
 
 SIZE text_size(HDC dc, const std::string& s) {
   RECT r{0, 0, 0, 0};
-  if (!s.empty()) DrawText(dc, s.c_str(), static_cast<int>(s.size()), &r, DT_SINGLELINE | DT_CALCRECT);
+  if (!s.empty())
+    DrawText(dc, s.c_str(), static_cast<int>(s.size()), &r, DT_SINGLELINE | DT_CALCRECT);
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
@@ -66,7 +68,8 @@ bool bar_rect(HWND hwnd, RECT* out) {
   if (!GetWindowRect(hwnd, &wr) || !GetClientRect(hwnd, &client)) return false;
   POINT o{0, 0};
   ClientToScreen(hwnd, &o);
-  int edge = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0;
+  int edge =
+      (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0;
   int left = o.x - wr.left - edge, top = o.y - wr.top - edge - h;
   *out = RECT{left, top, left + client.right + 2 * edge, top + h};
   return true;
@@ -108,15 +111,20 @@ void paint_bar(HWND hwnd) {
     RECT r = rects[i];
     bool hot = static_cast<int>(i) == wm.hot;
     if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
-    SetTextColor(dc, GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : grey(it) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+    SetTextColor(dc, GetSysColor(hot        ? COLOR_HIGHLIGHTTEXT
+                                 : grey(it) ? COLOR_GRAYTEXT
+                                            : COLOR_MENUTEXT));
     std::string label = split_label(it.text).text;
-    DrawText(dc, label.c_str(), static_cast<int>(label.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    DrawText(dc, label.c_str(), static_cast<int>(label.size()), &r,
+             DT_SINGLELINE | DT_VCENTER | DT_CENTER);
   }
   SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
 }
 
-void redraw_bar(HWND hwnd) { RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW); }
+void redraw_bar(HWND hwnd) {
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+}
 
 // ---- A popup window: its items as they were when it opened ----
 
@@ -221,8 +229,11 @@ void paint_popup(HWND h, const PopupView& v) {
       RECT t = text, k = key;
       OffsetRect(&t, dx, dx);
       OffsetRect(&k, dx, dx);
-      DrawText(dc, l.text.c_str(), static_cast<int>(l.text.size()), &t, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-      if (!l.key.empty()) DrawText(dc, l.key.c_str(), static_cast<int>(l.key.size()), &k, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+      DrawText(dc, l.text.c_str(), static_cast<int>(l.text.size()), &t,
+               DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+      if (!l.key.empty())
+        DrawText(dc, l.key.c_str(), static_cast<int>(l.key.size()), &k,
+                 DT_SINGLELINE | DT_VCENTER | DT_LEFT);
       if (it.flags & MF_CHECKED) {
         RECT c = r;
         OffsetRect(&c, dx, dx);
@@ -247,27 +258,25 @@ void paint_popup(HWND h, const PopupView& v) {
 
 LRESULT popup_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;  // a press leaves the window it serves active
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;  // a press leaves the window it serves active
     case WM_PAINT:
       if (auto v = platform::ui::model_of<PopupView>(h)) {
         paint_popup(h, *v);
         return 0;
       }
       break;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-      return 0;  // the tracking loop reads the mouse
+    case WM_RBUTTONUP: return 0;  // the tracking loop reads the mouse
   }
   return DefWindowProc(h, msg, w, l);
 }
 
-[[maybe_unused]] const bool popup_registered = (platform::ui::register_system_class(kPopupClass, popup_proc, 0x8000), true);
+[[maybe_unused]] const bool popup_registered =
+    (platform::ui::register_system_class(kPopupClass, popup_proc, 0x8000), true);
 
 RECT work_area(POINT pt) {
   MONITORINFO mi;
@@ -310,7 +319,8 @@ void menu_select(Tracker& t, HMENU menu, int pos, const Item* it) {
   }
   UINT flags = (it->flags & 0xFFFF) | MF_HILITE;
   WORD id = it->sub ? static_cast<WORD>(pos) : static_cast<WORD>(it->id);
-  SendMessage(t.owner, WM_MENUSELECT, MAKEWPARAM(id, static_cast<WORD>(flags)), reinterpret_cast<LPARAM>(menu));
+  SendMessage(t.owner, WM_MENUSELECT, MAKEWPARAM(id, static_cast<WORD>(flags)),
+              reinterpret_cast<LPARAM>(menu));
 }
 
 void set_bar_hot(Tracker& t, int i) {
@@ -340,7 +350,8 @@ void close_from(Tracker& t, size_t level) {
 
 // Places a popup of `size`: at the point as the flags say, or beside the parent item, or
 // under the bar item; kept on the monitor's work area.
-RECT place(const Tracker& t, SIZE size, POINT at, UINT flags, const RECT* beside, const RECT* exclude) {
+RECT place(const Tracker& t, SIZE size, POINT at, UINT flags, const RECT* beside,
+           const RECT* exclude) {
   RECT work = work_area(at);
   int x = at.x, y = at.y;
   if (beside) {  // a submenu: right of its item, else left of its popup
@@ -356,9 +367,11 @@ RECT place(const Tracker& t, SIZE size, POINT at, UINT flags, const RECT* beside
       y -= size.cy / 2;
     else if (flags & TPM_BOTTOMALIGN)
       y -= size.cy;
-    if (x + size.cx > work.right && x - size.cx >= work.left && !(flags & (TPM_CENTERALIGN | TPM_RIGHTALIGN)))
+    if (x + size.cx > work.right && x - size.cx >= work.left &&
+        !(flags & (TPM_CENTERALIGN | TPM_RIGHTALIGN)))
       x -= size.cx;  // flipped to the point's left rather than cut
-    if (y + size.cy > work.bottom && y - size.cy >= work.top && !(flags & (TPM_VCENTERALIGN | TPM_BOTTOMALIGN)))
+    if (y + size.cy > work.bottom && y - size.cy >= work.top &&
+        !(flags & (TPM_VCENTERALIGN | TPM_BOTTOMALIGN)))
       y -= size.cy;
   }
   if (exclude) {
@@ -378,15 +391,16 @@ RECT place(const Tracker& t, SIZE size, POINT at, UINT flags, const RECT* beside
 // Opens `menu` as the next level (after telling the owner); false when it has no items.
 bool open(Tracker& t, HMENU menu, int index, POINT at, const RECT* beside, const RECT* exclude) {
   if (t.notify && IsWindow(t.owner))
-    SendMessage(t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(static_cast<WORD>(index), t.system ? 1 : 0));
+    SendMessage(t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
+                MAKELPARAM(static_cast<WORD>(index), t.system ? 1 : 0));
   auto view = std::make_shared<PopupView>();
   view->menu = menu;
   view->items = items_of(menu);
   if (view->items.empty()) return false;
   layout(*view);
   RECT r = place(t, view->size, at, t.flags, beside, exclude);
-  HWND wnd = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP, r.left, r.top,
-                            r.right - r.left, r.bottom - r.top, t.owner, nullptr, nullptr);
+  HWND wnd = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP, r.left,
+                            r.top, r.right - r.left, r.bottom - r.top, t.owner, nullptr, nullptr);
   if (!wnd) return false;
   platform::ui::set_window_model(wnd, view);
   t.chain.push_back(Level{menu, wnd, view, r});
@@ -474,7 +488,8 @@ void on_key(Tracker& t, WPARAM vk) {
         return;
       }
       size_t level = t.chain.size() - 1;
-      select(t, level, step(t.chain[level].view->items, t.chain[level].view->sel, vk == VK_DOWN ? 1 : -1));
+      select(t, level,
+             step(t.chain[level].view->items, t.chain[level].view->sel, vk == VK_DOWN ? 1 : -1));
       return;
     }
     case VK_RIGHT: {
@@ -509,11 +524,8 @@ void on_key(Tracker& t, WPARAM vk) {
       return;
     }
     case VK_MENU:
-    case VK_F10:
-      cancel(t);
-      return;
-    default:
-      break;
+    case VK_F10: cancel(t); return;
+    default: break;
   }
   if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
     const auto& items = on_bar ? t.bar_items : t.chain.back().view->items;
@@ -545,8 +557,8 @@ std::pair<int, int> hit(const Tracker& t, POINT pt) {
 
 void on_mouse(Tracker& t, UINT msg, POINT pt) {
   auto [level, item] = hit(t, pt);
-  bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK ||
-              msg == WM_MBUTTONDOWN;
+  bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
+              msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDOWN;
   bool up = msg == WM_LBUTTONUP || (msg == WM_RBUTTONUP && (t.flags & TPM_RIGHTBUTTON));
   if (level == -2) {
     if (down) cancel(t);
@@ -581,7 +593,8 @@ void on_mouse(Tracker& t, UINT msg, POINT pt) {
 
 }  // namespace
 
-UINT track(HMENU menu, UINT flags, POINT at, HWND owner, const RECT* exclude, HWND bar, int bar_item, bool keyboard) {
+UINT track(HMENU menu, UINT flags, POINT at, HWND owner, const RECT* exclude, HWND bar,
+           int bar_item, bool keyboard) {
   if (!IsMenu(menu) || !IsWindow(owner) || tl_tracker) return 0;
   Tracker t;
   t.flags = flags;
@@ -605,7 +618,8 @@ UINT track(HMENU menu, UINT flags, POINT at, HWND owner, const RECT* exclude, HW
   }
   bool started;
   if (bar) {
-    int i = std::clamp(bar_item >= 0 ? bar_item : -1 - bar_item, 0, static_cast<int>(t.bar_items.size()) - 1);
+    int i = std::clamp(bar_item >= 0 ? bar_item : -1 - bar_item, 0,
+                       static_cast<int>(t.bar_items.size()) - 1);
     open_bar_item(t, i, bar_item >= 0, keyboard);
     started = true;
   } else {
@@ -626,11 +640,13 @@ UINT track(HMENU menu, UINT flags, POINT at, HWND owner, const RECT* exclude, HW
     }
     if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
       on_key(t, m.wParam);
-    } else if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR) {
+    } else if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP || m.message == WM_CHAR ||
+               m.message == WM_SYSCHAR) {
       // taken by the menu
     } else if ((m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONDBLCLK) ||
                (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCRBUTTONDBLCLK + 3)) {
-      UINT client = m.message >= WM_MOUSEMOVE ? m.message : m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+      UINT client =
+          m.message >= WM_MOUSEMOVE ? m.message : m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
       on_mouse(t, client, m.pt);
     } else {
       DispatchMessage(&m);
@@ -670,8 +686,11 @@ HMENU make_system_menu(HWND hwnd) {
   auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
   HMENU m = CreatePopupMenu();
   bool full = style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
-  static const SysItem kFull[] = {{"&Restore", SC_RESTORE}, {"&Move", SC_MOVE},         {"&Size", SC_SIZE},
-                                  {"Mi&nimize", SC_MINIMIZE}, {"Ma&ximize", SC_MAXIMIZE}};
+  static const SysItem kFull[] = {{"&Restore", SC_RESTORE},
+                                  {"&Move", SC_MOVE},
+                                  {"&Size", SC_SIZE},
+                                  {"Mi&nimize", SC_MINIMIZE},
+                                  {"Ma&ximize", SC_MAXIMIZE}};
   if (full)
     for (const auto& it : kFull) AppendMenu(m, MF_STRING, it.id, it.text);
   else
@@ -686,7 +705,9 @@ HMENU make_system_menu(HWND hwnd) {
 void prepare_system_menu(HWND hwnd, HMENU m) {
   auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
   bool iconic = IsIconic(hwnd), zoomed = IsZoomed(hwnd), normal = !iconic && !zoomed;
-  auto set = [&](UINT id, bool on) { EnableMenuItem(m, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+  auto set = [&](UINT id, bool on) {
+    EnableMenuItem(m, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+  };
   set(SC_RESTORE, !normal);
   set(SC_MOVE, !zoomed);
   set(SC_SIZE, normal && (style & WS_THICKFRAME));
@@ -704,7 +725,8 @@ void track_system_menu(HWND hwnd) {
   GetWindowRect(hwnd, &wr);
   POINT o{0, 0};
   ClientToScreen(hwnd, &o);
-  int edge = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0;
+  int edge =
+      (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0;
   POINT at{o.x - edge, o.y - edge - platform::ui::menu_bar_height(hwnd)};
   at.x = wr.left + std::max<int>(0, static_cast<int>(at.x - wr.left));
   deliver(hwnd, m, track(m, TPM_LEFTBUTTON, at, hwnd, nullptr, nullptr, -1, false));
@@ -760,11 +782,8 @@ bool menu_default(HWND hwnd, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       }
       return false;
     }
-    case WM_NCLBUTTONUP:
-      return static_cast<LRESULT>(w) == HTCLOSE && close_greyed(hwnd);
-    case WM_NCPAINT:
-      paint_bar(hwnd);
-      return false;  // the frame is drawn as well
+    case WM_NCLBUTTONUP: return static_cast<LRESULT>(w) == HTCLOSE && close_greyed(hwnd);
+    case WM_NCPAINT: paint_bar(hwnd); return false;  // the frame is drawn as well
     case WM_NCLBUTTONDOWN:
       if (static_cast<LRESULT>(w) == HTMENU) {
         int item = bar_item_at(hwnd, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
@@ -798,7 +817,8 @@ bool menu_default(HWND hwnd, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
     case WM_RBUTTONUP: {
       POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
       ClientToScreen(hwnd, &p);
-      SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+      SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+                  MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
       return true;
     }
     case WM_KEYDOWN:
@@ -822,8 +842,10 @@ bool menu_default(HWND hwnd, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
         if (!close_greyed(root)) SendMessage(root, WM_SYSCOMMAND, SC_CLOSE, 0);
         return true;
       }
-      if (alt && GetKeyState(VK_CONTROL) >= 0 && (w == ' ' || (w >= 'A' && w <= 'Z') || (w >= '0' && w <= '9'))) {
-        SendMessage(root_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(std::tolower(static_cast<int>(w))));
+      if (alt && GetKeyState(VK_CONTROL) >= 0 &&
+          (w == ' ' || (w >= 'A' && w <= 'Z') || (w >= '0' && w <= '9'))) {
+        SendMessage(root_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU,
+                    static_cast<LPARAM>(std::tolower(static_cast<int>(w))));
         return true;
       }
       return false;
@@ -854,13 +876,15 @@ bool menu_default(HWND hwnd, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
         auto items = items_of(bar);
         item = -1;
         for (size_t i = 0; i < items.size(); ++i)
-          if (selectable(items[i]) && mnemonic_of(split_label(items[i].text).text) == static_cast<char>(l)) {
+          if (selectable(items[i]) &&
+              mnemonic_of(split_label(items[i].text).text) == static_cast<char>(l)) {
             item = static_cast<int>(i);
             break;
           }
         if (item < 0) return true;
         if (!items[static_cast<size_t>(item)].sub) {
-          PostMessage(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(items[static_cast<size_t>(item)].id), 0), 0);
+          PostMessage(hwnd, WM_COMMAND,
+                      MAKEWPARAM(static_cast<WORD>(items[static_cast<size_t>(item)].id), 0), 0);
           return true;
         }
         drop = true;
@@ -870,7 +894,9 @@ bool menu_default(HWND hwnd, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       }
       // by keyboard: a mnemonic drops its popup with the first item selected; Alt or F10
       // alone lights the first item
-      deliver(hwnd, bar, track(bar, TPM_LEFTBUTTON, POINT{}, hwnd, nullptr, hwnd, drop ? item : -1 - item, true));
+      deliver(
+          hwnd, bar,
+          track(bar, TPM_LEFTBUTTON, POINT{}, hwnd, nullptr, hwnd, drop ? item : -1 - item, true));
       return true;
     }
   }
@@ -886,7 +912,8 @@ bool menu_default(HWND hwnd, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
 using namespace platform::menus;
 
 BOOL SetMenu(HWND hwnd, HMENU menu) {
-  if (!IsWindow(hwnd) || (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) || (menu && !IsMenu(menu))) return FALSE;
+  if (!IsWindow(hwnd) || (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) || (menu && !IsMenu(menu)))
+    return FALSE;
   update_window_menus(hwnd, [&](WindowMenus& wm) {
     wm.bar = menu;
     wm.hot = -1;
@@ -897,7 +924,8 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   RECT after;
   GetClientRect(hwnd, &after);
   if (!EqualRect(&before, &after))
-    SendMessage(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(after.right), static_cast<WORD>(after.bottom)));
+    SendMessage(hwnd, WM_SIZE, 0,
+                MAKELPARAM(static_cast<WORD>(after.right), static_cast<WORD>(after.bottom)));
   DrawMenuBar(hwnd);
   return TRUE;
 }
@@ -935,7 +963,8 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
 }
 
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TPMPARAMS* params) {
-  UINT id = track(menu, flags, POINT{x, y}, owner, params ? &params->rcExclude : nullptr, nullptr, -1, false);
+  UINT id = track(menu, flags, POINT{x, y}, owner, params ? &params->rcExclude : nullptr, nullptr,
+                  -1, false);
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(id);
   deliver(owner, menu, id);
   return id ? TRUE : FALSE;

@@ -27,18 +27,12 @@ std::string g_title;
 // The buttons of a message box type, in order.
 std::vector<int> buttons(UINT type) {
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-      return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE:
-      return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL:
-      return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO:
-      return {IDYES, IDNO};
-    case MB_RETRYCANCEL:
-      return {IDRETRY, IDCANCEL};
-    default:
-      return {IDOK};
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
   }
 }
 
@@ -69,9 +63,12 @@ struct Box {
 // speech bubble with a question mark, a yellow triangle with an exclamation mark, or a
 // blue disc with an "i".
 void draw_icon(HDC dc, int x, int y, UINT icon) {
-  COLORREF fill = icon == MB_ICONHAND ? RGB(224, 0, 0) : icon == MB_ICONEXCLAMATION ? RGB(255, 224, 0)
-                : icon == MB_ICONQUESTION ? RGB(255, 255, 255) : RGB(0, 64, 224);
-  COLORREF mark = icon == MB_ICONEXCLAMATION || icon == MB_ICONQUESTION ? RGB(0, 0, 0) : RGB(255, 255, 255);
+  COLORREF fill = icon == MB_ICONHAND          ? RGB(224, 0, 0)
+                  : icon == MB_ICONEXCLAMATION ? RGB(255, 224, 0)
+                  : icon == MB_ICONQUESTION    ? RGB(255, 255, 255)
+                                               : RGB(0, 64, 224);
+  COLORREF mark =
+      icon == MB_ICONEXCLAMATION || icon == MB_ICONQUESTION ? RGB(0, 0, 0) : RGB(255, 255, 255);
   HBRUSH brush = CreateSolidBrush(fill);
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
   HGDIOBJ old_brush = SelectObject(dc, brush), old_pen = SelectObject(dc, pen);
@@ -82,7 +79,8 @@ void draw_icon(HDC dc, int x, int y, UINT icon) {
     POINT disc[32];
     for (int i = 0; i < 32; ++i) {
       double a = i * 2 * 3.14159265358979 / 32;
-      disc[i] = POINT{x + 16 + static_cast<LONG>(std::lround(15 * std::cos(a))), y + 16 + static_cast<LONG>(std::lround(15 * std::sin(a)))};
+      disc[i] = POINT{x + 16 + static_cast<LONG>(std::lround(15 * std::cos(a))),
+                      y + 16 + static_cast<LONG>(std::lround(15 * std::sin(a)))};
     }
     Polygon(dc, disc, 32);
   }
@@ -138,9 +136,11 @@ void lay_out(HWND dlg, const Box& box) {
   std::string text = text_buf;
   HDC dc = GetDC(dlg);
   HGDIOBJ old = nullptr;
-  if (auto font = reinterpret_cast<HFONT>(SendMessage(dlg, WM_GETFONT, 0, 0))) old = SelectObject(dc, font);
+  if (auto font = reinterpret_cast<HFONT>(SendMessage(dlg, WM_GETFONT, 0, 0)))
+    old = SelectObject(dc, font);
   RECT t{0, 0, std::max<LONG>(100, (work.right - work.left) * 3 / 4 - 2 * kMargin - kIcon), 0};
-  DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  DrawText(dc, text.c_str(), static_cast<int>(text.size()), &t,
+           DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   if (old) SelectObject(dc, old);
   ReleaseDC(dlg, dc);
   bool icon = (box.type & MB_ICONMASK) != 0;
@@ -155,16 +155,19 @@ void lay_out(HWND dlg, const Box& box) {
   int height = buttons_top + kButtonH + kMargin;
   SetWindowPos(label, nullptr, text_left, text_top, text_w, text_h, SWP_NOZORDER | SWP_NOACTIVATE);
   for (int i = 0; i < n; ++i)
-    SetWindowPos(GetDlgItem(dlg, box.ids[static_cast<size_t>(i)]), nullptr, (width - row_w) / 2 + i * (kButtonW + kGap),
-                 buttons_top, kButtonW, kButtonH, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(GetDlgItem(dlg, box.ids[static_cast<size_t>(i)]), nullptr,
+                 (width - row_w) / 2 + i * (kButtonW + kGap), buttons_top, kButtonW, kButtonH,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   RECT frame{0, 0, width, height};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtr(dlg, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtr(dlg, GWL_EXSTYLE)));
   RECT over = work;
   if (HWND owner = GetWindow(dlg, GW_OWNER)) GetWindowRect(owner, &over);
   int fw = frame.right - frame.left, fh = frame.bottom - frame.top;
-  int x = std::clamp<int>((over.left + over.right - fw) / 2, work.left, std::max<int>(work.left, work.right - fw));
-  int y = std::clamp<int>((over.top + over.bottom - fh) / 2, work.top, std::max<int>(work.top, work.bottom - fh));
+  int x = std::clamp<int>((over.left + over.right - fw) / 2, work.left,
+                          std::max<int>(work.left, work.right - fw));
+  int y = std::clamp<int>((over.top + over.bottom - fh) / 2, work.top,
+                          std::max<int>(work.top, work.bottom - fh));
   SetWindowPos(dlg, nullptr, x, y, fw, fh, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -211,10 +214,11 @@ int drawn_box(HWND owner, const MessageBoxCall& call, const std::vector<int>& id
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
   t.cx = 100;
   t.cy = 40;
-  t.items.push_back(DialogItem{kTextId, "Static", call.text, SS_LEFT | SS_NOPREFIX | WS_VISIBLE, 0, 0, 0, 10, 10});
+  t.items.push_back(DialogItem{kTextId, "Static", call.text, SS_LEFT | SS_NOPREFIX | WS_VISIBLE, 0,
+                               0, 0, 10, 10});
   for (size_t i = 0; i < ids.size(); ++i) {
-    DWORD style = (i == static_cast<size_t>(box.def) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | WS_VISIBLE |
-                  (i == 0 ? WS_GROUP : 0);
+    DWORD style = (i == static_cast<size_t>(box.def) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) |
+                  WS_TABSTOP | WS_VISIBLE | (i == 0 ? WS_GROUP : 0);
     t.items.push_back(DialogItem{ids[i], "Button", button_text(ids[i]), style, 0, 0, 0, 10, 10});
   }
   INT_PTR r = DialogBoxIndirectParam(&t, owner, box_proc, reinterpret_cast<LPARAM>(&box));
@@ -277,14 +281,15 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     int answer = hook(call);
     // an answer the box has no button for is read as its cancel (or only) button
     if (std::find(allowed.begin(), allowed.end(), answer) != allowed.end()) return answer;
-    return std::find(allowed.begin(), allowed.end(), IDCANCEL) != allowed.end() ? IDCANCEL : allowed.back();
+    return std::find(allowed.begin(), allowed.end(), IDCANCEL) != allowed.end() ? IDCANCEL
+                                                                                : allowed.back();
   }
   size_t def = (type & MB_DEFMASK) >> 8;
   if (platform::ui::presenter_attached()) {
     if (int answer = platform::ui::drawn_box(owner, call, allowed, def)) return answer;
   }
   int answer = allowed[def < allowed.size() ? def : 0];
-  std::fprintf(stderr, "[message box] %s: %s -> %d\n", call.caption.c_str(), call.text.c_str(), answer);
+  std::fprintf(stderr, "[message box] %s: %s -> %d\n", call.caption.c_str(), call.text.c_str(),
+               answer);
   return answer;
 }
-

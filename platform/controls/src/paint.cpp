@@ -60,8 +60,8 @@ HFONT font_of(HWND h) {
 // The brush and colours the parent gives the control for `ctlcolor`.
 HBRUSH colours(HWND h, HDC dc, UINT ctlcolor) {
   HWND parent = GetParent(h);
-  auto brush = reinterpret_cast<HBRUSH>(
-      SendMessage(parent ? parent : h, ctlcolor, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
+  auto brush = reinterpret_cast<HBRUSH>(SendMessage(
+      parent ? parent : h, ctlcolor, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
   return brush ? brush : GetSysColorBrush(COLOR_3DFACE);
 }
 
@@ -128,8 +128,8 @@ void paint_button(HWND h) {
     di.CtlType = ODT_BUTTON;
     di.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
     di.itemAction = ODA_DRAWENTIRE;
-    di.itemState = ((state & BST_PUSHED) ? ODS_SELECTED : 0) | ((state & BST_FOCUS) ? ODS_FOCUS : 0) |
-                   (enabled ? 0 : ODS_DISABLED);
+    di.itemState = ((state & BST_PUSHED) ? ODS_SELECTED : 0) |
+                   ((state & BST_FOCUS) ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
     di.hwndItem = h;
     di.hDC = p.dc;
     di.rcItem = p.rc;
@@ -164,7 +164,8 @@ void paint_button(HWND h) {
       if (!label.empty()) {
         RECT t{p.rc.left + 8, p.rc.top, p.rc.right - 8, p.rc.top + tm.tmHeight};
         RECT measure = t;
-        DrawText(p.dc, label.c_str(), static_cast<int>(label.size()), &measure, DT_SINGLELINE | DT_CALCRECT | DT_HIDEPREFIX);
+        DrawText(p.dc, label.c_str(), static_cast<int>(label.size()), &measure,
+                 DT_SINGLELINE | DT_CALCRECT | DT_HIDEPREFIX);
         RECT gap{measure.left - 2, t.top, std::min(measure.right + 2, t.right), t.bottom};
         FillRect(p.dc, &gap, back);
         text(p.dc, label, t, DT_SINGLELINE | DT_LEFT | DT_TOP, enabled);
@@ -186,15 +187,22 @@ void paint_button(HWND h) {
       if (!radio) {
         RECT e = b;
         DrawEdge(p.dc, &e, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-        FillRect(p.dc, &e, GetSysColorBrush((state & BST_PUSHED) || check == BST_INDETERMINATE ? COLOR_3DFACE : COLOR_WINDOW));
-        if (check) check_mark(p.dc, e.left + 1, e.top + 2, check == BST_INDETERMINATE ? GetSysColor(COLOR_GRAYTEXT) : mark);
+        FillRect(
+            p.dc, &e,
+            GetSysColorBrush((state & BST_PUSHED) || check == BST_INDETERMINATE ? COLOR_3DFACE
+                                                                                : COLOR_WINDOW));
+        if (check)
+          check_mark(p.dc, e.left + 1, e.top + 2,
+                     check == BST_INDETERMINATE ? GetSysColor(COLOR_GRAYTEXT) : mark);
       } else {
         // a round well of 12 pixels: shadow above left, light below right, white inside
         auto ring = [&](int inset, int colour_tl, int colour_br) {
-          int l = b.left + inset, t = b.top + inset, r = b.left + 11 - inset, bt = b.top + 11 - inset;
+          int l = b.left + inset, t = b.top + inset, r = b.left + 11 - inset,
+              bt = b.top + 11 - inset;
           POINT tl[] = {{l, bt - 3}, {l, t + 3}, {l + 3, t}, {r - 3, t}, {r, t + 3}};
           POINT br[] = {{r, t + 3}, {r, bt - 3}, {r - 3, bt}, {l + 3, bt}, {l, bt - 3}};
-          HPEN a = CreatePen(PS_SOLID, 1, GetSysColor(colour_tl)), c = CreatePen(PS_SOLID, 1, GetSysColor(colour_br));
+          HPEN a = CreatePen(PS_SOLID, 1, GetSysColor(colour_tl)),
+               c = CreatePen(PS_SOLID, 1, GetSysColor(colour_br));
           HGDIOBJ old = SelectObject(p.dc, a);
           Polyline(p.dc, tl, 5);
           SelectObject(p.dc, c);
@@ -206,14 +214,17 @@ void paint_button(HWND h) {
         HBRUSH white = GetSysColorBrush(COLOR_WINDOW);
         HPEN none = CreatePen(PS_NULL, 0, 0);
         HGDIOBJ old_pen = SelectObject(p.dc, none), old_brush = SelectObject(p.dc, white);
-        POINT inner[] = {{b.left + 2, b.top + 4}, {b.left + 4, b.top + 2}, {b.left + 8, b.top + 2}, {b.left + 10, b.top + 4},
-                         {b.left + 10, b.top + 8}, {b.left + 8, b.top + 10}, {b.left + 4, b.top + 10}, {b.left + 2, b.top + 8}};
+        POINT inner[] = {{b.left + 2, b.top + 4},  {b.left + 4, b.top + 2},
+                         {b.left + 8, b.top + 2},  {b.left + 10, b.top + 4},
+                         {b.left + 10, b.top + 8}, {b.left + 8, b.top + 10},
+                         {b.left + 4, b.top + 10}, {b.left + 2, b.top + 8}};
         Polygon(p.dc, inner, 8);
         if (check) {
           HBRUSH dot = CreateSolidBrush(mark);
           SelectObject(p.dc, dot);
-          POINT d[] = {{b.left + 4, b.top + 5}, {b.left + 5, b.top + 4}, {b.left + 7, b.top + 4}, {b.left + 8, b.top + 5},
-                       {b.left + 8, b.top + 7}, {b.left + 7, b.top + 8}, {b.left + 5, b.top + 8}, {b.left + 4, b.top + 7}};
+          POINT d[] = {{b.left + 4, b.top + 5}, {b.left + 5, b.top + 4}, {b.left + 7, b.top + 4},
+                       {b.left + 8, b.top + 5}, {b.left + 8, b.top + 7}, {b.left + 7, b.top + 8},
+                       {b.left + 5, b.top + 8}, {b.left + 4, b.top + 7}};
           Polygon(p.dc, d, 8);
           SelectObject(p.dc, white);
           DeleteObject(dot);
@@ -228,7 +239,8 @@ void paint_button(HWND h) {
       label_or_picture(t, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
       if ((state & BST_FOCUS) && !picture.handle) {
         RECT f = t;
-        DrawText(p.dc, label.c_str(), static_cast<int>(label.size()), &f, DT_SINGLELINE | DT_CALCRECT | DT_HIDEPREFIX);
+        DrawText(p.dc, label.c_str(), static_cast<int>(label.size()), &f,
+                 DT_SINGLELINE | DT_CALCRECT | DT_HIDEPREFIX);
         int h2 = f.bottom - f.top;
         f.top = t.top + (t.bottom - t.top - h2) / 2;
         f.bottom = f.top + h2;
@@ -304,7 +316,10 @@ void paint_static(HWND h) {
     }
     default: {
       FillRect(p.dc, &p.rc, back);
-      UINT format = DT_WORDBREAK | (type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT) |
+      UINT format = DT_WORDBREAK |
+                    (type == SS_CENTER  ? DT_CENTER
+                     : type == SS_RIGHT ? DT_RIGHT
+                                        : DT_LEFT) |
                     ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
       text(p.dc, text_of(h), p.rc, format, !(style & WS_DISABLED));
     }
@@ -325,12 +340,14 @@ void paint_edit(HWND h) {
   IntersectClipRect(p.dc, 1, 0, p.rc.right - 1, p.rc.bottom);
   const std::string& t = v.text();
   int lh = v.line_height();
-  for (size_t i = v.multiline() ? static_cast<size_t>(std::max(0, m->first_line)) : 0; i < v.lines().size(); ++i) {
+  for (size_t i = v.multiline() ? static_cast<size_t>(std::max(0, m->first_line)) : 0;
+       i < v.lines().size(); ++i) {
     int top = v.line_top(i);
     if (top >= p.rc.bottom) break;
     const EditLine& line = v.lines()[i];
     // a single line is centred in the control
-    RECT row = v.multiline() ? RECT{0, top, p.rc.right, top + lh} : RECT{0, 0, p.rc.right, p.rc.bottom};
+    RECT row =
+        v.multiline() ? RECT{0, top, p.rc.right, top + lh} : RECT{0, 0, p.rc.right, p.rc.bottom};
     auto piece = [&](size_t from, size_t to, bool selected) {
       if (from >= to) return;
       RECT box{v.x_of(i, from), row.top, v.x_of(i, to), row.bottom};
@@ -339,7 +356,8 @@ void paint_edit(HWND h) {
         FillRect(p.dc, v.multiline() ? &mark : &box, GetSysColorBrush(COLOR_HIGHLIGHT));
       }
       SetTextColor(p.dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-      DrawText(p.dc, t.data() + from, static_cast<int>(to - from), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      DrawText(p.dc, t.data() + from, static_cast<int>(to - from), &box,
+               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     };
     size_t sa = std::clamp(a, line.start, line.end), sb = std::clamp(b, line.start, line.end);
     piece(line.start, sa, false);
@@ -348,7 +366,8 @@ void paint_edit(HWND h) {
   }
 }
 
-void paint_list(HWND h, const ListModel& m, RECT area, HDC dc, int item_height, size_t top, int left = 0) {
+void paint_list(HWND h, const ListModel& m, RECT area, HDC dc, int item_height, size_t top,
+                int left = 0) {
   for (size_t i = top; i < m.items.size(); ++i) {
     RECT r{area.left, area.top + static_cast<int>(i - top) * item_height, area.right,
            area.top + static_cast<int>(i - top + 1) * item_height};
@@ -373,7 +392,9 @@ void paint_listbox(HWND h) {
   PaintScope p(h);
   FillRect(p.dc, &p.rc, colours(h, p.dc, WM_CTLCOLORLISTBOX));
   auto m = model<ListModel>(h);
-  if (m) paint_list(h, *m, p.rc, p.dc, item_height_of(p.dc), static_cast<size_t>(std::max(0, m->top)), m->left);
+  if (m)
+    paint_list(h, *m, p.rc, p.dc, item_height_of(p.dc), static_cast<size_t>(std::max(0, m->top)),
+               m->left);
 }
 
 void paint_combo(HWND h) {
@@ -391,26 +412,47 @@ void paint_combo(HWND h) {
   down_arrow(p.dc, button, GetSysColor(COLOR_BTNTEXT));
   auto m = model<ListModel>(h);
   std::string s = text_of(h);
-  if (s.empty() && m && m->cur >= 0 && static_cast<size_t>(m->cur) < m->items.size()) s = m->items[static_cast<size_t>(m->cur)].text;
+  if (s.empty() && m && m->cur >= 0 && static_cast<size_t>(m->cur) < m->items.size())
+    s = m->items[static_cast<size_t>(m->cur)].text;
   RECT t{e.left + 2, e.top, button.left - 1, e.bottom};
   SetTextColor(p.dc, GetSysColor(COLOR_WINDOWTEXT));
-  DrawText(p.dc, s.c_str(), static_cast<int>(s.size()), &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  DrawText(p.dc, s.c_str(), static_cast<int>(s.size()), &t,
+           DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }
 
 // Messages after which the control looks different: it is painted again.
 bool changes_look(UINT msg) {
   switch (msg) {
-    case WM_SETTEXT: case WM_ENABLE: case WM_SETFOCUS: case WM_KILLFOCUS: case WM_CHAR:
-    case WM_CUT: case WM_PASTE: case WM_CLEAR:
-    case BM_SETCHECK: case BM_SETSTATE: case BM_SETSTYLE: case BM_CLICK: case WM_LBUTTONUP:
-    case EM_SETSEL: case EM_REPLACESEL:
-    case LB_ADDSTRING: case LB_INSERTSTRING: case LB_DELETESTRING: case LB_RESETCONTENT: case LB_SETSEL:
-    case LB_SETCURSEL: case LB_SELECTSTRING:
-    case CB_ADDSTRING: case CB_INSERTSTRING: case CB_DELETESTRING: case CB_RESETCONTENT: case CB_SETCURSEL:
-    case CB_SELECTSTRING: case CB_SHOWDROPDOWN:
-      return true;
-    default:
-      return false;
+    case WM_SETTEXT:
+    case WM_ENABLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_CHAR:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case BM_SETCHECK:
+    case BM_SETSTATE:
+    case BM_SETSTYLE:
+    case BM_CLICK:
+    case WM_LBUTTONUP:
+    case EM_SETSEL:
+    case EM_REPLACESEL:
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+    case LB_RESETCONTENT:
+    case LB_SETSEL:
+    case LB_SETCURSEL:
+    case LB_SELECTSTRING:
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING:
+    case CB_DELETESTRING:
+    case CB_RESETCONTENT:
+    case CB_SETCURSEL:
+    case CB_SELECTSTRING:
+    case CB_SHOWDROPDOWN: return true;
+    default: return false;
   }
 }
 
@@ -427,9 +469,7 @@ bool font_message(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       if (l) InvalidateRect(h, nullptr, TRUE);
       return true;
     }
-    case WM_GETFONT:
-      *result = reinterpret_cast<LRESULT>(font_of(h));
-      return true;
+    case WM_GETFONT: *result = reinterpret_cast<LRESULT>(font_of(h)); return true;
     case WM_NCDESTROY: {
       std::lock_guard g(g_fonts_mu);
       g_fonts.erase(h);

@@ -34,8 +34,8 @@ struct Line {
 
 struct RichModel {
   std::string text;
-  std::vector<size_t> at;       // byte offset of each character, and of the end
-  std::vector<uint16_t> fmt;    // each character's format; 0 is the default format
+  std::vector<size_t> at;     // byte offset of each character, and of the end
+  std::vector<uint16_t> fmt;  // each character's format; 0 is the default format
   std::vector<Format> formats{Format{}};
   LONG sel_min = 0, sel_max = 0;
   bool hide_sel = false;
@@ -64,8 +64,9 @@ HFONT font_of(RichModel& m, uint16_t i) {
   if (it != m.fonts.end()) return it->second;
   const Format& f = m.formats[i];
   // a point is 20 twips; 96 pixels to the inch of 1440 twips
-  HFONT font = CreateFont(-MulDiv(f.twips, 96, 1440), 0, 0, 0, FW_NORMAL, FALSE, f.underline ? TRUE : FALSE, FALSE,
-                          DEFAULT_CHARSET, 0, 0, 0, 0, f.face.c_str());
+  HFONT font =
+      CreateFont(-MulDiv(f.twips, 96, 1440), 0, 0, 0, FW_NORMAL, FALSE, f.underline ? TRUE : FALSE,
+                 FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, f.face.c_str());
   m.fonts[i] = font;
   return font;
 }
@@ -110,7 +111,8 @@ void lay_out(RichModel& m, int width) {
     SelectObject(dc, font_of(m, m.fmt[static_cast<size_t>(i)]));
     SIZE s{};
     size_t a = m.at[static_cast<size_t>(i)];
-    GetTextExtentPoint32(dc, m.text.data() + a, static_cast<int>(m.at[static_cast<size_t>(i) + 1] - a), &s);
+    GetTextExtentPoint32(dc, m.text.data() + a,
+                         static_cast<int>(m.at[static_cast<size_t>(i) + 1] - a), &s);
     w[static_cast<size_t>(i)] = s.cx;
   }
   DeleteDC(dc);
@@ -147,7 +149,8 @@ void lay_out(RichModel& m, int width) {
     LONG para_end = end;
     if (end < m.count()) {
       para_end = end + 1;
-      if (char_at(m, end) == '\r' && para_end < m.count() && char_at(m, para_end) == '\n') ++para_end;
+      if (char_at(m, end) == '\r' && para_end < m.count() && char_at(m, para_end) == '\n')
+        ++para_end;
     }
     // where the paragraph may break, as character indexes
     std::string_view para(m.text.data() + m.at[static_cast<size_t>(start)],
@@ -227,7 +230,8 @@ POINT pos_of(const RichModel& m, LONG ch) {
       SelectObject(dc, font_of(const_cast<RichModel&>(m), m.fmt[static_cast<size_t>(last)]));
       SIZE s{};
       size_t a = m.at[static_cast<size_t>(last)];
-      GetTextExtentPoint32(dc, m.text.data() + a, static_cast<int>(m.at[static_cast<size_t>(last) + 1] - a), &s);
+      GetTextExtentPoint32(dc, m.text.data() + a,
+                           static_cast<int>(m.at[static_cast<size_t>(last) + 1] - a), &s);
       DeleteDC(dc);
       x += s.cx;
     }
@@ -267,7 +271,8 @@ uint16_t format_index(RichModel& m, const Format& f) {
 }
 
 void apply(Format& f, const CHARFORMAT& cf) {
-  if (cf.dwMask & CFM_FACE) f.face.assign(cf.szFaceName, ::strnlen(cf.szFaceName, sizeof cf.szFaceName));
+  if (cf.dwMask & CFM_FACE)
+    f.face.assign(cf.szFaceName, ::strnlen(cf.szFaceName, sizeof cf.szFaceName));
   if ((cf.dwMask & CFM_SIZE) && cf.yHeight > 0) f.twips = cf.yHeight;
   if (cf.dwMask & CFM_UNDERLINE) f.underline = (cf.dwEffects & CFE_UNDERLINE) != 0;
   if (cf.dwMask & CFM_COLOR) {
@@ -277,7 +282,8 @@ void apply(Format& f, const CHARFORMAT& cf) {
 }
 
 void fill(const Format& f, CHARFORMAT* cf) {
-  cf->dwMask = CFM_FACE | CFM_SIZE | CFM_UNDERLINE | CFM_COLOR | CFM_BOLD | CFM_ITALIC | CFM_STRIKEOUT;
+  cf->dwMask =
+      CFM_FACE | CFM_SIZE | CFM_UNDERLINE | CFM_COLOR | CFM_BOLD | CFM_ITALIC | CFM_STRIKEOUT;
   cf->dwEffects = (f.underline ? CFE_UNDERLINE : 0) | (f.autocolor ? CFE_AUTOCOLOR : 0);
   cf->yHeight = f.twips;
   cf->crTextColor = f.autocolor ? GetSysColor(COLOR_WINDOWTEXT) : f.color;
@@ -304,7 +310,8 @@ LRESULT set_format(HWND h, WPARAM scope, const CHARFORMAT* cf) {
 }
 
 std::string text_between(const RichModel& m, LONG a, LONG b) {
-  return m.text.substr(m.at[static_cast<size_t>(a)], m.at[static_cast<size_t>(b)] - m.at[static_cast<size_t>(a)]);
+  return m.text.substr(m.at[static_cast<size_t>(a)],
+                       m.at[static_cast<size_t>(b)] - m.at[static_cast<size_t>(a)]);
 }
 
 void copy(HWND h) {
@@ -382,17 +389,10 @@ LRESULT richedit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       InvalidateRect(h, nullptr, TRUE);
       return r;
     }
-    case WM_SIZE:
-      rich(h)->laid_width = -1;
-      break;
-    case WM_PAINT:
-      paint(h);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_COPY:
-      copy(h);
-      return 0;
+    case WM_SIZE: rich(h)->laid_width = -1; break;
+    case WM_PAINT: paint(h); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_COPY: copy(h); return 0;
     case WM_LBUTTONDOWN: {
       SetFocus(h);
       RichModel& m = laid(h);
@@ -402,9 +402,7 @@ LRESULT richedit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      InvalidateRect(h, nullptr, TRUE);
-      break;
+    case WM_KILLFOCUS: InvalidateRect(h, nullptr, TRUE); break;
     case WM_VSCROLL: {
       WORD code = LOWORD(w);
       if (code == 0) SendMessage(h, EM_LINESCROLL, 0, -1);
@@ -413,7 +411,8 @@ LRESULT richedit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case EM_SETSEL: {
       auto m = rich(h);
-      clamp_sel(*m, static_cast<LONG>(static_cast<int32_t>(w)), static_cast<LONG>(static_cast<int32_t>(l)));
+      clamp_sel(*m, static_cast<LONG>(static_cast<int32_t>(w)),
+                static_cast<LONG>(static_cast<int32_t>(l)));
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     }
@@ -443,13 +442,14 @@ LRESULT richedit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       rich(h)->hide_sel = w != 0;
       InvalidateRect(h, nullptr, TRUE);
       return 0;
-    case EM_SETCHARFORMAT:
-      return set_format(h, w, reinterpret_cast<const CHARFORMAT*>(l));
+    case EM_SETCHARFORMAT: return set_format(h, w, reinterpret_cast<const CHARFORMAT*>(l));
     case EM_GETCHARFORMAT: {
       auto m = rich(h);
       auto* cf = reinterpret_cast<CHARFORMAT*>(l);
       if (!cf) return 0;
-      uint16_t f = (w == SCF_DEFAULT || m->sel_min >= m->count()) ? 0 : m->fmt[static_cast<size_t>(m->sel_min)];
+      uint16_t f = (w == SCF_DEFAULT || m->sel_min >= m->count())
+                       ? 0
+                       : m->fmt[static_cast<size_t>(m->sel_min)];
       fill(m->formats[f], cf);
       return static_cast<LRESULT>(cf->dwMask);
     }
@@ -463,21 +463,21 @@ LRESULT richedit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         default: break;
       }
       LONG_PTR style = GetWindowLongPtr(h, GWL_STYLE);
-      SetWindowLongPtr(h, GWL_STYLE, (m->options & ECO_READONLY) ? (style | ES_READONLY) : (style & ~LONG_PTR{ES_READONLY}));
+      SetWindowLongPtr(
+          h, GWL_STYLE,
+          (m->options & ECO_READONLY) ? (style | ES_READONLY) : (style & ~LONG_PTR{ES_READONLY}));
       return m->options;
     }
-    case EM_GETOPTIONS:
-      return rich(h)->options;
+    case EM_GETOPTIONS: return rich(h)->options;
     case EM_SETREADONLY:
       SendMessage(h, EM_SETOPTIONS, w ? ECOOP_OR : ECOOP_AND, w ? ECO_READONLY : ~ECO_READONLY);
       return TRUE;
-    case EM_GETLINECOUNT:
-      return static_cast<LRESULT>(laid(h).lines.size());
-    case EM_GETFIRSTVISIBLELINE:
-      return laid(h).first_line;
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(laid(h).lines.size());
+    case EM_GETFIRSTVISIBLELINE: return laid(h).first_line;
     case EM_LINESCROLL: {
       RichModel& m = laid(h);
-      int to = std::clamp(m.first_line + static_cast<int>(l), 0, static_cast<int>(m.lines.size()) - 1);
+      int to =
+          std::clamp(m.first_line + static_cast<int>(l), 0, static_cast<int>(m.lines.size()) - 1);
       if (to != m.first_line) {
         m.first_line = to;
         InvalidateRect(h, nullptr, TRUE);
@@ -487,7 +487,8 @@ LRESULT richedit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case EM_LINEFROMCHAR:
     case EM_EXLINEFROMCHAR: {
       RichModel& m = laid(h);
-      LONG c = static_cast<LONG>(static_cast<int32_t>(msg == EM_LINEFROMCHAR ? w : static_cast<WPARAM>(l)));
+      LONG c = static_cast<LONG>(
+          static_cast<int32_t>(msg == EM_LINEFROMCHAR ? w : static_cast<WPARAM>(l)));
       if (c < 0) c = m.sel_min;
       return line_of(m, std::min(c, m.count()));
     }
@@ -509,8 +510,7 @@ LRESULT richedit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       const auto* pt = reinterpret_cast<const POINT*>(l);
       return pt ? char_from_pos(laid(h), *pt) : -1;
     }
-    default:
-      break;
+    default: break;
   }
   return DefWindowProc(h, msg, w, l);
 }

@@ -46,7 +46,8 @@ void paint(HWND h) {
   if (size_box(h))
     grip(dc, rc);
   else
-    platform::ui::draw_scroll_bar(dc, rc, vertical(h), *model<ScrollBarState>(h), IsWindowEnabled(h));
+    platform::ui::draw_scroll_bar(dc, rc, vertical(h), *model<ScrollBarState>(h),
+                                  IsWindowEnabled(h));
   EndPaint(h, &ps);
 }
 
@@ -57,14 +58,16 @@ void redraw(HWND h, bool now) {
 
 void tell(HWND h, WORD code) {
   if (HWND parent = GetParent(h))
-    SendMessage(parent, vertical(h) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(h));
+    SendMessage(parent, vertical(h) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, 0),
+                reinterpret_cast<LPARAM>(h));
 }
 
 LRESULT set_info(HWND h, const SCROLLINFO& si, bool redraw_now) {
   auto m = model<ScrollBarState>(h);
   bool useful = false;
   int pos = platform::ui::scroll_set_info(*m, si, &useful);
-  // a bar whose range no longer scrolls greys out when asked to, rather than losing its thumb quietly
+  // a bar whose range no longer scrolls greys out when asked to, rather than losing its thumb
+  // quietly
   if ((si.fMask & SIF_DISABLENOSCROLL) && (si.fMask & (SIF_RANGE | SIF_PAGE)))
     m->arrows = useful ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH;
   if (redraw_now) redraw(h, true);
@@ -85,7 +88,8 @@ LRESULT scrollbar_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         HWND parent = GetParent(h);
         POINT pt{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
         ClientToScreen(h, &pt);
-        if (parent) SendMessage(parent, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, MAKELPARAM(pt.x, pt.y));
+        if (parent)
+          SendMessage(parent, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, MAKELPARAM(pt.x, pt.y));
         return 0;
       }
       if (style_of(h) & WS_TABSTOP) SetFocus(h);
@@ -112,9 +116,14 @@ LRESULT scrollbar_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case WM_KEYUP:
       switch (w) {
-        case VK_UP: case VK_LEFT: case VK_DOWN: case VK_RIGHT: case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME:
-          tell(h, SB_ENDSCROLL);
-          return 0;
+        case VK_UP:
+        case VK_LEFT:
+        case VK_DOWN:
+        case VK_RIGHT:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_END:
+        case VK_HOME: tell(h, SB_ENDSCROLL); return 0;
       }
       break;
     case SBM_SETPOS: {
@@ -155,7 +164,8 @@ LRESULT scrollbar_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case SBM_SETSCROLLINFO:
       return l ? set_info(h, *reinterpret_cast<const SCROLLINFO*>(l), w != 0) : 0;
     case SBM_GETSCROLLINFO:
-      return platform::ui::scroll_get_info(*model<ScrollBarState>(h), reinterpret_cast<SCROLLINFO*>(l));
+      return platform::ui::scroll_get_info(*model<ScrollBarState>(h),
+                                           reinterpret_cast<SCROLLINFO*>(l));
   }
   return DefWindowProc(h, msg, w, l);
 }

@@ -35,7 +35,8 @@ void load_named_picture(HWND h) {
   const char* ref = name.c_str();
   if (name[0] == '#') ref = MAKEINTRESOURCE(UINT(std::strtoul(name.c_str() + 1, nullptr, 10)));
   bool bitmap = (style_of(h) & SS_TYPEMASK) == SS_BITMAP;
-  HANDLE image = bitmap ? static_cast<HANDLE>(LoadBitmap(nullptr, ref)) : static_cast<HANDLE>(LoadIcon(nullptr, ref));
+  HANDLE image = bitmap ? static_cast<HANDLE>(LoadBitmap(nullptr, ref))
+                        : static_cast<HANDLE>(LoadIcon(nullptr, ref));
   if (!image) return;
   auto m = model<StaticPicture>(h);
   drop_own_picture(*m);
@@ -52,7 +53,8 @@ LRESULT static_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (is_picture(h)) load_named_picture(h);
       break;
     case WM_NCDESTROY:
-      if (auto m = platform::ui::window_model(h)) drop_own_picture(*std::static_pointer_cast<StaticPicture>(m));
+      if (auto m = platform::ui::window_model(h))
+        drop_own_picture(*std::static_pointer_cast<StaticPicture>(m));
       break;
     case STM_SETIMAGE:
     case STM_SETICON: {
@@ -61,7 +63,8 @@ LRESULT static_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       auto m = model<StaticPicture>(h);
       HANDLE previous = m->owned ? nullptr : m->handle;
       drop_own_picture(*m);
-      *m = StaticPicture{reinterpret_cast<HANDLE>(msg == STM_SETICON ? w : static_cast<WPARAM>(l)), type, false};
+      *m = StaticPicture{reinterpret_cast<HANDLE>(msg == STM_SETICON ? w : static_cast<WPARAM>(l)),
+                         type, false};
       InvalidateRect(h, nullptr, TRUE);
       return reinterpret_cast<LRESULT>(previous);
     }
@@ -71,8 +74,7 @@ LRESULT static_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       UINT type = msg == STM_GETICON ? IMAGE_ICON : static_cast<UINT>(w);
       return m->type == type ? reinterpret_cast<LRESULT>(m->handle) : 0;
     }
-    default:
-      break;
+    default: break;
   }
   if (msg == WM_LBUTTONUP && (style_of(h) & SS_NOTIFY)) {
     notify(h, 0);  // STN_CLICKED
@@ -81,7 +83,8 @@ LRESULT static_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   return DefWindowProc(h, msg, w, l);
 }
 
-[[maybe_unused]] const bool static_registered = (platform::ui::register_system_class("Static", static_proc, 0x0082), true);
+[[maybe_unused]] const bool static_registered =
+    (platform::ui::register_system_class("Static", static_proc, 0x0082), true);
 
 }  // namespace
 

@@ -69,7 +69,9 @@ Row row_of(HWND h, const TabModel& m) {
   r.rows = static_cast<int>(used.size());
   int line = tm.tmHeight + 6;
   r.height = kRaise + r.rows * line;
-  int cur_row = m.cur >= 0 && static_cast<size_t>(m.cur) < row_of_tab.size() ? row_of_tab[static_cast<size_t>(m.cur)] : r.rows - 1;
+  int cur_row = m.cur >= 0 && static_cast<size_t>(m.cur) < row_of_tab.size()
+                    ? row_of_tab[static_cast<size_t>(m.cur)]
+                    : r.rows - 1;
   std::vector<int> x(used.size(), kRaise);
   for (size_t i = 0; i < widths.size(); ++i) {
     int row = row_of_tab[i];
@@ -82,7 +84,8 @@ Row row_of(HWND h, const TabModel& m) {
     }
     int place = (row - cur_row - 1 + 2 * r.rows) % r.rows;  // the chosen tab's row last
     int top = kRaise + place * line;
-    r.tabs.push_back(RECT{x[static_cast<size_t>(row)], top, x[static_cast<size_t>(row)] + width, top + line});
+    r.tabs.push_back(
+        RECT{x[static_cast<size_t>(row)], top, x[static_cast<size_t>(row)] + width, top + line});
     x[static_cast<size_t>(row)] += width;
   }
   return r;

@@ -285,8 +285,7 @@ void fill_info(HWND tip, const Tool& t, TOOLINFO* ti) {
 LRESULT tooltip_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (LRESULT r; font_message(h, msg, w, l, &r)) return r;
   switch (msg) {
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;  // a press leaves the window it serves active
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;  // a press leaves the window it serves active
     case WM_PAINT: paint(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST: return HTTRANSPARENT;

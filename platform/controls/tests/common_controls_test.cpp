@@ -260,7 +260,8 @@ TEST_F(Common, ATabChosenByTheMouseAsksThenTellsAndARefusalKeepsTheCurrentTab) {
 
 TEST_F(Common, TabsThatDoNotFitGoOnMoreRowsWithTheChosenTabsRowNextToThePage) {
   HWND tab = child(WC_TABCONTROL, TCS_MULTILINE, 10, 10, 240, 160);
-  const char* names[] = {"General", "Picture", "Sound", "Drives", "Disc", "Display", "Keys", "Network", "About"};
+  const char* names[] = {"General", "Picture", "Sound",   "Drives", "Disc",
+                         "Display", "Keys",    "Network", "About"};
   for (int i = 0; i < 9; ++i) {
     TCITEM it;
     it.mask = TCIF_TEXT;
@@ -562,9 +563,11 @@ DialogTemplate every_common_control() {
   d.point_size = 8;
   d.items = {
       {101, TRACKBAR_CLASS, "", TBS_AUTOTICKS | WS_TABSTOP, 0, 12, 25, 140, 20},
-      {102, TRACKBAR_CLASS, "", TBS_VERT | TBS_AUTOTICKS | TBS_BOTH | WS_TABSTOP, 0, 170, 25, 24, 80},
+      {102, TRACKBAR_CLASS, "", TBS_VERT | TBS_AUTOTICKS | TBS_BOTH | WS_TABSTOP, 0, 170, 25, 24,
+       80},
       {103, "Edit", "", ES_LEFT | WS_TABSTOP, WS_EX_CLIENTEDGE, 12, 55, 40, 12},
-      {104, UPDOWN_CLASS, "", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0, 0, 0, 10, 12},
+      {104, UPDOWN_CLASS, "", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0,
+       0, 0, 10, 12},
       {105, PROGRESS_CLASS, "", 0, 0, 12, 80, 140, 10},
       {106, PROGRESS_CLASS, "", PBS_SMOOTH, 0, 12, 95, 140, 10},
       {100, WC_TABCONTROL, "", 0, 0, 5, 5, 210, 140},  // under the others

@@ -100,11 +100,16 @@ TEST_F(Dialogs, ControlsKeepStateAndNotifyTheirDialog) {
     EXPECT_FALSE(ok);
     // sorted list box; a program's selection does not notify, the user's does
     HWND list = GetDlgItem(dlg, kList);
-    for (const char* s : {"cherry", "Apple", "banana"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    for (const char* s : {"cherry", "Apple", "banana"})
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
     SendMessage(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buf));
     EXPECT_STREQ(buf, "Apple");
-    EXPECT_EQ(SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("BAN")), 1);
-    EXPECT_EQ(SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("ban")), LB_ERR);
+    EXPECT_EQ(
+        SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("BAN")),
+        1);
+    EXPECT_EQ(SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                          reinterpret_cast<LPARAM>("ban")),
+              LB_ERR);
     SendMessage(list, LB_SETITEMDATA, 2, 77);
     SendMessage(list, LB_SETCURSEL, 1, 0);
     user_select(list, 2);
@@ -121,7 +126,9 @@ TEST_F(Dialogs, ControlsKeepStateAndNotifyTheirDialog) {
     user_select(combo, 1);
     GetWindowText(combo, buf, sizeof buf);
     EXPECT_STREQ(buf, "Tokyo");
-    EXPECT_EQ(SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("osaka")), 0);
+    EXPECT_EQ(SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                          reinterpret_cast<LPARAM>("osaka")),
+              0);
     SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     GetWindowText(combo, buf, sizeof buf);
     EXPECT_STREQ(buf, "");
@@ -134,8 +141,9 @@ TEST_F(Dialogs, ControlsKeepStateAndNotifyTheirDialog) {
   EXPECT_EQ(DialogBoxIndirectParam(&t, nullptr, script_proc, 0), IDOK);
   EXPECT_FALSE(IsWindow(seen));
   std::vector<std::pair<int, int>> want = {
-      {kCheck, BN_CLICKED}, {kRadio2, BN_CLICKED}, {kRadio3, BN_CLICKED}, {kEdit, EN_CHANGE}, {kEdit, EN_CHANGE},
-      {kEdit, EN_MAXTEXT},  {kEdit, EN_CHANGE},    {kEdit, EN_CHANGE},    {kList, LBN_SELCHANGE},
+      {kCheck, BN_CLICKED},   {kRadio2, BN_CLICKED},   {kRadio3, BN_CLICKED},
+      {kEdit, EN_CHANGE},     {kEdit, EN_CHANGE},      {kEdit, EN_MAXTEXT},
+      {kEdit, EN_CHANGE},     {kEdit, EN_CHANGE},      {kList, LBN_SELCHANGE},
       {kCombo, CBN_SELENDOK}, {kCombo, CBN_SELCHANGE}, {kCombo, CBN_EDITCHANGE},
       {kEdit, EN_SETFOCUS},  // the first tab stop gets the focus after WM_INITDIALOG
       {IDOK, BN_CLICKED}};
@@ -158,15 +166,17 @@ TEST_F(Dialogs, ModalDialogInsideAHandlerPumpsMessages) {
     if (msg == WM_USER + 2) {
       ++posted_seen;  // arrives while the dialog runs
       g_script->owner_enabled_inside = IsWindowEnabled(h);
-      if (posted_seen == 3) user_key(GetDlgItem(dialog, kList), VK_ESCAPE);
-      else PostMessage(h, WM_USER + 2, 0, 0);
+      if (posted_seen == 3)
+        user_key(GetDlgItem(dialog, kList), VK_ESCAPE);
+      else
+        PostMessage(h, WM_USER + 2, 0, 0);
       return 0;
     }
     return DefWindowProc(h, msg, w, l);
   };
   RegisterClass(&wc);
-  HWND owner = CreateWindowEx(0, "ModalOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                              nullptr, nullptr);
+  HWND owner = CreateWindowEx(0, "ModalOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
+                              100, nullptr, nullptr, nullptr);
   script.owner = owner;
   script.on_init = [&](HWND dlg) {
     dialog = dlg;
@@ -176,7 +186,8 @@ TEST_F(Dialogs, ModalDialogInsideAHandlerPumpsMessages) {
   EXPECT_EQ(posted_seen, 3);
   EXPECT_EQ(script.owner_enabled_inside, FALSE);
   EXPECT_TRUE(IsWindowEnabled(owner));
-  EXPECT_EQ(script.commands, (std::vector<std::pair<int, int>>{{kEdit, EN_SETFOCUS}, {IDCANCEL, BN_CLICKED}}));
+  EXPECT_EQ(script.commands,
+            (std::vector<std::pair<int, int>>{{kEdit, EN_SETFOCUS}, {IDCANCEL, BN_CLICKED}}));
   DestroyWindow(owner);
 }
 
@@ -188,16 +199,17 @@ TEST_F(Dialogs, EndedDuringInitNeverShowsAndQuitEndsTheLoop) {
   EXPECT_EQ(DialogBoxIndirectParam(&t, nullptr, script_proc, 0), 55);
   // a dialog that removes the show flag while its position changes stays hidden
   script.on_init = [](HWND dlg) { PostQuitMessage(9); };
-  EXPECT_EQ(DialogBoxIndirectParam(&t, nullptr,
-                                   [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
-                                     if (m == WM_WINDOWPOSCHANGING) {
-                                       reinterpret_cast<WINDOWPOS*>(l)->flags &= ~SWP_SHOWWINDOW;
-                                       return TRUE;
-                                     }
-                                     if (m == WM_SHOWWINDOW && w) shown = true;
-                                     return script_proc(d, m, w, l);
-                                   },
-                                   0),
+  EXPECT_EQ(DialogBoxIndirectParam(
+                &t, nullptr,
+                [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
+                  if (m == WM_WINDOWPOSCHANGING) {
+                    reinterpret_cast<WINDOWPOS*>(l)->flags &= ~SWP_SHOWWINDOW;
+                    return TRUE;
+                  }
+                  if (m == WM_SHOWWINDOW && w) shown = true;
+                  return script_proc(d, m, w, l);
+                },
+                0),
             IDCANCEL);
   EXPECT_FALSE(shown);
   MSG m;
@@ -214,15 +226,16 @@ TEST_F(Dialogs, AModalDialogThatDestroysItselfEndsItsLoop) {
     PostMessage(dlg, kDestroyYourself, 0, 0);
     PostMessage(nullptr, kForTheOuterLoop, 0, 0);
   };
-  const INT_PTR result = DialogBoxIndirectParam(&t, nullptr,
-                                                [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
-                                                  if (m == kDestroyYourself) {
-                                                    DestroyWindow(d);
-                                                    return TRUE;
-                                                  }
-                                                  return script_proc(d, m, w, l);
-                                                },
-                                                0);
+  const INT_PTR result = DialogBoxIndirectParam(
+      &t, nullptr,
+      [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
+        if (m == kDestroyYourself) {
+          DestroyWindow(d);
+          return TRUE;
+        }
+        return script_proc(d, m, w, l);
+      },
+      0);
   EXPECT_EQ(result, 0);
   MSG m;
   ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
@@ -232,16 +245,17 @@ TEST_F(Dialogs, AModalDialogThatDestroysItselfEndsItsLoop) {
 TEST_F(Dialogs, ModelessDialogGetsItsKeysFromTheProgramLoop) {
   DialogTemplate t = sample();
   t.style |= WS_VISIBLE;
-  HWND dlg = CreateDialogIndirectParam(&t, nullptr,
-                                       [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
-                                         if (m == WM_COMMAND && LOWORD(w) == IDOK) {
-                                           DestroyWindow(d);
-                                           PostQuitMessage(0);
-                                           return TRUE;
-                                         }
-                                         return m == WM_INITDIALOG ? TRUE : FALSE;
-                                       },
-                                       0);
+  HWND dlg = CreateDialogIndirectParam(
+      &t, nullptr,
+      [](HWND d, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
+        if (m == WM_COMMAND && LOWORD(w) == IDOK) {
+          DestroyWindow(d);
+          PostQuitMessage(0);
+          return TRUE;
+        }
+        return m == WM_INITDIALOG ? TRUE : FALSE;
+      },
+      0);
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(IsWindowVisible(dlg));
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg, kEdit));  // the first tab stop
@@ -258,17 +272,18 @@ TEST_F(Dialogs, F1InAControlAsksItsDialogForHelpAboutIt) {
   asked.clear();
   DialogTemplate t = sample();
   t.style |= WS_VISIBLE;
-  HWND dlg = CreateDialogIndirectParam(&t, nullptr,
-                                       [](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
-                                         if (m == WM_HELP) {
-                                           const auto* info = reinterpret_cast<const HELPINFO*>(l);
-                                           EXPECT_EQ(info->iContextType, HELPINFO_WINDOW);
-                                           asked.emplace_back(info->iCtrlId, info->hItemHandle);
-                                           return TRUE;
-                                         }
-                                         return m == WM_INITDIALOG ? TRUE : FALSE;
-                                       },
-                                       0);
+  HWND dlg = CreateDialogIndirectParam(
+      &t, nullptr,
+      [](HWND, UINT m, WPARAM, LPARAM l) -> INT_PTR {
+        if (m == WM_HELP) {
+          const auto* info = reinterpret_cast<const HELPINFO*>(l);
+          EXPECT_EQ(info->iContextType, HELPINFO_WINDOW);
+          asked.emplace_back(info->iCtrlId, info->hItemHandle);
+          return TRUE;
+        }
+        return m == WM_INITDIALOG ? TRUE : FALSE;
+      },
+      0);
   ASSERT_NE(dlg, nullptr);
   HWND edit = GetDlgItem(dlg, kEdit);
   ASSERT_EQ(GetFocus(), edit);
@@ -297,7 +312,8 @@ TEST_F(Dialogs, ArrowKeysMoveWithinARadioGroupAndChooseWhatTheyReach) {
   t.cx = 120;
   t.cy = 90;
   auto radio = [&](int id, DWORD extra) {
-    t.items.push_back(DialogItem{id, "Button", "R" + std::to_string(id), BS_AUTORADIOBUTTON | extra, 0, 5, 5 + 12 * id, 60, 10});
+    t.items.push_back(DialogItem{id, "Button", "R" + std::to_string(id), BS_AUTORADIOBUTTON | extra,
+                                 0, 5, 5 + 12 * id, 60, 10});
   };
   radio(1, WS_GROUP | WS_TABSTOP);
   radio(2, 0);
@@ -305,7 +321,8 @@ TEST_F(Dialogs, ArrowKeysMoveWithinARadioGroupAndChooseWhatTheyReach) {
   radio(4, 0);
   radio(5, WS_GROUP | WS_TABSTOP);  // the next group
   t.items.push_back(DialogItem{6, "Edit", "", WS_GROUP | WS_TABSTOP, 0, 5, 80, 60, 10});
-  HWND dlg = CreateDialogIndirectParam(&t, nullptr, [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; }, 0);
+  HWND dlg = CreateDialogIndirectParam(
+      &t, nullptr, [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; }, 0);
   ASSERT_NE(dlg, nullptr);
   EnableWindow(GetDlgItem(dlg, 3), FALSE);
   CheckRadioButton(dlg, 1, 4, 1);

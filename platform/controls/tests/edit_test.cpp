@@ -37,12 +37,14 @@ class EditKeys : public ::testing::Test {
     }();
     ASSERT_TRUE(registered);
     g_codes.clear();
-    parent_ = CreateWindowEx(0, "EditKeysParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr);
+    parent_ = CreateWindowEx(0, "EditKeysParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                             nullptr, nullptr, nullptr);
   }
   void TearDown() override { DestroyWindow(parent_); }
 
   HWND edit(DWORD style, const char* text, int cx = 200, int cy = 60) {
-    HWND e = CreateWindowEx(0, "Edit", text, WS_CHILD | WS_VISIBLE | style, 10, 10, cx, cy, parent_, nullptr, nullptr);
+    HWND e = CreateWindowEx(0, "Edit", text, WS_CHILD | WS_VISIBLE | style, 10, 10, cx, cy, parent_,
+                            nullptr, nullptr);
     SetFocus(e);
     return e;
   }
@@ -98,12 +100,12 @@ TEST_F(EditKeys, TheCaretsKeysMoveAndExtendTheSelectionByWholeCharacters) {
     std::initializer_list<UINT> keys;
     DWORD a, b;
   } steps[] = {
-      {{VK_END}, 2, 2},               // the line's end, before "\r\n"
-      {{VK_RIGHT}, 4, 4},             // "\r\n" is one step
-      {{VK_RIGHT}, 7, 7},             // "日" is three bytes
-      {{VK_SHIFT, VK_END}, 7, 11},    // Shift extends to the line's end
+      {{VK_END}, 2, 2},             // the line's end, before "\r\n"
+      {{VK_RIGHT}, 4, 4},           // "\r\n" is one step
+      {{VK_RIGHT}, 7, 7},           // "日" is three bytes
+      {{VK_SHIFT, VK_END}, 7, 11},  // Shift extends to the line's end
       {{VK_SHIFT, VK_LEFT}, 7, 10},
-      {{VK_LEFT}, 7, 7},              // a selection collapses to its start
+      {{VK_LEFT}, 7, 7},  // a selection collapses to its start
       {{VK_HOME}, 4, 4},
       {{VK_LEFT}, 2, 2},
       {{VK_RIGHT, VK_RIGHT}, 7, 7},
@@ -141,7 +143,12 @@ TEST_F(EditKeys, UndoPutsBackTheLastChangeAndUndoingAgainRedoesIt) {
     void (*make)(HWND);
     const char* after;
   } changes[] = {
-      {"backspaces", [](HWND h) { for (int i = 0; i < 3; ++i) platform::ui::user_char(h, U'\b'); pump(); }, "hello wo"},
+      {"backspaces",
+       [](HWND h) {
+         for (int i = 0; i < 3; ++i) platform::ui::user_char(h, U'\b');
+         pump();
+       },
+       "hello wo"},
       {"typing over a selection",
        [](HWND h) {
          SendMessage(h, EM_SETSEL, 0, 5);
@@ -150,8 +157,18 @@ TEST_F(EditKeys, UndoPutsBackTheLastChangeAndUndoingAgainRedoesIt) {
          pump();
        },
        "Jo world"},
-      {"a replacement", [](HWND h) { SendMessage(h, EM_SETSEL, 0, 0); SendMessage(h, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(">> ")); }, ">> hello world"},
-      {"a cut", [](HWND h) { SendMessage(h, EM_SETSEL, 5, 11); SendMessage(h, WM_CUT, 0, 0); }, "hello"},
+      {"a replacement",
+       [](HWND h) {
+         SendMessage(h, EM_SETSEL, 0, 0);
+         SendMessage(h, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(">> "));
+       },
+       ">> hello world"},
+      {"a cut",
+       [](HWND h) {
+         SendMessage(h, EM_SETSEL, 5, 11);
+         SendMessage(h, WM_CUT, 0, 0);
+       },
+       "hello"},
   };
   for (const Change& c : changes) {
     SetWindowText(e, "hello world");
@@ -262,11 +279,13 @@ TEST_F(EditKeys, AMultiLineEditScrollsByLinesWithItsOwnBar) {
   };
   const Step steps[] = {
       {"EM_LINESCROLL down two", [&] { SendMessage(e, EM_LINESCROLL, 0, 2); }, 2},
-      {"EM_LINESCROLL past the end stops with the last page full", [&] { SendMessage(e, EM_LINESCROLL, 0, 100); }, 10 - shown},
+      {"EM_LINESCROLL past the end stops with the last page full",
+       [&] { SendMessage(e, EM_LINESCROLL, 0, 100); }, 10 - shown},
       {"the bar's line up", [&] { SendMessage(e, WM_VSCROLL, SB_LINEUP, 0); }, 9 - shown},
       {"the bar's top", [&] { SendMessage(e, WM_VSCROLL, SB_TOP, 0); }, 0},
       {"the bar's page down", [&] { SendMessage(e, WM_VSCROLL, SB_PAGEDOWN, 0); }, shown},
-      {"the wheel a notch towards the user", [&] { SendMessage(e, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0); },
+      {"the wheel a notch towards the user",
+       [&] { SendMessage(e, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0); },
        std::min(shown + 3, 10 - shown)},
       {"EM_LINESCROLL up past the start", [&] { SendMessage(e, EM_LINESCROLL, 0, -100); }, 0},
   };
@@ -280,12 +299,14 @@ TEST_F(EditKeys, AMultiLineEditScrollsByLinesWithItsOwnBar) {
   SendMessage(e, EM_SETSEL, 2, 2);
   for (int i = 0; i < shown; ++i) keys(e, {VK_DOWN});
   EXPECT_EQ(SendMessage(e, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), shown);
-  EXPECT_EQ(sel(e).second, static_cast<DWORD>(SendMessage(e, EM_LINEINDEX, static_cast<WPARAM>(shown), 0)) + 2);
+  EXPECT_EQ(sel(e).second,
+            static_cast<DWORD>(SendMessage(e, EM_LINEINDEX, static_cast<WPARAM>(shown), 0)) + 2);
   EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 1);
   EXPECT_EQ(caret().y, (shown - 1) * line_h);
   // a page down moves the caret and the view by a page less a line
   keys(e, {VK_NEXT});
-  EXPECT_EQ(SendMessage(e, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), std::min(2 * shown - 1, 9));
+  EXPECT_EQ(SendMessage(e, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0),
+            std::min(2 * shown - 1, 9));
   EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), std::min(shown, 10 - shown));
   // a drag from one line into the next selects across the break; Enter makes a new line
   SendMessage(e, WM_VSCROLL, SB_TOP, 0);
@@ -300,8 +321,10 @@ TEST_F(EditKeys, AMultiLineEditScrollsByLinesWithItsOwnBar) {
 }
 
 TEST_F(EditKeys, AMultiLineEditWrapsBetweenWordsAndPaintsASelectionOverTwoLines) {
-  HWND e = edit(ES_MULTILINE | WS_VSCROLL | WS_BORDER, "The quick brown fox jumps over the lazy dog.\r\nSecond line", 150, 64);
-  HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Shell Dlg");
+  HWND e = edit(ES_MULTILINE | WS_VSCROLL | WS_BORDER,
+                "The quick brown fox jumps over the lazy dog.\r\nSecond line", 150, 64);
+  HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
+                          "MS Shell Dlg");
   SendMessage(e, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   // the first sentence wraps between words: every line starts a word
   auto lines = SendMessage(e, EM_GETLINECOUNT, 0, 0);
@@ -309,7 +332,8 @@ TEST_F(EditKeys, AMultiLineEditWrapsBetweenWordsAndPaintsASelectionOverTwoLines)
   std::string t = text(e);
   for (LRESULT i = 1; i < lines; ++i) {
     auto start = static_cast<size_t>(SendMessage(e, EM_LINEINDEX, static_cast<WPARAM>(i), 0));
-    EXPECT_TRUE(start == 0 || t[start - 1] == ' ' || t[start - 1] == '\n') << "line " << i << " starts at " << start;
+    EXPECT_TRUE(start == 0 || t[start - 1] == ' ' || t[start - 1] == '\n')
+        << "line " << i << " starts at " << start;
   }
   // "brown ... over" is selected over the wrap
   SendMessage(e, EM_SETSEL, 10, 30);
@@ -318,7 +342,8 @@ TEST_F(EditKeys, AMultiLineEditWrapsBetweenWordsAndPaintsASelectionOverTwoLines)
   pump();
   platform::gdi::Surface shot;
   ASSERT_TRUE(platform::ui::capture_window(e, shot));
-  testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "edit_multiline_selection.png");
+  testkit::expect_golden(
+      shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "edit_multiline_selection.png");
   DeleteObject(font);
 }
 

@@ -36,7 +36,7 @@ std::vector<DRAWITEMSTRUCT> g_drawn;
 std::vector<std::vector<std::string>> g_rows;  // the texts the comparer and callbacks look up
 int g_sort_column = -1;
 LRESULT g_begin_edit_answer = 0, g_end_edit_answer = 0;
-bool g_careless = false;       // an LVN_GETDISPINFO answer filling the whole buffer, no NUL
+bool g_careless = false;        // an LVN_GETDISPINFO answer filling the whole buffer, no NUL
 bool g_take_over_edit = false;  // subclass the label edit and force its width
 WNDPROC g_edit_before = nullptr;
 HWND g_edit_seen = nullptr;
@@ -47,7 +47,8 @@ LRESULT forced_edit_proc(HWND e, UINT msg, WPARAM w, LPARAM l) {
 }
 
 int by_column(LPARAM a, LPARAM b, LPARAM column) {
-  return g_rows[static_cast<size_t>(a)][static_cast<size_t>(column)].compare(g_rows[static_cast<size_t>(b)][static_cast<size_t>(column)]);
+  return g_rows[static_cast<size_t>(a)][static_cast<size_t>(column)].compare(
+      g_rows[static_cast<size_t>(b)][static_cast<size_t>(column)]);
 }
 
 LRESULT parent_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -67,7 +68,8 @@ LRESULT parent_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVN_INSERTITEM:
     case LVN_DELETEITEM: {
       auto* nm = reinterpret_cast<NMLISTVIEW*>(l);
-      t.item = nm->iItem, t.sub = nm->iSubItem, t.old_state = nm->uOldState, t.new_state = nm->uNewState;
+      t.item = nm->iItem, t.sub = nm->iSubItem, t.old_state = nm->uOldState,
+      t.new_state = nm->uNewState;
       break;
     }
     case NM_CLICK:
@@ -89,9 +91,13 @@ LRESULT parent_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       auto* di = reinterpret_cast<NMLVDISPINFO*>(l);
       t.item = di->item.iItem, t.sub = di->item.iSubItem;
       if (di->item.mask & LVIF_TEXT) {
-        std::string s = "cb " + std::to_string(di->item.iItem) + "." + std::to_string(di->item.iSubItem);
-        if (g_careless) std::memset(di->item.pszText, 'x', static_cast<size_t>(di->item.cchTextMax));
-        else std::snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "%s", s.c_str());
+        std::string s =
+            "cb " + std::to_string(di->item.iItem) + "." + std::to_string(di->item.iSubItem);
+        if (g_careless)
+          std::memset(di->item.pszText, 'x', static_cast<size_t>(di->item.cchTextMax));
+        else
+          std::snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "%s",
+                        s.c_str());
       }
       if (di->item.mask & LVIF_IMAGE) di->item.iImage = 1;
       break;
@@ -106,8 +112,8 @@ LRESULT parent_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVN_BEGINLABELEDIT:
       g_edit_seen = ListView_GetEditControl(hdr->hwndFrom);
       if (g_take_over_edit && g_edit_seen)
-        g_edit_before = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtr(g_edit_seen, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(forced_edit_proc)));
+        g_edit_before = reinterpret_cast<WNDPROC>(SetWindowLongPtr(
+            g_edit_seen, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(forced_edit_proc)));
       return g_begin_edit_answer;
     case LVN_ENDLABELEDIT: return g_end_edit_answer;
   }
@@ -134,8 +140,8 @@ class ListView : public ::testing::Test {
   }
 
   HWND list(DWORD style, int cx = 500, int cy = 300) {
-    HWND h = CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | style, 10, 10, cx, cy, parent_,
-                            reinterpret_cast<HMENU>(static_cast<intptr_t>(77)), nullptr);
+    HWND h = CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | style, 10, 10, cx, cy,
+                            parent_, reinterpret_cast<HMENU>(static_cast<intptr_t>(77)), nullptr);
     SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     return h;
   }
@@ -157,8 +163,10 @@ class ListView : public ::testing::Test {
     const char* formats[] = {"MP3", "WAV", "ATRAC", "CD"};
     for (int i = 0; i < rows; ++i) {
       // column texts in orders that differ from the row order
-      std::vector<std::string> r = {"Song " + std::to_string((i * 7919) % rows + 1000), "Artist " + std::to_string((rows - i) % 37 + 10),
-                                    formats[i % 4], std::to_string(100 + (i * 31) % 500), "Shelf " + std::to_string(i % 9)};
+      std::vector<std::string> r = {"Song " + std::to_string((i * 7919) % rows + 1000),
+                                    "Artist " + std::to_string((rows - i) % 37 + 10),
+                                    formats[i % 4], std::to_string(100 + (i * 31) % 500),
+                                    "Shelf " + std::to_string(i % 9)};
       g_rows.push_back(r);
       LVITEM it;
       it.mask = LVIF_TEXT | LVIF_PARAM;
@@ -177,7 +185,9 @@ class ListView : public ::testing::Test {
     ListView_GetItemRect(h, i, &r, code);
     return r;
   }
-  static POINT middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  static POINT middle(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
   void click(HWND h, POINT client_pt, UINT down = WM_LBUTTONDOWN) {
     POINT p = screen(h, client_pt.x, client_pt.y);
     platform::ui::user_mouse(p, down);
@@ -197,7 +207,8 @@ class ListView : public ::testing::Test {
   }
   static std::vector<UINT> states(HWND h) {
     std::vector<UINT> s;
-    for (int i = 0; i < ListView_GetItemCount(h); ++i) s.push_back(ListView_GetItemState(h, i, 0xFFFF));
+    for (int i = 0; i < ListView_GetItemCount(h); ++i)
+      s.push_back(ListView_GetItemState(h, i, 0xFFFF));
     return s;
   }
 
@@ -217,7 +228,8 @@ TEST_F(ListView, AThousandRowReportSortsByAColumnClickThroughItsComparer) {
   ASSERT_NE(header, nullptr);
   for (int column : {1, 0, 3}) {
     RECT title;
-    SendMessage(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&title));
+    SendMessage(header, HDM_GETITEMRECT, static_cast<WPARAM>(column),
+                reinterpret_cast<LPARAM>(&title));
     click(header, middle(title));
     ASSERT_EQ(of(LVN_COLUMNCLICK).size(), 1u) << column;
     EXPECT_EQ(g_sort_column, column);
@@ -235,7 +247,8 @@ TEST_F(ListView, AThousandRowReportSortsByAColumnClickThroughItsComparer) {
     EXPECT_EQ(text(h, selected, 2), g_rows[10][2]);  // the sub-items travel with the row
   }
   // a comparer that contradicts itself gives some order and loses nothing
-  ListView_SortItems(h, [](LPARAM, LPARAM, LPARAM) { return 1; }, 0);
+  ListView_SortItems(
+      h, [](LPARAM, LPARAM, LPARAM) { return 1; }, 0);
   std::set<LPARAM> seen;
   for (int i = 0; i < 1000; ++i) {
     LVITEM it;
@@ -306,7 +319,8 @@ TEST_F(ListView, ShiftAndArrowKeysTellOneItemChangedForEachItemThatChanged) {
   for (const Step& s : steps) {
     std::vector<UINT> before = states(h);
     g_told.clear();
-    for (size_t k = 0; k + 1 < s.keys.size(); ++k) platform::ui::user_key_stroke(h, s.keys[k], true);
+    for (size_t k = 0; k + 1 < s.keys.size(); ++k)
+      platform::ui::user_key_stroke(h, s.keys[k], true);
     platform::ui::user_key(h, s.keys.back());
     for (size_t k = s.keys.size() - 1; k-- > 0;) platform::ui::user_key_stroke(h, s.keys[k], false);
     pump();
@@ -322,7 +336,9 @@ TEST_F(ListView, ShiftAndArrowKeysTellOneItemChangedForEachItemThatChanged) {
       if (before[i] != after[i]) changed.insert(static_cast<int>(i));
     EXPECT_EQ(told, changed) << "keys " << s.keys.back();
     std::vector<int> selected;
-    for (int i = ListView_GetNextItem(h, -1, LVNI_SELECTED); i >= 0; i = ListView_GetNextItem(h, i, LVNI_SELECTED)) selected.push_back(i);
+    for (int i = ListView_GetNextItem(h, -1, LVNI_SELECTED); i >= 0;
+         i = ListView_GetNextItem(h, i, LVNI_SELECTED))
+      selected.push_back(i);
     EXPECT_EQ(selected, s.selected) << "keys " << s.keys.back();
     EXPECT_EQ(ListView_GetNextItem(h, -1, LVNI_FOCUSED), s.focus);
     EXPECT_EQ(ListView_GetSelectedCount(h), s.selected.size());
@@ -336,7 +352,8 @@ TEST_F(ListView, TheMouseSelectsClicksDoubleClicksAndStartsDragsAndTheParentMayR
   auto clicks = of(NM_CLICK);
   ASSERT_EQ(clicks.size(), 1u);
   EXPECT_EQ(clicks[0].item, 2);
-  EXPECT_EQ(ListView_GetItemState(h, 2, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_EQ(ListView_GetItemState(h, 2, LVIS_SELECTED | LVIS_FOCUSED),
+            LVIS_SELECTED | LVIS_FOCUSED);
   // Ctrl adds, a plain click keeps one
   platform::ui::user_key_stroke(h, VK_CONTROL, true);
   click(h, middle(rect(h, 5)));
@@ -396,7 +413,7 @@ TEST_F(ListView, HitTestsNameNowhereBelowTheLastRowAndRectanglesFollowTheScroll)
   } cases[] = {
       {middle(r0), 0, LVHT_ONITEMLABEL},
       {POINT{400, middle(r4).y}, 4, LVHT_ONITEMLABEL},  // full-row: any column
-      {POINT{50, r4.bottom + 5}, -1, LVHT_NOWHERE},      // below the last row
+      {POINT{50, r4.bottom + 5}, -1, LVHT_NOWHERE},     // below the last row
       {POINT{50, -5}, -1, LVHT_ABOVE},
       {POINT{50, 400}, -1, LVHT_BELOW},
       {POINT{-3, 30}, -1, LVHT_TOLEFT},
@@ -532,7 +549,8 @@ TEST_F(ListView, TheReportsBarsFollowItsRowsAndColumnsAndTheUsersBarScrollsIt) {
   UpdateWindow(parent_);
   platform::gdi::Surface shot;
   ASSERT_TRUE(platform::ui::capture_window(h, shot));
-  testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "listview_scrolled.png");
+  testkit::expect_golden(shot,
+                         std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "listview_scrolled.png");
 
   // keys and EnsureVisible move the bar with the rows
   ListView_EnsureVisible(h, 0, FALSE);
@@ -597,7 +615,8 @@ TEST_F(ListView, LabelEditsEndWithTheTextOrWithNoneWhenEscaped) {
   EXPECT_EQ(ListView_GetEditControl(h), nullptr);
 }
 
-TEST_F(ListView, AClickOnTheFocusedRowStartsTheEditAfterTheDoubleClickTimeAndTheParentMayTakeItOver) {
+TEST_F(ListView,
+       AClickOnTheFocusedRowStartsTheEditAfterTheDoubleClickTimeAndTheParentMayTakeItOver) {
   platform::ScopedVirtualClock clock;
   HWND h = report(5, LVS_EDITLABELS);
   g_take_over_edit = true;
@@ -807,7 +826,8 @@ struct Canvas {
 };
 
 COLORREF half(COLORREF a, COLORREF b) {
-  return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
+  return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2,
+             (GetBValue(a) + GetBValue(b)) / 2);
 }
 
 TEST(ImageList, MaskedStripsDrawTransparentOnABackgroundOrBlendedHalfWithTheHighlight) {
@@ -848,9 +868,11 @@ TEST(ImageList, MaskedStripsDrawTransparentOnABackgroundOrBlendedHalfWithTheHigh
     ImageList_Draw(l, 2, canvas.dc, 0, 0, ILD_TRANSPARENT | ILD_BLEND50);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x)
-        ASSERT_EQ(GetPixel(canvas.dc, x, y), x < 4 && y < 4 ? wall : half(colours[2], hl)) << x << "," << y;
+        ASSERT_EQ(GetPixel(canvas.dc, x, y), x < 4 && y < 4 ? wall : half(colours[2], hl))
+            << x << "," << y;
     // against another colour (a cut item fades into the background)
-    ImageList_DrawEx(l, 2, canvas.dc, 20, 0, 0, 0, CLR_NONE, RGB(0, 0, 0), ILD_TRANSPARENT | ILD_BLEND50);
+    ImageList_DrawEx(l, 2, canvas.dc, 20, 0, 0, 0, CLR_NONE, RGB(0, 0, 0),
+                     ILD_TRANSPARENT | ILD_BLEND50);
     EXPECT_EQ(GetPixel(canvas.dc, 30, 10), half(colours[2], RGB(0, 0, 0)));
   }
   // an overlay drawn over another image; replacing and removing
@@ -930,7 +952,8 @@ TEST_F(ListView, AFiveColumnReportWithFullRowSelectionLooksAsItShould) {
   RECT state_row = rect(h, 0);
   EXPECT_EQ(shot.at(state_row.left + 8, state_row.top + 8), 0xFFDC0000u);
   EXPECT_EQ(rect(h, 0, LVIR_ICON).left, state_row.left + 16);
-  testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "listview_report.png");
+  testkit::expect_golden(shot,
+                         std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "listview_report.png");
   ListView_SetImageList(h, nullptr, LVSIL_SMALL);
   ListView_SetImageList(h, nullptr, LVSIL_STATE);
   ImageList_Destroy(small);

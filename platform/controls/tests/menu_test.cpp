@@ -41,7 +41,8 @@ TEST(MenuObjects, ItemsAreInsertedModifiedAndRemovedByCommandAndByPosition) {
   // by command the popups are searched too: a separator goes in before "Save"
   EXPECT_TRUE(InsertMenu(bar, 101, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr));
   EXPECT_TRUE(InsertMenu(bar, 1, MF_BYPOSITION | MF_STRING, 300, "&Edit"));
-  EXPECT_TRUE(InsertMenu(file, 0xFFFFFFFF, MF_BYPOSITION | MF_STRING, 102, "E&xit"));  // past the end: appended
+  EXPECT_TRUE(InsertMenu(file, 0xFFFFFFFF, MF_BYPOSITION | MF_STRING, 102,
+                         "E&xit"));  // past the end: appended
   EXPECT_EQ(layout(bar), "&File>,&Edit,&Help");
   EXPECT_EQ(layout(file), "&Open,-,&Save\tCtrl+S,E&xit");
   EXPECT_FALSE(InsertMenu(bar, 999, MF_BYCOMMAND, 1, "x"));  // no such command
@@ -49,9 +50,9 @@ TEST(MenuObjects, ItemsAreInsertedModifiedAndRemovedByCommandAndByPosition) {
   EXPECT_TRUE(ModifyMenu(bar, 100, MF_BYCOMMAND | MF_STRING, 100, "&Open..."));
   EXPECT_EQ(text_of(bar, 100, MF_BYCOMMAND), "&Open...");
   EXPECT_EQ(GetMenuItemID(file, 0), 100u);
-  EXPECT_EQ(GetMenuItemID(file, 1), 0u);            // a separator
-  EXPECT_EQ(GetMenuItemID(bar, 0), 0xFFFFFFFFu);    // a popup
-  EXPECT_EQ(GetMenuItemID(bar, 9), 0xFFFFFFFFu);    // no item
+  EXPECT_EQ(GetMenuItemID(file, 1), 0u);                    // a separator
+  EXPECT_EQ(GetMenuItemID(bar, 0), 0xFFFFFFFFu);            // a popup
+  EXPECT_EQ(GetMenuItemID(bar, 9), 0xFFFFFFFFu);            // no item
   EXPECT_EQ(GetMenuState(bar, 0, MF_BYPOSITION) >> 8, 4u);  // a popup's count in the high byte
 
   EXPECT_TRUE(RemoveMenu(bar, 1, MF_BYPOSITION));
@@ -81,7 +82,8 @@ TEST(MenuObjects, APopupCannotHangInsideItself) {
   EXPECT_FALSE(AppendMenu(b, MF_POPUP, reinterpret_cast<UINT_PTR>(a), "a"));
   EXPECT_FALSE(AppendMenu(a, MF_POPUP, reinterpret_cast<UINT_PTR>(a), "a"));
   EXPECT_FALSE(ModifyMenu(b, 0, MF_BYPOSITION, 0, "x"));  // b is empty
-  EXPECT_EQ(CheckMenuItem(a, 42, MF_BYCOMMAND | MF_CHECKED), 0xFFFFFFFFu);  // no item, no endless search
+  EXPECT_EQ(CheckMenuItem(a, 42, MF_BYCOMMAND | MF_CHECKED),
+            0xFFFFFFFFu);  // no item, no endless search
   DestroyMenu(a);
 }
 
@@ -96,11 +98,12 @@ TEST(MenuObjects, ChecksRadioMarksAndGreyAnswerTheStateBefore) {
 
   CheckMenuItem(m, 13, MF_BYCOMMAND | MF_CHECKED);
   ASSERT_TRUE(CheckMenuRadioItem(m, 10, 12, 11, MF_BYCOMMAND));
-  EXPECT_EQ(GetMenuState(m, 11, MF_BYCOMMAND) & (MF_CHECKED | MFT_RADIOCHECK), MF_CHECKED | MFT_RADIOCHECK);
+  EXPECT_EQ(GetMenuState(m, 11, MF_BYCOMMAND) & (MF_CHECKED | MFT_RADIOCHECK),
+            MF_CHECKED | MFT_RADIOCHECK);
   ASSERT_TRUE(CheckMenuRadioItem(m, 0, 2, 2, MF_BYPOSITION));
   EXPECT_FALSE(GetMenuState(m, 11, MF_BYCOMMAND) & MF_CHECKED);
   EXPECT_TRUE(GetMenuState(m, 12, MF_BYCOMMAND) & MF_CHECKED);
-  EXPECT_TRUE(GetMenuState(m, 13, MF_BYCOMMAND) & MF_CHECKED);  // outside the range: untouched
+  EXPECT_TRUE(GetMenuState(m, 13, MF_BYCOMMAND) & MF_CHECKED);    // outside the range: untouched
   EXPECT_FALSE(CheckMenuRadioItem(m, 10, 11, 13, MF_BYCOMMAND));  // the item to check lies outside
   DestroyMenu(m);
 }
@@ -118,7 +121,9 @@ TEST(MenuObjects, TextsAreCutOnACharacterBoundary) {
 }
 
 TEST(MenuResources, MenusLoadFromTheModuleInItsLanguageWithEnglishBehind) {
-  MenuTemplate english{{{0, "&Window", 0,
+  MenuTemplate english{{{0,
+                         "&Window",
+                         0,
                          {{32971, "Ori&ginal Size", 0, {}},
                           {0, "", MF_SEPARATOR, {}},
                           {32975, "Always &top", MF_CHECKED, {}},
@@ -163,7 +168,8 @@ struct Received {
 std::vector<Received>* g_received;
 
 LRESULT command_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  if ((msg == WM_COMMAND || msg == WM_SYSCOMMAND || msg == WM_INITMENU) && g_received) g_received->push_back({msg, w});
+  if ((msg == WM_COMMAND || msg == WM_SYSCOMMAND || msg == WM_INITMENU) && g_received)
+    g_received->push_back({msg, w});
   if (msg == WM_SYSCOMMAND) return 0;
   return DefWindowProc(h, msg, w, l);
 }
@@ -173,7 +179,8 @@ HWND command_window() {
   wc.lpfnWndProc = command_proc;
   wc.lpszClassName = "MenuTestCommands";
   RegisterClass(&wc);
-  return CreateWindow("MenuTestCommands", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr);
+  return CreateWindow("MenuTestCommands", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                      nullptr);
 }
 
 // Takes the window's keys as a program's loop does, offering each to the table.
@@ -193,7 +200,8 @@ std::vector<UINT> translate_keys(HWND hwnd, HACCEL table, std::initializer_list<
 
 TEST(Accelerators, KeysWithExactlyTheirModifiersBecomeCommandsMarkedAsAccelerators) {
   platform::res::add_accelerators("MenuTestModule", LANGID_ENGLISH_US, 220,
-                                  {{FVIRTKEY | FCONTROL, 'R', 32845}, {FVIRTKEY | FCONTROL, 'D', 32846},
+                                  {{FVIRTKEY | FCONTROL, 'R', 32845},
+                                   {FVIRTKEY | FCONTROL, 'D', 32846},
                                    {FVIRTKEY, VK_LEFT, 1003}});
   HACCEL table = LoadAccelerators("MenuTestModule", 220);
   ASSERT_NE(table, nullptr);
@@ -208,7 +216,7 @@ TEST(Accelerators, KeysWithExactlyTheirModifiersBecomeCommandsMarkedAsAccelerato
   };
   const Case cases[] = {{{VK_CONTROL, 'R'}, 32845},
                         {{VK_CONTROL, 'D'}, 32846},
-                        {{'R'}, -1},                      // without Ctrl
+                        {{'R'}, -1},                        // without Ctrl
                         {{VK_CONTROL, VK_SHIFT, 'R'}, -1},  // with more than Ctrl
                         {{VK_LEFT}, 1003},
                         {{VK_CONTROL, VK_LEFT}, -1}};
@@ -245,7 +253,7 @@ TEST(Accelerators, ACommandGreyInTheWindowsMenuIsSwallowedAndATableBuiltAtRunTim
   std::vector<Received> got;
   g_received = &got;
   EXPECT_EQ(translate_keys(hwnd, table, {VK_CONTROL, 'P'}), std::vector<UINT>{'P'});  // taken...
-  for (auto& r : got) EXPECT_NE(r.msg, WM_COMMAND);                                      // ...without a command
+  for (auto& r : got) EXPECT_NE(r.msg, WM_COMMAND);  // ...without a command
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got[0].msg, WM_INITMENU);  // the program could bring its items up to date first
   got.clear();

@@ -42,8 +42,15 @@ Owner* g_owner;
 LRESULT owner_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (g_owner) {
     switch (msg) {
-      case WM_INITMENU: case WM_INITMENUPOPUP: case WM_UNINITMENUPOPUP: case WM_COMMAND: case WM_SYSCOMMAND:
-      case WM_CONTEXTMENU: case WM_MENUSELECT: case WM_SIZE: case kProbe:
+      case WM_INITMENU:
+      case WM_INITMENUPOPUP:
+      case WM_UNINITMENUPOPUP:
+      case WM_COMMAND:
+      case WM_SYSCOMMAND:
+      case WM_CONTEXTMENU:
+      case WM_MENUSELECT:
+      case WM_SIZE:
+      case kProbe:
         g_owner->log.push_back({msg, w, l});
         if (g_owner->on) g_owner->on(h, msg, w, l);
     }
@@ -66,8 +73,8 @@ class Menus : public ::testing::Test {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     RegisterClass(&wc);
     g_owner = &owner;
-    hwnd = CreateWindow("MenuTestOwner", "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
-                        nullptr, nullptr);
+    hwnd = CreateWindow("MenuTestOwner", "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300,
+                        200, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     SetForegroundWindow(hwnd);
     pump();
@@ -232,7 +239,8 @@ TEST_F(Menus, TheMouseChoosesAnItemAndAPressOutsideCancels) {
   owner.on = [&](HWND, UINT msg, WPARAM w, LPARAM) {
     if (msg != kProbe) return;
     HWND p = popup();
-    if (w == 0) click(item_point(p, 1, 4));  // Play (the separator is shorter: use the rows above it)
+    if (w == 0)
+      click(item_point(p, 1, 4));  // Play (the separator is shorter: use the rows above it)
     if (w == 1) click(item_point(p, 0, 4));  // Open is grey: nothing, then a press outside
     if (w == 1) click(POINT{600, 500});
   };
@@ -270,9 +278,12 @@ TEST_F(Menus, AnOpenPopupWithACheckAGreyItemASeparatorAndASubmenuArrow) {
   TrackPopupMenu(m, TPM_RETURNCMD, 30, 30, 0, hwnd, nullptr);
   ASSERT_TRUE(taken);
   // the lit first row and the menu's face beside the grey item's text
-  auto rgb = [](COLORREF c) { return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); };
+  auto rgb = [](COLORREF c) {
+    return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+  };
   EXPECT_EQ(shot.at(6, 6) & 0xFFFFFF, rgb(GetSysColor(COLOR_HIGHLIGHT)));
-  EXPECT_EQ(shot.at(static_cast<int32_t>(shot.width) - 5, 6) & 0xFFFFFF, rgb(GetSysColor(COLOR_HIGHLIGHT)));
+  EXPECT_EQ(shot.at(static_cast<int32_t>(shot.width) - 5, 6) & 0xFFFFFF,
+            rgb(GetSysColor(COLOR_HIGHLIGHT)));
   testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "menu_popup.png");
   DestroyMenu(m);
 }
@@ -295,7 +306,9 @@ TEST_F(Menus, AnItemAddedToTheSystemMenuReachesTheWindowAsASystemCommand) {
   RECT wr;
   GetWindowRect(hwnd, &wr);
   POINT box{wr.left + GetSystemMetrics(SM_CXFRAME) + 5, wr.top + GetSystemMetrics(SM_CYFRAME) + 5};
-  ASSERT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(box.x), static_cast<WORD>(box.y))), HTSYSMENU);
+  ASSERT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0,
+                        MAKELPARAM(static_cast<WORD>(box.x), static_cast<WORD>(box.y))),
+            HTSYSMENU);
   click(box);
   user_key(hwnd, 'A');
   pump();
@@ -315,7 +328,8 @@ TEST_F(Menus, AnItemAddedToTheSystemMenuReachesTheWindowAsASystemCommand) {
   EXPECT_EQ(system_flag, 1);
   EXPECT_FALSE(restore_state & MF_GRAYED);
   EXPECT_TRUE(size_state & MF_GRAYED);
-  for (auto& e : owner.of(WM_SYSCOMMAND)) EXPECT_EQ(e.w & 0xFFF0, SC_KEYMENU);  // only the key that opened it
+  for (auto& e : owner.of(WM_SYSCOMMAND))
+    EXPECT_EQ(e.w & 0xFFF0, SC_KEYMENU);  // only the key that opened it
   // the window's default procedure carries out the standard commands chosen from it
   ShowWindow(hwnd, SW_RESTORE);
   user_keys(hwnd, {VK_MENU, ' '});
@@ -355,7 +369,9 @@ TEST_F(Menus, TheMenuBarTakesItsRoomUnderTheCaptionAndIsDrivenByMouseAndKeys) {
   POINT client{0, 0};
   ClientToScreen(hwnd, &client);
   POINT on_file{client.x + 10, client.y - GetSystemMetrics(SM_CYMENU) / 2};
-  EXPECT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(on_file.x), static_cast<WORD>(on_file.y))), HTMENU);
+  EXPECT_EQ(SendMessage(hwnd, WM_NCHITTEST, 0,
+                        MAKELPARAM(static_cast<WORD>(on_file.x), static_cast<WORD>(on_file.y))),
+            HTMENU);
 
   platform::gdi::Surface shot;
   UpdateWindow(hwnd);
@@ -379,18 +395,22 @@ TEST_F(Menus, TheMenuBarTakesItsRoomUnderTheCaptionAndIsDrivenByMouseAndKeys) {
     std::vector<std::vector<UINT>> strokes;  // each pressed together
     WPARAM command;
   } cases[] = {
-      {{{VK_MENU, 'O'}, {VK_DOWN}, {VK_RETURN}}, 201},   // Alt+O drops "Operation" with its first item lit
-      {{{VK_F10}, {VK_DOWN}, {VK_RETURN}}, 100},         // F10 lights "File"; Down drops it
+      {{{VK_MENU, 'O'}, {VK_DOWN}, {VK_RETURN}},
+       201},                                      // Alt+O drops "Operation" with its first item lit
+      {{{VK_F10}, {VK_DOWN}, {VK_RETURN}}, 100},  // F10 lights "File"; Down drops it
       {{{VK_MENU}, {VK_RIGHT}, {VK_RETURN}, {VK_RETURN}}, 200},  // Alt alone, then across the bar
-      {{{VK_F10}, {VK_DOWN}, {VK_RIGHT}, {VK_RETURN}}, 200},     // Right from a popup moves to the next
-      {{{VK_F10}, {VK_LEFT}, {VK_RETURN}}, 300},         // a command on the bar itself
+      {{{VK_F10}, {VK_DOWN}, {VK_RIGHT}, {VK_RETURN}},
+       200},                                      // Right from a popup moves to the next
+      {{{VK_F10}, {VK_LEFT}, {VK_RETURN}}, 300},  // a command on the bar itself
       {{{VK_MENU, 'H'}}, 300},
   };
   for (const Case& c : cases) {
     owner.log.clear();
     for (const auto& keys : c.strokes) {
-      if (keys.size() == 1) user_key(hwnd, keys[0]);
-      else user_keys(hwnd, {keys[0], keys[1]});
+      if (keys.size() == 1)
+        user_key(hwnd, keys[0]);
+      else
+        user_keys(hwnd, {keys[0], keys[1]});
     }
     pump();
     commands = owner.of(WM_COMMAND);
@@ -415,7 +435,8 @@ TEST_F(Menus, TheMenuBarTakesItsRoomUnderTheCaptionAndIsDrivenByMouseAndKeys) {
 TEST_F(Menus, AWindowCreatedWithAMenuHasItAsItsBarAndItsFrameFitsAdjustWindowRect) {
   HMENU bar = player_bar();
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-  HWND framed = CreateWindow("MenuTestOwner", "With a bar", style, 40, 40, 320, 240, nullptr, bar, nullptr);
+  HWND framed =
+      CreateWindow("MenuTestOwner", "With a bar", style, 40, 40, 320, 240, nullptr, bar, nullptr);
   ASSERT_NE(framed, nullptr);
   EXPECT_EQ(GetMenu(framed), bar);
   RECT client, wr;
@@ -434,7 +455,8 @@ TEST_F(Menus, AGreyCloseItemKeepsTheCloseBoxAndAltF4FromClosingTheWindow) {
   GetWindowRect(hwnd, &wr);
   POINT close_box{0, wr.top + GetSystemMetrics(SM_CYFRAME) + 8};
   for (int x = wr.right - 1; x > wr.left && !close_box.x; --x)
-    if (SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(close_box.y))) == HTCLOSE)
+    if (SendMessage(hwnd, WM_NCHITTEST, 0,
+                    MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(close_box.y))) == HTCLOSE)
       close_box.x = x - 3;
   ASSERT_NE(close_box.x, 0);
   click(close_box);
@@ -448,7 +470,8 @@ TEST_F(Menus, AGreyCloseItemKeepsTheCloseBoxAndAltF4FromClosingTheWindow) {
 }
 
 TEST_F(Menus, TheContextMenuKeysAndTheRightButtonAskForAContextMenu) {
-  HWND child = CreateWindow("MenuTestOwner", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 30, hwnd, nullptr, nullptr);
+  HWND child = CreateWindow("MenuTestOwner", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 30, hwnd,
+                            nullptr, nullptr);
   pump();
   owner.log.clear();
   user_keys(child, {VK_SHIFT, VK_F10});

@@ -26,7 +26,8 @@ HENHMETAFILE two_halves() {
   rec(0x0000, {});
   std::vector<uint8_t> file;
   const auto h16 = [&](int v) { file.push_back(uint8_t(v)), file.push_back(uint8_t(v >> 8)); };
-  h16(1), h16(9), h16(0x300), h16(int(9 + f.size() / 2) & 0xFFFF), h16(int(9 + f.size() / 2) >> 16), h16(8);  // objects
+  h16(1), h16(9), h16(0x300), h16(int(9 + f.size() / 2) & 0xFFFF), h16(int(9 + f.size() / 2) >> 16),
+      h16(8);              // objects
   h16(8), h16(0), h16(0);  // largest record, no members
   file.insert(file.end(), f.begin(), f.end());
   return SetWinMetaFileBits(UINT(file.size()), file.data(), nullptr, nullptr);
@@ -40,9 +41,10 @@ void pump() {
 TEST(MetafileStatic, ThePictureIsPlayedOverTheClientAreaAndStaysTheCallers) {
   HENHMETAFILE pic = two_halves();
   ASSERT_NE(pic, nullptr);
-  HWND top = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 80, 60, nullptr, nullptr, nullptr);
-  HWND s = CreateWindowEx(WS_EX_CLIENTEDGE, "Static", "", WS_CHILD | WS_VISIBLE | SS_ENHMETAFILE, 10, 10, 44, 34, top,
-                          nullptr, nullptr);
+  HWND top = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 80, 60, nullptr, nullptr,
+                            nullptr);
+  HWND s = CreateWindowEx(WS_EX_CLIENTEDGE, "Static", "", WS_CHILD | WS_VISIBLE | SS_ENHMETAFILE,
+                          10, 10, 44, 34, top, nullptr, nullptr);
   EXPECT_EQ(SendMessage(s, STM_SETIMAGE, IMAGE_ENHMETAFILE, reinterpret_cast<LPARAM>(pic)), 0);
   EXPECT_EQ(SendMessage(s, STM_GETIMAGE, IMAGE_ENHMETAFILE, 0), reinterpret_cast<LRESULT>(pic));
   pump();
@@ -58,7 +60,8 @@ TEST(MetafileStatic, ThePictureIsPlayedOverTheClientAreaAndStaysTheCallers) {
   ASSERT_EQ(client.right, 40);
   for (int y = 0; y < client.bottom; ++y)
     for (int x = 0; x < client.right; ++x)
-      ASSERT_EQ(shot.at(ox + x, oy + y) & 0xFFFFFF, x < 20 ? 0x0000FFu : 0xFF0000u) << x << "," << y;
+      ASSERT_EQ(shot.at(ox + x, oy + y) & 0xFFFFFF, x < 20 ? 0x0000FFu : 0xFF0000u)
+          << x << "," << y;
 
   // Taking the picture away gives it back; the caller still owns it.
   EXPECT_EQ(SendMessage(s, STM_SETIMAGE, IMAGE_ENHMETAFILE, 0), reinterpret_cast<LRESULT>(pic));

@@ -12,7 +12,8 @@ namespace controls_test {
 // A visible top-level popup of class `cls` (registered with `proc` the first time; a test
 // file's fixture asks for it once per test) whose client area is painted with system
 // colour `colour`.
-inline HWND owner_window(const char* cls, WNDPROC proc, int x, int y, int cx, int cy, int colour = COLOR_3DFACE) {
+inline HWND owner_window(const char* cls, WNDPROC proc, int x, int y, int cx, int cy,
+                         int colour = COLOR_3DFACE) {
   WNDCLASS wc;
   wc.lpfnWndProc = proc;
   wc.lpszClassName = cls;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "../../ui/tests/peer.h"
+#include "platform/clipboard.h"
 #include "platform/controls/button.h"
 #include "platform/controls/combobox.h"
 #include "platform/controls/dialog.h"
@@ -15,18 +17,28 @@
 #include "platform/controls/message_box.h"
 #include "platform/controls/static.h"
 #include "platform/gdi.h"
-#include "platform/ui.h"
-#include "testkit/golden.h"
-#include "../../ui/tests/peer.h"
-#include "platform/clipboard.h"
 #include "platform/image.h"
 #include "platform/resource_file.h"
+#include "platform/ui.h"
 #include "platform/ui/pictures.h"
+#include "testkit/golden.h"
 #include "testkit/home.h"
 
 namespace {
 
-enum : int { kGroup = 100, kCheck, kCheck3, kRadio1, kRadio2, kLabel, kEtched, kEdit, kList, kCombo, kOwner };
+enum : int {
+  kGroup = 100,
+  kCheck,
+  kCheck3,
+  kRadio1,
+  kRadio2,
+  kLabel,
+  kEtched,
+  kEdit,
+  kList,
+  kCombo,
+  kOwner
+};
 
 struct Texts {
   const char *caption, *group, *check, *radio1, *radio2, *label, *edit, *ok, *cancel, *items[3];
@@ -42,7 +54,8 @@ DialogTemplate every_control(const Texts& t, const char* font, int points) {
   d.cy = 130;
   d.font = font;
   d.point_size = points;
-  auto add = [&](int id, const char* cls, const char* text, DWORD style, int x, int y, int cx, int cy, DWORD ex = 0) {
+  auto add = [&](int id, const char* cls, const char* text, DWORD style, int x, int y, int cx,
+                 int cy, DWORD ex = 0) {
     DialogItem it;
     it.id = id;
     it.class_name = cls;
@@ -102,16 +115,26 @@ void fill(HWND dlg, const Texts& t) {
 TEST(ControlsPainted, ADialogOfEveryBasicControlInTheEnglishAndTheJapaneseFont) {
   std::vector<DRAWITEMSTRUCT> drawn;
   g_drawn = &drawn;
-  const Texts english{"Every control", "Options", "Repeat", "Shuffle", "In order", "Title:", "Morning",
-                      "OK", "Cancel", {"Track one", "Track two", "Track three"}};
-  const Texts japanese{"すべてのコントロール", "設定", "繰り返し", "シャッフル", "順番", "タイトル:",
-                       "朝の音楽", "OK", "キャンセル", {"曲 1", "曲 2", "曲 3"}};
+  const Texts english{
+      "Every control", "Options", "Repeat", "Shuffle", "In order",
+      "Title:",        "Morning", "OK",     "Cancel",  {"Track one", "Track two", "Track three"}};
+  const Texts japanese{"すべてのコントロール",
+                       "設定",
+                       "繰り返し",
+                       "シャッフル",
+                       "順番",
+                       "タイトル:",
+                       "朝の音楽",
+                       "OK",
+                       "キャンセル",
+                       {"曲 1", "曲 2", "曲 3"}};
   struct Case {
     const char* golden;
     const Texts* texts;
     const char* font;
     int points;
-  } cases[] = {{"dialog_english", &english, "MS Shell Dlg", 8}, {"dialog_japanese", &japanese, "MS UI Gothic", 9}};
+  } cases[] = {{"dialog_english", &english, "MS Shell Dlg", 8},
+               {"dialog_japanese", &japanese, "MS UI Gothic", 9}};
   for (const Case& c : cases) {
     DialogTemplate t = every_control(*c.texts, c.font, c.points);
     HWND dlg = CreateDialogIndirectParam(&t, nullptr, owner_proc, 0);
@@ -137,7 +160,8 @@ TEST(ControlsPainted, ADialogOfEveryBasicControlInTheEnglishAndTheJapaneseFont) 
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(drawn.back().CtlType, ODT_BUTTON);
     EXPECT_EQ(drawn.back().CtlID, static_cast<UINT>(kOwner));
-    testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / (std::string(c.golden) + ".png"));
+    testkit::expect_golden(
+        shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / (std::string(c.golden) + ".png"));
     DestroyWindow(dlg);
     drawn.clear();
   }
@@ -161,12 +185,16 @@ TEST(ControlsPainted, PictureStaticsShowTheBitmapOrIconTheirTextNamesOrTheyAreGi
     std::filesystem::remove_all(dir);
     return bytes;
   };
-  auto icon = [&](int n) { return bmp_bytes(n, n, [](int x, int y) { return x + y == 0 ? 0xFFFF00FFu : 0xFF00FF00u; }); };
+  auto icon = [&](int n) {
+    return bmp_bytes(n, n, [](int x, int y) { return x + y == 0 ? 0xFFFF00FFu : 0xFF00FF00u; });
+  };
   auto dir = testkit::make_temp_dir();
   ASSERT_TRUE(res::write_resource_file(
       (dir / "pics.zres").string(),
-      {{res::kBitmap, LANGID_ENGLISH_US, 0, "STARTMARK", bmp_bytes(20, 10, [](int x, int) { return x < 10 ? 0xFFFF0000u : 0xFF0000FFu; })},
-       {res::kIcon, LANGID_ENGLISH_US, 128, "", res::encode_icon({{0, 0, icon(32)}, {0, 0, icon(16)}})}},
+      {{res::kBitmap, LANGID_ENGLISH_US, 0, "STARTMARK",
+        bmp_bytes(20, 10, [](int x, int) { return x < 10 ? 0xFFFF0000u : 0xFF0000FFu; })},
+       {res::kIcon, LANGID_ENGLISH_US, 128, "",
+        res::encode_icon({{0, 0, icon(32)}, {0, 0, icon(16)}})}},
       nullptr));
   ASSERT_TRUE(res::load_module_file("PictureStatics", (dir / "pics.zres").string()));
   res::ModuleScope scope("PictureStatics");
@@ -189,8 +217,10 @@ TEST(ControlsPainted, PictureStaticsShowTheBitmapOrIconTheirTextNamesOrTheyAreGi
   EXPECT_EQ(r.right, 32);
   // one given by the program stays the program's
   HBITMAP given = LoadBitmap(nullptr, "STARTMARK");
-  EXPECT_EQ(SendDlgItemMessage(dlg, 12, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(given)), 0);
-  EXPECT_EQ(SendDlgItemMessage(dlg, 12, STM_GETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(given));
+  EXPECT_EQ(
+      SendDlgItemMessage(dlg, 12, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(given)), 0);
+  EXPECT_EQ(SendDlgItemMessage(dlg, 12, STM_GETIMAGE, IMAGE_BITMAP, 0),
+            reinterpret_cast<LRESULT>(given));
   ShowWindow(dlg, SW_SHOW);
   pump();
   platform::gdi::Surface shot;
@@ -232,18 +262,23 @@ TEST(ControlsPainted, BitmapButtonsShowTheirPictureInPlaceOfTheirText) {
   d.style = WS_POPUP | DS_SETFONT;
   d.cx = 120;
   d.cy = 60;
-  d.items.push_back(DialogItem{20, "Button", "Push", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 0, 4, 4, 40, 14});
-  d.items.push_back(DialogItem{21, "Button", "Check", BS_AUTOCHECKBOX | BS_BITMAP | WS_TABSTOP, 0, 4, 24, 60, 10});
+  d.items.push_back(
+      DialogItem{20, "Button", "Push", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 0, 4, 4, 40, 14});
+  d.items.push_back(DialogItem{21, "Button", "Check", BS_AUTOCHECKBOX | BS_BITMAP | WS_TABSTOP, 0,
+                               4, 24, 60, 10});
   d.items.push_back(DialogItem{22, "Button", "Icon", BS_PUSHBUTTON | BS_ICON, 0, 60, 4, 40, 14});
   HWND dlg = CreateDialogIndirectParam(&d, nullptr, owner_proc, 0);
   ASSERT_NE(dlg, nullptr);
   for (int id : {20, 21})
-    EXPECT_EQ(SendDlgItemMessage(dlg, id, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(pic)), 0);
-  EXPECT_EQ(SendDlgItemMessage(dlg, 20, BM_GETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(pic));
+    EXPECT_EQ(SendDlgItemMessage(dlg, id, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(pic)),
+              0);
+  EXPECT_EQ(SendDlgItemMessage(dlg, 20, BM_GETIMAGE, IMAGE_BITMAP, 0),
+            reinterpret_cast<LRESULT>(pic));
   EXPECT_EQ(SendDlgItemMessage(dlg, 20, BM_GETIMAGE, IMAGE_ICON, 0), 0);  // not an icon
   EXPECT_EQ(SendDlgItemMessage(dlg, 20, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(pic)),
             reinterpret_cast<LRESULT>(pic));  // the one it had
-  EXPECT_EQ(SendDlgItemMessage(dlg, 22, BM_GETIMAGE, IMAGE_ICON, 0), 0);  // none given: its face only
+  EXPECT_EQ(SendDlgItemMessage(dlg, 22, BM_GETIMAGE, IMAGE_ICON, 0),
+            0);  // none given: its face only
   ShowWindow(dlg, SW_SHOW);
   pump();
   auto pixel = [&](int id, int x, int y) {
@@ -289,7 +324,8 @@ void box_step(HWND, UINT, UINT_PTR, DWORD) {
 
 TEST(ControlsPainted, WithAPresenterAMessageBoxIsADialogTheUserAnswers) {
   platform::ui::set_message_box_hook(nullptr);
-  platform::ui::set_top_level_listener([](HWND, platform::ui::TopLevelChange) {});  // a presenter shows our windows
+  platform::ui::set_top_level_listener(
+      [](HWND, platform::ui::TopLevelChange) {});  // a presenter shows our windows
   auto key = [](UINT vk) { return [vk](HWND) { platform::ui::user_key(GetFocus(), vk); }; };
   auto click = [](int id) {
     return [id](HWND box) {
@@ -301,9 +337,12 @@ TEST(ControlsPainted, WithAPresenterAMessageBoxIsADialogTheUserAnswers) {
     };
   };
   const std::string long_text =
-      "The folder \"Music\" holds 1204 files that are not in the library yet. Do you want to add them now? "
-      "Adding them can take a few minutes, and while they are added the library shows only the files it "
-      "already knew. Files that cannot be read are left out and listed when the adding is done, so that "
+      "The folder \"Music\" holds 1204 files that are not in the library yet. Do you want to add "
+      "them now? "
+      "Adding them can take a few minutes, and while they are added the library shows only the "
+      "files it "
+      "already knew. Files that cannot be read are left out and listed when the adding is done, so "
+      "that "
       "you can look at them later. Choose No to leave the folder as it is.";
   struct Case {
     const char* what;
@@ -314,10 +353,17 @@ TEST(ControlsPainted, WithAPresenterAMessageBoxIsADialogTheUserAnswers) {
   std::vector<Case> cases = {
       {"Enter takes the default button", MB_OKCANCEL | MB_ICONINFORMATION, {key(VK_RETURN)}, IDOK},
       {"Escape cancels", MB_OKCANCEL, {key(VK_ESCAPE)}, IDCANCEL},
-      {"the second button as the default", MB_YESNO | MB_DEFBUTTON2 | MB_ICONHAND, {key(VK_RETURN)}, IDNO},
-      {"Escape answers a box of one button with it", MB_OK | MB_ICONEXCLAMATION, {key(VK_ESCAPE)}, IDOK},
+      {"the second button as the default",
+       MB_YESNO | MB_DEFBUTTON2 | MB_ICONHAND,
+       {key(VK_RETURN)},
+       IDNO},
+      {"Escape answers a box of one button with it",
+       MB_OK | MB_ICONEXCLAMATION,
+       {key(VK_ESCAPE)},
+       IDOK},
       {"a click on a button", MB_YESNOCANCEL, {click(IDNO)}, IDNO},
-      {"a box without Cancel ignores Escape", MB_YESNO | MB_ICONQUESTION,
+      {"a box without Cancel ignores Escape",
+       MB_YESNO | MB_ICONQUESTION,
        {[&](HWND box) {
           // the text wraps within the box, which stays within the screen
           RECT t, b, work;
@@ -329,7 +375,8 @@ TEST(ControlsPainted, WithAPresenterAMessageBoxIsADialogTheUserAnswers) {
           EXPECT_GE(b.left, work.left);
           platform::gdi::Surface shot;
           EXPECT_TRUE(platform::ui::capture_window(box, shot));
-          testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "message_box.png");
+          testkit::expect_golden(
+              shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "message_box.png");
         },
         key(VK_ESCAPE), key(VK_RETURN)},
        IDYES},
@@ -360,7 +407,8 @@ INT_PTR command_proc(HWND, UINT msg, WPARAM w, LPARAM) {
 TEST(ControlsPainted, AClickOnTheComboBoxArrowOpensItsListAndAClickOnAnItemChoosesIt) {
   std::vector<std::pair<int, int>> commands;
   g_commands = &commands;
-  const Texts t{"Combo", "", "", "", "", "", "", "OK", "Cancel", {"Track one", "Track two", "Track three"}};
+  const Texts t{"Combo", "", "",   "",       "",
+                "",      "", "OK", "Cancel", {"Track one", "Track two", "Track three"}};
   DialogTemplate d = every_control(t, "MS Shell Dlg", 8);
   HWND dlg = CreateDialogIndirectParam(&d, nullptr, command_proc, 0);
   ASSERT_NE(dlg, nullptr);
@@ -419,8 +467,10 @@ TEST(ControlsPainted, AClickOnTheComboBoxArrowOpensItsListAndAClickOnAnItemChoos
 }
 
 TEST(ControlsPainted, CtrlXInAnEditOfOneProcessAndCtrlVInAnEditOfAnotherMoveTheText) {
-  HWND top = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 40, nullptr, nullptr, nullptr);
-  HWND here = CreateWindowEx(0, "Edit", "Morning 朝", WS_CHILD | WS_VISIBLE, 5, 5, 150, 20, top, nullptr, nullptr);
+  HWND top = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 40, nullptr, nullptr,
+                            nullptr);
+  HWND here = CreateWindowEx(0, "Edit", "Morning 朝", WS_CHILD | WS_VISIBLE, 5, 5, 150, 20, top,
+                             nullptr, nullptr);
   uitest::Peer peer({"edit", "Pasted"});
   HWND there = uitest::lookup("Pasted");
   ASSERT_NE(there, nullptr);
@@ -472,8 +522,10 @@ TEST(ControlsPainted, LabelsTakeTheAmpersandAsTheirMnemonicMark) {
   };
   for (const Case& c : cases) {
     auto shot_of = [&](const char* text, DWORD style) {
-      HWND top = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 120, 30, nullptr, nullptr, nullptr);
-      CreateWindowEx(0, c.cls, text, WS_CHILD | WS_VISIBLE | style, 5, 5, 110, 20, top, nullptr, nullptr);
+      HWND top = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 120, 30, nullptr,
+                                nullptr, nullptr);
+      CreateWindowEx(0, c.cls, text, WS_CHILD | WS_VISIBLE | style, 5, 5, 110, 20, top, nullptr,
+                     nullptr);
       pump();
       platform::gdi::Surface shot;
       EXPECT_TRUE(platform::ui::capture_window(top, shot));
@@ -481,6 +533,7 @@ TEST(ControlsPainted, LabelsTakeTheAmpersandAsTheirMnemonicMark) {
       return shot.pixels;
     };
     const DWORD marked_style = std::string(c.cls) == "Button" ? BS_PUSHBUTTON : 0;
-    EXPECT_EQ(shot_of(c.marked, marked_style), shot_of(c.plain, c.plain_style)) << c.cls << " " << c.marked;
+    EXPECT_EQ(shot_of(c.marked, marked_style), shot_of(c.plain, c.plain_style))
+        << c.cls << " " << c.marked;
   }
 }

@@ -19,8 +19,8 @@ namespace {
 const char* kFace = "ＭＳ ゴシック";
 
 HWND make_view(int width, int height) {
-  HWND h = CreateWindowEx(0, RICHEDIT_CLASS, "", WS_POPUP | WS_VISIBLE | ES_READONLY, 20, 20, width, height, nullptr,
-                          nullptr, nullptr);
+  HWND h = CreateWindowEx(0, RICHEDIT_CLASS, "", WS_POPUP | WS_VISIBLE | ES_READONLY, 20, 20, width,
+                          height, nullptr, nullptr, nullptr);
   CHARFORMAT cf;
   cf.dwMask = CFM_FACE | CFM_SIZE;
   cf.yHeight = 10 * 20;
@@ -38,7 +38,8 @@ POINT pos(HWND h, LONG ch) {
 // The font's height and the width of its blank, as drawing measures them.
 void font_metrics(int* height, int* blank) {
   HDC dc = CreateCompatibleDC(nullptr);
-  HFONT f = CreateFont(-MulDiv(200, 96, 1440), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, kFace);
+  HFONT f = CreateFont(-MulDiv(200, 96, 1440), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                       0, 0, kFace);
   HGDIOBJ old = SelectObject(dc, f);
   TEXTMETRIC tm;
   GetTextMetrics(dc, &tm);
@@ -95,7 +96,8 @@ TEST(RichEdit, PageOfJapaneseAndAsciiWrapsAtTheWidthOfThirtyOneBlanks) {
   UpdateWindow(h);
   platform::gdi::Surface shot;
   ASSERT_TRUE(platform::ui::capture_window(h, shot));
-  testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "richedit_page.png");
+  testkit::expect_golden(shot,
+                         std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "richedit_page.png");
   DestroyWindow(h);
 }
 
@@ -136,7 +138,8 @@ TEST(RichEdit, MarkedLinkIsFoundAgainByAClickAtItsPositionAlsoAfterScrolling) {
   UpdateWindow(h);
   platform::gdi::Surface shot;
   ASSERT_TRUE(platform::ui::capture_window(h, shot));
-  testkit::expect_golden(shot, std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "richedit_link.png");
+  testkit::expect_golden(shot,
+                         std::filesystem::path(ZENTARO_CONTROLS_GOLDENS) / "richedit_link.png");
   // scrolling stops at the last line and at the first
   SendMessage(h, EM_LINESCROLL, 0, 100);
   EXPECT_EQ(SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0), 4);

@@ -10,8 +10,17 @@
 
 namespace {
 
-enum { kEdit = 100, kCheck = 101, kRadio1 = 102, kRadio2 = 103, kRadio3 = 104, kList = 105, kCombo = 106,
-       kLabel = 107, kHidden = 108 };
+enum {
+  kEdit = 100,
+  kCheck = 101,
+  kRadio1 = 102,
+  kRadio2 = 103,
+  kRadio3 = 104,
+  kList = 105,
+  kCombo = 106,
+  kLabel = 107,
+  kHidden = 108
+};
 
 DialogTemplate sample() {
   DialogTemplate t;

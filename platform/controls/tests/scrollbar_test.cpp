@@ -30,7 +30,7 @@ bool g_follow = false;  // the window moves its bar where the user asked (as pro
 // Called at each notice (inside the bar's press); may queue the release.
 std::function<void(const Told&)> g_on_told;
 std::vector<LPARAM> g_sizes;  // WM_SIZE
-POINT g_press{};               // where release_later lets the button go
+POINT g_press{};              // where release_later lets the button go
 
 void release_later(HWND h, UINT, UINT_PTR id, DWORD) {
   KillTimer(h, id);
@@ -66,9 +66,7 @@ LRESULT parent_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_SIZE: g_sizes.push_back(l); return 0;
-    case WM_COMMAND:
-      g_told.push_back({msg, HIWORD(w), 0, reinterpret_cast<HWND>(l), 0});
-      return 0;
+    case WM_COMMAND: g_told.push_back({msg, HIWORD(w), 0, reinterpret_cast<HWND>(l), 0}); return 0;
   }
   return DefWindowProc(h, msg, w, l);
 }
@@ -88,8 +86,8 @@ class ScrollBars : public ::testing::Test {
     g_sizes.clear();
     g_follow = false;
     g_on_told = nullptr;
-    parent_ = CreateWindowEx(0, "ScrollParent", "", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
-                             nullptr);
+    parent_ = CreateWindowEx(0, "ScrollParent", "", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300,
+                             nullptr, nullptr, nullptr);
     // a modifier an earlier test left down would turn these keys into others
     for (UINT vk : {VK_MENU, VK_CONTROL, VK_SHIFT})
       if (GetKeyState(static_cast<int>(vk)) < 0) platform::ui::user_key_stroke(parent_, vk, false);
@@ -141,16 +139,16 @@ TEST_F(ScrollBars, ThePositionStaysWithinTheRangeLessThePage) {
     int want_pos;
     UINT want_page;
   } cases[] = {
-      {0, 99, 10, 50, 50, 10},   // inside
-      {0, 99, 10, 95, 90, 10},   // the last page ends at the range's end
-      {0, 99, 0, 200, 99, 0},    // no page: the range's end
-      {0, 9, 50, 5, 0, 10},      // a page larger than the range is cut to it
+      {0, 99, 10, 50, 50, 10},     // inside
+      {0, 99, 10, 95, 90, 10},     // the last page ends at the range's end
+      {0, 99, 0, 200, 99, 0},      // no page: the range's end
+      {0, 9, 50, 5, 0, 10},        // a page larger than the range is cut to it
       {-20, -10, 2, -30, -20, 2},  // below a negative range
-      {5, 5, 0, 9, 5, 0},        // an empty range
+      {5, 5, 0, 9, 5, 0},          // an empty range
   };
   HWND ctl = control(SBS_VERT, 10, 10, 16, 200);
-  HWND win = CreateWindowEx(0, "ScrollParent", "", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 200, nullptr,
-                            nullptr, nullptr);
+  HWND win = CreateWindowEx(0, "ScrollParent", "", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 0, 0, 200,
+                            200, nullptr, nullptr, nullptr);
   for (auto [h, bar] : {std::pair{ctl, SB_CTL}, std::pair{win, SB_VERT}}) {
     for (const Case& c : cases) {
       SCROLLINFO si;
@@ -181,12 +179,14 @@ TEST_F(ScrollBars, ThePositionStaysWithinTheRangeLessThePage) {
     EXPECT_EQ(mn, 0);
     EXPECT_EQ(mx, 20);
   }
-  EXPECT_FALSE(SetScrollRange(win, SB_VERT, -2147483647 - 1, 2147483647, TRUE));  // wider than a position can say
+  EXPECT_FALSE(SetScrollRange(win, SB_VERT, -2147483647 - 1, 2147483647,
+                              TRUE));  // wider than a position can say
   DestroyWindow(win);
 }
 
 TEST_F(ScrollBars, AWindowsBarComesWhenItsRangeScrollsAndGoesOrGreysWhenItDoesNot) {
-  HWND win = CreateWindowEx(0, "ScrollParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr, nullptr);
+  HWND win = CreateWindowEx(0, "ScrollParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr,
+                            nullptr, nullptr);
   auto client_width = [&] {
     RECT r;
     GetClientRect(win, &r);
@@ -276,7 +276,7 @@ TEST_F(ScrollBars, ArrowsAndPageAreasTellTheirCodesAndTheThumbIsDraggedToAPositi
   pump();
   ASSERT_EQ(g_told.size(), 4u);
   EXPECT_EQ(g_told[0].code, SB_THUMBTRACK);
-  EXPECT_EQ(g_told[0].pos, 22);  // 40 * 90 / 166, rounded
+  EXPECT_EQ(g_told[0].pos, 22);    // 40 * 90 / 166, rounded
   EXPECT_EQ(g_told[0].track, 22);  // GetScrollInfo's SIF_TRACKPOS while dragged
   EXPECT_EQ(g_told[1].code, SB_THUMBTRACK);
   EXPECT_EQ(g_told[1].pos, 45);
@@ -374,8 +374,9 @@ TEST_F(ScrollBars, AHeldArrowOrPageAreaRepeatsOnTheClock) {
 // A window's own bars: the press arrives as a frame message, the window is told with no
 // control, and the thumb is dragged as the control's is.
 TEST_F(ScrollBars, AWindowsOwnBarTellsTheWindow) {
-  HWND win = CreateWindowEx(0, "ScrollParent", "", WS_POPUP | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 50,
-                            50, 218, 218, nullptr, nullptr, nullptr);
+  HWND win = CreateWindowEx(0, "ScrollParent", "",
+                            WS_POPUP | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 50, 50,
+                            218, 218, nullptr, nullptr, nullptr);
   // border 1: the vertical bar at x 200..216 from y 1 to 201 (arrows 16, track 168)
   SetScrollRange(win, SB_VERT, 0, 50, TRUE);
   SetScrollRange(win, SB_HORZ, 0, 50, TRUE);
@@ -410,8 +411,9 @@ TEST_F(ScrollBars, AWindowsOwnBarTellsTheWindow) {
 // ---- The picture -----------------------------------------------------------------------
 
 TEST_F(ScrollBars, BarsOfTheControlAndOfAWindowFrame) {
-  HWND win = CreateWindowEx(0, "ScrollParent", "", WS_POPUP | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 0,
-                            0, 220, 140, nullptr, nullptr, nullptr);
+  HWND win = CreateWindowEx(0, "ScrollParent", "",
+                            WS_POPUP | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 0, 0, 220,
+                            140, nullptr, nullptr, nullptr);
   SCROLLINFO si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;
@@ -421,19 +423,22 @@ TEST_F(ScrollBars, BarsOfTheControlAndOfAWindowFrame) {
   SetScrollInfo(win, SB_VERT, &si, TRUE);
   si.nPos = 0;
   SetScrollInfo(win, SB_HORZ, &si, TRUE);
-  HWND v = CreateWindowEx(0, WC_SCROLLBAR, "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 16, 100, win, nullptr,
+  HWND v = CreateWindowEx(0, WC_SCROLLBAR, "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 16, 100,
+                          win, nullptr, nullptr);
+  HWND h = CreateWindowEx(0, WC_SCROLLBAR, "", WS_CHILD | WS_VISIBLE, 40, 10, 150, 16, win, nullptr,
                           nullptr);
-  HWND h = CreateWindowEx(0, WC_SCROLLBAR, "", WS_CHILD | WS_VISIBLE, 40, 10, 150, 16, win, nullptr, nullptr);
-  HWND off = CreateWindowEx(0, WC_SCROLLBAR, "", WS_CHILD | WS_VISIBLE, 40, 40, 150, 16, win, nullptr, nullptr);
-  HWND grip = CreateWindowEx(0, WC_SCROLLBAR, "", WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP, 40, 70, 16, 16, win,
-                             nullptr, nullptr);
+  HWND off = CreateWindowEx(0, WC_SCROLLBAR, "", WS_CHILD | WS_VISIBLE, 40, 40, 150, 16, win,
+                            nullptr, nullptr);
+  HWND grip = CreateWindowEx(0, WC_SCROLLBAR, "", WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP, 40, 70, 16,
+                             16, win, nullptr, nullptr);
   SetScrollInfo(v, SB_CTL, &si, TRUE);
   si.nPos = 75;
   SetScrollInfo(h, SB_CTL, &si, TRUE);
   SetScrollRange(off, SB_CTL, 0, 10, TRUE);
   EnableScrollBar(off, SB_CTL, ESB_DISABLE_BOTH);
   (void)grip;
-  RedrawWindow(win, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RedrawWindow(win, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   platform::gdi::Surface shot;
   ASSERT_TRUE(platform::ui::capture_window(win, shot));
   testkit::expect_golden(shot, ZENTARO_CONTROLS_GOLDENS "/scroll_bars.png");
@@ -445,14 +450,18 @@ TEST_F(ScrollBars, BarsOfTheControlAndOfAWindowFrame) {
 class ListScrolling : public ScrollBars {
  protected:
   HWND list(DWORD style, int items, int rows, int width = 120) {
-    HWND probe = CreateWindowEx(0, "ListBox", "", WS_CHILD, 0, 0, 10, 10, parent_, nullptr, nullptr);
+    HWND probe =
+        CreateWindowEx(0, "ListBox", "", WS_CHILD, 0, 0, 10, 10, parent_, nullptr, nullptr);
     height_ = static_cast<int>(SendMessage(probe, LB_GETITEMHEIGHT, 0, 0));
     DestroyWindow(probe);
-    HWND h = CreateWindowEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE | style, 10, 10, width, rows * height_, parent_,
+    HWND h = CreateWindowEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE | style, 10, 10, width,
+                            rows * height_, parent_,
                             reinterpret_cast<HMENU>(static_cast<intptr_t>(9)), nullptr);
-    const char* names[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india", "juliett",
-                           "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo", "sierra", "tango"};
-    for (int i = 0; i < items; ++i) SendMessage(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(names[i % 20]));
+    const char* names[] = {"alpha", "bravo", "charlie", "delta", "echo",   "foxtrot", "golf",
+                           "hotel", "india", "juliett", "kilo",  "lima",   "mike",    "november",
+                           "oscar", "papa",  "quebec",  "romeo", "sierra", "tango"};
+    for (int i = 0; i < items; ++i)
+      SendMessage(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(names[i % 20]));
     return h;
   }
   static int top(HWND h) { return static_cast<int>(SendMessage(h, LB_GETTOPINDEX, 0, 0)); }
@@ -532,15 +541,16 @@ TEST_F(ListScrolling, TheUsersBarWheelKeysAndClicksScrollAndChoose) {
   struct Key {
     UINT vk;
     int cur, top;
-  } keys[] = {{VK_DOWN, 12, 9},  {VK_NEXT, 16, 12}, {VK_END, 19, 15}, {VK_DOWN, 19, 15},
-              {VK_PRIOR, 15, 15}, {VK_UP, 14, 14},  {VK_HOME, 0, 0}};
+  } keys[] = {{VK_DOWN, 12, 9},   {VK_NEXT, 16, 12}, {VK_END, 19, 15}, {VK_DOWN, 19, 15},
+              {VK_PRIOR, 15, 15}, {VK_UP, 14, 14},   {VK_HOME, 0, 0}};
   for (const Key& k : keys) {
     g_told.clear();
     platform::ui::user_key(h, k.vk);
     pump();
     EXPECT_EQ(cur(h), k.cur) << k.vk;
     EXPECT_EQ(top(h), k.top) << k.vk;
-    EXPECT_EQ(selchanges(), k.vk == VK_DOWN && k.cur == 19 ? 0 : 1) << k.vk;  // told only of a change
+    EXPECT_EQ(selchanges(), k.vk == VK_DOWN && k.cur == 19 ? 0 : 1)
+        << k.vk;  // told only of a change
   }
   // a typed letter goes to the next item that starts with it
   platform::ui::user_char(h, U'r');
@@ -574,7 +584,8 @@ TEST_F(ListScrolling, AHorizontalExtentWiderThanTheListScrollsItSideways) {
   SendMessage(h, WM_HSCROLL, SB_LINERIGHT, 0);
   SendMessage(h, WM_HSCROLL, SB_LINERIGHT, 0);
   SendMessage(h, LB_SETCURSEL, 4, 0);
-  RedrawWindow(parent_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RedrawWindow(parent_, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   platform::gdi::Surface shot;
   ASSERT_TRUE(platform::ui::capture_window(h, shot));
   testkit::expect_golden(shot, ZENTARO_CONTROLS_GOLDENS "/list_scrolled.png");
@@ -589,10 +600,12 @@ TEST_F(ListScrolling, AHorizontalExtentWiderThanTheListScrollsItSideways) {
 TEST_F(ListScrolling, ADropDownListsKeysChooseAndItsOpenListScrolls) {
   DestroyWindow(list(0, 0, 1));  // measures an item
   int field = height_ + 8;
-  HWND cb = CreateWindowEx(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 120, field + 5 * height_,
-                           parent_, reinterpret_cast<HMENU>(static_cast<intptr_t>(11)), nullptr);
-  const char* names[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india", "juliett",
-                         "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo", "sierra", "tango"};
+  HWND cb = CreateWindowEx(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 120,
+                           field + 5 * height_, parent_,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(11)), nullptr);
+  const char* names[] = {"alpha", "bravo", "charlie", "delta", "echo",   "foxtrot", "golf",
+                         "hotel", "india", "juliett", "kilo",  "lima",   "mike",    "november",
+                         "oscar", "papa",  "quebec",  "romeo", "sierra", "tango"};
   for (const char* n : names) SendMessage(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n));
   SetFocus(cb);
   auto combo_cur = [&] { return static_cast<int>(SendMessage(cb, CB_GETCURSEL, 0, 0)); };
@@ -606,7 +619,8 @@ TEST_F(ListScrolling, ADropDownListsKeysChooseAndItsOpenListScrolls) {
     UINT vk;
     char32_t ch;
     int cur;
-  } closed[] = {{VK_DOWN, 0, 0}, {VK_END, 0, 19}, {VK_UP, 0, 18}, {VK_HOME, 0, 0}, {0, U'r', 17}, {VK_NEXT, 0, 17}};
+  } closed[] = {{VK_DOWN, 0, 0}, {VK_END, 0, 19}, {VK_UP, 0, 18},
+                {VK_HOME, 0, 0}, {0, U'r', 17},   {VK_NEXT, 0, 17}};
   for (const Key& k : closed) {
     g_told.clear();
     if (k.ch)
@@ -615,7 +629,8 @@ TEST_F(ListScrolling, ADropDownListsKeysChooseAndItsOpenListScrolls) {
       platform::ui::user_key(cb, k.vk);
     pump();
     EXPECT_EQ(combo_cur(), k.cur) << k.vk;
-    EXPECT_EQ(told(), k.vk == VK_NEXT ? std::vector<int>{} : std::vector<int>{CBN_SELCHANGE}) << k.vk;
+    EXPECT_EQ(told(), k.vk == VK_NEXT ? std::vector<int>{} : std::vector<int>{CBN_SELCHANGE})
+        << k.vk;
   }
   // open: the keys move the highlight only; Enter chooses it
   platform::ui::user_key(cb, VK_F4);

@@ -23,17 +23,23 @@ const fs::path& fixture() {
     CDaoDatabase db;
     db.Create(f.c_str());
     db.Execute("CREATE TABLE pkgkind ([package kind ID] COUNTER, kind TEXT(255))");
-    db.Execute("CREATE TABLE package ([package ID] COUNTER, [package kind ID] LONG, name TEXT(255))");
-    db.Execute("CREATE TABLE contents ([contents ID] COUNTER, name TEXT(255), [format ID] LONG, "
-               "[medium key] TEXT(255))");
-    db.Execute("CREATE TABLE [order] ([package ID] LONG, [order] SHORT, [contents ID] LONG, [start (sec)] DOUBLE)");
+    db.Execute(
+        "CREATE TABLE package ([package ID] COUNTER, [package kind ID] LONG, name TEXT(255))");
+    db.Execute(
+        "CREATE TABLE contents ([contents ID] COUNTER, name TEXT(255), [format ID] LONG, "
+        "[medium key] TEXT(255))");
+    db.Execute(
+        "CREATE TABLE [order] ([package ID] LONG, [order] SHORT, [contents ID] LONG, [start (sec)] "
+        "DOUBLE)");
     db.Execute("CREATE UNIQUE INDEX [package ID] ON [order] ([package ID], [order])");
     db.Execute("CREATE INDEX [contents ID] ON [order] ([contents ID])");
     db.Execute("INSERT INTO pkgkind (kind) VALUES ('Audio CD')");
     CDaoQueryDef q(&db);
     q.Create("Contents query",
-             "SELECT order.[package ID], order.order, order.[start (sec)], contents.* FROM contents INNER JOIN "
-             "[order] ON contents.[contents ID] = order.[contents ID] ORDER BY order.[package ID], order.order;");
+             "SELECT order.[package ID], order.order, order.[start (sec)], contents.* FROM "
+             "contents INNER JOIN "
+             "[order] ON contents.[contents ID] = order.[contents ID] ORDER BY order.[package ID], "
+             "order.order;");
     q.Append();
     db.Close();
     // Bulk rows straight into the file.
@@ -41,7 +47,8 @@ const fs::path& fixture() {
     sqlite3_open(f.c_str(), &raw);
     sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* p = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO package ([package kind ID], name) VALUES (1, ?1)", -1, &p, nullptr);
+    sqlite3_prepare_v2(raw, "INSERT INTO package ([package kind ID], name) VALUES (1, ?1)", -1, &p,
+                       nullptr);
     for (int i = 1; i <= kContents / 10; ++i) {
       std::string n = "Album " + std::to_string(i);
       sqlite3_bind_text(p, 1, n.c_str(), -1, SQLITE_TRANSIENT);
@@ -51,7 +58,9 @@ const fs::path& fixture() {
     sqlite3_finalize(p);
     sqlite3_stmt* c = nullptr;
     sqlite3_stmt* o = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO contents (name, [format ID], [medium key]) VALUES (?1, 1, ?2)", -1, &c, nullptr);
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO contents (name, [format ID], [medium key]) VALUES (?1, 1, ?2)",
+                       -1, &c, nullptr);
     sqlite3_prepare_v2(raw, "INSERT INTO [order] VALUES (?1, ?2, ?3, 0)", -1, &o, nullptr);
     for (int i = 0; i < kContents; ++i) {
       std::string n = "Song " + std::to_string(i), k = "KEY" + std::to_string(i / 10);
@@ -114,7 +123,8 @@ void BM_DynasetScan_Sqlite(benchmark::State& state) {
   sqlite3* raw = open_raw();
   for (auto _ : state) {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT [contents ID], name, [medium key] FROM contents", -1, &s, nullptr);
+    sqlite3_prepare_v2(raw, "SELECT [contents ID], name, [medium key] FROM contents", -1, &s,
+                       nullptr);
     long n = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
       std::string name(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
@@ -165,7 +175,8 @@ void BM_FindText_Sqlite(benchmark::State& state) {
   sqlite3_stmt* s = nullptr;
   // The first row in the set's order (rowid) that matches.
   sqlite3_prepare_v2(raw,
-                     "SELECT rowid, [contents ID], name, [medium key] FROM contents WHERE name = ?1 ORDER BY rowid "
+                     "SELECT rowid, [contents ID], name, [medium key] FROM contents WHERE name = "
+                     "?1 ORDER BY rowid "
                      "LIMIT 1",
                      -1, &s, nullptr);
   int i = 0;
@@ -207,7 +218,8 @@ void BM_AddNew10k_Sqlite(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3_exec(raw, "SAVEPOINT b", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO contents (name, [medium key]) VALUES (?1, ?2)", -1, &s, nullptr);
+    sqlite3_prepare_v2(raw, "INSERT INTO contents (name, [medium key]) VALUES (?1, ?2)", -1, &s,
+                       nullptr);
     for (int i = 0; i < 10000; ++i) {
       std::string n = "New " + std::to_string(i);
       sqlite3_bind_text(s, 1, n.c_str(), -1, SQLITE_TRANSIENT);
@@ -230,7 +242,8 @@ void BM_OpenFilteredJoin_Dao(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     CDaoRecordset rs(&db);
-    rs.m_strFilter = "(order.[package ID] = " + std::to_string((i++ * 37) % (kContents / 10) + 1) + ")";
+    rs.m_strFilter =
+        "(order.[package ID] = " + std::to_string((i++ * 37) % (kContents / 10) + 1) + ")";
     rs.Open(dbOpenDynaset, "[Contents query]", dbSeeChanges);
     long n = 0;
     while (!rs.IsEOF()) {
@@ -247,11 +260,13 @@ void BM_OpenFilteredJoin_Sqlite(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(raw,
-                       "SELECT o.[package ID], o.[order], o.[start (sec)], c.* FROM contents c INNER JOIN [order] o "
-                       "ON c.[contents ID] = o.[contents ID] WHERE o.[package ID] = ?1 ORDER BY o.[package ID], "
-                       "o.[order]",
-                       -1, &s, nullptr);
+    sqlite3_prepare_v2(
+        raw,
+        "SELECT o.[package ID], o.[order], o.[start (sec)], c.* FROM contents c INNER JOIN [order] "
+        "o "
+        "ON c.[contents ID] = o.[contents ID] WHERE o.[package ID] = ?1 ORDER BY o.[package ID], "
+        "o.[order]",
+        -1, &s, nullptr);
     sqlite3_bind_int(s, 1, (i++ * 37) % (kContents / 10) + 1);
     long n = 0;
     while (sqlite3_step(s) == SQLITE_ROW) n += sqlite3_column_bytes(s, 4);

@@ -26,7 +26,9 @@ CDaoException::CDaoException(long error, std::string description) : m_scode(dao_
   m_ErrorInfo.m_strDescription = std::move(description);
 }
 
-void dao_throw(long error, std::string description) { throw CDaoException(error, std::move(description)); }
+void dao_throw(long error, std::string description) {
+  throw CDaoException(error, std::move(description));
+}
 
 namespace platform::dao {
 
@@ -46,22 +48,18 @@ void throw_sqlite(sqlite3* db, int rc, const std::string& what) {
   const int ext = db ? sqlite3_extended_errcode(db) : rc;
   switch (rc & 0xFF) {
     case SQLITE_CONSTRAINT:
-      if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY || ext == SQLITE_CONSTRAINT_ROWID)
+      if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY ||
+          ext == SQLITE_CONSTRAINT_ROWID)
         dao_throw(dao_error::kDuplicateKey, text);
       if (ext == SQLITE_CONSTRAINT_NOTNULL) dao_throw(dao_error::kNullNotAllowed, text);
       dao_throw(dao_error::kReserved, text);
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      dao_throw(dao_error::kLocked, text);
-    case SQLITE_READONLY:
-      dao_throw(dao_error::kReadOnly, text);
-    case SQLITE_CANTOPEN:
-      dao_throw(dao_error::kFileNotFound, text);
+    case SQLITE_LOCKED: dao_throw(dao_error::kLocked, text);
+    case SQLITE_READONLY: dao_throw(dao_error::kReadOnly, text);
+    case SQLITE_CANTOPEN: dao_throw(dao_error::kFileNotFound, text);
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-      dao_throw(dao_error::kBadFormat, text);
-    case SQLITE_AUTH:
-      dao_throw(3129, text);  // not a statement of the database language
+    case SQLITE_CORRUPT: dao_throw(dao_error::kBadFormat, text);
+    case SQLITE_AUTH: dao_throw(3129, text);  // not a statement of the database language
     case SQLITE_ERROR:
       if (m.rfind("no such table", 0) == 0) dao_throw(dao_error::kNoSuchTable, text);
       if (m.rfind("no such column", 0) == 0) dao_throw(dao_error::kUnknownName, text);
@@ -72,8 +70,7 @@ void throw_sqlite(sqlite3* db, int rc, const std::string& what) {
       if (m.find("ambiguous column") != std::string::npos) dao_throw(3079, text);
       if (m.find("Invalid pattern") != std::string::npos) dao_throw(dao_error::kSyntax, text);
       dao_throw(dao_error::kReserved, text);
-    default:
-      dao_throw(dao_error::kReserved, text);
+    default: dao_throw(dao_error::kReserved, text);
   }
 }
 
@@ -178,9 +175,7 @@ void Stmt::column_into(int i, Value& out) const {
       out.s.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s_, i)));
       return;
     }
-    default:
-      out.kind = Value::Kind::kNull;
-      out.s.clear();
+    default: out.kind = Value::Kind::kNull; out.s.clear();
   }
 }
 
@@ -193,7 +188,8 @@ Value Stmt::column(int i) const {
                                      static_cast<size_t>(sqlite3_column_bytes(s_, i))));
     case SQLITE_BLOB: {
       const void* p = sqlite3_column_blob(s_, i);
-      return Value::blob(std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(s_, i))));
+      return Value::blob(std::string(static_cast<const char*>(p),
+                                     static_cast<size_t>(sqlite3_column_bytes(s_, i))));
     }
     default: return Value::null();
   }
@@ -256,7 +252,8 @@ FieldType field_type_of(const std::string& decl) {
   if (has("CURRENCY") || has("MONEY")) return FieldType::kCurrency;
   if (has("SINGLE") || has("REAL4")) return FieldType::kSingle;
   if (has("INT") || has("LONG") || has("COUNTER")) return FieldType::kLong;
-  if (has("DOUB") || has("FLOA") || has("REAL") || has("NUMERIC") || has("DECIMAL")) return FieldType::kDouble;
+  if (has("DOUB") || has("FLOA") || has("REAL") || has("NUMERIC") || has("DECIMAL"))
+    return FieldType::kDouble;
   if (has("BINARY") || has("BLOB") || has("OLE")) return FieldType::kBinary;
   if (has("MEMO")) return FieldType::kMemo;
   if (has("TEXT") || has("CHAR") || has("CLOB")) return FieldType::kText;
@@ -349,7 +346,8 @@ std::shared_ptr<const TableInfo> DatabaseState::table_shared(const std::string& 
   auto made = std::make_shared<TableInfo>();
   TableInfo& info = *made;
   {
-    Stmt s(db, "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    Stmt s(db,
+           "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
     s.bind(1, Value::text(name));
     if (!s.step()) {
       not_tables.insert(key);
@@ -371,7 +369,8 @@ std::shared_ptr<const TableInfo> DatabaseState::table_shared(const std::string& 
     }
     for (const ColumnInfo& c : info.columns) {
       if (c.primary) info.unique_keys.push_back({c.name});
-      if (c.primary && pk_count == 1 && text::to_upper_ascii(c.decl_type) == "INTEGER") info.counter = c.name;
+      if (c.primary && pk_count == 1 && text::to_upper_ascii(c.decl_type) == "INTEGER")
+        info.counter = c.name;
     }
   }
   {
@@ -440,7 +439,8 @@ void sql_like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   int pn = sqlite3_value_bytes(argv[0]);
   const char* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
   int tn = sqlite3_value_bytes(argv[1]);
-  int r = jet_like(std::string_view(p, static_cast<size_t>(pn)), std::string_view(t, static_cast<size_t>(tn)));
+  int r = jet_like(std::string_view(p, static_cast<size_t>(pn)),
+                   std::string_view(t, static_cast<size_t>(tn)));
   if (r < 0) {
     sqlite3_result_error(ctx, "Invalid pattern string in LIKE", -1);
     return;
@@ -448,7 +448,8 @@ void sql_like(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int(ctx, r);
 }
 
-int authorize(void* user, int action, const char* arg1, const char* arg2, const char*, const char*) {
+int authorize(void* user, int action, const char* arg1, const char* arg2, const char*,
+              const char*) {
   if (static_cast<const Connection*>(user)->trusted) return SQLITE_OK;
   if (action == SQLITE_PRAGMA && arg1) {
     // Reading the schema's own description is harmless.
@@ -460,10 +461,8 @@ int authorize(void* user, int action, const char* arg1, const char* arg2, const 
     case SQLITE_SAVEPOINT:
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
-    case SQLITE_PRAGMA:
-      return SQLITE_DENY;
-    default:
-      return SQLITE_OK;
+    case SQLITE_PRAGMA: return SQLITE_DENY;
+    default: return SQLITE_OK;
   }
 }
 
@@ -482,9 +481,11 @@ std::atomic<uint64_t> g_open_ids{0};
 
 // The open connection of workspace `ws` that a database on `file` opened in this mode
 // shares, or nullptr.
-std::shared_ptr<Connection> shared_connection(const WorkspaceState& ws, const std::string& file, bool read_only) {
+std::shared_ptr<Connection> shared_connection(const WorkspaceState& ws, const std::string& file,
+                                              bool read_only) {
   for (const DatabaseState* o : ws.databases)
-    if (o->conn && o->db && !o->conn->exclusive && o->conn->read_only == read_only && o->conn->file == file)
+    if (o->conn && o->db && !o->conn->exclusive && o->conn->read_only == read_only &&
+        o->conn->file == file)
       return o->conn;
   return nullptr;
 }
@@ -508,7 +509,8 @@ void open_connection(DatabaseState& d, const std::string& file, bool create) {
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : "cannot open";
     sqlite3_close(db);
-    if (rc == SQLITE_CANTOPEN) dao_throw(dao_error::kFileNotFound, "Could not find file '" + file + "'");
+    if (rc == SQLITE_CANTOPEN)
+      dao_throw(dao_error::kFileNotFound, "Could not find file '" + file + "'");
     dao_throw(dao_error::kReserved, msg);
   }
   d.db = db;
@@ -518,8 +520,10 @@ void open_connection(DatabaseState& d, const std::string& file, bool create) {
   // a text literal.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-  sqlite3_create_function(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sql_like, nullptr, nullptr);
-  sqlite3_create_function(db, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sql_like, nullptr, nullptr);
+  sqlite3_create_function(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sql_like,
+                          nullptr, nullptr);
+  sqlite3_create_function(db, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sql_like,
+                          nullptr, nullptr);
   sqlite3_set_authorizer(db, authorize, d.conn.get());
   try {
     // At open a lock means the file is in someone's exclusive use: answer at once.
@@ -605,7 +609,8 @@ void rollback_to(DatabaseState* d, int level) {
 }
 }  // namespace
 
-CDaoWorkspace::CDaoWorkspace() : state_(std::make_shared<WorkspaceState>()), name_("#Default Workspace#") {}
+CDaoWorkspace::CDaoWorkspace()
+    : state_(std::make_shared<WorkspaceState>()), name_("#Default Workspace#") {}
 CDaoWorkspace::~CDaoWorkspace() = default;
 
 CDaoWorkspace* CDaoWorkspace::GetDefault() {
@@ -628,7 +633,9 @@ void CDaoWorkspace::Close() {
 BOOL CDaoWorkspace::IsOpen() const { return open_; }
 CString CDaoWorkspace::GetName() const { return name_; }
 int CDaoWorkspace::GetTransactionDepth() const { return state_->depth; }
-short CDaoWorkspace::GetDatabaseCount() const { return static_cast<short>(state_->databases.size()); }
+short CDaoWorkspace::GetDatabaseCount() const {
+  return static_cast<short>(state_->databases.size());
+}
 
 void CDaoWorkspace::BeginTrans() {
   const int level = state_->depth + 1;
@@ -656,7 +663,8 @@ void CDaoWorkspace::BeginTrans() {
 
 void CDaoWorkspace::CommitTrans() {
   if (state_->depth == 0)
-    dao_throw(dao_error::kNoTransaction, "You tried to commit or rollback a transaction without first beginning one");
+    dao_throw(dao_error::kNoTransaction,
+              "You tried to commit or rollback a transaction without first beginning one");
   const int level = state_->depth;
   // Every database commits its level; one that cannot (a lock held past the time-out)
   // leaves the transaction open at this level so the caller can still roll back.
@@ -675,7 +683,8 @@ void CDaoWorkspace::CommitTrans() {
 
 void CDaoWorkspace::Rollback() {
   if (state_->depth == 0)
-    dao_throw(dao_error::kNoTransaction, "You tried to commit or rollback a transaction without first beginning one");
+    dao_throw(dao_error::kNoTransaction,
+              "You tried to commit or rollback a transaction without first beginning one");
   const int level = state_->depth;
   std::string first_error;
   for (DatabaseState* d : state_->databases) {
@@ -700,7 +709,8 @@ void CDaoWorkspace::Rollback() {
 // ---------------------------------------------------------------- database
 
 CDaoDatabase::CDaoDatabase(CDaoWorkspace* workspace)
-    : m_pWorkspace(workspace ? workspace : CDaoWorkspace::GetDefault()), state_(std::make_shared<DatabaseState>()) {}
+    : m_pWorkspace(workspace ? workspace : CDaoWorkspace::GetDefault()),
+      state_(std::make_shared<DatabaseState>()) {}
 
 CDaoDatabase::~CDaoDatabase() {
   try {
@@ -758,7 +768,8 @@ void CDaoDatabase::Open(LPCSTR path, BOOL exclusive, BOOL readOnly, LPCSTR) {
   d.read_only = readOnly != FALSE;
   d.exclusive = exclusive != FALSE;
   std::shared_ptr<Connection> shared;
-  if (!d.exclusive) shared = shared_connection(*m_pWorkspace->state(), canonical_file(file), d.read_only);
+  if (!d.exclusive)
+    shared = shared_connection(*m_pWorkspace->state(), canonical_file(file), d.read_only);
   if (shared) {
     d.open_id = ++g_open_ids;
     d.conn = shared;
@@ -800,7 +811,8 @@ void CDaoDatabase::Close() {
 BOOL CDaoDatabase::IsOpen() const { return state_->db != nullptr; }
 
 static DatabaseState& open_state(const CDaoDatabase* db) {
-  if (!db->state()->db) dao_throw(dao_error::kObjectClosed, "Object invalid or no longer set: the database is closed");
+  if (!db->state()->db)
+    dao_throw(dao_error::kObjectClosed, "Object invalid or no longer set: the database is closed");
   return *db->state();
 }
 
@@ -834,7 +846,8 @@ void CDaoDatabase::Execute(LPCSTR sql, int) {
   }
   st.reset();
   d.records_affected = sqlite3_changes(d.db);
-  const std::string first = platform::text::to_upper_ascii(s.substr(0, s.find_first_of(" \t\r\n(")));
+  const std::string first =
+      platform::text::to_upper_ascii(s.substr(0, s.find_first_of(" \t\r\n(")));
   if (first == "CREATE" || first == "DROP" || first == "ALTER") d.schema_changed();
 }
 
@@ -862,7 +875,8 @@ std::vector<std::pair<std::string, std::string>> query_list(DatabaseState& d) {
   return out;
 }
 
-void fill_table_info(DatabaseState& d, const std::string& name, CDaoTableDefInfo& info, DWORD opts) {
+void fill_table_info(DatabaseState& d, const std::string& name, CDaoTableDefInfo& info,
+                     DWORD opts) {
   info = CDaoTableDefInfo{};
   info.m_strName = name;
   info.m_bUpdatable = !d.read_only;
@@ -875,7 +889,9 @@ void fill_table_info(DatabaseState& d, const std::string& name, CDaoTableDefInfo
 
 }  // namespace
 
-short CDaoDatabase::GetTableDefCount() { return static_cast<short>(user_tables(open_state(this)).size()); }
+short CDaoDatabase::GetTableDefCount() {
+  return static_cast<short>(user_tables(open_state(this)).size());
+}
 
 void CDaoDatabase::GetTableDefInfo(int index, CDaoTableDefInfo& info, DWORD opts) {
   DatabaseState& d = open_state(this);
@@ -888,11 +904,15 @@ void CDaoDatabase::GetTableDefInfo(int index, CDaoTableDefInfo& info, DWORD opts
 void CDaoDatabase::GetTableDefInfo(LPCSTR name, CDaoTableDefInfo& info, DWORD opts) {
   DatabaseState& d = open_state(this);
   const TableInfo* t = d.table(name ? name : "");
-  if (!t) dao_throw(dao_error::kItemNotFound, std::string("Item not found in this collection: ") + (name ? name : ""));
+  if (!t)
+    dao_throw(dao_error::kItemNotFound,
+              std::string("Item not found in this collection: ") + (name ? name : ""));
   fill_table_info(d, t->name, info, opts);
 }
 
-short CDaoDatabase::GetQueryDefCount() { return static_cast<short>(query_list(open_state(this)).size()); }
+short CDaoDatabase::GetQueryDefCount() {
+  return static_cast<short>(query_list(open_state(this)).size());
+}
 
 void CDaoDatabase::GetQueryDefInfo(int index, CDaoQueryDefInfo& info, DWORD) {
   auto list = query_list(open_state(this));
@@ -906,7 +926,9 @@ void CDaoDatabase::GetQueryDefInfo(int index, CDaoQueryDefInfo& info, DWORD) {
 void CDaoDatabase::GetQueryDefInfo(LPCSTR name, CDaoQueryDefInfo& info, DWORD) {
   DatabaseState& d = open_state(this);
   auto sql = d.query_sql(name ? name : "");
-  if (!sql) dao_throw(dao_error::kItemNotFound, std::string("Item not found in this collection: ") + (name ? name : ""));
+  if (!sql)
+    dao_throw(dao_error::kItemNotFound,
+              std::string("Item not found in this collection: ") + (name ? name : ""));
   info = CDaoQueryDefInfo{};
   info.m_strName = name;
   info.m_strSQL = *sql;
@@ -915,7 +937,9 @@ void CDaoDatabase::GetQueryDefInfo(LPCSTR name, CDaoQueryDefInfo& info, DWORD) {
 void CDaoDatabase::DeleteTableDef(LPCSTR name) {
   DatabaseState& d = open_state(this);
   const TableInfo* t = d.table(name ? name : "");
-  if (!t) dao_throw(dao_error::kNoSuchTable, std::string("Cannot find table '") + (name ? name : "") + "'");
+  if (!t)
+    dao_throw(dao_error::kNoSuchTable,
+              std::string("Cannot find table '") + (name ? name : "") + "'");
   std::string n = t->name;
   d.exec_internal("DROP TABLE " + quote_ident(n));
   d.schema_changed();
@@ -923,7 +947,8 @@ void CDaoDatabase::DeleteTableDef(LPCSTR name) {
 
 void CDaoDatabase::DeleteQueryDef(LPCSTR name) {
   DatabaseState& d = open_state(this);
-  if (!d.query_sql(name ? name : "")) dao_throw(dao_error::kNoSuchTable, std::string("Cannot find query '") + name + "'");
+  if (!d.query_sql(name ? name : ""))
+    dao_throw(dao_error::kNoSuchTable, std::string("Cannot find query '") + name + "'");
   Stmt del(d.db, "DELETE FROM MSysZQueries WHERE Name = ?1 COLLATE NOCASE");
   del.bind(1, Value::text(name));
   del.step();
@@ -931,8 +956,8 @@ void CDaoDatabase::DeleteQueryDef(LPCSTR name) {
   d.schema_changed();
 }
 
-void CDaoDatabase::CreateRelation(LPCSTR name, LPCSTR table, LPCSTR foreignTable, long attributes, LPCSTR field,
-                                  LPCSTR foreignField) {
+void CDaoDatabase::CreateRelation(LPCSTR name, LPCSTR table, LPCSTR foreignTable, long attributes,
+                                  LPCSTR field, LPCSTR foreignField) {
   CDaoRelationInfo r;
   r.m_strName = name;
   r.m_strTable = table;
@@ -951,7 +976,8 @@ void CDaoDatabase::CreateRelation(const CDaoRelationInfo& r) {
   const std::string one = quote_ident(r.m_strTable), many = quote_ident(r.m_strForeignTable);
   std::string match_old, set_new, changed;
   for (size_t i = 0; i < r.m_fields.size(); ++i) {
-    const std::string pf = quote_ident(r.m_fields[i].m_strName), ff = quote_ident(r.m_fields[i].m_strForeignName);
+    const std::string pf = quote_ident(r.m_fields[i].m_strName),
+                      ff = quote_ident(r.m_fields[i].m_strForeignName);
     if (i) {
       match_old += " AND ";
       set_new += ", ";
@@ -964,13 +990,14 @@ void CDaoDatabase::CreateRelation(const CDaoRelationInfo& r) {
   // Relations are kept as triggers: a cascade follows the primary row; nothing refuses
   // a foreign row without a primary row.
   if (r.m_lAttributes & dbRelationUpdateCascade) {
-    d.exec_internal("CREATE TRIGGER " + quote_ident("rel " + r.m_strName + " update") + " AFTER UPDATE ON " + one +
-                    " WHEN " + changed + " BEGIN UPDATE " + many + " SET " + set_new + " WHERE " + match_old +
-                    "; END");
+    d.exec_internal("CREATE TRIGGER " + quote_ident("rel " + r.m_strName + " update") +
+                    " AFTER UPDATE ON " + one + " WHEN " + changed + " BEGIN UPDATE " + many +
+                    " SET " + set_new + " WHERE " + match_old + "; END");
   }
   if (r.m_lAttributes & dbRelationDeleteCascade) {
-    d.exec_internal("CREATE TRIGGER " + quote_ident("rel " + r.m_strName + " delete") + " AFTER DELETE ON " + one +
-                    " BEGIN DELETE FROM " + many + " WHERE " + match_old + "; END");
+    d.exec_internal("CREATE TRIGGER " + quote_ident("rel " + r.m_strName + " delete") +
+                    " AFTER DELETE ON " + one + " BEGIN DELETE FROM " + many + " WHERE " +
+                    match_old + "; END");
   }
 }
 
@@ -990,7 +1017,9 @@ void CDaoTableDef::Create(LPCSTR name) {
 void CDaoTableDef::Open(LPCSTR name) {
   DatabaseState& d = open_state(m_pDatabase);
   const TableInfo* t = d.table(name ? name : "");
-  if (!t) dao_throw(dao_error::kNoSuchTable, std::string("Cannot find table '") + (name ? name : "") + "'");
+  if (!t)
+    dao_throw(dao_error::kNoSuchTable,
+              std::string("Cannot find table '") + (name ? name : "") + "'");
   name_ = t->name;
   open_ = true;
   appended_ = true;
@@ -1008,7 +1037,8 @@ void CDaoTableDef::CreateField(LPCSTR name, short type, long size, long attribut
 }
 
 void CDaoTableDef::CreateField(const CDaoFieldInfo& f) {
-  if (!open_ || appended_) dao_throw(dao_error::kInvalidArgument, "Invalid argument: fields are made before Append");
+  if (!open_ || appended_)
+    dao_throw(dao_error::kInvalidArgument, "Invalid argument: fields are made before Append");
   fields_.push_back(f);
 }
 
@@ -1034,7 +1064,9 @@ void CDaoTableDef::Append() {
       case dbSingle: sql += "SINGLE"; break;
       case dbDouble: sql += "DOUBLE"; break;
       case dbDate: sql += "DATETIME"; break;
-      case dbText: sql += "TEXT(" + std::to_string(f.m_lSize > 0 ? f.m_lSize : 255) + ") COLLATE NOCASE"; break;
+      case dbText:
+        sql += "TEXT(" + std::to_string(f.m_lSize > 0 ? f.m_lSize : 255) + ") COLLATE NOCASE";
+        break;
       case dbLongBinary: sql += "BLOB"; break;
       case dbMemo: sql += "TEXT COLLATE NOCASE"; break;
       default: dao_throw(dao_error::kInvalidArgument, "Invalid argument: field type");
@@ -1049,13 +1081,17 @@ void CDaoTableDef::Append() {
 
 void CDaoTableDef::CreateIndex(const CDaoIndexInfo& index) {
   DatabaseState& d = open_state(m_pDatabase);
-  if (!appended_) dao_throw(dao_error::kInvalidArgument, "Invalid argument: Append the table first");
-  if (index.m_fields.empty()) dao_throw(dao_error::kInvalidArgument, "Invalid argument: an index needs fields");
-  std::string sql = std::string("CREATE ") + (index.m_bUnique || index.m_bPrimary ? "UNIQUE " : "") + "INDEX " +
-                    quote_ident(sqlite_index_name(name_, index.m_strName)) + " ON " + quote_ident(name_) + " (";
+  if (!appended_)
+    dao_throw(dao_error::kInvalidArgument, "Invalid argument: Append the table first");
+  if (index.m_fields.empty())
+    dao_throw(dao_error::kInvalidArgument, "Invalid argument: an index needs fields");
+  std::string sql =
+      std::string("CREATE ") + (index.m_bUnique || index.m_bPrimary ? "UNIQUE " : "") + "INDEX " +
+      quote_ident(sqlite_index_name(name_, index.m_strName)) + " ON " + quote_ident(name_) + " (";
   for (size_t i = 0; i < index.m_fields.size(); ++i) {
     if (i) sql += ", ";
-    sql += quote_ident(index.m_fields[i].m_strName) + (index.m_fields[i].m_bDescending ? " DESC" : "");
+    sql +=
+        quote_ident(index.m_fields[i].m_strName) + (index.m_fields[i].m_bDescending ? " DESC" : "");
   }
   sql += ")";
   d.exec_internal(sql);
@@ -1102,7 +1138,8 @@ void CDaoTableDef::GetIndexInfo(int index, CDaoIndexInfo& info, DWORD) {
     info.m_bPrimary = s.column(2).as_text() == "pk";
     Stmt c(d.db, "SELECT name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1");
     c.bind(1, Value::text(n));
-    while (c.step()) info.m_fields.push_back({c.column(0).as_text(), c.column(1).as_integer() != 0});
+    while (c.step())
+      info.m_fields.push_back({c.column(0).as_text(), c.column(1).as_integer() != 0});
     return;
   }
   dao_throw(dao_error::kItemNotFound, "Item not found in this collection");
@@ -1125,12 +1162,15 @@ void CDaoQueryDef::SetSQL(LPCSTR sql) { sql_ = sql ? sql : ""; }
 
 void CDaoQueryDef::Append() {
   DatabaseState& d = open_state(m_pDatabase);
-  if (!open_ || appended_ || name_.empty()) dao_throw(dao_error::kInvalidArgument, "Invalid argument: query name");
+  if (!open_ || appended_ || name_.empty())
+    dao_throw(dao_error::kInvalidArgument, "Invalid argument: query name");
   std::string translated = translate_jet(sql_, JetContext::kStatement);
   ParsedSelect p = parse_select(translated);
   d.exec_internal(
-      "CREATE TABLE IF NOT EXISTS MSysZQueries (Name TEXT PRIMARY KEY COLLATE NOCASE, SQL TEXT NOT NULL)");
-  if (d.query_sql(name_) || d.table(name_)) dao_throw(3012, "Object '" + name_ + "' already exists");
+      "CREATE TABLE IF NOT EXISTS MSysZQueries (Name TEXT PRIMARY KEY COLLATE NOCASE, SQL TEXT NOT "
+      "NULL)");
+  if (d.query_sql(name_) || d.table(name_))
+    dao_throw(3012, "Object '" + name_ + "' already exists");
   if (p.ok) {
     Trusted t(&d);
     Stmt v(d.db, "CREATE VIEW " + quote_ident(name_) + " AS " + view_sql(p));
@@ -1147,7 +1187,9 @@ void CDaoQueryDef::Append() {
 void CDaoQueryDef::Open(LPCSTR name) {
   DatabaseState& d = open_state(m_pDatabase);
   auto sql = d.query_sql(name ? name : "");
-  if (!sql) dao_throw(dao_error::kNoSuchTable, std::string("Cannot find query '") + (name ? name : "") + "'");
+  if (!sql)
+    dao_throw(dao_error::kNoSuchTable,
+              std::string("Cannot find query '") + (name ? name : "") + "'");
   name_ = name;
   sql_ = *sql;
   open_ = true;

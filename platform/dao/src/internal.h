@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dao/dao.h"
@@ -61,7 +61,7 @@ struct ColumnInfo {
 struct TableInfo {
   std::string name;
   std::vector<ColumnInfo> columns;
-  std::string counter;       // the AutoNumber column (an INTEGER PRIMARY KEY), or ""
+  std::string counter;  // the AutoNumber column (an INTEGER PRIMARY KEY), or ""
   bool autoincrement = false;
   std::vector<std::vector<std::string>> unique_keys;  // column sets that are unique
 };
@@ -70,16 +70,16 @@ FieldType field_type_of(const std::string& decl_type);
 
 // The parts of a SELECT that the layer needs, from the translated (SQLite) text.
 struct SelectItem {
-  std::string expr;   // as written
-  std::string alias;  // AS name, or ""
-  std::string table;  // "t" of an item "t"."c", or ""
-  std::string column; // "c" of an item "t"."c" or "c", or ""
+  std::string expr;    // as written
+  std::string alias;   // AS name, or ""
+  std::string table;   // "t" of an item "t"."c", or ""
+  std::string column;  // "c" of an item "t"."c" or "c", or ""
   bool star = false;
 };
 
 struct TableRef {
-  std::string name;   // table or query name
-  std::string alias;  // the name it goes by in the statement
+  std::string name;       // table or query name
+  std::string alias;      // the name it goes by in the statement
   bool nullable = false;  // on the outer side of a LEFT/RIGHT join
 };
 
@@ -88,8 +88,8 @@ struct JoinEquality {
 };
 
 struct ParsedSelect {
-  bool ok = false;       // the text is a SELECT this parser understands
-  bool simple = false;   // rows stand for base rows: no DISTINCT, GROUP BY, HAVING, UNION, LIMIT
+  bool ok = false;      // the text is a SELECT this parser understands
+  bool simple = false;  // rows stand for base rows: no DISTINCT, GROUP BY, HAVING, UNION, LIMIT
   bool distinct = false;
   std::vector<SelectItem> items;
   std::string from, where, group, having, order;
@@ -135,7 +135,8 @@ class Lru {
  private:
   size_t capacity_;
   std::list<std::pair<std::string, V>> order_;  // most recently used first
-  std::unordered_map<std::string_view, typename std::list<std::pair<std::string, V>>::iterator> index_;
+  std::unordered_map<std::string_view, typename std::list<std::pair<std::string, V>>::iterator>
+      index_;
 };
 
 // An SQLite connection. The databases of one workspace opened on the same file in the same
@@ -143,7 +144,7 @@ class Lru {
 // that takes the file's write lock never waits for a sibling of its own.
 struct Connection {
   sqlite3* db = nullptr;
-  std::string file;       // the file's canonical path
+  std::string file;  // the file's canonical path
   bool read_only = false;
   bool exclusive = false;  // opened for this database alone: never shared
   bool trusted = false;    // the layer's own statements (transactions) pass the authorizer
@@ -163,17 +164,17 @@ struct DatabaseState {
   std::string name;
   bool read_only = false;
   bool exclusive = false;
-  int depth = 0;         // transaction levels of the workspace this database is in
+  int depth = 0;  // transaction levels of the workspace this database is in
   long records_affected = 0;
   std::shared_ptr<WorkspaceState> workspace;
   // What was read about the schema; a record set keeps the descriptions of its tables.
   std::map<std::string, std::shared_ptr<const TableInfo>> tables;  // by lower-case name
-  std::set<std::string> not_tables;         // lower-case names known not to be tables
+  std::set<std::string> not_tables;  // lower-case names known not to be tables
   struct Query {
     std::string translated;
     ParsedSelect parsed;
   };
-  std::map<std::string, std::shared_ptr<Query>> queries;      // stored queries by lower-case name
+  std::map<std::string, std::shared_ptr<Query>> queries;  // stored queries by lower-case name
   // Statements are compiled once and Jet texts translated once: the programs run the
   // same texts again and again.
   Lru<std::shared_ptr<Stmt>> stmts{160};

@@ -69,9 +69,12 @@ bool parse_date(std::string_view s, double& out) {
     }
     if (std::sscanf(tail.c_str(), " %2s", ampm) == 1) {
       std::string ap = upper(ampm);
-      if (ap == "PM" && h < 12) h += 12;
-      else if (ap == "AM" && h == 12) h = 0;
-      else if (ap != "AM" && ap != "PM") return false;
+      if (ap == "PM" && h < 12)
+        h += 12;
+      else if (ap == "AM" && h == 12)
+        h = 0;
+      else if (ap != "AM" && ap != "PM")
+        return false;
     }
     if (h > 23 || mi > 59 || se > 59) return false;
     frac = (h * 3600 + mi * 60 + se) / 86400.0;
@@ -99,12 +102,14 @@ std::vector<Token> tokenize(std::string_view in) {
       i = q.end;
     } else if (c == '[') {
       size_t j = in.find(']', i + 1);
-      if (j == std::string_view::npos) dao_throw(dao_error::kSyntax, "Syntax error: unterminated [name]");
+      if (j == std::string_view::npos)
+        dao_throw(dao_error::kSyntax, "Syntax error: unterminated [name]");
       out.push_back({Kind::kQuoted, std::string(in.substr(i + 1, j - i - 1))});
       i = j + 1;
     } else if (c == '`') {
       size_t j = in.find('`', i + 1);
-      if (j == std::string_view::npos) dao_throw(dao_error::kSyntax, "Syntax error: unterminated `name`");
+      if (j == std::string_view::npos)
+        dao_throw(dao_error::kSyntax, "Syntax error: unterminated `name`");
       out.push_back({Kind::kQuoted, std::string(in.substr(i + 1, j - i - 1))});
       i = j + 1;
     } else if (c == '#') {
@@ -116,7 +121,8 @@ std::vector<Token> tokenize(std::string_view in) {
       std::snprintf(buf, sizeof buf, "%.17g", v);
       out.push_back({Kind::kDate, buf});
       i = j + 1;
-    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(in[i + 1])))) {
+    } else if (std::isdigit(c) ||
+               (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(in[i + 1])))) {
       size_t j = i;
       while (j < n && (std::isalnum(static_cast<unsigned char>(in[j])) || in[j] == '.' ||
                        ((in[j] == '+' || in[j] == '-') && (in[j - 1] == 'e' || in[j - 1] == 'E'))))
@@ -133,7 +139,8 @@ std::vector<Token> tokenize(std::string_view in) {
       std::string p(1, static_cast<char>(c));
       if (i + 1 < n) {
         std::string two = std::string(in.substr(i, 2));
-        if (two == "<>" || two == "<=" || two == ">=" || two == "!=" || two == "||" || two == "==") p = two;
+        if (two == "<>" || two == "<=" || two == ">=" || two == "!=" || two == "||" || two == "==")
+          p = two;
       }
       out.push_back({Kind::kPunct, p});
       i += p.size();
@@ -155,15 +162,18 @@ long prev_solid(const std::vector<Token>& t, size_t i) {
 }
 
 bool is_punct(const std::vector<Token>& t, long i, const char* p) {
-  return i >= 0 && t[static_cast<size_t>(i)].kind == Kind::kPunct && t[static_cast<size_t>(i)].text == p;
+  return i >= 0 && t[static_cast<size_t>(i)].kind == Kind::kPunct &&
+         t[static_cast<size_t>(i)].text == p;
 }
 bool is_word(const std::vector<Token>& t, long i, const char* w) {
-  return i >= 0 && t[static_cast<size_t>(i)].kind == Kind::kIdent && upper(t[static_cast<size_t>(i)].text) == w;
+  return i >= 0 && t[static_cast<size_t>(i)].kind == Kind::kIdent &&
+         upper(t[static_cast<size_t>(i)].text) == w;
 }
 
 bool is_text_type(const std::string& u) {
-  return u == "TEXT" || u == "CHAR" || u == "VARCHAR" || u == "MEMO" || u == "LONGTEXT" || u == "STRING" ||
-         u == "ALPHANUMERIC" || u == "LONGCHAR" || u == "NOTE" || u == "NCHAR" || u == "NVARCHAR";
+  return u == "TEXT" || u == "CHAR" || u == "VARCHAR" || u == "MEMO" || u == "LONGTEXT" ||
+         u == "STRING" || u == "ALPHANUMERIC" || u == "LONGCHAR" || u == "NOTE" || u == "NCHAR" ||
+         u == "NVARCHAR";
 }
 
 // Rewrites the column types of a CREATE TABLE in place (see the header).
@@ -186,7 +196,8 @@ void rewrite_create_table(std::vector<Token>& t) {
     expect_column = false;
     if (t[i].kind == Kind::kIdent) {
       std::string u = upper(t[i].text);
-      if (u == "CONSTRAINT" || u == "PRIMARY" || u == "UNIQUE" || u == "FOREIGN" || u == "CHECK") continue;
+      if (u == "CONSTRAINT" || u == "PRIMARY" || u == "UNIQUE" || u == "FOREIGN" || u == "CHECK")
+        continue;
     }
     long ty = next_solid(t, i);
     if (ty < 0 || t[static_cast<size_t>(ty)].kind != Kind::kIdent) continue;
@@ -203,7 +214,8 @@ void rewrite_create_table(std::vector<Token>& t) {
         k = next_solid(t, static_cast<size_t>(e));
       }
       long start = k;
-      if (is_word(t, k, "CONSTRAINT")) k = next_solid(t, static_cast<size_t>(next_solid(t, static_cast<size_t>(k))));
+      if (is_word(t, k, "CONSTRAINT"))
+        k = next_solid(t, static_cast<size_t>(next_solid(t, static_cast<size_t>(k))));
       if (is_word(t, k, "PRIMARY") && is_word(t, next_solid(t, static_cast<size_t>(k)), "KEY")) {
         long end = next_solid(t, static_cast<size_t>(k));
         for (long x = start; x <= end; ++x) t[static_cast<size_t>(x)] = {Kind::kSpace, ""};
@@ -267,8 +279,9 @@ std::string quote_ident(std::string_view name) {
 }
 
 std::string unquote_name(std::string_view name) {
-  if (name.size() >= 2 && ((name.front() == '[' && name.back() == ']') || (name.front() == '"' && name.back() == '"') ||
-                           (name.front() == '`' && name.back() == '`')))
+  if (name.size() >= 2 &&
+      ((name.front() == '[' && name.back() == ']') || (name.front() == '"' && name.back() == '"') ||
+       (name.front() == '`' && name.back() == '`')))
     return std::string(name.substr(1, name.size() - 2));
   return std::string(name);
 }
@@ -299,7 +312,8 @@ std::string translate_jet(std::string_view jet, JetContext context) {
       if (is_word(t, second, "TABLE")) {
         rewrite_create_table(t);
       } else {
-        long idx = is_word(t, second, "UNIQUE") ? next_solid(t, static_cast<size_t>(second)) : second;
+        long idx =
+            is_word(t, second, "UNIQUE") ? next_solid(t, static_cast<size_t>(second)) : second;
         if (is_word(t, idx, "INDEX")) {
           rewrite_index(t, next_solid(t, static_cast<size_t>(idx)), false);
           // Jet's "WITH PRIMARY | DISALLOW NULL | IGNORE NULL": a primary index is unique;
@@ -314,7 +328,8 @@ std::string translate_jet(std::string_view jet, JetContext context) {
               primary = primary || is_word(t, static_cast<long>(j), "PRIMARY");
               t[j] = {Kind::kSpace, ""};
             }
-            if (primary && !is_word(t, second, "UNIQUE")) t[static_cast<size_t>(first)].text = "CREATE UNIQUE";
+            if (primary && !is_word(t, second, "UNIQUE"))
+              t[static_cast<size_t>(first)].text = "CREATE UNIQUE";
             break;
           }
         }
@@ -332,12 +347,8 @@ std::string translate_jet(std::string_view jet, JetContext context) {
   for (size_t i = 0; i < t.size(); ++i) {
     const Token& tok = t[i];
     switch (tok.kind) {
-      case Kind::kSpace:
-        out += tok.text;
-        break;
-      case Kind::kQuoted:
-        out += quote_ident(tok.text);
-        break;
+      case Kind::kSpace: out += tok.text; break;
+      case Kind::kQuoted: out += quote_ident(tok.text); break;
       case Kind::kString:
         out += '\'';
         for (char c : tok.text) {
@@ -348,22 +359,27 @@ std::string translate_jet(std::string_view jet, JetContext context) {
         if (!ddl) out += " COLLATE NOCASE";
         break;
       case Kind::kNumber:
-      case Kind::kDate:
-        out += tok.text;
-        break;
+      case Kind::kDate: out += tok.text; break;
       case Kind::kIdent: {
-        const bool dotted = is_punct(t, prev_solid(t, i), ".") || is_punct(t, next_solid(t, i), ".");
+        const bool dotted =
+            is_punct(t, prev_solid(t, i), ".") || is_punct(t, next_solid(t, i), ".");
         if (dotted) {
           out += quote_ident(tok.text);
           break;
         }
         std::string u = upper(tok.text);
-        if (ddl) out += tok.text;
-        else if (u == "DISTINCTROW") out += "DISTINCT";
-        else if (u == "TRUE") out += "-1";
-        else if (u == "FALSE") out += "0";
-        else if (u == "MOD") out += "%";
-        else out += tok.text;
+        if (ddl)
+          out += tok.text;
+        else if (u == "DISTINCTROW")
+          out += "DISTINCT";
+        else if (u == "TRUE")
+          out += "-1";
+        else if (u == "FALSE")
+          out += "0";
+        else if (u == "MOD")
+          out += "%";
+        else
+          out += tok.text;
         break;
       }
       case Kind::kPunct: {
@@ -371,10 +387,16 @@ std::string translate_jet(std::string_view jet, JetContext context) {
         if (p == "(") ++depth;
         if (p == ")" && --depth < 0 && context != JetContext::kStatement)
           dao_throw(dao_error::kSyntax, "Syntax error: unbalanced parentheses");
-        if (p == "&") out += "||";
-        else if (p == "-" && i + 1 < t.size() && t[i + 1].kind == Kind::kPunct && t[i + 1].text == "-") out += "- ";
-        else if (p == "/" && i + 1 < t.size() && t[i + 1].kind == Kind::kPunct && t[i + 1].text == "*") out += "/ ";
-        else out += p;
+        if (p == "&")
+          out += "||";
+        else if (p == "-" && i + 1 < t.size() && t[i + 1].kind == Kind::kPunct &&
+                 t[i + 1].text == "-")
+          out += "- ";
+        else if (p == "/" && i + 1 < t.size() && t[i + 1].kind == Kind::kPunct &&
+                 t[i + 1].text == "*")
+          out += "/ ";
+        else
+          out += p;
         break;
       }
     }
@@ -388,7 +410,9 @@ namespace {
 
 uint32_t fold(uint32_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
-uint32_t take(std::string_view s, size_t& pos) { return static_cast<uint32_t>(text::next_utf8(s, pos)); }
+uint32_t take(std::string_view s, size_t& pos) {
+  return static_cast<uint32_t>(text::next_utf8(s, pos));
+}
 
 // Matches one character `c` against the set starting after '[' at p; advances p past ']'.
 // Returns -1 when the set is not closed.

@@ -35,8 +35,8 @@ std::vector<Tok> lex(const std::string& s) {
       j = scan_quoted(s, i, &name).end;
       out.push_back({T::kQuoted, i, j, name});
     } else if (std::isalpha(c) || c == '_' || c >= 0x80) {
-      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_' || s[j] == '$' ||
-                              static_cast<unsigned char>(s[j]) >= 0x80))
+      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_' ||
+                              s[j] == '$' || static_cast<unsigned char>(s[j]) >= 0x80))
         ++j;
       out.push_back({T::kWord, i, j, s.substr(i, j - i)});
     } else if (std::isdigit(c)) {
@@ -50,12 +50,15 @@ std::vector<Tok> lex(const std::string& s) {
   return out;
 }
 
-bool word(const Tok& t, const char* w) { return t.kind == T::kWord && text::equal_nocase(t.text, w); }
+bool word(const Tok& t, const char* w) {
+  return t.kind == T::kWord && text::equal_nocase(t.text, w);
+}
 bool ident(const Tok& t) { return t.kind == T::kQuoted || t.kind == T::kWord; }
 
-const char* const kJoinWords[] = {"INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "JOIN", "ON", "NATURAL",
-                                  "USING", "WHERE", "GROUP", "HAVING", "ORDER", "LIMIT", "UNION", "EXCEPT",
-                                  "INTERSECT", "WINDOW", "AS"};
+const char* const kJoinWords[] = {"INNER", "LEFT",   "RIGHT",     "FULL",    "OUTER",
+                                  "CROSS", "JOIN",   "ON",        "NATURAL", "USING",
+                                  "WHERE", "GROUP",  "HAVING",    "ORDER",   "LIMIT",
+                                  "UNION", "EXCEPT", "INTERSECT", "WINDOW",  "AS"};
 
 bool join_word(const Tok& t) {
   if (t.kind != T::kWord) return false;
@@ -71,7 +74,8 @@ std::string ParsedSelect::output_name(size_t k) const {
   if (!it.alias.empty()) return it.alias;
   if (!it.column.empty()) {
     for (size_t j = 0; j < items.size(); ++j) {
-      if (j != k && items[j].alias.empty() && name_equal(items[j].column, it.column) && !it.table.empty())
+      if (j != k && items[j].alias.empty() && name_equal(items[j].column, it.column) &&
+          !it.table.empty())
         return it.table + "." + it.column;
     }
     return it.column;
@@ -105,13 +109,18 @@ ParsedSelect parse_select(const std::string& s) {
     if (tk.kind == T::kPunct && tk.text == ")") --depth;
     if (depth != 0 || tk.kind != T::kWord) continue;
     auto next_is = [&](const char* w) { return k + 1 < solid.size() && word(t[solid[k + 1]], w); };
-    if (word(tk, "FROM")) marks.push_back({kFrom, solid[k] + 1, solid[k]});
-    else if (word(tk, "WHERE")) marks.push_back({kWhere, solid[k] + 1, solid[k]});
-    else if (word(tk, "GROUP") && next_is("BY")) marks.push_back({kGroup, solid[k + 1] + 1, solid[k]});
-    else if (word(tk, "HAVING")) marks.push_back({kHaving, solid[k] + 1, solid[k]});
-    else if (word(tk, "ORDER") && next_is("BY")) marks.push_back({kOrder, solid[k + 1] + 1, solid[k]});
-    else if (word(tk, "LIMIT") || word(tk, "UNION") || word(tk, "EXCEPT") || word(tk, "INTERSECT") ||
-             word(tk, "WINDOW"))
+    if (word(tk, "FROM"))
+      marks.push_back({kFrom, solid[k] + 1, solid[k]});
+    else if (word(tk, "WHERE"))
+      marks.push_back({kWhere, solid[k] + 1, solid[k]});
+    else if (word(tk, "GROUP") && next_is("BY"))
+      marks.push_back({kGroup, solid[k + 1] + 1, solid[k]});
+    else if (word(tk, "HAVING"))
+      marks.push_back({kHaving, solid[k] + 1, solid[k]});
+    else if (word(tk, "ORDER") && next_is("BY"))
+      marks.push_back({kOrder, solid[k + 1] + 1, solid[k]});
+    else if (word(tk, "LIMIT") || word(tk, "UNION") || word(tk, "EXCEPT") ||
+             word(tk, "INTERSECT") || word(tk, "WINDOW"))
       marks.push_back({kOther, solid[k] + 1, solid[k]}), simple = false;
   }
   auto text_of = [&](size_t m) {
@@ -168,8 +177,10 @@ ParsedSelect parse_select(const std::string& s) {
         item.star = true;
       } else if (so.size() == 3 && ident(it[so[0]]) && it[so[1]].text == ".") {
         item.table = it[so[0]].text;
-        if (it[so[2]].text == "*") item.star = true;
-        else if (ident(it[so[2]])) item.column = it[so[2]].text;
+        if (it[so[2]].text == "*")
+          item.star = true;
+        else if (ident(it[so[2]]))
+          item.column = it[so[2]].text;
       }
       p.items.push_back(item);
     };
@@ -199,7 +210,8 @@ ParsedSelect parse_select(const std::string& s) {
         in_on = true;
         continue;
       }
-      if (word(tk, "JOIN") || word(tk, "INNER") || word(tk, "LEFT") || word(tk, "RIGHT")) in_on = false;
+      if (word(tk, "JOIN") || word(tk, "INNER") || word(tk, "LEFT") || word(tk, "RIGHT"))
+        in_on = false;
       if (!in_on && tk.kind == T::kPunct && (tk.text == "(" || tk.text == ",")) {
         if (k + 1 < so.size() && word(ft[so[k + 1]], "SELECT")) simple = false;
         expect_table = true;
@@ -216,8 +228,10 @@ ParsedSelect parse_select(const std::string& s) {
         TableRef r{tk.text, tk.text, left_pending};
         left_pending = false;
         size_t n = k + 1;
-        if (n < so.size() && word(ft[so[n]], "AS") && n + 1 < so.size()) r.alias = ft[so[n + 1]].text, k = n + 1;
-        else if (n < so.size() && ident(ft[so[n]]) && !join_word(ft[so[n]])) r.alias = ft[so[n]].text, k = n;
+        if (n < so.size() && word(ft[so[n]], "AS") && n + 1 < so.size())
+          r.alias = ft[so[n + 1]].text, k = n + 1;
+        else if (n < so.size() && ident(ft[so[n]]) && !join_word(ft[so[n]]))
+          r.alias = ft[so[n]].text, k = n;
         p.tables.push_back(r);
         expect_table = false;
         continue;
@@ -225,7 +239,8 @@ ParsedSelect parse_select(const std::string& s) {
       expect_table = false;
       // a.x = b.y
       if (k + 6 < so.size() && ident(tk) && ft[so[k + 1]].text == "." && ident(ft[so[k + 2]]) &&
-          ft[so[k + 3]].text == "=" && ident(ft[so[k + 4]]) && ft[so[k + 5]].text == "." && ident(ft[so[k + 6]])) {
+          ft[so[k + 3]].text == "=" && ident(ft[so[k + 4]]) && ft[so[k + 5]].text == "." &&
+          ident(ft[so[k + 6]])) {
         p.joins.push_back({tk.text, ft[so[k + 2]].text, ft[so[k + 4]].text, ft[so[k + 6]].text});
         k += 6;
       }

@@ -15,7 +15,7 @@ using namespace platform::dao;
 
 namespace {
 
-constexpr int64_t kNoRow = INT64_MIN;  // a key part for an outer-joined row that is missing
+constexpr int64_t kNoRow = INT64_MIN;    // a key part for an outer-joined row that is missing
 constexpr uint64_t kStale = UINT64_MAX;  // the stamp of values never read or known old
 
 struct RsColumn {
@@ -72,11 +72,16 @@ class Blocks {
   // Empties the array (keeping its blocks) for groups of `group` elements.
   void reset(size_t group) {
     size_ = 0;
-    per_block_ = (kChunkBytes / sizeof(T)) / std::max<size_t>(group, 1) * std::max<size_t>(group, 1);
+    per_block_ =
+        (kChunkBytes / sizeof(T)) / std::max<size_t>(group, 1) * std::max<size_t>(group, 1);
   }
   size_t size() const { return size_; }
-  T& operator[](size_t i) { return reinterpret_cast<T*>(blocks_[i / per_block_].get())[i % per_block_]; }
-  const T& operator[](size_t i) const { return reinterpret_cast<const T*>(blocks_[i / per_block_].get())[i % per_block_]; }
+  T& operator[](size_t i) {
+    return reinterpret_cast<T*>(blocks_[i / per_block_].get())[i % per_block_];
+  }
+  const T& operator[](size_t i) const {
+    return reinterpret_cast<const T*>(blocks_[i / per_block_].get())[i % per_block_];
+  }
   void push_back(T v) {
     if (size_ / per_block_ == blocks_.size()) blocks_.push_back(ChunkPool::take());
     (*this)[size_++] = v;
@@ -117,8 +122,14 @@ class RowArena {
       sqlite3_value* v = sqlite3_column_value(s, first + c);
       cell.type = sqlite3_value_type(v);
       switch (cell.type) {
-        case SQLITE_INTEGER: cell.i = sqlite3_value_int64(v); bytes += 9; break;
-        case SQLITE_FLOAT: cell.d = sqlite3_value_double(v); bytes += 9; break;
+        case SQLITE_INTEGER:
+          cell.i = sqlite3_value_int64(v);
+          bytes += 9;
+          break;
+        case SQLITE_FLOAT:
+          cell.d = sqlite3_value_double(v);
+          bytes += 9;
+          break;
         case SQLITE_TEXT:
           cell.p = reinterpret_cast<const char*>(sqlite3_value_text(v));
           cell.n = static_cast<uint32_t>(sqlite3_value_bytes(v));
@@ -137,8 +148,14 @@ class RowArena {
     for (const Cell& cell : cells_) {
       *out++ = static_cast<char>(cell.type);
       switch (cell.type) {
-        case SQLITE_INTEGER: std::memcpy(out, &cell.i, 8); out += 8; break;
-        case SQLITE_FLOAT: std::memcpy(out, &cell.d, 8); out += 8; break;
+        case SQLITE_INTEGER:
+          std::memcpy(out, &cell.i, 8);
+          out += 8;
+          break;
+        case SQLITE_FLOAT:
+          std::memcpy(out, &cell.d, 8);
+          out += 8;
+          break;
         case SQLITE_TEXT:
         case SQLITE_BLOB:
           std::memcpy(out, &cell.n, 4);
@@ -157,8 +174,16 @@ class RowArena {
     for (Value& v : out) {
       const int type = *in++;
       switch (type) {
-        case SQLITE_INTEGER: v.kind = Value::Kind::kInteger; std::memcpy(&v.i, in, 8); in += 8; break;
-        case SQLITE_FLOAT: v.kind = Value::Kind::kReal; std::memcpy(&v.d, in, 8); in += 8; break;
+        case SQLITE_INTEGER:
+          v.kind = Value::Kind::kInteger;
+          std::memcpy(&v.i, in, 8);
+          in += 8;
+          break;
+        case SQLITE_FLOAT:
+          v.kind = Value::Kind::kReal;
+          std::memcpy(&v.d, in, 8);
+          in += 8;
+          break;
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
           uint32_t len = 0;
@@ -168,7 +193,10 @@ class RowArena {
           in += 4 + len;
           break;
         }
-        default: v.kind = Value::Kind::kNull; v.s.clear(); break;
+        default:
+          v.kind = Value::Kind::kNull;
+          v.s.clear();
+          break;
       }
     }
   }
@@ -210,8 +238,8 @@ class RowArena {
   }
 
   std::vector<Chunk> chunks_;
-  Blocks<const char*> rows_;  // where each row starts
-  size_t chunk_ = 0, used_ = 0;   // the chunk being filled, and how much of it is used
+  Blocks<const char*> rows_;     // where each row starts
+  size_t chunk_ = 0, used_ = 0;  // the chunk being filled, and how much of it is used
   std::vector<Cell> cells_;
 };
 
@@ -225,8 +253,8 @@ bool starts_with_word(const std::string& s, const char* w) {
 // Splits a bound or asked-for name into (table, column): "[t].[c]", "t.c", "[t.c]",
 // "[c]", "c". A single bracketed name with a dot gives both the whole and the parts.
 struct NameParts {
-  std::string whole;   // unquoted whole name ("t.c" for "[t.c]" and "[t].[c]")
-  std::string table;   // "" when unqualified
+  std::string whole;  // unquoted whole name ("t.c" for "[t.c]" and "[t].[c]")
+  std::string table;  // "" when unqualified
   std::string column;
 };
 
@@ -299,14 +327,14 @@ struct CDaoRecordset::Impl {
   // a filter, sort or find names the query's columns, as Jet reads them.
   std::vector<std::pair<std::string, std::string>> outputs;
   std::string to_outputs(const std::string& text) const;
-  std::string static_sql;          // sets without keys
+  std::string static_sql;  // sets without keys
   std::vector<RsColumn> cols;
   std::vector<RsTable> tables;
   std::vector<JoinEquality> joins;
   size_t nk = 0;
 
   Blocks<int64_t> keys;  // nk per row
-  size_t width = 0;           // values per row
+  size_t width = 0;      // values per row
   long nrows = 0;
   std::vector<uint8_t> deleted;
   // The values of every row are read with the set (one pass over the data) into `arena`;
@@ -375,12 +403,15 @@ struct CDaoRecordset::Impl {
 
   uint64_t open_id = 0;
   void check_open() const {
-    if (!db || !db->db || db->open_id != open_id) dao_throw(dao_error::kObjectClosed, "Object invalid or no longer set: the record set is closed");
+    if (!db || !db->db || db->open_id != open_id)
+      dao_throw(dao_error::kObjectClosed,
+                "Object invalid or no longer set: the record set is closed");
   }
   void need_current() const {
     check_open();
     if (!current()) dao_throw(dao_error::kNoCurrentRecord, "No current record");
-    if (deleted[static_cast<size_t>(pos)]) dao_throw(dao_error::kRecordDeleted, "Record is deleted");
+    if (deleted[static_cast<size_t>(pos)])
+      dao_throw(dao_error::kRecordDeleted, "Record is deleted");
   }
   void build(const std::string& source, const std::string& filter, const std::string& sort);
   void load_rows();
@@ -423,7 +454,8 @@ struct CDaoRecordset::Impl {
     std::string s;
     for (size_t t = 0; t < nk; ++t) {
       if (t) s += " AND ";
-      s += quote_ident(tables[t].alias) + ".rowid IS ?" + std::to_string(first_param + static_cast<int>(t));
+      s += quote_ident(tables[t].alias) + ".rowid IS ?" +
+           std::to_string(first_param + static_cast<int>(t));
     }
     return s;
   }
@@ -463,18 +495,30 @@ struct Exchanger {
     using K = CDaoFieldExchange::Kind;
     const bool n = v.is_null();
     switch (k) {
-      case K::kShort: *static_cast<SHORT*>(m) = n ? DAO_PSEUDO_NULL_SHORT : static_cast<SHORT>(v.as_integer()); break;
-      case K::kLong: *static_cast<LONG*>(m) = n ? DAO_PSEUDO_NULL_LONG : static_cast<LONG>(v.as_integer()); break;
-      case K::kByte: *static_cast<BYTE*>(m) = n ? DAO_PSEUDO_NULL_BYTE : static_cast<BYTE>(v.as_integer()); break;
-      case K::kBool: *static_cast<BOOL*>(m) = n ? DAO_PSEUDO_NULL_BOOL : (v.as_integer() != 0); break;
+      case K::kShort:
+        *static_cast<SHORT*>(m) = n ? DAO_PSEUDO_NULL_SHORT : static_cast<SHORT>(v.as_integer());
+        break;
+      case K::kLong:
+        *static_cast<LONG*>(m) = n ? DAO_PSEUDO_NULL_LONG : static_cast<LONG>(v.as_integer());
+        break;
+      case K::kByte:
+        *static_cast<BYTE*>(m) = n ? DAO_PSEUDO_NULL_BYTE : static_cast<BYTE>(v.as_integer());
+        break;
+      case K::kBool:
+        *static_cast<BOOL*>(m) = n ? DAO_PSEUDO_NULL_BOOL : (v.as_integer() != 0);
+        break;
       case K::kSingle:
-        *static_cast<float*>(m) = n ? static_cast<float>(DAO_PSEUDO_NULL_DOUBLE) : static_cast<float>(v.as_real());
+        *static_cast<float*>(m) =
+            n ? static_cast<float>(DAO_PSEUDO_NULL_DOUBLE) : static_cast<float>(v.as_real());
         break;
       case K::kDouble: *static_cast<double*>(m) = n ? DAO_PSEUDO_NULL_DOUBLE : v.as_real(); break;
       case K::kText:
-        if (n) static_cast<CString*>(m)->clear();
-        else if (v.kind == Value::Kind::kText) static_cast<std::string&>(*static_cast<CString*>(m)) = v.s;
-        else *static_cast<CString*>(m) = CString(v.as_text());
+        if (n)
+          static_cast<CString*>(m)->clear();
+        else if (v.kind == Value::Kind::kText)
+          static_cast<std::string&>(*static_cast<CString*>(m)) = v.s;
+        else
+          *static_cast<CString*>(m) = CString(v.as_text());
         break;
       case K::kDateTime: {
         auto* d = static_cast<COleDateTime*>(m);
@@ -533,7 +577,8 @@ void DFX_Double(CDaoFieldExchange* pFX, LPCSTR name, double& value, DWORD) {
   pFX->exchange(name, CDaoFieldExchange::Kind::kDouble, &value);
 }
 void DFX_Text(CDaoFieldExchange* pFX, LPCSTR name, CString& value, int nPreAllocSize, DWORD) {
-  if (pFX->op == CDaoFieldExchange::Op::kCollect && nPreAllocSize > 0) value.reserve(static_cast<size_t>(nPreAllocSize));
+  if (pFX->op == CDaoFieldExchange::Op::kCollect && nPreAllocSize > 0)
+    value.reserve(static_cast<size_t>(nPreAllocSize));
   pFX->exchange(name, CDaoFieldExchange::Kind::kText, &value);
 }
 void DFX_DateTime(CDaoFieldExchange* pFX, LPCSTR name, COleDateTime& value, DWORD) {
@@ -551,7 +596,8 @@ COleVariant to_variant(const Value& v, FieldType t) {
     return n;
   }
   switch (t) {
-    case FieldType::kBoolean: return COleVariant(static_cast<SHORT>(v.as_integer() != 0 ? -1 : 0), VT_BOOL);
+    case FieldType::kBoolean:
+      return COleVariant(static_cast<SHORT>(v.as_integer() != 0 ? -1 : 0), VT_BOOL);
     case FieldType::kByte: return COleVariant(static_cast<BYTE>(v.as_integer()));
     case FieldType::kInteger: return COleVariant(static_cast<SHORT>(v.as_integer()));
     case FieldType::kLong: return COleVariant(static_cast<LONG>(v.as_integer()));
@@ -571,7 +617,8 @@ COleVariant to_variant(const Value& v, FieldType t) {
       return COleVariant(static_cast<double>(v.i));
     case Value::Kind::kReal: return COleVariant(v.d);
     case Value::Kind::kText: return COleVariant(v.s.c_str());
-    case Value::Kind::kBlob: return COleVariant(reinterpret_cast<const BYTE*>(v.s.data()), v.s.size());
+    case Value::Kind::kBlob:
+      return COleVariant(reinterpret_cast<const BYTE*>(v.s.data()), v.s.size());
     default: return COleVariant();
   }
 }
@@ -607,7 +654,8 @@ Value from_variant(const VARIANT& v) {
     }
     default: break;
   }
-  if (v.vt & VT_BYREF && v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal) return from_variant(*v.pvarVal);
+  if (v.vt & VT_BYREF && v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal)
+    return from_variant(*v.pvarVal);
   dao_throw(dao_error::kInvalidArgument, "Invalid argument: a value of this type cannot be stored");
 }
 
@@ -621,7 +669,8 @@ std::string bytes_of(const VARIANT& v) {
 
 // ---------------------------------------------------------------- the record set
 
-CDaoRecordset::CDaoRecordset(CDaoDatabase* pDatabase) : m_pDatabase(pDatabase), impl_(std::make_unique<Impl>()) {}
+CDaoRecordset::CDaoRecordset(CDaoDatabase* pDatabase)
+    : m_pDatabase(pDatabase), impl_(std::make_unique<Impl>()) {}
 
 CDaoRecordset::~CDaoRecordset() {
   try {
@@ -672,20 +721,28 @@ std::string replace_output_names(const std::string& text,
       std::string n;
       const size_t j = scan_quoted(text, i, &n).end;
       const std::string* expr = beside_dot(i, j) ? nullptr : lookup(n);
-      if (expr) out += *expr;
-      else out.append(text, i, j - i);
+      if (expr)
+        out += *expr;
+      else
+        out.append(text, i, j - i);
       i = j;
     } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
       size_t j = i;
-      while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
+      while (j < text.size() &&
+             (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+        ++j;
       const std::string w = text.substr(i, j - i);
       const std::string* expr = beside_dot(i, j) ? nullptr : lookup(w);
-      if (expr) out += *expr;
-      else out += w;
+      if (expr)
+        out += *expr;
+      else
+        out += w;
       i = j;
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       size_t j = i;
-      while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
+      while (j < text.size() &&
+             (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '.'))
+        ++j;
       out.append(text, i, j - i);
       i = j;
     } else {
@@ -711,10 +768,13 @@ std::string CDaoRecordset::Impl::to_outputs(const std::string& text) const {
 void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string& filter_jet,
                                 const std::string& sort_jet) {
   const std::string source = trim(source_raw);
-  const std::string filter = trim(filter_jet).empty() ? "" : db->translate(filter_jet, JetContext::kExpression);
-  const std::string sort = trim(sort_jet).empty() ? "" : db->translate(sort_jet, JetContext::kOrderBy);
+  const std::string filter =
+      trim(filter_jet).empty() ? "" : db->translate(filter_jet, JetContext::kExpression);
+  const std::string sort =
+      trim(sort_jet).empty() ? "" : db->translate(sort_jet, JetContext::kOrderBy);
   const bool is_sql = starts_with_word(source, "SELECT");
-  for (const char* action : {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "TRANSFORM", "PARAMETERS"})
+  for (const char* action :
+       {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "TRANSFORM", "PARAMETERS"})
     if (starts_with_word(source, action))
       dao_throw(3219, "Invalid operation: a record set opens a table, a query or a SELECT");
 
@@ -732,13 +792,15 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
     table = db->table_shared(name);
     if (!table) {
       auto q = db->query(name);
-      if (!q) dao_throw(dao_error::kNoSuchTable, "Cannot find the input table or query '" + name + "'");
+      if (!q)
+        dao_throw(dao_error::kNoSuchTable, "Cannot find the input table or query '" + name + "'");
       query_name = name;
       translated = q->translated;
       p = q->parsed;
     }
   }
-  if (type == dbOpenTable && !table) dao_throw(3219, "Invalid operation: a table-type record set opens a table");
+  if (type == dbOpenTable && !table)
+    dao_throw(3219, "Invalid operation: a table-type record set opens a table");
 
   cols.clear();
   outputs.clear();
@@ -762,11 +824,14 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
         NameParts np = split_name(b.name);
         const ColumnInfo* hit = nullptr;
         for (const ColumnInfo& c : table->columns)
-          if (name_equal(c.name, np.column) && (np.table.empty() || name_equal(np.table, table->name))) hit = &c;
+          if (name_equal(c.name, np.column) &&
+              (np.table.empty() || name_equal(np.table, table->name)))
+            hit = &c;
         if (!hit)
           for (const ColumnInfo& c : table->columns)
             if (name_equal(c.name, np.whole)) hit = &c;
-        if (!hit) dao_throw(dao_error::kItemNotFound, "Item not found in this collection: " + b.name);
+        if (!hit)
+          dao_throw(dao_error::kItemNotFound, "Item not found in this collection: " + b.name);
         b.col = static_cast<int>(cols.size());
         cols.push_back({np.whole, q + quote_ident(hit->name)});
       }
@@ -801,8 +866,9 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
           for (const RsTable& t : tables) {
             if (!it.table.empty() && !name_equal(it.table, t.alias)) continue;
             for (const ColumnInfo& c : t.info->columns)
-              cols.push_back({it.table.empty() && tables.size() > 1 ? t.alias + "." + c.name : c.name,
-                              quote_ident(t.alias) + "." + quote_ident(c.name)});
+              cols.push_back(
+                  {it.table.empty() && tables.size() > 1 ? t.alias + "." + c.name : c.name,
+                   quote_ident(t.alias) + "." + quote_ident(c.name)});
           }
         }
         // Names that now occur twice (a star beside a named column) take their table.
@@ -820,17 +886,20 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
             if (p.items[k].star) continue;
             const std::string out = p.output_name(k);
             if (name_equal(out, np.whole) || (np.table.empty() && name_equal(out, np.column)) ||
-                (!np.table.empty() && name_equal(p.items[k].table, np.table) && name_equal(p.items[k].column, np.column)))
+                (!np.table.empty() && name_equal(p.items[k].table, np.table) &&
+                 name_equal(p.items[k].column, np.column)))
               expr = p.items[k].expr;
           }
           if (expr.empty())
-            expr = np.table.empty() ? quote_ident(np.column) : quote_ident(np.table) + "." + quote_ident(np.column);
+            expr = np.table.empty() ? quote_ident(np.column)
+                                    : quote_ident(np.table) + "." + quote_ident(np.column);
           b.col = static_cast<int>(cols.size());
           cols.push_back({np.whole, expr});
         }
       }
     } else {
-      std::string base = query_name.empty() ? translated : "SELECT * FROM " + quote_ident(query_name);
+      std::string base =
+          query_name.empty() ? translated : "SELECT * FROM " + quote_ident(query_name);
       if (!filter.empty() || !sort.empty()) {
         base = "SELECT * FROM (" + base + ")";
         if (!filter.empty()) base += " WHERE (" + filter + ")";
@@ -866,12 +935,14 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
         for (size_t i = 0; i < cols.size() && hit < 0; ++i) {
           const char* ot = sqlite3_column_table_name(st.get(), static_cast<int>(i));
           const char* oc = sqlite3_column_origin_name(st.get(), static_cast<int>(i));
-          if (oc && name_equal(oc, np.column) && (np.table.empty() || (ot && name_equal(ot, np.table))))
+          if (oc && name_equal(oc, np.column) &&
+              (np.table.empty() || (ot && name_equal(ot, np.table))))
             hit = static_cast<int>(i);
         }
         for (size_t i = 0; i < cols.size() && hit < 0; ++i)
           if (name_equal(cols[i].name, np.column)) hit = static_cast<int>(i);
-        if (hit < 0) dao_throw(dao_error::kItemNotFound, "Item not found in this collection: " + b.name);
+        if (hit < 0)
+          dao_throw(dao_error::kItemNotFound, "Item not found in this collection: " + b.name);
         b.col = hit;
       }
     }
@@ -879,7 +950,8 @@ void CDaoRecordset::Impl::build(const std::string& source_raw, const std::string
   nk = keyed ? tables.size() : 0;
   if (keyed && type == dbOpenTable) {
     std::string o;
-    for (const auto& [c, desc] : index_cols) o += (o.empty() ? "" : ", ") + quote_ident(c) + (desc ? " DESC" : "");
+    for (const auto& [c, desc] : index_cols)
+      o += (o.empty() ? "" : ", ") + quote_ident(c) + (desc ? " DESC" : "");
     order = o.empty() ? quote_ident(tables[0].name) + ".rowid" : o;
   }
 }
@@ -946,7 +1018,8 @@ void CDaoRecordset::Impl::load_rows() {
       ++nrows;
     }
     st.reset();
-    fetch_sql = "SELECT " + key_cols() + ", " + col_list() + " FROM " + from + " WHERE " + key_match(1);
+    fetch_sql =
+        "SELECT " + key_cols() + ", " + col_list() + " FROM " + from + " WHERE " + key_match(1);
   } else {
     auto kept = db->cached(static_sql);
     Stmt& st = *kept;
@@ -977,7 +1050,8 @@ const Value* CDaoRecordset::Impl::row_values(long row) {
   if (deleted[static_cast<size_t>(row)]) return nullptr;
   if (!static_rows()) {
     const uint64_t g = db->generation();
-    if (g != arena_stamp || static_cast<size_t>(row) >= arena.size() || reread[static_cast<size_t>(row)])
+    if (g != arena_stamp || static_cast<size_t>(row) >= arena.size() ||
+        reread[static_cast<size_t>(row)])
       return page_values(row, g);
   }
   if (decoded_row != row) {
@@ -1054,7 +1128,8 @@ void CDaoRecordset::Impl::fetch_page(Page& p) {
       if (!deleted[static_cast<size_t>(r)] && k != kNoRow) tuple.push_back(k);
     }
     std::sort(tuple.begin(), tuple.end());
-    const size_t distinct = static_cast<size_t>(std::unique(tuple.begin(), tuple.end()) - tuple.begin());
+    const size_t distinct =
+        static_cast<size_t>(std::unique(tuple.begin(), tuple.end()) - tuple.begin());
     if (distinct > best_distinct) {
       best = static_cast<int>(t);
       best_distinct = distinct;
@@ -1073,17 +1148,19 @@ void CDaoRecordset::Impl::fetch_page(Page& p) {
     Stmt* st = nullptr;
     // One table whose rows lie close together: read them as one run of the table.
     // Otherwise: by the list of the page's keys.
-    if (nk == 1 && static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) < 2 * page_keys.size() + 64) {
+    if (nk == 1 &&
+        static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) < 2 * page_keys.size() + 64) {
       if (!by_range)
-        by_range = db->cached("SELECT " + key_cols() + ", " + col_list() + " FROM " + from + " WHERE " + rowid +
-                              " BETWEEN ?1 AND ?2");
+        by_range = db->cached("SELECT " + key_cols() + ", " + col_list() + " FROM " + from +
+                              " WHERE " + rowid + " BETWEEN ?1 AND ?2");
       st = by_range.get();
       st->reset();
       sqlite3_bind_int64(st->get(), 1, lo);
       sqlite3_bind_int64(st->get(), 2, hi);
     } else {
       if (!by_list[t]) {
-        std::string sql = "SELECT " + key_cols() + ", " + col_list() + " FROM " + from + " WHERE " + rowid + " IN (";
+        std::string sql = "SELECT " + key_cols() + ", " + col_list() + " FROM " + from + " WHERE " +
+                          rowid + " IN (";
         for (long i = 1; i <= kPageRows; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
         by_list[t] = db->cached(sql + ")");
       }
@@ -1098,14 +1175,15 @@ void CDaoRecordset::Impl::fetch_page(Page& p) {
     tuple.resize(nk);
     while (st->step()) {
       for (size_t k = 0; k < nk; ++k)
-        tuple[k] = sqlite3_column_type(s, static_cast<int>(k)) == SQLITE_NULL ? kNoRow
-                                                                               : sqlite3_column_int64(s, static_cast<int>(k));
-      auto range = std::equal_range(page_keys.begin(), page_keys.end(), std::make_pair(tuple[t], 0L),
-                                    [](const auto& a, const auto& b) { return a.first < b.first; });
+        tuple[k] = sqlite3_column_type(s, static_cast<int>(k)) == SQLITE_NULL
+                       ? kNoRow
+                       : sqlite3_column_int64(s, static_cast<int>(k));
+      auto range =
+          std::equal_range(page_keys.begin(), page_keys.end(), std::make_pair(tuple[t], 0L),
+                           [](const auto& a, const auto& b) { return a.first < b.first; });
       for (auto it = range.first; it != range.second; ++it) {
         const long r = it->second;
-        if (!std::equal(tuple.begin(), tuple.end(), &keys[static_cast<size_t>(r) * nk]))
-          continue;
+        if (!std::equal(tuple.begin(), tuple.end(), &keys[static_cast<size_t>(r) * nk])) continue;
         Value* out = p.vals.data() + static_cast<size_t>(r - p.first) * width;
         for (size_t i = 0; i < width; ++i) st->column_into(static_cast<int>(nk + i), out[i]);
         p.have[static_cast<size_t>(r - p.first)] = 1;
@@ -1184,7 +1262,8 @@ int64_t CDaoRecordset::Impl::reserve_counter(int t) {
   int64_t id = 0;
   if (tb.info->autoincrement) {
     // One statement each, so two processes never get the same number.
-    auto upp = db->cached("UPDATE sqlite_sequence SET seq = max(seq, " + max_rowid + ") + 1 WHERE name = ?1 RETURNING seq");
+    auto upp = db->cached("UPDATE sqlite_sequence SET seq = max(seq, " + max_rowid +
+                          ") + 1 WHERE name = ?1 RETURNING seq");
     Stmt& up = *upp;
     up.bind(1, Value::text(tb.name));
     if (up.step()) {
@@ -1193,7 +1272,8 @@ int64_t CDaoRecordset::Impl::reserve_counter(int t) {
       }
       up.reset();
     } else {
-      Stmt ins(db->db, "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, " + max_rowid + " + 1 RETURNING seq");
+      Stmt ins(db->db, "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, " + max_rowid +
+                           " + 1 RETURNING seq");
       ins.bind(1, Value::text(tb.name));
       ins.step();
       id = ins.column(0).as_integer();
@@ -1287,11 +1367,13 @@ void CDaoRecordset::Impl::update_add() {
       return false;
     };
     auto r = reserved.find(t);
-    if (r != reserved.end() && !has(tb.counter)) fields.emplace_back(tb.counter, Value::integer(r->second));
+    if (r != reserved.end() && !has(tb.counter))
+      fields.emplace_back(tb.counter, Value::integer(r->second));
     // A join column takes the value of its partner in a row inserted before.
     for (const JoinEquality& j : joins) {
       for (int side = 0; side < 2; ++side) {
-        const int me = idx(side ? j.right_table : j.left_table), other = idx(side ? j.left_table : j.right_table);
+        const int me = idx(side ? j.right_table : j.left_table),
+                  other = idx(side ? j.left_table : j.right_table);
         const std::string& my_col = side ? j.right_column : j.left_column;
         const std::string& other_col = side ? j.left_column : j.right_column;
         if (me != t || other < 0 || !new_rowid.count(other) || has(my_col)) continue;
@@ -1389,7 +1471,8 @@ void CDaoRecordset::Impl::update_edit() {
       names += (i ? ", " : "") + quote_ident(fields[i].first);
       params += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
-    Stmt ins(db->db, "INSERT INTO " + quote_ident(tb.name) + " (" + names + ") VALUES (" + params + ")");
+    Stmt ins(db->db,
+             "INSERT INTO " + quote_ident(tb.name) + " (" + names + ") VALUES (" + params + ")");
     for (size_t i = 0; i < fields.size(); ++i) ins.bind(static_cast<int>(i + 1), fields[i].second);
     ins.step();
     key = sqlite3_last_insert_rowid(db->db);
@@ -1413,7 +1496,8 @@ void CDaoRecordset::Impl::remove() {
   for (int t : targets) {
     const int64_t key = keys[static_cast<size_t>(pos) * nk + static_cast<size_t>(t)];
     if (key == kNoRow) continue;
-    auto delp = db->cached("DELETE FROM " + quote_ident(tables[static_cast<size_t>(t)].name) + " WHERE rowid = ?1");
+    auto delp = db->cached("DELETE FROM " + quote_ident(tables[static_cast<size_t>(t)].name) +
+                           " WHERE rowid = ?1");
     Stmt& del = *delp;
     del.bind(1, Value::integer(key));
     del.step();
@@ -1424,24 +1508,27 @@ void CDaoRecordset::Impl::remove() {
 
 long CDaoRecordset::Impl::find(long kind, const std::string& criteria) {
   check_open();
-  if (type == dbOpenTable) dao_throw(dao_error::kNotSupported, "Operation is not supported for this type of object");
+  if (type == dbOpenTable)
+    dao_throw(dao_error::kNotSupported, "Operation is not supported for this type of object");
   const std::string crit = to_outputs(db->translate(criteria, JetContext::kExpression));
-  if (trim(crit).empty()) dao_throw(dao_error::kInvalidArgument, "Invalid argument: empty criteria");
+  if (trim(crit).empty())
+    dao_throw(dao_error::kInvalidArgument, "Invalid argument: empty criteria");
   std::vector<long> hits;
   if (keyed && rowid_order && nk == 1) {
     // Rows stand in rowid order: ask for the next hit in the direction of the find.
     const bool down = kind == AFX_DAO_LAST || kind == AFX_DAO_PREV;
-    if (kind != AFX_DAO_FIRST && kind != AFX_DAO_LAST && kind != AFX_DAO_NEXT && kind != AFX_DAO_PREV)
+    if (kind != AFX_DAO_FIRST && kind != AFX_DAO_LAST && kind != AFX_DAO_NEXT &&
+        kind != AFX_DAO_PREV)
       dao_throw(dao_error::kInvalidArgument, "Invalid argument: find kind");
     const bool from_current = (kind == AFX_DAO_NEXT && !bof) || (kind == AFX_DAO_PREV && !eof);
     if ((kind == AFX_DAO_NEXT && eof) || (kind == AFX_DAO_PREV && bof)) return -1;
     int64_t bound = from_current && pos >= 0 && pos < size() ? keys[static_cast<size_t>(pos)] : 0;
     bool bounded = from_current && pos >= 0 && pos < size();
     const std::string rid = quote_ident(tables[0].alias) + ".rowid";
-    const std::string base = "SELECT " + rid + " FROM " + from + " WHERE " + (where.empty() ? "" : "(" + where + ") AND ") +
-                             "(" + crit + ")";
-    Stmt st(db->db, base + " AND " + rid + (down ? " < ?1" : " > ?1") + " ORDER BY " + rid + (down ? " DESC" : "") +
-                        " LIMIT 1");
+    const std::string base = "SELECT " + rid + " FROM " + from + " WHERE " +
+                             (where.empty() ? "" : "(" + where + ") AND ") + "(" + crit + ")";
+    Stmt st(db->db, base + " AND " + rid + (down ? " < ?1" : " > ?1") + " ORDER BY " + rid +
+                        (down ? " DESC" : "") + " LIMIT 1");
     build_map();
     for (int guard = 0; guard < 1000000; ++guard) {
       st.reset();
@@ -1467,22 +1554,26 @@ long CDaoRecordset::Impl::find(long kind, const std::string& criteria) {
     while (st.step()) {
       for (size_t t = 0; t < nk; ++t) {
         sqlite3_stmt* s = st.get();
-        k[t] = sqlite3_column_type(s, static_cast<int>(t)) == SQLITE_NULL ? kNoRow
-                                                                          : sqlite3_column_int64(s, static_cast<int>(t));
+        k[t] = sqlite3_column_type(s, static_cast<int>(t)) == SQLITE_NULL
+                   ? kNoRow
+                   : sqlite3_column_int64(s, static_cast<int>(t));
       }
       auto it = where_is.find(key_bytes(k.data(), nk));
       if (it != where_is.end()) hits.push_back(it->second);
     }
   } else {
-    Stmt st(db->db, "SELECT zo FROM (SELECT row_number() OVER () - 1 AS zo, * FROM (" + static_sql + ")) WHERE " + crit);
+    Stmt st(db->db, "SELECT zo FROM (SELECT row_number() OVER () - 1 AS zo, * FROM (" + static_sql +
+                        ")) WHERE " + crit);
     while (st.step()) hits.push_back(static_cast<long>(st.column(0).as_integer()));
   }
   std::sort(hits.begin(), hits.end());
   const long n = size();
   const long cur = bof ? -1 : (eof ? n : pos);
   std::vector<long> order_;
-  if (kind == AFX_DAO_FIRST) order_ = hits;
-  else if (kind == AFX_DAO_LAST) order_.assign(hits.rbegin(), hits.rend());
+  if (kind == AFX_DAO_FIRST)
+    order_ = hits;
+  else if (kind == AFX_DAO_LAST)
+    order_.assign(hits.rbegin(), hits.rend());
   else if (kind == AFX_DAO_NEXT) {
     for (long h : hits)
       if (h > cur) order_.push_back(h);
@@ -1505,7 +1596,8 @@ long CDaoRecordset::Impl::find(long kind, const std::string& criteria) {
 
 void CDaoRecordset::Impl::set_index(const std::string& index) {
   check_open();
-  if (type != dbOpenTable) dao_throw(dao_error::kNotSupported, "Operation is not supported for this type of object");
+  if (type != dbOpenTable)
+    dao_throw(dao_error::kNotSupported, "Operation is not supported for this type of object");
   const RsTable& tb = tables[0];
   std::vector<std::pair<std::string, bool>> columns;
   if (!index.empty()) {
@@ -1514,32 +1606,40 @@ void CDaoRecordset::Impl::set_index(const std::string& index) {
     list.bind(1, Value::text(tb.name));
     while (list.step()) {
       std::string n = list.column(0).as_text();
-      if (name_equal(n, sqlite_index_name(tb.name, index)) || (found.empty() && name_equal(n, index))) found = n;
+      if (name_equal(n, sqlite_index_name(tb.name, index)) ||
+          (found.empty() && name_equal(n, index)))
+        found = n;
     }
     if (!found.empty()) {
-      Stmt info(db->db, "SELECT name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno");
+      Stmt info(db->db,
+                "SELECT name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno");
       info.bind(1, Value::text(found));
-      while (info.step()) columns.emplace_back(info.column(0).as_text(), info.column(1).as_integer() != 0);
+      while (info.step())
+        columns.emplace_back(info.column(0).as_text(), info.column(1).as_integer() != 0);
     } else if (name_equal(index, "PrimaryKey")) {
       // The table's declared primary key (its counter, when that is the key).
       for (const ColumnInfo& c : tb.info->columns)
         if (c.primary) columns.emplace_back(c.name, false);
     }
   }
-  if (!index.empty() && columns.empty()) dao_throw(3015, "'" + index + "' isn't an index in this table");
+  if (!index.empty() && columns.empty())
+    dao_throw(3015, "'" + index + "' isn't an index in this table");
   index_cols = columns;
   index_name = index;
   std::string o;
-  for (const auto& [c, desc] : index_cols) o += (o.empty() ? "" : ", ") + quote_ident(c) + (desc ? " DESC" : "");
+  for (const auto& [c, desc] : index_cols)
+    o += (o.empty() ? "" : ", ") + quote_ident(c) + (desc ? " DESC" : "");
   order = o.empty() ? quote_ident(tb.name) + ".rowid" : o;
   load_rows();
 }
 
 bool CDaoRecordset::Impl::seek(const std::string& op, const std::vector<Value>& k) {
   check_open();
-  if (type != dbOpenTable) dao_throw(dao_error::kNotSupported, "Operation is not supported for this type of object");
+  if (type != dbOpenTable)
+    dao_throw(dao_error::kNotSupported, "Operation is not supported for this type of object");
   if (index_cols.empty()) dao_throw(3019, "Operation invalid without a current index");
-  if (k.empty() || k.size() > index_cols.size()) dao_throw(dao_error::kInvalidArgument, "Invalid argument: keys");
+  if (k.empty() || k.size() > index_cols.size())
+    dao_throw(dao_error::kInvalidArgument, "Invalid argument: keys");
   if (op != "=" && op != "<" && op != "<=" && op != ">" && op != ">=")
     dao_throw(dao_error::kInvalidArgument, "Invalid argument: comparison '" + op + "'");
   const bool down = op[0] == '<';
@@ -1550,8 +1650,8 @@ bool CDaoRecordset::Impl::seek(const std::string& op, const std::vector<Value>& 
   }
   for (const auto& [c, desc] : index_cols) ord += quote_ident(c) + (down ? " DESC, " : ", ");
   ord += std::string("rowid") + (down ? " DESC" : "");
-  Stmt st(db->db, "SELECT rowid FROM " + quote_ident(tables[0].name) + " WHERE (" + lhs + ") " + op + " (" + rhs +
-                      ") ORDER BY " + ord + " LIMIT 1");
+  Stmt st(db->db, "SELECT rowid FROM " + quote_ident(tables[0].name) + " WHERE (" + lhs + ") " +
+                      op + " (" + rhs + ") ORDER BY " + ord + " LIMIT 1");
   for (size_t i = 0; i < k.size(); ++i) st.bind(static_cast<int>(i + 1), k[i]);
   if (st.step()) {
     int64_t rowid = st.column(0).as_integer();
@@ -1575,16 +1675,20 @@ bool CDaoRecordset::Impl::seek(const std::string& op, const std::vector<Value>& 
 
 void CDaoRecordset::Open(int nOpenType, LPCSTR lpszSQL, int nOptions) {
   if (IsOpen()) Close();
-  if (!m_pDatabase) dao_throw(dao_error::kInvalidArgument, "Invalid argument: the record set has no database");
+  if (!m_pDatabase)
+    dao_throw(dao_error::kInvalidArgument, "Invalid argument: the record set has no database");
   DatabaseState* d = m_pDatabase->state();
-  if (!d->db) dao_throw(dao_error::kObjectClosed, "Object invalid or no longer set: the database is closed");
+  if (!d->db)
+    dao_throw(dao_error::kObjectClosed, "Object invalid or no longer set: the database is closed");
   const int type = nOpenType == AFX_DAO_USE_DEFAULT_TYPE ? m_nDefaultType : nOpenType;
   if (type != dbOpenTable && type != dbOpenDynaset && type != dbOpenSnapshot)
     dao_throw(dao_error::kInvalidArgument, "Invalid argument: record-set type");
   if (type == dbOpenTable && (!m_strFilter.empty() || !m_strSort.empty()))
-    dao_throw(dao_error::kInvalidArgument, "Invalid argument: a table-type record set takes no filter or sort");
+    dao_throw(dao_error::kInvalidArgument,
+              "Invalid argument: a table-type record set takes no filter or sort");
   std::string source = lpszSQL && *lpszSQL ? std::string(lpszSQL) : std::string(GetDefaultSQL());
-  if (trim(source).empty()) dao_throw(dao_error::kInvalidArgument, "Invalid argument: no source for the record set");
+  if (trim(source).empty())
+    dao_throw(dao_error::kInvalidArgument, "Invalid argument: no source for the record set");
 
   auto fresh = std::make_unique<Impl>();
   impl_.swap(fresh);
@@ -1610,7 +1714,8 @@ void CDaoRecordset::Open(int nOpenType, LPCSTR lpszSQL, int nOptions) {
 }
 
 void CDaoRecordset::Open(CDaoQueryDef* pQueryDef, int nOpenType, int nOptions) {
-  if (!pQueryDef || !pQueryDef->IsOpen()) dao_throw(dao_error::kInvalidArgument, "Invalid argument: query definition");
+  if (!pQueryDef || !pQueryDef->IsOpen())
+    dao_throw(dao_error::kInvalidArgument, "Invalid argument: query definition");
   Open(nOpenType, ("[" + std::string(pQueryDef->GetName()) + "]").c_str(), nOptions);
 }
 
@@ -1766,7 +1871,8 @@ float CDaoRecordset::GetPercentPosition() {
 void CDaoRecordset::SetPercentPosition(float f) {
   Impl& m = *impl_;
   m.check_open();
-  if (f < 0.0f || f > 100.0f) dao_throw(dao_error::kInvalidArgument, "Invalid argument: percent position");
+  if (f < 0.0f || f > 100.0f)
+    dao_throw(dao_error::kInvalidArgument, "Invalid argument: percent position");
   if (m.size() == 0) dao_throw(dao_error::kNoCurrentRecord, "No current record");
   long target = static_cast<long>(std::floor(f / 100.0 * static_cast<double>(m.size())));
   end_edit(m);
@@ -1844,7 +1950,8 @@ BOOL CDaoRecordset::Seek(LPCSTR cmp, COleVariant* pKeyArray, WORD nKeys) {
 void CDaoRecordset::AddNew() {
   Impl& m = *impl_;
   m.check_open();
-  if (!CanAppend()) dao_throw(dao_error::kReadOnly, "Cannot update. Database or object is read-only");
+  if (!CanAppend())
+    dao_throw(dao_error::kReadOnly, "Cannot update. Database or object is read-only");
   end_edit(m);
   m.edit_mode = dbEditAdd;
   m.buf.assign(m.cols.size(), Value::null());
@@ -1856,7 +1963,8 @@ void CDaoRecordset::AddNew() {
 void CDaoRecordset::Edit() {
   Impl& m = *impl_;
   m.need_current();
-  if (!CanUpdate()) dao_throw(dao_error::kReadOnly, "Cannot update. Database or object is read-only");
+  if (!CanUpdate())
+    dao_throw(dao_error::kReadOnly, "Cannot update. Database or object is read-only");
   const Value* row = m.row_values(m.pos);
   if (!row) dao_throw(dao_error::kRecordDeleted, "Record is deleted");
   end_edit(m);
@@ -1877,9 +1985,7 @@ Value pseudo_null_of(CDaoFieldExchange::Kind k) {
       return Exchanger::store(k, &s);
     }
     case CDaoFieldExchange::Kind::kDateTime: return Value::null();
-    default:
-      Exchanger::load(k, storage, Value::null());
-      return Exchanger::store(k, storage);
+    default: Exchanger::load(k, storage, Value::null()); return Exchanger::store(k, storage);
   }
 }
 }  // namespace
@@ -1887,7 +1993,8 @@ Value pseudo_null_of(CDaoFieldExchange::Kind k) {
 void CDaoRecordset::Update() {
   Impl& m = *impl_;
   m.check_open();
-  if (m.edit_mode == dbEditNone) dao_throw(dao_error::kNoEdit, "Update or CancelUpdate without AddNew or Edit");
+  if (m.edit_mode == dbEditNone)
+    dao_throw(dao_error::kNoEdit, "Update or CancelUpdate without AddNew or Edit");
   // Bound members that changed (or were marked) go into the edit buffer.
   for (Binding& b : m.bindings) {
     Value cur = Exchanger::store(b.kind, b.member);
@@ -1898,9 +2005,12 @@ void CDaoRecordset::Update() {
       m.buf_dirty[static_cast<size_t>(b.col)] = 1;
     }
   }
-  if (m.read_only || m.db->read_only) dao_throw(dao_error::kReadOnly, "Cannot update. Database or object is read-only");
-  if (m.edit_mode == dbEditAdd) m.update_add();
-  else m.update_edit();
+  if (m.read_only || m.db->read_only)
+    dao_throw(dao_error::kReadOnly, "Cannot update. Database or object is read-only");
+  if (m.edit_mode == dbEditAdd)
+    m.update_add();
+  else
+    m.update_edit();
   end_edit(m);
   if (m.current()) m.refresh(m.pos);
   load_members();
@@ -1909,7 +2019,8 @@ void CDaoRecordset::Update() {
 void CDaoRecordset::CancelUpdate() {
   Impl& m = *impl_;
   m.check_open();
-  if (m.edit_mode == dbEditNone) dao_throw(dao_error::kNoEdit, "Update or CancelUpdate without AddNew or Edit");
+  if (m.edit_mode == dbEditNone)
+    dao_throw(dao_error::kNoEdit, "Update or CancelUpdate without AddNew or Edit");
   end_edit(m);
   load_members();
 }
@@ -1917,7 +2028,8 @@ void CDaoRecordset::CancelUpdate() {
 void CDaoRecordset::Delete() {
   Impl& m = *impl_;
   m.need_current();
-  if (!CanUpdate()) dao_throw(dao_error::kReadOnly, "Cannot update. Database or object is read-only");
+  if (!CanUpdate())
+    dao_throw(dao_error::kReadOnly, "Cannot update. Database or object is read-only");
   end_edit(m);
   m.remove();
 }
@@ -1961,7 +2073,9 @@ void CDaoRecordset::SetLockingMode(BOOL b) {
 int CDaoRecordset::FieldIndex(LPCSTR name) {
   impl_->check_open();
   int c = impl_->column_of(name ? name : "");
-  if (c < 0) dao_throw(dao_error::kItemNotFound, std::string("Item not found in this collection: ") + (name ? name : ""));
+  if (c < 0)
+    dao_throw(dao_error::kItemNotFound,
+              std::string("Item not found in this collection: ") + (name ? name : ""));
   return c;
 }
 
@@ -1978,21 +2092,33 @@ void CDaoRecordset::GetFieldValue(int nIndex, COleVariant& out) { out = GetField
 namespace {
 void set_buffer(CDaoRecordset::Impl& m, int col, Value v) {
   m.check_open();
-  if (m.edit_mode == dbEditNone) dao_throw(dao_error::kNoEdit, "Update or CancelUpdate without AddNew or Edit");
+  if (m.edit_mode == dbEditNone)
+    dao_throw(dao_error::kNoEdit, "Update or CancelUpdate without AddNew or Edit");
   if (col < 0 || static_cast<size_t>(col) >= m.cols.size())
     dao_throw(dao_error::kItemNotFound, "Item not found in this collection");
-  if (m.cols[static_cast<size_t>(col)].type == FieldType::kBoolean && v.kind == Value::Kind::kInteger)
+  if (m.cols[static_cast<size_t>(col)].type == FieldType::kBoolean &&
+      v.kind == Value::Kind::kInteger)
     v = Value::integer(v.i ? -1 : 0);
   m.buf[static_cast<size_t>(col)] = std::move(v);
   m.buf_dirty[static_cast<size_t>(col)] = 1;
 }
 }  // namespace
 
-void CDaoRecordset::SetFieldValue(LPCSTR name, const COleVariant& v) { set_buffer(*impl_, FieldIndex(name), from_variant(v)); }
-void CDaoRecordset::SetFieldValue(int i, const COleVariant& v) { set_buffer(*impl_, i, from_variant(v)); }
-void CDaoRecordset::SetFieldValue(LPCSTR name, LPCSTR v) { set_buffer(*impl_, FieldIndex(name), Value::text(v ? v : "")); }
-void CDaoRecordset::SetFieldValue(int i, LPCSTR v) { set_buffer(*impl_, i, Value::text(v ? v : "")); }
-void CDaoRecordset::SetFieldValueNull(LPCSTR name) { set_buffer(*impl_, FieldIndex(name), Value::null()); }
+void CDaoRecordset::SetFieldValue(LPCSTR name, const COleVariant& v) {
+  set_buffer(*impl_, FieldIndex(name), from_variant(v));
+}
+void CDaoRecordset::SetFieldValue(int i, const COleVariant& v) {
+  set_buffer(*impl_, i, from_variant(v));
+}
+void CDaoRecordset::SetFieldValue(LPCSTR name, LPCSTR v) {
+  set_buffer(*impl_, FieldIndex(name), Value::text(v ? v : ""));
+}
+void CDaoRecordset::SetFieldValue(int i, LPCSTR v) {
+  set_buffer(*impl_, i, Value::text(v ? v : ""));
+}
+void CDaoRecordset::SetFieldValueNull(LPCSTR name) {
+  set_buffer(*impl_, FieldIndex(name), Value::null());
+}
 void CDaoRecordset::SetFieldValueNull(int i) { set_buffer(*impl_, i, Value::null()); }
 
 short CDaoRecordset::GetFieldCount() {
@@ -2003,15 +2129,19 @@ short CDaoRecordset::GetFieldCount() {
 void CDaoRecordset::GetFieldInfo(int i, CDaoFieldInfo& info, DWORD) {
   Impl& m = *impl_;
   m.check_open();
-  if (i < 0 || static_cast<size_t>(i) >= m.cols.size()) dao_throw(dao_error::kItemNotFound, "Item not found in this collection");
+  if (i < 0 || static_cast<size_t>(i) >= m.cols.size())
+    dao_throw(dao_error::kItemNotFound, "Item not found in this collection");
   const RsColumn& c = m.cols[static_cast<size_t>(i)];
   info = CDaoFieldInfo{};
   info.m_strName = c.name;
   info.m_nType = dao_type_number(c.type);
   info.m_bRequired = c.not_null;
-  info.m_bAutoIncrement = c.table >= 0 && name_equal(c.origin, m.tables[static_cast<size_t>(c.table)].counter);
+  info.m_bAutoIncrement =
+      c.table >= 0 && name_equal(c.origin, m.tables[static_cast<size_t>(c.table)].counter);
 }
-void CDaoRecordset::GetFieldInfo(LPCSTR name, CDaoFieldInfo& info, DWORD o) { GetFieldInfo(FieldIndex(name), info, o); }
+void CDaoRecordset::GetFieldInfo(LPCSTR name, CDaoFieldInfo& info, DWORD o) {
+  GetFieldInfo(FieldIndex(name), info, o);
+}
 
 CDaoRecordset::Binding& CDaoRecordset::binding_of(void* pv) {
   for (Binding& b : impl_->bindings)
@@ -2022,7 +2152,8 @@ CDaoRecordset::Binding& CDaoRecordset::binding_of(void* pv) {
 BOOL CDaoRecordset::IsFieldDirty(void* pv) {
   impl_->check_open();
   auto dirty = [&](Binding& b) {
-    return b.dirty || (impl_->edit_mode != dbEditNone && !(Exchanger::store(b.kind, b.member) == b.old));
+    return b.dirty ||
+           (impl_->edit_mode != dbEditNone && !(Exchanger::store(b.kind, b.member) == b.old));
   };
   if (pv) return dirty(binding_of(pv));
   for (Binding& b : impl_->bindings)
@@ -2033,7 +2164,8 @@ BOOL CDaoRecordset::IsFieldDirty(void* pv) {
 BOOL CDaoRecordset::IsFieldNull(void* pv) {
   impl_->check_open();
   auto null = [&](Binding& b) {
-    if (impl_->edit_mode != dbEditNone && !(Exchanger::store(b.kind, b.member) == b.old)) return false;
+    if (impl_->edit_mode != dbEditNone && !(Exchanger::store(b.kind, b.member) == b.old))
+      return false;
     return b.null;
   };
   if (pv) return null(binding_of(pv));
@@ -2052,7 +2184,8 @@ BOOL CDaoRecordset::IsFieldNullable(void* pv) {
 
 void CDaoRecordset::SetFieldDirty(void* pv, BOOL bDirty) {
   impl_->check_open();
-  if (pv) binding_of(pv).dirty = bDirty != FALSE;
+  if (pv)
+    binding_of(pv).dirty = bDirty != FALSE;
   else
     for (Binding& b : impl_->bindings) b.dirty = bDirty != FALSE;
 }
@@ -2067,14 +2200,27 @@ void CDaoRecordset::SetFieldNull(void* pv, BOOL bNull) {
       b.old = Exchanger::store(b.kind, b.member);
     }
   };
-  if (pv) set(binding_of(pv));
+  if (pv)
+    set(binding_of(pv));
   else
     for (Binding& b : impl_->bindings) set(b);
 }
 
-COleVariant CDaoRecordset::GetParamValue(int) { dao_throw(dao_error::kItemNotFound, "Item not found in this collection: no parameters"); }
-COleVariant CDaoRecordset::GetParamValue(LPCSTR) { dao_throw(dao_error::kItemNotFound, "Item not found in this collection: no parameters"); }
-void CDaoRecordset::SetParamValue(int, const COleVariant&) { dao_throw(dao_error::kItemNotFound, "Item not found in this collection: no parameters"); }
-void CDaoRecordset::SetParamValue(LPCSTR, const COleVariant&) { dao_throw(dao_error::kItemNotFound, "Item not found in this collection: no parameters"); }
-void CDaoRecordset::SetParamValueNull(int) { dao_throw(dao_error::kItemNotFound, "Item not found in this collection: no parameters"); }
-void CDaoRecordset::SetParamValueNull(LPCSTR) { dao_throw(dao_error::kItemNotFound, "Item not found in this collection: no parameters"); }
+COleVariant CDaoRecordset::GetParamValue(int) {
+  dao_throw(dao_error::kItemNotFound, "Item not found in this collection: no parameters");
+}
+COleVariant CDaoRecordset::GetParamValue(LPCSTR) {
+  dao_throw(dao_error::kItemNotFound, "Item not found in this collection: no parameters");
+}
+void CDaoRecordset::SetParamValue(int, const COleVariant&) {
+  dao_throw(dao_error::kItemNotFound, "Item not found in this collection: no parameters");
+}
+void CDaoRecordset::SetParamValue(LPCSTR, const COleVariant&) {
+  dao_throw(dao_error::kItemNotFound, "Item not found in this collection: no parameters");
+}
+void CDaoRecordset::SetParamValueNull(int) {
+  dao_throw(dao_error::kItemNotFound, "Item not found in this collection: no parameters");
+}
+void CDaoRecordset::SetParamValueNull(LPCSTR) {
+  dao_throw(dao_error::kItemNotFound, "Item not found in this collection: no parameters");
+}

@@ -26,7 +26,8 @@ long long scalar(const fs::path& file, const std::string& sql) {
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* st = nullptr;
   long long v = -999;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
     v = sqlite3_column_int64(st, 0);
   sqlite3_finalize(st);
   sqlite3_close(db);
@@ -44,15 +45,19 @@ TEST_F(DatabaseTest, ExecutesThePeripheralInsertsAndCountsRows) {
   EXPECT_TRUE(db.CanUpdate());
   EXPECT_TRUE(db.CanTransact());
   char sql[256];
-  std::snprintf(sql, sizeof sql, "INSERT INTO unit (type, subtype) VALUES (%hd, '%s');", short{3}, "It''s D:");
+  std::snprintf(sql, sizeof sql, "INSERT INTO unit (type, subtype) VALUES (%hd, '%s');", short{3},
+                "It''s D:");
   db.Execute(sql, dbFailOnError | dbConsistent);
   EXPECT_EQ(db.GetRecordsAffected(), 1);
   std::snprintf(sql, sizeof sql,
-                "INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (%hd, '%s', %ld, '%s');",
+                "INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (%hd, '%s', "
+                "%ld, '%s');",
                 short{3}, "It''s D:", 4L, "KEY'9");
-  EXPECT_EQ(dao_error_of([&] { db.Execute(sql, 160); }), 3075);  // an undoubled quote is a syntax error
+  EXPECT_EQ(dao_error_of([&] { db.Execute(sql, 160); }),
+            3075);  // an undoubled quote is a syntax error
   std::snprintf(sql, sizeof sql,
-                "INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (%hd, '%s', %ld, '%s');",
+                "INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (%hd, '%s', "
+                "%ld, '%s');",
                 short{3}, "It''s D:", 4L, "KEY''9");
   db.Execute(sql, 160);
   db.Execute("UPDATE physloc SET [medium key] = '0' WHERE type = 2", dbFailOnError);
@@ -217,7 +222,9 @@ TEST_F(DatabaseTest, StatementCountsFollowWhatRuns) {
   CDaoWorkspace ws;
   CDaoDatabase db(&ws);
   db.Open(file_.c_str());
-  auto runs = [start = platform::dao::statement_counts().run] { return platform::dao::statement_counts().run - start; };
+  auto runs = [start = platform::dao::statement_counts().run] {
+    return platform::dao::statement_counts().run - start;
+  };
   db.Execute("INSERT INTO user (name) VALUES ('one')");
   EXPECT_EQ(runs(), 1u);
   db.Execute("DELETE FROM contents WHERE [contents ID] = 1");  // cascades to order, playcount
@@ -288,7 +295,9 @@ TEST_F(DatabaseTest, RelationsCascadeAsTriggers) {
   // Position (1,2) moves to (1,5): its play counts and reference follow.
   db.Execute("UPDATE [order] SET [order] = 5 WHERE [package ID] = 1 AND [order] = 2");
   EXPECT_EQ(scalar(file_, "SELECT count FROM playcount WHERE [package ID] = 1 AND [order] = 5"), 3);
-  EXPECT_EQ(scalar(file_, "SELECT [reference order] FROM reforder WHERE [package ID] = 1 AND [order] = 5"), 10);
+  EXPECT_EQ(scalar(file_,
+                   "SELECT [reference order] FROM reforder WHERE [package ID] = 1 AND [order] = 5"),
+            10);
   // Deleting a content deletes its positions, and with them their play counts.
   db.Execute("DELETE FROM contents WHERE [contents ID] = 1");
   EXPECT_EQ(scalar(file_, "SELECT count(*) FROM [order] WHERE [contents ID] = 1"), 0);
@@ -367,7 +376,8 @@ TEST_F(DatabaseTest, KilledWriterLeavesCommittedDataIntact) {
       db.Execute("INSERT INTO user (name) VALUES ('committed')");
       ws.CommitTrans();
       ws.BeginTrans();
-      for (int i = 0; i < 2000; ++i) db.Execute("INSERT INTO history ([package ID], [order]) VALUES (1, 1)");
+      for (int i = 0; i < 2000; ++i)
+        db.Execute("INSERT INTO history ([package ID], [order]) VALUES (1, 1)");
       db.Execute("DELETE FROM contents");
       char c = 1;
       (void)!write(ready[1], &c, 1);
@@ -392,7 +402,8 @@ TEST_F(DatabaseTest, KilledWriterLeavesCommittedDataIntact) {
   EXPECT_EQ(scalar(file_, "SELECT count(*) FROM user WHERE name = 'committed'"), 1);
   EXPECT_EQ(scalar(file_, "SELECT count(*) FROM history"), 0);
   EXPECT_EQ(scalar(file_, "SELECT count(*) FROM contents"), 4);
-  EXPECT_EQ(scalar(file_, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+  EXPECT_EQ(
+      scalar(file_, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
 }
 
 TEST(DaoGuard, TurnsWhatABodyThrowsIntoItsStatusCode) {

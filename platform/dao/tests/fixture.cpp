@@ -9,22 +9,27 @@ void build_catalogue(const std::filesystem::path& path) {
   db.Create(path.c_str());
   const char* ddl[] = {
       "CREATE TABLE unit (type SHORT, subtype TEXT(255), name TEXT(255), [max media] LONG)",
-      "CREATE TABLE physloc (type SHORT, subtype TEXT(255), [medium #] LONG, [medium key] TEXT(255))",
+      "CREATE TABLE physloc (type SHORT, subtype TEXT(255), [medium #] LONG, [medium key] "
+      "TEXT(255))",
       "CREATE TABLE pkgkind ([package kind ID] COUNTER, kind TEXT(255))",
       "CREATE TABLE format ([format ID] COUNTER, resolution TEXT(255))",
       "CREATE TABLE package ([package ID] COUNTER, [package kind ID] LONG, name TEXT(255), "
       "[length (sec)] DOUBLE, [modification date&time] DATETIME, memo MEMO)",
       "CREATE UNIQUE INDEX [package ID] ON package ([package ID])",
       "CREATE UNIQUE INDEX name ON package (name)",
-      "CREATE TABLE contents ([contents ID] COUNTER, name TEXT(255), [format ID] LONG, [medium key] TEXT(255), "
+      "CREATE TABLE contents ([contents ID] COUNTER, name TEXT(255), [format ID] LONG, [medium "
+      "key] TEXT(255), "
       "[modification data&time] DATETIME)",
-      "CREATE TABLE [order] ([package ID] LONG, [order] SHORT, [contents ID] LONG, [start (sec)] DOUBLE)",
+      "CREATE TABLE [order] ([package ID] LONG, [order] SHORT, [contents ID] LONG, [start (sec)] "
+      "DOUBLE)",
       "CREATE UNIQUE INDEX [package ID] ON [order] ([package ID], [order])",
       "CREATE TABLE user ([user ID] COUNTER, name TEXT(255))",
       "CREATE TABLE playcount ([package ID] LONG, [order] SHORT, [user ID] LONG, count LONG)",
       "CREATE TABLE reforder ([package ID] LONG, [order] SHORT, [reference order] LONG)",
-      "CREATE TABLE pkgthumb ([package ID] LONG, [format ID] LONG, filename TEXT(255), derived BIT)",
-      "CREATE TABLE history ([history ID] COUNTER, [package ID] LONG, [order] SHORT, [user ID] LONG, "
+      "CREATE TABLE pkgthumb ([package ID] LONG, [format ID] LONG, filename TEXT(255), derived "
+      "BIT)",
+      "CREATE TABLE history ([history ID] COUNTER, [package ID] LONG, [order] SHORT, [user ID] "
+      "LONG, "
       "[play date&time] DATETIME)",
       "CREATE TABLE artname ([artname ID] COUNTER, name TEXT(255))",
       "CREATE TABLE artist ([artist ID] COUNTER, [contents ID] LONG, [artname ID] LONG)",
@@ -66,7 +71,8 @@ void build_catalogue(const std::filesystem::path& path) {
   };
   for (const char* s : ddl) db.Execute(s, dbFailOnError);
 
-  db.CreateRelation("contentsorder", "contents", "order", dbRelationDeleteCascade, "contents ID", "contents ID");
+  db.CreateRelation("contentsorder", "contents", "order", dbRelationDeleteCascade, "contents ID",
+                    "contents ID");
   for (const char* many : {"playcount", "reforder"}) {
     CDaoRelationInfo r;
     r.m_strName = std::string("order") + many;
@@ -82,12 +88,15 @@ void build_catalogue(const std::filesystem::path& path) {
     const char* sql;
   } queries[] = {
       {"Contents query",
-       "SELECT order.[package ID], order.order, order.[start (sec)], contents.*, reforder.[reference order] "
+       "SELECT order.[package ID], order.order, order.[start (sec)], contents.*, "
+       "reforder.[reference order] "
        "FROM (contents INNER JOIN [order] ON contents.[contents ID] = order.[contents ID]) "
-       "LEFT JOIN reforder ON (order.[package ID] = reforder.[package ID]) AND (order.order = reforder.order) "
+       "LEFT JOIN reforder ON (order.[package ID] = reforder.[package ID]) AND (order.order = "
+       "reforder.order) "
        "ORDER BY order.[package ID], order.order;"},
       {"Package query",
-       "SELECT package.[package ID], package.name, package.[length (sec)], pkgkind.kind, package.[package kind ID] "
+       "SELECT package.[package ID], package.name, package.[length (sec)], pkgkind.kind, "
+       "package.[package kind ID] "
        "FROM pkgkind INNER JOIN package ON pkgkind.[package kind ID] = package.[package kind ID];"},
       {"Artist query",
        "SELECT artist.[artist ID], artist.[contents ID], artname.name, contents.name "

@@ -46,7 +46,8 @@ long dao_error_of(F&& f) {
   try {
     f();
   } catch (const CDaoException& e) {
-    EXPECT_EQ(static_cast<uint32_t>(e.m_scode), 0x800A0000u + static_cast<uint32_t>(e.GetErrorCode()));
+    EXPECT_EQ(static_cast<uint32_t>(e.m_scode),
+              0x800A0000u + static_cast<uint32_t>(e.GetErrorCode()));
     return e.GetErrorCode();
   }
   return 0;

@@ -130,7 +130,8 @@ TEST_F(ProcessTest, ExclusiveAndLockedFilesGiveTheirCodes) {
   ASSERT_EQ(read(held[0], &c, 1), 1);
   other.Open(file_.c_str());
   other.SetLockWait(50);
-  EXPECT_EQ(dao_error_of([&] { other.Execute("INSERT INTO user (name) VALUES ('second')"); }), 3218);
+  EXPECT_EQ(dao_error_of([&] { other.Execute("INSERT INTO user (name) VALUES ('second')"); }),
+            3218);
   // Reading goes on meanwhile.
   CDaoRecordset users(&other);
   users.Open(dbOpenSnapshot, "[user]");

@@ -29,7 +29,8 @@ std::vector<std::string> rows(CDaoRecordset& rs) {
     std::string row;
     for (int i = 0; i < rs.GetFieldCount(); ++i) {
       COleVariant v = rs.GetFieldValue(i);
-      row += (i ? "|" : "") + (v.vt == VT_NULL ? std::string("NULL") : platform::com::variant_to_utf8(v));
+      row += (i ? "|" : "") +
+             (v.vt == VT_NULL ? std::string("NULL") : platform::com::variant_to_utf8(v));
     }
     out.push_back(row);
     rs.MoveNext();
@@ -128,7 +129,8 @@ class HistoryTable : public CDaoRecordset {
 
 TEST_F(RecordsetTest, PeripheralUnitWithMediaStatement) {
   const std::string text104 =
-      "SELECT DISTINCTROW unit.type, unit.subtype, unit.name, unit.[max media] FROM unit INNER JOIN physloc ON "
+      "SELECT DISTINCTROW unit.type, unit.subtype, unit.name, unit.[max media] FROM unit INNER "
+      "JOIN physloc ON "
       "(unit.subtype = physloc.subtype) AND (unit.type = physloc.type)";
   EXPECT_EQ(run(text104 + ";"), (Rows{"1|D:|CD-ROM Drive|1", "2|CD1|Changer|5"}));
   EXPECT_EQ(run(text104 + " WHERE ((unit.type = 2))" + " ORDER BY unit.subtype DESC" + ";"),
@@ -157,50 +159,69 @@ TEST_F(RecordsetTest, PeripheralUnitWithMediaStatement) {
 }
 
 TEST_F(RecordsetTest, OrderPositionsStatement) {
-  EXPECT_EQ(run("SELECT DISTINCT [package ID], [contents ID], [order] FROM [order]", "[contents ID] = 1", "[package ID]"),
+  EXPECT_EQ(run("SELECT DISTINCT [package ID], [contents ID], [order] FROM [order]",
+                "[contents ID] = 1", "[package ID]"),
             (Rows{"1|1|1", "2|1|2"}));
 }
 
 TEST_F(RecordsetTest, PackagesOfContentsStatement) {
   const std::string text83 =
-      "SELECT DISTINCT package.name, package.[package ID] FROM pkgkind INNER JOIN (package INNER JOIN (format RIGHT "
-      "JOIN (contents RIGHT JOIN [order] ON contents.[contents ID] = order.[contents ID]) ON format.[format ID] = "
-      "contents.[format ID]) ON package.[package ID] = order.[package ID]) ON pkgkind.[package kind ID] = "
+      "SELECT DISTINCT package.name, package.[package ID] FROM pkgkind INNER JOIN (package INNER "
+      "JOIN (format RIGHT "
+      "JOIN (contents RIGHT JOIN [order] ON contents.[contents ID] = order.[contents ID]) ON "
+      "format.[format ID] = "
+      "contents.[format ID]) ON package.[package ID] = order.[package ID]) ON pkgkind.[package "
+      "kind ID] = "
       "package.[package kind ID]";
   EXPECT_EQ(run(text83 + " WHERE (contents.name LIKE '*b*')" + ";"), (Rows{"Blue Album|1"}));
-  EXPECT_EQ(run(text83 + " WHERE (contents.[contents ID] = 1)" + " ORDER BY package.name DESC" + ";"),
-            (Rows{"Mix|2", "Blue Album|1"}));
+  EXPECT_EQ(
+      run(text83 + " WHERE (contents.[contents ID] = 1)" + " ORDER BY package.name DESC" + ";"),
+      (Rows{"Mix|2", "Blue Album|1"}));
   EXPECT_EQ(run(text83 + " WHERE (pkgkind.kind <> 'my select')" + ";"), (Rows{"Blue Album|1"}));
 }
 
 TEST_F(RecordsetTest, FavouritePackagesStatement) {
   auto text87 = [](const std::string& having, bool desc) {
-    return "SELECT playcount.[package ID], pkgkind.kind, package.name, pkgthumb.filename, user.name, "
-           "Sum(playcount.count) AS totalcount FROM format RIGHT JOIN (user INNER JOIN (pkgkind INNER JOIN ((package "
-           "LEFT JOIN pkgthumb ON package.[package ID] = pkgthumb.[package ID]) INNER JOIN playcount ON "
-           "package.[package ID] = playcount.[package ID]) ON pkgkind.[package kind ID] = package.[package kind ID]) "
-           "ON user.[user ID] = playcount.[user ID]) ON format.[format ID] = pkgthumb.[format ID] GROUP BY "
-           "playcount.[package ID], pkgkind.kind, package.name, pkgthumb.filename, user.name, format.resolution " +
+    return "SELECT playcount.[package ID], pkgkind.kind, package.name, pkgthumb.filename, "
+           "user.name, "
+           "Sum(playcount.count) AS totalcount FROM format RIGHT JOIN (user INNER JOIN (pkgkind "
+           "INNER JOIN ((package "
+           "LEFT JOIN pkgthumb ON package.[package ID] = pkgthumb.[package ID]) INNER JOIN "
+           "playcount ON "
+           "package.[package ID] = playcount.[package ID]) ON pkgkind.[package kind ID] = "
+           "package.[package kind ID]) "
+           "ON user.[user ID] = playcount.[user ID]) ON format.[format ID] = pkgthumb.[format ID] "
+           "GROUP BY "
+           "playcount.[package ID], pkgkind.kind, package.name, pkgthumb.filename, user.name, "
+           "format.resolution " +
            having + " ORDER BY Sum(playcount.count)" + (desc ? " DESC;" : ";");
   };
   char having[256];
-  std::snprintf(having, sizeof having,
-                " HAVING ((user.name='%s') AND (format.resolution Is Null Or format.resolution='%s')) ", "ALICE",
-                "120x120,8,0");
+  std::snprintf(
+      having, sizeof having,
+      " HAVING ((user.name='%s') AND (format.resolution Is Null Or format.resolution='%s')) ",
+      "ALICE", "120x120,8,0");
   EXPECT_EQ(run(text87(having, true)), (Rows{"1|Audio CD|Blue Album|PB1-120.bmp|alice|8"}));
-  std::snprintf(having, sizeof having, " HAVING (format.resolution Is Null Or format.resolution='%s') ", "64x64,8,0");
-  EXPECT_EQ(run(text87(having, false)), (Rows{"2|My Select|Mix|PB2-64.bmp|alice|1", "2|My Select|Mix|PB2-64.bmp|bob|7"}));
+  std::snprintf(having, sizeof having,
+                " HAVING (format.resolution Is Null Or format.resolution='%s') ", "64x64,8,0");
+  EXPECT_EQ(run(text87(having, false)),
+            (Rows{"2|My Select|Mix|PB2-64.bmp|alice|1", "2|My Select|Mix|PB2-64.bmp|bob|7"}));
 }
 
 TEST_F(RecordsetTest, FavouriteContentsStatement) {
   const std::string sql =
-      "SELECT DISTINCTROW package.[package ID], package.name, order.order, contents.[contents ID], contents.name, "
-      "user.name, playcount.count, contents.[medium key] FROM user INNER JOIN (package INNER JOIN ((contents INNER "
-      "JOIN [order] ON contents.[contents ID] = order.[contents ID]) INNER JOIN playcount ON (order.order = "
-      "playcount.order) AND (order.[package ID] = playcount.[package ID])) ON package.[package ID] = "
+      "SELECT DISTINCTROW package.[package ID], package.name, order.order, contents.[contents ID], "
+      "contents.name, "
+      "user.name, playcount.count, contents.[medium key] FROM user INNER JOIN (package INNER JOIN "
+      "((contents INNER "
+      "JOIN [order] ON contents.[contents ID] = order.[contents ID]) INNER JOIN playcount ON "
+      "(order.order = "
+      "playcount.order) AND (order.[package ID] = playcount.[package ID])) ON package.[package ID] "
+      "= "
       "playcount.[package ID]) ON user.[user ID] = playcount.[user ID] ORDER BY playcount.count ";
-  EXPECT_EQ(run(sql + " DESC;"), (Rows{"2|Mix|1|3|Song C|bob|7|K2", "1|Blue Album|1|1|Song A|alice|5|K1",
-                                       "1|Blue Album|2|2|Song B|alice|3|K1", "2|Mix|2|1|Song A|alice|1|K1"}));
+  EXPECT_EQ(run(sql + " DESC;"),
+            (Rows{"2|Mix|1|3|Song C|bob|7|K2", "1|Blue Album|1|1|Song A|alice|5|K1",
+                  "1|Blue Album|2|2|Song B|alice|3|K1", "2|Mix|2|1|Song A|alice|1|K1"}));
   // The dotted single names bind to the same-named columns of each table.
   CDaoRecordset rs(&db_);
   rs.Open(dbOpenSnapshot, (sql + ";").c_str());
@@ -226,8 +247,8 @@ TEST_F(RecordsetTest, FilterFormats) {
   char f[256];
   std::snprintf(f, sizeof f, "(%s = %hd) AND (%s = '%s')", "[type]", short{2}, "[subtype]", "cd1");
   EXPECT_EQ(run("[unit]", f), (Rows{"2|CD1|Changer|5"}));
-  std::snprintf(f, sizeof f, "(%s = %hd) AND (%s = '%s') AND (%s = %ld)", "[type]", short{2}, "[subtype]", "CD1",
-                "[medium #]", 3L);
+  std::snprintf(f, sizeof f, "(%s = %hd) AND (%s = '%s') AND (%s = %ld)", "[type]", short{2},
+                "[subtype]", "CD1", "[medium #]", 3L);
   EXPECT_EQ(run("[physloc]", f), (Rows{"2|CD1|3|K3"}));
   std::snprintf(f, sizeof f, "%s = '%s'", "[medium key]", "k1");
   EXPECT_EQ(run("[physloc]", f), (Rows{"1|D:|1|K1"}));
@@ -236,11 +257,13 @@ TEST_F(RecordsetTest, FilterFormats) {
             (Rows{"1|2|PB1-120.bmp|0"}));
   EXPECT_EQ(run("[package]", "[memo] IS NULL AND [name] <> 'Mix'", "[package ID] DESC").size(), 2u);
   EXPECT_EQ(run("[artname]", "artname.[name] LIKE '*ri*'"), (Rows{"1|Nerith"}));
-  EXPECT_EQ(run("[Package query]", "[pkgkind].[kind] = 'My Select'"), (Rows{"2|Mix|200|My Select|2"}));
+  EXPECT_EQ(run("[Package query]", "[pkgkind].[kind] = 'My Select'"),
+            (Rows{"2|Mix|200|My Select|2"}));
   EXPECT_EQ(run("[Package query]", "[package].[package ID] = 3", "[package].[package ID] DESC"),
             (Rows{"3|Empty|NULL|Audio CD|1"}));
-  EXPECT_EQ(run("[Package query]", "", "pkgkind.[kind],package.[name],package.[length (sec)]").front(),
-            "1|Blue Album|300|Audio CD|1");
+  EXPECT_EQ(
+      run("[Package query]", "", "pkgkind.[kind],package.[name],package.[length (sec)]").front(),
+      "1|Blue Album|300|Audio CD|1");
   EXPECT_EQ(run("[Contents query]", "(order.[package ID] = 2) AND (order.[order] = 2)").size(), 1u);
 }
 
@@ -261,7 +284,8 @@ TEST_F(RecordsetTest, BadFiltersAreRefusedAndRunNothing) {
     CDaoRecordset rs(&db_);
     rs.m_strFilter = c.filter;
     rs.m_strSort = c.sort;
-    EXPECT_EQ(dao_error_of([&] { rs.Open(dbOpenDynaset, "[unit]"); }), c.error) << c.filter << c.sort;
+    EXPECT_EQ(dao_error_of([&] { rs.Open(dbOpenDynaset, "[unit]"); }), c.error)
+        << c.filter << c.sort;
     EXPECT_FALSE(rs.IsOpen());
   }
   EXPECT_EQ(run("[unit]").size(), 3u);
@@ -559,8 +583,8 @@ TEST_F(RecordsetTest, LargeSetsReadEachRowOnceWhateverTheWayThrough) {
   for (const char* p : {"alpha", "beta", "gamma"})
     db_.Execute((std::string("INSERT INTO parts (pname) VALUES ('") + p + "')").c_str());
   for (long i = 1; i <= kRows; ++i)
-    db_.Execute(("INSERT INTO big (k, label, part) VALUES (" + std::to_string(i) + ", 'row " + std::to_string(i) +
-                 "', " + std::to_string(i % 3 + 1) + ")")
+    db_.Execute(("INSERT INTO big (k, label, part) VALUES (" + std::to_string(i) + ", 'row " +
+                 std::to_string(i) + "', " + std::to_string(i % 3 + 1) + ")")
                     .c_str());
   db_.m_pWorkspace->CommitTrans();
   struct Way {
@@ -576,12 +600,14 @@ TEST_F(RecordsetTest, LargeSetsReadEachRowOnceWhateverTheWayThrough) {
       {"every third", dbOpenDynaset, "[big]", "[k] Mod 3 = 0", "", kRows / 3},
       // Each page of the join holds the three part rows again and again.
       {"joined", dbOpenDynaset,
-       "SELECT big.k, big.label, parts.pname FROM parts INNER JOIN big ON parts.id = big.part", "", "[k]", kRows},
+       "SELECT big.k, big.label, parts.pname FROM parts INNER JOIN big ON parts.id = big.part", "",
+       "[k]", kRows},
       {"snapshot", dbOpenSnapshot, "[big]", "", "", kRows},
       // Rows of some hundred bytes, one of them longer than the layer's blocks of rows.
       {"without keys", dbOpenSnapshot,
-       "SELECT DISTINCT k, label, iif(k = 500, hex(zeroblob(40000)), hex(zeroblob(100))) AS pad FROM big", "", "[k]",
-       kRows},
+       "SELECT DISTINCT k, label, iif(k = 500, hex(zeroblob(40000)), hex(zeroblob(100))) AS pad "
+       "FROM big",
+       "", "[k]", kRows},
   };
   for (const Way& w : ways) {
     SCOPED_TRACE(w.name);

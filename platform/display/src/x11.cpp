@@ -30,11 +30,6 @@
 #include <vector>
 
 #include "backend.h"
-#include "x11_clipboard.h"
-#include "x11_cursor.h"
-#include "x11_dnd.h"
-#include "x11_screen.h"
-#include "x11_tray.h"
 #include "platform/gdi/surface.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
@@ -43,6 +38,11 @@
 #include "platform/ui/pictures.h"
 #include "platform/ui/queues.h"
 #include "platform/ui/windows.h"
+#include "x11_clipboard.h"
+#include "x11_cursor.h"
+#include "x11_dnd.h"
+#include "x11_screen.h"
+#include "x11_tray.h"
 
 namespace platform::display::detail {
 
@@ -182,8 +182,8 @@ bool covers_monitor(const RECT& r) {
 
 struct XWin {
   Window id = 0;
-  XIC ic = nullptr;  // its input context, when there is an input method
-  unsigned states = 0;  // what the window manager was told
+  XIC ic = nullptr;        // its input context, when there is an input method
+  unsigned states = 0;     // what the window manager was told
   std::deque<RECT> asked;  // our moves whose ConfigureNotify has not come back yet
   int width = 0, height = 0;
   XImage* image = nullptr;
@@ -219,7 +219,8 @@ class X11 final : public Presenter {
     for (int i = 0; i < kStates; ++i) state_atoms_[i] = XInternAtom(dpy_, names[i], False);
     // the desktop's input method (or Xlib's own, which composes dead keys) when the locale
     // has one: text comes from it, in any script
-    if (XSupportsLocale() && XSetLocaleModifiers("")) im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+    if (XSupportsLocale() && XSetLocaleModifiers(""))
+      im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
     inbox_->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     clipboard_ = std::make_unique<X11Clipboard>(dpy_, root_);
     xscreen_ = std::make_unique<X11Screen>(dpy_, root_);
@@ -236,12 +237,12 @@ class X11 final : public Presenter {
       auto i = in.lock();
       if (!i) return;
       using C = platform::ui::TopLevelChange;
-      Inbox::Kind k = c == C::shown      ? Inbox::shown
-                      : c == C::hidden   ? Inbox::hidden
-                      : c == C::moved    ? Inbox::moved
-                      : c == C::captured ? Inbox::captured
+      Inbox::Kind k = c == C::shown       ? Inbox::shown
+                      : c == C::hidden    ? Inbox::hidden
+                      : c == C::moved     ? Inbox::moved
+                      : c == C::captured  ? Inbox::captured
                       : c == C::activated ? Inbox::activated
-                                         : Inbox::destroyed;
+                                          : Inbox::destroyed;
       i->put({k, top, RECT{}, 0});
     });
     {
@@ -354,9 +355,9 @@ class X11 final : public Presenter {
             XRefreshKeyboardMapping(&e.xmapping);
             continue;
           }
-          if (im_ && XFilterEvent(&e, None)) continue;  // the input method's (a dead key, a compose)
-          if (e.type == Expose && tray_->handle(e))
-            continue;
+          if (im_ && XFilterEvent(&e, None))
+            continue;  // the input method's (a dead key, a compose)
+          if (e.type == Expose && tray_->handle(e)) continue;
           if (e.type == Expose)
             expose(e.xexpose);
           else if (e.type == ConfigureNotify)
@@ -445,11 +446,13 @@ class X11 final : public Presenter {
       // a popup without a caption is the window manager's business only when it fills a
       // monitor (a full-screen picture), so it gets the keyboard and stays above panels
       a.override_redirect =
-          (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION && !covers_monitor(r) ? True : False;
+          (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION && !covers_monitor(r) ? True
+                                                                                         : False;
       a.background_pixmap = None;
       a.bit_gravity = NorthWestGravity;
       a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                     PointerMotionMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+                     PointerMotionMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
+                     FocusChangeMask;
       w.popup = a.override_redirect == True;
       w.width = std::max(1, static_cast<int>(r.right - r.left));
       w.height = std::max(1, static_cast<int>(r.bottom - r.top));
@@ -472,8 +475,8 @@ class X11 final : public Presenter {
       // files dragged from the desktop may be dropped on it
       if (!w.popup) dnd_->aware(w.id);
       if (im_ && !w.popup) {
-        w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w.id,
-                         XNFocusWindow, w.id, nullptr);
+        w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                         w.id, XNFocusWindow, w.id, nullptr);
         long wanted = 0;
         if (w.ic && !XGetICValues(w.ic, XNFilterEvents, &wanted, nullptr) && wanted)
           XSelectInput(dpy_, w.id, a.event_mask | wanted);
@@ -525,7 +528,8 @@ class X11 final : public Presenter {
     auto ex = static_cast<DWORD>(GetWindowLong(top, GWL_EXSTYLE));
     RECT r{};
     GetWindowRect(top, &r);
-    unsigned want = ((ex & WS_EX_TOPMOST) ? kAbove : 0) | ((style & WS_MAXIMIZE) ? kMaxVert | kMaxHorz : 0) |
+    unsigned want = ((ex & WS_EX_TOPMOST) ? kAbove : 0) |
+                    ((style & WS_MAXIMIZE) ? kMaxVert | kMaxHorz : 0) |
                     ((style & WS_MINIMIZE) ? kHidden : 0) |
                     ((style & WS_CAPTION) != WS_CAPTION && covers_monitor(r) ? kFullScreen : 0);
     if (want == w.states) return;
@@ -534,7 +538,8 @@ class X11 final : public Presenter {
       for (int i = 0; i < kStates; ++i)
         if (want & (1u << i)) list.push_back(state_atoms_[i]);
       XChangeProperty(dpy_, w.id, net_wm_state_, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+                      reinterpret_cast<const unsigned char*>(list.data()),
+                      static_cast<int>(list.size()));
     } else {
       for (int pass = 0; pass < 2; ++pass)  // what goes first, then what comes
         for (int i = 0; i < kStates; ++i) {
@@ -571,7 +576,8 @@ class X11 final : public Presenter {
       if (!XTranslateCoordinates(dpy_, c.window, root_, 0, 0, &rx, &ry, &child)) return;
       got = RECT{rx, ry, rx + c.width, ry + c.height};
     }
-    auto mine = std::find_if(w->asked.begin(), w->asked.end(), [&](const RECT& r) { return EqualRect(&r, &got); });
+    auto mine = std::find_if(w->asked.begin(), w->asked.end(),
+                             [&](const RECT& r) { return EqualRect(&r, &got); });
     if (mine != w->asked.end()) {
       w->asked.erase(w->asked.begin(), mine + 1);
       return;
@@ -590,8 +596,9 @@ class X11 final : public Presenter {
     if (w && !w->mapped) w = nullptr;
     if (grabbed_ && (!w || grabbed_ != top)) XUngrabPointer(dpy_, CurrentTime);
     grabbed_ = nullptr;
-    if (w && XGrabPointer(dpy_, w->id, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                          GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
+    if (w &&
+        XGrabPointer(dpy_, w->id, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
       grabbed_ = top;
   }
 
@@ -631,8 +638,8 @@ class X11 final : public Presenter {
     unsigned long count = 0, after;
     unsigned char* data = nullptr;
     bool yes = false;
-    if (XGetWindowProperty(dpy_, root_, net_supported_, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(dpy_, root_, net_supported_, 0, 4096, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
         data && format == 32) {
       auto* atoms = reinterpret_cast<Atom*>(data);
       yes = std::find(atoms, atoms + count, net_active_window_) != atoms + count;
@@ -651,7 +658,8 @@ class X11 final : public Presenter {
     HWND to = top_of(now, &w);
     DWORD to_thread = to && !w->popup ? GetWindowThreadProcessId(to, nullptr) : 0;
     for (HWND t : focus_out_)
-      if (!to_thread || GetWindowThreadProcessId(t, nullptr) != to_thread) platform::ui::user_activate(t, false);
+      if (!to_thread || GetWindowThreadProcessId(t, nullptr) != to_thread)
+        platform::ui::user_activate(t, false);
     focus_out_.clear();
   }
 
@@ -669,7 +677,8 @@ class X11 final : public Presenter {
     if (e.type == FocusIn) {
       focused_ = top;
       DWORD tid = GetWindowThreadProcessId(top, nullptr);
-      std::erase_if(focus_out_, [&](HWND t) { return GetWindowThreadProcessId(t, nullptr) == tid; });
+      std::erase_if(focus_out_,
+                    [&](HWND t) { return GetWindowThreadProcessId(t, nullptr) == tid; });
       platform::ui::user_activate(top, true);
     } else {
       if (focused_ == top) focused_ = nullptr;
@@ -717,12 +726,15 @@ class X11 final : public Presenter {
         case Button3: action = press ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
         case Button4:  // the wheel: a press each notch, away from the user
         case Button5:
-          if (press) platform::ui::user_mouse(at, WM_MOUSEWHEEL, e.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
+          if (press)
+            platform::ui::user_mouse(at, WM_MOUSEWHEEL,
+                                     e.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
           return;
         default: return;
       }
       // a press over our own window (not the desktop under a grab) gives it the keyboard
-      bool over = e.xbutton.x >= 0 && e.xbutton.y >= 0 && e.xbutton.x < w->width && e.xbutton.y < w->height;
+      bool over =
+          e.xbutton.x >= 0 && e.xbutton.y >= 0 && e.xbutton.x < w->width && e.xbutton.y < w->height;
       if (press && !w->popup && over) XSetInputFocus(dpy_, w->id, RevertToParent, e.xbutton.time);
       platform::ui::user_mouse(at, action);
     } else if (e.type == MotionNotify) {
@@ -844,7 +856,8 @@ class X11 final : public Presenter {
 
   void push(HWND top, XWin& w) {
     w.damaged = false;
-    if (!IsWindow(top) || !platform::ui::capture_window_as_shown(top, shot_)) return;  // with the caret
+    if (!IsWindow(top) || !platform::ui::capture_window_as_shown(top, shot_))
+      return;  // with the caret
     if (shot_.width != w.width || shot_.height != w.height)
       return;  // a resize's notice is on its way
     if (!w.image && !make_image(w)) return;
@@ -872,23 +885,23 @@ class X11 final : public Presenter {
   Window root_ = 0;
   Atom motif_hints_ = 0, wm_protocols_ = 0, wm_delete_ = 0, net_wm_state_ = 0;
   Atom net_active_window_ = 0, net_supported_ = 0;
-  HWND active_top_ = nullptr;     // the window last activated (it gets the keyboard when shown)
-  HWND focused_ = nullptr;        // the window whose X window has the keyboard focus
-  std::vector<HWND> focus_out_;   // windows that lost it in this round of events
+  HWND active_top_ = nullptr;    // the window last activated (it gets the keyboard when shown)
+  HWND focused_ = nullptr;       // the window whose X window has the keyboard focus
+  std::vector<HWND> focus_out_;  // windows that lost it in this round of events
   Atom state_atoms_[kStates] = {};
   HWND grabbed_ = nullptr;  // the top-level window whose X window has the pointer grabbed
   GC gc_ = nullptr;
-  XIM im_ = nullptr;  // the input method (none: XLookupString's Latin-1)
+  XIM im_ = nullptr;   // the input method (none: XLookupString's Latin-1)
   Cursor cursor_ = 0;  // the X cursor of our windows (0: the desktop's)
   std::atomic<bool> lost_{false};
-  std::unordered_map<HWND, XWin> wins_;  // the presenter thread's only
+  std::unordered_map<HWND, XWin> wins_;      // the presenter thread's only
   std::unique_ptr<X11Clipboard> clipboard_;  // the presenter thread's only
   std::unique_ptr<X11Tray> tray_;            // the presenter thread's only
   std::unique_ptr<X11Screen> xscreen_;       // the presenter thread's only (once it runs)
   std::unique_ptr<X11Cursors> cursors_;      // the presenter thread's only (once it runs)
   std::unique_ptr<X11Dnd> dnd_;              // the presenter thread's only (once it runs)
-  platform::gdi::Surface shot_;          // the presenter thread's only
-  mutable std::mutex ids_mu_;            // guards ids_
+  platform::gdi::Surface shot_;              // the presenter thread's only
+  mutable std::mutex ids_mu_;                // guards ids_
   std::unordered_map<HWND, unsigned long> ids_;
   std::thread thread_;
 };

@@ -36,7 +36,11 @@ std::string latin1_of_utf8(const std::string& in) {
   out.reserve(in.size());
   for (size_t i = 0; i < in.size();) {
     auto c = static_cast<unsigned char>(in[i]);
-    int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    int more = c < 0x80             ? 0
+               : (c & 0xE0) == 0xC0 ? 1
+               : (c & 0xF0) == 0xE0 ? 2
+               : (c & 0xF8) == 0xF0 ? 3
+                                    : -1;
     if (more < 0 || i + static_cast<size_t>(more) >= in.size()) {
       out += '?';
       ++i;
@@ -85,7 +89,8 @@ X11Clipboard::X11Clipboard(Display* dpy, Window root) : dpy_(dpy) {
   home_atom_ = XInternAtom(dpy_, "ZENTARO_CLIPBOARD_HOME", False);
   home_ = platform::home_dir().string();
   XChangeProperty(dpy_, window_, home_atom_, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(home_.data()), static_cast<int>(home_.size()));
+                  reinterpret_cast<const unsigned char*>(home_.data()),
+                  static_cast<int>(home_.size()));
   int event_base = 0, error_base = 0;
   if (XFixesQueryExtension(dpy_, &event_base, &error_base)) {
     fixes_event_ = event_base + XFixesSelectionNotify;
@@ -151,13 +156,15 @@ void X11Clipboard::answer(const XSelectionRequestEvent& r) {
     XChangeProperty(dpy_, r.requestor, prop, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(list), 4);
     reply.xselection.property = prop;
-  } else if (r.selection == clipboard_ && owner_ && (r.target == utf8_ || r.target == string_ || r.target == text_) &&
-             our_text(&text)) {
+  } else if (r.selection == clipboard_ && owner_ &&
+             (r.target == utf8_ || r.target == string_ || r.target == text_) && our_text(&text)) {
     if (r.target == utf8_) text = utf8_of_latin1(text);
-    long max = XExtendedMaxRequestSize(dpy_) ? XExtendedMaxRequestSize(dpy_) : XMaxRequestSize(dpy_);
+    long max =
+        XExtendedMaxRequestSize(dpy_) ? XExtendedMaxRequestSize(dpy_) : XMaxRequestSize(dpy_);
     if (static_cast<long>(text.size()) < (max - 64) * 4) {
-      XChangeProperty(dpy_, r.requestor, prop, r.target == utf8_ ? utf8_ : string_, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+      XChangeProperty(dpy_, r.requestor, prop, r.target == utf8_ ? utf8_ : string_, 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                      static_cast<int>(text.size()));
       reply.xselection.property = prop;
     }
   }
@@ -174,8 +181,8 @@ void X11Clipboard::received(const XSelectionEvent& s) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, window_, incoming_, 0, 0x7FFFFFFF / 4, True, AnyPropertyType, &type, &format,
-                         &count, &after, &data) != Success)
+  if (XGetWindowProperty(dpy_, window_, incoming_, 0, 0x7FFFFFFF / 4, True, AnyPropertyType, &type,
+                         &format, &count, &after, &data) != Success)
     return;
   std::string text;
   bool usable = format == 8 && data && (type == utf8_ || type == string_);
@@ -204,10 +211,11 @@ bool X11Clipboard::ours(Window owner) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, owner, home_atom_, 0, 1024, False, XA_STRING, &type, &format, &count, &after,
-                         &data) != Success)
+  if (XGetWindowProperty(dpy_, owner, home_atom_, 0, 1024, False, XA_STRING, &type, &format, &count,
+                         &after, &data) != Success)
     return false;
-  bool same = data && format == 8 && std::string(reinterpret_cast<const char*>(data), count) == home_;
+  bool same =
+      data && format == 8 && std::string(reinterpret_cast<const char*>(data), count) == home_;
   if (data) XFree(data);
   return same;
 }

@@ -96,14 +96,16 @@ Cursor X11Cursors::of(HCURSOR cursor) {
         data[i] = a == 0 ? 0 : a << 24 | part(16) | part(8) | part(0);
       }
       auto w = static_cast<unsigned>(pic.width), h = static_cast<unsigned>(pic.height);
-      XImage* image = XCreateImage(dpy_, nullptr, 32, ZPixmap, 0, reinterpret_cast<char*>(data), w, h, 32,
-                                   pic.width * 4);
+      XImage* image = XCreateImage(dpy_, nullptr, 32, ZPixmap, 0, reinterpret_cast<char*>(data), w,
+                                   h, 32, pic.width * 4);
       if (image) {
         Pixmap pm = XCreatePixmap(dpy_, root_, w, h, 32);
         GC gc = XCreateGC(dpy_, pm, 0, nullptr);
         XPutImage(dpy_, pm, gc, image, 0, 0, 0, 0, w, h);
-        Picture p = XRenderCreatePicture(dpy_, pm, static_cast<XRenderPictFormat*>(argb_format_), 0, nullptr);
-        c = XRenderCreateCursor(dpy_, p, static_cast<unsigned>(hot.x), static_cast<unsigned>(hot.y));
+        Picture p = XRenderCreatePicture(dpy_, pm, static_cast<XRenderPictFormat*>(argb_format_), 0,
+                                         nullptr);
+        c = XRenderCreateCursor(dpy_, p, static_cast<unsigned>(hot.x),
+                                static_cast<unsigned>(hot.y));
         XRenderFreePicture(dpy_, p);
         XFreeGC(dpy_, gc);
         XFreePixmap(dpy_, pm);

@@ -53,7 +53,8 @@ X11Dnd::X11Dnd(Display* dpy, Window root) : dpy_(dpy), root_(root) {
 
 void X11Dnd::aware(Window w) {
   long version = kVersion;
-  XChangeProperty(dpy_, w, aware_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version), 1);
+  XChangeProperty(dpy_, w, aware_, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&version), 1);
 }
 
 std::vector<std::string> X11Dnd::local_paths(const std::string& uri_list) {
@@ -71,7 +72,8 @@ std::vector<std::string> X11Dnd::local_paths(const std::string& uri_list) {
     size_t slash = line.find('/', 7);
     if (slash == std::string::npos) continue;
     std::string authority = line.substr(7, slash - 7);
-    if (!authority.empty() && authority != "localhost" && authority != host) continue;  // another machine's
+    if (!authority.empty() && authority != "localhost" && authority != host)
+      continue;  // another machine's
     std::string path;
     bool bad = false;
     for (size_t i = slash; i < line.size(); ++i) {
@@ -99,7 +101,8 @@ void X11Dnd::status(bool accept) {
   e.xclient.message_type = status_;
   e.xclient.format = 32;
   e.xclient.data.l[0] = static_cast<long>(target_);
-  e.xclient.data.l[1] = (accept ? 1 : 0) | 2;  // more positions wanted: the window under the pointer changes
+  e.xclient.data.l[1] =
+      (accept ? 1 : 0) | 2;  // more positions wanted: the window under the pointer changes
   e.xclient.data.l[4] = accept ? static_cast<long>(copy_) : 0;
   XSendEvent(dpy_, source_, False, NoEventMask, &e);
 }
@@ -120,15 +123,16 @@ void X11Dnd::finished(bool accepted) {
 
 bool X11Dnd::handle(const XEvent& e) {
   if (e.type == SelectionNotify) {
-    if (!dropping_ || e.xselection.requestor != target_ || e.xselection.selection != selection_) return false;
+    if (!dropping_ || e.xselection.requestor != target_ || e.xselection.selection != selection_)
+      return false;
     std::vector<std::string> paths;
     if (e.xselection.property == property_) {
       Atom type;
       int format;
       unsigned long count = 0, after = 0;
       unsigned char* data = nullptr;
-      if (XGetWindowProperty(dpy_, target_, property_, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
-                             &after, &data) == Success &&
+      if (XGetWindowProperty(dpy_, target_, property_, 0, 1 << 20, True, AnyPropertyType, &type,
+                             &format, &count, &after, &data) == Success &&
           data && format == 8)
         paths = local_paths(std::string(reinterpret_cast<char*>(data), count));
       if (data) XFree(data);
@@ -150,22 +154,24 @@ bool X11Dnd::handle(const XEvent& e) {
       int format;
       unsigned long count = 0, after = 0;
       unsigned char* data = nullptr;
-      if (XGetWindowProperty(dpy_, source_, XInternAtom(dpy_, "XdndTypeList", False), 0, 1024, False, XA_ATOM,
-                             &type, &format, &count, &after, &data) == Success &&
+      if (XGetWindowProperty(dpy_, source_, XInternAtom(dpy_, "XdndTypeList", False), 0, 1024,
+                             False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
           data && format == 32) {
         auto* atoms = reinterpret_cast<Atom*>(data);
         offers_uris_ = std::find(atoms, atoms + count, uri_list_) != atoms + count;
       }
       if (data) XFree(data);
     } else {
-      for (int i = 2; i < 5; ++i) offers_uris_ = offers_uris_ || static_cast<Atom>(c.data.l[i]) == uri_list_;
+      for (int i = 2; i < 5; ++i)
+        offers_uris_ = offers_uris_ || static_cast<Atom>(c.data.l[i]) == uri_list_;
     }
     return true;
   }
   if (c.message_type == position_) {
     if (source != source_ || dropping_) return true;
     target_ = c.window;
-    at_ = POINT{static_cast<LONG>((c.data.l[2] >> 16) & 0xFFFF), static_cast<LONG>(c.data.l[2] & 0xFFFF)};
+    at_ = POINT{static_cast<LONG>((c.data.l[2] >> 16) & 0xFFFF),
+                static_cast<LONG>(c.data.l[2] & 0xFFFF)};
     status(offers_uris_ && accepts_files(at_));
     return true;
   }
@@ -180,7 +186,8 @@ bool X11Dnd::handle(const XEvent& e) {
       return true;
     }
     dropping_ = true;
-    XConvertSelection(dpy_, selection_, uri_list_, property_, target_, static_cast<Time>(c.data.l[2]));
+    XConvertSelection(dpy_, selection_, uri_list_, property_, target_,
+                      static_cast<Time>(c.data.l[2]));
     return true;
   }
   return false;

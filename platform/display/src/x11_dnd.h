@@ -36,11 +36,12 @@ class X11Dnd {
 
   Display* dpy_;
   Window root_;
-  Atom aware_, enter_, position_, status_, leave_, drop_, finished_, selection_, uri_list_, copy_, property_;
+  Atom aware_, enter_, position_, status_, leave_, drop_, finished_, selection_, uri_list_, copy_,
+      property_;
   Window source_ = 0;  // the drag now over one of our windows (0: none)
   Window target_ = 0;  // that window of ours
   bool offers_uris_ = false;
-  POINT at_{};  // the pointer's last place (screen)
+  POINT at_{};             // the pointer's last place (screen)
   bool dropping_ = false;  // the list was asked for
 };
 

@@ -17,8 +17,8 @@ std::vector<long> cardinals(Display* dpy, Window root, Atom name) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::vector<long> out;
-  if (XGetWindowProperty(dpy, root, name, 0, 1024, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(dpy, root, name, 0, 1024, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
       data && type == XA_CARDINAL && format == 32) {
     const long* v = reinterpret_cast<const long*>(data);  // Xlib hands 32-bit items as longs
     out.assign(v, v + count);
@@ -35,7 +35,8 @@ X11Screen::X11Screen(Display* dpy, Window root) : dpy_(dpy), root_(root) {
   int error_base = 0, event_base = 0;
   if (XRRQueryExtension(dpy_, &event_base, &error_base)) {
     randr_event_ = event_base;
-    XRRSelectInput(dpy_, root_, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    XRRSelectInput(dpy_, root_,
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   }
   XWindowAttributes a;
   long mask = XGetWindowAttributes(dpy_, root_, &a) ? a.your_event_mask : 0;
@@ -66,7 +67,8 @@ std::vector<platform::ui::Monitor> X11Screen::monitors() {
   size_t d = desktop.empty() ? 0 : static_cast<size_t>(std::max(0L, desktop[0]));
   if (area.size() >= 4 * (d + 1)) {
     RECT work{static_cast<LONG>(area[4 * d]), static_cast<LONG>(area[4 * d + 1]),
-              static_cast<LONG>(area[4 * d] + area[4 * d + 2]), static_cast<LONG>(area[4 * d + 1] + area[4 * d + 3])};
+              static_cast<LONG>(area[4 * d] + area[4 * d + 2]),
+              static_cast<LONG>(area[4 * d + 1] + area[4 * d + 3])};
     for (auto& m : list) {
       RECT in;
       // a monitor the work area misses keeps all of itself
@@ -77,7 +79,8 @@ std::vector<platform::ui::Monitor> X11Screen::monitors() {
 }
 
 bool X11Screen::changed_by(XEvent& e) {
-  if (randr_event_ >= 0 && (e.type == randr_event_ + RRScreenChangeNotify || e.type == randr_event_ + RRNotify)) {
+  if (randr_event_ >= 0 &&
+      (e.type == randr_event_ + RRScreenChangeNotify || e.type == randr_event_ + RRNotify)) {
     XRRUpdateConfiguration(&e);
     return true;
   }

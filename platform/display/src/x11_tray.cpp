@@ -22,7 +22,8 @@ constexpr uint32_t kTrayBlue = 0x3A6EA5;
 }  // namespace
 
 X11Tray::X11Tray(Display* dpy, Window root, int screen) : dpy_(dpy), screen_(screen), root_(root) {
-  tray_selection_ = XInternAtom(dpy_, ("_NET_SYSTEM_TRAY_S" + std::to_string(screen)).c_str(), False);
+  tray_selection_ =
+      XInternAtom(dpy_, ("_NET_SYSTEM_TRAY_S" + std::to_string(screen)).c_str(), False);
   opcode_ = XInternAtom(dpy_, "_NET_SYSTEM_TRAY_OPCODE", False);
   manager_ = XInternAtom(dpy_, "MANAGER", False);
   xembed_info_ = XInternAtom(dpy_, "_XEMBED_INFO", False);
@@ -52,15 +53,16 @@ void X11Tray::tick() {
     }
   }
   for (const auto& n : now) {
-    auto it = std::find_if(icons_.begin(), icons_.end(), [&](const Icon& i) { return same(n, i.data); });
+    auto it =
+        std::find_if(icons_.begin(), icons_.end(), [&](const Icon& i) { return same(n, i.data); });
     if (it == icons_.end()) {
       Icon icon;
       icon.data = n;
       XSetWindowAttributes a{};
       a.background_pixel = kTrayBlue;  // a plain square in the desktop's blue
       a.event_mask = ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | ExposureMask;
-      icon.window = XCreateWindow(dpy_, root_, 0, 0, kIconSize, kIconSize, 0, CopyFromParent, InputOutput,
-                                  CopyFromParent, CWBackPixel | CWEventMask, &a);
+      icon.window = XCreateWindow(dpy_, root_, 0, 0, kIconSize, kIconSize, 0, CopyFromParent,
+                                  InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
       long info[2] = {0, 1};  // XEMBED version 0, mapped
       XChangeProperty(dpy_, icon.window, xembed_info_, xembed_info_, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(info), 2);
@@ -68,8 +70,8 @@ void X11Tray::tick() {
       load_picture(icon);
       icons_.push_back(icon);
       dock(icons_.back());
-    } else if (it->data.tip != n.tip || it->data.callback != n.callback || it->data.icon != n.icon ||
-               it->data.module != n.module) {
+    } else if (it->data.tip != n.tip || it->data.callback != n.callback ||
+               it->data.icon != n.icon || it->data.module != n.module) {
       if (it->data.tip != n.tip) XStoreName(dpy_, it->window, n.tip.c_str());
       bool other_picture = it->data.icon != n.icon || it->data.module != n.module;
       it->data = n;
@@ -99,8 +101,8 @@ void X11Tray::dock(Icon& icon) {
 void X11Tray::load_picture(Icon& icon) {
   icon.picture.clear();
   if (!icon.data.icon) return;
-  auto h = static_cast<HICON>(LoadImage(icon.data.module.c_str(), MAKEINTRESOURCE(icon.data.icon), IMAGE_ICON,
-                                        kIconSize, kIconSize, 0));
+  auto h = static_cast<HICON>(LoadImage(icon.data.module.c_str(), MAKEINTRESOURCE(icon.data.icon),
+                                        IMAGE_ICON, kIconSize, kIconSize, 0));
   platform::gdi::Surface s;
   bool ok = h && platform::ui::icon_picture(h, s) && s.width == kIconSize && s.height == kIconSize;
   if (h) DestroyIcon(h);
@@ -121,9 +123,10 @@ void X11Tray::draw(const Icon& icon) {
   }
   if (!gc_) gc_ = XCreateGC(dpy_, icon.window, 0, nullptr);
   // our 0x00RRGGBB words are the screen's pixels (a 24-bit true-colour screen)
-  XImage* image = XCreateImage(dpy_, DefaultVisual(dpy_, screen_), static_cast<unsigned>(DefaultDepth(dpy_, screen_)),
-                               ZPixmap, 0, const_cast<char*>(reinterpret_cast<const char*>(icon.picture.data())),
-                               kIconSize, kIconSize, 32, kIconSize * 4);
+  XImage* image = XCreateImage(
+      dpy_, DefaultVisual(dpy_, screen_), static_cast<unsigned>(DefaultDepth(dpy_, screen_)),
+      ZPixmap, 0, const_cast<char*>(reinterpret_cast<const char*>(icon.picture.data())), kIconSize,
+      kIconSize, 32, kIconSize * 4);
   if (!image) return;
   XPutImage(dpy_, icon.window, gc_, image, 0, 0, 0, 0, kIconSize, kIconSize);
   image->data = nullptr;  // ours
@@ -132,7 +135,8 @@ void X11Tray::draw(const Icon& icon) {
 
 bool X11Tray::handle(const XEvent& e) {
   if (e.type == Expose && e.xexpose.count == 0) {
-    auto it = std::find_if(icons_.begin(), icons_.end(), [&](const Icon& i) { return i.window == e.xexpose.window; });
+    auto it = std::find_if(icons_.begin(), icons_.end(),
+                           [&](const Icon& i) { return i.window == e.xexpose.window; });
     if (it == icons_.end()) return false;
     draw(*it);
     return true;
@@ -143,7 +147,8 @@ bool X11Tray::handle(const XEvent& e) {
     return true;
   }
   if (e.type != ButtonPress && e.type != ButtonRelease) return false;
-  auto it = std::find_if(icons_.begin(), icons_.end(), [&](const Icon& i) { return i.window == e.xbutton.window; });
+  auto it = std::find_if(icons_.begin(), icons_.end(),
+                         [&](const Icon& i) { return i.window == e.xbutton.window; });
   if (it == icons_.end()) return false;
   bool press = e.type == ButtonPress;
   UINT mouse = e.xbutton.button == Button1   ? (press ? WM_LBUTTONDOWN : WM_LBUTTONUP)
@@ -151,7 +156,8 @@ bool X11Tray::handle(const XEvent& e) {
                                              : 0;
   // the icon's program hears of it through the message it gave, with the icon's id
   if (mouse && it->data.callback)
-    PostMessage(DwordToHandle(it->data.hwnd), it->data.callback, it->data.id, static_cast<LPARAM>(mouse));
+    PostMessage(DwordToHandle(it->data.hwnd), it->data.callback, it->data.id,
+                static_cast<LPARAM>(mouse));
   return true;
 }
 

@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
-#include <functional>
 #include <vector>
 
 #include "platform/clipboard.h"
@@ -28,14 +28,14 @@
 #include "platform/controls/menu.h"
 #include "platform/display/presenter.h"
 #include "platform/dragdrop.h"
-#include "platform/shell_notify.h"
 #include "platform/gdi/dc.h"
 #include "platform/image.h"
 #include "platform/paths.h"
 #include "platform/resource_file.h"
 #include "platform/resources.h"
-#include "platform/ui/pictures.h"
+#include "platform/shell_notify.h"
 #include "platform/ui.h"
+#include "platform/ui/pictures.h"
 #include "testkit/home.h"
 #include "testkit/xvfb.h"
 
@@ -288,7 +288,8 @@ TEST_F(X11Presenter, WheelLeaveAndTheWindowManagersCloseReachTheWindow) {
   std::vector<std::string> got;
   for (const MSG& m : g_seen)
     got.push_back(std::to_string(GET_WHEEL_DELTA_WPARAM(m.wParam)) + " at " +
-                  std::to_string(GET_X_LPARAM(m.lParam)) + "," + std::to_string(GET_Y_LPARAM(m.lParam)));
+                  std::to_string(GET_X_LPARAM(m.lParam)) + "," +
+                  std::to_string(GET_Y_LPARAM(m.lParam)));
   std::string at0 = std::to_string(c.x) + "," + std::to_string(c.y),
               at1 = std::to_string(c.x + 5) + "," + std::to_string(c.y);
   EXPECT_EQ(got, (std::vector<std::string>{"120 at " + at0, "-120 at " + at1, "-120 at " + at1}));
@@ -327,7 +328,8 @@ LRESULT activation_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_ACTIVATE || msg == WM_SETFOCUS || msg == WM_KILLFOCUS || msg == WM_DESTROY)
     GetWindowText(h, name, sizeof name);
   if (msg == WM_ACTIVATE)
-    g_activation.push_back(std::string(name) + (LOWORD(w) == WA_INACTIVE ? " inactive" : " active"));
+    g_activation.push_back(std::string(name) +
+                           (LOWORD(w) == WA_INACTIVE ? " inactive" : " active"));
   else if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS)
     g_activation.push_back(std::string(name) + (msg == WM_SETFOCUS ? " focus" : " no focus"));
   else if (msg == WM_DESTROY && GetParent(h) == nullptr && std::string(name) == "Other thread")
@@ -341,11 +343,12 @@ TEST_F(X11Presenter, TheXKeyboardFocusAndOurActiveWindowFollowEachOther) {
   wc.lpszClassName = "PresenterActive";
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   ASSERT_NE(RegisterClass(&wc), 0);
-  HWND a = CreateWindow("PresenterActive", "A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
-                        nullptr, nullptr);
-  HWND field = CreateWindow("PresenterActive", "field", WS_CHILD | WS_VISIBLE, 10, 10, 100, 30, a, nullptr, nullptr);
-  HWND b = CreateWindow("PresenterActive", "B", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 100, 300, 200, nullptr,
-                        nullptr, nullptr);
+  HWND a = CreateWindow("PresenterActive", "A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300,
+                        200, nullptr, nullptr, nullptr);
+  HWND field = CreateWindow("PresenterActive", "field", WS_CHILD | WS_VISIBLE, 10, 10, 100, 30, a,
+                            nullptr, nullptr);
+  HWND b = CreateWindow("PresenterActive", "B", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 100, 300,
+                        200, nullptr, nullptr, nullptr);
   ASSERT_NE(field, nullptr);
   ASSERT_NE(b, nullptr);
   ASSERT_TRUE(settle());
@@ -402,15 +405,15 @@ TEST_F(X11Presenter, ForegroundWindowOfAnotherThreadIsActivatedThereAndHasTheXKe
   wc.lpszClassName = "PresenterThreadActive";
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   ASSERT_NE(RegisterClass(&wc), 0);
-  HWND mine = CreateWindow("PresenterThreadActive", "Mine", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
-                           nullptr, nullptr, nullptr);
+  HWND mine = CreateWindow("PresenterThreadActive", "Mine", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                           100, 300, 200, nullptr, nullptr, nullptr);
   SetActiveWindow(mine);
   ASSERT_TRUE(settle());
   std::atomic<HWND> other{nullptr};
   std::atomic<bool> active_there{false};
   std::thread t([&] {
-    HWND w = CreateWindow("PresenterThreadActive", "Other thread", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 100, 300,
-                          200, nullptr, nullptr, nullptr);
+    HWND w = CreateWindow("PresenterThreadActive", "Other thread", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                          500, 100, 300, 200, nullptr, nullptr, nullptr);
     other = w;
     MSG m;
     while (GetMessage(&m, nullptr, 0, 0) > 0) {
@@ -454,8 +457,8 @@ TEST_F(X11Presenter, KeysOfAnyScriptTypeTheirCharacters) {
   wc.lpszClassName = "PresenterChars";
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   ASSERT_NE(RegisterClass(&wc), 0);
-  HWND w = CreateWindow("PresenterChars", "Chars", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 300, 200, nullptr,
-                        nullptr, nullptr);
+  HWND w = CreateWindow("PresenterChars", "Chars", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100,
+                        300, 200, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   SetFocus(w);
   ASSERT_TRUE(settle());
@@ -499,20 +502,25 @@ TEST_F(X11Presenter, FilesDroppedFromTheDesktopAreTheWindowsDroppedFiles) {
   wc.lpszClassName = "PresenterDrop";
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   ASSERT_NE(RegisterClass(&wc), 0);
-  HWND top = CreateWindow("PresenterDrop", "Drop", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 300, 200, nullptr,
-                          nullptr, nullptr);
-  HWND list = CreateWindow("PresenterDrop", "", WS_CHILD | WS_VISIBLE, 10, 30, 200, 100, top, nullptr, nullptr);
-  HWND other = CreateWindow("PresenterDrop", "Other", WS_POPUP | WS_CAPTION | WS_VISIBLE, 500, 100, 200, 100,
-                            nullptr, nullptr, nullptr);
+  HWND top = CreateWindow("PresenterDrop", "Drop", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100,
+                          300, 200, nullptr, nullptr, nullptr);
+  HWND list = CreateWindow("PresenterDrop", "", WS_CHILD | WS_VISIBLE, 10, 30, 200, 100, top,
+                           nullptr, nullptr);
+  HWND other = CreateWindow("PresenterDrop", "Other", WS_POPUP | WS_CAPTION | WS_VISIBLE, 500, 100,
+                            200, 100, nullptr, nullptr, nullptr);
   ASSERT_NE(other, nullptr);
   DragAcceptFiles(top, TRUE);
   ASSERT_TRUE(settle());
   const std::string d = dir.string();
-  const std::string uris = "file://" + d + "/my%20song.mp3\r\n"
+  const std::string uris = "file://" + d +
+                           "/my%20song.mp3\r\n"
                            "# a comment line\r\n"
-                           "file://localhost" + d + "/%C3%A9t%C3%A9/cover.jpg\r\n"
+                           "file://localhost" +
+                           d +
+                           "/%C3%A9t%C3%A9/cover.jpg\r\n"
                            "http://example.com/not-a-file.mp3\r\n"
-                           "file://elsewhere.example" + d + "/remote.mp3\r\n";
+                           "file://elsewhere.example" +
+                           d + "/remote.mp3\r\n";
   auto settle_fn = [] { settle(); };
 
   // onto the child of a window that takes files: the top window gets the local ones, as
@@ -525,8 +533,9 @@ TEST_F(X11Presenter, FilesDroppedFromTheDesktopAreTheWindowsDroppedFiles) {
   EXPECT_TRUE(answer.finished && answer.accepted);
   POINT client = at;
   ScreenToClient(top, &client);
-  EXPECT_EQ(g_dropped, (std::vector<std::string>{"M:\\my song.mp3", "M:\\\xc3\xa9t\xc3\xa9\\cover.jpg",
-                                                 "at " + std::to_string(client.x) + "," + std::to_string(client.y)}));
+  EXPECT_EQ(g_dropped, (std::vector<std::string>{
+                           "M:\\my song.mp3", "M:\\\xc3\xa9t\xc3\xa9\\cover.jpg",
+                           "at " + std::to_string(client.x) + "," + std::to_string(client.y)}));
 
   // a window that takes no files refuses the drag and gets nothing; nor does a list
   // without a file of this machine
@@ -539,7 +548,8 @@ TEST_F(X11Presenter, FilesDroppedFromTheDesktopAreTheWindowsDroppedFiles) {
   EXPECT_TRUE(answer.finished);
   EXPECT_FALSE(answer.accepted);
   at = centre_of(list);
-  answer = x.drop_uris(platform::display::x11_window_of(top), at.x, at.y, "http://example.com/a.mp3\r\n", settle_fn);
+  answer = x.drop_uris(platform::display::x11_window_of(top), at.x, at.y,
+                       "http://example.com/a.mp3\r\n", settle_fn);
   pump();
   EXPECT_TRUE(answer.finished);
   EXPECT_FALSE(answer.accepted);
@@ -565,7 +575,8 @@ std::string output_of(const std::string& command) {
 }
 
 std::string xclip(const std::string& args) {
-  return "timeout 5 xclip -display " + testkit::shared_xvfb().display() + " -selection clipboard " + args;
+  return "timeout 5 xclip -display " + testkit::shared_xvfb().display() + " -selection clipboard " +
+         args;
 }
 
 TEST_F(X11Presenter, TextCopiedInAnEditIsTheXClipboardAndTheOtherWayRound) {
@@ -595,7 +606,8 @@ TEST_F(X11Presenter, TextCopiedInAnEditIsTheXClipboardAndTheOtherWayRound) {
     if (OpenClipboard(nullptr)) {
       auto block = GetClipboardBytes(CF_TEXT);
       CloseClipboard();
-      if (block && block->size() > 1 && (*block)[0] == 'f') pasted.assign(block->begin(), block->end() - 1);
+      if (block && block->size() > 1 && (*block)[0] == 'f')
+        pasted.assign(block->begin(), block->end() - 1);
     }
     if (pasted.empty()) usleep(20000);
   }
@@ -651,8 +663,8 @@ TEST_F(X11Presenter, TopmostMaximisedMinimisedAndFullScreenAreToldToTheWindowMan
   using Names = std::vector<std::string>;
   x.watch_root();
   // topmost from the start: the state is on the window before it is mapped
-  HWND w = CreateWindowEx(WS_EX_TOPMOST, "Static", "States", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300,
-                          200, nullptr, nullptr, nullptr);
+  HWND w = CreateWindowEx(WS_EX_TOPMOST, "Static", "States", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50,
+                          50, 300, 200, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(settle());
   unsigned long xid = platform::display::x11_window_of(w);
@@ -714,9 +726,11 @@ bool load_picture_module(const char* module, WORD type, int size) {
   std::ifstream in(bmp_path, std::ios::binary);
   std::string bmp{std::istreambuf_iterator<char>(in), {}};
   std::string error;
-  bool ok = platform::res::write_resource_file(
-                res_path, {{type, LANGID_ENGLISH_US, 1, "", platform::res::encode_icon({{5, 7, bmp}})}}, &error) &&
-            platform::res::load_module_file(module, res_path, &error);
+  bool ok =
+      platform::res::write_resource_file(
+          res_path, {{type, LANGID_ENGLISH_US, 1, "", platform::res::encode_icon({{5, 7, bmp}})}},
+          &error) &&
+      platform::res::load_module_file(module, res_path, &error);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(error, "");
   return ok;
@@ -765,7 +779,8 @@ TEST_F(X11Presenter, TrayIconDocksInTheDesktopsTrayAndItsClicksReachItsWindow) {
   g_tray.clear();
   x.click(900 + 5, 5);
   ASSERT_TRUE(settle());
-  EXPECT_EQ(g_tray, (std::vector<std::pair<WPARAM, LPARAM>>{{7, WM_LBUTTONDOWN}, {7, WM_LBUTTONUP}}));
+  EXPECT_EQ(g_tray,
+            (std::vector<std::pair<WPARAM, LPARAM>>{{7, WM_LBUTTONDOWN}, {7, WM_LBUTTONUP}}));
 
   // deleted, its window goes
   ASSERT_TRUE(Shell_NotifyIcon(NIM_DELETE, &icon));
@@ -788,10 +803,10 @@ TEST_F(X11Presenter, TheWindowsCursorIsTheXCursorOverIt) {
   wc.lpszClassName = "PresenterOwnCursor";
   wc.hCursor = own;
   ASSERT_NE(RegisterClass(&wc), 0);
-  HWND top = CreateWindow("PresenterBeam", "Cursors", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 200, 150, 300, 200,
-                          nullptr, nullptr, nullptr);
-  HWND child = CreateWindow("PresenterOwnCursor", "", WS_CHILD | WS_VISIBLE, 150, 20, 100, 100, top, nullptr,
-                            nullptr);
+  HWND top = CreateWindow("PresenterBeam", "Cursors", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 200,
+                          150, 300, 200, nullptr, nullptr, nullptr);
+  HWND child = CreateWindow("PresenterOwnCursor", "", WS_CHILD | WS_VISIBLE, 150, 20, 100, 100, top,
+                            nullptr, nullptr);
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(settle());
 
@@ -800,10 +815,10 @@ TEST_F(X11Presenter, TheWindowsCursorIsTheXCursorOverIt) {
     POINT at;
     unsigned shape;  // the server's shape, or 0: the module's cursor
   } cases[] = {
-      {{260, 250}, XC_xterm},                 // the class's text beam (a system cursor)
-      {{400, 230}, 0},                        // the child's class cursor: its own picture
-      {{201, 250}, XC_sb_h_double_arrow},     // the sizing edge's arrows
-      {{260, 250}, XC_xterm},                 // and back to the beam
+      {{260, 250}, XC_xterm},              // the class's text beam (a system cursor)
+      {{400, 230}, 0},                     // the child's class cursor: its own picture
+      {{201, 250}, XC_sb_h_double_arrow},  // the sizing edge's arrows
+      {{260, 250}, XC_xterm},              // and back to the beam
   };
   for (const Case& c : cases) {
     platform::gdi::Surface want, got;
@@ -816,7 +831,8 @@ TEST_F(X11Presenter, TheWindowsCursorIsTheXCursorOverIt) {
     ASSERT_TRUE(settle());
     ASSERT_TRUE(x.cursor_image(got, &got_x, &got_y));
     EXPECT_EQ(first_difference(got, want), "") << c.at.x << "," << c.at.y;
-    EXPECT_EQ(std::make_pair(got_x, got_y), std::make_pair(want_x, want_y)) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(std::make_pair(got_x, got_y), std::make_pair(want_x, want_y))
+        << c.at.x << "," << c.at.y;
   }
   // no cursor: nothing shows over our windows
   SetCursor(nullptr);
@@ -824,7 +840,8 @@ TEST_F(X11Presenter, TheWindowsCursorIsTheXCursorOverIt) {
   platform::gdi::Surface none;
   int hx, hy;
   ASSERT_TRUE(x.cursor_image(none, &hx, &hy));
-  EXPECT_TRUE(std::all_of(none.pixels.begin(), none.pixels.end(), [](uint32_t p) { return p == 0; }));
+  EXPECT_TRUE(
+      std::all_of(none.pixels.begin(), none.pixels.end(), [](uint32_t p) { return p == 0; }));
   DestroyWindow(top);
   UnregisterClass("PresenterBeam");
   UnregisterClass("PresenterOwnCursor");
@@ -965,8 +982,8 @@ TEST_F(X11Presenter, PopupMenuIsItsOwnOverrideRedirectWindowAndTakesAClickOnItsI
   wc.lpszClassName = "PresenterMenuOwner";
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   RegisterClass(&wc);
-  HWND owner = CreateWindow("PresenterMenuOwner", "Menu owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 300, 200,
-                            nullptr, nullptr, nullptr);
+  HWND owner = CreateWindow("PresenterMenuOwner", "Menu owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                            60, 60, 300, 200, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
   ASSERT_TRUE(settle());
   HMENU m = CreatePopupMenu();

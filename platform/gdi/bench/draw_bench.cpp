@@ -92,7 +92,8 @@ void BM_PixmanStretchNearest(benchmark::State& state) {
   pixman_image_t* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, src.data(), kW * 4);
   pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, dst.data(), w * 4);
   pixman_transform_t t;
-  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kW) / w), pixman_double_to_fixed(double(kH) / h));
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kW) / w),
+                              pixman_double_to_fixed(double(kH) / h));
   pixman_image_set_transform(s, &t);
   pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
   for (auto _ : state) {
@@ -121,11 +122,12 @@ BENCHMARK(BM_BitBltSrcAndThenSrcInvert);
 // One 40-character line of Japanese text; items are lines.
 void BM_TextOutJapaneseLine(benchmark::State& state) {
   Dib dst(kW, 40);
-  HFONT font = CreateFont(-int(state.range(0)), 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, OUT_TT_PRECIS, 0, 0, 0,
-                          "ＭＳ Ｐゴシック");
+  HFONT font = CreateFont(-int(state.range(0)), 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET,
+                          OUT_TT_PRECIS, 0, 0, 0, "ＭＳ Ｐゴシック");
   SelectObject(dst.dc, font);
   SetBkMode(dst.dc, TRANSPARENT);
-  const std::string line = "受信中の番組表を更新しています。ＦＭ放送のデータ放送から文字情報を取得中です。し";  // 40
+  const std::string line =
+      "受信中の番組表を更新しています。ＦＭ放送のデータ放送から文字情報を取得中です。し";  // 40
   for (auto _ : state) {
     TextOut(dst.dc, 2, 2, line.data(), int(line.size()));
     benchmark::DoNotOptimize(dst.bits[0]);

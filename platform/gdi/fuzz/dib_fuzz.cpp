@@ -43,11 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
     SetStretchBltMode(dc, mode);
     check(StretchDIBits(dc, 0, 0, 48, 40, 0, 0, w, ht, rows, info, DIB_RGB_COLORS, SRCCOPY) != 0);
-    StretchDIBits(dc, 40, 30, -17, -9, w / 3, ht / 4, w - w / 3, ht - ht / 4, rows, info, DIB_RGB_COLORS, SRCINVERT);
+    StretchDIBits(dc, 40, 30, -17, -9, w / 3, ht / 4, w - w / 3, ht - ht / 4, rows, info,
+                  DIB_RGB_COLORS, SRCINVERT);
   }
   SetDIBitsToDevice(dc, 3, 2, DWORD(w), DWORD(ht), 0, 0, 0, UINT(ht), rows, info, DIB_RGB_COLORS);
   SetDIBitsToDevice(dc, -5, -7, DWORD(w), DWORD(ht), 1, 1, UINT(ht / 2), UINT(ht - ht / 2),
-                    static_cast<const uint8_t*>(rows) + size_t(ht / 2) * ((size_t(h.biBitCount) * w + 31) / 32 * 4),
+                    static_cast<const uint8_t*>(rows) +
+                        size_t(ht / 2) * ((size_t(h.biBitCount) * w + 31) / 32 * 4),
                     info, DIB_RGB_COLORS);
 
   // As a DIB section, filled from the rows, and read back in other depths.
@@ -67,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.h.biHeight = bpp == 24 ? -ht : ht;
     out.h.biBitCount = WORD(bpp);
     std::vector<uint8_t> got(size_t((int64_t(bpp) * w + 31) / 32 * 4) * size_t(ht));
-    check(GetDIBits(dc, section, 0, UINT(ht), got.data(), reinterpret_cast<BITMAPINFO*>(&out), DIB_RGB_COLORS) == ht);
+    check(GetDIBits(dc, section, 0, UINT(ht), got.data(), reinterpret_cast<BITMAPINFO*>(&out),
+                    DIB_RGB_COLORS) == ht);
   }
   HBITMAP ddb = CreateDIBitmap(dc, &h, CBM_INIT, rows, info, DIB_RGB_COLORS);
   if (ddb) DeleteObject(ddb);

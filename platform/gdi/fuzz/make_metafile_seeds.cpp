@@ -28,14 +28,21 @@ int main(int argc, char** argv) {
   shapes.shape(0x0324, {{1000, 100}, {1400, 900}, {600, 900}});
   shapes.record(0x0538, {2, 3, 3, 0, 0, 10, 0, 0, 10, 20, 20, 30, 20, 20, 30});
   shapes.rectangle(1500, 100, 1900, 400).ellipse(1500, 500, 1900, 900);
-  shapes.record(0x001E, {}).record(0x020D, {10, 10}).record(0x020E, {500, 1000}).record(0x020F, {5, 5});
+  shapes.record(0x001E, {})
+      .record(0x020D, {10, 10})
+      .record(0x020E, {500, 1000})
+      .record(0x020F, {5, 5});
   shapes.record(0x0211, {3, 3}).rectangle(0, 0, 100, 100).record(0x0127, {0xFFFF}).remove(2);
   shapes.record(0x0104, {7}).record(0x0106, {2}).record(0x0107, {3}).record(0x012E, {24});
   const Bytes a = shapes.bytes();
   save(dir, "shapes", a);
 
   Writer text;
-  text.window(0, 0, 400, 200).font(-40, 700, 0, "Arial").select(0).font(-30, 400, 128, "\x82\x6c\x82\x72").select(1);
+  text.window(0, 0, 400, 200)
+      .font(-40, 700, 0, "Arial")
+      .select(0)
+      .font(-30, 400, 128, "\x82\x6c\x82\x72")
+      .select(1);
   text.record(0x0209, {0xFF, 0}).record(0x0201, {0, 0xFF}).record(0x0102, {2});
   text.text(10, 10, "Label").text(10, 80, "\x83\x65\x83\x58\x83\x67");
   text.record(0x0A32, {150, 10, 4, 6, 0, 140, 100, 190}, "ext!", {});
@@ -51,9 +58,17 @@ int main(int argc, char** argv) {
   Bytes record_liar = b;
   record_liar[18] = 0xFF, record_liar[19] = 0x00;  // first record longer than the file
   save(dir, "record_liar", record_liar);
-  Bytes short_params = Writer().window(0, 0, 8, 8).record(0x0324, {500, 1}).record(0x0521, {300}).bytes();
+  Bytes short_params =
+      Writer().window(0, 0, 8, 8).record(0x0324, {500, 1}).record(0x0521, {300}).bytes();
   save(dir, "short_params", short_params);
-  Bytes many = Writer().window(0, 0, 8, 8).pen(0, 1, 0).pen(0, 1, 0).pen(0, 1, 0).select(2).remove(2).bytes(2);
+  Bytes many = Writer()
+                   .window(0, 0, 8, 8)
+                   .pen(0, 1, 0)
+                   .pen(0, 1, 0)
+                   .pen(0, 1, 0)
+                   .select(2)
+                   .remove(2)
+                   .bytes(2);
   save(dir, "object_table_overflow", many);
   Bytes saves;
   {

@@ -35,10 +35,14 @@ Bytes load(const std::string& path) {
   return b;
 }
 
-Bytes cut(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + long(std::min(n, b.size()))); }
+Bytes cut(const Bytes& b, size_t n) {
+  return Bytes(b.begin(), b.begin() + long(std::min(n, b.size())));
+}
 
 // A colour pattern: four quadrants with a gradient.
-unsigned char channel(int x, int y, int c) { return static_cast<unsigned char>((x * 37 + y * 91 + c * 50) & 0xFF); }
+unsigned char channel(int x, int y, int c) {
+  return static_cast<unsigned char>((x * 37 + y * 91 + c * 50) & 0xFF);
+}
 
 void put32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
@@ -63,9 +67,11 @@ Bytes bmp(int w, int h, int bits, bool top_down = false, uint32_t compression = 
   put16(b, 26, 1);
   put16(b, 28, uint16_t(bits));
   put32(b, 30, compression);
-  for (int i = 0; i < colours; ++i) put32(b, 54 + size_t(i) * 4, uint32_t(i * 0x010203 * (255 / std::max(1, colours - 1))));
+  for (int i = 0; i < colours; ++i)
+    put32(b, 54 + size_t(i) * 4, uint32_t(i * 0x010203 * (255 / std::max(1, colours - 1))));
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < stride; ++x) b[offset + size_t(y) * size_t(stride) + size_t(x)] = channel(x, y, 0);
+    for (int x = 0; x < stride; ++x)
+      b[offset + size_t(y) * size_t(stride) + size_t(x)] = channel(x, y, 0);
   return b;
 }
 
@@ -106,7 +112,8 @@ Bytes jpeg(int w, int h, J_COLOR_SPACE space, int components, bool progressive, 
   while (c.next_scanline < c.image_height) {
     const int y = int(c.next_scanline);
     for (int x = 0; x < w; ++x)
-      for (int k = 0; k < components; ++k) row[size_t(x) * size_t(components) + size_t(k)] = channel(x, y, k);
+      for (int k = 0; k < components; ++k)
+        row[size_t(x) * size_t(components) + size_t(k)] = channel(x, y, k);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&c, rows, 1);
   }
@@ -129,7 +136,8 @@ Bytes png(int w, int h, int depth, int colour_type, bool interlace) {
                PNG_FILTER_TYPE_DEFAULT);
   if (colour_type == PNG_COLOR_TYPE_PALETTE) {
     png_color palette[16];
-    for (int i = 0; i < 16; ++i) palette[i] = {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 5)};
+    for (int i = 0; i < 16; ++i)
+      palette[i] = {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 5)};
     png_set_PLTE(p, info, palette, 16);
     png_byte alpha[4] = {0, 64, 128, 255};
     png_set_tRNS(p, info, alpha, 4, nullptr);

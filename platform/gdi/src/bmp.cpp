@@ -70,11 +70,15 @@ int32_t read_header(std::FILE* f, BmpHeader& h, int64_t& file_size) {
   int32_t rc = detail::check_size(h.width, h.height);
   if (rc != kImageOk) return rc;
   switch (h.bits) {
-    case 1: case 4: case 8:
+    case 1:
+    case 4:
+    case 8:
       if (h.colours == 0) h.colours = 1u << h.bits;
       if (h.colours > (1u << h.bits)) return kErrFormat;
       break;
-    case 16: case 24: case 32: break;
+    case 16:
+    case 24:
+    case 32: break;
     default: return kErrFormat;
   }
   h.stride = ((h.width * h.bits + 31) / 32) * 4;
@@ -92,14 +96,15 @@ int32_t read_header(std::FILE* f, BmpHeader& h, int64_t& file_size) {
 // or copies the next count pixels as they stand (padded to 16 bits). Pixels the runs skip
 // keep the first palette colour. A run or delta that leaves the picture, or data that ends
 // before the end mark, fails the whole picture.
-int32_t decode_runs(const std::vector<unsigned char>& in, const BmpHeader& h, const std::vector<uint32_t>& palette,
-                    Surface& s) {
+int32_t decode_runs(const std::vector<unsigned char>& in, const BmpHeader& h,
+                    const std::vector<uint32_t>& palette, Surface& s) {
   const int32_t w = int32_t(h.width), ht = int32_t(h.height);
   const bool four = h.compression == kRle4;
   const uint32_t blank = palette.empty() ? 0xFF000000u : palette[0];
   std::fill(s.pixels.begin(), s.pixels.end(), blank);
   auto put = [&](int32_t x, int32_t row, unsigned index) {
-    s.pixels[size_t(ht - 1 - row) * size_t(w) + size_t(x)] = index < palette.size() ? palette[index] : 0xFF000000u;
+    s.pixels[size_t(ht - 1 - row) * size_t(w) + size_t(x)] =
+        index < palette.size() ? palette[index] : 0xFF000000u;
   };
   size_t p = 0;
   int32_t x = 0, row = 0;
@@ -194,7 +199,9 @@ int32_t bmp_decode(std::FILE* f, Surface& out) {
     for (int32_t x = 0; x < w; ++x) {
       uint32_t px = 0xFF000000u;
       switch (h.bits) {
-        case 1: case 4: case 8: {
+        case 1:
+        case 4:
+        case 8: {
           const int64_t bit = int64_t(x) * h.bits;
           const unsigned byte = row[size_t(bit / 8)];
           const unsigned index = (byte >> (8 - h.bits - bit % 8)) & ((1u << h.bits) - 1);

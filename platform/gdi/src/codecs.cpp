@@ -11,8 +11,8 @@
 #include <vector>
 
 #include <gif_lib.h>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <png.h>
 
 #include "codecs.h"
@@ -162,9 +162,9 @@ struct PngReader {
   png_structp png = nullptr;
   png_infop info = nullptr;
   PngReader() {
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr,
-                                 [](png_structp p, png_const_charp) { png_longjmp(p, 1); },
-                                 [](png_structp, png_const_charp) {});
+    png = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, [](png_structp p, png_const_charp) { png_longjmp(p, 1); },
+        [](png_structp, png_const_charp) {});
     if (png) info = png_create_info_struct(png);
   }
   ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
@@ -289,8 +289,7 @@ int32_t gif_decode(std::FILE* f, Surface& out) {
       if (DGifGetExtension(gif, &code, &ext) != GIF_OK) return kErrFormat;
       if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) {
         GraphicsControlBlock gcb;
-        if (DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK)
-          transparent = gcb.TransparentColor;
+        if (DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
       }
       while (ext) {
         if (DGifGetExtensionNext(gif, &ext) != GIF_OK) return kErrFormat;
@@ -353,8 +352,9 @@ int32_t write_png(const std::string& path, const Surface& image) {
   bool ok = false;
   if (png && info && !setjmp(png_jmpbuf(png))) {
     png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int32_t y = 0; y < image.height; ++y) {
       const uint32_t* in = image.pixels.data() + size_t(y) * size_t(image.width);

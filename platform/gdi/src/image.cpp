@@ -21,18 +21,18 @@ struct NameOfCode {
 };
 
 constexpr NameOfCode kNames[] = {
-    {1, "PCX"},          {2, "GIF"},          {3, "TIF"},          {4, "TGA"},
-    {5, "CMP"},          {6, "BMP"},          {10, "JFIF"},        {11, "JTIF"},
-    {14, "OS2"},         {15, "WMF"},         {16, "EPS"},         {17, "TIFLZW"},
-    {20, "LEAD"},        {21, "LEAD1JFIF"},   {22, "LEAD1JTIF"},   {23, "LEAD2JFIF"},
-    {24, "LEAD2JTIF"},   {25, "CCITT"},       {26, "LEAD1BIT"},    {27, "CCITT_G3_1D"},
-    {28, "CCITT_G3_2D"}, {29, "CCITT_G4"},    {30, "LEAD_NOLOSS"}, {50, "CALS"},
-    {51, "MAC"},         {52, "IMG"},         {53, "MSP"},         {54, "WPG"},
-    {55, "RAS"},         {56, "PCT"},         {57, "PCD"},         {58, "DXF"},
-    {59, "AVI"},         {60, "WAV"},         {61, "FLI"},         {62, "CGM"},
-    {63, "EPSTIFF"},     {64, "EPSWMF"},      {65, "CMPNOLOSS"},   {66, "FAX_G3_1D"},
-    {67, "FAX_G3_2D"},   {68, "FAX_G4"},      {69, "G3_1D"},       {70, "WFX_G4"},
-    {71, "ICA_G3_1D"},   {72, "ICA_G3_2D"},   {73, "ICA_G4"},      {74, "OS2_2"},
+    {1, "PCX"},          {2, "GIF"},        {3, "TIF"},          {4, "TGA"},
+    {5, "CMP"},          {6, "BMP"},        {10, "JFIF"},        {11, "JTIF"},
+    {14, "OS2"},         {15, "WMF"},       {16, "EPS"},         {17, "TIFLZW"},
+    {20, "LEAD"},        {21, "LEAD1JFIF"}, {22, "LEAD1JTIF"},   {23, "LEAD2JFIF"},
+    {24, "LEAD2JTIF"},   {25, "CCITT"},     {26, "LEAD1BIT"},    {27, "CCITT_G3_1D"},
+    {28, "CCITT_G3_2D"}, {29, "CCITT_G4"},  {30, "LEAD_NOLOSS"}, {50, "CALS"},
+    {51, "MAC"},         {52, "IMG"},       {53, "MSP"},         {54, "WPG"},
+    {55, "RAS"},         {56, "PCT"},       {57, "PCD"},         {58, "DXF"},
+    {59, "AVI"},         {60, "WAV"},       {61, "FLI"},         {62, "CGM"},
+    {63, "EPSTIFF"},     {64, "EPSWMF"},    {65, "CMPNOLOSS"},   {66, "FAX_G3_1D"},
+    {67, "FAX_G3_2D"},   {68, "FAX_G4"},    {69, "G3_1D"},       {70, "WFX_G4"},
+    {71, "ICA_G3_1D"},   {72, "ICA_G3_2D"}, {73, "ICA_G4"},      {74, "OS2_2"},
     {75, "PNG"},         {76, "PSD"},
 };
 
@@ -49,7 +49,9 @@ int32_t sniff(std::FILE* f) {
   return 0;
 }
 
-File open_file(const std::string& path) { return File(std::fopen(path.c_str(), "rbe")); }  // e: close-on-exec
+File open_file(const std::string& path) {
+  return File(std::fopen(path.c_str(), "rbe"));
+}  // e: close-on-exec
 
 }  // namespace
 
@@ -104,8 +106,7 @@ int32_t decode_file(std::FILE* file, Surface& out, int32_t min_width, int32_t mi
 }
 }  // namespace
 
-int32_t decode_image(const std::string& path, Surface& out, int32_t min_width,
-                     int32_t min_height) {
+int32_t decode_image(const std::string& path, Surface& out, int32_t min_width, int32_t min_height) {
   File f = open_file(path);
   if (!f) return kErrFileOpen;
   return decode_file(f.get(), out, min_width, min_height);

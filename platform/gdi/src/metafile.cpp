@@ -65,10 +65,10 @@ uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t u32(const uint8_t* p) { return uint32_t(u16(p)) | uint32_t(u16(p + 2)) << 16; }
 
 struct Picture {
-  std::vector<uint8_t> bytes;            // the records, from the metafile header on
+  std::vector<uint8_t> bytes;                      // the records, from the metafile header on
   std::vector<std::pair<size_t, size_t>> records;  // offset and length in bytes of each record
-  uint16_t objects = 0;                  // size of the object table
-  bool has_frame = false;                // the placeable bounding box
+  uint16_t objects = 0;                            // size of the object table
+  bool has_frame = false;                          // the placeable bounding box
   RECT frame{};
 };
 
@@ -118,7 +118,7 @@ std::unique_ptr<Picture> read(const uint8_t* data, size_t size) {
   if (size < kHeaderSize) return nullptr;
   const uint16_t type = u16(data), header_words = u16(data + 2);
   if ((type != 1 && type != 2) || header_words != kHeaderSize / 2) return nullptr;
-  const uint64_t total = uint64_t(u32(data + 6)) * 2;  // the size field counts 16-bit words
+  const uint64_t total = uint64_t(u32(data + 6)) * 2;       // the size field counts 16-bit words
   if (total < kHeaderSize || total > size) return nullptr;  // claims more than the data holds
   pic->objects = u16(data + 10);
   size_t at = kHeaderSize;
@@ -189,7 +189,8 @@ class Player {
         break;
       }
     }
-    if (!have_ext || ext.cx == 0 || ext.cy == 0) ext = {target_.right - target_.left, target_.bottom - target_.top};
+    if (!have_ext || ext.cx == 0 || ext.cy == 0)
+      ext = {target_.right - target_.left, target_.bottom - target_.top};
     return RECT{org.x, org.y, org.x + ext.cx, org.y + ext.cy};
   }
 
@@ -201,8 +202,11 @@ class Player {
     const SIZE ve = m.vp_ext;
     const int64_t fw = frame_.right - frame_.left, fh = frame_.bottom - frame_.top;
     const int64_t tw = target_.right - target_.left, th = target_.bottom - target_.top;
-    if (fw == 0 || fh == 0 || m.win_ext.cx == 0 || m.win_ext.cy == 0 || ve.cx == 0 || ve.cy == 0) return;
-    const auto fit = [](int64_t v) { return int(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); };
+    if (fw == 0 || fh == 0 || m.win_ext.cx == 0 || m.win_ext.cy == 0 || ve.cx == 0 || ve.cy == 0)
+      return;
+    const auto fit = [](int64_t v) {
+      return int(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30));
+    };
     // Extents as products keep the scale exact; both sides are reduced so they fit an int.
     int64_t wx = int64_t(m.win_ext.cx) * fw, wy = int64_t(m.win_ext.cy) * fh;
     int64_t vx = int64_t(ve.cx) * tw, vy = int64_t(ve.cy) * th;
@@ -247,7 +251,8 @@ class Player {
     std::vector<POINT> pts;
     if ((first_word + count * 2) * 2 > p.size()) return pts;
     pts.reserve(count);
-    for (size_t i = 0; i < count; ++i) pts.push_back({p.i16(first_word + 2 * i), p.i16(first_word + 2 * i + 1)});
+    for (size_t i = 0; i < count; ++i)
+      pts.push_back({p.i16(first_word + 2 * i), p.i16(first_word + 2 * i + 1)});
     return pts;
   }
 
@@ -256,15 +261,17 @@ class Player {
     const DWORD rop = p.dw(0);
     const UINT usage = with_usage ? p.w(2) : DIB_RGB_COLORS;
     const int sh = p.i16(base), sw = p.i16(base + 1), sy = p.i16(base + 2), sx = p.i16(base + 3);
-    const int dh = p.i16(base + 4), dw = p.i16(base + 5), dy = p.i16(base + 6), dx = p.i16(base + 7);
+    const int dh = p.i16(base + 4), dw = p.i16(base + 5), dy = p.i16(base + 6),
+              dx = p.i16(base + 7);
     if (p.short_record()) return;
     const size_t dib_at = (base + 8) * 2;
     const BITMAPINFO* info = nullptr;
     const void* rows = nullptr;
     std::string_view dib = p.bytes(dib_at, p.size() - dib_at);
-    if (dib.empty() || !platform::gdi::read_packed_dib(dib.data(), dib.size(), &info, &rows)) return;
-    StretchDIBits(dc_, dx, dy, dw, dh, sx, sy, sw, sh, rows, info, usage == DIB_PAL_COLORS ? DIB_RGB_COLORS : usage,
-                  rop);
+    if (dib.empty() || !platform::gdi::read_packed_dib(dib.data(), dib.size(), &info, &rows))
+      return;
+    StretchDIBits(dc_, dx, dy, dw, dh, sx, sy, sw, sh, rows, info,
+                  usage == DIB_PAL_COLORS ? DIB_RGB_COLORS : usage, rop);
   }
 
   void text(int x, int y, std::string_view bytes, UINT options, const RECT* clip) {
@@ -295,16 +302,30 @@ class Player {
         apply();
         return;
       }
-      case kSetBkMode: if (!p.short_record()) SetBkMode(dc_, p.w(0)); return;
+      case kSetBkMode:
+        if (!p.short_record()) SetBkMode(dc_, p.w(0));
+        return;
       case kSetRop2: SetROP2(dc_, p.w(0)); return;
       case kSetPolyFillMode: SetPolyFillMode(dc_, p.w(0)); return;
       case kSetStretchBltMode: SetStretchBltMode(dc_, p.w(0)); return;
       case kSetTextAlign: SetTextAlign(dc_, p.w(0)); return;
-      case kSetBkColor: { const COLORREF c = p.dw(0); if (!p.short_record()) SetBkColor(dc_, c); return; }
-      case kSetTextColor: { const COLORREF c = p.dw(0); if (!p.short_record()) SetTextColor(dc_, c); return; }
+      case kSetBkColor: {
+        const COLORREF c = p.dw(0);
+        if (!p.short_record()) SetBkColor(dc_, c);
+        return;
+      }
+      case kSetTextColor: {
+        const COLORREF c = p.dw(0);
+        if (!p.short_record()) SetTextColor(dc_, c);
+        return;
+      }
       case kSetMapMode: return;  // the picture is always stretched onto the target
-      case kSetWindowOrg: case kSetWindowExt: case kSetViewportOrg: case kSetViewportExt:
-      case kOffsetWindowOrg: case kOffsetViewportOrg: {
+      case kSetWindowOrg:
+      case kSetWindowExt:
+      case kSetViewportOrg:
+      case kSetViewportExt:
+      case kOffsetWindowOrg:
+      case kOffsetViewportOrg: {
         const LONG y = p.i16(0), x = p.i16(1);
         if (p.short_record()) return;
         if (fn == kSetWindowOrg) map_.win_org = {x, y};
@@ -322,20 +343,26 @@ class Player {
         apply();
         return;
       }
-      case kMoveTo: case kLineTo: {
+      case kMoveTo:
+      case kLineTo: {
         const int y = p.i16(0), x = p.i16(1);
         if (p.short_record()) return;
-        if (fn == kMoveTo) MoveToEx(dc_, x, y, nullptr);
-        else LineTo(dc_, x, y);
+        if (fn == kMoveTo)
+          MoveToEx(dc_, x, y, nullptr);
+        else
+          LineTo(dc_, x, y);
         return;
       }
-      case kPolyline: case kPolygon: {
+      case kPolyline:
+      case kPolygon: {
         const int n = p.i16(0);
         if (n <= 0) return;
         const auto pts = points(p, 1, size_t(n));
         if (pts.empty()) return;
-        if (fn == kPolyline) Polyline(dc_, pts.data(), n);
-        else Polygon(dc_, pts.data(), n);
+        if (fn == kPolyline)
+          Polyline(dc_, pts.data(), n);
+        else
+          Polygon(dc_, pts.data(), n);
         return;
       }
       case kPolyPolygon: {
@@ -353,11 +380,14 @@ class Player {
         }
         return;
       }
-      case kRectangle: case kEllipse: {
+      case kRectangle:
+      case kEllipse: {
         const int b = p.i16(0), r = p.i16(1), t = p.i16(2), l = p.i16(3);
         if (p.short_record()) return;
-        if (fn == kRectangle) Rectangle(dc_, l, t, r, b);
-        else ellipse(l, t, r, b);
+        if (fn == kRectangle)
+          Rectangle(dc_, l, t, r, b);
+        else
+          ellipse(l, t, r, b);
         return;
       }
       case kTextOut: {
@@ -401,7 +431,8 @@ class Player {
         lb.lbStyle = p.w(0);
         lb.lbColor = p.dw(1);
         lb.lbHatch = p.w(3);
-        if (p.short_record() || (lb.lbStyle != BS_SOLID && lb.lbStyle != BS_NULL && lb.lbStyle != BS_HATCHED))
+        if (p.short_record() ||
+            (lb.lbStyle != BS_SOLID && lb.lbStyle != BS_NULL && lb.lbStyle != BS_HATCHED))
           return void(add_object(nullptr));
         add_object(CreateBrushIndirect(&lb));
         return;
@@ -415,7 +446,8 @@ class Player {
         lf.lfWeight = p.i16(4);
         const std::string_view b = p.bytes(10, 8);
         if (p.short_record()) return void(add_object(nullptr));
-        lf.lfItalic = BYTE(b[0]), lf.lfUnderline = BYTE(b[1]), lf.lfStrikeOut = BYTE(b[2]), lf.lfCharSet = BYTE(b[3]);
+        lf.lfItalic = BYTE(b[0]), lf.lfUnderline = BYTE(b[1]), lf.lfStrikeOut = BYTE(b[2]),
+        lf.lfCharSet = BYTE(b[3]);
         lf.lfOutPrecision = BYTE(b[4]), lf.lfClipPrecision = BYTE(b[5]), lf.lfQuality = BYTE(b[6]);
         lf.lfPitchAndFamily = BYTE(b[7]);
         const std::string_view rest = p.bytes(18, std::min<size_t>(p.size() - 18, 32));
@@ -452,7 +484,8 @@ class Player {
     std::vector<POINT> pts(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       const double a = 2 * std::numbers::pi * i / n;
-      pts[size_t(i)] = {LONG(std::lround(cx + rx * std::cos(a))), LONG(std::lround(cy + ry * std::sin(a)))};
+      pts[size_t(i)] = {LONG(std::lround(cx + rx * std::cos(a))),
+                        LONG(std::lround(cy + ry * std::sin(a)))};
     }
     Polygon(dc_, pts.data(), n);
   }

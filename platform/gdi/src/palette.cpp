@@ -67,8 +67,9 @@ Indexed quantize(const Surface& image, int max_colours) {
       out.palette = distinct;
       out.index.reserve(image.pixels.size());
       for (uint32_t px : image.pixels)
-        out.index.push_back(uint8_t(
-            std::lower_bound(distinct.begin(), distinct.end(), px & 0x00FFFFFFu) - distinct.begin()));
+        out.index.push_back(
+            uint8_t(std::lower_bound(distinct.begin(), distinct.end(), px & 0x00FFFFFFu) -
+                    distinct.begin()));
       if (out.palette.empty()) out.palette.push_back(0);
       return out;
     }

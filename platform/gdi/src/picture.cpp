@@ -50,22 +50,23 @@ class Picture final : public platform::com::ComObject<IPicture, IDispatch> {
     *height = himetric_from_pixels(image_.height);
     return S_OK;
   }
-  HRESULT Render(HDC dc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC x_src, OLE_YPOS_HIMETRIC y_src,
-                 OLE_XSIZE_HIMETRIC cx_src, OLE_YSIZE_HIMETRIC cy_src, LPCRECT) override {
+  HRESULT Render(HDC dc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC x_src,
+                 OLE_YPOS_HIMETRIC y_src, OLE_XSIZE_HIMETRIC cx_src, OLE_YSIZE_HIMETRIC cy_src,
+                 LPCRECT) override {
     if (!dc) return E_INVALIDARG;
     if (cx == 0 || cy == 0 || cx_src == 0 || cy_src == 0) return S_OK;
     const int sx = pixels_from_himetric(x_src), sw = pixels_from_himetric(cx_src);
     // rows counted from the top of the picture; a negative height runs downwards
     const int top = image_.height - pixels_from_himetric(y_src);
     const int sh = -pixels_from_himetric(cy_src);
-    if (sh > 0)
-      return draw_surface(dc, x, y, cx, cy, image_, sx, top, sw, sh) ? S_OK : E_FAIL;
+    if (sh > 0) return draw_surface(dc, x, y, cx, cy, image_, sx, top, sw, sh) ? S_OK : E_FAIL;
     // upwards: the picture upside down
     Surface flipped = image_;
     for (int r = 0; r < image_.height; ++r)
-      std::copy_n(&image_.pixels[size_t(image_.height - 1 - r) * size_t(image_.width)], image_.width,
-                  &flipped.pixels[size_t(r) * size_t(image_.width)]);
-    return draw_surface(dc, x, y, cx, cy, flipped, sx, image_.height - top, sw, -sh) ? S_OK : E_FAIL;
+      std::copy_n(&image_.pixels[size_t(image_.height - 1 - r) * size_t(image_.width)],
+                  image_.width, &flipped.pixels[size_t(r) * size_t(image_.width)]);
+    return draw_surface(dc, x, y, cx, cy, flipped, sx, image_.height - top, sw, -sh) ? S_OK
+                                                                                     : E_FAIL;
   }
   HRESULT get_Attributes(DWORD* attributes) override {
     if (!attributes) return E_POINTER;

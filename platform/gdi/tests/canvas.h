@@ -23,7 +23,8 @@ struct Canvas {
   uint32_t* bits = nullptr;
   int width = 0, height = 0;
 
-  Canvas(int w, int h, uint32_t fill = 0xFFFFFF, int bpp = 32, bool top_down = true) : width(w), height(h) {
+  Canvas(int w, int h, uint32_t fill = 0xFFFFFF, int bpp = 32, bool top_down = true)
+      : width(w), height(h) {
     dc = CreateCompatibleDC(nullptr);
     BITMAPINFO bi{};
     bi.bmiHeader.biWidth = w;
@@ -50,8 +51,8 @@ struct Canvas {
   }
   // The picture as text, one character per pixel from `legend` (colour -> character),
   // '?' for any other colour; rows end with '\n'.
-  std::string text(const std::vector<std::pair<uint32_t, char>>& legend, int x0 = 0, int y0 = 0, int x1 = -1,
-                   int y1 = -1) const {
+  std::string text(const std::vector<std::pair<uint32_t, char>>& legend, int x0 = 0, int y0 = 0,
+                   int x1 = -1, int y1 = -1) const {
     if (x1 < 0) x1 = width;
     if (y1 < 0) y1 = height;
     std::string s;

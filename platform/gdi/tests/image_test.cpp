@@ -77,8 +77,9 @@ void write_png(const fs::path& path, int w, int h, const PixelFn& px, bool alpha
   std::vector<unsigned char> data(size_t(w) * size_t(h) * size_t(n));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      for (int k = 0; k < n; ++k) data[(size_t(y) * size_t(w) + size_t(x)) * size_t(n) + size_t(k)] =
-          uint8_t(px(x, y) >> (8 * k));
+      for (int k = 0; k < n; ++k)
+        data[(size_t(y) * size_t(w) + size_t(x)) * size_t(n) + size_t(k)] =
+            uint8_t(px(x, y) >> (8 * k));
   ASSERT_TRUE(png_image_write_to_file(&img, path.c_str(), 0, data.data(), 0, nullptr));
 }
 
@@ -134,12 +135,16 @@ uint32_t crc32(const unsigned char* p, size_t n) {
   return ~c;
 }
 void put_be32(unsigned char* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v);
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
 }
 
 int channel_gap(uint32_t a, uint32_t b) {
   int gap = 0;
-  for (int k = 0; k < 3; ++k) gap = std::max(gap, std::abs(int(a >> (8 * k) & 0xFF) - int(b >> (8 * k) & 0xFF)));
+  for (int k = 0; k < 3; ++k)
+    gap = std::max(gap, std::abs(int(a >> (8 * k) & 0xFF) - int(b >> (8 * k) & 0xFF)));
   return gap;
 }
 
@@ -154,17 +159,24 @@ class ImageTest : public ::testing::Test {
 TEST_F(ImageTest, ReadsSizeDepthAndFormatOfEveryFormat) {
   auto q = [](int w, int h) { return [w, h](int x, int y) { return quadrants(x, y, w, h); }; };
   write_jpeg(at("photo.jpg"), 640, 480, q(640, 480));
-  write_jpeg(at("gray.jpg"), 33, 17, [](int x, int) { return uint32_t(x * 7); }, true);
+  write_jpeg(
+      at("gray.jpg"), 33, 17, [](int x, int) { return uint32_t(x * 7); }, true);
   write_jpeg(at("prog.jpg"), 50, 40, q(50, 40), false, true);
   write_png(at("rgb.png"), 31, 20, q(31, 20), false);
   write_png(at("rgba.png"), 8, 9, q(8, 9), true);
   write_gif(at("pic.gif"), 21, 13, q(21, 13));
   gdi::Surface s;
-  s.width = 7; s.height = 5; s.pixels.assign(35, 0xFF123456);
+  s.width = 7;
+  s.height = 5;
+  s.pixels.assign(35, 0xFF123456);
   ASSERT_EQ(gdi::write_bmp(at("b24.bmp"), s, 24), 0);
   ASSERT_EQ(gdi::write_bmp(at("b8.bmp"), s, 8), 0);
 
-  struct Case { const char* file; int32_t w, h, bits, format; const char* name; };
+  struct Case {
+    const char* file;
+    int32_t w, h, bits, format;
+    const char* name;
+  };
   const Case cases[] = {
       {"photo.jpg", 640, 480, 24, 10, "JFIF"}, {"gray.jpg", 33, 17, 8, 10, "JFIF"},
       {"prog.jpg", 50, 40, 24, 10, "JFIF"},    {"rgb.png", 31, 20, 24, 75, "PNG"},
@@ -214,11 +226,16 @@ TEST_F(ImageTest, DecodesEveryFormatToTheSameColours) {
   write_gif(at("q.gif"), w, h, q);
   write_gif(at("qi.gif"), w, h, q, true);
   gdi::Surface src;
-  src.width = w; src.height = h;
-  for (int y = 0; y < h; ++y) for (int x = 0; x < w; ++x) src.pixels.push_back(q(x, y));
+  src.width = w;
+  src.height = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) src.pixels.push_back(q(x, y));
   ASSERT_EQ(gdi::write_bmp(at("q24.bmp"), src, 24), 0);
   ASSERT_EQ(gdi::write_bmp(at("q8.bmp"), src, 8), 0);
-  struct Case { const char* file; int tolerance; };
+  struct Case {
+    const char* file;
+    int tolerance;
+  };
   for (const Case& c : {Case{"q.jpg", 40}, Case{"q.png", 0}, Case{"q.gif", 0}, Case{"qi.gif", 0},
                         Case{"q24.bmp", 0}, Case{"q8.bmp", 0}}) {
     SCOPED_TRACE(c.file);
@@ -236,10 +253,17 @@ TEST_F(ImageTest, FilesThatLieAboutTheirSizeAreRefused) {
   // BMP headers claiming more than the file holds or more than the limit.
   auto bmp_header = [](int32_t w, int32_t h, uint16_t bits) {
     std::vector<unsigned char> b(1024, 0);
-    b[0] = 'B'; b[1] = 'M';
-    auto put = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i)); };
-    put(10, 54); put(14, 40); put(18, uint32_t(w)); put(22, uint32_t(h));
-    b[26] = 1; b[28] = uint8_t(bits);
+    b[0] = 'B';
+    b[1] = 'M';
+    auto put = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    put(10, 54);
+    put(14, 40);
+    put(18, uint32_t(w));
+    put(22, uint32_t(h));
+    b[26] = 1;
+    b[28] = uint8_t(bits);
     return b;
   };
   spit(at("huge.bmp"), bmp_header(100000, 100000, 24));
@@ -255,22 +279,27 @@ TEST_F(ImageTest, FilesThatLieAboutTheirSizeAreRefused) {
     auto b = jpeg;
     for (size_t i = 0; i + 8 < b.size(); ++i)
       if (b[i] == 0xFF && b[i + 1] == 0xC0) {
-        b[i + 5] = uint8_t(h >> 8); b[i + 6] = uint8_t(h);
-        b[i + 7] = uint8_t(w >> 8); b[i + 8] = uint8_t(w);
+        b[i + 5] = uint8_t(h >> 8);
+        b[i + 6] = uint8_t(h);
+        b[i + 7] = uint8_t(w >> 8);
+        b[i + 8] = uint8_t(w);
         break;
       }
     return b;
   };
   spit(at("huge.jpg"), patch_jpeg(65000, 65000));
   spit(at("liar.jpg"), patch_jpeg(6000, 6000));
-  spit(at("cut.jpg"), std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3)));
+  spit(at("cut.jpg"),
+       std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3)));
 
   // A PNG whose header (with a correct checksum) claims 100000 x 100000 or 6000 x 6000.
-  write_png(at("small.png"), 16, 16, [](int, int) { return 0xFF808080u; }, false);
+  write_png(
+      at("small.png"), 16, 16, [](int, int) { return 0xFF808080u; }, false);
   auto png = slurp(at("small.png"));
   auto patch_png = [&](uint32_t w, uint32_t h) {
     auto b = png;
-    put_be32(&b[16], w); put_be32(&b[20], h);
+    put_be32(&b[16], w);
+    put_be32(&b[20], h);
     put_be32(&b[29], crc32(&b[12], 17));
     return b;
   };
@@ -282,13 +311,17 @@ TEST_F(ImageTest, FilesThatLieAboutTheirSizeAreRefused) {
   write_gif(at("small.gif"), 16, 16, [](int x, int) { return x < 8 ? 0xFF000000u : 0xFFFFFFFFu; });
   auto gif = slurp(at("small.gif"));
   auto big = gif;
-  big[6] = 0x30; big[7] = 0x75; big[8] = 0x30; big[9] = 0x75;
+  big[6] = 0x30;
+  big[7] = 0x75;
+  big[8] = 0x30;
+  big[9] = 0x75;
   spit(at("huge.gif"), big);
-  spit(at("cut.gif"), std::vector<unsigned char>(gif.begin(), gif.begin() + long(gif.size() / 2 + 10)));
+  spit(at("cut.gif"),
+       std::vector<unsigned char>(gif.begin(), gif.begin() + long(gif.size() / 2 + 10)));
 
-  for (const char* name : {"huge.bmp", "short.bmp", "negwidth.bmp", "intmin.bmp", "bits7.bmp",
-                           "huge.jpg", "liar.jpg", "cut.jpg", "huge.png", "liar.png", "cut.png",
-                           "huge.gif", "cut.gif"}) {
+  for (const char* name :
+       {"huge.bmp", "short.bmp", "negwidth.bmp", "intmin.bmp", "bits7.bmp", "huge.jpg", "liar.jpg",
+        "cut.jpg", "huge.png", "liar.png", "cut.png", "huge.gif", "cut.gif"}) {
     SCOPED_TRACE(name);
     gdi::Surface s;
     EXPECT_LT(gdi::decode_image(at(name), s), 0);
@@ -296,7 +329,8 @@ TEST_F(ImageTest, FilesThatLieAboutTheirSizeAreRefused) {
     EXPECT_LT(gdi::make_thumb(at(name), at("out.bmp"), 12, 9, 8, 6), 0);
     EXPECT_FALSE(fs::exists(at("out.bmp")));
   }
-  for (const char* name : {"huge.bmp", "short.bmp", "huge.jpg", "liar.jpg", "huge.png", "liar.png", "huge.gif"}) {
+  for (const char* name :
+       {"huge.bmp", "short.bmp", "huge.jpg", "liar.jpg", "huge.png", "liar.png", "huge.gif"}) {
     gdi::ImageInfo info;
     EXPECT_LT(gdi::read_image_info(at(name), &info), 0) << name;
   }
@@ -305,7 +339,8 @@ TEST_F(ImageTest, FilesThatLieAboutTheirSizeAreRefused) {
 TEST_F(ImageTest, AProgressiveJpegWithEndlesslyRepeatedScansIsRefused) {
   // Every scan, however short, costs a pass over the whole picture: repeating the last
   // one some thousand times made a file of a few hundred kilobytes take minutes.
-  write_jpeg(at("prog.jpg"), 64, 48, [](int x, int) { return uint32_t(x * 4); }, true, true);
+  write_jpeg(
+      at("prog.jpg"), 64, 48, [](int x, int) { return uint32_t(x * 4); }, true, true);
   const auto jpeg = slurp(at("prog.jpg"));
   size_t last_scan = 0;
   for (size_t i = 0; i + 1 < jpeg.size(); ++i)
@@ -313,7 +348,8 @@ TEST_F(ImageTest, AProgressiveJpegWithEndlesslyRepeatedScansIsRefused) {
   ASSERT_GT(last_scan, 0u);
   auto repeated = [&](int copies) {
     std::vector<unsigned char> b(jpeg.begin(), jpeg.end() - 2);  // without the end marker
-    for (int k = 0; k < copies; ++k) b.insert(b.end(), jpeg.begin() + long(last_scan), jpeg.end() - 2);
+    for (int k = 0; k < copies; ++k)
+      b.insert(b.end(), jpeg.begin() + long(last_scan), jpeg.end() - 2);
     b.push_back(0xFF);
     b.push_back(0xD9);
     return b;
@@ -333,13 +369,15 @@ TEST_F(ImageTest, AProgressiveJpegWithEndlesslyRepeatedScansIsRefused) {
   gdi::Surface s;
   EXPECT_EQ(gdi::decode_image(at("endless.jpg"), s), gdi::kErrFormat);
   EXPECT_TRUE(s.pixels.empty());
-  EXPECT_EQ(gdi::make_thumb(at("endless.jpg"), at("out.bmp"), 12, 9, 24, gdi::kFormatBmp), gdi::kErrFormat);
+  EXPECT_EQ(gdi::make_thumb(at("endless.jpg"), at("out.bmp"), 12, 9, 24, gdi::kFormatBmp),
+            gdi::kErrFormat);
   EXPECT_FALSE(fs::exists(at("out.bmp")));
 }
 
 TEST(ImageScale, AveragesWhenReducingAndInterpolatesWhenEnlarging) {
   gdi::Surface checker;
-  checker.width = 4; checker.height = 4;
+  checker.width = 4;
+  checker.height = 4;
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) checker.pixels.push_back((x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u);
   gdi::Surface half = gdi::scale(checker, 2, 2);
@@ -348,14 +386,17 @@ TEST(ImageScale, AveragesWhenReducingAndInterpolatesWhenEnlarging) {
 
   // An odd ratio (3 -> 2): the middle column is shared by both target pixels.
   gdi::Surface row;
-  row.width = 3; row.height = 1;
+  row.width = 3;
+  row.height = 1;
   row.pixels = {0xFF000000u, 0xFF909090u, 0xFFFFFFFFu};
   gdi::Surface two = gdi::scale(row, 2, 1);
   EXPECT_LE(channel_gap(two.pixels[0], 0xFF303030u), 1);  // (0 + 0.5 * 0x90) / 1.5
   EXPECT_LE(channel_gap(two.pixels[1], 0xFFDADADAu), 1);  // (0.5 * 0x90 + 0xFF) / 1.5
 
   gdi::Surface flat;
-  flat.width = 5; flat.height = 3; flat.pixels.assign(15, 0xFF3A7B11u);
+  flat.width = 5;
+  flat.height = 3;
+  flat.pixels.assign(15, 0xFF3A7B11u);
   for (auto [w, h] : {std::pair{1, 1}, {2, 7}, {12, 9}}) {
     gdi::Surface s = gdi::scale(flat, w, h);
     ASSERT_EQ(s.width, w);
@@ -367,22 +408,27 @@ TEST(ImageScale, AveragesWhenReducingAndInterpolatesWhenEnlarging) {
 
 TEST(ImagePalette, FewColoursAreKeptExactlyAndManyAreApproximatedClosely) {
   gdi::Surface few;
-  few.width = 20; few.height = 10;
-  for (int i = 0; i < 200; ++i) few.pixels.push_back(0xFF000000u | uint32_t(i * 0x010203 + 0x050000));
+  few.width = 20;
+  few.height = 10;
+  for (int i = 0; i < 200; ++i)
+    few.pixels.push_back(0xFF000000u | uint32_t(i * 0x010203 + 0x050000));
   gdi::Indexed q = gdi::quantize(few);
   ASSERT_LE(q.palette.size(), 256u);
   for (size_t i = 0; i < few.pixels.size(); ++i)
     EXPECT_EQ(q.palette[q.index[i]], few.pixels[i] & 0xFFFFFF) << i;
 
   gdi::Surface ramp;
-  ramp.width = 256; ramp.height = 64;
+  ramp.width = 256;
+  ramp.height = 64;
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 256; ++x)
-      ramp.pixels.push_back(0xFF000000u | uint32_t(x) << 16 | uint32_t(y * 4) << 8 | uint32_t(255 - x));
+      ramp.pixels.push_back(0xFF000000u | uint32_t(x) << 16 | uint32_t(y * 4) << 8 |
+                            uint32_t(255 - x));
   q = gdi::quantize(ramp);
   EXPECT_EQ(q.palette.size(), 256u);
   double total = 0;
-  for (size_t i = 0; i < ramp.pixels.size(); ++i) total += channel_gap(q.palette[q.index[i]], ramp.pixels[i]);
+  for (size_t i = 0; i < ramp.pixels.size(); ++i)
+    total += channel_gap(q.palette[q.index[i]], ramp.pixels[i]);
   EXPECT_LT(total / double(ramp.pixels.size()), 8.0);
 }
 
@@ -408,9 +454,11 @@ TEST_F(ImageTest, MakeThumbWritesAScaledBitmapOrStopsAtTheFirstFailure) {
   EXPECT_EQ(gdi::make_thumb(at("photo.jpg"), at("x.bmp"), 12, 9, 16, 6), gdi::kErrBadParameter);
   EXPECT_EQ(gdi::make_thumb(at("photo.jpg"), at("x.bmp"), 12, 9, 8, 10), gdi::kErrBadParameter);
   EXPECT_EQ(gdi::make_thumb(at("photo.jpg"), at("x.bmp"), 0, 9, 8, 6), gdi::kErrBadParameter);
-  EXPECT_EQ(gdi::make_thumb(at("photo.jpg"), at("x.bmp"), 100000, 100000, 8, 6), gdi::kErrBadParameter);
+  EXPECT_EQ(gdi::make_thumb(at("photo.jpg"), at("x.bmp"), 100000, 100000, 8, 6),
+            gdi::kErrBadParameter);
   EXPECT_FALSE(fs::exists(at("x.bmp")));
-  EXPECT_EQ(gdi::make_thumb(at("photo.jpg"), dir / "no-such-dir" / "x.bmp", 12, 9, 8, 6), gdi::kErrWrite);
+  EXPECT_EQ(gdi::make_thumb(at("photo.jpg"), dir / "no-such-dir" / "x.bmp", 12, 9, 8, 6),
+            gdi::kErrWrite);
 }
 
 // A bitmap file of run-length encoded pixels: 4 palette colours (black, red, green, blue).
@@ -463,7 +511,9 @@ TEST(ImageRuns, RunLengthEncodedBitmapsDecodeAndRunsThatLeaveThePictureAreRefuse
       {"four-bit runs on eight bits", rle_bmp(4, 1, 4, {4, 1, 0, 1})},
   };
   bad[6].bytes[30] = 1;  // RLE8 claimed for a 4-bit picture
-  for (const Bad& b : bad) EXPECT_EQ(gdi::decode_image_memory(b.bytes.data(), b.bytes.size(), s), gdi::kErrFormat) << b.what;
+  for (const Bad& b : bad)
+    EXPECT_EQ(gdi::decode_image_memory(b.bytes.data(), b.bytes.size(), s), gdi::kErrFormat)
+        << b.what;
   auto top_down = rle_bmp(4, 1, 8, {4, 1, 0, 1});
   top_down[22] = 0xFF, top_down[23] = 0xFF, top_down[24] = 0xFF, top_down[25] = 0xFF;  // height -1
   EXPECT_EQ(gdi::decode_image_memory(top_down.data(), top_down.size(), s), gdi::kErrFormat);

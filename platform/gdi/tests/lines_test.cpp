@@ -57,7 +57,8 @@ TEST(Lines, LineToLeavesItsEndPointOutAtEveryPenWidth) {
     int dx, dy;
   };
   for (int width : {0, 1, 2})
-    for (Dir d : {Dir{7, 0}, Dir{-7, 0}, Dir{0, 7}, Dir{0, -7}, Dir{5, 5}, Dir{-5, 3}, Dir{2, -6}}) {
+    for (Dir d :
+         {Dir{7, 0}, Dir{-7, 0}, Dir{0, 7}, Dir{0, -7}, Dir{5, 5}, Dir{-5, 3}, Dir{2, -6}}) {
       SCOPED_TRACE(testing::Message() << width << " " << d.dx << "," << d.dy);
       Canvas c(20, 20);
       Pen pen(c.dc, width, RGB(0, 0, 0));
@@ -108,7 +109,8 @@ TEST(Lines, StyledPensDrawTheirDotsAndTheGapsInTheBackgroundWhenOpaque) {
   SetBkColor(c.dc, RGB(255, 0, 0));
   MoveToEx(c.dc, 0, 1, nullptr);
   LineTo(c.dc, 14, 1);
-  EXPECT_EQ(c.text({{kWhite, '.'}, {kBlack, '#'}, {0xFF0000, 'r'}}), "###...###...##\n###rrr###rrr##\n");
+  EXPECT_EQ(c.text({{kWhite, '.'}, {kBlack, '#'}, {0xFF0000, 'r'}}),
+            "###...###...##\n###rrr###rrr##\n");
 }
 
 TEST(Mapping, TheAnalyzerBarsLandOnThePixelsOfItsGeometry) {
@@ -121,7 +123,8 @@ TEST(Mapping, TheAnalyzerBarsLandOnThePixelsOfItsGeometry) {
   SetWindowExtEx(c.dc, w, h, nullptr);
   SetViewportExtEx(c.dc, w, -h, nullptr);
   SetViewportOrgEx(c.dc, 0, h, nullptr);
-  const int M = int(0.11 * h), H57 = int(0.57 * h), top = h - H57 - M, X0 = int(0.0375 * w), end = int(0.925 * w);
+  const int M = int(0.11 * h), H57 = int(0.57 * h), top = h - H57 - M, X0 = int(0.0375 * w),
+            end = int(0.925 * w);
   const COLORREF body = RGB(255, 144, 0), cap = RGB(255, 72, 0);
   int bars = 0;
   for (int off = 0; off < end; off += 3, ++bars) {
@@ -294,8 +297,8 @@ TEST(Pictures, ASamplerOfLinesShapesAndEdgesMatchesItsGoldenPicture) {
   int cx = 20;
   for (int width : {1, 2, 3}) {
     Pen pen(c.dc, width, RGB(0, 0, 128));
-    for (POINT d : {POINT{14, 0}, POINT{14, 7}, POINT{10, 10}, POINT{5, 14}, POINT{0, 14}, POINT{-8, 11},
-                    POINT{-14, 0}, POINT{-12, -12}, POINT{0, -14}, POINT{9, -13}}) {
+    for (POINT d : {POINT{14, 0}, POINT{14, 7}, POINT{10, 10}, POINT{5, 14}, POINT{0, 14},
+                    POINT{-8, 11}, POINT{-14, 0}, POINT{-12, -12}, POINT{0, -14}, POINT{9, -13}}) {
       MoveToEx(c.dc, cx, 20, nullptr);
       LineTo(c.dc, cx + d.x, 20 + d.y);
     }

@@ -18,8 +18,11 @@ constexpr COLORREF kRedRef = RGB(255, 0, 0), kBlueRef = RGB(0, 0, 255), kGreenRe
 
 struct Picture {
   HENHMETAFILE h;
-  explicit Picture(const std::vector<uint8_t>& b) : h(SetWinMetaFileBits(UINT(b.size()), b.data(), nullptr, nullptr)) {}
-  ~Picture() { if (h) DeleteEnhMetaFile(h); }
+  explicit Picture(const std::vector<uint8_t>& b)
+      : h(SetWinMetaFileBits(UINT(b.size()), b.data(), nullptr, nullptr)) {}
+  ~Picture() {
+    if (h) DeleteEnhMetaFile(h);
+  }
 };
 
 // Lines, a polyline, a polygon, a rectangle and an ellipse in a placeable file whose frame is
@@ -34,10 +37,10 @@ std::vector<uint8_t> shapes() {
   w.shape(0x0324, {{1000, 100}, {1400, 900}, {600, 900}});
   w.rectangle(1500, 100, 1900, 400);
   w.ellipse(1500, 500, 1900, 900);
-  w.record(0x001E, {});                        // SaveDC
+  w.record(0x001E, {});                              // SaveDC
   w.window(0, 0, 4000, 2000).brush(1, 0).select(3);  // half size, hollow
   w.rectangle(100, 1000, 900, 1800);
-  w.record(0x0127, {0xFFFF});                  // RestoreDC(-1): back to the full window
+  w.record(0x0127, {0xFFFF});  // RestoreDC(-1): back to the full window
   w.rectangle(100, 600, 300, 900);
   return w.bytes();
 }
@@ -49,7 +52,7 @@ std::vector<uint8_t> text_and_dib() {
   w.window(0, 0, 400, 200);
   w.font(-40, 700, 0, "Arial").select(0);
   w.record(0x0209, {int(kBlueRef & 0xFFFF), int(kBlueRef >> 16)});  // text colour
-  w.record(0x0102, {1});                                          // transparent background
+  w.record(0x0102, {1});                                            // transparent background
   w.text(10, 10, "Label");
   w.dib(200, 100, 180, 90, 4, 2, {kRed, kGreen, kBlue, 0x000000, kBlue, 0x000000, kRed, kGreen});
   return w.bytes();
@@ -110,7 +113,8 @@ struct Fenced {
   explicit Fenced(const std::vector<uint8_t>& b) {
     const size_t ps = size_t(sysconf(_SC_PAGESIZE));
     span = (b.size() / ps + 2) * ps;
-    page = static_cast<uint8_t*>(mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    page = static_cast<uint8_t*>(
+        mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     mprotect(page + span - ps, ps, PROT_NONE);
     data = page + span - ps - b.size();
     if (!b.empty()) std::memcpy(data, b.data(), b.size());
@@ -119,7 +123,8 @@ struct Fenced {
 };
 
 TEST(Metafile, FilesThatClaimMoreThanTheyHoldAreRefused) {
-  const std::vector<uint8_t> good = Writer().placeable(0, 0, 10, 10).window(0, 0, 10, 10).line_to(5, 5).bytes();
+  const std::vector<uint8_t> good =
+      Writer().placeable(0, 0, 10, 10).window(0, 0, 10, 10).line_to(5, 5).bytes();
   const auto patched = [&](size_t at, std::vector<uint8_t> with, size_t cut = 0) {
     std::vector<uint8_t> b = good;
     std::copy(with.begin(), with.end(), b.begin() + long(at));
@@ -149,7 +154,8 @@ TEST(Metafile, FilesThatClaimMoreThanTheyHoldAreRefused) {
   }
   for (const Case& c : cases) {
     Fenced f(c.bytes);
-    EXPECT_EQ(SetWinMetaFileBits(UINT(c.bytes.size()), f.data, nullptr, nullptr), nullptr) << c.what;
+    EXPECT_EQ(SetWinMetaFileBits(UINT(c.bytes.size()), f.data, nullptr, nullptr), nullptr)
+        << c.what;
   }
   EXPECT_EQ(platform::gdi::live_metafiles(), 0u);
 }
@@ -159,14 +165,14 @@ TEST(Metafile, FilesThatClaimMoreThanTheyHoldAreRefused) {
 TEST(Metafile, UnknownAndShortRecordsAreSkipped) {
   Writer w;
   w.window(0, 0, 8, 8);
-  w.record(0x0999, {1, 2, 3});                     // unknown
-  w.record(0x0213, {4});                           // LineTo without x
-  w.record(0x0324, {50, 1, 1});                    // polygon claiming 50 points
-  w.record(0x0521, {200, 0x4141});                 // text claiming 200 bytes
+  w.record(0x0999, {1, 2, 3});                                         // unknown
+  w.record(0x0213, {4});                                               // LineTo without x
+  w.record(0x0324, {50, 1, 1});                                        // polygon claiming 50 points
+  w.record(0x0521, {200, 0x4141});                                     // text claiming 200 bytes
   w.record(0x0F43, {0x20, 0xCC, 0, 1, 1, 0, 0, 8, 8, 0, 0, 0x28, 0});  // DIB cut short
-  w.record(0x012D, {7});                           // select of an empty slot
+  w.record(0x012D, {7});                                               // select of an empty slot
   w.pen(0, 0, kRedRef).select(0).brush(0, kRedRef).select(1);
-  w.pen(0, 0, kRedRef).pen(0, 0, kRedRef);         // more objects than the table holds
+  w.pen(0, 0, kRedRef).pen(0, 0, kRedRef);  // more objects than the table holds
   w.rectangle(2, 2, 6, 6);
   Picture p(w.bytes(3));
   ASSERT_NE(p.h, nullptr);

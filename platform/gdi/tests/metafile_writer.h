@@ -18,7 +18,8 @@ class Writer {
     return *this;
   }
   // A record with raw bytes after `words` (padded to a whole word).
-  Writer& record(uint16_t fn, std::vector<int> words, const std::string& raw, std::vector<int> after = {}) {
+  Writer& record(uint16_t fn, std::vector<int> words, const std::string& raw,
+                 std::vector<int> after = {}) {
     std::vector<uint8_t> body;
     for (int w : words) put16(body, uint16_t(w));
     body.insert(body.end(), raw.begin(), raw.end());
@@ -29,7 +30,9 @@ class Writer {
     out_.insert(out_.end(), body.begin(), body.end());
     return *this;
   }
-  Writer& window(int x, int y, int w, int h) { return record(0x020B, {y, x}).record(0x020C, {h, w}); }
+  Writer& window(int x, int y, int w, int h) {
+    return record(0x020B, {y, x}).record(0x020C, {h, w});
+  }
   Writer& pen(int style, int width, uint32_t colour) {
     return record(0x02FA, {style, width, 0, int(colour & 0xFFFF), int(colour >> 16)});
   }
@@ -55,13 +58,18 @@ class Writer {
   }
   Writer& rectangle(int l, int t, int r, int b) { return record(0x041B, {b, r, t, l}); }
   Writer& ellipse(int l, int t, int r, int b) { return record(0x0418, {b, r, t, l}); }
-  Writer& text(int x, int y, const std::string& s) { return record(0x0521, {int(s.size())}, s, {y, x}); }
+  Writer& text(int x, int y, const std::string& s) {
+    return record(0x0521, {int(s.size())}, s, {y, x});
+  }
   // A 24-bit bottom-up packed DIB of `w` x `h` pixels from 0x00RRGGBB values (row 0 on top).
   Writer& dib(int x, int y, int dw, int dh, int w, int h, const std::vector<uint32_t>& px) {
     std::string d;
-    const auto p32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) d += char(v >> (8 * i)); };
+    const auto p32 = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) d += char(v >> (8 * i));
+    };
     const auto p16 = [&](uint16_t v) { d += char(v), d += char(v >> 8); };
-    p32(40), p32(uint32_t(w)), p32(uint32_t(h)), p16(1), p16(24), p32(0), p32(0), p32(0), p32(0), p32(0), p32(0);
+    p32(40), p32(uint32_t(w)), p32(uint32_t(h)), p16(1), p16(24), p32(0), p32(0), p32(0), p32(0),
+        p32(0), p32(0);
     const int stride = (w * 3 + 3) / 4 * 4;
     for (int row = h - 1; row >= 0; --row) {
       for (int c = 0; c < w; ++c) {
@@ -71,7 +79,8 @@ class Writer {
       d += std::string(size_t(stride - w * 3), '\0');
     }
     const uint32_t srccopy = 0x00CC0020;
-    return record(0x0F43, {int(srccopy & 0xFFFF), int(srccopy >> 16), 0, h, w, 0, 0, dh, dw, y, x}, d);
+    return record(0x0F43, {int(srccopy & 0xFFFF), int(srccopy >> 16), 0, h, w, 0, 0, dh, dw, y, x},
+                  d);
   }
 
   // The whole file; `objects` is the header's object-table size.
@@ -100,8 +109,12 @@ class Writer {
   }
 
  private:
-  static void put16(std::vector<uint8_t>& v, uint16_t x) { v.push_back(uint8_t(x)), v.push_back(uint8_t(x >> 8)); }
-  static void put32(std::vector<uint8_t>& v, uint32_t x) { put16(v, uint16_t(x)), put16(v, uint16_t(x >> 16)); }
+  static void put16(std::vector<uint8_t>& v, uint16_t x) {
+    v.push_back(uint8_t(x)), v.push_back(uint8_t(x >> 8));
+  }
+  static void put32(std::vector<uint8_t>& v, uint32_t x) {
+    put16(v, uint16_t(x)), put16(v, uint16_t(x >> 16));
+  }
   std::vector<uint8_t> out_;
   uint32_t max_record_ = 3;
   bool placeable_ = false;

@@ -69,18 +69,12 @@ uint32_t oracle(uint8_t rop, uint32_t p, uint32_t s, uint32_t d, int bits) {
 uint32_t value_at(const uint8_t* bits, int stride, int bpp, int x, int y) {
   const uint8_t* r = bits + y * stride;
   switch (bpp) {
-    case 1:
-      return r[x / 8] >> (7 - x % 8) & 1;
-    case 4:
-      return x % 2 ? r[x / 2] & 15 : r[x / 2] >> 4;
-    case 8:
-      return r[x];
-    case 16:
-      return r[2 * x] | r[2 * x + 1] << 8;
-    case 24:
-      return r[3 * x] | r[3 * x + 1] << 8 | r[3 * x + 2] << 16;
-    default:
-      return (r[4 * x] | r[4 * x + 1] << 8 | r[4 * x + 2] << 16) & 0xFFFFFF;
+    case 1: return r[x / 8] >> (7 - x % 8) & 1;
+    case 4: return x % 2 ? r[x / 2] & 15 : r[x / 2] >> 4;
+    case 8: return r[x];
+    case 16: return r[2 * x] | r[2 * x + 1] << 8;
+    case 24: return r[3 * x] | r[3 * x + 1] << 8 | r[3 * x + 2] << 16;
+    default: return (r[4 * x] | r[4 * x + 1] << 8 | r[4 * x + 2] << 16) & 0xFFFFFF;
   }
 }
 
@@ -122,7 +116,8 @@ TEST(Rop, EveryTernaryOperationFollowsItsTruthTableInEveryFormat) {
           uint32_t s = value_at(src.bits, src.stride, c.bpp, x, y) & mask;
           uint32_t d = value_at(before.data(), dst.stride, c.bpp, x, y) & mask;
           uint32_t got = value_at(dst.bits, dst.stride, c.bpp, x, y) & mask;
-          ASSERT_EQ(got, oracle(uint8_t(rop), p, s, d, c.bits)) << "rop " << rop << " at " << x << "," << y;
+          ASSERT_EQ(got, oracle(uint8_t(rop), p, s, d, c.bits))
+              << "rop " << rop << " at " << x << "," << y;
         }
     }
     SelectObject(dst.dc, old_brush);
@@ -185,7 +180,8 @@ TEST(Rop, AMaskThenAPictureFromABottomUpDibKeepsTheTransparentPixels) {
   // with the source rectangle counted from the bottom row.
   const int w = 6, h = 4;
   const char* art[] = {"..RR..", ".RGGR.", "RG..GR", "R....R"};
-  std::vector<uint8_t> mask_bits(size_t(4 * h), 0), pic_bits(size_t(((24 * w + 31) / 32 * 4) * h), 0);
+  std::vector<uint8_t> mask_bits(size_t(4 * h), 0),
+      pic_bits(size_t(((24 * w + 31) / 32 * 4) * h), 0);
   int pic_stride = (24 * w + 31) / 32 * 4;
   for (int y = 0; y < h; ++y) {
     int row = h - 1 - y;  // bottom-up
@@ -204,11 +200,11 @@ TEST(Rop, AMaskThenAPictureFromABottomUpDibKeepsTheTransparentPixels) {
   // Rows 1..3 from the top of the picture: source bottom is row 3, so y counted from the
   // bottom is h - 4 = 0, three rows high; drawn at (1, 1).
   int src_top = 1, src_bottom = 4, sy = h - src_bottom;
-  EXPECT_EQ(StretchDIBits(c.dc, 1, 1, w, src_bottom - src_top, 0, sy, w, src_bottom - src_top, mask_bits.data(),
-                          mask_info.get(), DIB_RGB_COLORS, SRCAND),
+  EXPECT_EQ(StretchDIBits(c.dc, 1, 1, w, src_bottom - src_top, 0, sy, w, src_bottom - src_top,
+                          mask_bits.data(), mask_info.get(), DIB_RGB_COLORS, SRCAND),
             3);
-  EXPECT_EQ(StretchDIBits(c.dc, 1, 1, w, src_bottom - src_top, 0, sy, w, src_bottom - src_top, pic_bits.data(),
-                          pic_info.get(), DIB_RGB_COLORS, SRCINVERT),
+  EXPECT_EQ(StretchDIBits(c.dc, 1, 1, w, src_bottom - src_top, 0, sy, w, src_bottom - src_top,
+                          pic_bits.data(), pic_info.get(), DIB_RGB_COLORS, SRCINVERT),
             3);
   EXPECT_EQ(c.text({{0x0000FF, '.'}, {0xFF0000, 'R'}, {0x00FF00, 'G'}}),
             "........\n"
@@ -242,7 +238,8 @@ TEST(Rop, AHalftoneBandDrawnTwiceLeavesThePictureAsItWas) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 16; ++x) {
       bool inverted = y >= 2 && y < 6 && (x + y) % 2 == 1;
-      ASSERT_EQ(c.at(x, y), inverted ? (~before[size_t(y * 16 + x)] & 0xFFFFFF) : before[size_t(y * 16 + x)])
+      ASSERT_EQ(c.at(x, y),
+                inverted ? (~before[size_t(y * 16 + x)] & 0xFFFFFF) : before[size_t(y * 16 + x)])
           << x << "," << y;
     }
   ASSERT_TRUE(PatBlt(c.dc, 0, 2, 16, 4, PATINVERT));
@@ -297,7 +294,8 @@ TEST(Bitmaps, ACompatibleBitmapOfAFreshMemoryDcIsMonochrome) {
 
 TEST(Bitmaps, AFourBitBottomUpDibRoundTripsThroughGetDIBits) {
   std::vector<uint32_t> table;
-  for (int i = 0; i < 16; ++i) table.push_back(uint32_t((i * 37 % 256) << 16 | (255 - i * 11) << 8 | (i * 5)));
+  for (int i = 0; i < 16; ++i)
+    table.push_back(uint32_t((i * 37 % 256) << 16 | (255 - i * 11) << 8 | (i * 5)));
   const int w = 7, h = 5;
   Info in = info(w, h, 4, table);
   std::vector<uint8_t> bits(size_t(4 * h));
@@ -385,7 +383,8 @@ TEST(Bitmaps, EachDibFormatStoresTheColoursItCanHold) {
     }
     HDC dc = CreateCompatibleDC(nullptr);
     void* p = nullptr;
-    HBITMAP b = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &p, nullptr, 0);
+    HBITMAP b =
+        CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &p, nullptr, 0);
     ASSERT_NE(b, nullptr);
     HGDIOBJ old = SelectObject(dc, b);
     HBRUSH brush = CreateSolidBrush(c.colour);
@@ -480,7 +479,8 @@ TEST(Clipping, RegionsCombineLikeSetsOfPixels) {
     ASSERT_NE(CombineRgn(d, a, b, c.mode), ERROR);
     for (int y = -1; y < 9; ++y)
       for (int x = -1; x < 10; ++x)
-        ASSERT_EQ(PtInRegion(d, x, y) != FALSE, c.in(PtInRegion(a, x, y), PtInRegion(b, x, y))) << x << "," << y;
+        ASSERT_EQ(PtInRegion(d, x, y) != FALSE, c.in(PtInRegion(a, x, y), PtInRegion(b, x, y)))
+            << x << "," << y;
   }
   // Combining a region with its own union leaves one rectangle when the result is one.
   HRGN e = CreateRectRgn(0, 0, 4, 2), f = CreateRectRgn(0, 2, 4, 5);
@@ -531,7 +531,8 @@ TEST(Colours, PaletteRelativeAndPaletteIndexColours) {
   Canvas c(2, 1);
   EXPECT_EQ(SetPixel(c.dc, 0, 0, PALETTERGB(1, 2, 3)), RGB(1, 2, 3));
   EXPECT_EQ(c.at(0, 0), 0x010203u);
-  EXPECT_EQ(SetPixel(c.dc, 1, 0, PALETTEINDEX(13)), RGB(255, 0, 0));  // entry 13 of the default palette
+  EXPECT_EQ(SetPixel(c.dc, 1, 0, PALETTEINDEX(13)),
+            RGB(255, 0, 0));  // entry 13 of the default palette
   EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192));
   RECT r{0, 0, 2, 1};
   FillRect(c.dc, &r, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1)));
@@ -568,8 +569,11 @@ TEST(BadInput, LyingHeadersAndMissingDcsGiveErrorsNotReads) {
     void* p = reinterpret_cast<void*>(1);
     EXPECT_EQ(CreateDIBSection(c.dc, i.get(), DIB_RGB_COLORS, &p, nullptr, 0), nullptr);
     EXPECT_EQ(p, nullptr);
-    EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 4, 4, 0, 0, 4, 4, bits.data(), i.get(), DIB_RGB_COLORS, SRCCOPY), 0);
-    EXPECT_EQ(SetDIBitsToDevice(c.dc, 0, 0, 4, 4, 0, 0, 0, 4, bits.data(), i.get(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(
+        StretchDIBits(c.dc, 0, 0, 4, 4, 0, 0, 4, 4, bits.data(), i.get(), DIB_RGB_COLORS, SRCCOPY),
+        0);
+    EXPECT_EQ(SetDIBitsToDevice(c.dc, 0, 0, 4, 4, 0, 0, 0, 4, bits.data(), i.get(), DIB_RGB_COLORS),
+              0);
     // The same header as a packed block with its rows.
     std::vector<uint8_t> block(sizeof(Info) + bits.size());
     std::memcpy(block.data(), &i, sizeof(Info));

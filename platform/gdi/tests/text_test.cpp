@@ -18,9 +18,10 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-HFONT font(const char* face, int height, int width = 0, int weight = FW_NORMAL, BYTE charset = SHIFTJIS_CHARSET,
-           BYTE quality = DEFAULT_QUALITY) {
-  return CreateFont(height, width, 0, 0, weight, 0, 0, 0, charset, OUT_TT_PRECIS, 0, quality, 0, face);
+HFONT font(const char* face, int height, int width = 0, int weight = FW_NORMAL,
+           BYTE charset = SHIFTJIS_CHARSET, BYTE quality = DEFAULT_QUALITY) {
+  return CreateFont(height, width, 0, 0, weight, 0, 0, 0, charset, OUT_TT_PRECIS, 0, quality, 0,
+                    face);
 }
 
 // A font selected into a DC for the scope.
@@ -48,7 +49,8 @@ RECT ink_box(const Canvas& c, uint32_t background = kWhite) {
     for (int x = 0; x < c.width; ++x)
       if (c.at(x, y) != background) {
         box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
-        box.right = std::max<LONG>(box.right, x + 1), box.bottom = std::max<LONG>(box.bottom, y + 1);
+        box.right = std::max<LONG>(box.right, x + 1),
+        box.bottom = std::max<LONG>(box.bottom, y + 1);
       }
   return box.left == INT32_MAX ? RECT{} : box;
 }
@@ -80,7 +82,8 @@ TEST(Fonts, TheFacesTheSuiteNamesResolveToTheInstalledFonts) {
   };
   Canvas c(4, 4);
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.face << " " << k.height << " " << k.weight << " " << int(k.charset));
+    SCOPED_TRACE(testing::Message()
+                 << k.face << " " << k.height << " " << k.weight << " " << int(k.charset));
     Selected s(c.dc, font(k.face, k.height, k.width, k.weight, k.charset));
     platform::gdi::FontChoice choice;
     ASSERT_TRUE(platform::gdi::font_choice(c.dc, &choice));
@@ -137,13 +140,18 @@ TEST(Text, ExtentsOfFixedTextsAreGoldenAndStable) {
     BYTE charset;
   };
   const FontCase fonts[] = {
-      {"ＭＳ Ｐゴシック", -12, 0, 400, 128}, {"ＭＳ ゴシック", -12, 0, 400, 128}, {"ＭＳ 明朝", -16, 0, 500, 128},
-      {"Courier New", -20, 10, 700, 0},    {"Arial", -11, 0, 400, 0},          {"MS Sans Serif", 12, 0, 700, 128},
+      {"ＭＳ Ｐゴシック", -12, 0, 400, 128},
+      {"ＭＳ ゴシック", -12, 0, 400, 128},
+      {"ＭＳ 明朝", -16, 0, 500, 128},
+      {"Courier New", -20, 10, 700, 0},
+      {"Arial", -11, 0, 400, 0},
+      {"MS Sans Serif", 12, 0, 700, 128},
   };
-  const char* texts[] = {"Hello, world", "0123456789", "アイウエオ", "日本語のテキスト", "Wi Wi", "ＦＭ 80.0MHz"};
+  const char* texts[] = {"Hello, world",     "0123456789", "アイウエオ",
+                         "日本語のテキスト", "Wi Wi",      "ＦＭ 80.0MHz"};
   // Widths by font (rows) and text (columns).
   const int golden[6][6] = {
-      {65, 80, 51, 90, 31, 73},     {72, 60, 60, 96, 30, 72},  {96, 80, 80, 128, 40, 96},
+      {65, 80, 51, 90, 31, 73},     {72, 60, 60, 96, 30, 72}, {96, 80, 80, 128, 40, 96},
       {120, 100, 73, 125, 50, 105}, {57, 60, 47, 82, 27, 61}, {74, 80, 52, 90, 34, 76},
   };
   Canvas c(4, 4);
@@ -170,8 +178,9 @@ TEST(Text, AJapaneseLineHasInkInsideItsExtentAndNoneOutside) {
     RECT ink = ink_box(c), cell{10, 10, 10 + size.cx, 10 + size.cy}, outside;
     ASSERT_FALSE(IsRectEmpty(&ink));
     UnionRect(&outside, &ink, &cell);
-    EXPECT_TRUE(EqualRect(&outside, &cell)) << "ink " << ink.left << "," << ink.top << "-" << ink.right << ","
-                                            << ink.bottom << " cell " << cell.right << "," << cell.bottom;
+    EXPECT_TRUE(EqualRect(&outside, &cell))
+        << "ink " << ink.left << "," << ink.top << "-" << ink.right << "," << ink.bottom << " cell "
+        << cell.right << "," << cell.bottom;
     // The ink reaches near both ends of the cell: the extent is not too large either.
     EXPECT_LE(ink.left - cell.left, std::abs(height) / 4);
     EXPECT_LE(cell.right - ink.right, std::abs(height) / 2);
@@ -240,7 +249,8 @@ TEST(Text, AlignmentAndTheOpaqueBackgroundFollowTheExtent) {
   EXPECT_EQ(box.left, 150 - size.cx);
   EXPECT_EQ(box.top, 30 - size.cy);
   for (int y = box.top; y < box.bottom; ++y)
-    for (int x = box.left; x < box.right; ++x) ASSERT_TRUE(c.at(x, y) == 0x0000FF || c.at(x, y) == 0xFFFF00);
+    for (int x = box.left; x < box.right; ++x)
+      ASSERT_TRUE(c.at(x, y) == 0x0000FF || c.at(x, y) == 0xFFFF00);
 
   // The current position moves on with TA_UPDATECP.
   c.fill(kWhite);
@@ -297,14 +307,16 @@ TEST(Text, DrawTextMeasuresWrapsCutsAndPlacesLines) {
 
   // DT_CALCRECT on one line: the extent, nothing drawn.
   RECT r{10, 10, 10, 10};
-  EXPECT_EQ(DrawText(c.dc, "Track 01", -1, &r, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX), tm.tmHeight);
+  EXPECT_EQ(DrawText(c.dc, "Track 01", -1, &r, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX),
+            tm.tmHeight);
   EXPECT_EQ(r.right - r.left, extent(c.dc, "Track 01").cx);
   EXPECT_EQ(r.bottom - r.top, tm.tmHeight);
   RECT nothing = ink_box(c);
   EXPECT_TRUE(IsRectEmpty(&nothing));
 
   // Word breaks: every line fits, nothing is lost but the blanks at the breaks.
-  const std::string text = "これは長い日本語の文章です。It wraps at the edge of the box, word by word.";
+  const std::string text =
+      "これは長い日本語の文章です。It wraps at the edge of the box, word by word.";
   RECT box{0, 0, 120, 0};
   int height = DrawText(c.dc, text.data(), -1, &box, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
   EXPECT_GT(height, 2 * tm.tmHeight);
@@ -314,7 +326,8 @@ TEST(Text, DrawTextMeasuresWrapsCutsAndPlacesLines) {
   // The end ellipsis: a line that does not fit ends in "..." and fits.
   RECT narrow{0, 0, 70, 20};
   RECT calc = narrow;
-  DrawText(c.dc, text.data(), -1, &calc, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT | DT_NOPREFIX);
+  DrawText(c.dc, text.data(), -1, &calc,
+           DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT | DT_NOPREFIX);
   EXPECT_LE(calc.right, 70);
   EXPECT_GT(calc.right, 40);
 
@@ -386,7 +399,8 @@ TEST(Pictures, TextOfEveryKindMatchesItsGoldenPicture) {
   RECT wrap{4, y + 2, 150, 186};
   FrameRect(c.dc, &wrap, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   InflateRect(&wrap, -2, -2);
-  DrawText(c.dc, "&File は長い日本語の文章を折り返して表示します。 Words wrap too.", -1, &wrap, DT_WORDBREAK);
+  DrawText(c.dc, "&File は長い日本語の文章を折り返して表示します。 Words wrap too.", -1, &wrap,
+           DT_WORDBREAK);
   RECT right{160, y + 2, 316, 186};
   SetBkMode(c.dc, OPAQUE);
   SetBkColor(c.dc, RGB(0, 0, 128));

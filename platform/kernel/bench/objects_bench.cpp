@@ -88,7 +88,8 @@ BENCHMARK(EventWakeAcrossProcesses)->UseRealTime();
 // A robust, process-shared pthread mutex in shared memory: the floor for a lock that
 // other processes can take.
 void ReferencePthreadSharedMutex(benchmark::State& state) {
-  void* m = mmap(nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* m = mmap(nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE,
+                 MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   auto* mu = static_cast<pthread_mutex_t*>(m);
   pthread_mutexattr_t a;
   pthread_mutexattr_init(&a);

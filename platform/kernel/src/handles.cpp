@@ -129,17 +129,10 @@ DWORD wait_common(std::vector<std::shared_ptr<Object>>& objs, bool wait_all, DWO
     }
     for (size_t i = 0; i < count; ++i) {
       switch (objs[i]->take()) {
-        case Take::kYes:
-          result = WAIT_OBJECT_0 + static_cast<DWORD>(i);
-          return true;
-        case Take::kAbandoned:
-          result = WAIT_ABANDONED_0 + static_cast<DWORD>(i);
-          return true;
-        case Take::kFailed:
-          result = WAIT_FAILED;
-          return true;
-        case Take::kNo:
-          break;
+        case Take::kYes: result = WAIT_OBJECT_0 + static_cast<DWORD>(i); return true;
+        case Take::kAbandoned: result = WAIT_ABANDONED_0 + static_cast<DWORD>(i); return true;
+        case Take::kFailed: result = WAIT_FAILED; return true;
+        case Take::kNo: break;
       }
     }
     return false;

@@ -17,7 +17,8 @@ namespace {
 // The folder of the platform's own libraries (where the suite's libraries are built).
 std::filesystem::path library_folder() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&native_library_path), &info) == 0 || !info.dli_fname) return {};
+  if (dladdr(reinterpret_cast<void*>(&native_library_path), &info) == 0 || !info.dli_fname)
+    return {};
   return std::filesystem::path(info.dli_fname).parent_path();
 }
 
@@ -32,7 +33,8 @@ std::string native_library_path(const std::string& path) {
     if (!path.empty() && path.find('/') == std::string::npos) {
       std::error_code ec;
       const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-      const std::filesystem::path folders[] = {ec ? std::filesystem::path() : program.parent_path(), library_folder()};
+      const std::filesystem::path folders[] = {ec ? std::filesystem::path() : program.parent_path(),
+                                               library_folder()};
       for (const std::filesystem::path& folder : folders) {
         if (folder.empty()) continue;
         const std::filesystem::path candidate = folder / path;
@@ -107,7 +109,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   }
   // A "name" below 0x10000 is an ordinal: the library exports it as "ordinal_<n>".
   const auto value = reinterpret_cast<uintptr_t>(name);
-  const std::string by_ordinal = value < 0x10000 ? "ordinal_" + std::to_string(value) : std::string();
+  const std::string by_ordinal =
+      value < 0x10000 ? "ordinal_" + std::to_string(value) : std::string();
   void* s = dlsym(module, value < 0x10000 ? by_ordinal.c_str() : name);
   if (!s) {
     SetLastError(ERROR_PROC_NOT_FOUND);

@@ -25,8 +25,8 @@
 // that the owner thread is gone (waiters look again every 50 ms), and so does a sweep
 // of the dead process's handles.
 #include <fcntl.h>
-#include <pthread.h>
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -84,9 +84,10 @@ struct alignas(64) ObjSlot {
   uint32_t manual_reset;            // event; fixed when made
   int32_t maximum;                  // semaphore; fixed when made
   uint32_t reserved;
-  std::atomic<uint64_t> watchers;  // bit p: process slot p has a wait on several objects with this one
-  uint64_t size;                   // mapping
-  char name[MAX_PATH + 4];         // NUL-terminated; empty for an unnamed object
+  std::atomic<uint64_t>
+      watchers;             // bit p: process slot p has a wait on several objects with this one
+  uint64_t size;            // mapping
+  char name[MAX_PATH + 4];  // NUL-terminated; empty for an unnamed object
   uint16_t refs[kMaxProcs];
 };
 
@@ -102,7 +103,8 @@ struct Table {
   ObjSlot objs[kMaxObjects];
 };
 
-static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free);
+static_assert(std::atomic<uint32_t>::is_always_lock_free &&
+              std::atomic<uint64_t>::is_always_lock_free);
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
 
 // One mapping of the table file; a handle keeps the mapping it was made in.
@@ -116,10 +118,13 @@ struct Mapping {
 };
 
 long futex(std::atomic<uint32_t>* word, int op, uint32_t val, const timespec* ts) {
-  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, val, ts, nullptr, FUTEX_BITSET_MATCH_ANY);
+  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, val, ts, nullptr,
+                 FUTEX_BITSET_MATCH_ANY);
 }
 
-void wake(std::atomic<uint32_t>& word, int n) { futex(&word, FUTEX_WAKE, static_cast<uint32_t>(n), nullptr); }
+void wake(std::atomic<uint32_t>& word, int n) {
+  futex(&word, FUTEX_WAKE, static_cast<uint32_t>(n), nullptr);
+}
 
 int64_t monotonic_ns() {
   timespec ts{};
@@ -194,13 +199,13 @@ uint32_t current_tid() {
 }
 
 struct State {
-  std::mutex mu;  // between the threads of this process
-  std::shared_ptr<Mapping> map;  // the table in use
-  Table* table = nullptr;        // map->table
-  int fd = -1;                   // map->fd
+  std::mutex mu;                      // between the threads of this process
+  std::shared_ptr<Mapping> map;       // the table in use
+  Table* table = nullptr;             // map->table
+  int fd = -1;                        // map->fd
   std::atomic<uint64_t> instance{0};  // of the table in use once checked; 0 before
   std::atomic<bool> damaged{false};   // damage was seen: look whether the file has been replaced
-  pid_t pid = 0;  // the process that opened the table (a forked child opens anew)
+  pid_t pid = 0;            // the process that opened the table (a forked child opens anew)
   uint64_t start_time = 0;  // and its start time
   std::string path;
   int me = -1;  // our process slot
@@ -226,10 +231,11 @@ void report_damage(State& s, const char* what) {
   s.damaged = true;
   if (s.damaged_reported) return;
   s.damaged_reported = true;
-  std::fprintf(stderr,
-               "zentaro: the kernel object table %s is damaged (%s); close every program of the suite "
-               "and delete it\n",
-               s.path.c_str(), what);
+  std::fprintf(
+      stderr,
+      "zentaro: the kernel object table %s is damaged (%s); close every program of the suite "
+      "and delete it\n",
+      s.path.c_str(), what);
 }
 
 // Writes the header of a new table; the magic number goes last, so a table whose maker
@@ -347,7 +353,8 @@ Take try_take_event(ObjSlot& o) {
   for (;;) {
     if (!(v & kSet)) return Take::kNo;
     if (o.manual_reset) return Take::kYes;
-    if (o.state.compare_exchange_weak(v, v & ~kSet, std::memory_order_acquire, std::memory_order_relaxed))
+    if (o.state.compare_exchange_weak(v, v & ~kSet, std::memory_order_acquire,
+                                      std::memory_order_relaxed))
       return Take::kYes;
   }
 }
@@ -356,7 +363,8 @@ Take try_take_semaphore(ObjSlot& o) {
   uint32_t v = o.state.load(std::memory_order_relaxed);
   for (;;) {
     if ((v & ~kWaiters) == 0) return Take::kNo;
-    if (o.state.compare_exchange_weak(v, v - 1, std::memory_order_acquire, std::memory_order_relaxed))
+    if (o.state.compare_exchange_weak(v, v - 1, std::memory_order_acquire,
+                                      std::memory_order_relaxed))
       return Take::kYes;
   }
 }
@@ -405,7 +413,8 @@ class TableGuard {
     const ObjSlot& o = t().objs[i];
     const uint32_t kind = o.kind.load();
     if (kind > kMapping || !std::memchr(o.name, 0, sizeof o.name) ||
-        (kind == kSemaphore && (o.maximum <= 0 || (o.state.load() & ~kWaiters) > static_cast<uint32_t>(o.maximum)))) {
+        (kind == kSemaphore &&
+         (o.maximum <= 0 || (o.state.load() & ~kWaiters) > static_cast<uint32_t>(o.maximum)))) {
       report_damage(s_, "bad object entry");
       return false;
     }
@@ -499,7 +508,8 @@ void unmap_table(State& s) {
 // True when the table's path no longer names the file we have open (deleted after
 // damage, or replaced).
 bool table_replaced(State& s) {
-  struct stat now {}, ours {};
+  struct stat now {
+  }, ours{};
   if (fstat(s.fd, &ours) != 0) return true;
   if (stat(s.path.c_str(), &now) != 0) return true;
   return now.st_ino != ours.st_ino || now.st_dev != ours.st_dev;
@@ -512,7 +522,8 @@ bool replace_table(State& s) {
   int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = ftruncate(fd, sizeof(Table)) == 0;
-  void* m = ok ? mmap(nullptr, sizeof(Table), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  void* m =
+      ok ? mmap(nullptr, sizeof(Table), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
   if (m != MAP_FAILED) {
     init_header(static_cast<Table*>(m));
     munmap(m, sizeof(Table));
@@ -539,7 +550,8 @@ bool TableGuard::open() {
     flocked_ = true;
     struct stat st {};
     const char* damage = nullptr;
-    const bool readable = fstat(s.fd, &st) == 0 && st.st_size >= static_cast<off_t>(offsetof(Table, procs));
+    const bool readable =
+        fstat(s.fd, &st) == 0 && st.st_size >= static_cast<off_t>(offsetof(Table, procs));
     if (readable && s.table->magic == kMagic && s.table->version != kVersion && attempt < 3) {
       // A table of another layout: use the one that replaced it, or replace it.
       if (table_replaced(s) || replace_table(s)) {
@@ -575,13 +587,15 @@ bool TableGuard::open() {
   const uint64_t my_start = s.start_time;
   if (s.me >= 0) {
     const ProcSlot& p = t().procs[s.me];
-    if (p.pid != s.pid || p.start_time != my_start) s.me = -1;  // cleared by someone: register again
+    if (p.pid != s.pid || p.start_time != my_start)
+      s.me = -1;  // cleared by someone: register again
   }
   if (s.me < 0) {
     for (int pass = 0; pass < 2 && s.me < 0; ++pass) {
       for (int i = 0; i < kMaxProcs; ++i) {
         ProcSlot& p = t().procs[i];
-        if (p.pid == s.pid && p.start_time != my_start) release_process(i);  // a previous owner of our pid
+        if (p.pid == s.pid && p.start_time != my_start)
+          release_process(i);  // a previous owner of our pid
         if (p.pid == 0) {
           p.pid = s.pid;
           p.start_time = my_start;
@@ -617,7 +631,8 @@ void TableGuard::release_process(int p) {
     ObjSlot& o = t().objs[i];
     if (o.kind == kFree) continue;
     o.watchers.fetch_and(~(uint64_t{1} << p));
-    if (o.kind == kMutex && pid != 0 && o.owner_pid.load() == pid) abandon(t(), o, o.state.load() & kOwnerMask);
+    if (o.kind == kMutex && pid != 0 && o.owner_pid.load() == pid)
+      abandon(t(), o, o.state.load() & kOwnerMask);
     if (o.refs[p]) {
       o.refs[p] = 0;
       if (total_refs(i) == 0) free_object(i);
@@ -757,7 +772,8 @@ DWORD wait_result(Take t) {
 
 class SharedObject final : public Object {
  public:
-  SharedObject(std::shared_ptr<Mapping> map, uint64_t instance, int index, uint32_t generation, Kind kind)
+  SharedObject(std::shared_ptr<Mapping> map, uint64_t instance, int index, uint32_t generation,
+               Kind kind)
       : map(std::move(map)), instance(instance), index(index), generation(generation), kind(kind) {}
   ~SharedObject() override {
     if (mapping_fd >= 0) close(mapping_fd);
@@ -790,8 +806,9 @@ class SharedObject final : public Object {
   // known sound, else the check under the lock (which sets GetLastError).
   bool usable() {
     State& s = state();
-    if (s.instance.load(std::memory_order_relaxed) == instance && !s.damaged.load(std::memory_order_relaxed) &&
-        table().magic == kMagic && slot().generation.load(std::memory_order_relaxed) == generation &&
+    if (s.instance.load(std::memory_order_relaxed) == instance &&
+        !s.damaged.load(std::memory_order_relaxed) && table().magic == kMagic &&
+        slot().generation.load(std::memory_order_relaxed) == generation &&
         slot().kind.load(std::memory_order_relaxed) == kind)
       return true;
     TableGuard g;
@@ -800,14 +817,10 @@ class SharedObject final : public Object {
 
   Take try_take(uint32_t me, uint32_t keep) {
     switch (kind) {
-      case kMutex:
-        return try_lock(slot(), me, keep);
-      case kEvent:
-        return try_take_event(slot());
-      case kSemaphore:
-        return try_take_semaphore(slot());
-      default:
-        return Take::kNo;
+      case kMutex: return try_lock(slot(), me, keep);
+      case kEvent: return try_take_event(slot());
+      case kSemaphore: return try_take_semaphore(slot());
+      default: return Take::kNo;
     }
   }
 
@@ -818,14 +831,12 @@ class SharedObject final : public Object {
     switch (kind) {
       case kMutex: {
         const uint32_t owner = v & kOwnerMask;
-        return owner == 0 || owner == current_tid() || abandon_if_gone(table(), o) ? Take::kYes : Take::kNo;
+        return owner == 0 || owner == current_tid() || abandon_if_gone(table(), o) ? Take::kYes
+                                                                                   : Take::kNo;
       }
-      case kEvent:
-        return v & kSet ? Take::kYes : Take::kNo;
-      case kSemaphore:
-        return v & ~kWaiters ? Take::kYes : Take::kNo;
-      default:
-        return Take::kNo;
+      case kEvent: return v & kSet ? Take::kYes : Take::kNo;
+      case kSemaphore: return v & ~kWaiters ? Take::kYes : Take::kNo;
+      default: return Take::kNo;
     }
   }
 
@@ -858,8 +869,7 @@ class SharedObject final : public Object {
       case kSemaphore:
         add_to_semaphore(table(), o, 1, static_cast<uint32_t>(o.maximum), nullptr);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -877,7 +887,8 @@ class SharedObject final : public Object {
       return t == Take::kNo ? WAIT_TIMEOUT : wait_result(t);
     }
     const bool forever = timeout_ms == INFINITE;
-    const int64_t deadline = forever ? -1 : monotonic_ns() + static_cast<int64_t>(timeout_ms) * 1'000'000;
+    const int64_t deadline =
+        forever ? -1 : monotonic_ns() + static_cast<int64_t>(timeout_ms) * 1'000'000;
     uint32_t keep = 0;
     for (;;) {
       uint32_t v = o.state.load();
@@ -950,12 +961,9 @@ class SharedObject final : public Object {
         const uint32_t owner = v & kOwnerMask;
         return owner != 0 && owner != me;
       }
-      case kEvent:
-        return !(v & kSet);
-      case kSemaphore:
-        return (v & ~kWaiters) == 0;
-      default:
-        return false;
+      case kEvent: return !(v & kSet);
+      case kSemaphore: return (v & ~kWaiters) == 0;
+      default: return false;
     }
   }
 };
@@ -997,7 +1005,8 @@ void remove_stray_mapping_files(int slot, uint32_t generation) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) == 0 && it->path().string() != keep) unlink(it->path().c_str());
+    if (name.compare(0, prefix.size(), prefix) == 0 && it->path().string() != keep)
+      unlink(it->path().c_str());
   }
 }
 
@@ -1094,14 +1103,9 @@ HANDLE create_or_open(Kind kind, LPCSTR name, bool create, const Params& params)
             ++t_owned.count;
           }
           break;
-        case kEvent:
-          o.state = params.initial_state ? kSet : 0;
-          break;
-        case kSemaphore:
-          o.state = static_cast<uint32_t>(params.initial_count);
-          break;
-        default:
-          break;
+        case kEvent: o.state = params.initial_state ? kSet : 0; break;
+        case kSemaphore: o.state = static_cast<uint32_t>(params.initial_count); break;
+        default: break;
       }
       o.refs[g.me()] = 1;
       o.kind = kind;
@@ -1245,7 +1249,8 @@ BOOL ReleaseSemaphore(HANDLE h, LONG release_count, LONG* previous_count) {
   return TRUE;
 }
 
-HANDLE CreateFileMappingA(HANDLE file, void*, DWORD protect, DWORD size_high, DWORD size_low, LPCSTR name) {
+HANDLE CreateFileMappingA(HANDLE file, void*, DWORD protect, DWORD size_high, DWORD size_low,
+                          LPCSTR name) {
   if (file != INVALID_HANDLE_VALUE) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -1276,13 +1281,16 @@ LPVOID MapViewOfFile(HANDLE h, DWORD access, DWORD offset_high, DWORD offset_low
   }
   uint64_t offset = (static_cast<uint64_t>(offset_high) << 32) | offset_low;
   struct stat st {};
-  if (fstat(obj->mapping_fd, &st) != 0 || offset % static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) != 0 ||
-      offset >= static_cast<uint64_t>(st.st_size) || (bytes && offset + bytes > static_cast<uint64_t>(st.st_size))) {
+  if (fstat(obj->mapping_fd, &st) != 0 ||
+      offset % static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) != 0 ||
+      offset >= static_cast<uint64_t>(st.st_size) ||
+      (bytes && offset + bytes > static_cast<uint64_t>(st.st_size))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   size_t len = bytes ? bytes : static_cast<size_t>(st.st_size - static_cast<off_t>(offset));
-  int prot = (access & FILE_MAP_WRITE) || access == FILE_MAP_ALL_ACCESS ? PROT_READ | PROT_WRITE : PROT_READ;
+  int prot = (access & FILE_MAP_WRITE) || access == FILE_MAP_ALL_ACCESS ? PROT_READ | PROT_WRITE
+                                                                        : PROT_READ;
   void* m = mmap(nullptr, len, prot, MAP_SHARED, obj->mapping_fd, static_cast<off_t>(offset));
   if (m == MAP_FAILED) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

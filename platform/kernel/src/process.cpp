@@ -30,7 +30,7 @@ namespace {
 constexpr const char* kIdleVariable = "ZENTARO_INPUT_IDLE";
 // Where a started program finds the write end of its idle pipe.
 constexpr int kIdleFd = 3;
-}
+}  // namespace
 
 // --- command lines --------------------------------------------------------------
 
@@ -150,7 +150,8 @@ std::optional<std::string> resolve_program(std::string_view name) {
   if (name.empty()) return std::nullopt;
   bool windows = name.find('\\') != std::string_view::npos || (name.size() >= 2 && name[1] == ':');
   if (windows || name.find('/') != std::string_view::npos) {
-    auto native = windows ? platform::path::to_native(name) : std::optional<fs::path>(fs::path(name));
+    auto native =
+        windows ? platform::path::to_native(name) : std::optional<fs::path>(fs::path(name));
     if (!native) return std::nullopt;
     return with_exe_fallback(*native);
   }
@@ -188,7 +189,8 @@ DWORD Process::wait_input_idle(DWORD timeout_ms) {
   std::unique_lock lk(wait_mutex());
   auto done = [&] { return idle_ || ended_; };
   bool r = done();
-  if (!r && timeout_ms != 0) r = platform::clock().wait_for(lk, detail::wait_cv(), timeout_ms, done);
+  if (!r && timeout_ms != 0)
+    r = platform::clock().wait_for(lk, detail::wait_cv(), timeout_ms, done);
   if (!r) return WAIT_TIMEOUT;
   if (idle_) return WAIT_OBJECT_0;
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -210,7 +212,8 @@ class SpawnedProcess final : public Process {
   pid_t pid() const override { return pid_; }
 
   void watch(int pidfd, int idle_fd) {
-    std::thread([self = std::static_pointer_cast<SpawnedProcess>(shared_from_this_()), pidfd, idle_fd] {
+    std::thread([self = std::static_pointer_cast<SpawnedProcess>(shared_from_this_()), pidfd,
+                 idle_fd] {
       int idle = idle_fd;
       for (;;) {
         pollfd fds[2] = {{pidfd, POLLIN, 0}, {idle, POLLIN, 0}};
@@ -267,7 +270,8 @@ class SpawningLauncher final : public Launcher {
     // grandchild that inherits the variable ignores it.
     std::vector<std::string> env_store;
     for (char** e = environ; *e; ++e)
-      if (strncmp(*e, kIdleVariable, strlen(kIdleVariable)) != 0 || (*e)[strlen(kIdleVariable)] != '=')
+      if (strncmp(*e, kIdleVariable, strlen(kIdleVariable)) != 0 ||
+          (*e)[strlen(kIdleVariable)] != '=')
         env_store.emplace_back(*e);
     env_store.push_back(std::string(kIdleVariable) + "=" + std::to_string(kIdleFd) + ":" +
                         std::to_string(getpid()));
@@ -286,7 +290,8 @@ class SpawningLauncher final : public Launcher {
     // must not live on in another program.
     posix_spawn_file_actions_adddup2(&fa, idle[1], kIdleFd);  // clears close-on-exec
     posix_spawn_file_actions_addclosefrom_np(&fa, kIdleFd + 1);
-    if (!req.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, req.working_dir.c_str());
+    if (!req.working_dir.empty())
+      posix_spawn_file_actions_addchdir_np(&fa, req.working_dir.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none;
@@ -300,7 +305,9 @@ class SpawningLauncher final : public Launcher {
     close(idle[1]);
     if (rc != 0) {
       close(idle[0]);
-      SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : rc == EACCES ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
+      SetLastError(rc == ENOENT   ? ERROR_FILE_NOT_FOUND
+                   : rc == EACCES ? ERROR_ACCESS_DENIED
+                                  : ERROR_INVALID_PARAMETER);
       return nullptr;
     }
     int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -348,7 +355,9 @@ std::vector<LaunchRequest> RecordingLauncher::requests() {
 Launcher& launcher() { return *g_launcher.load(); }
 void set_launcher(Launcher* l) { g_launcher.store(l ? l : &g_spawner); }
 
-std::shared_ptr<Process> start_process(const LaunchRequest& request) { return launcher().launch(request); }
+std::shared_ptr<Process> start_process(const LaunchRequest& request) {
+  return launcher().launch(request);
+}
 
 void signal_input_idle() {
   static std::mutex mu;
@@ -392,7 +401,9 @@ class ProcessObject final : public detail::Object {
 };
 }  // namespace
 
-HANDLE process_handle(std::shared_ptr<Process> p) { return detail::add_handle(std::make_shared<ProcessObject>(std::move(p))); }
+HANDLE process_handle(std::shared_ptr<Process> p) {
+  return detail::add_handle(std::make_shared<ProcessObject>(std::move(p)));
+}
 
 static std::shared_ptr<Process> process_of(HANDLE h) {
   auto o = detail::get_as<ProcessObject>(h);
@@ -414,8 +425,10 @@ namespace {
 const char* opener_for(std::string_view program) {
   size_t slash = program.find_last_of("\\/");
   std::string name(slash == std::string_view::npos ? program : program.substr(slash + 1));
-  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
-  if (strcasecmp(name.c_str(), "xdg-open") == 0 || strcasecmp(name.c_str(), "explorer") == 0) return "xdg-open";
+  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0)
+    name.resize(name.size() - 4);
+  if (strcasecmp(name.c_str(), "xdg-open") == 0 || strcasecmp(name.c_str(), "explorer") == 0)
+    return "xdg-open";
   if (strcasecmp(name.c_str(), "xdg-email") == 0) return "xdg-email";
   return nullptr;
 }
@@ -427,8 +440,10 @@ std::string command_tail(std::string_view s) {
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   bool quoted = false;
   for (; i < s.size(); ++i) {
-    if (s[i] == '"') quoted = !quoted;
-    else if (!quoted && (s[i] == ' ' || s[i] == '\t')) break;
+    if (s[i] == '"')
+      quoted = !quoted;
+    else if (!quoted && (s[i] == ' ' || s[i] == '\t'))
+      break;
   }
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   std::string_view tail = s.substr(i);
@@ -492,7 +507,8 @@ BOOL CreateProcessA(LPCSTR application, LPSTR command_line, void*, void*, BOOL, 
 UINT WinExec(LPCSTR command_line, UINT) {
   std::string cmd = command_line ? command_line : "";
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi))
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                      &pi))
     return ERROR_FILE_NOT_FOUND;
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
@@ -507,7 +523,8 @@ void* ShellExecuteA(void*, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR d
   if (!program) {
     // A file that exists but cannot run is a document: no program is associated.
     bool windows = std::strchr(file, '\\') || (file[0] && file[1] == ':');
-    auto native = windows ? platform::path::to_native(file) : std::optional<fs::path>(fs::path(file));
+    auto native =
+        windows ? platform::path::to_native(file) : std::optional<fs::path>(fs::path(file));
     std::error_code ec;
     return result(native && fs::exists(*native, ec) ? SE_ERR_NOASSOC : SE_ERR_FNF);
   }

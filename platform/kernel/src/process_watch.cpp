@@ -111,7 +111,8 @@ void Watcher::run() {
 using namespace platform::kernel::detail;
 
 HANDLE OpenProcess(DWORD, BOOL, DWORD pid) {
-  const int pidfd = pid ? static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0)) : -1;
+  const int pidfd =
+      pid ? static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0)) : -1;
   if (pidfd < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

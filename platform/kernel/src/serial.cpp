@@ -160,7 +160,8 @@ SerialPort::Wake SerialPort::wait_for_data(DWORD timeout_ms) {
   int fd, wake;
   if (!enter(fd, wake)) return Wake::Closed;
   Wake result = Wake::TimedOut;
-  const uint64_t deadline = platform::RealClock().now_ms() + (timeout_ms == INFINITE ? 0 : timeout_ms);
+  const uint64_t deadline =
+      platform::RealClock().now_ms() + (timeout_ms == INFINITE ? 0 : timeout_ms);
   for (;;) {
     int wait = -1;
     if (timeout_ms != INFINITE) {
@@ -177,7 +178,8 @@ SerialPort::Wake SerialPort::wait_for_data(DWORD timeout_ms) {
     }
     int waiting = 0;
     bool hung_up = fds[0].revents & (POLLHUP | POLLERR | POLLNVAL);
-    if ((fds[0].revents & POLLIN) && (!hung_up || (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0))) {
+    if ((fds[0].revents & POLLIN) &&
+        (!hung_up || (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0))) {
       result = Wake::Data;
       break;
     }
@@ -208,7 +210,8 @@ bool SerialPort::write(const void* data, size_t n, DWORD timeout_ms, size_t* wri
   int fd, wake;
   if (!enter(fd, wake)) return false;
   const auto* p = static_cast<const unsigned char*>(data);
-  const uint64_t deadline = platform::RealClock().now_ms() + (timeout_ms == INFINITE ? 0 : timeout_ms);
+  const uint64_t deadline =
+      platform::RealClock().now_ms() + (timeout_ms == INFINITE ? 0 : timeout_ms);
   bool ok = true;
   while (done < n) {
     ssize_t w = ::write(fd, p + done, n - done);

@@ -32,7 +32,8 @@ thread_local ThreadObject* t_self = nullptr;
 
 using namespace platform::kernel::detail;
 
-HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags, DWORD* thread_id) {
+HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags,
+                    DWORD* thread_id) {
   if (!start) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -27,7 +27,7 @@ struct TimerQueue::State {
   std::map<Id, uint64_t> deadline_of;
   Id next_id = 1;
   bool stop = false;
-  bool changed = false;  // the earliest deadline moved: the thread waits anew
+  bool changed = false;     // the earliest deadline moved: the thread waits anew
   bool clock_wait = false;  // the thread is inside a timed wait on the clock
   Id running = 0;
   const void* running_owner = nullptr;
@@ -96,8 +96,10 @@ TimerQueue::~TimerQueue() {
     s_->cv.notify_all();
   }
   if (s_->thread.joinable()) {
-    if (std::this_thread::get_id() == s_->thread_id) s_->thread.detach();
-    else s_->thread.join();
+    if (std::this_thread::get_id() == s_->thread_id)
+      s_->thread.detach();
+    else
+      s_->thread.join();
   }
   delete s_;
 }
@@ -106,7 +108,8 @@ TimerQueue::Id TimerQueue::schedule(uint64_t ms, std::function<void()> fn, const
   return schedule_at(platform::clock().now_ms() + ms, std::move(fn), owner);
 }
 
-TimerQueue::Id TimerQueue::schedule_at(uint64_t deadline_ms, std::function<void()> fn, const void* owner) {
+TimerQueue::Id TimerQueue::schedule_at(uint64_t deadline_ms, std::function<void()> fn,
+                                       const void* owner) {
   std::unique_lock lock(s_->mu);
   if (!s_->thread.joinable()) {
     s_->thread = std::thread([s = s_] { s->run(); });

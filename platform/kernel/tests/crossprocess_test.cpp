@@ -167,7 +167,8 @@ TEST(CrossProcess, PeerKilledWhileHoldingTheTableLock) {
     CloseHandle(h);
     return h ? e : 999u;
   });
-  EXPECT_EQ(create.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);  // it waits its turn
+  EXPECT_EQ(create.wait_for(std::chrono::milliseconds(20)),
+            std::future_status::timeout);  // it waits its turn
   kill_and_reap(p);
   ASSERT_EQ(create.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(create.get(), ERROR_SUCCESS);
@@ -182,7 +183,8 @@ TEST(CrossProcess, SharedBlockWhoseFileIsGoneHasVanished) {
   int removed = 0;
   for (const auto& f : std::filesystem::directory_iterator(
            std::filesystem::path(pk::object_table_path()).parent_path()))
-    if (f.path().filename().string().rfind("mapping.", 0) == 0) removed += std::filesystem::remove(f.path());
+    if (f.path().filename().string().rfind("mapping.", 0) == 0)
+      removed += std::filesystem::remove(f.path());
   ASSERT_EQ(removed, 1);
   auto probe = run({"open-block", "gone-block"});
   const bool ended = probe->wait(10000);
@@ -190,7 +192,8 @@ TEST(CrossProcess, SharedBlockWhoseFileIsGoneHasVanished) {
   ASSERT_TRUE(ended) << "opening a block whose file is gone hangs";
   EXPECT_EQ(probe->exit_code(), 0u);  // no such block
   // The name is free for a new, zeroed block.
-  HANDLE fresh = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 40, "gone-block");
+  HANDLE fresh =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 40, "gone-block");
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
   auto* p = static_cast<unsigned char*>(MapViewOfFile(fresh, FILE_MAP_ALL_ACCESS, 0, 0, 0));
@@ -230,7 +233,9 @@ TEST(CrossProcess, KillStormLeavesEveryProcessAnswering) {
   constexpr int kProcs = 8;
   std::vector<std::shared_ptr<pk::Process>> procs(kProcs);
   auto log_of = [&](int i) { return (logs / ("churn-" + std::to_string(i) + ".log")).string(); };
-  auto start = [&](int i) { procs[i] = run({"churn", "storm-stop", log_of(i), std::to_string(rng())}); };
+  auto start = [&](int i) {
+    procs[i] = run({"churn", "storm-stop", log_of(i), std::to_string(rng())});
+  };
   for (int i = 0; i < kProcs; ++i) start(i);
   int kills = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -279,25 +284,31 @@ TEST(CrossProcess, RingOfEightProcessesLosesNoWake) {
   constexpr LONG kTokens = 4;
   std::vector<pk::Handle> sems;
   for (int i = 0; i < kProcs; ++i)
-    sems.emplace_back(CreateSemaphoreA(nullptr, 0, 1 << 30, ("relay-" + std::to_string(i)).c_str()));
+    sems.emplace_back(
+        CreateSemaphoreA(nullptr, 0, 1 << 30, ("relay-" + std::to_string(i)).c_str()));
   pk::Handle mutex(CreateMutexA(nullptr, FALSE, "relay-mutex"));
   pk::Handle go(CreateEventA(nullptr, TRUE, FALSE, "relay-go"));
   pk::Handle never(CreateEventA(nullptr, TRUE, FALSE, "relay-never"));
   pk::Handle ready(CreateSemaphoreA(nullptr, 0, kProcs, "relay-ready"));
-  pk::Handle block(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, "relay-block"));
+  pk::Handle block(
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, "relay-block"));
   ASSERT_TRUE(mutex && go && never && ready && block);
-  auto* counter = static_cast<volatile uint64_t*>(MapViewOfFile(block.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  auto* counter =
+      static_cast<volatile uint64_t*>(MapViewOfFile(block.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
   ASSERT_NE(counter, nullptr);
   std::vector<std::shared_ptr<pk::Process>> procs;
   for (int i = 0; i < kProcs; ++i)
-    procs.push_back(run({"relay", std::to_string(i), std::to_string(kProcs), std::to_string(rounds)}));
-  for (int i = 0; i < kProcs; ++i) ASSERT_EQ(WaitForSingleObject(ready.get(), 10000), WAIT_OBJECT_0);
+    procs.push_back(
+        run({"relay", std::to_string(i), std::to_string(kProcs), std::to_string(rounds)}));
+  for (int i = 0; i < kProcs; ++i)
+    ASSERT_EQ(WaitForSingleObject(ready.get(), 10000), WAIT_OBJECT_0);
   ASSERT_TRUE(ReleaseSemaphore(sems[0].get(), kTokens, nullptr));
   ASSERT_TRUE(SetEvent(go.get()));  // one set wakes all eight
   for (int i = 0; i < kProcs; ++i) EXPECT_EQ(finish(procs[i]), 0u) << "process " << i;
   EXPECT_EQ(*counter, static_cast<uint64_t>(kProcs * rounds));
   // Every token is back where the ring ends: none lost, none made.
-  for (LONG t = 0; t < kTokens; ++t) EXPECT_EQ(WaitForSingleObject(sems[0].get(), 0), WAIT_OBJECT_0);
+  for (LONG t = 0; t < kTokens; ++t)
+    EXPECT_EQ(WaitForSingleObject(sems[0].get(), 0), WAIT_OBJECT_0);
   for (auto& s : sems) EXPECT_EQ(WaitForSingleObject(s.get(), 0), WAIT_TIMEOUT);
   UnmapViewOfFile(const_cast<uint64_t*>(counter));
 }

@@ -59,7 +59,8 @@ namespace {
 // (with a line on stderr) on a failure no peer's death explains.
 bool churn_step(std::mt19937& rng) {
   auto fail = [](const char* what) {
-    std::fprintf(stderr, "unexpected: %s failed with %u\n", what, static_cast<unsigned>(GetLastError()));
+    std::fprintf(stderr, "unexpected: %s failed with %u\n", what,
+                 static_cast<unsigned>(GetLastError()));
     return false;
   };
   const std::string k = std::to_string(rng() % 3);
@@ -69,7 +70,8 @@ bool churn_step(std::mt19937& rng) {
       if (!m) return fail("CreateMutexA");
       DWORD r = WaitForSingleObject(m.get(), 20);
       if (r == WAIT_FAILED) return fail("WaitForSingleObject(mutex)");
-      if ((r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) && !ReleaseMutex(m.get())) return fail("ReleaseMutex");
+      if ((r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) && !ReleaseMutex(m.get()))
+        return fail("ReleaseMutex");
       return true;
     }
     case 1: {
@@ -80,10 +82,13 @@ bool churn_step(std::mt19937& rng) {
     }
     default: {
       const std::string name = "storm-block-" + k;
-      platform::kernel::Handle b(rng() % 2 ? CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                                4096, name.c_str())
-                                           : OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
-      if (!b) return GetLastError() == ERROR_FILE_NOT_FOUND || fail("CreateFileMappingA/OpenFileMappingA");
+      platform::kernel::Handle b(rng() % 2
+                                     ? CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr,
+                                                          PAGE_READWRITE, 0, 4096, name.c_str())
+                                     : OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
+      if (!b)
+        return GetLastError() == ERROR_FILE_NOT_FOUND ||
+               fail("CreateFileMappingA/OpenFileMappingA");
       auto* p = static_cast<unsigned char*>(MapViewOfFile(b.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
       if (!p) return fail("MapViewOfFile");
       ++p[rng() % 4096];
@@ -127,7 +132,8 @@ int relay(int index, int processes, long rounds) {
   HANDLE ready = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, "relay-ready");
   HANDLE block = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "relay-block");
   if (!mine || !next || !mutex || !go || !never || !ready || !block) return 100;
-  auto* counter = static_cast<volatile uint64_t*>(MapViewOfFile(block, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  auto* counter =
+      static_cast<volatile uint64_t*>(MapViewOfFile(block, FILE_MAP_ALL_ACCESS, 0, 0, 0));
   if (!counter) return 101;
   ReleaseSemaphore(ready, 1, nullptr);
   if (WaitForSingleObject(go, 10000) != WAIT_OBJECT_0) return 2;
@@ -153,7 +159,8 @@ int main(int argc, char** argv) {
   if (cmd == "exit" && argc >= 3) return std::atoi(argv[2]);
   if (cmd == "fds" && argc >= 3) {
     std::ofstream out(argv[2]);
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) out << e.path().filename().string() << '\n';
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+      out << e.path().filename().string() << '\n';
     return 0;
   }
   if (cmd == "idle") {
@@ -193,7 +200,8 @@ int main(int argc, char** argv) {
     return r == WAIT_OBJECT_0 ? 0 : r == WAIT_TIMEOUT ? 2 : 3;
   }
   if (cmd == "wait-any" && argc >= 5) {
-    HANDLE h[2] = {OpenEventA(SYNCHRONIZE, FALSE, argv[2]), OpenMutexA(SYNCHRONIZE, FALSE, argv[3])};
+    HANDLE h[2] = {OpenEventA(SYNCHRONIZE, FALSE, argv[2]),
+                   OpenMutexA(SYNCHRONIZE, FALSE, argv[3])};
     HANDLE ready = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, argv[4]);
     if (!h[0] || !h[1] || !ready) return 100;
     ReleaseSemaphore(ready, 1, nullptr);
@@ -247,7 +255,9 @@ int main(int argc, char** argv) {
     if (m) return 1;
     return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : 2;
   }
-  if (cmd == "relay" && argc >= 5) return relay(std::atoi(argv[2]), std::atoi(argv[3]), std::atol(argv[4]));
-  if (cmd == "churn" && argc >= 5) return churn(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10));
+  if (cmd == "relay" && argc >= 5)
+    return relay(std::atoi(argv[2]), std::atoi(argv[3]), std::atol(argv[4]));
+  if (cmd == "churn" && argc >= 5)
+    return churn(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10));
   return 101;
 }

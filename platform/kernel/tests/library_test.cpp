@@ -6,7 +6,9 @@
 namespace pk = platform::kernel;
 
 namespace {
-std::string plugin() { return (testkit::bin_dir().parent_path() / "lib" / "libkernel_test_plugin.so").string(); }
+std::string plugin() {
+  return (testkit::bin_dir().parent_path() / "lib" / "libkernel_test_plugin.so").string();
+}
 }  // namespace
 
 TEST(Library, LoadsLooksUpAndUnloads) {
@@ -21,7 +23,8 @@ TEST(Library, LoadsLooksUpAndUnloads) {
   EXPECT_TRUE(lib.symbols({"plugin_answer", "plugin_twice"}, both));
   EXPECT_NE(both[0], nullptr);
   EXPECT_NE(both[1], nullptr);
-  void* some[3] = {reinterpret_cast<void*>(1), reinterpret_cast<void*>(1), reinterpret_cast<void*>(1)};
+  void* some[3] = {reinterpret_cast<void*>(1), reinterpret_cast<void*>(1),
+                   reinterpret_cast<void*>(1)};
   EXPECT_FALSE(lib.symbols({"plugin_answer", "missing_one", "plugin_twice"}, some));
   EXPECT_EQ(some[0], nullptr);  // all or none
   EXPECT_EQ(some[2], nullptr);
@@ -44,7 +47,8 @@ TEST(Library, Win32Calls) {
   EXPECT_EQ(GetProcAddress(m, "nope"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
   // By ordinal: a "name" below 0x10000 is never read as text.
-  auto seventh = reinterpret_cast<int (*)()>(GetProcAddress(m, reinterpret_cast<LPCSTR>(uintptr_t{7})));
+  auto seventh =
+      reinterpret_cast<int (*)()>(GetProcAddress(m, reinterpret_cast<LPCSTR>(uintptr_t{7})));
   ASSERT_NE(seventh, nullptr);
   EXPECT_EQ(seventh(), 7);
   EXPECT_EQ(GetProcAddress(m, reinterpret_cast<LPCSTR>(uintptr_t{8})), nullptr);

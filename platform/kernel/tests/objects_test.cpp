@@ -45,18 +45,22 @@ TEST(Objects, CreateOpenAndNames) {
     std::function<HANDLE()> call;
     DWORD error;
   } cases[] = {
-      {"open missing", [] { return OpenMutexA(SYNCHRONIZE, FALSE, "KovaVoiceServerMutex"); }, ERROR_FILE_NOT_FOUND},
+      {"open missing", [] { return OpenMutexA(SYNCHRONIZE, FALSE, "KovaVoiceServerMutex"); },
+       ERROR_FILE_NOT_FOUND},
       {"names are case-sensitive", [] { return OpenMutexA(SYNCHRONIZE, FALSE, "porthub.exe"); },
        ERROR_FILE_NOT_FOUND},
-      {"event over a mutex's name", [] { return CreateEventA(nullptr, TRUE, FALSE, "PortHub.exe"); },
-       ERROR_INVALID_HANDLE},
+      {"event over a mutex's name",
+       [] { return CreateEventA(nullptr, TRUE, FALSE, "PortHub.exe"); }, ERROR_INVALID_HANDLE},
       {"open a mutex as an event", [] { return OpenEventA(SYNCHRONIZE, FALSE, "PortHub.exe"); },
        ERROR_INVALID_HANDLE},
-      {"name of 261 bytes", [] { return CreateMutexA(nullptr, FALSE, std::string(261, 'x').c_str()); },
+      {"name of 261 bytes",
+       [] { return CreateMutexA(nullptr, FALSE, std::string(261, 'x').c_str()); },
        ERROR_FILENAME_EXCED_RANGE},
-      {"open with 5000 bytes", [] { return OpenEventA(SYNCHRONIZE, FALSE, std::string(5000, 'y').c_str()); },
+      {"open with 5000 bytes",
+       [] { return OpenEventA(SYNCHRONIZE, FALSE, std::string(5000, 'y').c_str()); },
        ERROR_FILENAME_EXCED_RANGE},
-      {"semaphore above its maximum", [] { return CreateSemaphoreA(nullptr, 3, 2, "s"); }, ERROR_INVALID_PARAMETER},
+      {"semaphore above its maximum", [] { return CreateSemaphoreA(nullptr, 3, 2, "s"); },
+       ERROR_INVALID_PARAMETER},
       {"empty shared block",
        [] { return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 0, "b"); },
        ERROR_INVALID_PARAMETER},
@@ -100,9 +104,12 @@ TEST(Objects, ExistsExactlyWhileAHandleIsOpen) {
 TEST(Objects, MutexIsOwnedRecursivelyByItsThread) {
   Closer c;
   HANDLE m = c.add(CreateMutexA(nullptr, TRUE, "RIDEZARE_MUTEX_SYNCREC"));
-  HANDLE same = c.add(CreateMutexA(nullptr, TRUE, "RIDEZARE_MUTEX_SYNCREC"));  // exists: not taken again
-  EXPECT_EQ(WaitForSingleObject(same, 0), WAIT_OBJECT_0);                      // recursion 2
-  auto other = [&] { return std::async(std::launch::async, [&] { return WaitForSingleObject(m, 0); }).get(); };
+  HANDLE same =
+      c.add(CreateMutexA(nullptr, TRUE, "RIDEZARE_MUTEX_SYNCREC"));  // exists: not taken again
+  EXPECT_EQ(WaitForSingleObject(same, 0), WAIT_OBJECT_0);            // recursion 2
+  auto other = [&] {
+    return std::async(std::launch::async, [&] { return WaitForSingleObject(m, 0); }).get();
+  };
   EXPECT_EQ(other(), WAIT_TIMEOUT);
   EXPECT_TRUE(ReleaseMutex(m));
   EXPECT_EQ(other(), WAIT_TIMEOUT);
@@ -152,9 +159,10 @@ TEST(Objects, Events) {
   // An auto-reset event releases one waiter per set.
   std::atomic<int> woken{0};
   std::vector<std::thread> ts;
-  for (int i = 0; i < 2; ++i) ts.emplace_back([&] {
-    if (WaitForSingleObject(autor, 5000) == WAIT_OBJECT_0) ++woken;
-  });
+  for (int i = 0; i < 2; ++i)
+    ts.emplace_back([&] {
+      if (WaitForSingleObject(autor, 5000) == WAIT_OBJECT_0) ++woken;
+    });
   SetEvent(autor);
   SetEvent(autor);
   while (woken < 2) SetEvent(autor), std::this_thread::yield();
@@ -195,7 +203,8 @@ TEST(Objects, SharedBlocks) {
   EXPECT_EQ(std::memcmp(pb, pa, 40), 0);
   EXPECT_EQ(MapViewOfFile(b, FILE_MAP_ALL_ACCESS, 0, 0, 41), nullptr);  // past the end
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(MapViewOfFile(c.add(CreateMutexA(nullptr, FALSE, nullptr)), FILE_MAP_READ, 0, 0, 0), nullptr);
+  EXPECT_EQ(MapViewOfFile(c.add(CreateMutexA(nullptr, FALSE, nullptr)), FILE_MAP_READ, 0, 0, 0),
+            nullptr);
   EXPECT_TRUE(UnmapViewOfFile(pa));
   EXPECT_FALSE(UnmapViewOfFile(pa));
   EXPECT_EQ(pb[39], '9');  // a view outlives the other view
@@ -239,7 +248,8 @@ TEST(Objects, TimeOutsRunOnTheVirtualClock) {
   HANDLE e = c.add(CreateEventA(nullptr, TRUE, FALSE, "event_data_stat"));
   HANDLE hs[2] = {e, c.add(CreateSemaphoreA(nullptr, 0, 1, nullptr))};
   auto single = std::async(std::launch::async, [&] { return WaitForSingleObject(e, 60000); });
-  auto several = std::async(std::launch::async, [&] { return WaitForMultipleObjects(2, hs, FALSE, 100); });
+  auto several =
+      std::async(std::launch::async, [&] { return WaitForMultipleObjects(2, hs, FALSE, 100); });
   ASSERT_TRUE(vc->await_waiters(2));
   vc->advance(100);
   EXPECT_EQ(several.get(), WAIT_TIMEOUT);
@@ -292,7 +302,8 @@ TEST(Objects, DamagedEntryGivesAClearError) {
   }
   size_t at = bytes.find("victim");
   ASSERT_NE(at, std::string::npos);
-  std::fill(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 264, 'A');  // no NUL left
+  std::fill(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 264,
+            'A');  // no NUL left
   {
     std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

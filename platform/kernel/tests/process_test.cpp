@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -39,7 +39,8 @@ PROCESS_INFORMATION start(const std::string& command_line, const char* app = nul
   PROCESS_INFORMATION pi{};
   STARTUPINFOA si{};
   si.cb = 68;
-  EXPECT_TRUE(CreateProcessA(app, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+  EXPECT_TRUE(
+      CreateProcessA(app, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
       << GetLastError();
   return pi;
 }
@@ -63,14 +64,15 @@ TEST(CommandLine, SplitsAsTheWindowsRuntimeDoes) {
       {"prog", {"prog"}},
       {"  prog  a   b\t c ", {"prog", "a", "b", "c"}},
       {"\"C:\\Program Files\\x.exe\" /a", {"C:\\Program Files\\x.exe", "/a"}},
-      {"C:\\dir\\\"q\" x", {"C:\\dir\\q", "x"}},  // the program keeps backslashes, quotes only group
+      {"C:\\dir\\\"q\" x",
+       {"C:\\dir\\q", "x"}},  // the program keeps backslashes, quotes only group
       {"p \"a b\" c", {"p", "a b", "c"}},
-      {"p a\\\\b", {"p", "a\\\\b"}},                    // backslashes before no quote stay
-      {"p a\\\"b", {"p", "a\"b"}},                      // \" is a literal quote
-      {"p a\\\\\"b c\"", {"p", "a\\b c"}},              // \\" is one backslash, quote opens
-      {"p a\\\\\\\"b", {"p", "a\\\"b"}},                // \\\" is a backslash and a quote
-      {"p \"a\"\"b\" c", {"p", "a\"b", "c"}},           // "" inside quotes is a quote
-      {"p \"\" x", {"p", "", "x"}},                     // empty argument
+      {"p a\\\\b", {"p", "a\\\\b"}},           // backslashes before no quote stay
+      {"p a\\\"b", {"p", "a\"b"}},             // \" is a literal quote
+      {"p a\\\\\"b c\"", {"p", "a\\b c"}},     // \\" is one backslash, quote opens
+      {"p a\\\\\\\"b", {"p", "a\\\"b"}},       // \\\" is a backslash and a quote
+      {"p \"a\"\"b\" c", {"p", "a\"b", "c"}},  // "" inside quotes is a quote
+      {"p \"\" x", {"p", "", "x"}},            // empty argument
       {"p \"unterminated arg", {"p", "unterminated arg"}},
       {"orvex.exe /RecMode:1", {"orvex.exe", "/RecMode:1"}},
   };
@@ -78,16 +80,25 @@ TEST(CommandLine, SplitsAsTheWindowsRuntimeDoes) {
 }
 
 TEST(CommandLine, JoinIsTheInverseOfSplit) {
-  Args args = {"C:\\Program Files\\p.exe", "plain", "", "two words", "say \"hi\"", "end\\", "dir\\ x\\",
-               "\\\\\"", "tab\there", "$(touch x); | >"};
+  Args args = {"C:\\Program Files\\p.exe",
+               "plain",
+               "",
+               "two words",
+               "say \"hi\"",
+               "end\\",
+               "dir\\ x\\",
+               "\\\\\"",
+               "tab\there",
+               "$(touch x); | >"};
   EXPECT_EQ(pk::split_command_line(pk::join_command_line(args)), args);
 }
 
 TEST(Process, ArgumentsArriveExactlyAndNoShellIsInvolved) {
   auto dir = testkit::make_temp_dir();
   auto out = dir / "args";
-  Args args = {helper(),    "args",         out.string(), "two words", "say \"hi\"", "C:\\path with\\",
-               "a\\\\\"b", "$(touch pwned)", "; ls | cat > x", "*", "", "日本語"};
+  Args args = {
+      helper(),   "args",           out.string(),     "two words", "say \"hi\"", "C:\\path with\\",
+      "a\\\\\"b", "$(touch pwned)", "; ls | cat > x", "*",         "",           "日本語"};
   PROCESS_INFORMATION pi = start(pk::join_command_line(args));
   ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
   DWORD code = 1;
@@ -169,7 +180,8 @@ TEST(Process, KilledProcessReportsItsSignal) {
 TEST(Process, WaitTimesOutOnTheVirtualClock) {
   platform::ScopedVirtualClock vc;
   PROCESS_INFORMATION pi = start(helper() + " hang");
-  auto waited = std::async(std::launch::async, [&] { return WaitForSingleObject(pi.hProcess, 2000); });
+  auto waited =
+      std::async(std::launch::async, [&] { return WaitForSingleObject(pi.hProcess, 2000); });
   ASSERT_TRUE(vc->await_waiters(1));
   vc->advance(1999);
   EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
@@ -194,7 +206,8 @@ TEST(Process, InputIdle) {
   // One that never becomes idle times out (virtual time).
   platform::ScopedVirtualClock vc;
   pi = start(helper() + " hang");
-  auto waited = std::async(std::launch::async, [&] { return WaitForInputIdle(pi.hProcess, 10000); });
+  auto waited =
+      std::async(std::launch::async, [&] { return WaitForInputIdle(pi.hProcess, 10000); });
   ASSERT_TRUE(vc->await_waiters(1));
   vc->advance(10000);
   EXPECT_EQ(waited.get(), WAIT_TIMEOUT);
@@ -218,16 +231,22 @@ TEST(Process, RecordingLauncherStartsNothing) {
 TEST(Process, ShellExecuteRunsProgramsWithParameters) {
   pk::ScopedRecordingLauncher rec;
   auto big = [](void* r) { return reinterpret_cast<intptr_t>(r); };
-  EXPECT_GT(big(ShellExecuteA(nullptr, nullptr, helper().c_str(), "/hWnd 1234 \"a b\"", nullptr, 10)), 32);
-  EXPECT_GT(big(ShellExecuteA(nullptr, "open", (helper() + ".exe").c_str(), nullptr, nullptr, 10)), 32);
+  EXPECT_GT(
+      big(ShellExecuteA(nullptr, nullptr, helper().c_str(), "/hWnd 1234 \"a b\"", nullptr, 10)),
+      32);
+  EXPECT_GT(big(ShellExecuteA(nullptr, "open", (helper() + ".exe").c_str(), nullptr, nullptr, 10)),
+            32);
   ASSERT_EQ(rec->requests().size(), 2u);
   EXPECT_EQ(rec->requests()[0].args, (Args{helper(), "/hWnd", "1234", "a b"}));
   EXPECT_EQ(rec->requests()[1].program, helper());
-  EXPECT_EQ(big(ShellExecuteA(nullptr, nullptr, "no-such-program", nullptr, nullptr, 10)), SE_ERR_FNF);
+  EXPECT_EQ(big(ShellExecuteA(nullptr, nullptr, "no-such-program", nullptr, nullptr, 10)),
+            SE_ERR_FNF);
   auto doc = testkit::make_temp_dir() / "notes.txt";
   std::ofstream(doc) << "text";
-  EXPECT_EQ(big(ShellExecuteA(nullptr, nullptr, doc.c_str(), nullptr, nullptr, 10)), SE_ERR_NOASSOC);
-  EXPECT_EQ(big(ShellExecuteA(nullptr, "print", helper().c_str(), nullptr, nullptr, 10)), SE_ERR_NOASSOC);
+  EXPECT_EQ(big(ShellExecuteA(nullptr, nullptr, doc.c_str(), nullptr, nullptr, 10)),
+            SE_ERR_NOASSOC);
+  EXPECT_EQ(big(ShellExecuteA(nullptr, "print", helper().c_str(), nullptr, nullptr, 10)),
+            SE_ERR_NOASSOC);
   EXPECT_EQ(rec->requests().size(), 2u);
 }
 
@@ -256,10 +275,12 @@ TEST(Process, OpenersTakeTheRestOfTheLineAsOneArgument) {
 TEST(Process, BadStarts) {
   std::string cmd = "no-such-program-here --x";
   PROCESS_INFORMATION pi{};
-  EXPECT_FALSE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+  EXPECT_FALSE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              nullptr, &pi));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   std::string empty;
-  EXPECT_FALSE(CreateProcessA(nullptr, empty.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+  EXPECT_FALSE(CreateProcessA(nullptr, empty.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              nullptr, &pi));
   EXPECT_EQ(WinExec("no-such-program-here", 5), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(0x1234), 0), WAIT_FAILED);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);

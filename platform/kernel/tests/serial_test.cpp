@@ -57,7 +57,8 @@ TEST_F(SerialTest, BytesWaitingAndPurge) {
   ASSERT_EQ(port.open("COM1"), ERROR_SUCCESS);
   ASSERT_TRUE(pty.write("\x01\x02\x03\x04\x05"));
   ASSERT_EQ(port.wait_for_data(5000), pk::SerialPort::Wake::Data);
-  for (int i = 0; i < 500 && port.bytes_waiting() < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 500 && port.bytes_waiting() < 5; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(port.bytes_waiting(), 5u);
   EXPECT_TRUE(port.purge(true, true));
   EXPECT_EQ(port.bytes_waiting(), 0u);

@@ -84,11 +84,13 @@ TEST(Threads, CriticalSectionsAreRecursive) {
   EnterCriticalSection(&cs);
   EnterCriticalSection(&cs);  // a command issued again on the same thread
   auto other = [&] {
-    return std::async(std::launch::async, [&] {
-             BOOL got = TryEnterCriticalSection(&cs);
-             if (got) LeaveCriticalSection(&cs);
-             return got;
-           }).get();
+    return std::async(std::launch::async,
+                      [&] {
+                        BOOL got = TryEnterCriticalSection(&cs);
+                        if (got) LeaveCriticalSection(&cs);
+                        return got;
+                      })
+        .get();
   };
   EXPECT_FALSE(other());
   LeaveCriticalSection(&cs);

@@ -90,7 +90,8 @@ TEST(TimerQueue, NothingWaitsOnTheClockOnceTheLastTimerIsTakenBack) {
   q.cancel(id);
   EXPECT_EQ((*clock)->waiters(), 0);
   int owner = 0;
-  q.schedule(5000, [] {}, &owner);
+  q.schedule(
+      5000, [] {}, &owner);
   ASSERT_TRUE((*clock)->await_waiters(1));
   q.cancel_all(&owner);
   EXPECT_EQ((*clock)->waiters(), 0);
@@ -107,11 +108,14 @@ TEST(TimerQueue, CancelAllWaitsForARunningCallbackOfItsOwnerOnly) {
   std::promise<void> entered, release;
   auto released = release.get_future().share();
   std::atomic<bool> finished{false};
-  q.schedule(0, [&] {
-    entered.set_value();
-    released.wait();
-    finished = true;
-  }, &owner);
+  q.schedule(
+      0,
+      [&] {
+        entered.set_value();
+        released.wait();
+        finished = true;
+      },
+      &owner);
   entered.get_future().wait();
   q.cancel_all(&other);  // not the running one's owner: returns at once
   auto cancelling = std::async(std::launch::async, [&] { q.cancel_all(&owner); });
@@ -127,12 +131,15 @@ TEST(TimerQueue, ACallbackMayScheduleAndCancelOnTheQueueThread) {
   int owner = 0;
   Record r;
   q.schedule(0, [] { throw std::runtime_error("broken callback"); });
-  q.schedule(0, [&] {
-    EXPECT_TRUE(q.on_queue_thread());
-    q.schedule(60000, r.note(99), &owner);
-    q.cancel_all(&owner);  // its own thread: no wait for itself
-    q.schedule(0, r.note(1));
-  }, &owner);
+  q.schedule(
+      0,
+      [&] {
+        EXPECT_TRUE(q.on_queue_thread());
+        q.schedule(60000, r.note(99), &owner);
+        q.cancel_all(&owner);  // its own thread: no wait for itself
+        q.schedule(0, r.note(1));
+      },
+      &owner);
   ASSERT_TRUE(r.await(1));
   EXPECT_EQ(r.snapshot(), std::vector<int>{1});
   EXPECT_FALSE(q.on_queue_thread());

@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <string>
 
+#include "../src/filters/media_filters.h"
 #include "platform/com/object.h"
 #include "platform/media/baseclasses.h"
 #include "platform/media/graph.h"
 #include "platform/text.h"
 #include "platform/ui/windows.h"
-#include "../src/filters/media_filters.h"
 #include "testkit/home.h"
 #include "testkit/media_files.h"
 
@@ -29,9 +29,13 @@ constexpr int kFrames = 125;  // five seconds at 25 pictures a second
 const fs::path& clip() {
   static const fs::path path = [] {
     const fs::path p = testkit::make_temp_dir() / "dvd.mpg";
-    if (!testkit::media::encode({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=25:duration=5", "-f", "lavfi", "-i",
-                                 "sine=sample_rate=48000:duration=5", "-c:v", "mpeg2video", "-b:v", "6M", "-g", "15",
-                                 "-bf", "2", "-c:a", "mp2", "-b:a", "224k", "-f", "vob", p.string()}))
+    if (!testkit::media::encode(
+            {"-f",   "lavfi",      "-i",      "testsrc2=size=720x480:rate=25:duration=5",
+             "-f",   "lavfi",      "-i",      "sine=sample_rate=48000:duration=5",
+             "-c:v", "mpeg2video", "-b:v",    "6M",
+             "-g",   "15",         "-bf",     "2",
+             "-c:a", "mp2",        "-b:a",    "224k",
+             "-f",   "vob",        p.string()}))
       std::abort();
     return p;
   }();
@@ -53,8 +57,8 @@ HWND player_window() {
     wc.lpfnWndProc = plain_proc;
     wc.lpszClassName = "DecodeBenchPlayer";
     RegisterClass(&wc);
-    return CreateWindowEx(0, "DecodeBenchPlayer", "player", WS_POPUP | WS_VISIBLE, 0, 0, 720, 480, nullptr, nullptr,
-                          nullptr);
+    return CreateWindowEx(0, "DecodeBenchPlayer", "player", WS_POPUP | WS_VISIBLE, 0, 0, 720, 480,
+                          nullptr, nullptr, nullptr);
   }();
   return window;
 }
@@ -64,7 +68,8 @@ void BM_Graph(benchmark::State& state) {
   const bool window = state.range(0) != 0;
   for (auto _ : state) {
     IGraphBuilder* made = nullptr;
-    platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&made));
+    platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder,
+                                     reinterpret_cast<void**>(&made));
     ComPtr<IGraphBuilder> graph(made);
     if (graph->RenderFile(name.c_str(), nullptr) != S_OK) {
       state.SkipWithError("the clip did not render");
@@ -74,7 +79,8 @@ void BM_Graph(benchmark::State& state) {
     if (window) {
       auto vw = ask<IVideoWindow>(graph.get(), IID_IVideoWindow);
       if (!vw || vw->put_Owner(reinterpret_cast<OAHWND>(player_window())) != S_OK ||
-          vw->put_WindowStyle(static_cast<LONG>(WS_CHILD)) != S_OK || vw->SetWindowPosition(0, 0, 720, 480) != S_OK) {
+          vw->put_WindowStyle(static_cast<LONG>(WS_CHILD)) != S_OK ||
+          vw->SetWindowPosition(0, 0, 720, 480) != S_OK) {
         state.SkipWithError("no video window");
         return;
       }
@@ -99,7 +105,8 @@ void BM_Graph(benchmark::State& state) {
       CLSID c{};
       f->GetClassID(&c);
       if (c == platform::media::detail::CLSID_VideoRenderer)
-        if (auto r = ask<platform::media::detail::IRenderedSamples>(f, platform::media::detail::IRenderedSamples::kIID))
+        if (auto r = ask<platform::media::detail::IRenderedSamples>(
+                f, platform::media::detail::IRenderedSamples::kIID))
           r->GetRendered(&pictures, nullptr);
       f->Release();
     }
@@ -109,7 +116,8 @@ void BM_Graph(benchmark::State& state) {
       return;
     }
   }
-  state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(kFrames),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Graph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -122,7 +130,8 @@ void BM_EncoderProgramToNull(benchmark::State& state) {
       return;
     }
   }
-  state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(kFrames),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_EncoderProgramToNull)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -15,13 +15,13 @@
 #include <mutex>
 #include <string>
 
+#include "../src/filters/media_filters.h"
 #include "platform/com/object.h"
 #include "platform/display/presenter.h"
 #include "platform/media/baseclasses.h"
 #include "platform/media/graph.h"
 #include "platform/text.h"
 #include "platform/ui/windows.h"
-#include "../src/filters/media_filters.h"
 #include "testkit/home.h"
 #include "testkit/media_files.h"
 #include "testkit/xvfb.h"
@@ -39,8 +39,9 @@ const fs::path& clip() {
   static testkit::TempHome home;  // the runs' registry and drives, not the user's
   static const fs::path path = [] {
     const fs::path p = testkit::make_temp_dir() / "dvd.mpg";
-    if (!testkit::media::encode({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=25:duration=5", "-c:v",
-                                 "mpeg2video", "-b:v", "6M", "-g", "15", "-bf", "2", "-an", "-f", "vob", p.string()}))
+    if (!testkit::media::encode({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=25:duration=5",
+                                 "-c:v", "mpeg2video", "-b:v", "6M", "-g", "15", "-bf", "2", "-an",
+                                 "-f", "vob", p.string()}))
       std::abort();
     return p;
   }();
@@ -59,7 +60,8 @@ LRESULT plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h,
 // The player's window, shown by the X presenter on the program's virtual server.
 HWND player_window() {
   static const HWND window = [] {
-    if (platform::display::start_presenter(platform::display::Backend::x11, testkit::shared_xvfb().display().c_str()) !=
+    if (platform::display::start_presenter(platform::display::Backend::x11,
+                                           testkit::shared_xvfb().display().c_str()) !=
         platform::display::Backend::x11)
       return HWND{};
     // The presenter leaves before the server does, at the program's end.
@@ -70,15 +72,15 @@ HWND player_window() {
     wc.lpfnWndProc = plain_proc;
     wc.lpszClassName = "PlayBenchPlayer";
     RegisterClass(&wc);
-    return CreateWindowEx(0, "PlayBenchPlayer", "player", WS_POPUP | WS_VISIBLE, 0, 0, 720, 480, nullptr, nullptr,
-                          nullptr);
+    return CreateWindowEx(0, "PlayBenchPlayer", "player", WS_POPUP | WS_VISIBLE, 0, 0, 720, 480,
+                          nullptr, nullptr, nullptr);
   }();
   return window;
 }
 
 struct Lateness {
   std::mutex mu;
-  int64_t rendered = 0;  // pictures shown, also one shown before the run started
+  int64_t rendered = 0;         // pictures shown, also one shown before the run started
   int64_t shown = 0, late = 0;  // pictures shown while running
   REFERENCE_TIME largest = 0, total = 0;
   void add(REFERENCE_TIME due, REFERENCE_TIME drawn) {
@@ -101,7 +103,8 @@ void BM_Play(benchmark::State& state) {
   Lateness lateness;
   for (auto _ : state) {
     IGraphBuilder* made = nullptr;
-    platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&made));
+    platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder,
+                                     reinterpret_cast<void**>(&made));
     ComPtr<IGraphBuilder> graph(made);
     if (graph->RenderFile(name.c_str(), nullptr) != S_OK) {
       state.SkipWithError("the clip did not render");
@@ -116,14 +119,17 @@ void BM_Play(benchmark::State& state) {
       f->GetClassID(&c);
       if (c == detail::CLSID_VideoRenderer) {
         video = ask<detail::IRenderedSamples>(f, detail::IRenderedSamples::kIID);
-        if (video) video->SetRenderObserver([&](REFERENCE_TIME due, REFERENCE_TIME drawn) { lateness.add(due, drawn); });
+        if (video)
+          video->SetRenderObserver(
+              [&](REFERENCE_TIME due, REFERENCE_TIME drawn) { lateness.add(due, drawn); });
       }
       f->Release();
     }
     if (window) {
       auto vw = ask<IVideoWindow>(graph.get(), IID_IVideoWindow);
       if (!vw || vw->put_Owner(reinterpret_cast<OAHWND>(player_window())) != S_OK ||
-          vw->put_WindowStyle(static_cast<LONG>(WS_CHILD)) != S_OK || vw->SetWindowPosition(0, 0, 720, 480) != S_OK) {
+          vw->put_WindowStyle(static_cast<LONG>(WS_CHILD)) != S_OK ||
+          vw->SetWindowPosition(0, 0, 720, 480) != S_OK) {
         state.SkipWithError("no video window");
         return;
       }
@@ -151,7 +157,9 @@ void BM_Play(benchmark::State& state) {
   state.counters["late"] = static_cast<double>(lateness.late) / runs;
   state.counters["max_late_ms"] = static_cast<double>(lateness.largest) / 10'000.0;
   state.counters["mean_late_ms"] =
-      lateness.shown ? static_cast<double>(lateness.total) / static_cast<double>(lateness.shown) / 10'000.0 : 0.0;
+      lateness.shown
+          ? static_cast<double>(lateness.total) / static_cast<double>(lateness.shown) / 10'000.0
+          : 0.0;
 }
 BENCHMARK(BM_Play)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -41,7 +41,8 @@ constexpr size_t kBuffer = 4096;
 constexpr uint64_t kBufferMs = (kBuffer / 2 * 1000 + kRate - 1) / kRate;
 
 int64_t now_us() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -72,8 +73,8 @@ void on_wave_in(HWAVEIN, UINT msg, DWORD_PTR instance, DWORD_PTR header, DWORD_P
 struct Recorder {
   explicit Recorder(size_t buffers) : data(buffers, std::vector<char>(kBuffer)), hdr(buffers) {
     const WAVEFORMATEX f{WAVE_FORMAT_PCM, 2, kRate, kRate * 2, 2, 8, 0};
-    ok = waveInOpen(&h, 0, &f, reinterpret_cast<DWORD_PTR>(&on_wave_in), reinterpret_cast<DWORD_PTR>(&d),
-                    CALLBACK_FUNCTION) == MMSYSERR_NOERROR;
+    ok = waveInOpen(&h, 0, &f, reinterpret_cast<DWORD_PTR>(&on_wave_in),
+                    reinterpret_cast<DWORD_PTR>(&d), CALLBACK_FUNCTION) == MMSYSERR_NOERROR;
     for (size_t i = 0; i < buffers; ++i) {
       hdr[i] = {};
       hdr[i].lpData = data[i].data();
@@ -128,7 +129,10 @@ void SimulatedCaptureToCallback(benchmark::State& state) {
     r.add(hdr);
   }
 }
-BENCHMARK(SimulatedCaptureToCallback)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SimulatedCaptureToCallback)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
 
 void TimerWakeup(benchmark::State& state) {
   Deliveries d;
@@ -150,11 +154,13 @@ sound::Settings alsa_file_device(const fs::path& dir) {
   const fs::path in = dir / "line-in.raw";
   std::ofstream out(in, std::ios::binary);
   for (DWORD i = 0; i < 10 * kRate; ++i) {
-    const char v = static_cast<char>(std::lround(128 + 60 * std::sin(2 * 3.14159265358979 * 1000 * i / kRate)));
+    const char v = static_cast<char>(
+        std::lround(128 + 60 * std::sin(2 * 3.14159265358979 * 1000 * i / kRate)));
     out.put(v).put(v);
   }
   sound::Settings s;
-  s.alsa.config = "pcm.in { type file slave.pcm { type null } file \"/dev/null\" infile \"" + in.string() + "\" }\n";
+  s.alsa.config = "pcm.in { type file slave.pcm { type null } file \"/dev/null\" infile \"" +
+                  in.string() + "\" }\n";
   s.alsa.capture = "in";
   return s;
 }
@@ -185,7 +191,8 @@ void AlsaFileRead(benchmark::State& state) {
   snd_input_close(in);
   snd_pcm_t* pcm = nullptr;
   if (snd_pcm_open_lconf(&pcm, "in", SND_PCM_STREAM_CAPTURE, 0, top) < 0 ||
-      snd_pcm_set_params(pcm, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 2, kRate, 0, 200000) < 0)
+      snd_pcm_set_params(pcm, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 2, kRate, 0,
+                         200000) < 0)
     return state.SkipWithError("no ALSA file device");
   snd_pcm_uframes_t buffer = 0, period = 0;
   snd_pcm_get_params(pcm, &buffer, &period);
@@ -193,7 +200,8 @@ void AlsaFileRead(benchmark::State& state) {
   for (auto _ : state) {
     const int64_t started = now_us();
     for (size_t done = 0; done < kBuffer / 2;) {
-      const auto n = snd_pcm_readi(pcm, data.data() + done * 2, std::min<size_t>(period, kBuffer / 2 - done));
+      const auto n =
+          snd_pcm_readi(pcm, data.data() + done * 2, std::min<size_t>(period, kBuffer / 2 - done));
       if (n < 0) break;
       done += static_cast<size_t>(n);
     }

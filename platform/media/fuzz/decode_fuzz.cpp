@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using platform::com::ComPtr;
   const TempFile file(data, size);
   IGraphBuilder* made = nullptr;
-  if (FAILED(platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&made))))
+  if (FAILED(platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder,
+                                              reinterpret_cast<void**>(&made))))
     std::abort();
   ComPtr<IGraphBuilder> graph(made);
   const std::u16string name = platform::text::utf8_to_utf16(file.path);

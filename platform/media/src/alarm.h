@@ -25,7 +25,8 @@ class Alarm {
     if (quit_) return;
     take_back();
     const uint64_t gen = ++generation_;
-    id_ = platform::kernel::timer_queue().schedule_at(deadline_ms, [this, gen] { ring(gen); }, this);
+    id_ = platform::kernel::timer_queue().schedule_at(
+        deadline_ms, [this, gen] { ring(gen); }, this);
   }
 
   void cancel() {
@@ -71,8 +72,8 @@ struct Timeline {
   enum Mode { Stopped, Playing, Paused };
   uint32_t units_per_second = 1000;
   Mode mode = Stopped;
-  int64_t pos = 0;       // the position; while playing, the position at `started_ms`
-  int64_t to = 0;        // where the play ends
+  int64_t pos = 0;  // the position; while playing, the position at `started_ms`
+  int64_t to = 0;   // where the play ends
   uint64_t started_ms = 0;
 
   int64_t current(uint64_t now_ms) const {
@@ -84,7 +85,8 @@ struct Timeline {
   // The clock time at which the play reaches its end.
   uint64_t end_ms() const {
     const int64_t left = std::max<int64_t>(0, to - pos);
-    return started_ms + static_cast<uint64_t>((left * 1000 + units_per_second - 1) / units_per_second);
+    return started_ms +
+           static_cast<uint64_t>((left * 1000 + units_per_second - 1) / units_per_second);
   }
   void play(int64_t from, int64_t end, uint64_t now_ms) {
     pos = from;

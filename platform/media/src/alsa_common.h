@@ -22,11 +22,12 @@ struct AlsaConfig {
   }
 };
 // nullptr (and *error) when the text does not parse.
-std::shared_ptr<AlsaConfig> load_alsa_config(const sound::AlsaSettings& settings, std::string* error);
+std::shared_ptr<AlsaConfig> load_alsa_config(const sound::AlsaSettings& settings,
+                                             std::string* error);
 
 // Opens a PCM without waiting for a device that another program holds; it stays in
 // non-blocking mode. nullptr and *error on failure.
-snd_pcm_t* open_alsa_pcm(const std::shared_ptr<AlsaConfig>& config, const std::string& name, snd_pcm_stream_t stream,
-                         std::string* error);
+snd_pcm_t* open_alsa_pcm(const std::shared_ptr<AlsaConfig>& config, const std::string& name,
+                         snd_pcm_stream_t stream, std::string* error);
 
 }  // namespace platform::media::detail

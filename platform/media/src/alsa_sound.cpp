@@ -55,8 +55,8 @@ struct Negotiated {
   bool can_pause = false;
 };
 
-bool negotiate(snd_pcm_t* pcm, const AudioFormat& want, unsigned buffer_us, unsigned period_us, Negotiated* out,
-               std::string* error) {
+bool negotiate(snd_pcm_t* pcm, const AudioFormat& want, unsigned buffer_us, unsigned period_us,
+               Negotiated* out, std::string* error) {
   snd_pcm_hw_params_t* hw;
   snd_pcm_hw_params_alloca(&hw);
   int rc = snd_pcm_hw_params_any(pcm, hw);
@@ -144,7 +144,8 @@ class Waiter {
 
 class AlsaOutput final : public AudioOutput {
  public:
-  AlsaOutput(std::shared_ptr<AlsaConfig> config, snd_pcm_t* pcm, const AudioFormat& stream, const Negotiated& n)
+  AlsaOutput(std::shared_ptr<AlsaConfig> config, snd_pcm_t* pcm, const AudioFormat& stream,
+             const Negotiated& n)
       : config_(std::move(config)), pcm_(pcm), stream_(stream), dev_(n) {}
   ~AlsaOutput() override { snd_pcm_close(pcm_); }
 
@@ -211,12 +212,14 @@ class AlsaOutput final : public AudioOutput {
     for (;;) {
       if (epoch_.load() != epoch || failed_ || closed_) return;
       const snd_pcm_state_t st = snd_pcm_state(pcm_);
-      if (st != SND_PCM_STATE_RUNNING && st != SND_PCM_STATE_PAUSED && st != SND_PCM_STATE_DRAINING) break;
+      if (st != SND_PCM_STATE_RUNNING && st != SND_PCM_STATE_PAUSED && st != SND_PCM_STATE_DRAINING)
+        break;
       snd_pcm_sframes_t delay = 0;
       if (st == SND_PCM_STATE_RUNNING && (snd_pcm_delay(pcm_, &delay) < 0 || delay <= 0)) break;
-      const int ms = st == SND_PCM_STATE_RUNNING
-                         ? static_cast<int>(std::min<int64_t>(100, delay * 1000 / dev_.device.rate + 1))
-                         : 100;
+      const int ms =
+          st == SND_PCM_STATE_RUNNING
+              ? static_cast<int>(std::min<int64_t>(100, delay * 1000 / dev_.device.rate + 1))
+              : 100;
       l.unlock();
       waiter_.wait(false, ms);
       l.lock();
@@ -328,8 +331,8 @@ class AlsaOutput final : public AudioOutput {
 
 class AlsaCapture final : public CaptureStream {
  public:
-  AlsaCapture(std::shared_ptr<AlsaConfig> config, snd_pcm_t* pcm, const AudioFormat& stream, const Negotiated& n,
-              CaptureSink sink)
+  AlsaCapture(std::shared_ptr<AlsaConfig> config, snd_pcm_t* pcm, const AudioFormat& stream,
+              const Negotiated& n, CaptureSink sink)
       : config_(std::move(config)), pcm_(pcm), stream_(stream), dev_(n), sink_(std::move(sink)) {}
   ~AlsaCapture() override {
     stop();
@@ -424,12 +427,15 @@ void quiet_alsa() {
   std::call_once(once, [] { snd_lib_error_set_handler(alsa_message); });
 }
 
-std::shared_ptr<AlsaConfig> load_alsa_config(const sound::AlsaSettings& settings, std::string* error) {
+std::shared_ptr<AlsaConfig> load_alsa_config(const sound::AlsaSettings& settings,
+                                             std::string* error) {
   auto config = std::make_shared<AlsaConfig>();
   if (settings.config.empty()) return config;
   snd_input_t* in = nullptr;
   int rc = snd_config_top(&config->top);
-  if (rc == 0) rc = snd_input_buffer_open(&in, settings.config.data(), static_cast<ssize_t>(settings.config.size()));
+  if (rc == 0)
+    rc = snd_input_buffer_open(&in, settings.config.data(),
+                               static_cast<ssize_t>(settings.config.size()));
   if (rc == 0) {
     rc = snd_config_load(config->top, in);
     snd_input_close(in);
@@ -441,12 +447,13 @@ std::shared_ptr<AlsaConfig> load_alsa_config(const sound::AlsaSettings& settings
   return config;
 }
 
-snd_pcm_t* open_alsa_pcm(const std::shared_ptr<AlsaConfig>& config, const std::string& name, snd_pcm_stream_t stream,
-                         std::string* error) {
+snd_pcm_t* open_alsa_pcm(const std::shared_ptr<AlsaConfig>& config, const std::string& name,
+                         snd_pcm_stream_t stream, std::string* error) {
   quiet_alsa();
   snd_pcm_t* pcm = nullptr;
-  const int rc = config->top ? snd_pcm_open_lconf(&pcm, name.c_str(), stream, SND_PCM_NONBLOCK, config->top)
-                             : snd_pcm_open(&pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
+  const int rc = config->top
+                     ? snd_pcm_open_lconf(&pcm, name.c_str(), stream, SND_PCM_NONBLOCK, config->top)
+                     : snd_pcm_open(&pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
   if (rc < 0) {
     if (error) *error = alsa_error("the ALSA device \"" + name + "\" cannot be opened", rc);
     return nullptr;
@@ -481,13 +488,15 @@ std::vector<DeviceInfo> alsa_capture_devices(const sound::AlsaSettings& settings
   snd_pcm_hw_params_alloca(&hw);
   if (snd_pcm_hw_params_any(pcm, any) >= 0) {
     unsigned max_channels = 2;
-    if (snd_pcm_hw_params_get_channels_max(any, &max_channels) == 0) info.channels = max_channels >= 2 ? 2 : 1;
+    if (snd_pcm_hw_params_get_channels_max(any, &max_channels) == 0)
+      info.channels = max_channels >= 2 ? 2 : 1;
     for (uint32_t rate : {11025u, 22050u, 44100u, 48000u, 96000u})
       for (uint16_t channels : {1, 2})
         for (uint16_t bits : {8, 16}) {
           snd_pcm_hw_params_copy(hw, any);
           if (snd_pcm_hw_params_set_rate_resample(pcm, hw, 0) == 0 &&
-              snd_pcm_hw_params_set_format(pcm, hw, bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16) == 0 &&
+              snd_pcm_hw_params_set_format(
+                  pcm, hw, bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16) == 0 &&
               snd_pcm_hw_params_set_channels(pcm, hw, channels) == 0 &&
               snd_pcm_hw_params_set_rate(pcm, hw, rate, 0) == 0)
             info.formats |= format_bit(rate, channels, bits);
@@ -497,8 +506,9 @@ std::vector<DeviceInfo> alsa_capture_devices(const sound::AlsaSettings& settings
   return {info};
 }
 
-std::unique_ptr<CaptureStream> open_alsa_capture(const sound::AlsaSettings& settings, const AudioFormat& format,
-                                                 CaptureSink sink, std::string* error) {
+std::unique_ptr<CaptureStream> open_alsa_capture(const sound::AlsaSettings& settings,
+                                                 const AudioFormat& format, CaptureSink sink,
+                                                 std::string* error) {
   auto config = load_alsa_config(settings, error);
   if (!config) return nullptr;
   snd_pcm_t* pcm = open_alsa_pcm(config, settings.capture, SND_PCM_STREAM_CAPTURE, error);
@@ -519,8 +529,8 @@ std::unique_ptr<CaptureStream> open_alsa_capture(const sound::AlsaSettings& sett
   return stream;
 }
 
-std::unique_ptr<AudioOutput> open_alsa_output(const sound::AlsaSettings& settings, const AudioFormat& format,
-                                              std::string* error) {
+std::unique_ptr<AudioOutput> open_alsa_output(const sound::AlsaSettings& settings,
+                                              const AudioFormat& format, std::string* error) {
   auto config = load_alsa_config(settings, error);
   if (!config) return nullptr;
   snd_pcm_t* pcm = open_alsa_pcm(config, settings.playback, SND_PCM_STREAM_PLAYBACK, error);

@@ -36,7 +36,8 @@ const char* sample_name(SampleType t) {
 }  // namespace
 
 std::string describe(const AudioFormat& f) {
-  return std::to_string(f.rate) + " Hz, " + std::to_string(f.channels) + " ch, " + sample_name(f.sample);
+  return std::to_string(f.rate) + " Hz, " + std::to_string(f.channels) + " ch, " +
+         sample_name(f.sample);
 }
 
 struct AudioConverter::Impl {
@@ -44,12 +45,14 @@ struct AudioConverter::Impl {
   ~Impl() { swr_free(&swr); }
 };
 
-AudioConverter::AudioConverter(const AudioFormat& from, const AudioFormat& to, std::unique_ptr<Impl> impl)
+AudioConverter::AudioConverter(const AudioFormat& from, const AudioFormat& to,
+                               std::unique_ptr<Impl> impl)
     : from_(from), to_(to), impl_(std::move(impl)) {}
 
 AudioConverter::~AudioConverter() = default;
 
-std::unique_ptr<AudioConverter> AudioConverter::create(const AudioFormat& from, const AudioFormat& to) {
+std::unique_ptr<AudioConverter> AudioConverter::create(const AudioFormat& from,
+                                                       const AudioFormat& to) {
   if (from.channels == 0 || to.channels == 0 || from.rate == 0 || to.rate == 0) return nullptr;
   if (from == to) return std::unique_ptr<AudioConverter>(new AudioConverter(from, to, nullptr));
 
@@ -57,8 +60,9 @@ std::unique_ptr<AudioConverter> AudioConverter::create(const AudioFormat& from, 
   AVChannelLayout in_layout, out_layout;
   av_channel_layout_default(&in_layout, from.channels);
   av_channel_layout_default(&out_layout, to.channels);
-  const int rc = swr_alloc_set_opts2(&impl->swr, &out_layout, av_format(to.sample), static_cast<int>(to.rate),
-                                     &in_layout, av_format(from.sample), static_cast<int>(from.rate), 0, nullptr);
+  const int rc = swr_alloc_set_opts2(&impl->swr, &out_layout, av_format(to.sample),
+                                     static_cast<int>(to.rate), &in_layout, av_format(from.sample),
+                                     static_cast<int>(from.rate), 0, nullptr);
   av_channel_layout_uninit(&in_layout);
   av_channel_layout_uninit(&out_layout);
   if (rc < 0 || !impl->swr) return nullptr;
@@ -78,7 +82,8 @@ std::unique_ptr<AudioConverter> AudioConverter::create(const AudioFormat& from, 
 void AudioConverter::convert(std::span<const uint8_t> in, std::vector<uint8_t>& out) {
   const size_t frames = in.size() / from_.bytes_per_frame();
   if (!impl_) {
-    out.insert(out.end(), in.begin(), in.begin() + static_cast<std::ptrdiff_t>(frames * from_.bytes_per_frame()));
+    out.insert(out.end(), in.begin(),
+               in.begin() + static_cast<std::ptrdiff_t>(frames * from_.bytes_per_frame()));
     return;
   }
   if (frames == 0) return;

@@ -109,7 +109,8 @@ class Reader final : public CdReader {
     return fill_silence(p, sectors);
   }
   static long fill_silence(void* p, long sectors) {
-    if (p) std::memset(p, 0, static_cast<size_t>(sectors) * kAudioSectorBytes);  // null: a timing read
+    if (p)
+      std::memset(p, 0, static_cast<size_t>(sectors) * kAudioSectorBytes);  // null: a timing read
     return sectors;
   }
 
@@ -148,7 +149,8 @@ std::vector<std::string> machine_cd_devices() {
   for (char** d = list; *d; ++d) {
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::canonical(*d, ec);
-    if (seen.insert(ec ? std::string(*d) : real.string()).second) out.emplace_back(ec ? std::string(*d) : real.string());
+    if (seen.insert(ec ? std::string(*d) : real.string()).second)
+      out.emplace_back(ec ? std::string(*d) : real.string());
   }
   cdio_free_device_list(list);
   return out;

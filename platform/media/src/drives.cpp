@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <charconv>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -20,18 +20,18 @@
 #include "cd_reader.h"
 #include "platform/kernel/timer_queue.h"
 
+#include <mutex>
 #include "internal.h"
 #include "platform/home.h"
 #include "platform/log.h"
 #include "platform/media/notify.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include <mutex>
 
 namespace platform::media {
 namespace {
 
-constexpr size_t kMaxDescriptorBytes = 1 << 20;  // CD-Text fits many times over
+constexpr size_t kMaxDescriptorBytes = 1 << 20;                  // CD-Text fits many times over
 constexpr uint32_t kMaxAddress = 100u * 60u * kFramesPerSecond;  // beyond any disc
 constexpr const char* kDrivesKey = "Software\\Zentaro\\Drives";
 constexpr const char* kCdDevicesValue = "CdDevices";
@@ -41,8 +41,10 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -108,7 +110,9 @@ uint64_t read_serial(const fs::path& dir) {
   return v;
 }
 
-void bump_serial(const fs::path& dir) { write_file(dir / "serial", std::to_string(read_serial(dir) + 1)); }
+void bump_serial(const fs::path& dir) {
+  write_file(dir / "serial", std::to_string(read_serial(dir) + 1));
+}
 
 std::optional<fs::path> inserted_fixture(char letter) {
   if (!is_registered(letter)) return std::nullopt;
@@ -212,11 +216,14 @@ class MediaPoller {
   // Under mu_: the next look, replacing one pending.
   void schedule() {
     if (timer_) platform::kernel::timer_queue().cancel(timer_);
-    timer_ = platform::kernel::timer_queue().schedule(kMediaPollMs, [this] {
-      std::lock_guard g(mu_);
-      due_ = true;
-      cv_.notify_all();
-    }, this);
+    timer_ = platform::kernel::timer_queue().schedule(
+        kMediaPollMs,
+        [this] {
+          std::lock_guard g(mu_);
+          due_ = true;
+          cv_.notify_all();
+        },
+        this);
   }
 
   void run() {
@@ -241,8 +248,12 @@ class MediaPoller {
         bump_serial(state_dir(letter));
         detail::media_changed(letter);
         // A disc swapped between two looks went and came.
-        if (before) post_device_change(DeviceChange{DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
-        if (now) post_device_change(DeviceChange{DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
+        if (before)
+          post_device_change(DeviceChange{DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME,
+                                          unit_mask(letter), DBTF_MEDIA});
+        if (now)
+          post_device_change(
+              DeviceChange{DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
       }
       l.lock();
       if (!quit_ && !seen_.empty()) schedule();
@@ -299,7 +310,8 @@ bool can_open(const std::string& device, std::string* why) {
 // Serialises the giving of letters between the processes of the user.
 class OpticalLock {
  public:
-  OpticalLock() : fd_(::open((home_subdir("optical") / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  OpticalLock()
+      : fd_(::open((home_subdir("optical") / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
   ~OpticalLock() {
@@ -405,11 +417,13 @@ std::optional<DiscDescriptor> parse_descriptor(std::string_view text, std::strin
     if (line.empty() || line.front() == '#') continue;
     const size_t sp = line.find_first_of(" \t");
     const std::string_view key = line.substr(0, sp);
-    const std::string_view value = sp == std::string_view::npos ? std::string_view() : trim(line.substr(sp + 1));
+    const std::string_view value =
+        sp == std::string_view::npos ? std::string_view() : trim(line.substr(sp + 1));
     const std::string where = "line " + std::to_string(line_no) + ": ";
     if (key == "kind") {
       bool ok = false;
-      for (DiscKind k : {DiscKind::Audio, DiscKind::Data, DiscKind::VideoCd, DiscKind::CdExtra, DiscKind::Dvd})
+      for (DiscKind k :
+           {DiscKind::Audio, DiscKind::Data, DiscKind::VideoCd, DiscKind::CdExtra, DiscKind::Dvd})
         if (value == kind_name(k)) d.kind = k, ok = true;
       if (!ok) return fail(error, where + "unknown kind"), std::nullopt;
       have_kind = true;
@@ -418,8 +432,8 @@ std::optional<DiscDescriptor> parse_descriptor(std::string_view text, std::strin
       std::string num, type, start, extra;
       in >> num >> type >> start >> extra;
       uint32_t n = 0, s = 0;
-      if (!parse_u32(num, n) || n < 1 || n > 99 || (type != "audio" && type != "data") || !parse_u32(start, s) ||
-          s > kMaxAddress || !extra.empty())
+      if (!parse_u32(num, n) || n < 1 || n > 99 || (type != "audio" && type != "data") ||
+          !parse_u32(start, s) || s > kMaxAddress || !extra.empty())
         return fail(error, where + "malformed track"), std::nullopt;
       const int expected = d.tracks.empty() ? static_cast<int>(n) : d.tracks.back().track + 1;
       if (static_cast<int>(n) != expected || (!d.tracks.empty() && s <= d.tracks.back().start))
@@ -467,7 +481,8 @@ std::string format_descriptor(const DiscDescriptor& d) {
   out += kind_name(d.kind);
   out += '\n';
   for (const TocEntry& t : d.tracks)
-    out += "track " + std::to_string(t.track) + (t.audio ? " audio " : " data ") + std::to_string(t.start) + "\n";
+    out += "track " + std::to_string(t.track) + (t.audio ? " audio " : " data ") +
+           std::to_string(t.start) + "\n";
   if (!d.tracks.empty()) out += "leadout " + std::to_string(d.leadout) + "\n";
   for (size_t i = 0; i < d.cdtext.size(); i += 36) {  // 18-byte packs, two a line
     out += "cdtext ";
@@ -548,7 +563,8 @@ std::vector<char> add_machine_drives() {
     if (!done.insert(device).second) continue;  // listed twice
     std::string why;
     if (!can_open(device, &why)) {
-      platform::log_warning("media", "CD drive %s is skipped: it cannot be opened (%s)", device.c_str(), why.c_str());
+      platform::log_warning("media", "CD drive %s is skipped: it cannot be opened (%s)",
+                            device.c_str(), why.c_str());
       continue;
     }
     char letter = 0;
@@ -557,11 +573,14 @@ std::vector<char> add_machine_drives() {
     for (char c = 'D'; !letter && c < 'Z'; ++c)
       if (!path::drive_root(c) && !is_registered(c)) letter = c;
     if (!letter) {
-      platform::log_warning("media", "CD drive %s is skipped: no drive letter is free", device.c_str());
+      platform::log_warning("media", "CD drive %s is skipped: no drive letter is free",
+                            device.c_str());
       continue;
     }
-    if (!add_device_drive(letter, device) || (!had && !write_file(state_dir(letter) / kMachineMark, device))) {
-      platform::log_warning("media", "CD drive %s is skipped: drive %c: cannot be set", device.c_str(), letter);
+    if (!add_device_drive(letter, device) ||
+        (!had && !write_file(state_dir(letter) / kMachineMark, device))) {
+      platform::log_warning("media", "CD drive %s is skipped: drive %c: cannot be set",
+                            device.c_str(), letter);
       continue;
     }
     served[device] = letter;
@@ -608,7 +627,8 @@ bool insert_disc(char letter, const fs::path& fixture) {
   if (!write_file(dir / "disc", folder.string())) return false;
   bump_serial(dir);
   detail::media_changed(upper(letter));
-  post_device_change(DeviceChange{DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
+  post_device_change(
+      DeviceChange{DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
   return true;
 }
 
@@ -621,7 +641,8 @@ bool eject_disc(char letter) {
   path::set_drive(letter, dir / "empty");
   bump_serial(dir);
   detail::media_changed(upper(letter));
-  post_device_change(DeviceChange{DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
+  post_device_change(
+      DeviceChange{DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, unit_mask(letter), DBTF_MEDIA});
   return true;
 }
 

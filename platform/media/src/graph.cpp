@@ -40,7 +40,7 @@ constexpr IID IID_GraphSelf = platform::com::guid("{6D1F3E0A-2B44-4C1B-9A53-7A0E
 
 constexpr LONG kDefaultStyle = 0x06CF0000;  // overlapped window, clipping siblings and children
 constexpr double kEndTolerance = 1e-6;
-constexpr int kMaxChain = 4;              // intermediate filters on one connection
+constexpr int kMaxChain = 4;  // intermediate filters on one connection
 constexpr DWORD kStopWhenReadyMs = 10000;
 constexpr int kPrerollMs = 1000;
 
@@ -109,7 +109,9 @@ std::vector<CMediaType> types_of(IPin* pin) {
   return out;
 }
 
-bool guid_matches(const GUID& a, const GUID& b) { return a == GUID_NULL || b == GUID_NULL || a == b; }
+bool guid_matches(const GUID& a, const GUID& b) {
+  return a == GUID_NULL || b == GUID_NULL || a == b;
+}
 
 // Whether a filter's registered input takes one of the types an output pin offers.
 bool takes_any(const FilterSetup& setup, const std::vector<CMediaType>& offered) {
@@ -125,7 +127,8 @@ bool takes_any(const FilterSetup& setup, const std::vector<CMediaType>& offered)
 }
 
 bool has_output(const FilterSetup& setup) {
-  return std::any_of(setup.pins.begin(), setup.pins.end(), [](const PinSetup& p) { return p.output; });
+  return std::any_of(setup.pins.begin(), setup.pins.end(),
+                     [](const PinSetup& p) { return p.output; });
 }
 
 // A filter the graph may add to connect or render a pin.
@@ -152,8 +155,9 @@ std::vector<Candidate> candidates_for(const std::vector<CMediaType>& offered, bo
                                              reinterpret_cast<void**>(made));
                    }});
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.setup.merit > b.setup.merit; });
+  std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+    return a.setup.merit > b.setup.merit;
+  });
   return out;
 }
 
@@ -205,17 +209,25 @@ class Graph final : public IGraphBuilder,
     *out = nullptr;
     if (iid == IID_IUnknown || iid == IID_IGraphBuilder || iid == IID_IFilterGraph)
       *out = static_cast<IGraphBuilder*>(this);
-    else if (iid == IID_IMediaControl) *out = static_cast<IMediaControl*>(this);
-    else if (iid == IID_IMediaEvent) *out = static_cast<IMediaEvent*>(this);
-    else if (iid == IID_IMediaPosition) *out = static_cast<IMediaPosition*>(this);
-    else if (iid == IID_IVideoWindow) *out = static_cast<IVideoWindow*>(this);
-    else if (iid == IID_IBasicAudio) *out = static_cast<IBasicAudio*>(this);
-    else if (iid == IID_IMediaFilter || iid == IID_IPersist) *out = static_cast<IMediaFilter*>(this);
-    else if (iid == IID_IMediaEventSink) *out = static_cast<IMediaEventSink*>(this);
+    else if (iid == IID_IMediaControl)
+      *out = static_cast<IMediaControl*>(this);
+    else if (iid == IID_IMediaEvent)
+      *out = static_cast<IMediaEvent*>(this);
+    else if (iid == IID_IMediaPosition)
+      *out = static_cast<IMediaPosition*>(this);
+    else if (iid == IID_IVideoWindow)
+      *out = static_cast<IVideoWindow*>(this);
+    else if (iid == IID_IBasicAudio)
+      *out = static_cast<IBasicAudio*>(this);
+    else if (iid == IID_IMediaFilter || iid == IID_IPersist)
+      *out = static_cast<IMediaFilter*>(this);
+    else if (iid == IID_IMediaEventSink)
+      *out = static_cast<IMediaEventSink*>(this);
     else if (iid == IID_GraphSelf) {
       *out = this;
       return S_OK;  // not counted: used only while the caller holds a reference
-    } else return E_NOINTERFACE;
+    } else
+      return E_NOINTERFACE;
     AddRef();
     return S_OK;
   }
@@ -290,7 +302,8 @@ class Graph final : public IGraphBuilder,
     if (!out || !in) return E_POINTER;
     std::lock_guard g(mu_);
     if (!in_graph(out) || !in_graph(in)) return VFW_E_NOT_IN_GRAPH;
-    if (direction_of(out) != PINDIR_OUTPUT || direction_of(in) != PINDIR_INPUT) return VFW_E_INVALID_DIRECTION;
+    if (direction_of(out) != PINDIR_OUTPUT || direction_of(in) != PINDIR_INPUT)
+      return VFW_E_INVALID_DIRECTION;
     return out->Connect(in, mt);
   }
   HRESULT Reconnect(IPin* pin) override {
@@ -321,7 +334,8 @@ class Graph final : public IGraphBuilder,
     if (!out || !in) return E_POINTER;
     std::lock_guard g(mu_);
     if (!in_graph(out) || !in_graph(in)) return VFW_E_NOT_IN_GRAPH;
-    if (direction_of(out) != PINDIR_OUTPUT || direction_of(in) != PINDIR_INPUT) return VFW_E_INVALID_DIRECTION;
+    if (direction_of(out) != PINDIR_OUTPUT || direction_of(in) != PINDIR_INPUT)
+      return VFW_E_INVALID_DIRECTION;
     if (ComPtr<IPin> p = peer_of(out)) return VFW_E_ALREADY_CONNECTED;
     return connect(out, in, 0);
   }
@@ -342,7 +356,8 @@ class Graph final : public IGraphBuilder,
   HRESULT Abort() override { return S_OK; }
   HRESULT ShouldOperationContinue() override { return S_OK; }
 
-  // ---- IMediaControl, IMediaFilter -----------------------------------------------------------------
+  // ---- IMediaControl, IMediaFilter
+  // -----------------------------------------------------------------
   HRESULT Run() override {
     // From stopped, the streams start paused and the run starts once every renderer holds
     // its first sample; else the first pictures come late by the time the source and the
@@ -367,7 +382,8 @@ class Graph final : public IGraphBuilder,
     std::lock_guard g(mu_);
     if (state_ == State_Running) {
       const uint64_t now = clock().now_ms();
-      const uint64_t start = static_cast<uint64_t>(std::max<REFERENCE_TIME>(0, start_ / MILLISECONDS));
+      const uint64_t start =
+          static_cast<uint64_t>(std::max<REFERENCE_TIME>(0, start_ / MILLISECONDS));
       paused_at_ms_ = now > start ? now - start : 0;
     } else if (state_ == State_Stopped) {
       paused_at_ms_ = 0;
@@ -421,7 +437,9 @@ class Graph final : public IGraphBuilder,
     const uint64_t deadline = timeout_ms == INFINITE ? UINT64_MAX : clock().now_ms() + timeout_ms;
     for (IBaseFilter* f : order()) {
       const uint64_t now = clock().now_ms();
-      const DWORD left = deadline == UINT64_MAX ? INFINITE : static_cast<DWORD>(deadline > now ? deadline - now : 0);
+      const DWORD left = deadline == UINT64_MAX
+                             ? INFINITE
+                             : static_cast<DWORD>(deadline > now ? deadline - now : 0);
       FILTER_STATE fs;
       const HRESULT hr = f->GetState(left, &fs);
       if (hr == VFW_S_STATE_INTERMEDIATE) return VFW_S_STATE_INTERMEDIATE;
@@ -460,7 +478,8 @@ class Graph final : public IGraphBuilder,
     return S_OK;
   }
 
-  // ---- IMediaEventSink ---------------------------------------------------------------------------
+  // ---- IMediaEventSink
+  // ---------------------------------------------------------------------------
   HRESULT Notify(LONG code, LONG_PTR p1, LONG_PTR p2) override {
     std::lock_guard g(ev_mu_);
     if (is_end(code)) ++ends_;
@@ -481,7 +500,8 @@ class Graph final : public IGraphBuilder,
     return S_OK;
   }
 
-  // ---- IMediaEvent -------------------------------------------------------------------------------
+  // ---- IMediaEvent
+  // -------------------------------------------------------------------------------
   HRESULT GetEventHandle(OAEVENT* handle) override {
     if (!handle) return E_POINTER;
     std::lock_guard g(ev_mu_);
@@ -515,7 +535,8 @@ class Graph final : public IGraphBuilder,
     if (!running_) return VFW_E_WRONG_STATE;
     const bool got = platform::clock().wait_for(lock, cv_, static_cast<uint32_t>(timeout_ms), [&] {
       refresh();
-      return std::any_of(events_.begin(), events_.end(), [](const Event& e) { return is_end(e.code); });
+      return std::any_of(events_.begin(), events_.end(),
+                         [](const Event& e) { return is_end(e.code); });
     });
     if (!got) return E_ABORT;
     for (const Event& e : events_)
@@ -524,7 +545,9 @@ class Graph final : public IGraphBuilder,
   }
   HRESULT CancelDefaultHandling(LONG) override { return S_OK; }
   HRESULT RestoreDefaultHandling(LONG) override { return S_OK; }
-  HRESULT FreeEventParams(LONG, LONG_PTR, LONG_PTR) override { return S_OK; }  // no event carries owned data
+  HRESULT FreeEventParams(LONG, LONG_PTR, LONG_PTR) override {
+    return S_OK;
+  }  // no event carries owned data
 
   // ---- IMediaPosition ---------------------------------------------------------------------------
   HRESULT get_Duration(REFTIME* length) override {
@@ -605,7 +628,8 @@ class Graph final : public IGraphBuilder,
     return S_OK;
   }
 
-  // ---- IBasicAudio -------------------------------------------------------------------------------
+  // ---- IBasicAudio
+  // -------------------------------------------------------------------------------
   HRESULT put_Volume(LONG volume) override {
     std::lock_guard g(mu_);
     if (!has_audio_) return E_NOTIMPL;
@@ -665,11 +689,17 @@ class Graph final : public IGraphBuilder,
     });
   }
   HRESULT get_WindowStyleEx(LONG* v) override { return get_value(v, style_ex_); }
-  HRESULT put_AutoShow(LONG v) override { return set_video([&] { auto_show_ = v ? OATRUE : OAFALSE; }); }
+  HRESULT put_AutoShow(LONG v) override {
+    return set_video([&] { auto_show_ = v ? OATRUE : OAFALSE; });
+  }
   HRESULT get_AutoShow(LONG* v) override { return get_value(v, auto_show_); }
-  HRESULT put_WindowState(LONG v) override { return set_video([&] { window_state_ = v; }); }
+  HRESULT put_WindowState(LONG v) override {
+    return set_video([&] { window_state_ = v; });
+  }
   HRESULT get_WindowState(LONG* v) override { return get_value(v, window_state_); }
-  HRESULT put_BackgroundPalette(LONG v) override { return set_video([&] { palette_ = v; }); }
+  HRESULT put_BackgroundPalette(LONG v) override {
+    return set_video([&] { palette_ = v; });
+  }
   HRESULT get_BackgroundPalette(LONG* v) override { return get_value(v, palette_); }
   HRESULT put_Visible(LONG v) override {
     return set_video([&] {
@@ -736,8 +766,12 @@ class Graph final : public IGraphBuilder,
       if (window_) window_->set_full_screen(full_screen_);
     });
   }
-  HRESULT SetWindowForeground(LONG) override { return set_video([] {}); }
-  HRESULT NotifyOwnerMessage(OAHWND, LONG, LONG_PTR, LONG_PTR) override { return set_video([] {}); }
+  HRESULT SetWindowForeground(LONG) override {
+    return set_video([] {});
+  }
+  HRESULT NotifyOwnerMessage(OAHWND, LONG, LONG_PTR, LONG_PTR) override {
+    return set_video([] {});
+  }
   HRESULT SetWindowPosition(LONG l, LONG t, LONG w, LONG h) override {
     if (w < 0 || h < 0) return E_INVALIDARG;
     return set_video([&] {
@@ -760,8 +794,12 @@ class Graph final : public IGraphBuilder,
       return S_OK;
     });
   }
-  HRESULT GetRestorePosition(LONG* l, LONG* t, LONG* w, LONG* h) override { return GetWindowPosition(l, t, w, h); }
-  HRESULT HideCursor(LONG v) override { return set_video([&] { cursor_hidden_ = v ? OATRUE : OAFALSE; }); }
+  HRESULT GetRestorePosition(LONG* l, LONG* t, LONG* w, LONG* h) override {
+    return GetWindowPosition(l, t, w, h);
+  }
+  HRESULT HideCursor(LONG v) override {
+    return set_video([&] { cursor_hidden_ = v ? OATRUE : OAFALSE; });
+  }
   HRESULT IsCursorHidden(LONG* v) override { return get_value(v, cursor_hidden_); }
 
   void set_listener(std::function<void(LONG)> listener) {
@@ -793,10 +831,13 @@ class Graph final : public IGraphBuilder,
   }
 
  private:
-  static bool is_end(LONG code) { return code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT; }
+  static bool is_end(LONG code) {
+    return code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT;
+  }
 
   bool has_name(const std::string& name) const {
-    return std::any_of(filters_.begin(), filters_.end(), [&](const auto& e) { return e.first == name; });
+    return std::any_of(filters_.begin(), filters_.end(),
+                       [&](const auto& e) { return e.first == name; });
   }
   std::string unique_name(const std::string& base) {
     if (!has_name(base)) return base;
@@ -844,8 +885,10 @@ class Graph final : public IGraphBuilder,
     for (auto& [n, f] : filters_) {
       bool input = false, output = false;
       for (auto& p : pins_of(f)) {
-        if (direction_of(p.get()) == PINDIR_OUTPUT) output = true;
-        else if (ComPtr<IPin> other = peer_of(p.get())) input = true;
+        if (direction_of(p.get()) == PINDIR_OUTPUT)
+          output = true;
+        else if (ComPtr<IPin> other = peer_of(p.get()))
+          input = true;
       }
       if (input && !output) out.insert(f);
     }
@@ -885,8 +928,10 @@ class Graph final : public IGraphBuilder,
   void ensure_clock() {
     if (clock_chosen_ || (clock_ && state_ != State_Stopped)) return;
     ComPtr<IReferenceClock> c = filter_clock();
-    if (c && c.get() != clock_) set_clock(c.get(), false);
-    else if (!clock_) set_clock(make_system_clock().get(), false);
+    if (c && c.get() != clock_)
+      set_clock(c.get(), false);
+    else if (!clock_)
+      set_clock(make_system_clock().get(), false);
   }
 
   // Pauses a graph that has renderers of ours and waits until each has taken a sample
@@ -898,7 +943,8 @@ class Graph final : public IGraphBuilder,
       for (IBaseFilter* f : renderers()) {
         detail::IRenderedSamples* r = nullptr;
         uint64_t n = 0;
-        if (SUCCEEDED(f->QueryInterface(detail::IRenderedSamples::kIID, reinterpret_cast<void**>(&r))) &&
+        if (SUCCEEDED(
+                f->QueryInterface(detail::IRenderedSamples::kIID, reinterpret_cast<void**>(&r))) &&
             SUCCEEDED(r->GetRendered(&n, nullptr)))
           renderers_seen.emplace_back(ComPtr<detail::IRenderedSamples>(r), n);
         else if (r)
@@ -963,7 +1009,8 @@ class Graph final : public IGraphBuilder,
     completed_.clear();
   }
 
-  // ---- Connection -----------------------------------------------------------------------------------
+  // ---- Connection
+  // -----------------------------------------------------------------------------------
   HRESULT connect(IPin* out, IPin* in, int depth) {
     HRESULT hr = out->Connect(in, nullptr);
     if (SUCCEEDED(hr) || depth >= kMaxChain) return hr;
@@ -975,7 +1022,8 @@ class Graph final : public IGraphBuilder,
       if (c.setup.clsid == from_class && from_class != GUID_NULL) continue;
       ComPtr<IBaseFilter> f;
       if (!add_candidate(c, &f)) continue;
-      if (connect_through(out, f.get(), [&](IPin* next) { return SUCCEEDED(connect(next, in, depth + 1)); }))
+      if (connect_through(out, f.get(),
+                          [&](IPin* next) { return SUCCEEDED(connect(next, in, depth + 1)); }))
         return S_OK;
       remove_candidate(f.get());
     }
@@ -1000,7 +1048,9 @@ class Graph final : public IGraphBuilder,
     for (Candidate& c : candidates_for(types_of(out), true)) {
       ComPtr<IBaseFilter> f;
       if (!add_candidate(c, &f)) continue;
-      if (connect_through(out, f.get(), [&](IPin*) { return true; }) && render_outputs(f.get(), depth)) return S_OK;
+      if (connect_through(out, f.get(), [&](IPin*) { return true; }) &&
+          render_outputs(f.get(), depth))
+        return S_OK;
       remove_candidate(f.get());
     }
     return VFW_E_CANNOT_RENDER;
@@ -1026,7 +1076,8 @@ class Graph final : public IGraphBuilder,
     IBaseFilter* f = nullptr;
     if (FAILED(c.make(&f)) || !f) return false;
     *out = ComPtr<IBaseFilter>(f);
-    const std::u16string name = platform::text::utf8_to_utf16(unique_name(c.setup.name.empty() ? "Filter" : c.setup.name));
+    const std::u16string name =
+        platform::text::utf8_to_utf16(unique_name(c.setup.name.empty() ? "Filter" : c.setup.name));
     return SUCCEEDED(AddFilter(f, name.c_str()));
   }
 
@@ -1049,7 +1100,8 @@ class Graph final : public IGraphBuilder,
     return false;
   }
 
-  // ---- Files ----------------------------------------------------------------------------------------
+  // ---- Files
+  // ----------------------------------------------------------------------------------------
   HRESULT render_file(const std::string& path) {
     MediaInfo info;
     detail::MediaFile file;
@@ -1119,7 +1171,8 @@ class Graph final : public IGraphBuilder,
 
   static ComPtr<detail::ISourcePositions> ask_positions(IBaseFilter* f) {
     detail::ISourcePositions* p = nullptr;
-    if (FAILED(f->QueryInterface(detail::ISourcePositions::kIID, reinterpret_cast<void**>(&p)))) return {};
+    if (FAILED(f->QueryInterface(detail::ISourcePositions::kIID, reinterpret_cast<void**>(&p))))
+      return {};
     return ComPtr<detail::ISourcePositions>(p);
   }
 
@@ -1170,8 +1223,10 @@ class Graph final : public IGraphBuilder,
 
   void on_renderer_end(HRESULT result) {
     std::lock_guard g(ev_mu_);
-    if (FAILED(result)) end_with(EC_ERRORABORT, result, 0);
-    else check_complete();
+    if (FAILED(result))
+      end_with(EC_ERRORABORT, result, 0);
+    else
+      check_complete();
   }
 
   // ---- Events (under ev_mu_) -----------------------------------------------------------------
@@ -1230,7 +1285,8 @@ class Graph final : public IGraphBuilder,
 
   static ComPtr<detail::IVideoTarget> ask_video_target(IBaseFilter* f) {
     detail::IVideoTarget* t = nullptr;
-    if (FAILED(f->QueryInterface(detail::IVideoTarget::kIID, reinterpret_cast<void**>(&t)))) return {};
+    if (FAILED(f->QueryInterface(detail::IVideoTarget::kIID, reinterpret_cast<void**>(&t))))
+      return {};
     return ComPtr<detail::IVideoTarget>(t);
   }
 
@@ -1289,7 +1345,8 @@ class Graph final : public IGraphBuilder,
   // Topology, states and positions. Filters call back into the graph while it holds it
   // (connections, reconnections), so it is recursive; event reports never take it.
   std::recursive_mutex mu_;
-  std::vector<std::pair<std::string, IBaseFilter*>> filters_;  // with references, in the order added
+  std::vector<std::pair<std::string, IBaseFilter*>>
+      filters_;  // with references, in the order added
   FILTER_STATE state_ = State_Stopped;
   IReferenceClock* clock_ = nullptr;  // with a reference
   bool clock_chosen_ = false;
@@ -1314,8 +1371,10 @@ class Graph final : public IGraphBuilder,
   bool has_audio_ = false, has_video_ = false;
   LONG volume_ = 0, balance_ = 0;
   std::u16string caption_;
-  LONG style_ = kDefaultStyle, style_ex_ = 0, auto_show_ = OATRUE, window_state_ = 1, palette_ = OAFALSE;
-  LONG visible_ = OAFALSE, left_ = 0, top_ = 0, width_ = 0, height_ = 0, border_ = 0, full_screen_ = OAFALSE;
+  LONG style_ = kDefaultStyle, style_ex_ = 0, auto_show_ = OATRUE, window_state_ = 1,
+       palette_ = OAFALSE;
+  LONG visible_ = OAFALSE, left_ = 0, top_ = 0, width_ = 0, height_ = 0, border_ = 0,
+       full_screen_ = OAFALSE;
   LONG cursor_hidden_ = OAFALSE, video_w_ = 0, video_h_ = 0;
   OAHWND owner_ = 0, drain_ = 0;
   std::shared_ptr<detail::VideoWindow> window_;
@@ -1324,7 +1383,8 @@ class Graph final : public IGraphBuilder,
 // Enumerates the filters a graph held when it was made.
 class FilterEnum final : public IEnumFilters {
  public:
-  explicit FilterEnum(std::vector<IBaseFilter*> filters, size_t at = 0) : filters_(std::move(filters)), at_(at) {}
+  explicit FilterEnum(std::vector<IBaseFilter*> filters, size_t at = 0)
+      : filters_(std::move(filters)), at_(at) {}
   HRESULT QueryInterface(REFIID iid, void** ppv) override {
     if (!ppv) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IEnumFilters) {
@@ -1419,8 +1479,10 @@ HRESULT create_instance(REFCLSID clsid, REFIID iid, void** out) {
 
 void register_filter_class(REFCLSID clsid, FilterFactory factory) {
   std::lock_guard g(g_classes_mu);
-  if (factory) filter_classes()[clsid] = std::move(factory);
-  else filter_classes().erase(clsid);
+  if (factory)
+    filter_classes()[clsid] = std::move(factory);
+  else
+    filter_classes().erase(clsid);
 }
 
 HRESULT raise_graph_event(IUnknown* graph, LONG code, LONG_PTR p1, LONG_PTR p2) {

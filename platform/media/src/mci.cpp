@@ -74,7 +74,8 @@ class Device {
       // Commands that finish at once report at once; a play reports when it ends.
       const bool deferred = msg == MCI_PLAY || (msg == MCI_RESUME && tl_.mode == Timeline::Playing);
       if (err == 0 && (flags & MCI_NOTIFY) && !deferred && param)
-        out.push_back({window_of(block<MCI_GENERIC_PARMS>(param)->dwCallback), MCI_NOTIFY_SUCCESSFUL, id_});
+        out.push_back(
+            {window_of(block<MCI_GENERIC_PARMS>(param)->dwCallback), MCI_NOTIFY_SUCCESSFUL, id_});
     }
     post(out);
     return err;
@@ -103,8 +104,8 @@ class Device {
   }
 
  protected:
-  virtual MCIERROR handle(std::unique_lock<std::mutex>& lock, UINT msg, DWORD flags, DWORD_PTR param,
-                          Notices& out) = 0;
+  virtual MCIERROR handle(std::unique_lock<std::mutex>& lock, UINT msg, DWORD flags,
+                          DWORD_PTR param, Notices& out) = 0;
   // Called under the lock before every command: a device checks its medium here.
   virtual void check_medium(Notices& out) {}
   // Called under the lock when a play starts, and when it is stopped or paused (not when
@@ -150,8 +151,8 @@ class Device {
   }
 
   // Starts a play; MCI_WAIT blocks (on the clock) until it ends or something stops it.
-  void start_play(std::unique_lock<std::mutex>& lock, int64_t from, int64_t to, DWORD flags, DWORD_PTR callback,
-                  Notices& out) {
+  void start_play(std::unique_lock<std::mutex>& lock, int64_t from, int64_t to, DWORD flags,
+                  DWORD_PTR callback, Notices& out) {
     notify_pending(MCI_NOTIFY_SUPERSEDED, out);
     if ((flags & MCI_NOTIFY) && callback) {
       pending_ = true;
@@ -278,7 +279,8 @@ class CdAudio final : public Device {
   }
   void on_halt() override { feeder_.stop(); }
 
-  MCIERROR handle(std::unique_lock<std::mutex>& lock, UINT msg, DWORD flags, DWORD_PTR param, Notices& out) override {
+  MCIERROR handle(std::unique_lock<std::mutex>& lock, UINT msg, DWORD flags, DWORD_PTR param,
+                  Notices& out) override {
     switch (msg) {
       case MCI_STATUS: return status(flags, param);
       case MCI_SET: return set(flags, param);
@@ -309,7 +311,8 @@ class CdAudio final : public Device {
   DWORD encode_position(int64_t f) const {
     const auto u = static_cast<DWORD>(std::max<int64_t>(0, f));
     switch (format_) {
-      case MCI_FORMAT_MILLISECONDS: return static_cast<DWORD>(uint64_t(u) * 1000 / kFramesPerSecond);
+      case MCI_FORMAT_MILLISECONDS:
+        return static_cast<DWORD>(uint64_t(u) * 1000 / kFramesPerSecond);
       case MCI_FORMAT_FRAMES: return u;
       case MCI_FORMAT_TMSF: {
         const int t = disc().track_at(u);
@@ -322,7 +325,8 @@ class CdAudio final : public Device {
 
   DWORD encode_length(uint32_t frames) const {
     switch (format_) {
-      case MCI_FORMAT_MILLISECONDS: return static_cast<DWORD>(uint64_t(frames) * 1000 / kFramesPerSecond);
+      case MCI_FORMAT_MILLISECONDS:
+        return static_cast<DWORD>(uint64_t(frames) * 1000 / kFramesPerSecond);
       case MCI_FORMAT_FRAMES: return frames;
       default: return MCI_MAKE_MSF(frames / 4500, frames / 75 % 60, frames % 75);
     }
@@ -332,7 +336,8 @@ class CdAudio final : public Device {
   // track of the disc.
   int64_t decode(DWORD v) const {
     switch (format_) {
-      case MCI_FORMAT_MILLISECONDS: return static_cast<int64_t>(uint64_t(v) * kFramesPerSecond / 1000);
+      case MCI_FORMAT_MILLISECONDS:
+        return static_cast<int64_t>(uint64_t(v) * kFramesPerSecond / 1000);
       case MCI_FORMAT_FRAMES: return v;
       case MCI_FORMAT_TMSF: {
         const auto start = disc().track_start(MCI_TMSF_TRACK(v));
@@ -362,7 +367,9 @@ class CdAudio final : public Device {
     if (!(flags & MCI_STATUS_ITEM)) return MCIERR_MISSING_PARAMETER;
     const uint64_t t = now();
     switch (p->dwItem) {
-      case MCI_STATUS_MODE: p->dwReturn = disc_ ? (has_toc() ? mode_value() : MCI_MODE_NOT_READY) : MCI_MODE_OPEN; return 0;
+      case MCI_STATUS_MODE:
+        p->dwReturn = disc_ ? (has_toc() ? mode_value() : MCI_MODE_NOT_READY) : MCI_MODE_OPEN;
+        return 0;
       case MCI_STATUS_MEDIA_PRESENT: p->dwReturn = disc_ ? TRUE : FALSE; return 0;
       case MCI_STATUS_READY: p->dwReturn = has_toc() ? TRUE : FALSE; return 0;
       case MCI_STATUS_TIME_FORMAT: p->dwReturn = format_; return 0;
@@ -374,14 +381,20 @@ class CdAudio final : public Device {
     const int tn = static_cast<int>(p->dwTrack);
     switch (p->dwItem) {
       case MCI_STATUS_NUMBER_OF_TRACKS: p->dwReturn = disc().tracks.size(); return 0;
-      case MCI_STATUS_CURRENT_TRACK: p->dwReturn = disc().track_at(static_cast<uint32_t>(tl_.current(t))); return 0;
+      case MCI_STATUS_CURRENT_TRACK:
+        p->dwReturn = disc().track_at(static_cast<uint32_t>(tl_.current(t)));
+        return 0;
       case MCI_STATUS_LENGTH:
-        p->dwReturn = track ? encode_length(track_length(tn)) : encode_length(disc().leadout - first());
+        p->dwReturn =
+            track ? encode_length(track_length(tn)) : encode_length(disc().leadout - first());
         return 0;
       case MCI_STATUS_POSITION:
-        if (flags & MCI_STATUS_START) p->dwReturn = encode_position(first());
-        else if (track) p->dwReturn = encode_position(*disc().track_start(tn));
-        else p->dwReturn = encode_position(std::min<int64_t>(tl_.current(t), last_frame()));
+        if (flags & MCI_STATUS_START)
+          p->dwReturn = encode_position(first());
+        else if (track)
+          p->dwReturn = encode_position(*disc().track_start(tn));
+        else
+          p->dwReturn = encode_position(std::min<int64_t>(tl_.current(t), last_frame()));
         return 0;
       case MCI_CDA_STATUS_TYPE_TRACK: {
         if (!track) return MCIERR_MISSING_PARAMETER;
@@ -414,7 +427,8 @@ class CdAudio final : public Device {
     int64_t to = disc().leadout;
     if (flags & MCI_FROM) from = decode(p->dwFrom);
     if (flags & MCI_TO) to = decode(p->dwTo);
-    if (from < 0 || to < 0 || to > disc().leadout || from >= disc().leadout) return MCIERR_OUTOFRANGE;
+    if (from < 0 || to < 0 || to > disc().leadout || from >= disc().leadout)
+      return MCIERR_OUTOFRANGE;
     from = std::max<int64_t>(from, first());
     if (from > to) return MCIERR_OUTOFRANGE;
     start_play(lock, from, to, flags, p ? p->dwCallback : 0, out);
@@ -470,11 +484,13 @@ class FileDevice final : public Device {
   void synthesize(std::vector<uint8_t> smf) {
     if (sound::read_settings().sequencer == sound::DeviceMode::Simulated) return;
     std::string why;
-    synth_ = detail::MidiSynth::open(std::move(smf), [this] { wake(); }, &why);
+    synth_ = detail::MidiSynth::open(
+        std::move(smf), [this] { wake(); }, &why);
     if (!synth_) {
       static std::once_flag said;
       std::call_once(said, [&] {
-        platform::log_warning("media", "no MIDI synthesizer (%s): sequencer devices play without sound", why.c_str());
+        platform::log_warning(
+            "media", "no MIDI synthesizer (%s): sequencer devices play without sound", why.c_str());
       });
     }
   }
@@ -485,12 +501,14 @@ class FileDevice final : public Device {
   void render(const std::string& path) {
     if (sound::read_settings().mpegvideo == sound::DeviceMode::Simulated) return;
     std::string why;
-    movie_ = detail::MovieGraph::open(path, [this] { wake(); }, &why);
+    movie_ = detail::MovieGraph::open(
+        path, [this] { wake(); }, &why);
     if (!movie_) {
       static std::once_flag said;
       std::call_once(said, [&] {
-        platform::log_warning("media", "no picture for a video file (%s): MPEGVideo devices keep time without it",
-                              why.c_str());
+        platform::log_warning(
+            "media", "no picture for a video file (%s): MPEGVideo devices keep time without it",
+            why.c_str());
       });
     }
   }
@@ -510,7 +528,8 @@ class FileDevice final : public Device {
     if ((synth_ && synth_->failed()) || (movie_ && movie_->failed())) fail_play(out);
   }
 
-  MCIERROR handle(std::unique_lock<std::mutex>& lock, UINT msg, DWORD flags, DWORD_PTR param, Notices& out) override {
+  MCIERROR handle(std::unique_lock<std::mutex>& lock, UINT msg, DWORD flags, DWORD_PTR param,
+                  Notices& out) override {
     const bool video = kind_ == FileKind::MpegVideo;
     switch (msg) {
       case MCI_STATUS: return status(flags, param);
@@ -529,8 +548,10 @@ class FileDevice final : public Device {
       case MCI_SEEK: {
         auto* p = block<MCI_SEEK_PARMS>(param);
         int64_t target;
-        if (flags & MCI_SEEK_TO_START) target = 0;
-        else if (flags & MCI_SEEK_TO_END) target = length_;
+        if (flags & MCI_SEEK_TO_START)
+          target = 0;
+        else if (flags & MCI_SEEK_TO_END)
+          target = length_;
         else if (flags & MCI_TO) {
           if (!p) return MCIERR_NULL_PARAMETER_BLOCK;
           if (p->dwTo > length_) return MCIERR_OUTOFRANGE;
@@ -547,9 +568,7 @@ class FileDevice final : public Device {
       case MCI_PAUSE:
         if (tl_.mode == Timeline::Playing) halt(Timeline::Paused, out);
         return 0;
-      case MCI_RESUME:
-        resume(lock, flags, param, out);
-        return 0;
+      case MCI_RESUME: resume(lock, flags, param, out); return 0;
       case MCI_STEP: {
         if (!video) return MCIERR_UNSUPPORTED_FUNCTION;
         auto* p = block<MCI_DGV_STEP_PARMS>(param);
@@ -558,7 +577,8 @@ class FileDevice final : public Device {
         const int64_t delta = static_cast<int64_t>(frames * 1000.0 / fps);
         const int64_t from = tl_.current(now());
         halt(Timeline::Paused, out);
-        tl_.pos = std::clamp<int64_t>((flags & MCI_DGV_STEP_REVERSE) ? from - delta : from + delta, 0, length_);
+        tl_.pos = std::clamp<int64_t>((flags & MCI_DGV_STEP_REVERSE) ? from - delta : from + delta,
+                                      0, length_);
         if (movie_) movie_->hold(tl_.pos);
         return 0;
       }
@@ -571,8 +591,10 @@ class FileDevice final : public Device {
           window_ = p->hWnd;
           if (movie_) movie_->set_owner(static_cast<uint32_t>(p->hWnd));
         }
-        if ((flags & MCI_DGV_WINDOW_TEXT) && movie_) movie_->set_caption(p->lpstrText ? p->lpstrText : "");
-        if ((flags & MCI_DGV_WINDOW_STATE) && movie_) movie_->set_show(static_cast<int>(p->nCmdShow));
+        if ((flags & MCI_DGV_WINDOW_TEXT) && movie_)
+          movie_->set_caption(p->lpstrText ? p->lpstrText : "");
+        if ((flags & MCI_DGV_WINDOW_STATE) && movie_)
+          movie_->set_show(static_cast<int>(p->nCmdShow));
         return 0;
       }
       case MCI_PUT:
@@ -599,7 +621,8 @@ class FileDevice final : public Device {
         if (!p) return MCIERR_NULL_PARAMETER_BLOCK;
         const MCI_DGV_RECT_VALUE rc = (flags & MCI_DGV_RECT) ? p->rc : destination_;
         if (movie_ && p->hDC)
-          movie_->paint(reinterpret_cast<HDC>(p->hDC), RECT{rc.left, rc.top, rc.left + rc.right, rc.top + rc.bottom});
+          movie_->paint(reinterpret_cast<HDC>(p->hDC),
+                        RECT{rc.left, rc.top, rc.left + rc.right, rc.top + rc.bottom});
         return 0;
       }
       default: return MCIERR_UNRECOGNIZED_COMMAND;
@@ -614,7 +637,9 @@ class FileDevice final : public Device {
     if ((flags & MCI_TRACK) && p->dwTrack != 1) return MCIERR_OUTOFRANGE;
     switch (p->dwItem) {
       case MCI_STATUS_LENGTH: p->dwReturn = length_; return 0;
-      case MCI_STATUS_POSITION: p->dwReturn = (flags & (MCI_STATUS_START | MCI_TRACK)) ? 0 : tl_.current(now()); return 0;
+      case MCI_STATUS_POSITION:
+        p->dwReturn = (flags & (MCI_STATUS_START | MCI_TRACK)) ? 0 : tl_.current(now());
+        return 0;
       case MCI_STATUS_NUMBER_OF_TRACKS: p->dwReturn = 1; return 0;
       case MCI_STATUS_CURRENT_TRACK: p->dwReturn = 1; return 0;
       case MCI_STATUS_MODE: p->dwReturn = mode_value(); return 0;
@@ -636,7 +661,8 @@ class FileDevice final : public Device {
       video_on_ = (flags & MCI_SET_OFF) == 0;
       if (movie_) movie_->set_video(video_on_);
     }
-    if ((flags & (MCI_SET_TIME_FORMAT | MCI_SET_VIDEO | MCI_SET_AUDIO)) == 0) return MCIERR_UNSUPPORTED_FUNCTION;
+    if ((flags & (MCI_SET_TIME_FORMAT | MCI_SET_VIDEO | MCI_SET_AUDIO)) == 0)
+      return MCIERR_UNSUPPORTED_FUNCTION;
     return 0;
   }
 
@@ -750,12 +776,15 @@ MCIERROR open_device(DWORD flags, MCI_OPEN_PARMSA* p) {
   if (type.empty()) {
     if (!has_element) return MCIERR_MISSING_PARAMETER;
     const std::string ext = lower_ext(element);
-    if (ext == ".wav") type = "waveaudio";
-    else if (ext == ".mid" || ext == ".rmi" || ext == ".smf") type = "sequencer";
-    else if (ext == ".mpg" || ext == ".mpeg" || ext == ".mpe" || ext == ".m1v" || ext == ".mp2" || ext == ".mp3" ||
-             ext == ".mpa" || ext == ".dat" || ext == ".avi" || ext == ".enc")
+    if (ext == ".wav")
+      type = "waveaudio";
+    else if (ext == ".mid" || ext == ".rmi" || ext == ".smf")
+      type = "sequencer";
+    else if (ext == ".mpg" || ext == ".mpeg" || ext == ".mpe" || ext == ".m1v" || ext == ".mp2" ||
+             ext == ".mp3" || ext == ".mpa" || ext == ".dat" || ext == ".avi" || ext == ".enc")
       type = "mpegvideo";
-    else return MCIERR_EXTENSION_NOT_FOUND;
+    else
+      return MCIERR_EXTENSION_NOT_FOUND;
   }
 
   if (type == "cdaudio") {
@@ -768,15 +797,20 @@ MCIERROR open_device(DWORD flags, MCI_OPEN_PARMSA* p) {
     if (!letter || !is_optical_drive(letter)) return MCIERR_INVALID_DEVICE_NAME;
     platform::UniqueFd lock = lock_drive(letter, (flags & MCI_OPEN_SHAREABLE) != 0);
     if (!lock) return MCIERR_DEVICE_OPEN;
-    p->wDeviceID = table().add([&](MCIDEVICEID id) { return std::make_shared<CdAudio>(id, letter, std::move(lock)); });
+    p->wDeviceID = table().add(
+        [&](MCIDEVICEID id) { return std::make_shared<CdAudio>(id, letter, std::move(lock)); });
     return 0;
   }
 
   FileKind kind;
-  if (type == "sequencer") kind = FileKind::Sequencer;
-  else if (type == "waveaudio") kind = FileKind::Wave;
-  else if (type == "mpegvideo") kind = FileKind::MpegVideo;
-  else return MCIERR_INVALID_DEVICE_NAME;
+  if (type == "sequencer")
+    kind = FileKind::Sequencer;
+  else if (type == "waveaudio")
+    kind = FileKind::Wave;
+  else if (type == "mpegvideo")
+    kind = FileKind::MpegVideo;
+  else
+    return MCIERR_INVALID_DEVICE_NAME;
   if (!has_element) return MCIERR_FILENAME_REQUIRED;
   detail::MediaFile file;
   if (detail::open_media_file(element, &file) != ProbeError::None) return MCIERR_FILE_NOT_FOUND;
@@ -790,7 +824,8 @@ MCIERROR open_device(DWORD flags, MCI_OPEN_PARMSA* p) {
   } else {
     MediaInfo info;
     if (detail::probe_media_file(file, &info) != ProbeError::None) return MCIERR_INVALID_FILE;
-    if (kind == FileKind::Wave && (!info.has_audio() || info.has_video())) return MCIERR_INVALID_FILE;
+    if (kind == FileKind::Wave && (!info.has_audio() || info.has_video()))
+      return MCIERR_INVALID_FILE;
     length_ms = static_cast<uint32_t>(std::min(info.duration * 1000.0, 4.0e9));
     if (const StreamInfo* v = info.first(StreamInfo::Video)) fps = v->frame_rate;
   }
@@ -818,7 +853,8 @@ constexpr ErrorText kErrors[] = {
     {MCIERR_UNRECOGNIZED_KEYWORD, "A parameter of the command is not known."},
     {MCIERR_UNRECOGNIZED_COMMAND, "The device does not know this command."},
     {MCIERR_HARDWARE, "The device reported a hardware fault."},
-    {MCIERR_INVALID_DEVICE_NAME, "No device of this name or type is installed, or the drive does not exist."},
+    {MCIERR_INVALID_DEVICE_NAME,
+     "No device of this name or type is installed, or the drive does not exist."},
     {MCIERR_OUT_OF_MEMORY, "Not enough memory for this command."},
     {MCIERR_DEVICE_OPEN, "The device is already open and not shareable."},
     {MCIERR_CANNOT_LOAD_DRIVER, "The device driver could not be loaded."},
@@ -846,7 +882,8 @@ using platform::media::table;
 
 MCIERROR mciSendCommandA(MCIDEVICEID id, UINT message, DWORD_PTR flags, DWORD_PTR param) {
   const auto f = static_cast<DWORD>(flags);
-  if (message == MCI_OPEN) return platform::media::open_device(f, reinterpret_cast<MCI_OPEN_PARMSA*>(param));
+  if (message == MCI_OPEN)
+    return platform::media::open_device(f, reinterpret_cast<MCI_OPEN_PARMSA*>(param));
   if (message == MCI_CLOSE) {
     if (id == MCI_ALL_DEVICE_ID) {
       table().close_all();
@@ -859,8 +896,8 @@ MCIERROR mciSendCommandA(MCIDEVICEID id, UINT message, DWORD_PTR flags, DWORD_PT
     if ((f & MCI_NOTIFY) && param)
       platform::media::post_notify(static_cast<platform::media::WindowHandle>(
                                        reinterpret_cast<MCI_GENERIC_PARMS*>(param)->dwCallback),
-                                   platform::media::MM_MCINOTIFY, platform::media::MCI_NOTIFY_SUCCESSFUL,
-                                   static_cast<LPARAM>(id));
+                                   platform::media::MM_MCINOTIFY,
+                                   platform::media::MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id));
     return 0;
   }
   auto dev = table().find(id);

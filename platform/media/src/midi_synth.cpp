@@ -49,7 +49,8 @@ class FluidSynth final : public MidiSynth {
   // The synthesizer is only touched by one feed at a time: stop() waits for the last.
   void play(int64_t from_ms, int64_t to_ms) override {
     feeder_.stop();
-    feeder_.start(AudioFormat{kRate, 2, SampleType::S16}, kChunkFrames, Render(this, from_ms, to_ms));
+    feeder_.start(AudioFormat{kRate, 2, SampleType::S16}, kChunkFrames,
+                  Render(this, from_ms, to_ms));
   }
   void stop() override { feeder_.stop(); }
   bool failed() const override { return feeder_.failed(); }
@@ -79,12 +80,15 @@ class FluidSynth final : public MidiSynth {
       if (!player_) {
         fluid_synth_system_reset(synth);
         player_ = new_fluid_player(synth);
-        if (!player_ || fluid_player_add_mem(player_, owner_->smf_.data(), owner_->smf_.size()) != FLUID_OK ||
+        if (!player_ ||
+            fluid_player_add_mem(player_, owner_->smf_.data(), owner_->smf_.size()) != FLUID_OK ||
             fluid_player_play(player_) != FLUID_OK)
           return PcmFeeder::kEnd;
       }
-      if (at_ >= end_ || fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) return PcmFeeder::kEnd;
-      const int n = static_cast<int>(std::min<uint64_t>(frames, (at_ < skip_ ? skip_ : end_) - at_));
+      if (at_ >= end_ || fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING)
+        return PcmFeeder::kEnd;
+      const int n =
+          static_cast<int>(std::min<uint64_t>(frames, (at_ < skip_ ? skip_ : end_) - at_));
       auto* out = static_cast<int16_t*>(dst);
       fluid_synth_write_s16(synth, n, out, 0, 2, out, 1, 2);
       const bool skipped = at_ < skip_;

@@ -45,7 +45,8 @@ std::unique_ptr<MixerModel> build_model(sound::MixerDesc desc) {
       MixerControl control;
       control.desc = &c;
       control.line_id = id;
-      control.channels = (c.flags & MIXERCONTROL_CONTROLF_UNIFORM) ? 1 : std::max<DWORD>(1, desc_line.channels);
+      control.channels =
+          (c.flags & MIXERCONTROL_CONTROLF_UNIFORM) ? 1 : std::max<DWORD>(1, desc_line.channels);
       if (c.flags & MIXERCONTROL_CONTROLF_MULTIPLE) {
         for (size_t i = 0; i < destination.sources.size(); ++i)
           control.item_lines.push_back((static_cast<DWORD>(i + 1) << 16) | d);
@@ -64,8 +65,8 @@ std::unique_ptr<MixerModel> build_model(sound::MixerDesc desc) {
   for (size_t d = 0; d < m->desc.destinations.size(); ++d) {
     auto& dest = m->desc.destinations[d];
     for (size_t s = 0; s < dest.sources.size(); ++s)
-      add_line(dest.sources[s], (static_cast<DWORD>(s + 1) << 16) | static_cast<DWORD>(d), static_cast<DWORD>(d),
-               static_cast<DWORD>(s), true, dest);
+      add_line(dest.sources[s], (static_cast<DWORD>(s + 1) << 16) | static_cast<DWORD>(d),
+               static_cast<DWORD>(d), static_cast<DWORD>(s), true, dest);
   }
   return m;
 }
@@ -93,7 +94,8 @@ MMRESULT check_values(const MixerControl& control, std::vector<LONG>& values) {
       break;
     case 3:
       for (LONG v : values)
-        if (static_cast<DWORD>(v) < static_cast<DWORD>(s.minimum) || static_cast<DWORD>(v) > static_cast<DWORD>(s.maximum))
+        if (static_cast<DWORD>(v) < static_cast<DWORD>(s.minimum) ||
+            static_cast<DWORD>(v) > static_cast<DWORD>(s.maximum))
           return MIXERR_INVALVALUE;
       break;
     default: break;
@@ -115,7 +117,8 @@ std::vector<std::shared_ptr<MixerBackend>> mixer_devices() {
   switch (settings.backend) {
     case sound::Backend::None: break;
     case sound::Backend::Simulated:
-      if (!sound::simulated_mixer().destinations.empty()) devices.push_back(simulated_mixer_device());
+      if (!sound::simulated_mixer().destinations.empty())
+        devices.push_back(simulated_mixer_device());
       break;
     case sound::Backend::Alsa:
       if (auto d = alsa_mixer_device(settings.alsa)) devices.push_back(std::move(d));
@@ -139,7 +142,9 @@ std::mutex g_mu;
 std::map<uint32_t, OpenMixer> g_open;
 uint32_t g_next_handle = 0x200;
 
-uint32_t handle_value(const void* h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
+uint32_t handle_value(const void* h) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+}
 
 // The device a call names: a mixer number, or an open handle with MIXER_OBJECTF_HANDLE.
 MMRESULT resolve(HMIXEROBJ obj, DWORD flags, std::shared_ptr<MixerBackend>* device) {
@@ -157,12 +162,15 @@ MMRESULT resolve(HMIXEROBJ obj, DWORD flags, std::shared_ptr<MixerBackend>* devi
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT load(HMIXEROBJ obj, DWORD flags, std::shared_ptr<MixerBackend>* device, std::unique_ptr<MixerModel>* model) {
+MMRESULT load(HMIXEROBJ obj, DWORD flags, std::shared_ptr<MixerBackend>* device,
+              std::unique_ptr<MixerModel>* model) {
   if (MMRESULT e = resolve(obj, flags, device)) return e;
   return (*device)->read(*model);
 }
 
-void copy_name(char* to, size_t size, const std::string& from) { std::snprintf(to, size, "%s", from.c_str()); }
+void copy_name(char* to, size_t size, const std::string& from) {
+  std::snprintf(to, size, "%s", from.c_str());
+}
 
 void fill_line(const MixerModel& m, const MixerLine& l, MIXERLINEA* out) {
   const DWORD size = out->cbStruct;
@@ -180,7 +188,8 @@ void fill_line(const MixerModel& m, const MixerLine& l, MIXERLINEA* out) {
   copy_name(out->szName, sizeof out->szName, l.desc->name);
   out->Target.dwType = l.desc->target_type;
   out->Target.vDriverVersion = 0x0100;
-  if (l.desc->target_type != MIXERLINE_TARGETTYPE_UNDEFINED) copy_name(out->Target.szPname, sizeof out->Target.szPname, m.desc.name);
+  if (l.desc->target_type != MIXERLINE_TARGETTYPE_UNDEFINED)
+    copy_name(out->Target.szPname, sizeof out->Target.szPname, m.desc.name);
 }
 
 void fill_control(const MixerControl& c, MIXERCONTROLA* out) {
@@ -200,7 +209,8 @@ void fill_control(const MixerControl& c, MIXERCONTROLA* out) {
 
 // The shape a details record asks for: one channel or all, and the item count.
 MMRESULT check_shape(const MixerControl& c, const MIXERCONTROLDETAILS* d, size_t record) {
-  if (!d || d->cbStruct < sizeof *d || !d->paDetails || d->cbDetails != record) return MMSYSERR_INVALPARAM;
+  if (!d || d->cbStruct < sizeof *d || !d->paDetails || d->cbDetails != record)
+    return MMSYSERR_INVALPARAM;
   if (d->cChannels != 1 && d->cChannels != c.channels) return MMSYSERR_INVALPARAM;
   const DWORD items = (c.desc->flags & MIXERCONTROL_CONTROLF_MULTIPLE) ? c.items : 0;
   if (d->cMultipleItems != items) return MMSYSERR_INVALPARAM;
@@ -214,7 +224,8 @@ UINT mixerGetNumDevs() { return static_cast<UINT>(mixer_devices().size()); }
 MMRESULT mixerGetDevCapsA(UINT mixer, MIXERCAPSA* caps, UINT size) {
   std::shared_ptr<MixerBackend> device;
   std::unique_ptr<MixerModel> m;
-  if (MMRESULT e = load(reinterpret_cast<HMIXEROBJ>(static_cast<uintptr_t>(mixer)), MIXER_OBJECTF_MIXER, &device, &m))
+  if (MMRESULT e = load(reinterpret_cast<HMIXEROBJ>(static_cast<uintptr_t>(mixer)),
+                        MIXER_OBJECTF_MIXER, &device, &m))
     return e;
   if (!caps) return MMSYSERR_INVALPARAM;
   MIXERCAPSA c{};
@@ -240,7 +251,8 @@ MMRESULT mixerOpen(HMIXER* handle, UINT mixer, DWORD_PTR callback, DWORD_PTR, DW
     if (g_next_handle == 0) g_next_handle = 0x200;
     g_open[h] = {mixer, devices[mixer]};
   }
-  if (kind == CALLBACK_WINDOW && callback) devices[mixer]->add_listener(h, static_cast<uint32_t>(callback));
+  if (kind == CALLBACK_WINDOW && callback)
+    devices[mixer]->add_listener(h, static_cast<uint32_t>(callback));
   *handle = reinterpret_cast<HMIXER>(static_cast<uintptr_t>(h));
   return MMSYSERR_NOERROR;
 }
@@ -297,14 +309,17 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* lc, DWORD fl
   std::unique_ptr<MixerModel> m;
   if (MMRESULT e = load(mixer, flags & MIXER_OBJECTF_HANDLE, &device, &m)) return e;
   auto record = [&](size_t n) {
-    return reinterpret_cast<MIXERCONTROLA*>(reinterpret_cast<char*>(lc->pamxctrl) + n * lc->cbmxctrl);
+    return reinterpret_cast<MIXERCONTROLA*>(reinterpret_cast<char*>(lc->pamxctrl) +
+                                            n * lc->cbmxctrl);
   };
   switch (flags & MIXER_GETLINECONTROLSF_QUERYMASK) {
     case MIXER_GETLINECONTROLSF_ALL: {
       const MixerLine* line = m->line_by_id(lc->dwLineID);
       if (!line) return MIXERR_INVALLINE;
-      if (line->controls.empty() || lc->cControls != line->controls.size()) return MMSYSERR_INVALPARAM;
-      for (size_t i = 0; i < line->controls.size(); ++i) fill_control(m->controls[line->controls[i]], record(i));
+      if (line->controls.empty() || lc->cControls != line->controls.size())
+        return MMSYSERR_INVALPARAM;
+      for (size_t i = 0; i < line->controls.size(); ++i)
+        fill_control(m->controls[line->controls[i]], record(i));
       return MMSYSERR_NOERROR;
     }
     case MIXER_GETLINECONTROLSF_ONEBYID: {
@@ -367,7 +382,8 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* d, DWORD 
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* d, DWORD flags) {
   if (!d) return MMSYSERR_INVALPARAM;
-  if ((flags & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE) return MMSYSERR_INVALFLAG;
+  if ((flags & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE)
+    return MMSYSERR_INVALFLAG;
   std::shared_ptr<MixerBackend> device;
   std::unique_ptr<MixerModel> m;
   if (MMRESULT e = load(mixer, flags & MIXER_OBJECTF_HANDLE, &device, &m)) return e;
@@ -378,7 +394,8 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* d, DWORD f
   // One channel given for several: every channel takes it.
   std::vector<LONG> values(c->value_count());
   for (DWORD ch = 0; ch < c->channels; ++ch)
-    for (DWORD i = 0; i < c->items; ++i) values[ch * c->items + i] = in[(d->cChannels == 1 ? 0 : ch) * c->items + i];
+    for (DWORD i = 0; i < c->items; ++i)
+      values[ch * c->items + i] = in[(d->cChannels == 1 ? 0 : ch) * c->items + i];
   if (MMRESULT e = check_values(*c, values)) return e;
   return device->write(d->dwControlID, values);
 }

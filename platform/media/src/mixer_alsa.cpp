@@ -29,17 +29,23 @@ namespace platform::media::detail {
 namespace {
 
 using sound::MixerControlDesc;
-using sound::MixerLineDesc;
 using sound::MixerDesc;
+using sound::MixerLineDesc;
 
 DWORD source_type(const std::string& name) {
   static const std::pair<const char*, DWORD> kNames[] = {
-      {"pcm", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT},       {"cd", MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC},
-      {"synth", MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER}, {"midi", MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER},
-      {"line", MIXERLINE_COMPONENTTYPE_SRC_LINE},         {"mic", MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE},
-      {"aux", MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY},     {"pc speaker", MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER},
-      {"beep", MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER},    {"phone", MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE},
-      {"iec958", MIXERLINE_COMPONENTTYPE_SRC_DIGITAL},    {"video", MIXERLINE_COMPONENTTYPE_SRC_ANALOG},
+      {"pcm", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT},
+      {"cd", MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC},
+      {"synth", MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER},
+      {"midi", MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER},
+      {"line", MIXERLINE_COMPONENTTYPE_SRC_LINE},
+      {"mic", MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE},
+      {"aux", MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY},
+      {"pc speaker", MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER},
+      {"beep", MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER},
+      {"phone", MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE},
+      {"iec958", MIXERLINE_COMPONENTTYPE_SRC_DIGITAL},
+      {"video", MIXERLINE_COMPONENTTYPE_SRC_ANALOG},
   };
   const std::string lower = platform::text::to_lower_ascii(name);
   for (const auto& [prefix, type] : kNames)
@@ -47,7 +53,8 @@ DWORD source_type(const std::string& name) {
   return MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED;
 }
 
-constexpr snd_mixer_selem_channel_id_t kChannels[2] = {SND_MIXER_SCHN_FRONT_LEFT, SND_MIXER_SCHN_FRONT_RIGHT};
+constexpr snd_mixer_selem_channel_id_t kChannels[2] = {SND_MIXER_SCHN_FRONT_LEFT,
+                                                       SND_MIXER_SCHN_FRONT_RIGHT};
 
 // What a control id stands for.
 struct Binding {
@@ -61,7 +68,8 @@ LONG scale_in(long raw, long min, long max) {
   return static_cast<LONG>((std::clamp(raw, min, max) - min) * 65535 / (max - min));
 }
 long scale_out(LONG v, long min, long max) {
-  return min + std::lround(static_cast<double>(static_cast<DWORD>(v)) * static_cast<double>(max - min) / 65535.0);
+  return min + std::lround(static_cast<double>(static_cast<DWORD>(v)) *
+                           static_cast<double>(max - min) / 65535.0);
 }
 
 class AlsaMixer final : public MixerBackend {
@@ -75,7 +83,8 @@ class AlsaMixer final : public MixerBackend {
     quiet_alsa();
     auto m = std::make_shared<AlsaMixer>();
     if (snd_mixer_open(&m->mixer_, 0) < 0) return nullptr;
-    if (snd_mixer_attach(m->mixer_, name.c_str()) < 0 || snd_mixer_selem_register(m->mixer_, nullptr, nullptr) < 0 ||
+    if (snd_mixer_attach(m->mixer_, name.c_str()) < 0 ||
+        snd_mixer_selem_register(m->mixer_, nullptr, nullptr) < 0 ||
         snd_mixer_load(m->mixer_) < 0 || snd_mixer_get_count(m->mixer_) == 0)
       return nullptr;
     m->name_ = name;
@@ -114,15 +123,19 @@ class AlsaMixer final : public MixerBackend {
         case Binding::PlaybackVolume:
           snd_mixer_selem_get_playback_volume_range(b.elem, &min, &max);
           for (size_t ch = 0; ch < values.size() && rc == 0; ++ch)
-            rc = snd_mixer_selem_set_playback_volume(b.elem, mono(b.elem) ? SND_MIXER_SCHN_MONO : kChannels[ch],
-                                                     scale_out(values[ch], min, max));
+            rc = snd_mixer_selem_set_playback_volume(
+                b.elem, mono(b.elem) ? SND_MIXER_SCHN_MONO : kChannels[ch],
+                scale_out(values[ch], min, max));
           break;
-        case Binding::PlaybackMute: rc = snd_mixer_selem_set_playback_switch_all(b.elem, values[0] ? 0 : 1); break;
+        case Binding::PlaybackMute:
+          rc = snd_mixer_selem_set_playback_switch_all(b.elem, values[0] ? 0 : 1);
+          break;
         case Binding::CaptureVolume:
           snd_mixer_selem_get_capture_volume_range(b.elem, &min, &max);
           for (size_t ch = 0; ch < values.size() && rc == 0; ++ch)
-            rc = snd_mixer_selem_set_capture_volume(b.elem, values.size() == 1 ? SND_MIXER_SCHN_MONO : kChannels[ch],
-                                                    scale_out(values[ch], min, max));
+            rc = snd_mixer_selem_set_capture_volume(
+                b.elem, values.size() == 1 ? SND_MIXER_SCHN_MONO : kChannels[ch],
+                scale_out(values[ch], min, max));
           break;
         case Binding::CaptureSources:
           for (size_t i = 0; i < b.sources.size() && rc == 0; ++i)
@@ -175,7 +188,8 @@ class AlsaMixer final : public MixerBackend {
     snd_mixer_elem_t* capture = nullptr;
     for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e; e = snd_mixer_elem_next(e)) {
       if (!snd_mixer_selem_is_active(e)) continue;
-      if (snd_mixer_selem_has_playback_volume(e) || snd_mixer_selem_has_playback_switch(e)) playback.push_back(e);
+      if (snd_mixer_selem_has_playback_volume(e) || snd_mixer_selem_has_playback_switch(e))
+        playback.push_back(e);
       if (snd_mixer_selem_has_capture_switch(e)) capture_sources.push_back(e);
       if (!capture && snd_mixer_selem_has_capture_volume(e)) capture = e;
     }
@@ -197,10 +211,18 @@ class AlsaMixer final : public MixerBackend {
       if (snd_mixer_selem_has_playback_volume(e)) {
         long min = 0, max = 0, raw = 0;
         snd_mixer_selem_get_playback_volume_range(e, &min, &max);
-        MixerControlDesc v{next_id, MIXERCONTROL_CONTROLTYPE_VOLUME, 0, "Volume", l.name + " Volume", 0, 65535,
-                           static_cast<DWORD>(std::max(1L, max - min)), {}};
+        MixerControlDesc v{next_id,
+                           MIXERCONTROL_CONTROLTYPE_VOLUME,
+                           0,
+                           "Volume",
+                           l.name + " Volume",
+                           0,
+                           65535,
+                           static_cast<DWORD>(std::max(1L, max - min)),
+                           {}};
         for (DWORD ch = 0; ch < l.channels; ++ch) {
-          snd_mixer_selem_get_playback_volume(e, l.channels == 1 ? SND_MIXER_SCHN_MONO : kChannels[ch], &raw);
+          snd_mixer_selem_get_playback_volume(
+              e, l.channels == 1 ? SND_MIXER_SCHN_MONO : kChannels[ch], &raw);
           v.values.push_back(scale_in(raw, min, max));
         }
         bindings_[next_id] = {Binding::PlaybackVolume, e, {}};
@@ -209,24 +231,35 @@ class AlsaMixer final : public MixerBackend {
       }
       if (snd_mixer_selem_has_playback_switch(e)) {
         int on = 1;
-        snd_mixer_selem_get_playback_switch(e, l.channels == 1 ? SND_MIXER_SCHN_MONO : SND_MIXER_SCHN_FRONT_LEFT, &on);
-        l.controls.push_back({next_id, MIXERCONTROL_CONTROLTYPE_MUTE, MIXERCONTROL_CONTROLF_UNIFORM, "Mute",
-                              l.name + " Mute", 0, 1, 0, {on ? 0 : 1}});
+        snd_mixer_selem_get_playback_switch(
+            e, l.channels == 1 ? SND_MIXER_SCHN_MONO : SND_MIXER_SCHN_FRONT_LEFT, &on);
+        l.controls.push_back({next_id,
+                              MIXERCONTROL_CONTROLTYPE_MUTE,
+                              MIXERCONTROL_CONTROLF_UNIFORM,
+                              "Mute",
+                              l.name + " Mute",
+                              0,
+                              1,
+                              0,
+                              {on ? 0 : 1}});
         bindings_[next_id] = {Binding::PlaybackMute, e, {}};
         controls_of_[e].push_back(next_id++);
       }
       return l;
     };
     if (main) {
-      MixerLineDesc speakers = line(main, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_TARGETTYPE_WAVEOUT);
+      MixerLineDesc speakers =
+          line(main, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_TARGETTYPE_WAVEOUT);
       for (snd_mixer_elem_t* e : playback)
         if (e != main && name_of(e) != "Headphone")
-          speakers.sources.push_back(line(e, source_type(name_of(e)), MIXERLINE_TARGETTYPE_UNDEFINED));
+          speakers.sources.push_back(
+              line(e, source_type(name_of(e)), MIXERLINE_TARGETTYPE_UNDEFINED));
       desc.destinations.push_back(std::move(speakers));
     }
     for (snd_mixer_elem_t* e : playback)
       if (name_of(e) == "Headphone" && e != main)
-        desc.destinations.push_back(line(e, MIXERLINE_COMPONENTTYPE_DST_HEADPHONES, MIXERLINE_TARGETTYPE_WAVEOUT));
+        desc.destinations.push_back(
+            line(e, MIXERLINE_COMPONENTTYPE_DST_HEADPHONES, MIXERLINE_TARGETTYPE_WAVEOUT));
     if (capture || !capture_sources.empty()) {
       MixerLineDesc rec;
       rec.component_type = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
@@ -237,10 +270,18 @@ class AlsaMixer final : public MixerBackend {
       if (capture) {
         long min = 0, max = 0, raw = 0;
         snd_mixer_selem_get_capture_volume_range(capture, &min, &max);
-        MixerControlDesc v{next_id, MIXERCONTROL_CONTROLTYPE_VOLUME, 0, "Volume", "Recording Volume", 0, 65535,
-                           static_cast<DWORD>(std::max(1L, max - min)), {}};
+        MixerControlDesc v{next_id,
+                           MIXERCONTROL_CONTROLTYPE_VOLUME,
+                           0,
+                           "Volume",
+                           "Recording Volume",
+                           0,
+                           65535,
+                           static_cast<DWORD>(std::max(1L, max - min)),
+                           {}};
         for (DWORD ch = 0; ch < rec.channels; ++ch) {
-          snd_mixer_selem_get_capture_volume(capture, rec.channels == 1 ? SND_MIXER_SCHN_MONO : kChannels[ch], &raw);
+          snd_mixer_selem_get_capture_volume(
+              capture, rec.channels == 1 ? SND_MIXER_SCHN_MONO : kChannels[ch], &raw);
           v.values.push_back(scale_in(raw, min, max));
         }
         bindings_[next_id] = {Binding::CaptureVolume, capture, {}};
@@ -248,9 +289,15 @@ class AlsaMixer final : public MixerBackend {
         rec.controls.push_back(std::move(v));
       }
       if (!capture_sources.empty()) {
-        MixerControlDesc sel{next_id, MIXERCONTROL_CONTROLTYPE_MIXER,
-                             MIXERCONTROL_CONTROLF_UNIFORM | MIXERCONTROL_CONTROLF_MULTIPLE, "Source",
-                             "Recording Source", 0, 1, 0, {}};
+        MixerControlDesc sel{next_id,
+                             MIXERCONTROL_CONTROLTYPE_MIXER,
+                             MIXERCONTROL_CONTROLF_UNIFORM | MIXERCONTROL_CONTROLF_MULTIPLE,
+                             "Source",
+                             "Recording Source",
+                             0,
+                             1,
+                             0,
+                             {}};
         for (snd_mixer_elem_t* e : capture_sources) {
           int on = 0;
           snd_mixer_selem_get_capture_switch(e, SND_MIXER_SCHN_FRONT_LEFT, &on);
@@ -287,7 +334,8 @@ class AlsaMixer final : public MixerBackend {
       std::lock_guard g(mu_);
       for (snd_mixer_elem_t* e : changed) {
         auto it = controls_of_.find(e);
-        if (it != controls_of_.end()) controls.insert(controls.end(), it->second.begin(), it->second.end());
+        if (it != controls_of_.end())
+          controls.insert(controls.end(), it->second.begin(), it->second.end());
       }
     }
     for (DWORD c : controls) tell(c);

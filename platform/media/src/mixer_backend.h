@@ -27,8 +27,8 @@ struct MixerLine {
 struct MixerControl {
   const sound::MixerControlDesc* desc = nullptr;
   DWORD line_id = 0;
-  DWORD channels = 1;  // value channels: 1 when uniform, else the line's
-  DWORD items = 1;     // the sources of its destination when MULTIPLE, else 1
+  DWORD channels = 1;             // value channels: 1 when uniform, else the line's
+  DWORD items = 1;                // the sources of its destination when MULTIPLE, else 1
   std::vector<DWORD> item_lines;  // the line id each item stands for
   size_t value_count() const { return static_cast<size_t>(channels) * items; }
 };

@@ -34,14 +34,29 @@ namespace sound {
 namespace {
 
 MixerControlDesc volume(DWORD id, std::string name) {
-  return {id, MIXERCONTROL_CONTROLTYPE_VOLUME, 0, "Volume", std::move(name) + " Volume", 0, 65535, 65535,
+  return {id,
+          MIXERCONTROL_CONTROLTYPE_VOLUME,
+          0,
+          "Volume",
+          std::move(name) + " Volume",
+          0,
+          65535,
+          65535,
           {49152, 49152}};
 }
 MixerControlDesc mute(DWORD id, std::string name) {
-  return {id, MIXERCONTROL_CONTROLTYPE_MUTE, MIXERCONTROL_CONTROLF_UNIFORM, "Mute", std::move(name) + " Mute", 0, 1,
-          0, {0}};
+  return {id,
+          MIXERCONTROL_CONTROLTYPE_MUTE,
+          MIXERCONTROL_CONTROLF_UNIFORM,
+          "Mute",
+          std::move(name) + " Mute",
+          0,
+          1,
+          0,
+          {0}};
 }
-MixerLineDesc source(DWORD type, const char* short_name, const char* name, DWORD target, DWORD vol, DWORD mut) {
+MixerLineDesc source(DWORD type, const char* short_name, const char* name, DWORD target, DWORD vol,
+                     DWORD mut) {
   MixerLineDesc s{type, 2, short_name, name, target, {}, {}};
   if (vol) s.controls.push_back(volume(vol, short_name));
   if (mut) s.controls.push_back(mute(mut, short_name));
@@ -52,34 +67,61 @@ MixerLineDesc source(DWORD type, const char* short_name, const char* name, DWORD
 
 MixerDesc default_simulated_mixer() {
   MixerDesc m;
-  MixerLineDesc speakers{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 2, "Volume", "Volume Control",
-                         MIXERLINE_TARGETTYPE_WAVEOUT, {volume(11, "Master"), mute(21, "Master")}, {}};
+  MixerLineDesc speakers{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+                         2,
+                         "Volume",
+                         "Volume Control",
+                         MIXERLINE_TARGETTYPE_WAVEOUT,
+                         {volume(11, "Master"), mute(21, "Master")},
+                         {}};
   speakers.sources = {
-      source(MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", "Wave", MIXERLINE_TARGETTYPE_WAVEOUT, 12, 22),
-      source(MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, "SW Synth", "SW Synth", MIXERLINE_TARGETTYPE_MIDIOUT, 13, 23),
-      source(MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", "CD Audio", MIXERLINE_TARGETTYPE_UNDEFINED, 14, 24),
-      source(MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", "Line In", MIXERLINE_TARGETTYPE_UNDEFINED, 15, 25),
-      source(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", "Microphone", MIXERLINE_TARGETTYPE_UNDEFINED, 16,
-             26),
-      source(MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER, "PC Speaker", "PC Speaker", MIXERLINE_TARGETTYPE_UNDEFINED, 17, 27),
-      source(MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY, "FM", "FM", MIXERLINE_TARGETTYPE_UNDEFINED, 18, 28),
-      source(MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "MD", "MD", MIXERLINE_TARGETTYPE_UNDEFINED, 19, 29),
+      source(MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", "Wave", MIXERLINE_TARGETTYPE_WAVEOUT, 12,
+             22),
+      source(MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, "SW Synth", "SW Synth",
+             MIXERLINE_TARGETTYPE_MIDIOUT, 13, 23),
+      source(MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", "CD Audio",
+             MIXERLINE_TARGETTYPE_UNDEFINED, 14, 24),
+      source(MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", "Line In", MIXERLINE_TARGETTYPE_UNDEFINED,
+             15, 25),
+      source(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", "Microphone",
+             MIXERLINE_TARGETTYPE_UNDEFINED, 16, 26),
+      source(MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER, "PC Speaker", "PC Speaker",
+             MIXERLINE_TARGETTYPE_UNDEFINED, 17, 27),
+      source(MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY, "FM", "FM", MIXERLINE_TARGETTYPE_UNDEFINED, 18,
+             28),
+      source(MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "MD", "MD", MIXERLINE_TARGETTYPE_UNDEFINED, 19,
+             29),
   };
-  MixerLineDesc recording{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, 2, "Recording", "Recording Control",
-                          MIXERLINE_TARGETTYPE_WAVEIN, {volume(30, "Recording")}, {}};
+  MixerLineDesc recording{MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
+                          2,
+                          "Recording",
+                          "Recording Control",
+                          MIXERLINE_TARGETTYPE_WAVEIN,
+                          {volume(30, "Recording")},
+                          {}};
   recording.sources = {
-      source(MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", "CD Audio", MIXERLINE_TARGETTYPE_UNDEFINED, 32, 0),
-      source(MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, "SW Synth", "SW Synth", MIXERLINE_TARGETTYPE_MIDIOUT, 33, 0),
-      source(MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", "Wave", MIXERLINE_TARGETTYPE_WAVEOUT, 34, 0),
-      source(MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", "Line In", MIXERLINE_TARGETTYPE_UNDEFINED, 35, 0),
-      source(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", "Microphone", MIXERLINE_TARGETTYPE_UNDEFINED, 36,
+      source(MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", "CD Audio",
+             MIXERLINE_TARGETTYPE_UNDEFINED, 32, 0),
+      source(MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, "SW Synth", "SW Synth",
+             MIXERLINE_TARGETTYPE_MIDIOUT, 33, 0),
+      source(MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", "Wave", MIXERLINE_TARGETTYPE_WAVEOUT, 34,
              0),
+      source(MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", "Line In", MIXERLINE_TARGETTYPE_UNDEFINED,
+             35, 0),
+      source(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", "Microphone",
+             MIXERLINE_TARGETTYPE_UNDEFINED, 36, 0),
       source(MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "MD", "MD", MIXERLINE_TARGETTYPE_UNDEFINED, 37, 0),
   };
   // Which sources are recorded: CD Audio.
-  recording.controls.push_back({31, MIXERCONTROL_CONTROLTYPE_MIXER,
-                                MIXERCONTROL_CONTROLF_UNIFORM | MIXERCONTROL_CONTROLF_MULTIPLE, "Source",
-                                "Recording Source", 0, 1, 0, {1, 0, 0, 0, 0, 0}});
+  recording.controls.push_back({31,
+                                MIXERCONTROL_CONTROLTYPE_MIXER,
+                                MIXERCONTROL_CONTROLF_UNIFORM | MIXERCONTROL_CONTROLF_MULTIPLE,
+                                "Source",
+                                "Recording Source",
+                                0,
+                                1,
+                                0,
+                                {1, 0, 0, 0, 0, 0}});
   m.destinations = {std::move(speakers), std::move(recording)};
   return m;
 }
@@ -92,8 +134,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using sound::MixerControlDesc;
-using sound::MixerLineDesc;
 using sound::MixerDesc;
+using sound::MixerLineDesc;
 
 struct Listener {
   long pid = 0;
@@ -126,8 +168,9 @@ void write_line(std::ostream& out, const char* kind, const MixerLineDesc& l) {
   out << kind << ' ' << l.component_type << ' ' << l.channels << ' ' << l.target_type << ' '
       << std::quoted(l.short_name) << ' ' << std::quoted(l.name) << '\n';
   for (const MixerControlDesc& c : l.controls) {
-    out << "control " << c.id << ' ' << c.type << ' ' << c.flags << ' ' << c.minimum << ' ' << c.maximum << ' '
-        << c.steps << ' ' << std::quoted(c.short_name) << ' ' << std::quoted(c.name) << ' ' << c.values.size();
+    out << "control " << c.id << ' ' << c.type << ' ' << c.flags << ' ' << c.minimum << ' '
+        << c.maximum << ' ' << c.steps << ' ' << std::quoted(c.short_name) << ' '
+        << std::quoted(c.name) << ' ' << c.values.size();
     for (LONG v : c.values) out << ' ' << v;
     out << '\n';
   }
@@ -140,13 +183,14 @@ std::string format_state(const State& s) {
     write_line(out, "dest", d);
     for (const MixerLineDesc& src : d.sources) write_line(out, "src", src);
   }
-  for (const Listener& l : s.listeners) out << "listen " << l.pid << ' ' << l.handle << ' ' << l.window << '\n';
+  for (const Listener& l : s.listeners)
+    out << "listen " << l.pid << ' ' << l.handle << ' ' << l.window << '\n';
   return out.str();
 }
 
 bool parse_line_desc(std::istream& in, MixerLineDesc& l) {
-  return static_cast<bool>(in >> l.component_type >> l.channels >> l.target_type >> std::quoted(l.short_name) >>
-                           std::quoted(l.name));
+  return static_cast<bool>(in >> l.component_type >> l.channels >> l.target_type >>
+                           std::quoted(l.short_name) >> std::quoted(l.name));
 }
 
 // The state in the file; the default table when there is none or it does not read.
@@ -213,7 +257,9 @@ void write_state(const State& s) {
   fs::rename(temp, file, ec);
 }
 
-bool alive(long pid) { return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+bool alive(long pid) {
+  return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
 
 MixerControlDesc* find_control(MixerDesc& desc, DWORD id) {
   for (auto& d : desc.destinations) {
@@ -227,7 +273,8 @@ MixerControlDesc* find_control(MixerDesc& desc, DWORD id) {
 }
 
 void tell(const std::vector<Listener>& listeners, UINT message, DWORD param) {
-  for (const Listener& l : listeners) post_notify(l.window, message, l.handle, static_cast<LPARAM>(param));
+  for (const Listener& l : listeners)
+    post_notify(l.window, message, l.handle, static_cast<LPARAM>(param));
 }
 
 class SimulatedMixer final : public MixerBackend {
@@ -268,7 +315,8 @@ class SimulatedMixer final : public MixerBackend {
   void remove_listener(uint32_t handle) override {
     StateLock lock(true);
     State s = read_state();
-    std::erase_if(s.listeners, [&](const Listener& l) { return l.pid == ::getpid() && l.handle == handle; });
+    std::erase_if(s.listeners,
+                  [&](const Listener& l) { return l.pid == ::getpid() && l.handle == handle; });
     write_state(s);
   }
 };
@@ -295,7 +343,8 @@ void set_simulated_mixer(const MixerDesc& desc) {
     detail::write_state(s);
     listeners = s.listeners;
   }
-  for (DWORD d = 0; d < desc.destinations.size(); ++d) detail::tell(listeners, MM_MIXM_LINE_CHANGE, d);
+  for (DWORD d = 0; d < desc.destinations.size(); ++d)
+    detail::tell(listeners, MM_MIXM_LINE_CHANGE, d);
 }
 
 MixerDesc simulated_mixer() {

@@ -24,7 +24,8 @@ class MovieGraph {
   // Renders `path`; null (with the reason in `why`) when the graph cannot render it.
   // `fault` is called, from whatever thread reports it and with no lock of the caller's
   // held, when reading or decoding the file fails.
-  static std::unique_ptr<MovieGraph> open(const std::string& path, std::function<void()> fault, std::string* why);
+  static std::unique_ptr<MovieGraph> open(const std::string& path, std::function<void()> fault,
+                                          std::string* why);
   ~MovieGraph();
   MovieGraph(const MovieGraph&) = delete;
   MovieGraph& operator=(const MovieGraph&) = delete;
@@ -62,9 +63,9 @@ class MovieGraph {
   std::function<void()> fault_;
   std::atomic<bool> failed_{false};
   bool has_video_ = false;
-  bool started_ = false;     // paused or run at least once: the window has something to show
+  bool started_ = false;  // paused or run at least once: the window has something to show
   bool video_on_ = true;
-  int64_t held_at_ = -1;     // where the paused graph shows its picture; -1 when it moved on
+  int64_t held_at_ = -1;  // where the paused graph shows its picture; -1 when it moved on
 };
 
 }  // namespace platform::media::detail

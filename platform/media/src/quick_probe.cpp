@@ -17,15 +17,17 @@ size_t MemoryReader::read_at(uint64_t offset, uint8_t* dst, size_t n) const {
 
 namespace {
 
-constexpr int64_t kTicks = 90000;            // program stream clock
-constexpr uint64_t kTailBytes = 250000;      // the end of a program stream read for its last time stamps
-constexpr size_t kHeadFirst = 64 * 1024;     // the start read for its streams, at first
-constexpr size_t kHeadMost = 1024 * 1024;    // and at most
-constexpr size_t kParamBytes = 64 * 1024;    // a stream's payload gathered to find its parameters
-constexpr int64_t kJump = 60 * kTicks;       // a later time stamp this far from the one before is not believed
-constexpr size_t kAudioHead = 64 * 1024;     // the start of an audio file read for its frames
-constexpr int kAudioFramesChecked = 4;       // frames that must follow one another at the start
-constexpr uint64_t kTagBytes = 256 * 1024;   // a larger ID3v2 tag is left to the full analysis
+constexpr int64_t kTicks = 90000;  // program stream clock
+constexpr uint64_t kTailBytes =
+    250000;  // the end of a program stream read for its last time stamps
+constexpr size_t kHeadFirst = 64 * 1024;   // the start read for its streams, at first
+constexpr size_t kHeadMost = 1024 * 1024;  // and at most
+constexpr size_t kParamBytes = 64 * 1024;  // a stream's payload gathered to find its parameters
+constexpr int64_t kJump =
+    60 * kTicks;  // a later time stamp this far from the one before is not believed
+constexpr size_t kAudioHead = 64 * 1024;    // the start of an audio file read for its frames
+constexpr int kAudioFramesChecked = 4;      // frames that must follow one another at the start
+constexpr uint64_t kTagBytes = 256 * 1024;  // a larger ID3v2 tag is left to the full analysis
 
 uint32_t be32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -42,7 +44,7 @@ std::vector<uint8_t> read_block(const ByteReader& f, uint64_t offset, size_t n) 
 // MPEG audio frames
 
 struct AudioFrame {
-  int layer = 0;  // 1..3
+  int layer = 0;     // 1..3
   bool lsf = false;  // MPEG-2 or 2.5
   int sample_rate = 0;
   int channels = 0;
@@ -61,7 +63,8 @@ bool audio_frame(uint32_t h, AudioFrame* f) {
   const unsigned rate_index = (h >> 12) & 15;
   const unsigned sr_index = (h >> 10) & 3;
   // Free-format frames (rate index 0) carry no length: the full analysis measures them.
-  if (version == 1 || layer_bits == 0 || rate_index == 0 || rate_index == 15 || sr_index == 3) return false;
+  if (version == 1 || layer_bits == 0 || rate_index == 0 || rate_index == 15 || sr_index == 3)
+    return false;
   static const int kKbps[2][3][15] = {
       {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
@@ -128,7 +131,8 @@ const char* mpeg_audio_codec(int layer) { return layer == 1 ? "mp1" : layer == 2
 // Whether an ID3v2 tag may hold an attached picture, which the full analysis shows as a
 // picture stream beside the sound: a tag that cannot be read plainly (unsynchronised, an
 // extended header, another version, very large) counts as one.
-bool tag_may_hold_picture(const ByteReader& file, uint64_t at, const uint8_t header[10], uint64_t body) {
+bool tag_may_hold_picture(const ByteReader& file, uint64_t at, const uint8_t header[10],
+                          uint64_t body) {
   const unsigned version = header[3];
   if (version < 2 || version > 4 || (header[5] & 0xC0) || body > kTagBytes) return true;
   const std::vector<uint8_t> tag = read_block(file, at + 10, static_cast<size_t>(body));
@@ -143,7 +147,8 @@ bool tag_may_hold_picture(const ByteReader& file, uint64_t at, const uint8_t hea
       len = (size_t{f[3]} << 16) | (size_t{f[4]} << 8) | f[5];
     } else {
       if (std::memcmp(f, "APIC", 4) == 0) return true;
-      len = version == 4 ? (size_t{f[4] & 0x7Fu} << 21) | (size_t{f[5] & 0x7Fu} << 14) | (size_t{f[6] & 0x7Fu} << 7) | (f[7] & 0x7Fu)
+      len = version == 4 ? (size_t{f[4] & 0x7Fu} << 21) | (size_t{f[5] & 0x7Fu} << 14) |
+                               (size_t{f[6] & 0x7Fu} << 7) | (f[7] & 0x7Fu)
                          : be32(f + 4);
     }
     if (len > tag.size() - p - frame_header) break;
@@ -157,17 +162,19 @@ bool probe_audio_file(const ByteReader& file, MediaInfo* out) {
   uint64_t start = 0;
   for (;;) {  // tags one after another
     uint8_t t[10];
-    if (file.read_at(start, t, 10) != 10 || std::memcmp(t, "ID3", 3) != 0 || t[3] == 0xFF || t[4] == 0xFF ||
-        ((t[6] | t[7] | t[8] | t[9]) & 0x80))
+    if (file.read_at(start, t, 10) != 10 || std::memcmp(t, "ID3", 3) != 0 || t[3] == 0xFF ||
+        t[4] == 0xFF || ((t[6] | t[7] | t[8] | t[9]) & 0x80))
       break;
-    const uint64_t body = (uint64_t{t[6]} << 21) | (uint64_t{t[7]} << 14) | (uint64_t{t[8]} << 7) | t[9];
+    const uint64_t body =
+        (uint64_t{t[6]} << 21) | (uint64_t{t[7]} << 14) | (uint64_t{t[8]} << 7) | t[9];
     if (tag_may_hold_picture(file, start, t, body)) return false;
     start += 10 + body + ((t[5] & 0x10) ? 10 : 0);
   }
   const std::vector<uint8_t> head = read_block(file, start, kAudioHead);
   AudioFrame first;
   std::vector<int> rates;
-  if (!frames_follow(head.data(), head.size(), 0, kAudioFramesChecked, &first, &rates)) return false;
+  if (!frames_follow(head.data(), head.size(), 0, kAudioFramesChecked, &first, &rates))
+    return false;
 
   // The encoder's header in the first Layer III frame.
   uint64_t frames = 0, tagged_bytes = 0;
@@ -175,7 +182,8 @@ bool probe_audio_file(const ByteReader& file, MediaInfo* out) {
   if (first.layer == 3) {
     static const size_t kXingAt[2][2] = {{32, 17}, {17, 9}};  // by MPEG-2, mono
     const size_t x = 4 + kXingAt[first.lsf][first.channels == 1];
-    if (head.size() >= x + 16 && (std::memcmp(&head[x], "Xing", 4) == 0 || std::memcmp(&head[x], "Info", 4) == 0)) {
+    if (head.size() >= x + 16 &&
+        (std::memcmp(&head[x], "Xing", 4) == 0 || std::memcmp(&head[x], "Info", 4) == 0)) {
       info = std::memcmp(&head[x], "Info", 4) == 0;
       const uint32_t flags = be32(&head[x + 4]);
       size_t p = x + 8;
@@ -198,14 +206,16 @@ bool probe_audio_file(const ByteReader& file, MediaInfo* out) {
     if (!info) {
       // A variable rate: the tag's byte count over its frames gives the mean.
       if (tagged_bytes == 0) return false;
-      rate = static_cast<double>(tagged_bytes) * 8.0 * first.sample_rate / (static_cast<double>(frames) * first.samples);
+      rate = static_cast<double>(tagged_bytes) * 8.0 * first.sample_rate /
+             (static_cast<double>(frames) * first.samples);
     }
     // A count the file cannot hold (a cut file) is not believed: the frames are counted.
     const double can_hold = static_cast<double>(size) * 8.0 / rate;
     if (!(seconds <= can_hold * 1.2 + 0.5)) return false;
   } else {
     // No count: a constant rate over the data, which the frames at the start must show.
-    const bool constant = std::all_of(rates.begin(), rates.end(), [&](int r) { return r == first.bit_rate; });
+    const bool constant =
+        std::all_of(rates.begin(), rates.end(), [&](int r) { return r == first.bit_rate; });
     if (tag || !constant || size <= start) return false;
     seconds = static_cast<double>(size - start) * 8.0 / first.bit_rate;
   }
@@ -213,7 +223,8 @@ bool probe_audio_file(const ByteReader& file, MediaInfo* out) {
   MediaInfo info_out;
   info_out.format = "mp3";
   info_out.duration = seconds;
-  info_out.streams.push_back(audio_stream(mpeg_audio_codec(first.layer), first.sample_rate, first.channels));
+  info_out.streams.push_back(
+      audio_stream(mpeg_audio_codec(first.layer), first.sample_rate, first.channels));
   *out = std::move(info_out);
   return true;
 }
@@ -222,10 +233,10 @@ bool probe_audio_file(const ByteReader& file, MediaInfo* out) {
 // MPEG program streams
 
 struct Packet {
-  unsigned key = 0;       // stream id, or 0x100 + the sub-stream id of private stream 1
+  unsigned key = 0;  // stream id, or 0x100 + the sub-stream id of private stream 1
   int64_t pts = -1;
-  size_t payload = 0;     // where the elementary stream's bytes start
-  size_t end = 0;         // where the packet ends (may lie past the bytes read)
+  size_t payload = 0;  // where the elementary stream's bytes start
+  size_t end = 0;      // where the packet ends (may lie past the bytes read)
 };
 
 int64_t read_pts(const uint8_t* p) {
@@ -350,11 +361,11 @@ bool walk_packets(const uint8_t* b, size_t n, size_t from, Visit visit) {
 struct PsStream {
   unsigned key = 0;
   StreamInfo info;
-  bool known = false;           // parameters found
-  std::vector<uint8_t> bytes;   // payload gathered until then
-  int64_t start = -1;           // first time stamp
-  int64_t frame = 0;            // one frame, in ticks
-  int64_t duration = -1;        // from the start to the end of the last frame
+  bool known = false;          // parameters found
+  std::vector<uint8_t> bytes;  // payload gathered until then
+  int64_t start = -1;          // first time stamp
+  int64_t frame = 0;           // one frame, in ticks
+  int64_t duration = -1;       // from the start to the end of the last frame
   int64_t last_duration = -1;
 };
 
@@ -367,8 +378,8 @@ bool video_parameters(const std::vector<uint8_t>& b, PsStream* s) {
     const int width = (h[0] << 4) | (h[1] >> 4);
     const int height = ((h[1] & 0x0F) << 8) | h[2];
     const unsigned rate_code = h[3] & 0x0F;
-    static const int kRate[9][2] = {{0, 0}, {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001},
-                                    {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};
+    static const int kRate[9][2] = {{0, 0},  {24000, 1001}, {24, 1},       {25, 1}, {30000, 1001},
+                                    {30, 1}, {50, 1},       {60000, 1001}, {60, 1}};
     if (rate_code == 0 || rate_code > 8 || width == 0 || height == 0) return false;
     // The next start code tells MPEG-1 from MPEG-2 (a sequence extension).
     size_t j = i + 12;
@@ -448,7 +459,8 @@ Head scan_head(const std::vector<uint8_t>& b, std::vector<PsStream>* streams) {
   streams->clear();
   bool refused = false;
   walk_packets(b.data(), b.size(), 0, [&](const Packet& pkt) {
-    auto it = std::find_if(streams->begin(), streams->end(), [&](const PsStream& s) { return s.key == pkt.key; });
+    auto it = std::find_if(streams->begin(), streams->end(),
+                           [&](const PsStream& s) { return s.key == pkt.key; });
     if (it == streams->end()) {
       if (!supported(pkt.key)) {
         refused = true;
@@ -461,9 +473,11 @@ Head scan_head(const std::vector<uint8_t>& b, std::vector<PsStream>* streams) {
     if (it->start < 0 && pkt.pts >= 0) it->start = pkt.pts;
     if (!it->known && pkt.payload < b.size()) {
       const size_t end = std::min(pkt.end, b.size());
-      it->bytes.insert(it->bytes.end(), b.begin() + static_cast<ptrdiff_t>(pkt.payload), b.begin() + static_cast<ptrdiff_t>(end));
+      it->bytes.insert(it->bytes.end(), b.begin() + static_cast<ptrdiff_t>(pkt.payload),
+                       b.begin() + static_cast<ptrdiff_t>(end));
       it->known = parameters(&*it);
-      if (it->known) it->bytes = {};
+      if (it->known)
+        it->bytes = {};
       else if (it->bytes.size() > kParamBytes) {
         refused = true;
         return false;
@@ -492,11 +506,14 @@ bool probe_program_stream(const ByteReader& file, MediaInfo* out) {
   // growing with them while they run on steadily.
   const uint64_t tail_at = size > kTailBytes ? size - kTailBytes : 0;
   std::vector<uint8_t> tail;
-  if (tail_at == 0 && head.size() == size) tail = std::move(head);
-  else tail = read_block(file, tail_at, static_cast<size_t>(size - tail_at));
+  if (tail_at == 0 && head.size() == size)
+    tail = std::move(head);
+  else
+    tail = read_block(file, tail_at, static_cast<size_t>(size - tail_at));
   bool refused = false;
   walk_packets(tail.data(), tail.size(), 0, [&](const Packet& pkt) {
-    auto it = std::find_if(streams.begin(), streams.end(), [&](const PsStream& s) { return s.key == pkt.key; });
+    auto it = std::find_if(streams.begin(), streams.end(),
+                           [&](const PsStream& s) { return s.key == pkt.key; });
     if (it == streams.end()) {
       refused = true;  // a stream the start did not show
       return false;
@@ -504,7 +521,8 @@ bool probe_program_stream(const ByteReader& file, MediaInfo* out) {
     if (pkt.pts < 0) return true;
     const int64_t d = pkt.pts + it->frame - it->start;
     if (d > 0) {
-      if (it->duration < 0 || it->last_duration <= 0 || (it->duration < d && std::llabs(d - it->last_duration) < kJump))
+      if (it->duration < 0 || it->last_duration <= 0 ||
+          (it->duration < d && std::llabs(d - it->last_duration) < kJump))
         it->duration = d;
       it->last_duration = d;
     }
@@ -514,8 +532,11 @@ bool probe_program_stream(const ByteReader& file, MediaInfo* out) {
 
   // The file's length runs from the earliest start to the latest end, in microseconds
   // as each stream's figures are rounded.
-  auto us = [](int64_t ticks) { return static_cast<int64_t>(std::llround(static_cast<double>(ticks) * 1e6 / kTicks)); };
-  int64_t first = std::numeric_limits<int64_t>::max(), last = std::numeric_limits<int64_t>::min(), longest = 0;
+  auto us = [](int64_t ticks) {
+    return static_cast<int64_t>(std::llround(static_cast<double>(ticks) * 1e6 / kTicks));
+  };
+  int64_t first = std::numeric_limits<int64_t>::max(), last = std::numeric_limits<int64_t>::min(),
+          longest = 0;
   for (const PsStream& s : streams) {
     if (s.duration <= 0) return false;  // no time stamp at the end: the full analysis looks further
     first = std::min(first, us(s.start));

@@ -64,7 +64,8 @@ class SimulatedRenderer final : public Renderer {
   double current() const {
     if (!running_) return pos_;
     const uint64_t now = clock().now_ms();
-    const double elapsed = now > started_ms_ ? static_cast<double>(now - started_ms_) / 1000.0 : 0.0;
+    const double elapsed =
+        now > started_ms_ ? static_cast<double>(now - started_ms_) / 1000.0 : 0.0;
     // A position already past the stop time (after a seek) stays where it is.
     if (pos_ >= stop_) return pos_;
     return std::min(stop_, pos_ + elapsed * rate_);
@@ -107,7 +108,9 @@ void set_renderer_factory(RendererFactory factory) {
   g_factory = std::move(factory);
 }
 
-std::unique_ptr<Renderer> make_simulated_renderer() { return std::make_unique<SimulatedRenderer>(); }
+std::unique_ptr<Renderer> make_simulated_renderer() {
+  return std::make_unique<SimulatedRenderer>();
+}
 
 std::unique_ptr<Renderer> make_renderer(const MediaInfo& info) {
   RendererFactory f;

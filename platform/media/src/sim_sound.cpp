@@ -50,7 +50,8 @@ void put_sample(uint8_t* at, SampleType type, double v) {
 // What an input records: frame `index` of its sound, as often as asked.
 class Generator {
  public:
-  static std::unique_ptr<Generator> make(const std::string& source, const AudioFormat& format, std::string* error) {
+  static std::unique_ptr<Generator> make(const std::string& source, const AudioFormat& format,
+                                         std::string* error) {
     auto g = std::unique_ptr<Generator>(new Generator(format));
     std::istringstream in(source);
     std::string kind;
@@ -103,11 +104,13 @@ class Generator {
         // The phase from the frame's index, reduced per whole cycle count of the rate so
         // a long recording keeps its precision.
         const uint64_t n = first + i;
-        const double cycles = std::fmod(static_cast<double>(n % format_.rate) * hertz_ / format_.rate, 1.0) +
-                              std::fmod(static_cast<double>(n / format_.rate) * hertz_, 1.0);
+        const double cycles =
+            std::fmod(static_cast<double>(n % format_.rate) * hertz_ / format_.rate, 1.0) +
+            std::fmod(static_cast<double>(n / format_.rate) * hertz_, 1.0);
         v = amplitude_ * std::sin(2.0 * std::numbers::pi * cycles);
       }
-      for (uint16_t c = 0; c < format_.channels; ++c) put_sample(out + i * block + c * bps, format_.sample, v);
+      for (uint16_t c = 0; c < format_.channels; ++c)
+        put_sample(out + i * block + c * bps, format_.sample, v);
     }
   }
 
@@ -160,7 +163,8 @@ class SimulatedCapture final : public CaptureStream {
   // Under mu_: the one pending delivery.
   void schedule_at(uint64_t when) {
     if (next_) kernel::timer_queue().cancel(next_);
-    next_ = kernel::timer_queue().schedule_at(when, [this] { deliver(); }, this);
+    next_ = kernel::timer_queue().schedule_at(
+        when, [this] { deliver(); }, this);
   }
 
   // Under mu_: the sound recorded from the last delivery up to `now`, as much of it as
@@ -214,7 +218,9 @@ class SimulatedOutput final : public AudioOutput {
 
   // `gone_ms`: the device disappears once it has played that long (0: never).
   SimulatedOutput(const AudioFormat& format, UniqueFd keep, uint64_t gone_ms)
-      : format_(format), keep_(std::move(keep)), gone_frames_(gone_ms ? std::max<uint64_t>(1, frames_in(gone_ms, format.rate)) : 0) {}
+      : format_(format),
+        keep_(std::move(keep)),
+        gone_frames_(gone_ms ? std::max<uint64_t>(1, frames_in(gone_ms, format.rate)) : 0) {}
 
   const AudioFormat& format() const override { return format_; }
 
@@ -236,8 +242,10 @@ class SimulatedOutput final : public AudioOutput {
       }
       const uint64_t queued = written_ - position(clock().now_ms());
       if (queued >= capacity) {  // full: wait until one more frame has been played
-        clock().wait_until(l, cv_, std::min(start_ms_ + ms_for(written_ - capacity + 1 - base_, format_.rate), gone_at()),
-                           changed);
+        clock().wait_until(
+            l, cv_,
+            std::min(start_ms_ + ms_for(written_ - capacity + 1 - base_, format_.rate), gone_at()),
+            changed);
         continue;
       }
       const uint64_t room = capacity - queued;
@@ -268,7 +276,9 @@ class SimulatedOutput final : public AudioOutput {
       if (paused_)
         clock().wait_for(l, cv_, 0xFFFFFFFFu, changed);
       else
-        clock().wait_until(l, cv_, std::min(start_ms_ + ms_for(written_ - base_, format_.rate), gone_at()), changed);
+        clock().wait_until(l, cv_,
+                           std::min(start_ms_ + ms_for(written_ - base_, format_.rate), gone_at()),
+                           changed);
     }
   }
 
@@ -315,7 +325,8 @@ class SimulatedOutput final : public AudioOutput {
   // Under mu_: the clock time the device disappears at if it plays on.
   uint64_t gone_at() const {
     if (!gone_frames_ || paused_) return UINT64_MAX;
-    return base_ >= gone_frames_ ? start_ms_ : start_ms_ + ms_for(gone_frames_ - base_, format_.rate);
+    return base_ >= gone_frames_ ? start_ms_
+                                 : start_ms_ + ms_for(gone_frames_ - base_, format_.rate);
   }
 
   // Under mu_: forgets what is queued and ends the waits.
@@ -342,22 +353,23 @@ class SimulatedOutput final : public AudioOutput {
   uint64_t written_ = 0;  // frames taken
   uint64_t base_ = 0;     // frames played at start_ms_
   uint64_t start_ms_ = 0;
-  uint64_t epoch_ = 0;    // counts stop()
+  uint64_t epoch_ = 0;  // counts stop()
   bool paused_ = false;
   bool closed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<CaptureStream> open_simulated_capture(const sound::SimulatedDevice& device, const AudioFormat& format,
-                                                      CaptureSink sink, std::string* error) {
+std::unique_ptr<CaptureStream> open_simulated_capture(const sound::SimulatedDevice& device,
+                                                      const AudioFormat& format, CaptureSink sink,
+                                                      std::string* error) {
   auto gen = Generator::make(device.source, format, error);
   if (!gen) return nullptr;
   return std::make_unique<SimulatedCapture>(format, std::move(gen), std::move(sink));
 }
 
-std::unique_ptr<AudioOutput> open_simulated_output(const sound::SimulatedDevice& device, const AudioFormat& format,
-                                                   std::string* error) {
+std::unique_ptr<AudioOutput> open_simulated_output(const sound::SimulatedDevice& device,
+                                                   const AudioFormat& format, std::string* error) {
   UniqueFd keep;
   if (!device.source.empty()) {
     keep.reset(::open(device.source.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
@@ -367,7 +379,8 @@ std::unique_ptr<AudioOutput> open_simulated_output(const sound::SimulatedDevice&
     }
   }
   uint64_t gone_ms = 0;
-  if (unsigned long long ms = 0; std::sscanf(device.fail.c_str(), "gone %llu", &ms) == 1) gone_ms = ms;
+  if (unsigned long long ms = 0; std::sscanf(device.fail.c_str(), "gone %llu", &ms) == 1)
+    gone_ms = ms;
   return std::make_unique<SimulatedOutput>(format, std::move(keep), gone_ms);
 }
 

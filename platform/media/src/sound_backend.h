@@ -46,18 +46,20 @@ class CaptureStream {
 };
 
 // ---- simulated devices (time on platform::clock()) ----
-std::unique_ptr<CaptureStream> open_simulated_capture(const sound::SimulatedDevice& device, const AudioFormat& format,
-                                                      CaptureSink sink, std::string* error);
-std::unique_ptr<AudioOutput> open_simulated_output(const sound::SimulatedDevice& device, const AudioFormat& format,
-                                                   std::string* error);
+std::unique_ptr<CaptureStream> open_simulated_capture(const sound::SimulatedDevice& device,
+                                                      const AudioFormat& format, CaptureSink sink,
+                                                      std::string* error);
+std::unique_ptr<AudioOutput> open_simulated_output(const sound::SimulatedDevice& device,
+                                                   const AudioFormat& format, std::string* error);
 
 // ---- ALSA ----
 // The capture device as it answers now; nothing when it cannot be opened.
 std::vector<DeviceInfo> alsa_capture_devices(const sound::AlsaSettings& settings);
-std::unique_ptr<CaptureStream> open_alsa_capture(const sound::AlsaSettings& settings, const AudioFormat& format,
-                                                 CaptureSink sink, std::string* error);
-std::unique_ptr<AudioOutput> open_alsa_output(const sound::AlsaSettings& settings, const AudioFormat& format,
-                                              std::string* error);
+std::unique_ptr<CaptureStream> open_alsa_capture(const sound::AlsaSettings& settings,
+                                                 const AudioFormat& format, CaptureSink sink,
+                                                 std::string* error);
+std::unique_ptr<AudioOutput> open_alsa_output(const sound::AlsaSettings& settings,
+                                              const AudioFormat& format, std::string* error);
 
 // The WAVE_FORMAT_* bit for a standard rate (11025, 22050, 44100, 48000, 96000),
 // channel count (1, 2) and bit depth (8, 16); 0 for any other.

@@ -21,7 +21,8 @@ std::string string_or(const Key& key, std::string_view name, std::string fallbac
 std::vector<SimulatedDevice> read_devices(const char* kind) {
   std::vector<SimulatedDevice> list;
   for (int n = 0;; ++n) {
-    const Key key = Key::open(HKEY_CURRENT_USER, std::string(kKey) + "\\Simulated\\" + kind + std::to_string(n));
+    const Key key = Key::open(HKEY_CURRENT_USER,
+                              std::string(kKey) + "\\Simulated\\" + kind + std::to_string(n));
     if (!key) break;
     SimulatedDevice d;
     d.name = string_or(key, "Name", std::string("Simulated ") + kind + " " + std::to_string(n));
@@ -36,7 +37,8 @@ std::vector<SimulatedDevice> read_devices(const char* kind) {
 
 void write_devices(const char* kind, const std::vector<SimulatedDevice>& list) {
   for (size_t n = 0; n < list.size(); ++n) {
-    Key key = Key::create(HKEY_CURRENT_USER, std::string(kKey) + "\\Simulated\\" + kind + std::to_string(n));
+    Key key = Key::create(HKEY_CURRENT_USER,
+                          std::string(kKey) + "\\Simulated\\" + kind + std::to_string(n));
     const SimulatedDevice& d = list[n];
     key.set_string("Name", d.name);
     key.set_dword("Formats", d.formats);
@@ -47,8 +49,9 @@ void write_devices(const char* kind, const std::vector<SimulatedDevice>& list) {
 }
 
 DeviceMode mode_of(const Key& key, std::string_view name) {
-  return platform::text::to_lower_ascii(string_or(key, name, "real")) == "simulated" ? DeviceMode::Simulated
-                                                                                     : DeviceMode::Real;
+  return platform::text::to_lower_ascii(string_or(key, name, "real")) == "simulated"
+             ? DeviceMode::Simulated
+             : DeviceMode::Real;
 }
 
 }  // namespace
@@ -58,7 +61,9 @@ Settings read_settings() {
   const Key key = Key::open(HKEY_CURRENT_USER, kKey);
   if (!key) return s;
   const std::string backend = platform::text::to_lower_ascii(string_or(key, "Backend", "alsa"));
-  s.backend = backend == "simulated" ? Backend::Simulated : backend == "none" ? Backend::None : Backend::Alsa;
+  s.backend = backend == "simulated" ? Backend::Simulated
+              : backend == "none"    ? Backend::None
+                                     : Backend::Alsa;
   s.alsa.config = string_or(key, "AlsaConfig", "");
   s.alsa.playback = string_or(key, "AlsaPlayback", s.alsa.playback);
   s.alsa.capture = string_or(key, "AlsaCapture", s.alsa.capture);
@@ -80,7 +85,9 @@ Settings read_settings() {
 void write_settings(const Settings& s) {
   Key::open(HKEY_CURRENT_USER, "Software\\Zentaro", KEY_ALL_ACCESS).remove_tree("Sound");
   Key key = Key::create(HKEY_CURRENT_USER, kKey);
-  key.set_string("Backend", s.backend == Backend::Simulated ? "simulated" : s.backend == Backend::None ? "none" : "alsa");
+  key.set_string("Backend", s.backend == Backend::Simulated ? "simulated"
+                            : s.backend == Backend::None    ? "none"
+                                                            : "alsa");
   key.set_string("AlsaConfig", s.alsa.config);
   key.set_string("AlsaPlayback", s.alsa.playback);
   key.set_string("AlsaCapture", s.alsa.capture);

@@ -26,13 +26,13 @@ namespace {
 constexpr int64_t kMaxScannedPackets = 2'000'000;
 constexpr int kAvioBuffer = 32 * 1024;
 
-
 double to_seconds(int64_t ts, AVRational tb) { return static_cast<double>(ts) * av_q2d(tb); }
 
 // End of the last packet, in seconds from the start of the file; -1 when unknown.
 double scan_data_end(AVFormatContext* ctx) {
   double start = 0;
-  if (ctx->start_time != AV_NOPTS_VALUE) start = static_cast<double>(ctx->start_time) / AV_TIME_BASE;
+  if (ctx->start_time != AV_NOPTS_VALUE)
+    start = static_cast<double>(ctx->start_time) / AV_TIME_BASE;
   double end = -1;
   AVPacket* pkt = av_packet_alloc();
   if (!pkt) return -1;
@@ -42,7 +42,8 @@ double scan_data_end(AVFormatContext* ctx) {
       const AVStream* st = ctx->streams[pkt->stream_index];
       int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
       if (ts != AV_NOPTS_VALUE) {
-        const double e = to_seconds(ts, st->time_base) + to_seconds(std::max<int64_t>(pkt->duration, 0), st->time_base);
+        const double e = to_seconds(ts, st->time_base) +
+                         to_seconds(std::max<int64_t>(pkt->duration, 0), st->time_base);
         if (std::isfinite(e)) end = std::max(end, e - start);
       }
     }
@@ -53,7 +54,9 @@ double scan_data_end(AVFormatContext* ctx) {
   return complete ? end : -1;
 }
 
-uint32_t be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t be32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
 
 }  // namespace
 
@@ -128,12 +131,17 @@ int64_t avio_seek(void* opaque, int64_t offset, int whence) {
   auto* a = static_cast<AvioFile*>(opaque);
   struct stat st {};
   whence &= ~AVSEEK_FORCE;
-  if (whence == AVSEEK_SIZE) return ::fstat(a->file->fd.get(), &st) == 0 ? st.st_size : AVERROR(errno);
+  if (whence == AVSEEK_SIZE)
+    return ::fstat(a->file->fd.get(), &st) == 0 ? st.st_size : AVERROR(errno);
   int64_t pos;
-  if (whence == SEEK_SET) pos = offset;
-  else if (whence == SEEK_CUR) pos = a->pos + offset;
-  else if (whence == SEEK_END && ::fstat(a->file->fd.get(), &st) == 0) pos = st.st_size + offset;
-  else return AVERROR(EINVAL);
+  if (whence == SEEK_SET)
+    pos = offset;
+  else if (whence == SEEK_CUR)
+    pos = a->pos + offset;
+  else if (whence == SEEK_END && ::fstat(a->file->fd.get(), &st) == 0)
+    pos = st.st_size + offset;
+  else
+    return AVERROR(EINVAL);
   if (pos < 0) return AVERROR(EINVAL);
   return a->pos = pos;
 }
@@ -162,7 +170,8 @@ bool FormatInput::open(const MediaFile& file) {
   state->avio.file = &file;
   auto* buffer = static_cast<unsigned char*>(av_malloc(kAvioBuffer));
   if (!buffer) return false;
-  state->pb = avio_alloc_context(buffer, kAvioBuffer, 0, &state->avio, avio_read, nullptr, avio_seek);
+  state->pb =
+      avio_alloc_context(buffer, kAvioBuffer, 0, &state->avio, avio_read, nullptr, avio_seek);
   if (!state->pb) {
     av_free(buffer);
     return false;
@@ -176,7 +185,8 @@ bool FormatInput::open(const MediaFile& file) {
   // network or another protocol.
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "protocol_whitelist", "file", 0);
-  const int opened = avformat_open_input(&ctx, url.c_str(), nullptr, &opts);  // frees ctx on failure
+  const int opened =
+      avformat_open_input(&ctx, url.c_str(), nullptr, &opts);  // frees ctx on failure
   av_dict_free(&opts);
   if (opened != 0) return false;
   state->ctx = ctx;
@@ -194,7 +204,8 @@ ProbeError analyse(const MediaFile& file, MediaInfo* info) {
   if (!input.open(file)) return ProbeError::Unsupported;
   AVFormatContext* ctx = input.context();
   const ProbeError result = [&] {
-    if (avformat_find_stream_info(ctx, nullptr) < 0 || ctx->nb_streams == 0) return ProbeError::Unsupported;
+    if (avformat_find_stream_info(ctx, nullptr) < 0 || ctx->nb_streams == 0)
+      return ProbeError::Unsupported;
     info->format = ctx->iformat && ctx->iformat->name ? ctx->iformat->name : "";
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
       const AVCodecParameters* par = ctx->streams[i]->codecpar;
@@ -343,7 +354,8 @@ std::optional<uint32_t> midi_length_ms_of(std::string_view bytes) {
         const uint8_t type = p[q++];
         uint32_t l = 0;
         if (!vlq(l) || l > end - q) return std::nullopt;
-        if (type == 0x51 && l == 3) tempos.push_back({tick, (uint32_t(p[q]) << 16) | (uint32_t(p[q + 1]) << 8) | p[q + 2]});
+        if (type == 0x51 && l == 3)
+          tempos.push_back({tick, (uint32_t(p[q]) << 16) | (uint32_t(p[q + 1]) << 8) | p[q + 2]});
         q += l;
         if (type == 0x2F) break;  // end of track
       } else if (status == 0xF0 || status == 0xF7) {
@@ -372,7 +384,8 @@ std::optional<uint32_t> midi_length_ms_of(std::string_view bytes) {
     if (fps <= 0 || tpf <= 0) return std::nullopt;
     ms = static_cast<double>(end_tick) * 1000.0 / (fps * tpf);
   } else {
-    std::stable_sort(tempos.begin(), tempos.end(), [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
     uint64_t last_tick = 0;
     uint32_t tempo = 500000;
     for (const Tempo& t : tempos) {

@@ -25,7 +25,8 @@ bool forwarded(UINT msg) {
 
 }  // namespace
 
-std::shared_ptr<VideoWindow> VideoWindow::make(LONG width, LONG height, const std::u16string& caption, LONG style,
+std::shared_ptr<VideoWindow> VideoWindow::make(LONG width, LONG height,
+                                               const std::u16string& caption, LONG style,
                                                std::function<void()> closed) {
   static const bool registered = [] {
     WNDCLASS wc;
@@ -38,8 +39,8 @@ std::shared_ptr<VideoWindow> VideoWindow::make(LONG width, LONG height, const st
   w->closed_ = std::move(closed);
   const std::string text = platform::text::utf16_to_utf8(caption);
   // Made hidden; shown by the graph (auto-show, put_Visible).
-  w->hwnd_ = CreateWindowEx(0, kClass, text.c_str(), static_cast<DWORD>(style) & ~WS_VISIBLE, 0, 0, width, height,
-                            nullptr, nullptr, nullptr);
+  w->hwnd_ = CreateWindowEx(0, kClass, text.c_str(), static_cast<DWORD>(style) & ~WS_VISIBLE, 0, 0,
+                            width, height, nullptr, nullptr, nullptr);
   if (!w->hwnd_) return nullptr;
   SetProp(w->hwnd_, kSelf, reinterpret_cast<HANDLE>(w.get()));
   return w;
@@ -52,8 +53,10 @@ VideoWindow::~VideoWindow() {
   // closed by a message its own thread handles.
   // (No call here may wait for that thread: it may be the one waiting for us.)
   RemoveProp(hwnd_, kSelf);
-  if (GetWindowThreadProcessId(hwnd_, nullptr) == GetCurrentThreadId()) DestroyWindow(hwnd_);
-  else PostMessage(hwnd_, WM_CLOSE, 0, 0);
+  if (GetWindowThreadProcessId(hwnd_, nullptr) == GetCurrentThreadId())
+    DestroyWindow(hwnd_);
+  else
+    PostMessage(hwnd_, WM_CLOSE, 0, 0);
 }
 
 LRESULT VideoWindow::proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -71,8 +74,7 @@ LRESULT VideoWindow::proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     }
   }
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;  // the picture and its borders cover the whole client area
+    case WM_ERASEBKGND: return 1;  // the picture and its borders cover the whole client area
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -84,8 +86,7 @@ LRESULT VideoWindow::proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       ShowWindow(hwnd, SW_HIDE);
       if (self->closed_) self->closed_();
       return 0;
-    default:
-      return DefWindowProc(hwnd, msg, wparam, lparam);
+    default: return DefWindowProc(hwnd, msg, wparam, lparam);
   }
 }
 
@@ -100,7 +101,8 @@ void VideoWindow::set_style(LONG style) {
     return;
   }
   SetWindowLong(hwnd_, GWL_STYLE, (style & ~static_cast<LONG>(WS_VISIBLE)) | visible);
-  SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void VideoWindow::set_style_ex(LONG style) {
@@ -109,7 +111,8 @@ void VideoWindow::set_style_ex(LONG style) {
     return;
   }
   SetWindowLong(hwnd_, GWL_EXSTYLE, style);
-  SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void VideoWindow::set_owner(HWND owner) {
@@ -125,7 +128,9 @@ void VideoWindow::set_drain(HWND drain) {
   drain_ = drain;
 }
 
-void VideoWindow::set_visible(bool visible) { ShowWindow(hwnd_, visible ? SW_SHOWNOACTIVATE : SW_HIDE); }
+void VideoWindow::set_visible(bool visible) {
+  ShowWindow(hwnd_, visible ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
 
 void VideoWindow::set_position(LONG left, LONG top, LONG width, LONG height) {
   if (full_) {
@@ -138,7 +143,8 @@ void VideoWindow::set_position(LONG left, LONG top, LONG width, LONG height) {
 RECT VideoWindow::position() const {
   RECT r{};
   GetWindowRect(hwnd_, &r);
-  if (HWND parent = GetAncestor(hwnd_, GA_PARENT); parent && (GetWindowLong(hwnd_, GWL_STYLE) & WS_CHILD)) {
+  if (HWND parent = GetAncestor(hwnd_, GA_PARENT);
+      parent && (GetWindowLong(hwnd_, GWL_STYLE) & WS_CHILD)) {
     POINT pts[2] = {{r.left, r.top}, {r.right, r.bottom}};
     MapWindowPoints(nullptr, parent, pts, 2);
     r = {pts[0].x, pts[0].y, pts[1].x, pts[1].y};
@@ -152,7 +158,8 @@ void VideoWindow::set_full_screen(bool on) {
     saved_rect_ = position();
     saved_style_ = GetWindowLong(hwnd_, GWL_STYLE);
     saved_style_ex_ = GetWindowLong(hwnd_, GWL_EXSTYLE);
-    saved_owner_ = (saved_style_ & static_cast<LONG>(WS_CHILD)) ? GetAncestor(hwnd_, GA_PARENT) : nullptr;
+    saved_owner_ =
+        (saved_style_ & static_cast<LONG>(WS_CHILD)) ? GetAncestor(hwnd_, GA_PARENT) : nullptr;
     MONITORINFO mi;
     mi.cbSize = sizeof(mi);
     GetMonitorInfo(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &mi);
@@ -170,8 +177,9 @@ void VideoWindow::set_full_screen(bool on) {
     SetWindowLong(hwnd_, GWL_STYLE, saved_style_ & ~static_cast<LONG>(WS_VISIBLE));
     SetWindowLong(hwnd_, GWL_EXSTYLE, saved_style_ex_);
     if (saved_owner_) SetParent(hwnd_, saved_owner_);
-    SetWindowPos(hwnd_, HWND_NOTOPMOST, saved_rect_.left, saved_rect_.top, saved_rect_.right - saved_rect_.left,
-                 saved_rect_.bottom - saved_rect_.top, SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    SetWindowPos(hwnd_, HWND_NOTOPMOST, saved_rect_.left, saved_rect_.top,
+                 saved_rect_.right - saved_rect_.left, saved_rect_.bottom - saved_rect_.top,
+                 SWP_FRAMECHANGED | SWP_NOACTIVATE);
     if (visible) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
   }
   InvalidateRect(hwnd_, nullptr, FALSE);
@@ -216,16 +224,21 @@ void VideoWindow::paint(HDC dc, const RECT& area) {
   // The largest rectangle of the picture's shape that fits, centred.
   RECT dst{};
   if (pic_w_ > 0 && pic_h_ > 0) {
-    const int64_t by_width = static_cast<int64_t>(cw) * pic_h_, by_height = static_cast<int64_t>(ch) * pic_w_;
+    const int64_t by_width = static_cast<int64_t>(cw) * pic_h_,
+                  by_height = static_cast<int64_t>(ch) * pic_w_;
     int w = cw, h = ch;
-    if (by_width > by_height) w = static_cast<int>(by_height / pic_h_);
-    else if (by_width < by_height) h = static_cast<int>(by_width / pic_w_);
+    if (by_width > by_height)
+      w = static_cast<int>(by_height / pic_h_);
+    else if (by_width < by_height)
+      h = static_cast<int>(by_width / pic_w_);
     dst = {(cw - w) / 2, (ch - h) / 2, (cw - w) / 2 + w, (ch - h) / 2 + h};
   } else {
     dst = {0, 0, 0, 0};
   }
   HBRUSH brush = CreateSolidBrush(border_);
-  const RECT bands[4] = {{0, 0, cw, dst.top}, {0, dst.bottom, cw, ch}, {0, dst.top, dst.left, dst.bottom},
+  const RECT bands[4] = {{0, 0, cw, dst.top},
+                         {0, dst.bottom, cw, ch},
+                         {0, dst.top, dst.left, dst.bottom},
                          {dst.right, dst.top, cw, dst.bottom}};
   for (const RECT& b : bands)
     if (b.right > b.left && b.bottom > b.top) {
@@ -239,8 +252,8 @@ void VideoWindow::paint(HDC dc, const RECT& area) {
   bi.bmiHeader.biHeight = -pic_h_;  // top row first
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
-  StretchDIBits(dc, x0 + dst.left, y0 + dst.top, dst.right - dst.left, dst.bottom - dst.top, 0, 0, pic_w_, pic_h_,
-                picture_.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+  StretchDIBits(dc, x0 + dst.left, y0 + dst.top, dst.right - dst.left, dst.bottom - dst.top, 0, 0,
+                pic_w_, pic_h_, picture_.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
 }
 
 }  // namespace platform::media::detail

@@ -25,8 +25,8 @@ namespace platform::media::detail {
 class VideoWindow {
  public:
   // `closed` is called on the window's thread when the user closes it.
-  static std::shared_ptr<VideoWindow> make(LONG width, LONG height, const std::u16string& caption, LONG style,
-                                           std::function<void()> closed);
+  static std::shared_ptr<VideoWindow> make(LONG width, LONG height, const std::u16string& caption,
+                                           LONG style, std::function<void()> closed);
   ~VideoWindow();
   VideoWindow(const VideoWindow&) = delete;
   VideoWindow& operator=(const VideoWindow&) = delete;

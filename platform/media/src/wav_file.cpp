@@ -12,8 +12,8 @@ namespace {
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 constexpr uint16_t kPcm = 1, kFloat = 3, kExtensible = 0xFFFE;
@@ -71,7 +71,9 @@ std::optional<WavReader> WavReader::open(ReadAt read_at, std::string* error) {
         return std::nullopt;
       }
       if (tag == kPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) {
-        r.format_.sample = bits == 8 ? SampleType::U8 : bits == 16 ? SampleType::S16 : SampleType::S32;
+        r.format_.sample = bits == 8    ? SampleType::U8
+                           : bits == 16 ? SampleType::S16
+                                        : SampleType::S32;
       } else if (tag == kFloat && bits == 32) {
         r.format_.sample = SampleType::F32;
       } else {
@@ -92,7 +94,8 @@ std::optional<WavReader> WavReader::open(ReadAt read_at, std::string* error) {
         return std::nullopt;
       }
       r.data_offset_ = body;
-      const uint64_t file_block = static_cast<uint64_t>(r.file_bytes_per_sample_) * r.format_.channels;
+      const uint64_t file_block =
+          static_cast<uint64_t>(r.file_bytes_per_sample_) * r.format_.channels;
       r.frames_ = size / file_block;
       // Trust the file's end over the chunk's claim.
       uint64_t lo = 0, hi = r.frames_;
@@ -115,7 +118,8 @@ std::optional<WavReader> WavReader::open(ReadAt read_at, std::string* error) {
   return std::nullopt;
 }
 
-std::optional<WavReader> WavReader::open_file(const std::filesystem::path& path, std::string* error) {
+std::optional<WavReader> WavReader::open_file(const std::filesystem::path& path,
+                                              std::string* error) {
   auto fd = std::make_shared<UniqueFd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!*fd) {
     fail(error, "the file cannot be opened");
@@ -126,7 +130,8 @@ std::optional<WavReader> WavReader::open_file(const std::filesystem::path& path,
       [raw](uint64_t offset, void* buf, size_t n) -> size_t {
         size_t done = 0;
         while (done < n) {
-          const ssize_t got = ::pread(raw, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(offset + done));
+          const ssize_t got = ::pread(raw, static_cast<char*>(buf) + done, n - done,
+                                      static_cast<off_t>(offset + done));
           if (got <= 0) break;
           done += static_cast<size_t>(got);
         }
@@ -145,7 +150,8 @@ size_t WavReader::read(std::vector<uint8_t>& out, size_t max_bytes) {
   const size_t at = out.size();
   if (file_bytes_per_sample_ != 3) {
     out.resize(at + frames * out_block);
-    const size_t got = read_at_(data_offset_ + next_ * file_block, out.data() + at, frames * file_block);
+    const size_t got =
+        read_at_(data_offset_ + next_ * file_block, out.data() + at, frames * file_block);
     const size_t whole = got / file_block;
     out.resize(at + whole * out_block);
     next_ += whole;
@@ -153,7 +159,8 @@ size_t WavReader::read(std::vector<uint8_t>& out, size_t max_bytes) {
   }
   // 24-bit samples widen to 32 bits.
   std::vector<uint8_t> raw(frames * file_block);
-  const size_t whole = read_at_(data_offset_ + next_ * file_block, raw.data(), raw.size()) / file_block;
+  const size_t whole =
+      read_at_(data_offset_ + next_ * file_block, raw.data(), raw.size()) / file_block;
   out.resize(at + whole * out_block);
   uint8_t* dst = out.data() + at;
   for (size_t i = 0; i < whole * format_.channels; ++i) {

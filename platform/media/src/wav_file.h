@@ -23,7 +23,8 @@ class WavReader {
   // Finds the format and the sound of the file; nullopt, with the reason in *error, for
   // anything that is not a WAVE file of a sound this reader knows.
   static std::optional<WavReader> open(ReadAt read_at, std::string* error = nullptr);
-  static std::optional<WavReader> open_file(const std::filesystem::path& path, std::string* error = nullptr);
+  static std::optional<WavReader> open_file(const std::filesystem::path& path,
+                                            std::string* error = nullptr);
 
   // The format read() gives.
   const AudioFormat& format() const { return format_; }

@@ -28,7 +28,7 @@ struct WaveIn {
   DWORD notify_kind = CALLBACK_NULL;
   DWORD_PTR callback = 0;
   DWORD_PTR instance = 0;
-  int adds_left = -1;            // a simulated device's failing adds; -1: none fail
+  int adds_left = -1;  // a simulated device's failing adds; -1: none fail
   MMRESULT start_error = MMSYSERR_NOERROR;
 
   std::mutex control;  // start, stop, reset and close, one at a time (never taken by the sink)
@@ -53,7 +53,9 @@ std::shared_ptr<WaveIn> find(HWAVEIN h) {
 
 void notify(const WaveIn& w, UINT msg, DWORD_PTR param) {
   switch (w.notify_kind) {
-    case CALLBACK_WINDOW: post_notify(static_cast<WindowHandle>(w.callback), msg, w.handle, static_cast<LPARAM>(param)); break;
+    case CALLBACK_WINDOW:
+      post_notify(static_cast<WindowHandle>(w.callback), msg, w.handle, static_cast<LPARAM>(param));
+      break;
     case CALLBACK_FUNCTION:
       reinterpret_cast<WAVEINPROC>(w.callback)(to_handle(w.handle), msg, w.instance, param, 0);
       break;
@@ -114,7 +116,8 @@ Inputs inputs() {
   switch (in.settings.backend) {
     case sound::Backend::None: break;
     case sound::Backend::Simulated:
-      for (const auto& d : in.settings.inputs) in.devices.push_back({d.name, d.formats, d.channels});
+      for (const auto& d : in.settings.inputs)
+        in.devices.push_back({d.name, d.formats, d.channels});
       break;
     case sound::Backend::Alsa: in.devices = detail::alsa_capture_devices(in.settings.alsa); break;
   }
@@ -127,7 +130,8 @@ std::optional<AudioFormat> pcm_format(const WAVEFORMATEX* f) {
       f->nSamplesPerSec > 384000 || f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8 ||
       f->nAvgBytesPerSec != f->nSamplesPerSec * f->nBlockAlign)
     return std::nullopt;
-  return AudioFormat{f->nSamplesPerSec, f->nChannels, f->wBitsPerSample == 8 ? SampleType::U8 : SampleType::S16};
+  return AudioFormat{f->nSamplesPerSec, f->nChannels,
+                     f->wBitsPerSample == 8 ? SampleType::U8 : SampleType::S16};
 }
 
 // The count of a simulated "add <n>" failure: -1 none, else how many adds succeed.
@@ -198,8 +202,8 @@ MMRESULT waveInGetErrorTextA(MMRESULT error, LPSTR text, UINT size) {
   return MMSYSERR_BADERRNUM;
 }
 
-MMRESULT waveInOpen(HWAVEIN* handle, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance,
-                    DWORD flags) {
+MMRESULT waveInOpen(HWAVEIN* handle, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
+                    DWORD_PTR instance, DWORD flags) {
   const DWORD kind = flags & CALLBACK_TYPEMASK;
   if ((flags & ~(CALLBACK_TYPEMASK | WAVE_FORMAT_QUERY)) != 0 ||
       (kind != CALLBACK_NULL && kind != CALLBACK_WINDOW && kind != CALLBACK_FUNCTION))
@@ -209,7 +213,8 @@ MMRESULT waveInOpen(HWAVEIN* handle, UINT device, const WAVEFORMATEX* format, DW
   if (!handle && !query) return MMSYSERR_INVALPARAM;
   if (kind == CALLBACK_FUNCTION && !callback) return MMSYSERR_INVALPARAM;
   const Inputs in = inputs();
-  if (in.devices.empty() || (device != WAVE_MAPPER && device >= in.devices.size())) return MMSYSERR_BADDEVICEID;
+  if (in.devices.empty() || (device != WAVE_MAPPER && device >= in.devices.size()))
+    return MMSYSERR_BADDEVICEID;
   const auto wanted = pcm_format(format);
   if (!wanted) return WAVERR_BADFORMAT;
   if (query) return MMSYSERR_NOERROR;
@@ -246,7 +251,8 @@ MMRESULT waveInOpen(HWAVEIN* handle, UINT device, const WAVEFORMATEX* format, DW
     }
     if (!w->stream) {
       platform::log_info("sound", "sound input %s: %s", in.devices[d].name.c_str(), why.c_str());
-      result = in.settings.backend == sound::Backend::Simulated ? MMSYSERR_NOTENABLED : MMSYSERR_ALLOCATED;
+      result = in.settings.backend == sound::Backend::Simulated ? MMSYSERR_NOTENABLED
+                                                                : MMSYSERR_ALLOCATED;
     }
   }
   if (!w->stream) return result;

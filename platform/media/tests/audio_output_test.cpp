@@ -39,12 +39,21 @@ TEST(AudioConverter, ConvertsSampleTypesAndChannelsExactly) {
        {44100, 1, SampleType::S16},
        bytes_of<int16_t>({100, 300, -2000, -4000}),
        bytes_of<int16_t>({200, -3000})},
-      {"16-bit to float", {8000, 1, SampleType::S16}, {8000, 1, SampleType::F32},
-       bytes_of<int16_t>({16384, -32768}), bytes_of<float>({0.5f, -1.0f})},
-      {"float to 16-bit", {8000, 1, SampleType::F32}, {8000, 1, SampleType::S16},
-       bytes_of<float>({0.5f, -1.0f}), bytes_of<int16_t>({16384, -32768})},
-      {"a partial frame at the end is left out", {8000, 2, SampleType::S16}, {8000, 2, SampleType::S16},
-       {1, 2, 3, 4, 5}, {1, 2, 3, 4}},
+      {"16-bit to float",
+       {8000, 1, SampleType::S16},
+       {8000, 1, SampleType::F32},
+       bytes_of<int16_t>({16384, -32768}),
+       bytes_of<float>({0.5f, -1.0f})},
+      {"float to 16-bit",
+       {8000, 1, SampleType::F32},
+       {8000, 1, SampleType::S16},
+       bytes_of<float>({0.5f, -1.0f}),
+       bytes_of<int16_t>({16384, -32768})},
+      {"a partial frame at the end is left out",
+       {8000, 2, SampleType::S16},
+       {8000, 2, SampleType::S16},
+       {1, 2, 3, 4, 5},
+       {1, 2, 3, 4}},
   };
   for (const ConversionCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,7 +107,8 @@ class SimulatedOutput : public testing::Test {
 TEST_F(SimulatedOutput, PlaysAtItsRateOnTheClock) {
   std::vector<uint8_t> sound(250);
   for (size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<uint8_t>(i);
-  auto writer = std::async(std::launch::async, [&] { return out_->write(sound.data(), sound.size()); });
+  auto writer =
+      std::async(std::launch::async, [&] { return out_->write(sound.data(), sound.size()); });
   ASSERT_TRUE(eventually([&] { return kept() == 100; }));  // the buffer filled at once
   ASSERT_TRUE(clock_->await_waiters(1));                   // and the write waits
   EXPECT_EQ(kept(), 100u);
@@ -131,7 +141,8 @@ TEST_F(SimulatedOutput, PlaysAtItsRateOnTheClock) {
 
 TEST_F(SimulatedOutput, PauseHoldsAndStopEndsAWaitingWrite) {
   std::vector<uint8_t> sound(300, 0x80);
-  auto writer = std::async(std::launch::async, [&] { return out_->write(sound.data(), sound.size()); });
+  auto writer =
+      std::async(std::launch::async, [&] { return out_->write(sound.data(), sound.size()); });
   ASSERT_TRUE(eventually([&] { return kept() == 100; }));
   clock_->advance(30);
   ASSERT_TRUE(eventually([&] { return kept() == 130; }));
@@ -187,9 +198,12 @@ TEST(AudioOutputDevice, WithoutADeviceOpeningFailsAtOnceWithAReason) {
     sound::Settings settings;
   } cases[] = {
       {"no backend", {sound::Backend::None, {}, {}, {}}},
-      {"simulated, no output", {sound::Backend::Simulated, {}, {{"In", 0xFFF, 2, "silence", ""}}, {}}},
-      {"simulated output in use", {sound::Backend::Simulated, {}, {}, {{"Out", 0xFFF, 2, "", "open"}}}},
-      {"an ALSA device that is not there", {sound::Backend::Alsa, {"", "zentaro-no-such-device", "", ""}, {}, {}}},
+      {"simulated, no output",
+       {sound::Backend::Simulated, {}, {{"In", 0xFFF, 2, "silence", ""}}, {}}},
+      {"simulated output in use",
+       {sound::Backend::Simulated, {}, {}, {{"Out", 0xFFF, 2, "", "open"}}}},
+      {"an ALSA device that is not there",
+       {sound::Backend::Alsa, {"", "zentaro-no-such-device", "", ""}, {}, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -27,8 +27,11 @@ class PassThrough final : public CTransInPlaceFilter {
     return f;
   }
   HRESULT CheckInputType(const CMediaType* mt) override {
-    if (*mt->Type() != MEDIATYPE_Audio || *mt->FormatType() != FORMAT_WaveFormatEx || !mt->Format()) return E_INVALIDARG;
-    return reinterpret_cast<const WAVEFORMATEX*>(mt->Format())->wFormatTag == WAVE_FORMAT_PCM ? S_OK : E_INVALIDARG;
+    if (*mt->Type() != MEDIATYPE_Audio || *mt->FormatType() != FORMAT_WaveFormatEx || !mt->Format())
+      return E_INVALIDARG;
+    return reinterpret_cast<const WAVEFORMATEX*>(mt->Format())->wFormatTag == WAVE_FORMAT_PCM
+               ? S_OK
+               : E_INVALIDARG;
   }
   HRESULT Transform(IMediaSample*) override {
     ++transformed;
@@ -100,7 +103,8 @@ TEST(FilterBase, HundredSamplesPassAnInPlaceTransformWithTimesAndFlagsIntact) {
       EXPECT_EQ(r.preroll, i < 2);
       EXPECT_EQ(r.discontinuity, i == 0);
       ASSERT_EQ(r.length, so.bytes);
-      for (int k = 0; k < so.bytes; k += 37) EXPECT_EQ(r.data[static_cast<size_t>(k)], testkit::SyntheticSource::byte_of(i, k));
+      for (int k = 0; k < so.bytes; k += 37)
+        EXPECT_EQ(r.data[static_cast<size_t>(k)], testkit::SyntheticSource::byte_of(i, k));
     }
     disconnect(source, pass);
     disconnect(pass, sink);
@@ -187,7 +191,8 @@ TEST(FilterBase, PinsAndFiltersAnswerTheirIdentities) {
   IUnknown* unknown = nullptr;
   ASSERT_EQ(pass->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&unknown)), S_OK);
   unknown->Release();
-  EXPECT_EQ(pass->QueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(&unknown)), E_NOINTERFACE);
+  EXPECT_EQ(pass->QueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(&unknown)),
+            E_NOINTERFACE);
   pass->Release();
 }
 
@@ -229,10 +234,12 @@ TEST(FilterBase, AllocatorsAlignCountAndBlock) {
     IMediaSample* x = nullptr;
     ASSERT_EQ(a->GetBuffer(&x, nullptr, nullptr, 0), S_OK);  // the one free buffer
     IMediaSample* y = nullptr;
-    EXPECT_EQ(a->GetBuffer(&y, nullptr, nullptr, 0), VFW_E_NOT_COMMITTED);  // waits until decommitted
+    EXPECT_EQ(a->GetBuffer(&y, nullptr, nullptr, 0),
+              VFW_E_NOT_COMMITTED);  // waits until decommitted
     x->Release();
   });
-  while (a->GetBuffer(&s, nullptr, nullptr, AM_GBF_NOWAIT) == S_OK) s->Release();  // until the thread holds it
+  while (a->GetBuffer(&s, nullptr, nullptr, AM_GBF_NOWAIT) == S_OK)
+    s->Release();  // until the thread holds it
   EXPECT_EQ(a->Decommit(), S_OK);
   blocked.join();
   second->Release();  // a sample outlives the decommit and returns quietly
@@ -307,10 +314,15 @@ TEST(FilterBase, MediaTypesAndFormatBlocks) {
   struct Case {
     int a, b, c, want;
   } cases[] = {
-      {5, 1, 2, 3},           {-5, 1, 2, -3},          {7, 3, 0, -1},
-      {1 << 20, 1 << 20, 1, -1}, {115200, 80000000, 400000, 23040000}, {10, 10, -3, -33},
+      {5, 1, 2, 3},
+      {-5, 1, 2, -3},
+      {7, 3, 0, -1},
+      {1 << 20, 1 << 20, 1, -1},
+      {115200, 80000000, 400000, 23040000},
+      {10, 10, -3, -33},
   };
-  for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
+  for (const Case& c : cases)
+    EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
 }
 
 TEST(FilterBase, TheSystemClockAdvisesOnThePlatformClock) {
@@ -318,7 +330,9 @@ TEST(FilterBase, TheSystemClockAdvisesOnThePlatformClock) {
   HRESULT hr = S_OK;
   CUnknown* unknown = CSystemClock::CreateInstance(nullptr, &hr);
   IReferenceClock* clock = nullptr;
-  ASSERT_EQ(unknown->NonDelegatingQueryInterface(IID_IReferenceClock, reinterpret_cast<void**>(&clock)), S_OK);
+  ASSERT_EQ(
+      unknown->NonDelegatingQueryInterface(IID_IReferenceClock, reinterpret_cast<void**>(&clock)),
+      S_OK);
   REFERENCE_TIME now = 0, later = 0;
   ASSERT_EQ(clock->GetTime(&now), S_OK);
   EXPECT_EQ(now, static_cast<REFERENCE_TIME>(vc->now_ms()) * 10000);
@@ -331,7 +345,9 @@ TEST(FilterBase, TheSystemClockAdvisesOnThePlatformClock) {
   EXPECT_EQ(clock->AdviseTime(now, 0, 0, &cookie), E_INVALIDARG);
   EXPECT_EQ(clock->AdvisePeriodic(now, 0, h(semaphore), &periodic), E_INVALIDARG);
   ASSERT_EQ(clock->AdviseTime(now, 5000 * MILLISECONDS, h(event), &cookie), S_OK);
-  ASSERT_EQ(clock->AdvisePeriodic(now + 10 * MILLISECONDS, 10 * MILLISECONDS, h(semaphore), &periodic), S_OK);
+  ASSERT_EQ(
+      clock->AdvisePeriodic(now + 10 * MILLISECONDS, 10 * MILLISECONDS, h(semaphore), &periodic),
+      S_OK);
 
   vc->advance(4999);
   // Advice due now fires after everything due earlier: once it did, the 5-second event

@@ -65,7 +65,8 @@ TEST(CdReader, SectorsThatCannotBeReadAnyMoreAreAnError) {
   ASSERT_TRUE(reader) << why;
   const auto& toc = reader->descriptor();
   const uint32_t start = toc.tracks[1].start, cut = start + 20;
-  fs::resize_file(folder / "disc.bin", uintmax_t{cut - media::kLeadInFrames} * media::detail::kAudioSectorBytes);
+  fs::resize_file(folder / "disc.bin",
+                  uintmax_t{cut - media::kLeadInFrames} * media::detail::kAudioSectorBytes);
   std::vector<uint8_t> buf(size_t{10} * media::detail::kAudioSectorBytes);
   uint32_t at = start;
   int n = 0;
@@ -80,20 +81,24 @@ TEST(CdReader, SectorsThatCannotBeReadAnyMoreAreAnError) {
 TEST(CdReader, RealDriveGivesItsTableOfContentsAndTrack2) {
   const char* device = "/dev/sr0";
   std::error_code ec;
-  if (!fs::exists(device, ec)) GTEST_SKIP() << "no optical drive at " << device << " (as on CI machines)";
+  if (!fs::exists(device, ec))
+    GTEST_SKIP() << "no optical drive at " << device << " (as on CI machines)";
   std::string why;
   auto reader = media::detail::CdReader::open(device, &why);
   if (!reader) GTEST_SKIP() << "no readable disc in " << device << ": " << why;
   const auto& toc = reader->descriptor();
-  if (toc.tracks.size() < 2 || !toc.tracks[1].audio) GTEST_SKIP() << "the disc in " << device << " has no audio track 2";
+  if (toc.tracks.size() < 2 || !toc.tracks[1].audio)
+    GTEST_SKIP() << "the disc in " << device << " has no audio track 2";
   EXPECT_EQ(toc.tracks.front().track, 1);
-  for (size_t i = 1; i < toc.tracks.size(); ++i) EXPECT_GT(toc.tracks[i].start, toc.tracks[i - 1].start);
+  for (size_t i = 1; i < toc.tracks.size(); ++i)
+    EXPECT_GT(toc.tracks[i].start, toc.tracks[i - 1].start);
   EXPECT_GT(toc.leadout, toc.tracks.back().start);
   const uint32_t start = *toc.track_start(2), length = *toc.track_length(2);
   std::vector<uint8_t> buf(size_t{75} * media::detail::kAudioSectorBytes);
   uint32_t done = 0;
   while (done < length) {
-    const int n = reader->read_audio(start + done, static_cast<int>(std::min<uint32_t>(75, length - done)), buf.data());
+    const int n = reader->read_audio(
+        start + done, static_cast<int>(std::min<uint32_t>(75, length - done)), buf.data());
     ASSERT_GT(n, 0) << "at sector " << done << " of track 2";
     done += static_cast<uint32_t>(n);
   }

@@ -9,21 +9,21 @@
 #include <thread>
 
 #include "../src/filters/media_filters.h"
+#include "pictures.h"
 #include "platform/clock.h"
 #include "platform/com/object.h"
+#include "platform/gdi/dc.h"
 #include "platform/media/baseclasses.h"
 #include "platform/media/graph.h"
-#include "platform/gdi/dc.h"
 #include "platform/text.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/metrics.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queues.h"
 #include "platform/ui/windows.h"
+#include "sound_fixtures.h"
 #include "testkit/filters.h"
 #include "testkit/generated_media.h"
-#include "pictures.h"
-#include "sound_fixtures.h"
 #include "testkit/home.h"
 
 namespace media = platform::media;
@@ -73,7 +73,9 @@ struct Graph {
   ComPtr<IMediaPosition> mp;
   Graph() {
     IGraphBuilder* g = nullptr;
-    EXPECT_EQ(media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&g)), S_OK);
+    EXPECT_EQ(
+        media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&g)),
+        S_OK);
     gb = ComPtr<IGraphBuilder>(g);
     mc = ask<IMediaControl>(g, IID_IMediaControl);
     me = ask<IMediaEvent>(g, IID_IMediaEvent);
@@ -131,7 +133,9 @@ class Counter final : public CTransInPlaceFilter {
     f->NonDelegatingAddRef();
     return f;
   }
-  HRESULT CheckInputType(const CMediaType* mt) override { return *mt->Type() == MEDIATYPE_Video ? S_OK : E_INVALIDARG; }
+  HRESULT CheckInputType(const CMediaType* mt) override {
+    return *mt->Type() == MEDIATYPE_Video ? S_OK : E_INVALIDARG;
+  }
   HRESULT Transform(IMediaSample*) override {
     ++count;
     return S_OK;
@@ -140,7 +144,8 @@ class Counter final : public CTransInPlaceFilter {
 
  private:
   explicit Counter(HRESULT* phr)
-      : CTransInPlaceFilter(NAME("counter"), nullptr, platform::com::guid("{5E0C1D2B-3A49-4F58-8E67-7D8C9B0A1F22}"), phr,
+      : CTransInPlaceFilter(NAME("counter"), nullptr,
+                            platform::com::guid("{5E0C1D2B-3A49-4F58-8E67-7D8C9B0A1F22}"), phr,
                             false) {}
 };
 
@@ -167,7 +172,9 @@ class DecodeTest : public testing::Test {
     return dir_ / f.name;
   }
   // Picture `n` of a 160x120 clip as the encoder program decodes it: BGRA, top row first.
-  std::string encoder_picture(const fs::path& clip, int n) { return mediatest::encoder_picture(dir_, clip, n); }
+  std::string encoder_picture(const fs::path& clip, int n) {
+    return mediatest::encoder_picture(dir_, clip, n);
+  }
   fs::path dir_ = testkit::make_temp_dir();
 };
 
@@ -213,7 +220,8 @@ TEST_F(DecodeTest, AFileGetsASourceDecodersAndRenderersAndPlaysToItsEndOnTheCloc
   EXPECT_EQ(HEADER(mt.pbFormat)->biWidth, 160);
   FreeMediaType(mt);
   // The decoders answer the interfaces players look for.
-  EXPECT_TRUE(ask<IMpegDecoderProperty>(g.find(CLSID_VideoDecoder).get(), IID_IMpegDecoderProperty));
+  EXPECT_TRUE(
+      ask<IMpegDecoderProperty>(g.find(CLSID_VideoDecoder).get(), IID_IMpegDecoderProperty));
   EXPECT_TRUE(ask<IMpegAudioChannel>(g.find(CLSID_AudioDecoder).get(), IID_IMpegAudioChannel));
 
   // The renderers take each sample at its time on the clock; paused, the first picture.
@@ -367,7 +375,8 @@ TEST_F(DecodeTest, DamagedAndTruncatedFilesEndWithAnEventNeverACrash) {
   std::mt19937 random(31);
   auto garble = [&](std::string data, size_t from, size_t to, double share) {
     for (size_t i = from; i < std::min(to, data.size()); ++i)
-      if (std::uniform_real_distribution<>(0, 1)(random) < share) data[i] = static_cast<char>(random());
+      if (std::uniform_real_distribution<>(0, 1)(random) < share)
+        data[i] = static_cast<char>(random());
     return data;
   };
   const std::string mpg = bytes(clip), av = bytes(avi), tone = bytes(mp3);
@@ -386,7 +395,8 @@ TEST_F(DecodeTest, DamagedAndTruncatedFilesEndWithAnEventNeverACrash) {
     Graph g;
     const HRESULT hr = g.render(c.file);
     if (FAILED(hr)) {
-      EXPECT_TRUE(hr == VFW_E_UNKNOWN_FILE_TYPE || hr == VFW_E_INVALID_FILE_FORMAT || hr == VFW_E_UNSUPPORTED_STREAM)
+      EXPECT_TRUE(hr == VFW_E_UNKNOWN_FILE_TYPE || hr == VFW_E_INVALID_FILE_FORMAT ||
+                  hr == VFW_E_UNSUPPORTED_STREAM)
           << std::hex << hr;
       continue;
     }
@@ -401,7 +411,8 @@ TEST_F(DecodeTest, DamagedAndTruncatedFilesEndWithAnEventNeverACrash) {
   }
 }
 
-// ---- The video window ----------------------------------------------------------------------------
+// ---- The video window
+// ----------------------------------------------------------------------------
 
 using mediatest::capture;
 using mediatest::make_player_window;
@@ -435,7 +446,8 @@ TEST_F(DecodeTest, PicturesAreDrawnIntoTheVideoWindowAtTheirTime) {
   ASSERT_TRUE(wait_rendered(renderer.get(), 51));
   REFERENCE_TIME last = 0;
   EXPECT_EQ(rendered(renderer.get(), &last), 51u);
-  EXPECT_NEAR(static_cast<double>(last), 20'000'000, 200'000);  // the file's pictures start a little after 0
+  EXPECT_NEAR(static_cast<double>(last), 20'000'000,
+              200'000);  // the file's pictures start a little after 0
   RECT r;
   GetWindowRect(video, &r);
   EXPECT_EQ(r.left, 50);
@@ -453,9 +465,9 @@ TEST_F(DecodeTest, PicturesAreDrawnIntoTheVideoWindowAtTheirTime) {
   got = capture(video);
   ASSERT_EQ(got.width, 320);
   for (int x : {0, 79, 240, 319}) EXPECT_EQ(got.at(x, 60) & 0xFFFFFF, 0x00FF00u) << x;
-  EXPECT_EQ(got.at(80, 0) & 0xFFFFFF,
-            static_cast<uint32_t>(static_cast<uint8_t>(want[0]) | static_cast<uint8_t>(want[1]) << 8 |
-                                  static_cast<uint8_t>(want[2]) << 16))
+  EXPECT_EQ(got.at(80, 0) & 0xFFFFFF, static_cast<uint32_t>(static_cast<uint8_t>(want[0]) |
+                                                            static_cast<uint8_t>(want[1]) << 8 |
+                                                            static_cast<uint8_t>(want[2]) << 16))
       << "the picture's first pixel at the band's edge";
 
   // Full screen: a topmost window without a frame over the whole monitor; back again into
@@ -505,7 +517,8 @@ TEST_F(DecodeTest, TheSoundOfAFileArrivesInTheOutputDevice) {
   const fs::path tone = make({"tone.wav", 2.0, false});  // 8,000 Hz, mono, 16-bit
   for (const double from : {0.0, 1.5}) {
     SCOPED_TRACE(from);
-    const fs::path played = home.path() / ("played" + std::to_string(static_cast<int>(from * 10)) + ".raw");
+    const fs::path played =
+        home.path() / ("played" + std::to_string(static_cast<int>(from * 10)) + ".raw");
     platform::media::sound::write_settings(soundtest::alsa_files(played, "/dev/null"));
     {
       // Without a clock the renderer writes as fast as the device takes, and ends when the

@@ -33,7 +33,11 @@ struct ChangeLog {
 
 TEST(DiscDescriptor, RoundTripsEveryField) {
   testkit::DiscFixture f(testkit::make_temp_dir() / "cd", media::DiscKind::CdExtra);
-  f.audio_tracks({60, 30.5}).session_gap().data_track(20).media_key("KEY 0042").cdtext({0x80, 0x00, 0xFF, 0x7F});
+  f.audio_tracks({60, 30.5})
+      .session_gap()
+      .data_track(20)
+      .media_key("KEY 0042")
+      .cdtext({0x80, 0x00, 0xFF, 0x7F});
   f.identity("KOVA", "CD-ROM X1", "1.0a").lengths_to_end();
   const fs::path folder = f.write();
   std::string error;
@@ -58,22 +62,22 @@ TEST(DiscDescriptor, RoundTripsEveryField) {
 
 TEST(DiscDescriptor, RefusesMalformedText) {
   const char* cases[] = {
-      "",                                                        // no kind
-      "kind vinyl\n",                                            // unknown kind
-      "kind audio\n",                                            // a CD without tracks
-      "kind audio\ntrack 1 audio 150\n",                         // no lead-out
-      "kind audio\ntrack 1 audio 150\nleadout 100\n",            // lead-out before the track
+      "",                                              // no kind
+      "kind vinyl\n",                                  // unknown kind
+      "kind audio\n",                                  // a CD without tracks
+      "kind audio\ntrack 1 audio 150\n",               // no lead-out
+      "kind audio\ntrack 1 audio 150\nleadout 100\n",  // lead-out before the track
       "kind audio\ntrack 2 audio 150\ntrack 1 audio 300\nleadout 900\n",  // order
       "kind audio\ntrack 1 audio 150\ntrack 2 audio 150\nleadout 900\n",  // same start
       "kind audio\ntrack 1 audio 150\ntrack 3 audio 300\nleadout 900\n",  // skipped number
-      "kind audio\ntrack 100 audio 150\nleadout 900\n",          // track number
-      "kind audio\ntrack 1 audio -5\nleadout 900\n",             // negative
-      "kind audio\ntrack 1 audio 99999999999\nleadout 900\n",    // overflow
-      "kind audio\ntrack 1 audio 150 extra\nleadout 900\n",      // trailing words
-      "kind audio\ntrack 1 video 150\nleadout 900\n",            // track type
-      "kind audio\ntrack 1 audio 150\nleadout 900\ncdtext 8G\n",  // bad hex
-      "kind audio\ntrack 1 audio 150\nleadout 900\ncdtext 800\n",  // odd hex
-      "kind audio\ntrack 1 audio 150\nleadout 900\nbogus 1\n",   // unknown keyword
+      "kind audio\ntrack 100 audio 150\nleadout 900\n",                   // track number
+      "kind audio\ntrack 1 audio -5\nleadout 900\n",                      // negative
+      "kind audio\ntrack 1 audio 99999999999\nleadout 900\n",             // overflow
+      "kind audio\ntrack 1 audio 150 extra\nleadout 900\n",               // trailing words
+      "kind audio\ntrack 1 video 150\nleadout 900\n",                     // track type
+      "kind audio\ntrack 1 audio 150\nleadout 900\ncdtext 8G\n",          // bad hex
+      "kind audio\ntrack 1 audio 150\nleadout 900\ncdtext 800\n",         // odd hex
+      "kind audio\ntrack 1 audio 150\nleadout 900\nbogus 1\n",            // unknown keyword
       "kind audio\ntrack 1 audio 150\nleadout 900\nquirk other\n",
   };
   for (const char* text : cases) {
@@ -88,7 +92,8 @@ TEST(DiscDescriptor, RefusesMalformedText) {
 TEST(OpticalDrive, InsertAndEjectRaiseDeviceChangeAndMoveTheDriveLetter) {
   ChangeLog log;
   const fs::path base = testkit::make_temp_dir();
-  const fs::path cd = testkit::data_disc(base / "data", {{"AUTORUN.INF", "[autorun]\r\n"}, {"DIR/A.TXT", "a"}});
+  const fs::path cd =
+      testkit::data_disc(base / "data", {{"AUTORUN.INF", "[autorun]\r\n"}, {"DIR/A.TXT", "a"}});
 
   EXPECT_EQ(media::drive_type("D:\\"), media::DRIVE_NO_ROOT_DIR);
   ASSERT_TRUE(media::add_optical_drive('d'));
@@ -153,7 +158,8 @@ TEST(DiscFixtures, VideoCdAndCdExtraTrees) {
   EXPECT_EQ(vcd->tracks.size(), 3u);
   EXPECT_TRUE(fs::exists(base / "vcd" / "root" / "MPEGAV" / "AVSEQ02.DAT"));
   EXPECT_EQ(fs::file_size(base / "vcd" / "root" / "VCD" / "INFO.VCD"), 2048u);
-  auto extra = media::read_fixture(testkit::cd_extra(base / "extra", {60, 60}, {{"CDPLUS/INFO.CDP", "x"}}));
+  auto extra =
+      media::read_fixture(testkit::cd_extra(base / "extra", {60, 60}, {{"CDPLUS/INFO.CDP", "x"}}));
   ASSERT_TRUE(extra);
   EXPECT_TRUE(extra->tracks[0].audio);
   EXPECT_FALSE(extra->tracks.back().audio);
@@ -172,13 +178,14 @@ class MachineDrives : public testing::Test {
       std::lock_guard g(mu_);
       return listed_;
     });
-    media::detail::set_disc_probe([this](const std::string& device) -> std::optional<media::DiscDescriptor> {
-      if (device != dev("sr1")) return std::nullopt;
-      media::DiscDescriptor d;
-      d.tracks = {{1, true, 150}};
-      d.leadout = 4650;
-      return d;
-    });
+    media::detail::set_disc_probe(
+        [this](const std::string& device) -> std::optional<media::DiscDescriptor> {
+          if (device != dev("sr1")) return std::nullopt;
+          media::DiscDescriptor d;
+          d.tracks = {{1, true, 150}};
+          d.leadout = 4650;
+          return d;
+        });
     (void)media::optical_drives();  // this process's first look, with nothing listed yet
   }
   void TearDown() override {
@@ -193,7 +200,8 @@ class MachineDrives : public testing::Test {
     listed_ = std::move(devices);
   }
   static void set_devices(const std::string& value) {
-    platform::registry::Key::create(HKEY_CURRENT_USER, "Software\\Zentaro\\Drives").set_string("CdDevices", value);
+    platform::registry::Key::create(HKEY_CURRENT_USER, "Software\\Zentaro\\Drives")
+        .set_string("CdDevices", value);
   }
   static std::string device_of(char letter) {
     auto disc = media::disc_in(letter);

@@ -2,20 +2,20 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <fstream>
+#include <random>
 #include <string>
 
-#include "testkit/generated_media.h"
 #include "platform/clock.h"
 #include "platform/com/bstr.h"
 #include "platform/kernel/handles.h"
 #include "platform/media/graph.h"
-#include "platform/media/streambase.h"
 #include "platform/media/mci.h"
 #include "platform/media/renderer.h"
 #include "platform/media/source.h"
+#include "platform/media/streambase.h"
 #include "platform/text.h"
+#include "testkit/generated_media.h"
 #include "testkit/home.h"
 
 namespace media = platform::media;
@@ -79,7 +79,8 @@ class GraphTest : public testing::Test {
 TEST_F(GraphTest, FilesOfEachKindRenderReportTheirLengthAndRunToCompletion) {
   for (const auto& f : testkit::media_files()) {
     SCOPED_TRACE(f.name);
-    ASSERT_TRUE(testkit::make_media_file(dir_, f)) << "ffmpeg could not make the file (run scripts/setup)";
+    ASSERT_TRUE(testkit::make_media_file(dir_, f))
+        << "ffmpeg could not make the file (run scripts/setup)";
     media::MediaInfo info;
     ASSERT_EQ(media::probe_file((dir_ / f.name).string(), &info), media::ProbeError::None);
     EXPECT_NEAR(info.duration, f.seconds, 0.1);
@@ -120,10 +121,14 @@ TEST_F(GraphTest, FilesOfEachKindRenderReportTheirLengthAndRunToCompletion) {
     MCI_OPEN_PARMSA op{};
     const std::string element = (dir_ / f.name).string();
     op.lpstrElementName = element.c_str();
-    ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)), 0u);
+    ASSERT_EQ(
+        mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+        0u);
     MCI_STATUS_PARMS sp{};
     sp.dwItem = MCI_STATUS_LENGTH;
-    ASSERT_EQ(mciSendCommandA(op.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&sp)), 0u);
+    ASSERT_EQ(mciSendCommandA(op.wDeviceID, MCI_STATUS, MCI_STATUS_ITEM,
+                              reinterpret_cast<DWORD_PTR>(&sp)),
+              0u);
     EXPECT_EQ(sp.dwReturn, static_cast<DWORD_PTR>(info.duration * 1000));
   }
 }
@@ -215,7 +220,8 @@ TEST_F(GraphTest, BadInputNeverCrashesAndGivesClearErrors) {
   auto cut = [&](const char* from, const char* to, double fraction) {
     std::ifstream in(dir_ / from, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), {});
-    std::ofstream(dir_ / to, std::ios::binary) << data.substr(0, static_cast<size_t>(data.size() * fraction));
+    std::ofstream(dir_ / to, std::ios::binary)
+        << data.substr(0, static_cast<size_t>(data.size() * fraction));
   };
   cut("clip.mpg", "half.mpg", 0.5);
   cut("tone.mp3", "half.mp3", 0.5);
@@ -223,16 +229,19 @@ TEST_F(GraphTest, BadInputNeverCrashesAndGivesClearErrors) {
   std::ofstream(dir_ / "empty.wav").close();
   std::ofstream(dir_ / "noise.mpg", std::ios::binary) << std::string(4096, '\x5A');
   // A WAVE header whose data chunk claims ten times the samples the file holds.
-  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto le32 = [](uint32_t v) {
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+  };
   auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
   const std::string samples(16000, '\0');  // 1 s of 8 kHz, 16-bit mono
   std::ofstream(dir_ / "lying.wav", std::ios::binary)
-      << "RIFF" << le32(36 + 160000) << "WAVE" << "fmt " << le32(16) << le16(1) << le16(1) << le32(8000) << le32(16000)
-      << le16(2) << le16(16) << "data" << le32(160000) << samples;
+      << "RIFF" << le32(36 + 160000) << "WAVE"
+      << "fmt " << le32(16) << le16(1) << le16(1) << le32(8000) << le32(16000) << le16(2)
+      << le16(16) << "data" << le32(160000) << samples;
 
   struct Case {
     const char* file;
-    HRESULT want;     // S_OK: renders, with at most `max_seconds`
+    HRESULT want;  // S_OK: renders, with at most `max_seconds`
     double max_seconds;
   } cases[] = {
       {"half.mpg", S_OK, 1.5},
@@ -274,11 +283,13 @@ TEST_F(GraphTest, BadInputNeverCrashesAndGivesClearErrors) {
   MCI_OPEN_PARMSA op{};
   const std::string noise = (dir_ / "noise.mpg").string();
   op.lpstrElementName = noise.c_str();
-  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
-            MCIERR_INVALID_FILE);
+  EXPECT_EQ(
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+      MCIERR_INVALID_FILE);
   op.lpstrElementName = "Q:\\movie.mpg";
-  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
-            MCIERR_FILE_NOT_FOUND);
+  EXPECT_EQ(
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+      MCIERR_FILE_NOT_FOUND);
 }
 
 namespace {
@@ -307,7 +318,8 @@ class FailingRenderer final : public media::Renderer {
 // A filter that records what the graph asks of it.
 class RecordingFilter final : public CBaseFilter {
  public:
-  explicit RecordingFilter(std::string* log) : CBaseFilter(NAME("recording"), nullptr, &lock_, CLSID_NULL), log_(log) {
+  explicit RecordingFilter(std::string* log)
+      : CBaseFilter(NAME("recording"), nullptr, &lock_, CLSID_NULL), log_(log) {
     NonDelegatingAddRef();
   }
   ~RecordingFilter() override { *log_ += "gone;"; }
@@ -321,7 +333,8 @@ class RecordingFilter final : public CBaseFilter {
     return note("run", S_OK);
   }
   HRESULT JoinFilterGraph(IFilterGraph* g, LPCWSTR name) override {
-    return note(g ? "join " + platform::com::utf8_from_olestr(name) : "leave", CBaseFilter::JoinFilterGraph(g, name));
+    return note(g ? "join " + platform::com::utf8_from_olestr(name) : "leave",
+                CBaseFilter::JoinFilterGraph(g, name));
   }
 
  private:
@@ -339,7 +352,8 @@ constexpr CLSID kRecordingFilter = platform::com::guid("{0B7D6C2E-5C1E-4C9B-8E0F
 
 TEST_F(GraphTest, RendererFailureAbortsAndOwnersRaiseEvents) {
   ASSERT_TRUE(testkit::make_media_file(dir_, {"tone.wav", 2.0, false}));
-  media::set_renderer_factory([](const media::MediaInfo&) { return std::make_unique<FailingRenderer>(); });
+  media::set_renderer_factory(
+      [](const media::MediaInfo&) { return std::make_unique<FailingRenderer>(); });
   {
     Graph g;
     ASSERT_EQ(g.render(dir_ / "tone.wav"), S_OK);
@@ -360,7 +374,8 @@ TEST_F(GraphTest, RendererFailureAbortsAndOwnersRaiseEvents) {
 
 TEST_F(GraphTest, FiltersByClassIdJoinTheGraphAndFollowItsState) {
   void* unknown = nullptr;
-  EXPECT_EQ(media::create_instance(kRecordingFilter, IID_IBaseFilter, &unknown), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(media::create_instance(kRecordingFilter, IID_IBaseFilter, &unknown),
+            REGDB_E_CLASSNOTREG);
   std::string log;
   media::register_filter_class(kRecordingFilter, [&](IBaseFilter** out) {
     *out = new RecordingFilter(&log);
@@ -385,10 +400,14 @@ TEST_F(GraphTest, FiltersByClassIdJoinTheGraphAndFollowItsState) {
 }
 
 TEST_F(GraphTest, MidiFilesRenderThroughTheGraph) {
-  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-  const std::string track = std::string("\x00\x90\x3C\x40\x83\x00\x80\x3C\x00\x00\xFF\x2F\x00", 13);  // 384 ticks
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const std::string track =
+      std::string("\x00\x90\x3C\x40\x83\x00\x80\x3C\x00\x00\xFF\x2F\x00", 13);  // 384 ticks
   std::ofstream(dir_ / "song.mid", std::ios::binary)
-      << "MThd" << be32(6) << std::string("\x00\x00\x00\x01\x00\x60", 6) << "MTrk" << be32(track.size()) << track;
+      << "MThd" << be32(6) << std::string("\x00\x00\x00\x01\x00\x60", 6) << "MTrk"
+      << be32(track.size()) << track;
   Graph g;
   ASSERT_EQ(g.render(dir_ / "song.mid"), S_OK);
   double d = 0;
@@ -408,14 +427,16 @@ TEST_F(GraphTest, DamagedFilesNeverCrashTheGraphOrTheDevices) {
       const size_t head = std::min<size_t>(bad.size(), 4096);
       for (int i = 0; i < 8; ++i) bad[random() % head] = static_cast<char>(random());
       bad.resize(random() % (bad.size() + 1));
-      const fs::path path = dir_ / ("damaged" + std::to_string(variant) + fs::path(f.name).extension().string());
+      const fs::path path =
+          dir_ / ("damaged" + std::to_string(variant) + fs::path(f.name).extension().string());
       std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
       SCOPED_TRACE(path.filename().string() + " from " + f.name);
 
       Graph g;
       const HRESULT hr = g.render(path);
       if (FAILED(hr)) {
-        EXPECT_TRUE(hr == VFW_E_UNKNOWN_FILE_TYPE || hr == VFW_E_INVALID_FILE_FORMAT) << std::hex << hr;
+        EXPECT_TRUE(hr == VFW_E_UNKNOWN_FILE_TYPE || hr == VFW_E_INVALID_FILE_FORMAT)
+            << std::hex << hr;
         ++refused;
       } else {
         double d = -1;
@@ -430,8 +451,8 @@ TEST_F(GraphTest, DamagedFilesNeverCrashTheGraphOrTheDevices) {
       const std::string element = path.string();
       op.lpstrDeviceType = "MPEGVideo";
       op.lpstrElementName = element.c_str();
-      const MCIERROR e =
-          mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op));
+      const MCIERROR e = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT,
+                                         reinterpret_cast<DWORD_PTR>(&op));
       EXPECT_TRUE(e == 0 || e == MCIERR_INVALID_FILE) << e;
       if (e == 0) mciSendCommandA(op.wDeviceID, MCI_CLOSE, 0, 0);
     }

@@ -10,12 +10,12 @@
 #include <string>
 #include <thread>
 
+#include "../src/internal.h"
+#include "../src/midi_synth.h"
 #include "platform/clock.h"
 #include "platform/media/drives.h"
 #include "platform/media/mci.h"
 #include "platform/media/source.h"
-#include "../src/internal.h"
-#include "../src/midi_synth.h"
 #include "recorder.h"
 #include "sound_fixtures.h"
 #include "testkit/discs.h"
@@ -51,20 +51,24 @@ MCIERROR open_cd(MCIDEVICEID* id, const char* drive = "D:", bool shareable = fal
 MCIERROR set_format(MCIDEVICEID id, DWORD format) {
   MCI_SET_PARMS sp{};
   sp.dwTimeFormat = format;
-  return mciSendCommandA(id, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&sp));
+  return mciSendCommandA(id, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT,
+                         reinterpret_cast<DWORD_PTR>(&sp));
 }
 
-DWORD status(MCIDEVICEID id, DWORD item, DWORD track = 0, MCIERROR* err = nullptr, DWORD extra = 0) {
+DWORD status(MCIDEVICEID id, DWORD item, DWORD track = 0, MCIERROR* err = nullptr,
+             DWORD extra = 0) {
   MCI_STATUS_PARMS st{};
   st.dwItem = item;
   st.dwTrack = track;
-  const MCIERROR e = mciSendCommandA(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT | (track ? MCI_TRACK : 0) | extra,
-                                     reinterpret_cast<DWORD_PTR>(&st));
+  const MCIERROR e =
+      mciSendCommandA(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT | (track ? MCI_TRACK : 0) | extra,
+                      reinterpret_cast<DWORD_PTR>(&st));
   if (err) *err = e;
   return e ? 0xDEADBEEF : static_cast<DWORD>(st.dwReturn);
 }
 
-MCIERROR play(MCIDEVICEID id, DWORD flags, DWORD from = 0, DWORD to = 0, DWORD_PTR window = kOwner) {
+MCIERROR play(MCIDEVICEID id, DWORD flags, DWORD from = 0, DWORD to = 0,
+              DWORD_PTR window = kOwner) {
   MCI_PLAY_PARMS pp{};
   pp.dwCallback = window;
   pp.dwFrom = from;
@@ -102,14 +106,18 @@ TEST_F(MciTest, CdAudioPlaysATrackOnTheClockAndNotifiesTheOwnerAtItsEnd) {
   // position never goes past.
   EXPECT_EQ(status(id, MCI_STATUS_LENGTH, 3), MCI_MAKE_MSF(0, 44, 74));
   MCI_SEEK_PARMS to_end{};
-  ASSERT_EQ(mciSendCommandA(id, MCI_SEEK, MCI_SEEK_TO_END | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&to_end)), 0u);
+  ASSERT_EQ(mciSendCommandA(id, MCI_SEEK, MCI_SEEK_TO_END | MCI_WAIT,
+                            reinterpret_cast<DWORD_PTR>(&to_end)),
+            0u);
   EXPECT_EQ(status(id, MCI_STATUS_POSITION), MCI_MAKE_TMSF(3, 0, 44, 74));
   EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
   EXPECT_EQ(status(id, MCI_STATUS_MEDIA_PRESENT), 1u);
   EXPECT_EQ(status(id, MCI_CDA_STATUS_TYPE_TRACK, 1), MCI_CDA_TRACK_AUDIO);
 
   // Track 2 to its end: TMSF (2, 0:30:00), the end of the track relative to its start.
-  ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(2, 0, 30, 0)), 0u);
+  ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0),
+                 MCI_MAKE_TMSF(2, 0, 30, 0)),
+            0u);
   EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_PLAY);
   clock_->advance(12'500);
   EXPECT_EQ(status(id, MCI_STATUS_POSITION), MCI_MAKE_TMSF(2, 0, 12, 37));  // 12.5 s = 937.5 frames
@@ -120,7 +128,8 @@ TEST_F(MciTest, CdAudioPlaysATrackOnTheClockAndNotifiesTheOwnerAtItsEnd) {
   // The alarm thread notifies without anyone asking the device.
   auto msgs = rec_.wait_for(1);
   ASSERT_EQ(msgs.size(), 1u);
-  EXPECT_EQ(msgs[0], (Message{kOwner, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id)}));
+  EXPECT_EQ(msgs[0], (Message{kOwner, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUCCESSFUL,
+                              static_cast<LPARAM>(id)}));
   EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
   EXPECT_EQ(status(id, MCI_STATUS_POSITION), MCI_MAKE_TMSF(3, 0, 0, 0));
   EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, 0, 0), 0u);
@@ -161,14 +170,19 @@ TEST_F(MciTest, CdAudioErrors) {
     const char* what;
     MCIERROR got, want;
   } cases[] = {
-      {"to a track after the last", play(id, MCI_FROM | MCI_TO, MCI_MAKE_TMSF(3, 0, 0, 0), MCI_MAKE_TMSF(4, 0, 0, 0)),
+      {"to a track after the last",
+       play(id, MCI_FROM | MCI_TO, MCI_MAKE_TMSF(3, 0, 0, 0), MCI_MAKE_TMSF(4, 0, 0, 0)),
        MCIERR_OUTOFRANGE},
-      {"past the end of the last track", play(id, MCI_TO, 0, MCI_MAKE_TMSF(3, 0, 45, 1)), MCIERR_OUTOFRANGE},
-      {"backwards", play(id, MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(1, 0, 0, 0)),
+      {"past the end of the last track", play(id, MCI_TO, 0, MCI_MAKE_TMSF(3, 0, 45, 1)),
+       MCIERR_OUTOFRANGE},
+      {"backwards",
+       play(id, MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(1, 0, 0, 0)),
        MCIERR_OUTOFRANGE},
       {"status of track 9", (status(id, MCI_STATUS_LENGTH, 9, &e), e), MCIERR_OUTOFRANGE},
-      {"status without an item", mciSendCommandA(id, MCI_STATUS, MCI_WAIT, 0), MCIERR_NULL_PARAMETER_BLOCK},
-      {"unknown device id", mciSendCommandA(id + 100, MCI_STOP, MCI_WAIT, 0), MCIERR_INVALID_DEVICE_ID},
+      {"status without an item", mciSendCommandA(id, MCI_STATUS, MCI_WAIT, 0),
+       MCIERR_NULL_PARAMETER_BLOCK},
+      {"unknown device id", mciSendCommandA(id + 100, MCI_STOP, MCI_WAIT, 0),
+       MCIERR_INVALID_DEVICE_ID},
       {"unknown command", mciSendCommandA(id, 0x1002, 0x1300, 0), MCIERR_UNRECOGNIZED_COMMAND},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
@@ -180,19 +194,23 @@ TEST_F(MciTest, CdAudioErrors) {
   EXPECT_EQ(other, 0u);
   MCI_OPEN_PARMSA op{};
   op.lpstrDeviceType = "vinyl";
-  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
-            MCIERR_INVALID_DEVICE_NAME);
+  EXPECT_EQ(
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+      MCIERR_INVALID_DEVICE_NAME);
   op.lpstrDeviceType = "sequencer";
   op.lpstrElementName = "C:\\missing.mid";
-  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT,
+                            reinterpret_cast<DWORD_PTR>(&op)),
             MCIERR_FILE_NOT_FOUND);
   op.lpstrElementName = "Q:\\x.mid";
-  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT,
+                            reinterpret_cast<DWORD_PTR>(&op)),
             MCIERR_FILE_NOT_FOUND);
   op.lpstrDeviceType = nullptr;
   op.lpstrElementName = "C:\\x.xyz";
-  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
-            MCIERR_EXTENSION_NOT_FOUND);
+  EXPECT_EQ(
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+      MCIERR_EXTENSION_NOT_FOUND);
 }
 
 TEST_F(MciTest, UnsharedCdDeviceHoldsTheDrive) {
@@ -215,7 +233,8 @@ TEST_F(MciTest, NewPlaySupersedesAndStopAborts) {
   ASSERT_EQ(play(id, MCI_NOTIFY, 0, 0, 0x11), 0u);
   ASSERT_EQ(play(id, MCI_NOTIFY, 0, 0, 0x22), 0u);
   MCI_GENERIC_PARMS gp{0x33};
-  ASSERT_EQ(mciSendCommandA(id, MCI_STOP, MCI_NOTIFY | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&gp)), 0u);
+  ASSERT_EQ(mciSendCommandA(id, MCI_STOP, MCI_NOTIFY | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&gp)),
+            0u);
   auto msgs = rec_.wait_for(3);
   ASSERT_EQ(msgs.size(), 3u);
   const auto lp = static_cast<LPARAM>(id);
@@ -247,13 +266,16 @@ TEST_F(MciTest, EjectDuringPlayFailsThePlayAndRaisesTheDeviceChange) {
 
 TEST_F(MciTest, DiscIdReadingSequenceAndLengthsToEndQuirk) {
   // Track positions and the last length in MSF, as the disc id is computed from them.
-  ASSERT_TRUE(media::insert_disc(
-      'D', testkit::DiscFixture(dir_ / "q", media::DiscKind::Audio).audio_tracks({60, 30, 45}).lengths_to_end().write()));
+  ASSERT_TRUE(media::insert_disc('D', testkit::DiscFixture(dir_ / "q", media::DiscKind::Audio)
+                                          .audio_tracks({60, 30, 45})
+                                          .lengths_to_end()
+                                          .write()));
   MCIDEVICEID id = 0;
   MCI_OPEN_PARMSA op{};
   op.lpstrDeviceType = "cdaudio";
   op.lpstrElementName = "D:";
-  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT,
+                            reinterpret_cast<DWORD_PTR>(&op)),
             0u);
   id = op.wDeviceID;
   ASSERT_EQ(set_format(id, MCI_FORMAT_MSF), 0u);
@@ -268,27 +290,36 @@ TEST_F(MciTest, DiscIdReadingSequenceAndLengthsToEndQuirk) {
 
 TEST(MidiLength, TempoMapAndMalformedFiles) {
   auto be16 = [](int v) { return std::string{char(v >> 8), char(v & 0xFF)}; };
-  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
   auto smf = [&](const std::string& track, int division = 480) {
-    return "MThd" + be32(6) + be16(1) + be16(1) + be16(division) + "MTrk" + be32(track.size()) + track;
+    return "MThd" + be32(6) + be16(1) + be16(1) + be16(division) + "MTrk" + be32(track.size()) +
+           track;
   };
   // Tempo 120 bpm, a note for 2 quarters (1 s), tempo 60 bpm, 1 quarter more (1 s).
-  const std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) + std::string("\x00\x90\x3C\x40", 4) +
-                            std::string("\x87\x40\x80\x3C\x00", 5) + std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7) +
-                            std::string("\x83\x60\xFF\x2F\x00", 5);
+  const std::string track =
+      std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) + std::string("\x00\x90\x3C\x40", 4) +
+      std::string("\x87\x40\x80\x3C\x00", 5) + std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7) +
+      std::string("\x83\x60\xFF\x2F\x00", 5);
   EXPECT_EQ(media::midi_length_ms_of(smf(track)), 2000u);
-  EXPECT_EQ(media::midi_length_ms_of(smf(track).substr(0, 30)), std::nullopt);  // cut inside the track
+  EXPECT_EQ(media::midi_length_ms_of(smf(track).substr(0, 30)),
+            std::nullopt);  // cut inside the track
   EXPECT_EQ(media::midi_length_ms_of("RIFF...."), std::nullopt);
   EXPECT_EQ(media::midi_length_ms_of(smf(track, 0)), std::nullopt);
-  EXPECT_EQ(media::midi_length_ms_of(smf(std::string("\xFF\xFF\xFF\xFF\x7F", 5))), std::nullopt);  // long VLQ
-  EXPECT_EQ(media::midi_length_ms_of(smf(std::string("\x00\x3C\x40", 3))), std::nullopt);  // no running status
+  EXPECT_EQ(media::midi_length_ms_of(smf(std::string("\xFF\xFF\xFF\xFF\x7F", 5))),
+            std::nullopt);  // long VLQ
+  EXPECT_EQ(media::midi_length_ms_of(smf(std::string("\x00\x3C\x40", 3))),
+            std::nullopt);  // no running status
   std::string lying = smf(track);
   lying[21] = '\x7F';  // track length far beyond the file
   EXPECT_EQ(media::midi_length_ms_of(lying), std::nullopt);
 }
 
 TEST_F(MciTest, SequencerPlaysAMidiFileToItsEnd) {
-  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
   // 96 ticks a quarter at the default 120 bpm: 192 ticks = 1 s.
   const std::string track = std::string("\x00\x90\x3C\x40\x81\x40\x80\x3C\x00\x00\xFF\x2F\x00", 13);
   const std::string file = "MThd" + be32(6) + std::string("\x00\x00\x00\x01\x00\x60", 6) + "MTrk" +
@@ -297,7 +328,9 @@ TEST_F(MciTest, SequencerPlaysAMidiFileToItsEnd) {
   MCI_OPEN_PARMSA op{};
   const std::string element = (dir_ / "a.mid").string();
   op.lpstrElementName = element.c_str();
-  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)), 0u);
+  ASSERT_EQ(
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+      0u);
   const MCIDEVICEID id = op.wDeviceID;
   ASSERT_EQ(set_format(id, MCI_FORMAT_MILLISECONDS), 0u);
   EXPECT_EQ(status(id, MCI_STATUS_LENGTH), 1000u);
@@ -320,22 +353,27 @@ TEST_F(MciTest, SequencerPlaysAMidiFileToItsEnd) {
   std::ofstream(dir_ / "bad.mid", std::ios::binary) << file.substr(0, 20);
   const std::string bad = (dir_ / "bad.mid").string();
   op.lpstrElementName = bad.c_str();
-  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
-            MCIERR_INVALID_FILE);
+  EXPECT_EQ(
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+      MCIERR_INVALID_FILE);
 }
 
 // A two-second tune for the synthesizer: a chord held for two quarters at 120 bpm, then
 // the tempo halves and a note sounds one quarter more.
 std::string two_second_tune() {
-  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-  const std::string track = std::string("\x00\xC0\x00", 3) +                       // piano
-                            std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) +       // 120 bpm
-                            std::string("\x00\x90\x3C\x60\x00\x40\x60\x00\x43\x60", 10) +
-                            std::string("\x87\x40\x3C\x00\x00\x40\x00\x00\x43\x00", 10) +  // off after 960 ticks
-                            std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7) +       // 60 bpm
-                            std::string("\x00\x90\x48\x60\x83\x60\x48\x00", 8) +    // one quarter
-                            std::string("\x00\xFF\x2F\x00", 4);
-  return "MThd" + be32(6) + std::string("\x00\x00\x00\x01\x01\xE0", 6) + "MTrk" + be32(track.size()) + track;
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const std::string track =
+      std::string("\x00\xC0\x00", 3) +                  // piano
+      std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) +  // 120 bpm
+      std::string("\x00\x90\x3C\x60\x00\x40\x60\x00\x43\x60", 10) +
+      std::string("\x87\x40\x3C\x00\x00\x40\x00\x00\x43\x00", 10) +  // off after 960 ticks
+      std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7) +               // 60 bpm
+      std::string("\x00\x90\x48\x60\x83\x60\x48\x00", 8) +           // one quarter
+      std::string("\x00\xFF\x2F\x00", 4);
+  return "MThd" + be32(6) + std::string("\x00\x00\x00\x01\x01\xE0", 6) + "MTrk" +
+         be32(track.size()) + track;
 }
 
 MCIDEVICEID open_sequencer(const fs::path& file) {
@@ -344,7 +382,8 @@ MCIDEVICEID open_sequencer(const fs::path& file) {
   const std::string element = file.string();
   op.lpstrElementName = element.c_str();
   op.lpstrDeviceType = "sequencer";
-  if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)))
+  if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT,
+                      reinterpret_cast<DWORD_PTR>(&op)))
     return 0;
   return op.wDeviceID;
 }
@@ -353,7 +392,8 @@ MCIDEVICEID open_sequencer(const fs::path& file) {
 // sound output: ALSA's file device here, which receives sound for the length the device
 // reports.
 TEST_F(MciTest, SequencerSynthesizesTheFileIntoTheOutputDeviceForItsLength) {
-  if (media::detail::gm_sound_font().empty()) GTEST_SKIP() << "no General MIDI sound font or synthesizer installed";
+  if (media::detail::gm_sound_font().empty())
+    GTEST_SKIP() << "no General MIDI sound font or synthesizer installed";
   testkit::TempHome home;
   const fs::path played = home.path() / "played.raw";
   media::sound::write_settings(soundtest::alsa_files(played, "/dev/null"));
@@ -392,7 +432,8 @@ TEST_F(MciTest, SequencerSynthesizesTheFileIntoTheOutputDeviceForItsLength) {
 // A sound device that goes away under a play ends the play with a failure notification,
 // and the device still answers at once.
 TEST_F(MciTest, SequencerWhoseSoundDeviceDisappearsNotifiesAFailure) {
-  if (media::detail::gm_sound_font().empty()) GTEST_SKIP() << "no General MIDI sound font or synthesizer installed";
+  if (media::detail::gm_sound_font().empty())
+    GTEST_SKIP() << "no General MIDI sound font or synthesizer installed";
   testkit::TempHome home;
   media::sound::Settings settings;
   settings.backend = media::sound::Backend::Simulated;
@@ -444,7 +485,9 @@ TEST_F(MciTest, CdAudioPlaysTheImagesTrackOnTheOutputDevice) {
   MCIDEVICEID id = 0;
   ASSERT_EQ(open_cd(&id), 0u);
   ASSERT_EQ(set_format(id, MCI_FORMAT_TMSF), 0u);
-  ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(3, 0, 0, 0)), 0u);
+  ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0),
+                 MCI_MAKE_TMSF(3, 0, 0, 0)),
+            0u);
   clock_->advance(track2.size() / 2352 * 1000 / 75 + 1);
   auto msgs = rec_.wait_for(1);
   ASSERT_EQ(msgs.size(), 1u);
@@ -478,7 +521,9 @@ TEST_F(MciTest, CdAudioWhoseDiscCannotBeReadOrGoesNotifiesAFailure) {
     MCIDEVICEID id = 0;
     ASSERT_EQ(open_cd(&id), 0u);
     ASSERT_EQ(set_format(id, MCI_FORMAT_TMSF), 0u);
-    ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(3, 0, 0, 0)), 0u);
+    ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0),
+                   MCI_MAKE_TMSF(3, 0, 0, 0)),
+              0u);
     if (eject) {
       ASSERT_TRUE(soundtest::eventually([&] { return fs::exists(cd.played); }));
       ASSERT_TRUE(media::eject_disc('D'));
@@ -515,7 +560,8 @@ TEST_F(MciTest, RealCdDriveGivesItsTableOfContentsAndPlays) {
   const auto disc = media::disc_in(letters[0]);
   if (!disc) GTEST_SKIP() << "no readable disc in the real CD drive " << letters[0] << ":";
   const media::DiscDescriptor toc = disc->descriptor();
-  const auto audio = std::find_if(toc.tracks.begin(), toc.tracks.end(), [](const media::TocEntry& t) { return t.audio; });
+  const auto audio = std::find_if(toc.tracks.begin(), toc.tracks.end(),
+                                  [](const media::TocEntry& t) { return t.audio; });
   if (audio == toc.tracks.end()) GTEST_SKIP() << "the disc in the real CD drive has no audio track";
 
   MCIDEVICEID id = 0;
@@ -527,7 +573,9 @@ TEST_F(MciTest, RealCdDriveGivesItsTableOfContentsAndPlays) {
   EXPECT_EQ(status(id, MCI_STATUS_LENGTH, static_cast<DWORD>(audio->track)),
             MCI_MAKE_MSF(frames / 75 / 60, frames / 75 % 60, frames % 75));
   const auto t = static_cast<BYTE>(audio->track);
-  ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(t, 0, 0, 0), MCI_MAKE_TMSF(t, 0, 1, 0)), 0u);
+  ASSERT_EQ(play(id, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(t, 0, 0, 0),
+                 MCI_MAKE_TMSF(t, 0, 1, 0)),
+            0u);
   clock_->advance(1001);
   auto msgs = rec_.wait_for(1);
   ASSERT_EQ(msgs.size(), 1u);
@@ -552,7 +600,9 @@ TEST_F(MciTest, DeviceClassesSetToSimulatedKeepTimeWithoutSound) {
   MCIDEVICEID disc = 0;
   ASSERT_EQ(open_cd(&disc), 0u);
   ASSERT_EQ(set_format(disc, MCI_FORMAT_TMSF), 0u);
-  ASSERT_EQ(play(disc, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(3, 0, 0, 0)), 0u);
+  ASSERT_EQ(play(disc, MCI_NOTIFY | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0),
+                 MCI_MAKE_TMSF(3, 0, 0, 0)),
+            0u);
   const MCIDEVICEID tune = open_sequencer(dir_ / "tune.mid");
   ASSERT_NE(tune, 0u);
   ASSERT_EQ(play(tune, MCI_NOTIFY), 0u);
@@ -579,10 +629,11 @@ TEST_F(MciTest, ADeviceDrivesDiscArrivingAndGoingRaisesTheDeviceChange) {
   media::sound::write_settings(quiet);
   std::mutex mu;
   std::optional<media::DiscDescriptor> in_drive;
-  media::detail::set_disc_probe([&](const std::string& device) -> std::optional<media::DiscDescriptor> {
-    std::lock_guard g(mu);
-    return device == "/dev/simulated-cd" ? in_drive : std::nullopt;
-  });
+  media::detail::set_disc_probe(
+      [&](const std::string& device) -> std::optional<media::DiscDescriptor> {
+        std::lock_guard g(mu);
+        return device == "/dev/simulated-cd" ? in_drive : std::nullopt;
+      });
   struct Restore {  // also when the test ends early: nothing of it is left looking at the clock
     ~Restore() {
       media::remove_optical_drive('E');
@@ -723,9 +774,10 @@ TEST_F(MciTest, MpegVideoDeviceCommands) {
   const std::string element = (dir_ / "clip.mpg").string();
   op.lpstrDeviceType = "MPEGVideo";
   op.lpstrElementName = element.c_str();
-  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT,
-                            reinterpret_cast<DWORD_PTR>(&op)),
-            0u);
+  ASSERT_EQ(
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT,
+                      reinterpret_cast<DWORD_PTR>(&op)),
+      0u);
   const MCIDEVICEID id = op.wDeviceID;
   auto send = [&](UINT msg, DWORD flags, auto* block) {
     return mciSendCommandA(id, msg, flags, reinterpret_cast<DWORD_PTR>(block));
@@ -747,7 +799,9 @@ TEST_F(MciTest, MpegVideoDeviceCommands) {
   EXPECT_EQ(send(MCI_WHERE, MCI_DGV_WHERE_DESTINATION | MCI_WAIT, &where), 0u);
   EXPECT_EQ(where.rc.right, 320);
   MCI_DGV_UPDATE_PARMS update{};
-  EXPECT_EQ(send(MCI_UPDATE, MCI_DGV_UPDATE_HDC | MCI_DGV_UPDATE_PAINT | MCI_DGV_RECT | MCI_WAIT, &update), 0u);
+  EXPECT_EQ(send(MCI_UPDATE, MCI_DGV_UPDATE_HDC | MCI_DGV_UPDATE_PAINT | MCI_DGV_RECT | MCI_WAIT,
+                 &update),
+            0u);
   // The MPEG driver's private commands are refused; the players take that quietly.
   char block[64] = {};
   EXPECT_EQ(send(0x1000, 0x10002, &block), MCIERR_UNRECOGNIZED_COMMAND);
@@ -774,8 +828,10 @@ TEST_F(MciTest, MpegVideoDeviceCommands) {
   clock_->advance(300);
   auto msgs = rec_.wait_for(2);
   ASSERT_EQ(msgs.size(), 2u);
-  EXPECT_EQ(msgs[0], (Message{0x41, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUPERSEDED, static_cast<LPARAM>(id)}));
-  EXPECT_EQ(msgs[1], (Message{0x42, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id)}));
+  EXPECT_EQ(msgs[0], (Message{0x41, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUPERSEDED,
+                              static_cast<LPARAM>(id)}));
+  EXPECT_EQ(msgs[1], (Message{0x42, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUCCESSFUL,
+                              static_cast<LPARAM>(id)}));
   EXPECT_EQ(status(id, MCI_STATUS_POSITION), 500u);
 
   // A wave device has no window and no frames.
@@ -783,15 +839,18 @@ TEST_F(MciTest, MpegVideoDeviceCommands) {
   const std::string wav = (dir_ / "tone.wav").string();
   op.lpstrDeviceType = "waveaudio";
   op.lpstrElementName = wav.c_str();
-  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+  ASSERT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT,
+                            reinterpret_cast<DWORD_PTR>(&op)),
             0u);
-  EXPECT_EQ(mciSendCommandA(op.wDeviceID, MCI_WINDOW, MCI_DGV_WINDOW_HWND, reinterpret_cast<DWORD_PTR>(&win)),
+  EXPECT_EQ(mciSendCommandA(op.wDeviceID, MCI_WINDOW, MCI_DGV_WINDOW_HWND,
+                            reinterpret_cast<DWORD_PTR>(&win)),
             MCIERR_UNRECOGNIZED_COMMAND);
   EXPECT_EQ(mciSendCommandA(op.wDeviceID, MCI_STEP, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&step)),
             MCIERR_UNSUPPORTED_FUNCTION);
   // A video file is no wave file.
   op.lpstrElementName = element.c_str();
-  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&op)),
+  EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_WAIT,
+                            reinterpret_cast<DWORD_PTR>(&op)),
             MCIERR_INVALID_FILE);
 }
 
@@ -800,7 +859,9 @@ TEST_F(MciTest, PlayWithWaitReturnsAtTheEnd) {
   ASSERT_EQ(open_cd(&id), 0u);
   ASSERT_EQ(set_format(id, MCI_FORMAT_TMSF), 0u);
   std::thread player([&] {
-    EXPECT_EQ(play(id, MCI_WAIT | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0), MCI_MAKE_TMSF(2, 0, 10, 0)), 0u);
+    EXPECT_EQ(play(id, MCI_WAIT | MCI_FROM | MCI_TO, MCI_MAKE_TMSF(2, 0, 0, 0),
+                   MCI_MAKE_TMSF(2, 0, 10, 0)),
+              0u);
   });
   ASSERT_TRUE(clock_->await_waiters(1));
   clock_->advance(10'000);

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <thread>
 
+#include "pictures.h"
 #include "platform/clock.h"
 #include "platform/gdi/dc.h"
 #include "platform/media/mci.h"
 #include "platform/media/sound_settings.h"
-#include "pictures.h"
 #include "recorder.h"
 #include "testkit/generated_media.h"
 #include "testkit/home.h"
@@ -30,7 +30,8 @@ class MciVideoTest : public testing::Test {
     media::sound::Settings quiet;
     quiet.backend = media::sound::Backend::None;  // no card here: the sound keeps time on the clock
     media::sound::write_settings(quiet);
-    ASSERT_TRUE(testkit::make_media_file(dir_, {"clip.mpg", 3.0, true})) << "ffmpeg could not make the clip";
+    ASSERT_TRUE(testkit::make_media_file(dir_, {"clip.mpg", 3.0, true}))
+        << "ffmpeg could not make the clip";
     player_ = mediatest::make_player_window();
     ASSERT_TRUE(player_);
   }
@@ -44,7 +45,8 @@ class MciVideoTest : public testing::Test {
     const std::string element = file.string();
     op.lpstrDeviceType = "MPEGVideo";
     op.lpstrElementName = element.c_str();
-    EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT,
+    EXPECT_EQ(mciSendCommandA(0, MCI_OPEN,
+                              MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT,
                               reinterpret_cast<DWORD_PTR>(&op)),
               0u);
     return op.wDeviceID;
@@ -113,7 +115,8 @@ TEST_F(MciVideoTest, ThePicturesOfTheFileAreShownInTheWindowTheDeviceIsGiven) {
   ASSERT_EQ(send(id, MCI_SEEK, MCI_TO | MCI_WAIT, &seek), 0u);
   EXPECT_TRUE(IsWindowVisible(video));
   // A waited seek returns with its picture shown.
-  EXPECT_LE(mediatest::worst_difference(mediatest::capture(video), picture50, 160, 120, 0, 0, 1), 2);
+  EXPECT_LE(mediatest::worst_difference(mediatest::capture(video), picture50, 160, 120, 0, 0, 1),
+            2);
 
   // One step: the next picture, paused.
   MCI_DGV_STEP_PARMS step{};
@@ -121,7 +124,8 @@ TEST_F(MciVideoTest, ThePicturesOfTheFileAreShownInTheWindowTheDeviceIsGiven) {
   ASSERT_EQ(send(id, MCI_STEP, MCI_DGV_STEP_FRAMES | MCI_WAIT, &step), 0u);
   EXPECT_EQ(status(id, MCI_STATUS_POSITION), 2060u);
   EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_PAUSE);
-  EXPECT_LE(mediatest::worst_difference(mediatest::capture(video), picture51, 160, 120, 0, 0, 1), 2);
+  EXPECT_LE(mediatest::worst_difference(mediatest::capture(video), picture51, 160, 120, 0, 0, 1),
+            2);
 
   // Update paints the picture shown into the player's device context.
   HDC dc = CreateCompatibleDC(nullptr);
@@ -139,7 +143,9 @@ TEST_F(MciVideoTest, ThePicturesOfTheFileAreShownInTheWindowTheDeviceIsGiven) {
   MCI_DGV_UPDATE_PARMS update{};
   update.hDC = reinterpret_cast<DWORD_PTR>(dc);
   update.rc = {0, 0, 160, 120};
-  ASSERT_EQ(send(id, MCI_UPDATE, MCI_DGV_UPDATE_HDC | MCI_DGV_UPDATE_PAINT | MCI_DGV_RECT | MCI_WAIT, &update), 0u);
+  ASSERT_EQ(send(id, MCI_UPDATE,
+                 MCI_DGV_UPDATE_HDC | MCI_DGV_UPDATE_PAINT | MCI_DGV_RECT | MCI_WAIT, &update),
+            0u);
   platform::gdi::Surface painted;
   painted.width = 160;
   painted.height = 120;
@@ -174,7 +180,8 @@ TEST_F(MciVideoTest, ThePicturesOfTheFileAreShownInTheWindowTheDeviceIsGiven) {
   clock_->advance(1);
   auto msgs = rec_.wait_for(1);
   ASSERT_EQ(msgs.size(), 1u);
-  EXPECT_EQ(msgs[0], (Message{kNotified, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id)}));
+  EXPECT_EQ(msgs[0], (Message{kNotified, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUCCESSFUL,
+                              static_cast<LPARAM>(id)}));
   EXPECT_EQ(status(id, MCI_STATUS_POSITION), 2430u);
   EXPECT_LE(await_picture(video, picture60, 2), 2);
 
@@ -196,7 +203,8 @@ TEST_F(MciVideoTest, AFileThatCannotBeReadAnyMoreEndsThePlayWithAFailure) {
       {"overwritten with zeros",
        [](const fs::path& p) {
          const auto size = fs::file_size(p);
-         std::ofstream(p, std::ios::binary | std::ios::in) << std::string(static_cast<size_t>(size), '\0');
+         std::ofstream(p, std::ios::binary | std::ios::in)
+             << std::string(static_cast<size_t>(size), '\0');
        }},
   };
   for (const Case& c : cases) {
@@ -212,8 +220,8 @@ TEST_F(MciVideoTest, AFileThatCannotBeReadAnyMoreEndsThePlayWithAFailure) {
     ASSERT_EQ(send(id, MCI_PLAY, MCI_NOTIFY, &play), 0u);
     auto msgs = rec_.wait_for(before + 1);
     ASSERT_EQ(msgs.size(), before + 1);
-    EXPECT_EQ(msgs.back(),
-              (Message{kNotified, media::MM_MCINOTIFY, media::MCI_NOTIFY_FAILURE, static_cast<LPARAM>(id)}));
+    EXPECT_EQ(msgs.back(), (Message{kNotified, media::MM_MCINOTIFY, media::MCI_NOTIFY_FAILURE,
+                                    static_cast<LPARAM>(id)}));
     EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
     ASSERT_EQ(mciSendCommandA(id, MCI_CLOSE, MCI_WAIT, 0), 0u);
   }

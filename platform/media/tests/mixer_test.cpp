@@ -113,7 +113,8 @@ TEST_F(MixerTest, TheCdLineIsFoundByItsTypeAndAVolumeChangeReachesTheWindowThatO
   while (owner_.waiting(MM_MIXM_CONTROL_CHANGE, MM_MIXM_CONTROL_CHANGE)) {
   }
   ASSERT_EQ(set(volume.dwControlID, {1}, 1), MMSYSERR_NOERROR);
-  EXPECT_FALSE(owner_.waiting(MM_MIXM_CONTROL_CHANGE, MM_MIXM_CONTROL_CHANGE));  // closed: no more notices
+  EXPECT_FALSE(
+      owner_.waiting(MM_MIXM_CONTROL_CHANGE, MM_MIXM_CONTROL_CHANGE));  // closed: no more notices
 }
 
 TEST_F(MixerTest, ALevelSetByAnotherProgramIsReadHereAndNoticed) {
@@ -152,12 +153,14 @@ TEST_F(MixerTest, TheRecordingSourceIsAnItemOfEachSource) {
   lc.cControls = 1;
   lc.cbmxctrl = sizeof source;
   lc.pamxctrl = &source;
-  ASSERT_EQ(mixerGetLineControls(mixer_id(0), &lc, MIXER_GETLINECONTROLSF_ONEBYTYPE), MMSYSERR_NOERROR);
+  ASSERT_EQ(mixerGetLineControls(mixer_id(0), &lc, MIXER_GETLINECONTROLSF_ONEBYTYPE),
+            MMSYSERR_NOERROR);
   ASSERT_EQ(source.cMultipleItems, 6u);
 
   std::vector<MIXERCONTROLDETAILS_LISTTEXTA> items(6);
   auto d = details(source.dwControlID, 1, items.data(), 6, sizeof(MIXERCONTROLDETAILS_LISTTEXTA));
-  ASSERT_EQ(mixerGetControlDetails(mixer_id(0), &d, MIXER_GETCONTROLDETAILSF_LISTTEXT), MMSYSERR_NOERROR);
+  ASSERT_EQ(mixerGetControlDetails(mixer_id(0), &d, MIXER_GETCONTROLDETAILSF_LISTTEXT),
+            MMSYSERR_NOERROR);
   EXPECT_STREQ(items[0].szName, "CD Audio");
   EXPECT_EQ(items[2].dwParam2, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT);
   MIXERLINEA item{};
@@ -170,7 +173,8 @@ TEST_F(MixerTest, TheRecordingSourceIsAnItemOfEachSource) {
   std::vector<LONG> chosen(6);
   ASSERT_EQ(get(source.dwControlID, chosen, 1, 6), MMSYSERR_NOERROR);
   EXPECT_EQ(chosen, (std::vector<LONG>{1, 0, 0, 0, 0, 0}));
-  ASSERT_EQ(set(source.dwControlID, {0, 1, 1, 0, 0, 0}, 1, 6), MMSYSERR_NOERROR);  // synthesizer and wave
+  ASSERT_EQ(set(source.dwControlID, {0, 1, 1, 0, 0, 0}, 1, 6),
+            MMSYSERR_NOERROR);  // synthesizer and wave
   ASSERT_EQ(get(source.dwControlID, chosen, 1, 6), MMSYSERR_NOERROR);
   EXPECT_EQ(chosen, (std::vector<LONG>{0, 1, 1, 0, 0, 0}));
   EXPECT_EQ(set(source.dwControlID, {0, 1, 1}, 1, 3), MMSYSERR_INVALPARAM);  // not every item
@@ -191,33 +195,40 @@ TEST_F(MixerTest, CallsThatDoNotFitAreRefused) {
   MIXERLINEA line;
   std::vector<LONG> values(2);
 
-  EXPECT_EQ(line_of(MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE, &line), MIXERR_INVALLINE);  // not on this mixer
+  EXPECT_EQ(line_of(MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE, &line),
+            MIXERR_INVALLINE);  // not on this mixer
   line = {};
   line.cbStruct = 100;
-  EXPECT_EQ(mixerGetLineInfo(mixer_id(0), &line, MIXER_GETLINEINFOF_COMPONENTTYPE), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(mixerGetLineInfo(mixer_id(0), &line, MIXER_GETLINEINFOF_COMPONENTTYPE),
+            MMSYSERR_INVALPARAM);
   line.cbStruct = sizeof line;
   line.dwDestination = 2;
   EXPECT_EQ(mixerGetLineInfo(mixer_id(0), &line, MIXER_GETLINEINFOF_DESTINATION), MIXERR_INVALLINE);
   EXPECT_EQ(line_of(4101, &line) == MMSYSERR_NOERROR &&
-                mixerGetLineInfo(mixer_id(1), &line, MIXER_GETLINEINFOF_COMPONENTTYPE) == MMSYSERR_BADDEVICEID,
+                mixerGetLineInfo(mixer_id(1), &line, MIXER_GETLINEINFOF_COMPONENTTYPE) ==
+                    MMSYSERR_BADDEVICEID,
             true);
 
   std::vector<MIXERCONTROLA> one(1);
   MIXERLINECONTROLSA lc{sizeof lc, cd.dwLineID, {0}, 1, sizeof(MIXERCONTROLA), one.data()};
-  EXPECT_EQ(mixerGetLineControls(mixer_id(0), &lc, MIXER_GETLINECONTROLSF_ALL), MMSYSERR_INVALPARAM);  // 1 of 2
+  EXPECT_EQ(mixerGetLineControls(mixer_id(0), &lc, MIXER_GETLINECONTROLSF_ALL),
+            MMSYSERR_INVALPARAM);  // 1 of 2
   lc.dwControlType = MIXERCONTROL_CONTROLTYPE_BASS;
-  EXPECT_EQ(mixerGetLineControls(mixer_id(0), &lc, MIXER_GETLINECONTROLSF_ONEBYTYPE), MIXERR_INVALCONTROL);
+  EXPECT_EQ(mixerGetLineControls(mixer_id(0), &lc, MIXER_GETLINECONTROLSF_ONEBYTYPE),
+            MIXERR_INVALCONTROL);
   lc.dwControlID = volume;
-  ASSERT_EQ(mixerGetLineControls(mixer_id(0), &lc, MIXER_GETLINECONTROLSF_ONEBYID), MMSYSERR_NOERROR);
+  ASSERT_EQ(mixerGetLineControls(mixer_id(0), &lc, MIXER_GETLINECONTROLSF_ONEBYID),
+            MMSYSERR_NOERROR);
   EXPECT_EQ(lc.dwLineID, cd.dwLineID);
 
   EXPECT_EQ(get(999, values, 2), MIXERR_INVALCONTROL);
-  EXPECT_EQ(get(volume, values, 3), MMSYSERR_INVALPARAM);   // channels the line has not
+  EXPECT_EQ(get(volume, values, 3), MMSYSERR_INVALPARAM);    // channels the line has not
   EXPECT_EQ(set(volume, {65536, 0}, 2), MIXERR_INVALVALUE);  // above the maximum
   EXPECT_EQ(set(volume, {-1, 0}, 2), MIXERR_INVALVALUE);     // 0xFFFFFFFF, as unsigned
   EXPECT_EQ(set(volume, {65535, 0}, 2), MMSYSERR_NOERROR);   // the maximum itself
   auto d = details(volume, 2, values.data(), 0, 2);
-  EXPECT_EQ(mixerGetControlDetails(mixer_id(0), &d, MIXER_GETCONTROLDETAILSF_VALUE), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(mixerGetControlDetails(mixer_id(0), &d, MIXER_GETCONTROLDETAILSF_VALUE),
+            MMSYSERR_INVALPARAM);
 
   HMIXER h = nullptr;
   EXPECT_EQ(mixerOpen(&h, 1, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
@@ -226,12 +237,12 @@ TEST_F(MixerTest, CallsThatDoNotFitAreRefused) {
   line = {};
   line.cbStruct = sizeof line;
   line.dwComponentType = 4101;
-  EXPECT_EQ(mixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(h), &line, MIXER_GETLINEINFOF_COMPONENTTYPE |
-                                                                         MIXER_OBJECTF_HMIXER),
+  EXPECT_EQ(mixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(h), &line,
+                             MIXER_GETLINEINFOF_COMPONENTTYPE | MIXER_OBJECTF_HMIXER),
             MMSYSERR_NOERROR);
   EXPECT_EQ(mixerClose(h), MMSYSERR_NOERROR);
-  EXPECT_EQ(mixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(h), &line, MIXER_GETLINEINFOF_COMPONENTTYPE |
-                                                                         MIXER_OBJECTF_HMIXER),
+  EXPECT_EQ(mixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(h), &line,
+                             MIXER_GETLINEINFOF_COMPONENTTYPE | MIXER_OBJECTF_HMIXER),
             MMSYSERR_INVALHANDLE);
   EXPECT_EQ(mixerClose(h), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(mixerClose(nullptr), MMSYSERR_INVALHANDLE);
@@ -241,12 +252,28 @@ TEST_F(MixerTest, ATableOfItsOwnNumbersTheControlsAndTellsTheWindows) {
   HMIXER h = open_for_owner();
   sound::MixerDesc desc;
   desc.name = "Two lines";
-  desc.destinations.push_back({MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 1, "Out", "Out", MIXERLINE_TARGETTYPE_WAVEOUT,
-                               {{0, MIXERCONTROL_CONTROLTYPE_VOLUME, 0, "Vol", "Volume", 0, 100, 100, {50}}},
-                               {{MIXERLINE_COMPONENTTYPE_SRC_LINE, 1, "Line", "Line", 0,
-                                 {{7, MIXERCONTROL_CONTROLTYPE_ONOFF, MIXERCONTROL_CONTROLF_UNIFORM, "On", "On", 0, 1, 0,
-                                   {}}},
-                                 {}}}});
+  desc.destinations.push_back(
+      {MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+       1,
+       "Out",
+       "Out",
+       MIXERLINE_TARGETTYPE_WAVEOUT,
+       {{0, MIXERCONTROL_CONTROLTYPE_VOLUME, 0, "Vol", "Volume", 0, 100, 100, {50}}},
+       {{MIXERLINE_COMPONENTTYPE_SRC_LINE,
+         1,
+         "Line",
+         "Line",
+         0,
+         {{7,
+           MIXERCONTROL_CONTROLTYPE_ONOFF,
+           MIXERCONTROL_CONTROLF_UNIFORM,
+           "On",
+           "On",
+           0,
+           1,
+           0,
+           {}}},
+         {}}}});
   sound::set_simulated_mixer(desc);
   auto notice = owner_.next(MM_MIXM_LINE_CHANGE, MM_MIXM_LINE_CHANGE);
   ASSERT_TRUE(notice);

@@ -20,15 +20,19 @@ namespace mediatest {
 
 // Picture `n` of a clip as the encoder program decodes it: BGRA, top row first. The raw
 // picture is written into `dir`.
-inline std::string encoder_picture(const std::filesystem::path& dir, const std::filesystem::path& clip, int n) {
+inline std::string encoder_picture(const std::filesystem::path& dir,
+                                   const std::filesystem::path& clip, int n) {
   const std::filesystem::path raw = dir / ("picture" + std::to_string(n) + ".bgra");
-  EXPECT_TRUE(testkit::ffmpeg({"-i", clip.string(), "-vf", "select=eq(n\\," + std::to_string(n) + ")", "-frames:v",
-                               "1", "-pix_fmt", "bgra", "-f", "rawvideo", raw.string()}));
+  EXPECT_TRUE(
+      testkit::ffmpeg({"-i", clip.string(), "-vf", "select=eq(n\\," + std::to_string(n) + ")",
+                       "-frames:v", "1", "-pix_fmt", "bgra", "-f", "rawvideo", raw.string()}));
   std::ifstream in(raw, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-inline LRESULT plain_window_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+inline LRESULT plain_window_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return DefWindowProc(h, m, w, l);
+}
 
 // A player's top-level window (400x300 at 40,30) that owns a video window.
 inline HWND make_player_window() {
@@ -39,8 +43,8 @@ inline HWND make_player_window() {
     return RegisterClass(&wc) != 0;
   }();
   EXPECT_TRUE(registered);
-  return CreateWindowEx(0, "MediaTestPlayer", "player", WS_POPUP | WS_VISIBLE, 40, 30, 400, 300, nullptr, nullptr,
-                        nullptr);
+  return CreateWindowEx(0, "MediaTestPlayer", "player", WS_POPUP | WS_VISIBLE, 40, 30, 400, 300,
+                        nullptr, nullptr, nullptr);
 }
 
 inline platform::gdi::Surface capture(HWND hwnd) {
@@ -51,8 +55,8 @@ inline platform::gdi::Surface capture(HWND hwnd) {
 
 // The largest difference of a colour channel between `want` (BGRA, w x h) and the pixels
 // got(x0 + x * scale, y0 + y * scale); 256 when the picture does not fit.
-inline int worst_difference(const platform::gdi::Surface& got, const std::string& want, int w, int h, int x0 = 0,
-                            int y0 = 0, int scale = 1) {
+inline int worst_difference(const platform::gdi::Surface& got, const std::string& want, int w,
+                            int h, int x0 = 0, int y0 = 0, int scale = 1) {
   if (want.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) return 256;
   if (x0 + (w - 1) * scale >= got.width || y0 + (h - 1) * scale >= got.height) return 256;
   int worst = 0;

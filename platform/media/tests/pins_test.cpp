@@ -24,8 +24,12 @@ class Skipper final : public CTransformFilter {
     f->NonDelegatingAddRef();
     return f;
   }
-  HRESULT CheckInputType(const CMediaType* mt) override { return *mt->Type() == MEDIATYPE_Audio ? S_OK : E_INVALIDARG; }
-  HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override { return *in == *out ? S_OK : E_INVALIDARG; }
+  HRESULT CheckInputType(const CMediaType* mt) override {
+    return *mt->Type() == MEDIATYPE_Audio ? S_OK : E_INVALIDARG;
+  }
+  HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override {
+    return *in == *out ? S_OK : E_INVALIDARG;
+  }
   HRESULT GetMediaType(int position, CMediaType* mt) override {
     if (position < 0) return E_INVALIDARG;
     if (position > 0) return VFW_S_NO_MORE_ITEMS;
@@ -113,7 +117,9 @@ struct Graph {
   ComPtr<IMediaEvent> me;
   Graph() {
     IGraphBuilder* g = nullptr;
-    EXPECT_EQ(media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&g)), S_OK);
+    EXPECT_EQ(
+        media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder, reinterpret_cast<void**>(&g)),
+        S_OK);
     gb = ComPtr<IGraphBuilder>(g);
     mc = ask<IMediaControl>(g, IID_IMediaControl);
     me = ask<IMediaEvent>(g, IID_IMediaEvent);
@@ -133,11 +139,14 @@ class PassThrough final : public CTransInPlaceFilter {
     f->NonDelegatingAddRef();
     return f;
   }
-  HRESULT CheckInputType(const CMediaType* mt) override { return *mt->Type() == MEDIATYPE_Audio ? S_OK : E_INVALIDARG; }
+  HRESULT CheckInputType(const CMediaType* mt) override {
+    return *mt->Type() == MEDIATYPE_Audio ? S_OK : E_INVALIDARG;
+  }
   HRESULT Transform(IMediaSample*) override { return S_OK; }
 
  private:
-  explicit PassThrough(HRESULT* phr) : CTransInPlaceFilter(NAME("pass"), nullptr, kCopy, phr, false) {}
+  explicit PassThrough(HRESULT* phr)
+      : CTransInPlaceFilter(NAME("pass"), nullptr, kCopy, phr, false) {}
 };
 
 }  // namespace

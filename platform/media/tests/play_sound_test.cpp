@@ -45,7 +45,8 @@ TEST_F(PlaySoundTest, AWaveFileArrivesInTheAlsaFileDeviceConvertedToWhatItTakes)
   const fs::path played = home_.path() / "played.raw";
   sound::write_settings(alsa_files(played, "/dev/null", /*stereo_only=*/true));
   EXPECT_EQ(PlaySound(chime.c_str(), nullptr, kEffect), 1);
-  ASSERT_TRUE(eventually([&] { return fs::exists(played) && fs::file_size(played) == stereo.size(); }));
+  ASSERT_TRUE(
+      eventually([&] { return fs::exists(played) && fs::file_size(played) == stereo.size(); }));
   EXPECT_EQ(read_file(played), stereo);
 
   // The same played to its end before the call returns.
@@ -58,12 +59,12 @@ TEST_F(PlaySoundTest, WaveFilesOfEachCodingPlayAsTheyAre) {
   use_simulated_output();
   platform::ScopedVirtualClock clock;  // short sounds fit the device's buffer at once
   // Extensible form, float sound.
-  std::vector<uint8_t> ext = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 40, 0, 0, 0,
-                              0xFE, 0xFF, 1, 0, 0x40, 0x1F, 0, 0, 0, 0x7D, 0, 0, 4, 0, 32, 0, 22, 0, 32, 0,
-                              4, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71,
-                              // a chunk of odd length before the sound
-                              'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0,
-                              'd', 'a', 't', 'a', 8, 0, 0, 0};
+  std::vector<uint8_t> ext = {
+      'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 40, 0, 0, 0, 0xFE,
+      0xFF, 1, 0, 0x40, 0x1F, 0, 0, 0, 0x7D, 0, 0, 4, 0, 32, 0, 22, 0, 32, 0, 4, 0, 0, 0, 3, 0, 0,
+      0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71,
+      // a chunk of odd length before the sound
+      'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0, 'd', 'a', 't', 'a', 8, 0, 0, 0};
   const std::vector<uint8_t> floats = {0, 0, 0, 0x3F, 0, 0, 0x80, 0xBF};  // 0.5, -1.0
   ext.insert(ext.end(), floats.begin(), floats.end());
   // A recording cut short: the data chunk claims more than the file holds.
@@ -78,7 +79,9 @@ TEST_F(PlaySoundTest, WaveFilesOfEachCodingPlayAsTheyAre) {
     std::vector<uint8_t> played;
   } cases[] = {
       {"8-bit", wav_bytes({11025, 1, SampleType::U8}, {0x80, 0x90, 0x70}), 1, {0x80, 0x90, 0x70}},
-      {"24-bit widened to 32", wav_file(1, 1, 8000, 24, {1, 2, 3, 0xFF, 0xFF, 0xFF}), 1,
+      {"24-bit widened to 32",
+       wav_file(1, 1, 8000, 24, {1, 2, 3, 0xFF, 0xFF, 0xFF}),
+       1,
        {0, 1, 2, 3, 0, 0xFF, 0xFF, 0xFF}},
       {"extensible float after an odd chunk", ext, 1, floats},
       {"cut short: the whole frames it holds", cut, 1, {1, 2, 3, 4, 5, 6, 7, 8}},
@@ -99,13 +102,14 @@ TEST_F(PlaySoundTest, WaveFilesOfEachCodingPlayAsTheyAre) {
 
 TEST_F(PlaySoundTest, ANewSoundEndsThePlayingOneAndNothingWaitsForTheSound) {
   use_simulated_output();
-  platform::ScopedVirtualClock clock;  // frozen: a sound that plays never ends by itself
+  platform::ScopedVirtualClock clock;            // frozen: a sound that plays never ends by itself
   const AudioFormat f{1000, 1, SampleType::U8};  // a frame a millisecond
   const std::string long_one = wav("Long.wav", wav_bytes(f, std::vector<uint8_t>(10000, 0x11)));
   const std::string short_one = wav("Short.wav", wav_bytes(f, std::vector<uint8_t>(50, 0x22)));
 
   EXPECT_EQ(PlaySound(long_one.c_str(), nullptr, kEffect), 1);  // returns while the sound plays
-  ASSERT_TRUE(eventually([&] { return fs::exists(kept_) && fs::file_size(kept_) == 100; }));  // a buffer's worth
+  ASSERT_TRUE(eventually(
+      [&] { return fs::exists(kept_) && fs::file_size(kept_) == 100; }));     // a buffer's worth
   EXPECT_EQ(PlaySound(short_one.c_str(), nullptr, kEffect | SND_NOSTOP), 0);  // one plays already
   EXPECT_EQ(PlaySound(short_one.c_str(), nullptr, kEffect), 1);
   ASSERT_TRUE(eventually([&] { return fs::file_size(kept_) == 150; }));
@@ -114,7 +118,8 @@ TEST_F(PlaySoundTest, ANewSoundEndsThePlayingOneAndNothingWaitsForTheSound) {
   EXPECT_EQ(kept[100], 0x22);
   clock->advance(60);
   // Played out: another sound may start without ending anything.
-  ASSERT_TRUE(eventually([&] { return PlaySound(short_one.c_str(), nullptr, kEffect | SND_NOSTOP) == 1; }));
+  ASSERT_TRUE(
+      eventually([&] { return PlaySound(short_one.c_str(), nullptr, kEffect | SND_NOSTOP) == 1; }));
   EXPECT_EQ(PlaySound(nullptr, nullptr, 0), 1);
 }
 

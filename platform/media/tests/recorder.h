@@ -21,11 +21,12 @@ struct Message {
 class Recorder {
  public:
   Recorder() {
-    platform::media::set_notify_sink([this](platform::media::WindowHandle w, UINT m, WPARAM wp, LPARAM lp) {
-      std::lock_guard g(mu_);
-      messages_.push_back({w, m, wp, lp});
-      cv_.notify_all();
-    });
+    platform::media::set_notify_sink(
+        [this](platform::media::WindowHandle w, UINT m, WPARAM wp, LPARAM lp) {
+          std::lock_guard g(mu_);
+          messages_.push_back({w, m, wp, lp});
+          cv_.notify_all();
+        });
     platform::media::set_device_change_sink([this](const platform::media::DeviceChange& c) {
       std::lock_guard g(mu_);
       changes_.push_back(c);

@@ -7,12 +7,12 @@
 
 #include "platform/com/com.h"
 #include "platform/com/object.h"
-#include "platform/text.h"
 #include "platform/controls/dialog.h"
 #include "platform/controls/edit.h"
 #include "platform/kernel/library.h"
 #include "platform/media/baseclasses.h"
 #include "platform/media/graph.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 #include "test_filters.h"
 #include "testkit/filters.h"
@@ -90,7 +90,8 @@ TEST_F(Registered, LibrariesRegisterTheirFiltersWithSetupDataAndCountTheirObject
   ASSERT_EQ(filters[1].pins.size(), 2u);
   EXPECT_FALSE(filters[1].pins[0].output);
   EXPECT_TRUE(filters[1].pins[1].output);
-  EXPECT_EQ(filters[1].pins[1].types, (std::vector<std::pair<GUID, GUID>>{{MEDIATYPE_Audio, MEDIASUBTYPE_PCM}}));
+  EXPECT_EQ(filters[1].pins[1].types,
+            (std::vector<std::pair<GUID, GUID>>{{MEDIATYPE_Audio, MEDIASUBTYPE_PCM}}));
 
   // Objects of the library keep it from unloading; the page is a class of it as well.
   platform::kernel::Library lib(library("media_test_filters"));

@@ -29,8 +29,10 @@ using platform::media::SampleType;
 // ALSA devices "out" (playback into `played`, raw) and "in" (capture from the raw file
 // `recorded`), both over ALSA's null device. With `stereo_only` the playback device takes
 // two channels and nothing else, so a mono stream must be converted on its way.
-inline sound::Settings alsa_files(const fs::path& played, const fs::path& recorded, bool stereo_only = false) {
-  const std::string file = "type file slave.pcm { type null } file \"" + played.string() + "\" format raw";
+inline sound::Settings alsa_files(const fs::path& played, const fs::path& recorded,
+                                  bool stereo_only = false) {
+  const std::string file =
+      "type file slave.pcm { type null } file \"" + played.string() + "\" format raw";
   std::string out = "pcm.out { " + file + " }\n";
   if (stereo_only)
     out = "pcm.out { type multi slaves.a { pcm { " + file +
@@ -52,7 +54,8 @@ inline std::vector<uint8_t> read_file(const fs::path& p) {
 
 inline void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // A RIFF WAVE file: format tag (1 PCM, 3 float, ...), channels, rate, bits, sound.
@@ -97,7 +100,8 @@ inline std::vector<uint8_t> wav_bytes(const AudioFormat& f, const std::vector<ui
 inline std::vector<uint8_t> sine_u8(uint32_t rate, uint16_t channels, double hertz, size_t frames) {
   std::vector<uint8_t> d;
   for (size_t i = 0; i < frames; ++i) {
-    const auto v = static_cast<uint8_t>(std::lround(128.0 + 63.5 * std::sin(2 * std::numbers::pi * hertz * i / rate)));
+    const auto v = static_cast<uint8_t>(
+        std::lround(128.0 + 63.5 * std::sin(2 * std::numbers::pi * hertz * i / rate)));
     for (uint16_t c = 0; c < channels; ++c) d.push_back(v);
   }
   return d;
@@ -146,7 +150,8 @@ class OwnerWindow {
       return RegisterClass(&wc) != 0;
     }();
     (void)registered;
-    hwnd_ = CreateWindowEx(0, "SoundTestOwner", "owner", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+    hwnd_ =
+        CreateWindowEx(0, "SoundTestOwner", "owner", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr);
   }
   ~OwnerWindow() { DestroyWindow(hwnd_); }
   HWND hwnd() const { return hwnd_; }

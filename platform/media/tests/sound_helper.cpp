@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   }
   if (r == MMSYSERR_NOERROR) {
     std::vector<LONG> values;
-    for (int i = 4; i < argc; ++i) values.push_back(static_cast<LONG>(std::strtol(argv[i], nullptr, 0)));
+    for (int i = 4; i < argc; ++i)
+      values.push_back(static_cast<LONG>(std::strtol(argv[i], nullptr, 0)));
     MIXERCONTROLDETAILS d{};
     d.cbStruct = sizeof d;
     d.dwControlID = control.dwControlID;

@@ -13,8 +13,8 @@
 namespace {
 
 const WAVEFORMATEX* wave_of(const CMediaType* mt) {
-  if (*mt->Type() != MEDIATYPE_Audio || *mt->Subtype() != MEDIASUBTYPE_PCM || *mt->FormatType() != FORMAT_WaveFormatEx ||
-      mt->FormatLength() < sizeof(WAVEFORMATEX))
+  if (*mt->Type() != MEDIATYPE_Audio || *mt->Subtype() != MEDIASUBTYPE_PCM ||
+      *mt->FormatType() != FORMAT_WaveFormatEx || mt->FormatLength() < sizeof(WAVEFORMATEX))
     return nullptr;
   return reinterpret_cast<const WAVEFORMATEX*>(mt->Format());
 }
@@ -52,7 +52,8 @@ class Converter : public CTransformFilter {
     const WAVEFORMATEX* b = wave_of(out);
     if (!a || !b) return E_INVALIDARG;
     const WORD channels = out_channels_ ? out_channels_ : a->nChannels;
-    return b->nChannels == channels && b->wBitsPerSample == out_bits_ && b->nSamplesPerSec == a->nSamplesPerSec
+    return b->nChannels == channels && b->wBitsPerSample == out_bits_ &&
+                   b->nSamplesPerSec == a->nSamplesPerSec
                ? S_OK
                : VFW_E_TYPE_NOT_ACCEPTED;
   }
@@ -81,9 +82,7 @@ class Converter : public CTransformFilter {
 
 class Narrower final : public Converter {
  public:
-  static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr) {
-    return new Narrower(outer);
-  }
+  static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr) { return new Narrower(outer); }
   HRESULT Transform(IMediaSample* in, IMediaSample* out) override {
     BYTE* src = nullptr;
     BYTE* dst = nullptr;
@@ -101,7 +100,8 @@ class Narrower final : public Converter {
   }
 
  private:
-  explicit Narrower(IUnknown* outer) : Converter(NAME("test narrower"), outer, CLSID_TestNarrower, 0, 8) {}
+  explicit Narrower(IUnknown* outer)
+      : Converter(NAME("test narrower"), outer, CLSID_TestNarrower, 0, 8) {}
 };
 
 class Gain final : public Converter, public ITestGain, public ISpecifyPropertyPages {
@@ -110,7 +110,8 @@ class Gain final : public Converter, public ITestGain, public ISpecifyPropertyPa
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override {
     if (iid == ITestGain::kIID) return GetInterface(static_cast<ITestGain*>(this), ppv);
-    if (iid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+    if (iid == IID_ISpecifyPropertyPages)
+      return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
     return Converter::NonDelegatingQueryInterface(iid, ppv);
   }
   HRESULT SetGain(int percent) override {
@@ -212,7 +213,8 @@ const AMOVIESETUP_PIN kPins[] = {
     {u"Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kPcm},
     {u"Output", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kPcm},
 };
-const AMOVIESETUP_FILTER kNarrowerSetup = {&CLSID_TestNarrower, u"Test Narrower", MERIT_NORMAL, 2, kPins};
+const AMOVIESETUP_FILTER kNarrowerSetup = {&CLSID_TestNarrower, u"Test Narrower", MERIT_NORMAL, 2,
+                                           kPins};
 const AMOVIESETUP_FILTER kGainSetup = {&CLSID_TestGain, u"Test Gain", MERIT_DO_NOT_USE, 2, kPins};
 
 }  // namespace

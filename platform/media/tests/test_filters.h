@@ -6,11 +6,14 @@
 #include "platform/com/unknown.h"
 
 // Turns 16-bit sound into 8-bit sound; merit "normal", so the graph may insert it.
-inline constexpr CLSID CLSID_TestNarrower = platform::com::guid("{6F0C2A51-3B1D-4E7A-9C6B-21D4E8F0A101}");
+inline constexpr CLSID CLSID_TestNarrower =
+    platform::com::guid("{6F0C2A51-3B1D-4E7A-9C6B-21D4E8F0A101}");
 // Turns mono 16-bit sound into stereo with a gain; merit "do not use": only its owner adds
 // it. It has a property page.
-inline constexpr CLSID CLSID_TestGain = platform::com::guid("{6F0C2A51-3B1D-4E7A-9C6B-21D4E8F0A102}");
-inline constexpr CLSID CLSID_TestGainPage = platform::com::guid("{6F0C2A51-3B1D-4E7A-9C6B-21D4E8F0A103}");
+inline constexpr CLSID CLSID_TestGain =
+    platform::com::guid("{6F0C2A51-3B1D-4E7A-9C6B-21D4E8F0A102}");
+inline constexpr CLSID CLSID_TestGainPage =
+    platform::com::guid("{6F0C2A51-3B1D-4E7A-9C6B-21D4E8F0A103}");
 
 struct ITestGain : IUnknown {
   static constexpr IID kIID = platform::com::guid("{6F0C2A51-3B1D-4E7A-9C6B-21D4E8F0A104}");

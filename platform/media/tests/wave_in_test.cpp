@@ -62,7 +62,8 @@ class WaveInput : public testing::Test {
   HWAVEIN open_owner(DWORD rate) {
     HWAVEIN h = nullptr;
     const WAVEFORMATEX f = stereo8(rate);
-    EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &f, owner_.callback(), 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &f, owner_.callback(), 0, CALLBACK_WINDOW),
+              MMSYSERR_NOERROR);
     return h;
   }
 
@@ -138,7 +139,9 @@ TEST_F(WaveInput, TheRateFollowsTheFirstDeviceThatAnswers) {
     DWORD rate;
   } cases[] = {
       {"one device without 44.1 kHz stereo 16-bit", {{"A", kNo44k16, 2, "silence", ""}}, 22050},
-      {"the first device decides", {{"A", kNo44k16, 2, "silence", ""}, {"B", kAllFormats, 2, "silence", ""}}, 22050},
+      {"the first device decides",
+       {{"A", kNo44k16, 2, "silence", ""}, {"B", kAllFormats, 2, "silence", ""}},
+       22050},
       {"a device that does not answer is passed over",
        {{"A", kNo44k16, 2, "silence", "caps"}, {"B", kAllFormats, 2, "silence", ""}},
        44100},
@@ -181,7 +184,8 @@ TEST_F(WaveInput, CallsOutOfTurnAreRefusedWithoutHarm) {
   EXPECT_EQ(waveInAddBuffer(h, &b.hdr[0], sizeof(WAVEHDR)), WAVERR_UNPREPARED);
   EXPECT_EQ(waveInPrepareHeader(h, &b.hdr[0], sizeof(WAVEHDR) - 1), MMSYSERR_INVALPARAM);
   ASSERT_EQ(b.queue(h, 0), MMSYSERR_NOERROR);
-  EXPECT_EQ(waveInPrepareHeader(h, &b.hdr[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);  // again: no harm
+  EXPECT_EQ(waveInPrepareHeader(h, &b.hdr[0], sizeof(WAVEHDR)),
+            MMSYSERR_NOERROR);  // again: no harm
   EXPECT_EQ(waveInAddBuffer(h, &b.hdr[0], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
   EXPECT_EQ(waveInUnprepareHeader(h, &b.hdr[0], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
   EXPECT_EQ(waveInClose(h), WAVERR_STILLPLAYING);
@@ -202,7 +206,8 @@ TEST_F(WaveInput, CallsOutOfTurnAreRefusedWithoutHarm) {
 std::atomic<int> g_opens{0}, g_closes{0};
 void CALLBACK_post(HWAVEIN, UINT msg, DWORD_PTR instance, DWORD_PTR header, DWORD_PTR) {
   if (msg == WIM_DATA)
-    PostMessage(DwordToHandle(static_cast<DWORD>(instance)), WM_USER + 101, 0, static_cast<LPARAM>(header));
+    PostMessage(DwordToHandle(static_cast<DWORD>(instance)), WM_USER + 101, 0,
+                static_cast<LPARAM>(header));
   if (msg == WIM_OPEN) ++g_opens;
   if (msg == WIM_CLOSE) ++g_closes;
 }
@@ -212,8 +217,8 @@ TEST_F(WaveInput, ACallbackFunctionHearsOfEachBufferWithItsInstanceData) {
   g_opens = g_closes = 0;
   HWAVEIN h = nullptr;
   const WAVEFORMATEX f = stereo8(44100);
-  ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&CALLBACK_post), owner_.callback(),
-                       CALLBACK_FUNCTION),
+  ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(&CALLBACK_post),
+                       owner_.callback(), CALLBACK_FUNCTION),
             MMSYSERR_NOERROR);
   EXPECT_EQ(g_opens, 1);
   Buffers b(4096);
@@ -236,7 +241,9 @@ TEST_F(WaveInput, ACallbackFunctionHearsOfEachBufferWithItsInstanceData) {
 TEST_F(WaveInput, FailuresAnswerWithTheirCodesAndTexts) {
   HWAVEIN h = nullptr;
   const WAVEFORMATEX f = stereo8(22050);
-  const auto open = [&] { return waveInOpen(&h, WAVE_MAPPER, &f, owner_.callback(), 0, CALLBACK_WINDOW); };
+  const auto open = [&] {
+    return waveInOpen(&h, WAVE_MAPPER, &f, owner_.callback(), 0, CALLBACK_WINDOW);
+  };
 
   sound::Settings none;
   none.backend = sound::Backend::None;
@@ -270,11 +277,13 @@ TEST_F(WaveInput, FailuresAnswerWithTheirCodesAndTexts) {
   WAVEFORMATEX bad = f;
   bad.nBlockAlign = 4;
   EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &bad, 0, 0, CALLBACK_NULL), WAVERR_BADFORMAT);
-  EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &f, 0, 0, 0x00050000), MMSYSERR_INVALFLAG);  // an event: not offered
+  EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &f, 0, 0, 0x00050000),
+            MMSYSERR_INVALFLAG);  // an event: not offered
   EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, &f, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
 
   char text[MAXERRORLENGTH];
-  for (MMRESULT e : {MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED, MMSYSERR_NOMEM, MMSYSERR_ERROR, WAVERR_BADFORMAT}) {
+  for (MMRESULT e : {MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED, MMSYSERR_NOMEM, MMSYSERR_ERROR,
+                     WAVERR_BADFORMAT}) {
     ASSERT_EQ(waveInGetErrorText(e, text, sizeof text), MMSYSERR_NOERROR);
     EXPECT_GT(std::strlen(text), 10u);
   }
@@ -309,7 +318,8 @@ TEST(WaveInputAlsa, ASineRecordedFromTheFileDeviceComesBackWithItsPeakAtTheRight
   ASSERT_EQ(data->lParam, reinterpret_cast<LPARAM>(&b.hdr[0]));
   ASSERT_EQ(b.hdr[0].dwBytesRecorded, 8192u);
   const auto* s = reinterpret_cast<const uint8_t*>(b.data[0].data());
-  EXPECT_EQ(std::vector<uint8_t>(s, s + 8192), std::vector<uint8_t>(sine.begin(), sine.begin() + 8192));
+  EXPECT_EQ(std::vector<uint8_t>(s, s + 8192),
+            std::vector<uint8_t>(sine.begin(), sine.begin() + 8192));
   EXPECT_EQ(peak_bin(s, 2, 256), 12u);
   EXPECT_EQ(waveInReset(h), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
@@ -319,7 +329,8 @@ TEST(WaveInputAlsa, ASineRecordedFromTheFileDeviceComesBackWithItsPeakAtTheRight
   missing.alsa.capture = "zentaro-no-such-device";
   sound::write_settings(missing);
   EXPECT_EQ(waveInGetNumDevs(), 0u);
-  EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &f, owner.callback(), 0, CALLBACK_WINDOW), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &f, owner.callback(), 0, CALLBACK_WINDOW),
+            MMSYSERR_BADDEVICEID);
 }
 
 }  // namespace

@@ -18,15 +18,17 @@ namespace {
 
 std::string cddb_like_reply(size_t bytes) {
   std::string s = "210 rock 1f033b03 CD database entry follows\r\n";
-  for (int i = 0; s.size() < bytes; ++i) s += "TTITLE" + std::to_string(i % 99) + "=A track title of some length\r\n";
+  for (int i = 0; s.size() < bytes; ++i)
+    s += "TTITLE" + std::to_string(i % 99) + "=A track title of some length\r\n";
   return s + ".\r\n";
 }
 
 std::string store_page() {
   std::string s = "<html><head><title>Search results</title></head><body><table>";
   for (int i = 0; i < 400; ++i) {
-    s += "<tr><td><a href=\"product.asp?sku=" + std::to_string(i) + "\"><img src=\"t.gif\" alt=\"Album " +
-         std::to_string(i) + "\"></a></td><td><b>Artist " + std::to_string(i) +
+    s += "<tr><td><a href=\"product.asp?sku=" + std::to_string(i) +
+         "\"><img src=\"t.gif\" alt=\"Album " + std::to_string(i) + "\"></a></td><td><b>Artist " +
+         std::to_string(i) +
          "</b><br>A title of an album &amp; more<br><font size=2>Price 2,500</font></td></tr>\n";
   }
   return s + "</table><script>var x = 1;</script></body></html>";
@@ -34,11 +36,13 @@ std::string store_page() {
 
 void BM_ReadStringPieces(benchmark::State& state) {
   const std::string body = cddb_like_reply(static_cast<size_t>(state.range(0)));
-  testkit::HttpServer server([&](const testkit::HttpRequest&) { return testkit::HttpReply::text(body); });
+  testkit::HttpServer server(
+      [&](const testkit::HttpRequest&) { return testkit::HttpReply::text(body); });
   CInternetSession session;
   for (auto _ : state) {
     std::unique_ptr<CHttpConnection> c(session.GetHttpConnection("127.0.0.1", server.port()));
-    std::unique_ptr<CHttpFile> f(c->OpenRequest(CHttpConnection::HTTP_VERB_POST, "/~cddb/cddb.cgi"));
+    std::unique_ptr<CHttpFile> f(
+        c->OpenRequest(CHttpConnection::HTTP_VERB_POST, "/~cddb/cddb.cgi"));
     std::string request = "cmd=cddb+read+rock+1f033b03&hello=a+b+c+d&proto=4\r\n";
     f->SendRequest(nullptr, 0, request.data(), static_cast<DWORD>(request.size()));
     char piece[1024];
@@ -46,7 +50,8 @@ void BM_ReadStringPieces(benchmark::State& state) {
     while (f->ReadString(piece, sizeof piece)) reply += piece;
     benchmark::DoNotOptimize(reply);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(body.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(body.size()));
 }
 BENCHMARK(BM_ReadStringPieces)->Arg(4 << 10)->Arg(1 << 20);
 
@@ -58,20 +63,23 @@ size_t append(char* data, size_t size, size_t n, void* out) {
 // Reference: libcurl alone, the whole body into one string.
 void BM_CurlWhole(benchmark::State& state) {
   const std::string body = cddb_like_reply(static_cast<size_t>(state.range(0)));
-  testkit::HttpServer server([&](const testkit::HttpRequest&) { return testkit::HttpReply::text(body); });
+  testkit::HttpServer server(
+      [&](const testkit::HttpRequest&) { return testkit::HttpReply::text(body); });
   const std::string url = server.url("/~cddb/cddb.cgi");
   for (auto _ : state) {
     CURL* easy = curl_easy_init();
     std::string reply;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "cmd=cddb+read+rock+1f033b03&hello=a+b+c+d&proto=4\r\n");
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                     "cmd=cddb+read+rock+1f033b03&hello=a+b+c+d&proto=4\r\n");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
     curl_easy_perform(easy);
     curl_easy_cleanup(easy);
     benchmark::DoNotOptimize(reply);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(body.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(body.size()));
 }
 BENCHMARK(BM_CurlWhole)->Arg(4 << 10)->Arg(1 << 20);
 
@@ -82,7 +90,8 @@ void BM_ReadPage(benchmark::State& state) {
     auto layout = platform::net::lay_out(page, 640);
     benchmark::DoNotOptimize(layout);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(html.size()));
 }
 BENCHMARK(BM_ReadPage);
 
@@ -90,12 +99,14 @@ BENCHMARK(BM_ReadPage);
 void BM_LibxmlParse(benchmark::State& state) {
   const std::string html = store_page();
   for (auto _ : state) {
-    htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr,
-                                    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    htmlDocPtr doc = htmlReadMemory(
+        html.data(), static_cast<int>(html.size()), nullptr, nullptr,
+        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
     benchmark::DoNotOptimize(doc);
     xmlFreeDoc(doc);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(html.size()));
 }
 BENCHMARK(BM_LibxmlParse);
 

@@ -25,10 +25,10 @@ constexpr UINT kGoBack = WM_USER + 0x102;
 constexpr UINT kGoForward = WM_USER + 0x103;
 constexpr UINT kStop = WM_USER + 0x104;
 constexpr UINT kRefresh = WM_USER + 0x105;
-constexpr UINT kSetSink = WM_USER + 0x106;   // lParam: CWebBrowserEvents*
-constexpr UINT kGetView = WM_USER + 0x107;   // lParam: BrowserView*
+constexpr UINT kSetSink = WM_USER + 0x106;     // lParam: CWebBrowserEvents*
+constexpr UINT kGetView = WM_USER + 0x107;     // lParam: BrowserView*
 constexpr UINT kDropTarget = WM_USER + 0x108;  // wParam: 0 get, 1 set FALSE, 2 set TRUE
-constexpr UINT kFetched = WM_USER + 0x109;   // lParam: the fetch's id
+constexpr UINT kFetched = WM_USER + 0x109;     // lParam: the fetch's id
 
 struct Fetch {
   enum Kind { navigate, history, refresh };
@@ -92,10 +92,11 @@ void fetch(Fetch& f) {
   INTERNET_PORT port = 0;
   AfxParseURL(f.url.c_str(), service, server, object, port);
   try {
-    std::unique_ptr<CHttpConnection> c(
-        f.session->GetHttpConnection(server, service == AFX_INET_SERVICE_HTTPS ? INTERNET_FLAG_SECURE : 0, port));
-    std::unique_ptr<CHttpFile> file(c->OpenRequest(CHttpConnection::HTTP_VERB_GET, object, nullptr, 1, nullptr, nullptr,
-                                                   INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_RELOAD));
+    std::unique_ptr<CHttpConnection> c(f.session->GetHttpConnection(
+        server, service == AFX_INET_SERVICE_HTTPS ? INTERNET_FLAG_SECURE : 0, port));
+    std::unique_ptr<CHttpFile> file(
+        c->OpenRequest(CHttpConnection::HTTP_VERB_GET, object, nullptr, 1, nullptr, nullptr,
+                       INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_RELOAD));
     CString asked = file->GetFileURL();
     file->AddRequestHeaders("Accept: text/html, text/*;q=0.9, */*;q=0.8\r\n");
     file->SendRequest();
@@ -159,7 +160,8 @@ void begin(HWND h, Browser& b, std::string url, Fetch::Kind kind, int target) {
     f->location = "about:blank";
   } else if (!parsed || (service != AFX_INET_SERVICE_HTTP && service != AFX_INET_SERVICE_HTTPS)) {
     f->location = f->url;
-    f->page = message_page("The page could not be shown.\n\nOnly http and https addresses are opened.");
+    f->page =
+        message_page("The page could not be shown.\n\nOnly http and https addresses are opened.");
   } else {
     f->session = std::make_shared<CInternetSession>();
     f->thread = std::thread([f, h] {
@@ -190,7 +192,8 @@ void finish(Browser& b, uint64_t id) {
     b.history.resize(static_cast<size_t>(b.index + 1));
     b.history.push_back(f->location);
     b.index = static_cast<int>(b.history.size()) - 1;
-  } else if (f->kind == Fetch::history && f->target >= 0 && f->target < static_cast<int>(b.history.size())) {
+  } else if (f->kind == Fetch::history && f->target >= 0 &&
+             f->target < static_cast<int>(b.history.size())) {
     b.index = f->target;
     b.history[static_cast<size_t>(b.index)] = f->location;
   }
@@ -220,16 +223,21 @@ void shut_down(Browser& b) {
   b.stopped.clear();
 }
 
-bool missing(const VARIANT* v) { return !v || v->vt == VT_EMPTY || v->vt == VT_ERROR || v->vt == VT_NULL; }
+bool missing(const VARIANT* v) {
+  return !v || v->vt == VT_EMPTY || v->vt == VT_ERROR || v->vt == VT_NULL;
+}
 
 LRESULT browser_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   auto held = browser_of(h);
   if (!held) return DefWindowProc(h, msg, w, l);
   Browser& b = *held;
   switch (msg) {
-    case kNavigate: begin(h, b, *reinterpret_cast<const std::string*>(l), Fetch::navigate, -1); return 0;
+    case kNavigate:
+      begin(h, b, *reinterpret_cast<const std::string*>(l), Fetch::navigate, -1);
+      return 0;
     case kGoBack:
-      if (b.index > 0) begin(h, b, b.history[static_cast<size_t>(b.index - 1)], Fetch::history, b.index - 1);
+      if (b.index > 0)
+        begin(h, b, b.history[static_cast<size_t>(b.index - 1)], Fetch::history, b.index - 1);
       return 0;
     case kGoForward:
       if (b.index + 1 < static_cast<int>(b.history.size()))
@@ -272,7 +280,8 @@ LRESULT browser_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       } else {
         int pressed = b.pressed;
         b.pressed = -1;
-        if (link >= 0 && link == pressed) begin(h, b, b.page.links[static_cast<size_t>(link)].url, Fetch::navigate, -1);
+        if (link >= 0 && link == pressed)
+          begin(h, b, b.page.links[static_cast<size_t>(link)].url, Fetch::navigate, -1);
       }
       return 0;
     }
@@ -305,7 +314,8 @@ BOOL CWebBrowser2::Create(LPCSTR window_name, DWORD style, const RECT& rect, HWN
 
 BOOL CWebBrowser2::Attach(HWND hwnd) {
   char name[64] = {};
-  if (!hwnd || !GetClassName(hwnd, name, sizeof name) || std::string(name) != kWebBrowserClass) return FALSE;
+  if (!hwnd || !GetClassName(hwnd, name, sizeof name) || std::string(name) != kWebBrowserClass)
+    return FALSE;
   m_hWnd = hwnd;
   return TRUE;
 }
@@ -314,10 +324,14 @@ void CWebBrowser2::SetEventSink(CWebBrowserEvents* sink) {
   SendMessage(m_hWnd, kSetSink, 0, reinterpret_cast<LPARAM>(sink));
 }
 
-void CWebBrowser2::Navigate(LPCSTR url, VARIANT* flags, VARIANT* target_frame, VARIANT* post_data, VARIANT* headers) {
+void CWebBrowser2::Navigate(LPCSTR url, VARIANT* flags, VARIANT* target_frame, VARIANT* post_data,
+                            VARIANT* headers) {
   if (!missing(target_frame) || !missing(post_data) || !missing(headers)) {
-    platform::log_warning("browser", "navigation to %s refused: target frames, post data and extra headers are not "
-                          "supported", url ? url : "");
+    platform::log_warning(
+        "browser",
+        "navigation to %s refused: target frames, post data and extra headers are not "
+        "supported",
+        url ? url : "");
     return;
   }
   std::string address = url ? url : "";
@@ -331,5 +345,9 @@ void CWebBrowser2::Refresh() { SendMessage(m_hWnd, kRefresh, 0, 0); }
 CString CWebBrowser2::GetLocationURL() const { return browser_view(m_hWnd).location; }
 CString CWebBrowser2::GetLocationName() const { return browser_view(m_hWnd).title; }
 BOOL CWebBrowser2::GetBusy() const { return browser_view(m_hWnd).busy; }
-void CWebBrowser2::SetRegisterAsDropTarget(BOOL value) { SendMessage(m_hWnd, kDropTarget, value ? 2 : 1, 0); }
-BOOL CWebBrowser2::GetRegisterAsDropTarget() const { return static_cast<BOOL>(SendMessage(m_hWnd, kDropTarget, 0, 0)); }
+void CWebBrowser2::SetRegisterAsDropTarget(BOOL value) {
+  SendMessage(m_hWnd, kDropTarget, value ? 2 : 1, 0);
+}
+BOOL CWebBrowser2::GetRegisterAsDropTarget() const {
+  return static_cast<BOOL>(SendMessage(m_hWnd, kDropTarget, 0, 0));
+}

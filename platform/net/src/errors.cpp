@@ -36,7 +36,8 @@ constexpr ErrorText kTexts[] = {
     {ERROR_HTTP_INVALID_SERVER_RESPONSE, "The server's answer is not valid HTTP."},
     {ERROR_HTTP_INVALID_HEADER, "A header is not valid, or the header block is too long."},
     {ERROR_HTTP_HEADER_ALREADY_EXISTS, "The header is already there."},
-    {ERROR_HTTP_REDIRECT_FAILED, "The redirection could not be followed (only http and https are)."},
+    {ERROR_HTTP_REDIRECT_FAILED,
+     "The redirection could not be followed (only http and https are)."},
     {ERROR_INTERNET_SECURITY_CHANNEL_ERROR, "No secure channel with the server could be made."},
 };
 

@@ -111,7 +111,8 @@ BOOL InternetCloseHandle(HINTERNET handle) {
 DWORD InternetErrorDlg(HWND owner, HINTERNET request, DWORD error, DWORD flags, void** data) {
   using namespace platform::net;
   FoundHandle found;
-  if (!find_handle(reinterpret_cast<uintptr_t>(request), &found) || found.kind != HandleKind::request)
+  if (!find_handle(reinterpret_cast<uintptr_t>(request), &found) ||
+      found.kind != HandleKind::request)
     return ERROR_INVALID_HANDLE;
   auto r = std::static_pointer_cast<RequestCore>(found.object);
 
@@ -133,11 +134,11 @@ DWORD InternetErrorDlg(HWND owner, HINTERNET request, DWORD error, DWORD flags, 
   if (hook) {
     answer = hook(call);
   } else {
-    platform::log_warning("net", "no one to answer the error dialog for %s (error %u): cancelled", call.url.c_str(),
-                          error);
+    platform::log_warning("net", "no one to answer the error dialog for %s (error %u): cancelled",
+                          call.url.c_str(), error);
   }
-  if (answer.result == ERROR_INTERNET_FORCE_RETRY && (flags & FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS) &&
-      !answer.user.empty()) {
+  if (answer.result == ERROR_INTERNET_FORCE_RETRY &&
+      (flags & FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS) && !answer.user.empty()) {
     std::lock_guard g(r->cred_mu);
     r->user = answer.user;
     r->password = answer.password;

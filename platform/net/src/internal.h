@@ -61,7 +61,8 @@ struct ConnectionCore {
 };
 
 struct RequestCore {
-  RequestCore(std::shared_ptr<ConnectionCore> conn, std::string verb, std::string object, DWORD flags);
+  RequestCore(std::shared_ptr<ConnectionCore> conn, std::string verb, std::string object,
+              DWORD flags);
   ~RequestCore();
   RequestCore(const RequestCore&) = delete;
   RequestCore& operator=(const RequestCore&) = delete;

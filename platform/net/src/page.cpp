@@ -23,7 +23,9 @@ namespace {
 
 constexpr size_t kMaxDocument = 64 * 1024 * 1024;
 
-bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool is_space(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // What an element is to the reader.
 enum ElementKind : unsigned {
@@ -44,15 +46,16 @@ enum ElementKind : unsigned {
 unsigned kind_of(const xmlNode* n) {
   static const std::unordered_map<std::string_view, unsigned> kinds = [] {
     std::unordered_map<std::string_view, unsigned> m;
-    for (const char* name : {"head", "script", "style", "template", "iframe", "frame", "frameset", "object", "embed",
-                             "applet", "select", "textarea", "input", "map", "svg", "math", "canvas", "audio",
-                             "video"})
+    for (const char* name : {"head", "script", "style", "template", "iframe", "frame", "frameset",
+                             "object", "embed", "applet", "select", "textarea", "input", "map",
+                             "svg", "math", "canvas", "audio", "video"})
       m[name] = kSkipped;
-    for (const char* name : {"address", "article", "aside", "center", "dd", "div", "dt", "fieldset", "figure",
-                             "footer", "form", "header", "li", "main", "nav", "section", "tr", "caption", "body",
-                             "html"})
+    for (const char* name : {"address",  "article", "aside",  "center",  "dd",     "div", "dt",
+                             "fieldset", "figure",  "footer", "form",    "header", "li",  "main",
+                             "nav",      "section", "tr",     "caption", "body",   "html"})
       m[name] = kBlock;
-    for (const char* name : {"p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "dl", "table", "blockquote", "hr"})
+    for (const char* name :
+         {"p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "dl", "table", "blockquote", "hr"})
       m[name] = kParagraph;
     m["pre"] = kParagraph | kPre;
     m["li"] |= kItem;
@@ -181,7 +184,8 @@ class Writer {
     close_link();
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     for (auto& l : links) l.end = std::min(l.end, text.size());
-    links.erase(std::remove_if(links.begin(), links.end(), [](const PageLink& l) { return l.begin >= l.end; }),
+    links.erase(std::remove_if(links.begin(), links.end(),
+                               [](const PageLink& l) { return l.begin >= l.end; }),
                 links.end());
   }
 
@@ -215,8 +219,9 @@ std::string resolve(const std::string& href, const std::string& base) {
   for (size_t i = a; i < b; ++i)
     if (href[i] != '\t' && href[i] != '\n' && href[i] != '\r') cleaned.push_back(href[i]);
   std::string escaped = escape_unsafe(cleaned);
-  xmlChar* built = xmlBuildURI(reinterpret_cast<const xmlChar*>(escaped.c_str()),
-                               base.empty() ? nullptr : reinterpret_cast<const xmlChar*>(base.c_str()));
+  xmlChar* built =
+      xmlBuildURI(reinterpret_cast<const xmlChar*>(escaped.c_str()),
+                  base.empty() ? nullptr : reinterpret_cast<const xmlChar*>(base.c_str()));
   if (!built) return {};
   std::string url(reinterpret_cast<const char*>(built));
   xmlFree(built);
@@ -231,17 +236,21 @@ std::string resolve(const std::string& href, const std::string& base) {
 std::string clean_charset(std::string_view cs) {
   std::string out;
   for (char c : cs) {
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':') out.push_back(c);
-    else return {};
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':')
+      out.push_back(c);
+    else
+      return {};
   }
   return out.size() <= 40 ? out : std::string();
 }
 
 // A code point that takes two cells.
 bool wide(uint32_t cp) {
-  return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) || (cp >= 0x3041 && cp <= 0xA4CF) ||
-         (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
-         (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
+  return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) ||
+         (cp >= 0x3041 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
+         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
+         (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6) ||
+         (cp >= 0x20000 && cp <= 0x3FFFD);
 }
 
 // The length in bytes (at least 1, within `left`) and the cells of the character at `p`.
@@ -287,10 +296,12 @@ Page read_page(std::string_view html, std::string_view address, std::string_view
   Page page;
   if (html.empty()) return page;
   int size = static_cast<int>(std::min(html.size(), kMaxDocument));
-  const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+  const int options =
+      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
   std::string encoding = clean_charset(charset);
   htmlDocPtr doc = nullptr;
-  if (!encoding.empty()) doc = htmlReadMemory(html.data(), size, nullptr, encoding.c_str(), options);
+  if (!encoding.empty())
+    doc = htmlReadMemory(html.data(), size, nullptr, encoding.c_str(), options);
   if (!doc) doc = htmlReadMemory(html.data(), size, nullptr, nullptr, options);
   if (!doc) return page;
   xmlNode* root = xmlDocGetRootElement(doc);
@@ -424,7 +435,8 @@ PageLayout lay_out(const Page& page, int width) {
 int link_at(const PageLayout& layout, POINT p) {
   for (size_t i = 0; i < layout.link_rects.size(); ++i)
     for (const RECT& r : layout.link_rects[i])
-      if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return static_cast<int>(i);
+      if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+        return static_cast<int>(i);
   return -1;
 }
 

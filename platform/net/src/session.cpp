@@ -20,7 +20,8 @@ bool parse_headers(std::string_view text, std::vector<std::pair<std::string, std
     std::string_view name = line.substr(0, colon), value = line.substr(colon + 1);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
     if (name.empty() || name.find_first_of(" \t") != std::string_view::npos) return false;
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     out->emplace_back(std::string(name), std::string(value));
   }
@@ -29,7 +30,8 @@ bool parse_headers(std::string_view text, std::vector<std::pair<std::string, std
 
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -45,8 +47,8 @@ using namespace platform::net;
 
 // ---- CInternetSession ------------------------------------------------------------------
 
-CInternetSession::CInternetSession(LPCSTR agent, DWORD_PTR context, DWORD access_type, LPCSTR proxy_name,
-                                   LPCSTR proxy_bypass, DWORD flags)
+CInternetSession::CInternetSession(LPCSTR agent, DWORD_PTR context, DWORD access_type,
+                                   LPCSTR proxy_name, LPCSTR proxy_bypass, DWORD flags)
     : core_(std::make_shared<SessionCore>()), context_(context) {
   global_init();
   core_->agent = agent ? agent : program_invocation_short_name;
@@ -93,12 +95,13 @@ CHttpConnection* CInternetSession::GetHttpConnection(LPCSTR server, INTERNET_POR
   return GetHttpConnection(server, DWORD{0}, port, user, password);
 }
 
-CHttpConnection* CInternetSession::GetHttpConnection(LPCSTR server, DWORD flags, INTERNET_PORT port, LPCSTR user,
-                                                     LPCSTR password) {
+CHttpConnection* CInternetSession::GetHttpConnection(LPCSTR server, DWORD flags, INTERNET_PORT port,
+                                                     LPCSTR user, LPCSTR password) {
   if (core_->closed) throw CInternetException(ERROR_INTERNET_OPERATION_CANCELLED, context_);
   std::string host = url_host(server ? server : "");
   if (host.empty())
-    throw CInternetException(ERROR_INTERNET_INVALID_URL, context_, "server \"" + std::string(server ? server : "") + "\"");
+    throw CInternetException(ERROR_INTERNET_INVALID_URL, context_,
+                             "server \"" + std::string(server ? server : "") + "\"");
   auto c = std::make_shared<ConnectionCore>();
   c->session = core_;
   c->server = host;
@@ -129,13 +132,16 @@ CHttpConnection::operator HINTERNET() const { return reinterpret_cast<HINTERNET>
 
 CHttpFile* CHttpConnection::OpenRequest(int verb, LPCSTR object, LPCSTR referrer, DWORD_PTR context,
                                         LPCSTR* accept_types, LPCSTR version, DWORD flags) {
-  if (verb < HTTP_VERB_MIN || verb > HTTP_VERB_MAX) throw CInternetException(ERROR_INTERNET_INVALID_OPERATION, context);
+  if (verb < HTTP_VERB_MIN || verb > HTTP_VERB_MAX)
+    throw CInternetException(ERROR_INTERNET_INVALID_OPERATION, context);
   return OpenRequest(kVerbs[verb], object, referrer, context, accept_types, version, flags);
 }
 
-CHttpFile* CHttpConnection::OpenRequest(LPCSTR verb, LPCSTR object, LPCSTR referrer, DWORD_PTR context,
-                                        LPCSTR* accept_types, LPCSTR, DWORD flags) {
-  if (core_->closed || core_->session->closed) throw CInternetException(ERROR_INTERNET_OPERATION_CANCELLED, context);
+CHttpFile* CHttpConnection::OpenRequest(LPCSTR verb, LPCSTR object, LPCSTR referrer,
+                                        DWORD_PTR context, LPCSTR* accept_types, LPCSTR,
+                                        DWORD flags) {
+  if (core_->closed || core_->session->closed)
+    throw CInternetException(ERROR_INTERNET_OPERATION_CANCELLED, context);
   std::string v = verb && *verb ? verb : "GET";
   if (v.find_first_of(" \t\r\n") != std::string::npos)
     throw CInternetException(ERROR_INTERNET_INVALID_OPERATION, context);
@@ -180,8 +186,8 @@ BOOL CHttpFile::AddRequestHeaders(LPCSTR headers, DWORD flags, int length) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string_view text =
-      length < 0 ? std::string_view(headers) : std::string_view(headers, static_cast<size_t>(length));
+  std::string_view text = length < 0 ? std::string_view(headers)
+                                     : std::string_view(headers, static_cast<size_t>(length));
   std::vector<std::pair<std::string, std::string>> add;
   if (!parse_headers(text, &add)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -194,7 +200,8 @@ BOOL CHttpFile::AddRequestHeaders(LPCSTR headers, DWORD flags, int length) {
     if (flags & HTTP_ADDREQ_FLAG_REPLACE) {
       list.erase(std::remove_if(list.begin(), list.end(), has), list.end());
       if (!header.second.empty()) list.push_back(header);
-    } else if ((flags & HTTP_ADDREQ_FLAG_ADD_IF_NEW) && std::any_of(list.begin(), list.end(), has)) {
+    } else if ((flags & HTTP_ADDREQ_FLAG_ADD_IF_NEW) &&
+               std::any_of(list.begin(), list.end(), has)) {
       left_out = true;
     } else {
       list.push_back(header);
@@ -207,9 +214,11 @@ BOOL CHttpFile::AddRequestHeaders(LPCSTR headers, DWORD flags, int length) {
   return TRUE;
 }
 
-BOOL CHttpFile::SendRequest(LPCSTR headers, DWORD headers_length, void* optional, DWORD optional_length) {
+BOOL CHttpFile::SendRequest(LPCSTR headers, DWORD headers_length, void* optional,
+                            DWORD optional_length) {
   std::string_view extra;
-  if (headers) extra = headers_length ? std::string_view(headers, headers_length) : std::string_view(headers);
+  if (headers)
+    extra = headers_length ? std::string_view(headers, headers_length) : std::string_view(headers);
   core_->send(extra, optional, optional ? optional_length : 0);
   return TRUE;
 }

@@ -14,7 +14,8 @@ namespace {
 bool starts_no_case(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+    if (std::tolower(static_cast<unsigned char>(s[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
       return false;
   return true;
 }
@@ -41,14 +42,16 @@ std::string bypass_list(std::string text) {
 
 }  // namespace
 
-RequestCore::RequestCore(std::shared_ptr<ConnectionCore> conn, std::string v, std::string obj, DWORD f)
+RequestCore::RequestCore(std::shared_ptr<ConnectionCore> conn, std::string v, std::string obj,
+                         DWORD f)
     : connection(std::move(conn)), verb(std::move(v)), object(std::move(obj)), flags(f) {
   multi = curl_multi_init();
   if (!multi) throw CInternetException(ERROR_INTERNET_OUT_OF_HANDLES);
-  bool default_port =
-      connection->port == (connection->secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
+  bool default_port = connection->port == (connection->secure ? INTERNET_DEFAULT_HTTPS_PORT
+                                                              : INTERNET_DEFAULT_HTTP_PORT);
   url = std::string(connection->secure ? "https://" : "http://") + connection->server +
-        (default_port ? std::string() : ":" + std::to_string(connection->port)) + request_target(object);
+        (default_port ? std::string() : ":" + std::to_string(connection->port)) +
+        request_target(object);
   {
     std::lock_guard g(connection->session->mu);
     connection->session->requests.push_back(this);
@@ -78,11 +81,13 @@ void RequestCore::end_transfer() {
   }
 }
 
-void RequestCore::send(std::string_view extra_headers, const void* optional, size_t optional_length) {
+void RequestCore::send(std::string_view extra_headers, const void* optional,
+                       size_t optional_length) {
   if (cancelled()) throw CInternetException(ERROR_INTERNET_OPERATION_CANCELLED);
   std::vector<std::pair<std::string, std::string>> extra;
   if (!parse_headers(extra_headers, &extra))
-    throw CInternetException(ERROR_HTTP_INVALID_HEADER, 1, "a request header line is not \"Name: value\"");
+    throw CInternetException(ERROR_HTTP_INVALID_HEADER, 1,
+                             "a request header line is not \"Name: value\"");
 
   end_transfer();
   buffer.clear();
@@ -108,7 +113,9 @@ void RequestCore::send(std::string_view extra_headers, const void* optional, siz
   // The headers: the request's own, those of this sending in place of any of the same
   // name. Headers the library would add unasked are removed unless the caller sends them.
   std::vector<std::pair<std::string, std::string>> all;
-  auto named = [](const std::string& n) { return [&n](const auto& h) { return same_name(h.first, n); }; };
+  auto named = [](const std::string& n) {
+    return [&n](const auto& h) { return same_name(h.first, n); };
+  };
   for (const auto& h : headers)
     if (std::none_of(extra.begin(), extra.end(), named(h.first))) all.push_back(h);
   all.insert(all.end(), extra.begin(), extra.end());
@@ -118,10 +125,11 @@ void RequestCore::send(std::string_view extra_headers, const void* optional, siz
   }
   for (const auto& [name, value] : all) {
     // "Name:" removes the library's own header; "Name;" sends an empty one.
-    std::string line = value.empty() && (name == "Accept" || name == "Content-Type" || name == "Expect")
-                           ? name + ":"
-                       : value.empty() ? name + ";"
-                                       : name + ": " + value;
+    std::string line =
+        value.empty() && (name == "Accept" || name == "Content-Type" || name == "Expect")
+            ? name + ":"
+        : value.empty() ? name + ";"
+                        : name + ": " + value;
     header_list = curl_slist_append(header_list, line.c_str());
   }
 
@@ -151,7 +159,8 @@ void RequestCore::send(std::string_view extra_headers, const void* optional, siz
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &RequestCore::on_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.connect_ms ? t.connect_ms : 60'000));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(t.connect_ms ? t.connect_ms : 60'000));
   const SessionCore& s = *connection->session;
   if (s.access == INTERNET_OPEN_TYPE_DIRECT) {
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
@@ -180,12 +189,14 @@ void RequestCore::send(std::string_view extra_headers, const void* optional, siz
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     if (verb != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.c_str());
   }
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) throw CInternetException(ERROR_INTERNET_INTERNAL_ERROR);
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+    throw CInternetException(ERROR_INTERNET_INTERNAL_ERROR);
 
   pump([this] { return headers_done; });
   if (redirected && easy) {
     char* last = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK && last) effective_url = last;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK && last)
+      effective_url = last;
   }
   if (!headers_done) {
     if (!failure) {
@@ -260,7 +271,8 @@ void RequestCore::check_progress() {
     curl_off_t connect_time = 0, pretransfer_time = 0;
     curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time);
     curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer_time);
-    if (connect_time <= 0 && pretransfer_time <= 0) return;  // the connect time-out of the library governs
+    if (connect_time <= 0 && pretransfer_time <= 0)
+      return;  // the connect time-out of the library governs
     connected = true;
     last_progress_ms = now;
   }

@@ -87,7 +87,8 @@ std::string escape_unsafe(std::string_view text) {
 }
 
 std::string request_target(std::string_view object) {
-  if (size_t hash = object.find('#'); hash != std::string_view::npos) object = object.substr(0, hash);
+  if (size_t hash = object.find('#'); hash != std::string_view::npos)
+    object = object.substr(0, hash);
   std::string out = escape_unsafe(object);
   if (out.empty() || out.front() != '/') out.insert(out.begin(), '/');
   return out;
@@ -95,7 +96,8 @@ std::string request_target(std::string_view object) {
 
 }  // namespace platform::net
 
-BOOL AfxParseURL(LPCSTR url, DWORD& service, CString& server, CString& object, INTERNET_PORT& port) {
+BOOL AfxParseURL(LPCSTR url, DWORD& service, CString& server, CString& object,
+                 INTERNET_PORT& port) {
   using namespace platform::net;
   service = AFX_INET_SERVICE_UNK;
   server.Empty();
@@ -127,7 +129,8 @@ BOOL AfxParseURL(LPCSTR url, DWORD& service, CString& server, CString& object, I
   std::string_view authority = rest.substr(0, end);
   std::string_view path = end == std::string_view::npos ? std::string_view() : rest.substr(end);
 
-  if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
   std::string_view host = authority, port_text;
   if (!authority.empty() && authority.front() == '[') {
     size_t close = authority.find(']');

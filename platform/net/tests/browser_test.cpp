@@ -29,9 +29,12 @@ struct Recorder : CWebBrowserEvents {
   }
   void DownloadBegin() override { events.push_back("DownloadBegin"); }
   void DownloadComplete() override { events.push_back("DownloadComplete"); }
-  void NavigateComplete2(const CString& url) override { events.push_back("NavigateComplete2 " + url); }
+  void NavigateComplete2(const CString& url) override {
+    events.push_back("NavigateComplete2 " + url);
+  }
   void CommandStateChange(long command, BOOL enable) override {
-    events.push_back("CommandStateChange " + std::to_string(command) + " " + std::to_string(enable));
+    events.push_back("CommandStateChange " + std::to_string(command) + " " +
+                     std::to_string(enable));
   }
   std::vector<std::string> take() { return std::exchange(events, {}); }
 };
@@ -59,7 +62,8 @@ class Browser : public ::testing::Test {
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "StoreHost";
     RegisterClass(&wc);
-    parent = CreateWindow("StoreHost", "store", WS_POPUP, 0, 0, 700, 600, nullptr, nullptr, nullptr);
+    parent =
+        CreateWindow("StoreHost", "store", WS_POPUP, 0, 0, 700, 600, nullptr, nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
     RECT r{6, 60, 6 + 640, 60 + 400};
     ASSERT_TRUE(browser.Create(nullptr, WS_VISIBLE, r, parent, 3000));
@@ -69,13 +73,16 @@ class Browser : public ::testing::Test {
     if (IsWindow(parent)) DestroyWindow(parent);
   }
   // Navigates (or runs `act`) and pumps until the navigation has completed.
-  void settle() { ASSERT_TRUE(pump_until([&] { return !browser.GetBusy(); })); }
+  void settle() {
+    ASSERT_TRUE(pump_until([&] { return !browser.GetBusy(); }));
+  }
   void go(const std::string& url) {
     browser.Navigate(url.c_str());
     settle();
   }
   void click(const RECT& r) {
-    LPARAM at = MAKELPARAM(static_cast<WORD>((r.left + r.right) / 2), static_cast<WORD>((r.top + r.bottom) / 2));
+    LPARAM at = MAKELPARAM(static_cast<WORD>((r.left + r.right) / 2),
+                           static_cast<WORD>((r.top + r.bottom) / 2));
     SendMessage(browser.m_hWnd, WM_LBUTTONDOWN, 0, at);
     SendMessage(browser.m_hWnd, WM_LBUTTONUP, 0, at);
   }
@@ -102,9 +109,10 @@ TEST_F(Browser, ANavigationFiresItsEventsInOrderAndShowsThePage) {
   HttpServer server = store();
   const std::string url = server.url("/results.html");
   go(url);
-  EXPECT_EQ(events.take(), (std::vector<std::string>{
-                               "BeforeNavigate2 " + url, "DownloadBegin", "DownloadComplete",
-                               "NavigateComplete2 " + url, "CommandStateChange 2 0", "CommandStateChange 1 0"}));
+  EXPECT_EQ(events.take(),
+            (std::vector<std::string>{"BeforeNavigate2 " + url, "DownloadBegin", "DownloadComplete",
+                                      "NavigateComplete2 " + url, "CommandStateChange 2 0",
+                                      "CommandStateChange 1 0"}));
   EXPECT_EQ(browser.GetLocationURL(), url);
   EXPECT_EQ(browser.GetLocationName(), "Search");
   auto view = platform::net::browser_view(browser.m_hWnd);
@@ -169,7 +177,8 @@ TEST_F(Browser, AHostThatCancelsBeforeNavigate2KeepsThePage) {
   events.cancel = true;
   browser.Navigate(server.url("/first.html").c_str());
   settle();
-  EXPECT_EQ(events.take(), (std::vector<std::string>{"BeforeNavigate2 " + server.url("/first.html")}));
+  EXPECT_EQ(events.take(),
+            (std::vector<std::string>{"BeforeNavigate2 " + server.url("/first.html")}));
   EXPECT_EQ(browser.GetLocationURL(), server.url("/results.html"));
   EXPECT_EQ(server.request_count(), 1);
 }
@@ -188,8 +197,8 @@ TEST_F(Browser, StopEndsAWaitingDownloadAndRefreshFetchesThePageAgain) {
   EXPECT_TRUE(browser.GetBusy());
   browser.Stop();
   EXPECT_FALSE(browser.GetBusy());
-  EXPECT_EQ(events.take(), (std::vector<std::string>{"BeforeNavigate2 " + server.url("/slow"), "DownloadBegin",
-                                                     "DownloadComplete"}));
+  EXPECT_EQ(events.take(), (std::vector<std::string>{"BeforeNavigate2 " + server.url("/slow"),
+                                                     "DownloadBegin", "DownloadComplete"}));
   EXPECT_EQ(browser.GetLocationURL(), server.url("/page"));
 
   browser.Refresh();
@@ -232,7 +241,8 @@ TEST_F(Browser, PagesThatCannotBeShownSayWhyAndOnlyHttpIsEverFetched) {
     ASSERT_EQ(e.size(), 6u);
     EXPECT_EQ(e[3], "NavigateComplete2 " + c.location);
   }
-  EXPECT_EQ(server.request_count(), 4);  // the redirect to ftp, the followed one twice, the missing page
+  EXPECT_EQ(server.request_count(),
+            4);  // the redirect to ftp, the followed one twice, the missing page
 }
 
 TEST_F(Browser, DestroyingTheControlWhileItWaitsEndsTheDownload) {

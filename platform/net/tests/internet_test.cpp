@@ -79,8 +79,10 @@ TEST(Internet, CddbPostsReturnTheServedTextByteForByte) {
     SCOPED_TRACE(c.command);
     CInternetSession session;  // the program's name as agent
     Open o = open(session, server, CHttpConnection::HTTP_VERB_POST, "/~cddb/cddb.cgi");
-    std::string body = std::string("cmd=") + c.command + "&hello=Orvex+zentaro.test+Orvex+3.0&proto=4\r\n";
-    o.file->SendRequest("Accept: */*\r\nUser-Agent: Test\r\n", 0, body.data(), static_cast<DWORD>(body.size()));
+    std::string body =
+        std::string("cmd=") + c.command + "&hello=Orvex+zentaro.test+Orvex+3.0&proto=4\r\n";
+    o.file->SendRequest("Accept: */*\r\nUser-Agent: Test\r\n", 0, body.data(),
+                        static_cast<DWORD>(body.size()));
     DWORD status = 0;
     ASSERT_TRUE(o.file->QueryInfoStatusCode(status));
     EXPECT_EQ(status, 200u);
@@ -119,7 +121,8 @@ TEST(Internet, ALineLongerThanTheBufferComesInPiecesThatJoinToIt) {
 TEST(Internet, WholeLinesComeWithoutTheirEndsAndAreBounded) {
   std::string huge(1536 * 1024, 'y');
   HttpServer server([&](const HttpRequest& r) {
-    return HttpReply::text(r.target == "/huge" ? "210 huge\r\n" + huge + "\r\n" : "210 OK\r\nbare\nlast");
+    return HttpReply::text(r.target == "/huge" ? "210 huge\r\n" + huge + "\r\n"
+                                               : "210 OK\r\nbare\nlast");
   });
   CInternetSession session;
   Open o = open(session, server, CHttpConnection::HTTP_VERB_GET, "/");
@@ -195,7 +198,8 @@ TEST(Internet, ClosingFromAnotherThreadEndsARequestThatWaits) {
     HINTERNET request = *o.file;
     auto sending = std::async(std::launch::async, [&] {
       std::string body = "cmd=sites&hello=a+b+c+d&proto=4\r\n";
-      return error_of([&] { o.file->SendRequest(nullptr, 0, body.data(), static_cast<DWORD>(body.size())); });
+      return error_of(
+          [&] { o.file->SendRequest(nullptr, 0, body.data(), static_cast<DWORD>(body.size())); });
     });
     ASSERT_TRUE(server.wait_for_requests(1));
     switch (how) {
@@ -218,7 +222,8 @@ TEST(Internet, ClosingFromAnotherThreadEndsARequestThatWaits) {
 
 TEST(Internet, ClosingTheSessionEndsAReadThatWaitsForTheRestOfTheBody) {
   HttpServer server([](const HttpRequest&) {
-    HttpReply r = HttpReply::raw_bytes("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst line\r\n");
+    HttpReply r =
+        HttpReply::raw_bytes("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst line\r\n");
     r.keep_open = true;
     return r;
   });
@@ -228,8 +233,9 @@ TEST(Internet, ClosingTheSessionEndsAReadThatWaitsForTheRestOfTheBody) {
   char buffer[64];
   ASSERT_NE(o.file->ReadString(buffer, sizeof buffer), nullptr);
   EXPECT_STREQ(buffer, "first line\r\n");
-  auto reading =
-      std::async(std::launch::async, [&] { return error_of([&] { o.file->ReadString(buffer, sizeof buffer); }); });
+  auto reading = std::async(std::launch::async, [&] {
+    return error_of([&] { o.file->ReadString(buffer, sizeof buffer); });
+  });
   EXPECT_EQ(reading.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
   session.Close();
   ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -252,7 +258,8 @@ TEST(Internet, A401AsksTheDialogAndForceRetrySendsOnceMoreWithTheCredentials) {
     SCOPED_TRACE(c.answer);
     HttpServer server([](const HttpRequest& r) {
       // "cddb:s3cret"
-      if (r.header("Authorization") == "Basic Y2RkYjpzM2NyZXQ=") return HttpReply::text("210 OK\r\n.\r\n");
+      if (r.header("Authorization") == "Basic Y2RkYjpzM2NyZXQ=")
+        return HttpReply::text("210 OK\r\n.\r\n");
       return HttpReply::unauthorized();
     });
     platform::net::clear_error_dlg_calls();
@@ -271,15 +278,17 @@ TEST(Internet, A401AsksTheDialogAndForceRetrySendsOnceMoreWithTheCredentials) {
     DWORD status = 0;
     o.file->QueryInfoStatusCode(status);
     ASSERT_EQ(status, 401u);
-    DWORD answer = InternetErrorDlg(nullptr, *o.file, ERROR_INTERNET_INCORRECT_PASSWORD,
-                                    FLAGS_ERROR_UI_FLAGS_GENERATE_DATA | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS, nullptr);
+    DWORD answer = InternetErrorDlg(
+        nullptr, *o.file, ERROR_INTERNET_INCORRECT_PASSWORD,
+        FLAGS_ERROR_UI_FLAGS_GENERATE_DATA | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS, nullptr);
     EXPECT_EQ(answer, c.hook ? c.answer : ERROR_CANCELLED);
     if (answer == ERROR_INTERNET_FORCE_RETRY) {
       o.file->SendRequest(headers, body.data(), static_cast<DWORD>(body.size()));
       o.file->QueryInfoStatusCode(status);
     }
     EXPECT_EQ(status, c.final_status);
-    EXPECT_EQ(read_pieces(*o.file, 1024), c.final_status == 200 ? "210 OK\r\n.\r\n" : "401 Unauthorized");
+    EXPECT_EQ(read_pieces(*o.file, 1024),
+              c.final_status == 200 ? "210 OK\r\n.\r\n" : "401 Unauthorized");
 
     auto calls = platform::net::error_dlg_calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -301,7 +310,8 @@ TEST(Internet, A401AsksTheDialogAndForceRetrySendsOnceMoreWithTheCredentials) {
 // was handed out, and nothing is read past what came.
 TEST(Internet, BrokenAnswersGiveClearErrors) {
   std::string many_headers = "HTTP/1.1 200 OK\r\n";
-  while (many_headers.size() < 100'000) many_headers += "X-Filler: " + std::string(60, 'f') + "\r\n";
+  while (many_headers.size() < 100'000)
+    many_headers += "X-Filler: " + std::string(60, 'f') + "\r\n";
   struct Case {
     const char* name;
     std::string raw;
@@ -311,11 +321,13 @@ TEST(Internet, BrokenAnswersGiveClearErrors) {
   } cases[] = {
       {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n210 OK\r\nhalf a li", 0,
        "210 OK\r\nhalf a li", ERROR_INTERNET_CONNECTION_ABORTED},
-      {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n40\r\nsecond", 0,
+      {"chunks cut short",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n40\r\nsecond", 0,
        "firstsecond", ERROR_INTERNET_CONNECTION_ABORTED},
-      {"header block without an end", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Half: ", 
+      {"header block without an end", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Half: ",
        ERROR_HTTP_INVALID_SERVER_RESPONSE, "", 0},
-      {"header line over the limit", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(200'000, 'h') + "\r\n\r\nbody",
+      {"header line over the limit",
+       "HTTP/1.1 200 OK\r\nX-Long: " + std::string(200'000, 'h') + "\r\n\r\nbody",
        ERROR_HTTP_INVALID_SERVER_RESPONSE, "", 0},
       {"header block over the limit", many_headers + "\r\nbody", ERROR_HTTP_INVALID_HEADER, "", 0},
       {"not HTTP", "hello there\r\n\r\n", ERROR_HTTP_INVALID_SERVER_RESPONSE, "", 0},
@@ -335,7 +347,11 @@ TEST(Internet, BrokenAnswersGiveClearErrors) {
     EXPECT_EQ(got, c.body);
     EXPECT_EQ(error, c.read_error);
     // Every further read reports the same failure.
-    EXPECT_EQ(error_of([&] { char b[8]; o.file->ReadString(b, sizeof b); }), c.read_error);
+    EXPECT_EQ(error_of([&] {
+                char b[8];
+                o.file->ReadString(b, sizeof b);
+              }),
+              c.read_error);
   }
 }
 
@@ -348,9 +364,10 @@ TEST(Internet, TheRequestLineAndHeadersCarryOnlyWhatTheCallerMeant) {
     const char* object;
     const char* target;
   } cases[] = {
-      {"/result.asp?searchtype=1&searchtext=Night Drive&title=\xE5\xA4\x9C", 
+      {"/result.asp?searchtype=1&searchtext=Night Drive&title=\xE5\xA4\x9C",
        "/result.asp?searchtype=1&searchtext=Night%20Drive&title=%E5%A4%9C"},
-      {"/a HTTP/1.1\r\nX-Evil: 1\r\n\r\nGET /b", "/a%20HTTP/1.1%0D%0AX-Evil:%201%0D%0A%0D%0AGET%20/b"},
+      {"/a HTTP/1.1\r\nX-Evil: 1\r\n\r\nGET /b",
+       "/a%20HTTP/1.1%0D%0AX-Evil:%201%0D%0A%0D%0AGET%20/b"},
       {"product.asp?sku=12%2F3#top", "/product.asp?sku=12%2F3"},
   };
   for (const auto& c : cases) {
@@ -379,7 +396,8 @@ TEST(Internet, ProxiesComeFromTheEnvironment) {
   HttpServer proxy([](const HttpRequest&) { return HttpReply::text("through the proxy"); });
   setenv("http_proxy", proxy.url("").c_str(), 1);
   CInternetSession session;
-  std::unique_ptr<CHttpConnection> c(session.GetHttpConnection("cddb.zentaro.invalid", INTERNET_PORT{80}));
+  std::unique_ptr<CHttpConnection> c(
+      session.GetHttpConnection("cddb.zentaro.invalid", INTERNET_PORT{80}));
   std::unique_ptr<CHttpFile> f(c->OpenRequest(CHttpConnection::HTTP_VERB_GET, "/~cddb/cddb.cgi"));
   f->SendRequest();
   EXPECT_EQ(read_pieces(*f, 64), "through the proxy");
@@ -393,13 +411,15 @@ TEST(Internet, ASilentServerTimesOutOnThePlatformClock) {
   HttpServer server(testkit::silent_handler());
   CInternetSession session;
   Open o = open(session, server, CHttpConnection::HTTP_VERB_GET, "/");
-  auto sending = std::async(std::launch::async, [&] { return error_of([&] { o.file->SendRequest(); }); });
+  auto sending =
+      std::async(std::launch::async, [&] { return error_of([&] { o.file->SendRequest(); }); });
   ASSERT_TRUE(server.wait_for_requests(1));
   // Well below the receive time-out nothing happens; past it the request ends. The clock
   // is moved in steps, since the request notes its last progress on its own time.
   clock->advance(20'000);
   EXPECT_EQ(sending.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-  for (int i = 0; i < 500 && sending.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready; ++i)
+  for (int i = 0;
+       i < 500 && sending.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready; ++i)
     clock->advance(15'000);
   ASSERT_EQ(sending.wait_for(std::chrono::seconds(1)), std::future_status::ready);
   EXPECT_EQ(sending.get(), ERROR_INTERNET_TIMEOUT);

@@ -22,14 +22,18 @@ TEST(PageReader, ShowsTheTextOfADocumentAndNothingItWouldRun) {
   } cases[] = {
       {"<p>One  two\nthree</p><p>Four</p>", "One two three\n\nFour"},
       {"<div>A<br>B</div>C", "A\nB\nC"},
-      {"<script>document.write('no')</script><style>p{color:red}</style>Shown<noscript> too</noscript>",
+      {"<script>document.write('no')</script><style>p{color:red}</style>Shown<noscript> "
+       "too</noscript>",
        "Shown too"},
-      {"<body onload=\"steal()\"><iframe src=\"http://x.test/\">inner</iframe>Kept<object>obj</object></body>", "Kept"},
+      {"<body onload=\"steal()\"><iframe "
+       "src=\"http://x.test/\">inner</iframe>Kept<object>obj</object></body>",
+       "Kept"},
       {"<ul><li>a</li><li>b</li></ul>after", "* a\n* b\n\nafter"},
       {"<pre>x  y\n  z</pre>", "x  y\n  z"},
       {"&lt;tag&gt; &amp; &#x65E5;&#26412;", "<tag> & \xE6\x97\xA5\xE6\x9C\xAC"},
       {"<table><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr></table>", "1 2\n3"},
-      {"<a href=\"/buy\"><img src=\"b.gif\" alt=\" Buy  now \"></a><img src=\"spacer.gif\">", "[Buy now]"},
+      {"<a href=\"/buy\"><img src=\"b.gif\" alt=\" Buy  now \"></a><img src=\"spacer.gif\">",
+       "[Buy now]"},
       {"<html><head><title>Ignored here</title></head><body>   </body></html>", ""},
   };
   for (const auto& c : cases) {
@@ -68,8 +72,9 @@ TEST(PageReader, KeepsOnlyHttpLinksResolvedAgainstThePage) {
   }
   EXPECT_NE(p.text.find("Script"), std::string::npos);  // shown, not followable
 
-  Page based = read_page("<head><base href=\"http://other.zentaro.test/dir/\"></head><a href=\"a.html\">A</a>",
-                         kAddress);
+  Page based = read_page(
+      "<head><base href=\"http://other.zentaro.test/dir/\"></head><a href=\"a.html\">A</a>",
+      kAddress);
   ASSERT_EQ(based.links.size(), 1u);
   EXPECT_EQ(based.links[0].url, "http://other.zentaro.test/dir/a.html");
 }
@@ -78,7 +83,8 @@ TEST(PageReader, ReadsTheEncodingTheServerOrThePageNames) {
   const std::string nihon = "\x93\xFA\x96\x7B";  // "日本" in Shift_JIS
   const std::string utf8 = "\xE6\x97\xA5\xE6\x9C\xAC";
   EXPECT_EQ(read_page("<p>" + nihon + "</p>", kAddress, "Shift_JIS").text, utf8);
-  EXPECT_EQ(read_page("<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\"></head><p>" +
+  EXPECT_EQ(read_page("<head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                      "charset=Shift_JIS\"></head><p>" +
                           nihon + "</p>",
                       kAddress)
                 .text,
@@ -92,9 +98,12 @@ TEST(PageReader, LaysOutLinesAndPlacesLinksOnThem) {
   Page p = read_page("Buy the <a href=\"/2\">second album</a> now", kAddress);
   auto layout = lay_out(p, 80);
   ASSERT_EQ(layout.lines.size(), 3u);
-  EXPECT_EQ(p.text.substr(layout.lines[0].begin, layout.lines[0].end - layout.lines[0].begin), "Buy the ");
-  EXPECT_EQ(p.text.substr(layout.lines[1].begin, layout.lines[1].end - layout.lines[1].begin), "second ");
-  EXPECT_EQ(p.text.substr(layout.lines[2].begin, layout.lines[2].end - layout.lines[2].begin), "album now");
+  EXPECT_EQ(p.text.substr(layout.lines[0].begin, layout.lines[0].end - layout.lines[0].begin),
+            "Buy the ");
+  EXPECT_EQ(p.text.substr(layout.lines[1].begin, layout.lines[1].end - layout.lines[1].begin),
+            "second ");
+  EXPECT_EQ(p.text.substr(layout.lines[2].begin, layout.lines[2].end - layout.lines[2].begin),
+            "album now");
   EXPECT_EQ(layout.height, 48);
   ASSERT_EQ(layout.link_rects.size(), 1u);
   ASSERT_EQ(layout.link_rects[0].size(), 2u);

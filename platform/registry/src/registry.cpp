@@ -6,10 +6,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/home.h"
@@ -164,7 +164,8 @@ class Store {
   LONG transaction(bool write, F&& body) {
     if (status_ != ERROR_SUCCESS) return status_;
     int rc = run(write ? "BEGIN IMMEDIATE" : "BEGIN");
-    if (rc != SQLITE_DONE) return status_ != ERROR_SUCCESS ? status_ : fail(rc, "starting a transaction");
+    if (rc != SQLITE_DONE)
+      return status_ != ERROR_SUCCESS ? status_ : fail(rc, "starting a transaction");
     LONG result = body();
     if (result == ERROR_SUCCESS) {
       rc = run("COMMIT");
@@ -203,9 +204,9 @@ class Store {
       fs::create_directories(file_.parent_path(), ec);
     }
     platform::create_private_file(file_);
-    int rc = sqlite3_open_v2(file_.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       fail(rc, "opening");
       status_ = ERROR_BADDB;
@@ -302,7 +303,8 @@ std::shared_ptr<Store> store_for_locked(const fs::path& file) {
 std::shared_ptr<Store> current_store() {
   fs::path file = default_file();
   std::lock_guard lock(g_stores_mutex);
-  if (!g_current || g_current->file().native() != file.native() || g_current->pid() != this_process())
+  if (!g_current || g_current->file().native() != file.native() ||
+      g_current->pid() != this_process())
     g_current = store_for_locked(file);
   return g_current;
 }
@@ -333,7 +335,7 @@ std::shared_ptr<Handle> resolve(HKEY key) {
   if (is_predefined(key)) {
     auto h = std::make_shared<Handle>();
     h->store = current_store();
-    h->id = key == HKEY_CLASSES_ROOT    ? kClassesRoot
+    h->id = key == HKEY_CLASSES_ROOT   ? kClassesRoot
             : key == HKEY_CURRENT_USER ? kCurrentUser
                                        : kLocalMachine;
     h->hive = h->id;
@@ -552,8 +554,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access
 LONG RegCloseKey(HKEY key) {
   if (is_predefined(key)) return ERROR_SUCCESS;
   std::lock_guard lock(g_handles_mutex);
-  return g_handles.erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS
-                                                            : ERROR_INVALID_HANDLE;
+  return g_handles.erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LONG RegFlushKey(HKEY key) {
@@ -581,8 +582,9 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, DWORD* classLength, DWORD*, DWOR
     LONG e = ERROR_SUCCESS;
     if (!key_exists(s, h->id, e)) return e;
     {
-      Use q(s.stmt("SELECT count(*), ifnull(max(length(CAST(name AS BLOB))),0) FROM keys "
-                   "WHERE parent=?"));
+      Use q(
+          s.stmt("SELECT count(*), ifnull(max(length(CAST(name AS BLOB))),0) FROM keys "
+                 "WHERE parent=?"));
       if (!q.s) return s.status();
       q.bind(1, h->id);
       int rc = sqlite3_step(q.s);
@@ -590,8 +592,9 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, DWORD* classLength, DWORD*, DWOR
       nk = static_cast<DWORD>(sqlite3_column_int64(q.s, 0));
       lk = static_cast<DWORD>(sqlite3_column_int64(q.s, 1));
     }
-    Use q(s.stmt("SELECT count(*), ifnull(max(length(CAST(name AS BLOB))),0), "
-                 "ifnull(max(length(data)),0) FROM vals WHERE key=?"));
+    Use q(
+        s.stmt("SELECT count(*), ifnull(max(length(CAST(name AS BLOB))),0), "
+               "ifnull(max(length(data)),0) FROM vals WHERE key=?"));
     if (!q.s) return s.status();
     q.bind(1, h->id);
     int rc = sqlite3_step(q.s);
@@ -701,8 +704,9 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
   return s.transaction(true, [&]() -> LONG {
     // A name that differs only in case replaces the value and keeps its spelling and
     // its place in the order.
-    Use q(s.stmt("INSERT INTO vals(key, name, lname, type, data) VALUES(?,?,?,?,?) "
-                 "ON CONFLICT(key, lname) DO UPDATE SET type=excluded.type, data=excluded.data"));
+    Use q(
+        s.stmt("INSERT INTO vals(key, name, lname, type, data) VALUES(?,?,?,?,?) "
+               "ON CONFLICT(key, lname) DO UPDATE SET type=excluded.type, data=excluded.data"));
     if (!q.s) return s.status();
     q.bind(1, h->id);
     q.bind(2, name);
@@ -842,8 +846,8 @@ Key Key::create(HKEY parent, std::string_view path, bool* created) {
   std::string p(path);
   HKEY h = nullptr;
   DWORD disposition = 0;
-  LONG e = RegCreateKeyExA(parent, p.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_ALL_ACCESS, nullptr, &h, &disposition);
+  LONG e = RegCreateKeyExA(parent, p.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                           nullptr, &h, &disposition);
   if (created) *created = e == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY;
   return Key(e == ERROR_SUCCESS ? h : nullptr, e);
 }

@@ -46,10 +46,10 @@ TEST(Registry, CreateReportsNewOrExistingAndKeyNamesIgnoreCase) {
             ERROR_SUCCESS);
   EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
   RegCloseKey(k);
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\kova corporation\\ZENTARO\\General", 0,
-                            nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &k,
-                            &disposition),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\kova corporation\\ZENTARO\\General", 0, nullptr,
+                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &k, &disposition),
+      ERROR_SUCCESS);
   EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
   RegCloseKey(k);
 
@@ -145,8 +145,8 @@ TEST(Registry, ReadValueFindsAValueByItsKeysPath) {
     std::string data;
   } cases[] = {
       {HKEY_CURRENT_USER, kApp, "Path", ERROR_SUCCESS, "Path", REG_SZ, std::string("one", 4)},
-      {HKEY_CURRENT_USER, "software\\KOVA CORPORATION\\zentaro\\General\\", "PATH", ERROR_SUCCESS, "Path",
-       REG_SZ, std::string("one", 4)},
+      {HKEY_CURRENT_USER, "software\\KOVA CORPORATION\\zentaro\\General\\", "PATH", ERROR_SUCCESS,
+       "Path", REG_SZ, std::string("one", 4)},
       {key.handle(), "", "path", ERROR_SUCCESS, "Path", REG_SZ, std::string("one", 4)},
       {key.handle(), "", "", ERROR_SUCCESS, "", REG_BINARY, bytes({1, 0, 2})},
       {HKEY_CURRENT_USER, kApp, "missing", ERROR_FILE_NOT_FOUND, "", 0, ""},
@@ -188,16 +188,15 @@ TEST(Registry, QueryInfoAndEnumerationSizes) {
     LONG result;
     DWORD name_out, data_out;
   } cases[] = {
-      {0, 3, 5, true, ERROR_SUCCESS, 2, 5},  // exact fit
+      {0, 3, 5, true, ERROR_SUCCESS, 2, 5},    // exact fit
       {0, 2, 5, true, ERROR_MORE_DATA, 0, 0},  // name has no room for its zero
       {0, 3, 4, true, ERROR_MORE_DATA, 2, 5},  // data too small: size needed comes back
       {0, 3, 0, false, ERROR_SUCCESS, 2, 5},   // size only
-      {1, 4, 5, true, ERROR_SUCCESS, 3, 2},
-      {2, 4, 5, true, ERROR_NO_MORE_ITEMS, 0, 0},
+      {1, 4, 5, true, ERROR_SUCCESS, 3, 2},   {2, 4, 5, true, ERROR_NO_MORE_ITEMS, 0, 0},
   };
   for (auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "index " << c.index << " rooms " << c.name_room << "/"
-                                    << c.data_room);
+    SCOPED_TRACE(testing::Message()
+                 << "index " << c.index << " rooms " << c.name_room << "/" << c.data_room);
     char name[16] = {};
     BYTE data[16] = {};
     DWORD nl = c.name_room, dl = c.data_room, type = 0;
@@ -310,11 +309,11 @@ TEST(Registry, ABadFileFailsEveryCallWithoutACrash) {
     const char* what;
     void (*make)(const fs::path&);
   } cases[] = {
-      {"garbage", [](const fs::path& f) {
-         std::ofstream(f) << std::string(8192, 'x') << "not a database";
-       }},
+      {"garbage",
+       [](const fs::path& f) { std::ofstream(f) << std::string(8192, 'x') << "not a database"; }},
       {"a folder in its place", [](const fs::path& f) { fs::create_directories(f); }},
-      {"a damaged header", [](const fs::path& f) {
+      {"a damaged header",
+       [](const fs::path& f) {
          {
            auto k = Key::create(HKEY_CURRENT_USER, kApp);
            k.set_string("x", "y");
@@ -328,7 +327,8 @@ TEST(Registry, ABadFileFailsEveryCallWithoutACrash) {
          io.seekp(0);
          io << "garbage garbage garbage garbage!";
        }},
-      {"damaged pages after an intact header", [](const fs::path& f) {
+      {"damaged pages after an intact header",
+       [](const fs::path& f) {
          {
            auto k = Key::create(HKEY_CURRENT_USER, kApp);
            for (int i = 0; i < 300; ++i) k.set_string("value " + std::to_string(i), "text");

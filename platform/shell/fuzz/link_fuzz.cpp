@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A text decoded from n bytes is at most 3n bytes long (a one-byte half-width kana
     // becomes three bytes of UTF-8).
     const size_t limit = size * 3;
-    if (info.target.size() > limit || info.working_dir.size() > limit || info.arguments.size() > limit ||
-        info.description.size() > limit)
+    if (info.target.size() > limit || info.working_dir.size() > limit ||
+        info.arguments.size() > limit || info.description.size() > limit)
       std::abort();
   } else if (error.empty()) {
     std::abort();

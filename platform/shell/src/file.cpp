@@ -46,8 +46,8 @@ int CFileException::OsErrorToException(LONG os_error) {
 namespace {
 
 CFileException make_exception(DWORD os_error, const CString& name) {
-  return CFileException(CFileException::OsErrorToException(static_cast<LONG>(os_error)), static_cast<LONG>(os_error),
-                        name);
+  return CFileException(CFileException::OsErrorToException(static_cast<LONG>(os_error)),
+                        static_cast<LONG>(os_error), name);
 }
 
 // Opens the file a CFile names: the descriptor, or -1 with *error set.
@@ -68,7 +68,9 @@ int open_file(LPCSTR name, UINT flags, DWORD* error) {
   int fd = ::open(native->c_str(), mode, 0666);
   if (fd < 0) {
     const int e = errno;
-    *error = e == ENOENT ? missing_error(*native) : e == EISDIR ? ERROR_ACCESS_DENIED : error_from_errno(e);
+    *error = e == ENOENT   ? missing_error(*native)
+             : e == EISDIR ? ERROR_ACCESS_DENIED
+                           : error_from_errno(e);
     return -1;
   }
   struct stat st;
@@ -187,7 +189,9 @@ void CFile::Abort() {
   fd_ = -1;
 }
 
-CString CFile::GetFileName() const { return platform::path::split(path_).fname + platform::path::split(path_).ext; }
+CString CFile::GetFileName() const {
+  return platform::path::split(path_).fname + platform::path::split(path_).ext;
+}
 
 CString CFile::GetFileTitle() const { return title_of(GetFileName()); }
 
@@ -234,7 +238,9 @@ void CStdioFile::Write(const void* buffer, UINT count) {
 LONG CStdioFile::Seek(LONG offset, UINT from) {
   if (!stream_) Throw(ERROR_INVALID_HANDLE);
   const int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
-  long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? std::ftell(stream_) : static_cast<long>(GetLength());
+  long base = whence == SEEK_SET   ? 0
+              : whence == SEEK_CUR ? std::ftell(stream_)
+                                   : static_cast<long>(GetLength());
   if (base < 0) Throw(error_from_errno(errno));
   if (base + offset < 0) Throw(ERROR_NEGATIVE_SEEK);
   if (std::fseek(stream_, base + offset, SEEK_SET) != 0) Throw(error_from_errno(errno));
@@ -349,7 +355,8 @@ BOOL CFileFind::FindFile(LPCSTR pattern, DWORD) {
   context_ = h;
   next_ = std::move(next);
   // The folder of the pattern, made full.
-  std::string folder = p.substr(0, p.find_last_of("\\/") == std::string::npos ? 0 : p.find_last_of("\\/") + 1);
+  std::string folder =
+      p.substr(0, p.find_last_of("\\/") == std::string::npos ? 0 : p.find_last_of("\\/") + 1);
   if (folder.empty() && p.size() >= 2 && p[1] == ':') folder = p.substr(0, 2);
   DWORD error = 0;
   root_ = full_path(folder.empty() ? "." : folder, &error);
@@ -383,4 +390,6 @@ BOOL CFileFind::IsDots() const {
   return std::strcmp(found_->cFileName, ".") == 0 || std::strcmp(found_->cFileName, "..") == 0;
 }
 
-BOOL CFileFind::MatchesMask(DWORD mask) const { return found_ && (found_->dwFileAttributes & mask) != 0; }
+BOOL CFileFind::MatchesMask(DWORD mask) const {
+  return found_ && (found_->dwFileAttributes & mask) != 0;
+}

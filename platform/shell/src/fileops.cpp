@@ -57,7 +57,8 @@ bool write_all(int fd, const char* data, size_t size) {
 // not exist yet (a hard link fails on an existing name, atomically).
 DWORD put_in_place(TempBeside& tmp, const fs::path& to, bool fail_if_exists) {
   if (fail_if_exists) {
-    if (::link(tmp.path.c_str(), to.c_str()) != 0) return errno == EEXIST ? ERROR_FILE_EXISTS : error_from_errno(errno);
+    if (::link(tmp.path.c_str(), to.c_str()) != 0)
+      return errno == EEXIST ? ERROR_FILE_EXISTS : error_from_errno(errno);
     return ERROR_SUCCESS;  // the temporary name goes with `tmp`
   }
   if (::rename(tmp.path.c_str(), to.c_str()) != 0) return error_from_errno(errno);
@@ -77,7 +78,8 @@ DWORD copy_file(const fs::path& from, const fs::path& to, bool fail_if_exists) {
   if (::stat(to.c_str(), &dst) == 0) {
     if (fail_if_exists) return ERROR_FILE_EXISTS;
     if (S_ISDIR(dst.st_mode)) return ERROR_ACCESS_DENIED;
-    if (dst.st_dev == st.st_dev && dst.st_ino == st.st_ino) return ERROR_SHARING_VIOLATION;  // onto itself
+    if (dst.st_dev == st.st_dev && dst.st_ino == st.st_ino)
+      return ERROR_SHARING_VIOLATION;  // onto itself
   }
   TempBeside tmp(to);
   if (tmp.fd < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : error_from_errno(errno);
@@ -127,7 +129,8 @@ DWORD GetFileAttributesA(LPCSTR path) {
   auto native = native_path(path, &error);
   if (!native) return fail(error, INVALID_FILE_ATTRIBUTES);
   WIN32_FIND_DATAA data;
-  if (!find_data_of(*native, native->filename().string(), &data)) return fail(missing_error(*native), INVALID_FILE_ATTRIBUTES);
+  if (!find_data_of(*native, native->filename().string(), &data))
+    return fail(missing_error(*native), INVALID_FILE_ATTRIBUTES);
   return data.dwFileAttributes;
 }
 
@@ -151,7 +154,8 @@ BOOL MoveFileA(LPCSTR existing, LPCSTR destination) {
   if (!to) return fail(error, FALSE);
   struct stat st;
   if (::lstat(from->c_str(), &st) != 0) return fail(missing_error(*from), FALSE);
-  if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0) return TRUE;
+  if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0)
+    return TRUE;
   int e = errno;
   if (e == EINVAL) {
     // A file system without the no-replace rename.
@@ -188,7 +192,8 @@ BOOL CreateDirectoryA(LPCSTR path, void*) {
   DWORD error = 0;
   auto native = native_path(path, &error);
   if (!native) return fail(error, FALSE);
-  if (::mkdir(native->c_str(), 0777) != 0) return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : error_from_errno(errno), FALSE);
+  if (::mkdir(native->c_str(), 0777) != 0)
+    return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : error_from_errno(errno), FALSE);
   return TRUE;
 }
 
@@ -264,7 +269,8 @@ BOOL GetDiskFreeSpaceExA(LPCSTR folder, ULARGE_INTEGER* free_to_caller, ULARGE_I
   auto native = native_path(folder ? folder : ".", &error);
   if (!native) return fail(error, FALSE);
   struct statvfs vfs;
-  if (::statvfs(native->c_str(), &vfs) != 0) return fail(errno == ENOENT ? missing_error(*native) : error_from_errno(errno), FALSE);
+  if (::statvfs(native->c_str(), &vfs) != 0)
+    return fail(errno == ENOENT ? missing_error(*native) : error_from_errno(errno), FALSE);
   const uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
   if (free_to_caller) free_to_caller->QuadPart = static_cast<uint64_t>(vfs.f_bavail) * unit;
   if (total) total->QuadPart = static_cast<uint64_t>(vfs.f_blocks) * unit;
@@ -272,7 +278,9 @@ BOOL GetDiskFreeSpaceExA(LPCSTR folder, ULARGE_INTEGER* free_to_caller, ULARGE_I
   return TRUE;
 }
 
-DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) { return answer_text(current_directory(), size, buffer); }
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+  return answer_text(current_directory(), size, buffer);
+}
 
 BOOL SetCurrentDirectoryA(LPCSTR path) {
   if (!path) return fail(ERROR_INVALID_PARAMETER, FALSE);

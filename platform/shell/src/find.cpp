@@ -15,20 +15,21 @@ namespace platform::shell {
 
 namespace {
 
-
 FILETIME filetime_of(const timespec& t) {
   constexpr int64_t kEpochDifference = 11644473600;  // seconds from 1601 to 1970
-  const uint64_t v = static_cast<uint64_t>((static_cast<int64_t>(t.tv_sec) + kEpochDifference) * 10000000 +
-                                           t.tv_nsec / 100);
+  const uint64_t v = static_cast<uint64_t>(
+      (static_cast<int64_t>(t.tv_sec) + kEpochDifference) * 10000000 + t.tv_nsec / 100);
   return {static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
 }
 
 // Fills `out` from a status; `name` is what the search shows.
-void fill(const struct stat& st, std::string_view name, const fs::path& native, WIN32_FIND_DATAA* out) {
+void fill(const struct stat& st, std::string_view name, const fs::path& native,
+          WIN32_FIND_DATAA* out) {
   std::memset(out, 0, sizeof *out);
   DWORD attrs = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
   if (access(native.c_str(), W_OK) != 0) attrs |= FILE_ATTRIBUTE_READONLY;
-  if (!name.empty() && name[0] == '.' && name != "." && name != "..") attrs |= FILE_ATTRIBUTE_HIDDEN;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..")
+    attrs |= FILE_ATTRIBUTE_HIDDEN;
   out->dwFileAttributes = attrs;
   out->ftCreationTime = filetime_of(st.st_ctim);
   out->ftLastAccessTime = filetime_of(st.st_atim);
@@ -74,7 +75,8 @@ bool find_data_of(const fs::path& native, std::string_view name, WIN32_FIND_DATA
   return true;
 }
 
-std::vector<Match> find_matches(std::string_view pattern, bool dots, std::string* folder, DWORD* error) {
+std::vector<Match> find_matches(std::string_view pattern, bool dots, std::string* folder,
+                                DWORD* error) {
   std::vector<Match> out;
   *error = ERROR_SUCCESS;
   if (pattern.empty()) {
@@ -151,9 +153,10 @@ std::vector<Match> find_matches(std::string_view pattern, bool dots, std::string
     fill(st, shown, entry, &m.data);
     out.push_back(std::move(m));
   }
-  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first_entry), out.end(), [](const Match& a, const Match& b) {
-    return upper_key(a.data.cFileName) < upper_key(b.data.cFileName);
-  });
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first_entry), out.end(),
+            [](const Match& a, const Match& b) {
+              return upper_key(a.data.cFileName) < upper_key(b.data.cFileName);
+            });
   if (out.empty()) *error = ERROR_FILE_NOT_FOUND;
   return out;
 }
@@ -184,7 +187,8 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
   DWORD error = 0;
   auto state = std::make_unique<FindState>();
   state->matches = find_matches(pattern, true, nullptr, &error);
-  if (state->matches.empty()) return fail(error ? error : ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+  if (state->matches.empty())
+    return fail(error ? error : ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
   *data = state->matches[0].data;
   state->next = 1;
   std::lock_guard lock(g_find_mu);
@@ -206,6 +210,7 @@ BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
 
 BOOL FindClose(HANDLE find) {
   std::lock_guard lock(g_find_mu);
-  if (find_states().erase(reinterpret_cast<uintptr_t>(find)) == 0) return fail(ERROR_INVALID_HANDLE, FALSE);
+  if (find_states().erase(reinterpret_cast<uintptr_t>(find)) == 0)
+    return fail(ERROR_INVALID_HANDLE, FALSE);
   return TRUE;
 }

@@ -33,7 +33,8 @@ struct Match {
 // `dots`, "." and ".." come first where Windows lists them. *folder receives the full
 // Windows path of the searched folder. On failure the list is empty and *error set
 // (a pattern that matches nothing is ERROR_FILE_NOT_FOUND).
-std::vector<Match> find_matches(std::string_view pattern, bool dots, std::string* folder, DWORD* error);
+std::vector<Match> find_matches(std::string_view pattern, bool dots, std::string* folder,
+                                DWORD* error);
 
 bool has_wildcard(std::string_view s);
 

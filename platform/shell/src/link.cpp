@@ -10,8 +10,8 @@
 #include "internal.h"
 #include "platform/fd.h"
 #include "platform/home.h"
-#include "platform/log.h"
 #include "platform/kernel/process.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/shell/resolve.h"
 #include "platform/shell/shellapi.h"
@@ -36,7 +36,8 @@ class Reader {
   bool get(size_t at, size_t n, uint32_t* v) const {
     if (at > b_.size() || b_.size() - at < n) return false;
     uint32_t r = 0;
-    for (size_t i = 0; i < n; ++i) r |= static_cast<uint32_t>(static_cast<uint8_t>(b_[at + i])) << (8 * i);
+    for (size_t i = 0; i < n; ++i)
+      r |= static_cast<uint32_t>(static_cast<uint8_t>(b_[at + i])) << (8 * i);
     *v = r;
     return true;
   }
@@ -54,7 +55,8 @@ bool terminated_string(std::string_view block, size_t at, bool wide, std::string
   }
   std::u16string s;
   for (size_t i = at; i + 1 < block.size(); i += 2) {
-    char16_t c = static_cast<char16_t>(static_cast<uint8_t>(block[i]) | (static_cast<uint8_t>(block[i + 1]) << 8));
+    char16_t c = static_cast<char16_t>(static_cast<uint8_t>(block[i]) |
+                                       (static_cast<uint8_t>(block[i + 1]) << 8));
     if (c == 0) {
       *out = text::utf16_to_utf8(s);
       return true;
@@ -65,8 +67,8 @@ bool terminated_string(std::string_view block, size_t at, bool wide, std::string
 }
 
 constexpr uint32_t kHasIdList = 0x1, kHasLinkInfo = 0x2, kHasName = 0x4, kHasRelativePath = 0x8,
-                   kHasWorkingDir = 0x10, kHasArguments = 0x20, kHasIconLocation = 0x40, kIsUnicode = 0x80,
-                   kForceNoLinkInfo = 0x100;
+                   kHasWorkingDir = 0x10, kHasArguments = 0x20, kHasIconLocation = 0x40,
+                   kIsUnicode = 0x80, kForceNoLinkInfo = 0x100;
 
 bool fail_with(std::string* error, const char* what) {
   if (error) *error = what;
@@ -83,8 +85,10 @@ bool has_control(std::string_view s) {
 std::string escape_value(std::string_view s) {
   std::string out;
   for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
   return out;
 }
@@ -109,7 +113,8 @@ std::string unescape_value(std::string_view s) {
 
 // One argument of an Exec line: quoted where the desktop entry rules ask for it.
 std::string exec_argument(std::string_view a) {
-  if (!a.empty() && a.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string_view::npos) return std::string(a);
+  if (!a.empty() && a.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string_view::npos)
+    return std::string(a);
   std::string out = "\"";
   for (char c : a) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
@@ -165,12 +170,18 @@ bool parse_desktop_entry(std::string_view text, LinkInfo* out) {
     std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
     while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    if (key == "X-Zentaro-Target") out->target = unescape_value(value);
-    else if (key == "X-Zentaro-WorkingDirectory") out->working_dir = unescape_value(value);
-    else if (key == "X-Zentaro-Arguments") out->arguments = unescape_value(value);
-    else if (key == "Comment") out->description = unescape_value(value);
-    else if (key == "Exec") exec = unescape_value(value);
-    else if (key == "Path") path = unescape_value(value);
+    if (key == "X-Zentaro-Target")
+      out->target = unescape_value(value);
+    else if (key == "X-Zentaro-WorkingDirectory")
+      out->working_dir = unescape_value(value);
+    else if (key == "X-Zentaro-Arguments")
+      out->arguments = unescape_value(value);
+    else if (key == "Comment")
+      out->description = unescape_value(value);
+    else if (key == "Exec")
+      exec = unescape_value(value);
+    else if (key == "Path")
+      path = unescape_value(value);
   }
   if (!found) return false;
   // An entry written elsewhere: its program and folder.
@@ -178,7 +189,8 @@ bool parse_desktop_entry(std::string_view text, LinkInfo* out) {
     std::string program = exec_program(exec);
     if (!program.empty() && program[0] == '/') out->target = path::to_windows(program);
   }
-  if (out->working_dir.empty() && !path.empty() && path[0] == '/') out->working_dir = path::to_windows(path);
+  if (out->working_dir.empty() && !path.empty() && path[0] == '/')
+    out->working_dir = path::to_windows(path);
   return true;
 }
 
@@ -191,7 +203,8 @@ bool parse_lnk(std::string_view bytes, LinkInfo* out, std::string* error) {
   uint32_t header_size = 0, flags = 0, icon = 0, show = 0, hotkey = 0;
   if (!r.u32(0, &header_size) || header_size != 0x4C || bytes.size() < 0x4C)
     return fail_with(error, "not a shell link (header size)");
-  if (std::memcmp(bytes.data() + 4, kClsid, 16) != 0) return fail_with(error, "not a shell link (class id)");
+  if (std::memcmp(bytes.data() + 4, kClsid, 16) != 0)
+    return fail_with(error, "not a shell link (class id)");
   r.u32(20, &flags);
   r.u32(56, &icon);
   r.u32(60, &show);
@@ -204,7 +217,8 @@ bool parse_lnk(std::string_view bytes, LinkInfo* out, std::string* error) {
 
   if (flags & kHasIdList) {
     uint32_t id_size = 0;
-    if (!r.u16(at, &id_size) || bytes.size() - at - 2 < id_size) return fail_with(error, "item id list runs past the end");
+    if (!r.u16(at, &id_size) || bytes.size() - at - 2 < id_size)
+      return fail_with(error, "item id list runs past the end");
     at += 2 + id_size;
   }
 
@@ -221,7 +235,8 @@ bool parse_lnk(std::string_view bytes, LinkInfo* out, std::string* error) {
     if (header < 0x1C || header > size) return fail_with(error, "link information header size");
     if ((info_flags & 0x1) && !(flags & kForceNoLinkInfo)) {
       std::string base, suffix;
-      if (!terminated_string(block, local_off, false, &base) || !terminated_string(block, suffix_off, false, &suffix))
+      if (!terminated_string(block, local_off, false, &base) ||
+          !terminated_string(block, suffix_off, false, &suffix))
         return fail_with(error, "link target is not terminated inside its block");
       // The UTF-16 form, where the longer header has it, is the exact one.
       uint32_t local_w = 0, suffix_w = 0;
@@ -238,8 +253,10 @@ bool parse_lnk(std::string_view bytes, LinkInfo* out, std::string* error) {
 
   // The strings, each a 16-bit count of characters and the characters.
   const bool wide = (flags & kIsUnicode) != 0;
-  std::string* slots[] = {&out->description, nullptr, &out->working_dir, &out->arguments, &out->icon_path};
-  const uint32_t bits[] = {kHasName, kHasRelativePath, kHasWorkingDir, kHasArguments, kHasIconLocation};
+  std::string* slots[] = {&out->description, nullptr, &out->working_dir, &out->arguments,
+                          &out->icon_path};
+  const uint32_t bits[] = {kHasName, kHasRelativePath, kHasWorkingDir, kHasArguments,
+                           kHasIconLocation};
   for (int k = 0; k < 5; ++k) {
     if (!(flags & bits[k])) continue;
     uint32_t count = 0;
@@ -253,7 +270,8 @@ bool parse_lnk(std::string_view bytes, LinkInfo* out, std::string* error) {
     if (wide) {
       std::u16string s;
       for (size_t i = 0; i < raw.size(); i += 2)
-        s += static_cast<char16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8));
+        s += static_cast<char16_t>(static_cast<uint8_t>(raw[i]) |
+                                   (static_cast<uint8_t>(raw[i + 1]) << 8));
       value = text::utf16_to_utf8(s);
     } else {
       value = text::cp932_to_utf8(raw);
@@ -298,7 +316,8 @@ DWORD read_link(const fs::path& native, LinkInfo* out, std::string* detail) {
   std::string why;
   if (got > kMaxLinkFile) {
     why = "too large for a shell link";
-  } else if (bytes.compare(0, 4, std::string_view("L\0\0\0", 4)) != 0 && parse_desktop_entry(bytes, out)) {
+  } else if (bytes.compare(0, 4, std::string_view("L\0\0\0", 4)) != 0 &&
+             parse_desktop_entry(bytes, out)) {
     return ERROR_SUCCESS;
   } else if (parse_lnk(bytes, out, &why)) {
     return ERROR_SUCCESS;
@@ -310,7 +329,8 @@ DWORD read_link(const fs::path& native, LinkInfo* out, std::string* detail) {
 
 std::string desktop_entry(const LinkInfo& link, std::string_view name, DWORD* error) {
   *error = ERROR_SUCCESS;
-  for (const std::string* s : {&link.target, &link.working_dir, &link.arguments, &link.description}) {
+  for (const std::string* s :
+       {&link.target, &link.working_dir, &link.arguments, &link.description}) {
     if (has_control(*s)) {
       *error = ERROR_INVALID_PARAMETER;
       return {};
@@ -345,7 +365,8 @@ std::string desktop_entry(const LinkInfo& link, std::string_view name, DWORD* er
   out += "Exec=" + escape_value(exec_value) + "\n";
   if (folder) out += "Path=" + escape_value(folder->string()) + "\n";
   out += "X-Zentaro-Target=" + escape_value(link.target) + "\n";
-  if (!link.working_dir.empty()) out += "X-Zentaro-WorkingDirectory=" + escape_value(link.working_dir) + "\n";
+  if (!link.working_dir.empty())
+    out += "X-Zentaro-WorkingDirectory=" + escape_value(link.working_dir) + "\n";
   if (!link.arguments.empty()) out += "X-Zentaro-Arguments=" + escape_value(link.arguments) + "\n";
   return out;
 }

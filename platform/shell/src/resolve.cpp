@@ -175,7 +175,8 @@ std::optional<fs::path> native_of_full(const std::string& full, DWORD* error) {
   *error = ERROR_SUCCESS;
   // A shortcut in the autostart folder is kept as the desktop's autostart entry.
   const std::string name = native->filename().string();
-  if (ends_with_nocase(name, ".lnk") && name.size() > 4 && is_autostart_folder(native->parent_path()))
+  if (ends_with_nocase(name, ".lnk") && name.size() > 4 &&
+      is_autostart_folder(native->parent_path()))
     return native->parent_path() / (name.substr(0, name.size() - 4) + ".desktop");
   return native;
 }
@@ -320,7 +321,8 @@ const char* error_text(DWORD error) {
     case ERROR_INVALID_PARAMETER: return "a parameter is not valid";
     case ERROR_DISK_FULL: return "the disk is full";
     case ERROR_INSUFFICIENT_BUFFER: return "the buffer is too small";
-    case ERROR_INVALID_NAME: return "the name is not valid, or the path climbs above its drive's root";
+    case ERROR_INVALID_NAME:
+      return "the name is not valid, or the path climbs above its drive's root";
     case ERROR_NEGATIVE_SEEK: return "a seek before the start of the file";
     case ERROR_DIR_NOT_EMPTY: return "the folder is not empty";
     case ERROR_ALREADY_EXISTS: return "the file or folder exists";

@@ -30,7 +30,8 @@ struct Source {
 // the one file it names (which must exist).
 DWORD expand(const std::string& entry, FILEOP_FLAGS flags, std::vector<Source>* out) {
   const size_t cut = entry.find_last_of("\\/");
-  const std::string_view last = cut == std::string::npos ? std::string_view(entry) : std::string_view(entry).substr(cut + 1);
+  const std::string_view last =
+      cut == std::string::npos ? std::string_view(entry) : std::string_view(entry).substr(cut + 1);
   DWORD error = 0;
   if (has_wildcard(last)) {
     std::vector<Match> matches = find_matches(entry, false, nullptr, &error);
@@ -44,7 +45,8 @@ DWORD expand(const std::string& entry, FILEOP_FLAGS flags, std::vector<Source>* 
   }
   std::string full = full_path(entry, &error);
   if (full.empty()) return error;
-  if (full.size() == 3) return ERROR_ACCESS_DENIED;  // a drive's root is never copied or deleted whole
+  if (full.size() == 3)
+    return ERROR_ACCESS_DENIED;  // a drive's root is never copied or deleted whole
   auto native = native_of_full(full, &error);
   if (!native) return error;
   struct stat st;
@@ -65,7 +67,9 @@ DWORD delete_one(const Source& s) {
 DWORD copy_one(const Source& s, const fs::path& to) {
   if (!s.directory) return copy_file(s.native, to, false);
   std::error_code ec;
-  fs::copy(s.native, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
+  fs::copy(s.native, to,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing |
+               fs::copy_options::copy_symlinks,
            ec);
   return ec ? error_from_errno(ec.value()) : ERROR_SUCCESS;
 }
@@ -80,7 +84,8 @@ int delete_operation(const std::vector<std::string>& from, FILEOP_FLAGS flags) {
   return 0;
 }
 
-int copy_operation(const std::vector<std::string>& from, const std::vector<std::string>& to, FILEOP_FLAGS flags) {
+int copy_operation(const std::vector<std::string>& from, const std::vector<std::string>& to,
+                   FILEOP_FLAGS flags) {
   if (to.empty()) return static_cast<int>(ERROR_INVALID_PARAMETER);
   DWORD error = 0;
   if (flags & FOF_MULTIDESTFILES) {
@@ -91,7 +96,8 @@ int copy_operation(const std::vector<std::string>& from, const std::vector<std::
       auto dest = native_path(to[i], &error);
       if (!dest) return static_cast<int>(error);
       for (const Source& s : sources)
-        if (DWORD e = copy_one(s, sources.size() == 1 ? *dest : *dest / s.native.filename())) return static_cast<int>(e);
+        if (DWORD e = copy_one(s, sources.size() == 1 ? *dest : *dest / s.native.filename()))
+          return static_cast<int>(e);
     }
     return 0;
   }
@@ -101,13 +107,15 @@ int copy_operation(const std::vector<std::string>& from, const std::vector<std::
   auto dest = native_path(to[0], &error);
   if (!dest) return static_cast<int>(error);
   std::error_code ec;
-  const bool into_folder = fs::is_directory(*dest, ec) || sources.size() > 1 || (sources.size() == 1 && sources[0].directory);
+  const bool into_folder = fs::is_directory(*dest, ec) || sources.size() > 1 ||
+                           (sources.size() == 1 && sources[0].directory);
   if (into_folder && !fs::is_directory(*dest, ec)) {
     fs::create_directories(*dest, ec);
     if (ec) return static_cast<int>(error_from_errno(ec.value()));
   }
   for (const Source& s : sources)
-    if (DWORD e = copy_one(s, into_folder ? *dest / s.native.filename() : *dest)) return static_cast<int>(e);
+    if (DWORD e = copy_one(s, into_folder ? *dest / s.native.filename() : *dest))
+      return static_cast<int>(e);
   return 0;
 }
 
@@ -141,7 +149,8 @@ BOOL SHGetSpecialFolderPathA(void*, LPSTR path, int folder, BOOL create) {
   }
   // The autostart folder is the suite's to write into: it is made whenever asked for.
   std::error_code ec;
-  if (create || folder == CSIDL_STARTUP || folder == CSIDL_COMMON_STARTUP) fs::create_directories(native, ec);
+  if (create || folder == CSIDL_STARTUP || folder == CSIDL_COMMON_STARTUP)
+    fs::create_directories(native, ec);
   if (!fs::is_directory(native, ec)) return fail(ERROR_PATH_NOT_FOUND, FALSE);
   const std::string windows = platform::path::to_windows(native);
   if (path_chars(windows) > kMaxPathChars) return fail(ERROR_FILENAME_EXCED_RANGE, FALSE);

@@ -38,7 +38,8 @@ std::string registry_text(HKEY hive, const char* key, const char* name) {
   char buf[256] = {};
   DWORD size = sizeof buf - 1, type = 0;
   std::string out;
-  if (RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
+  if (RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) ==
+          ERROR_SUCCESS &&
       type == REG_SZ)
     out.assign(buf, strnlen(buf, size));
   RegCloseKey(k);
@@ -52,7 +53,8 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR file, DWORD size) {
   fs::path native;
   if (module && module != program_handle()) {
     link_map* map = nullptr;
-    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map) return fail(ERROR_MOD_NOT_FOUND, DWORD{0});
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map)
+      return fail(ERROR_MOD_NOT_FOUND, DWORD{0});
     native = map->l_name && *map->l_name ? fs::path(map->l_name) : program_file();
   } else {
     native = program_file();
@@ -73,7 +75,8 @@ HMODULE GetModuleHandleA(LPCSTR name) {
   std::string own = program_file().filename().string();
   std::string asked = platform::path::split(name).fname + platform::path::split(name).ext;
   auto strip_exe = [](std::string s) {
-    if (s.size() > 4 && platform::text::equal_nocase(s.substr(s.size() - 4), ".exe")) s.resize(s.size() - 4);
+    if (s.size() > 4 && platform::text::equal_nocase(s.substr(s.size() - 4), ".exe"))
+      s.resize(s.size() - 4);
     return s;
   };
   if (platform::text::equal_nocase(strip_exe(own), strip_exe(asked))) return program_handle();
@@ -111,7 +114,8 @@ BOOL GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE* module) {
 }
 
 BOOL GetVersionExA(OSVERSIONINFOA* info) {
-  if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) return fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
+  if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA))
+    return fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
   info->dwMajorVersion = 5;
   info->dwMinorVersion = 1;
   info->dwBuildNumber = 2600;
@@ -126,7 +130,8 @@ BOOL GetUserNameA(LPSTR name, DWORD* size) {
   std::string user;
   std::vector<char> buf(16384);
   passwd pw, *found = nullptr;
-  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found) user = found->pw_name;
+  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found)
+    user = found->pw_name;
   if (user.empty()) return fail(ERROR_ACCESS_DENIED, FALSE);
   if (!name || *size < user.size() + 1) {
     *size = static_cast<DWORD>(user.size() + 1);
@@ -148,7 +153,8 @@ bool is_administrator(const std::string& user) {
                               : getpwnam_r(user.c_str(), &pw, buf.data(), buf.size(), &found);
   if (rc != 0 || !found) return false;
   if (found->pw_uid == 0) return true;
-  const std::string group_name = registry_text(HKEY_LOCAL_MACHINE, kUsersKey, kAdministratorGroupValue);
+  const std::string group_name =
+      registry_text(HKEY_LOCAL_MACHINE, kUsersKey, kAdministratorGroupValue);
   if (group_name.empty()) return false;
   std::vector<char> gbuf(16384);
   struct group gr, *g = nullptr;

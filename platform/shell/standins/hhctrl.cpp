@@ -4,7 +4,7 @@
 
 #include "platform/shell_notify.h"
 
-extern "C" __attribute__((visibility("default"))) void* ordinal_14(void* owner, LPCSTR file, UINT command,
-                                                                   uint64_t data) {
+extern "C" __attribute__((visibility("default"))) void* ordinal_14(void* owner, LPCSTR file,
+                                                                   UINT command, uint64_t data) {
   return HtmlHelp(static_cast<HWND>(owner), file, command, data);
 }

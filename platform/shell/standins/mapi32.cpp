@@ -12,11 +12,14 @@ namespace {
 // The program of HKCR "mailto\shell\open\command" (its first word).
 std::string mail_program() {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "mailto\\shell\\open\\command", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "mailto\\shell\\open\\command", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return {};
   char buf[1024] = {};
   DWORD size = sizeof buf - 1, type = 0;
   std::string command;
-  if (RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
+  if (RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) ==
+          ERROR_SUCCESS &&
       (type == REG_SZ || type == REG_EXPAND_SZ))
     command = buf;
   RegCloseKey(key);
@@ -31,8 +34,8 @@ std::string escape_address(std::string_view address) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : address) {
-    if (c <= 0x20 || c >= 0x7F || c == '?' || c == '&' || c == '#' || c == '%' || c == '"' || c == '<' ||
-        c == '>' || c == '\\') {
+    if (c <= 0x20 || c >= 0x7F || c == '?' || c == '&' || c == '#' || c == '%' || c == '"' ||
+        c == '<' || c == '>' || c == '\\') {
       out += '%';
       out += hex[c >> 4];
       out += hex[c & 15];
@@ -45,15 +48,17 @@ std::string escape_address(std::string_view address) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) ULONG MAPISendMail(LHANDLE, uint64_t, MapiMessage* message,
-                                                                     FLAGS, ULONG) {
+extern "C" __attribute__((visibility("default"))) ULONG MAPISendMail(LHANDLE, uint64_t,
+                                                                     MapiMessage* message, FLAGS,
+                                                                     ULONG) {
   if (!message) return MAPI_E_FAILURE;
   std::string to;
   for (ULONG i = 0; i < message->nRecipCount; ++i) {
     const MapiRecipDesc& r = message->lpRecips[i];
     if (r.ulRecipClass != MAPI_TO || !r.lpszAddress || !*r.lpszAddress) continue;
     std::string_view a = r.lpszAddress;
-    if (a.size() > 5 && (a.substr(0, 5) == "SMTP:" || a.substr(0, 5) == "smtp:")) a.remove_prefix(5);
+    if (a.size() > 5 && (a.substr(0, 5) == "SMTP:" || a.substr(0, 5) == "smtp:"))
+      a.remove_prefix(5);
     if (!to.empty()) to += ',';
     to += escape_address(a);
   }

@@ -20,8 +20,10 @@ std::string utf8_of(LPCWSTR s) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) NET_API_STATUS NetUserGetInfo(LPCWSTR server, LPCWSTR user,
-                                                                                DWORD level, BYTE** buffer) {
+extern "C" __attribute__((visibility("default"))) NET_API_STATUS NetUserGetInfo(LPCWSTR server,
+                                                                                LPCWSTR user,
+                                                                                DWORD level,
+                                                                                BYTE** buffer) {
   if (!buffer) return ERROR_INVALID_PARAMETER;
   *buffer = nullptr;
   if (level != 1) return ERROR_INVALID_LEVEL;
@@ -34,7 +36,8 @@ extern "C" __attribute__((visibility("default"))) NET_API_STATUS NetUserGetInfo(
   // One block: the record, then its texts (the name and the home folder).
   const std::u16string wname = platform::text::utf8_to_utf16(found->pw_name);
   const std::u16string whome = platform::text::utf8_to_utf16(found->pw_dir ? found->pw_dir : "");
-  const size_t bytes = sizeof(USER_INFO_1) + (wname.size() + 1 + whome.size() + 1) * sizeof(char16_t);
+  const size_t bytes =
+      sizeof(USER_INFO_1) + (wname.size() + 1 + whome.size() + 1) * sizeof(char16_t);
   auto* info = static_cast<USER_INFO_1*>(std::calloc(1, bytes));
   if (!info) return ERROR_NOT_ENOUGH_MEMORY;
   auto* text = reinterpret_cast<char16_t*>(info + 1);
@@ -43,7 +46,8 @@ extern "C" __attribute__((visibility("default"))) NET_API_STATUS NetUserGetInfo(
   text += wname.size() + 1;
   info->usri1_home_dir = text;
   std::memcpy(text, whome.c_str(), (whome.size() + 1) * sizeof(char16_t));
-  info->usri1_priv = platform::shell::is_administrator(found->pw_name) ? USER_PRIV_ADMIN : USER_PRIV_USER;
+  info->usri1_priv =
+      platform::shell::is_administrator(found->pw_name) ? USER_PRIV_ADMIN : USER_PRIV_USER;
   *buffer = reinterpret_cast<BYTE*>(info);
   return NERR_Success;
 }

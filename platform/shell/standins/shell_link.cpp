@@ -61,15 +61,21 @@ class ShellLink final : public ComObject<IShellLinkA, IPersistFile> {
   }
   HRESULT GetIDList(LPITEMIDLIST*) override { return E_NOTIMPL; }
   HRESULT SetIDList(LPCITEMIDLIST) override { return E_NOTIMPL; }
-  HRESULT GetDescription(LPSTR name, int max) override { return copy_out(link_.description, name, max); }
+  HRESULT GetDescription(LPSTR name, int max) override {
+    return copy_out(link_.description, name, max);
+  }
   HRESULT SetDescription(LPCSTR name) override {
     return set(link_.description, [&] { return std::string(name ? name : ""); });
   }
-  HRESULT GetWorkingDirectory(LPSTR dir, int max) override { return copy_out(link_.working_dir, dir, max); }
+  HRESULT GetWorkingDirectory(LPSTR dir, int max) override {
+    return copy_out(link_.working_dir, dir, max);
+  }
   HRESULT SetWorkingDirectory(LPCSTR dir) override {
     return set(link_.working_dir, [&] { return full_or_given(dir); });
   }
-  HRESULT GetArguments(LPSTR args, int max) override { return copy_out(link_.arguments, args, max); }
+  HRESULT GetArguments(LPSTR args, int max) override {
+    return copy_out(link_.arguments, args, max);
+  }
   HRESULT SetArguments(LPCSTR args) override {
     return set(link_.arguments, [&] { return std::string(args ? args : ""); });
   }
@@ -103,7 +109,9 @@ class ShellLink final : public ComObject<IShellLinkA, IPersistFile> {
   }
   HRESULT SetRelativePath(LPCSTR, DWORD) override { return S_OK; }
   HRESULT Resolve(void*, DWORD) override { return S_OK; }
-  HRESULT SetPath(LPCSTR file) override { return set(link_.target, [&] { return full_or_given(file); }); }
+  HRESULT SetPath(LPCSTR file) override {
+    return set(link_.target, [&] { return full_or_given(file); });
+  }
 
   // IPersist / IPersistFile
   HRESULT GetClassID(CLSID* clsid) override {

@@ -39,8 +39,9 @@ TEST_F(Files, WildcardSearchMatchesWithoutRegardToCase) {
       {std::string("D:\\cache\\") + made, {"0A1B2C3D-jazz.xmcd", "0a1b2c3d-rock.XMCD"}},
       {"D:\\LABELS\\*.tai", {"Cd.TAI", "md.tai"}},
       {"MPEGAV\\*.DAT", {"AVSEQ01.DAT", "avseq02.dat"}},  // relative to the current directory
-      {"D:\\cache\\*.*", {".", "..", "0A1B2C3D-jazz.xmcd", "0a1b2c3d-rock.XMCD", "0A1B2C3D-rock.xmcd.bak",
-                          "1A1B2C3D-rock.xmcd", "sub"}},
+      {"D:\\cache\\*.*",
+       {".", "..", "0A1B2C3D-jazz.xmcd", "0a1b2c3d-rock.XMCD", "0A1B2C3D-rock.xmcd.bak",
+        "1A1B2C3D-rock.xmcd", "sub"}},
       {"D:\\labels\\m?.tai", {"md.tai"}},
       {"D:\\*", {"cache", "labels", "MPEGAV"}},  // a drive's root lists no "." or ".."
       {"D:\\labels\\md.TAI", {"md.tai"}},
@@ -65,8 +66,10 @@ TEST_F(Files, FindDataDescribesTheEntry) {
   EXPECT_EQ(data.nFileSizeLow, 70000u);
   EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
   // The write time, in 100 ns units since 1601, is close to now.
-  const uint64_t ft = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-  EXPECT_NEAR(double(ft / 10000000 - 11644473600ull), double(time(nullptr)), 600);  // NOLINT(bugprone-integer-division): whole seconds
+  const uint64_t ft =
+      (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+  EXPECT_NEAR(double(ft / 10000000 - 11644473600ull), double(time(nullptr)),
+              600);  // NOLINT(bugprone-integer-division): whole seconds
   FindClose(h);
   EXPECT_NE(GetFileAttributesA("D:\\a\\FOLDER") & FILE_ATTRIBUTE_DIRECTORY, 0u);
   EXPECT_NE(GetFileAttributesA("D:\\a\\.hidden") & FILE_ATTRIBUTE_HIDDEN, 0u);
@@ -84,11 +87,13 @@ TEST_F(Files, FolderWalkSkipsDotsAndEndsOnLinkLoops) {
   make("tree/one/two/c.txt");
   make("tree/other/d.txt");
   make("elsewhere/e.txt");
-  fs::create_directory_symlink(root / "tree", root / "tree" / "one" / "two" / "up");  // to an ancestor
-  fs::create_directory_symlink(".", root / "tree" / "one" / "self");                   // to itself
+  fs::create_directory_symlink(root / "tree",
+                               root / "tree" / "one" / "two" / "up");  // to an ancestor
+  fs::create_directory_symlink(".", root / "tree" / "one" / "self");   // to itself
   fs::create_directory_symlink(root / "tree" / "other", root / "tree" / "one" / "to_other");
-  fs::create_directory_symlink(root / "tree" / "one", root / "tree" / "other" / "to_one");  // a loop of two
-  fs::create_directory_symlink(root / "elsewhere", root / "tree" / "outside");                // no loop: followed
+  fs::create_directory_symlink(root / "tree" / "one",
+                               root / "tree" / "other" / "to_one");             // a loop of two
+  fs::create_directory_symlink(root / "elsewhere", root / "tree" / "outside");  // no loop: followed
   fs::create_symlink(root / "nowhere", root / "tree" / "dangling");
 
   std::multiset<std::string> files;
@@ -111,9 +116,10 @@ TEST_F(Files, FolderWalkSkipsDotsAndEndsOnLinkLoops) {
   for (const std::string& f : files) names.insert(f.substr(f.find("\\tree\\") + 6));
   // A link that leads elsewhere is followed (so "one" is seen again through "to_one"); a
   // link back to a folder the walk is inside is not.
-  EXPECT_EQ(names, (std::multiset<std::string>{"a.txt", "one\\b.txt", "one\\two\\c.txt", "one\\to_other\\d.txt",
-                                               "other\\d.txt", "other\\to_one\\b.txt",
-                                               "other\\to_one\\two\\c.txt", "outside\\e.txt"}));
+  EXPECT_EQ(names,
+            (std::multiset<std::string>{
+                "a.txt", "one\\b.txt", "one\\two\\c.txt", "one\\to_other\\d.txt", "other\\d.txt",
+                "other\\to_one\\b.txt", "other\\to_one\\two\\c.txt", "outside\\e.txt"}));
 }
 
 // Paths that climb above their drive's root, are too long, name the network or a
@@ -168,11 +174,12 @@ TEST_F(Files, CurrentDirectoryKeepsOneFolderPerDrive) {
   EXPECT_EQ(GetCurrentDirectoryA(MAX_PATH, buf), 6u);
   EXPECT_STREQ(buf, "D:\\SUB");
   EXPECT_EQ(fs::current_path(), fs::canonical(root / "sub"));  // the process's folder follows
-  EXPECT_EQ(GetCurrentDirectoryA(3, buf), 7u);                   // the size needed
+  EXPECT_EQ(GetCurrentDirectoryA(3, buf), 7u);                 // the size needed
 
   ASSERT_TRUE(SetCurrentDirectoryA("C:\\Program Files"));
   DWORD error = 0;
-  EXPECT_EQ(platform::shell::full_path("D:file.txt", &error), "D:\\SUB\\file.txt");  // D's own folder
+  EXPECT_EQ(platform::shell::full_path("D:file.txt", &error),
+            "D:\\SUB\\file.txt");  // D's own folder
   EXPECT_EQ(platform::shell::full_path("file.txt", &error), "C:\\Program Files\\file.txt");
   EXPECT_EQ(platform::shell::full_path("\\x\\..\\y", &error), "C:\\y");
   EXPECT_EQ(platform::shell::full_path("D:", &error), "D:\\SUB");

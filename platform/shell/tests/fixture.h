@@ -12,8 +12,8 @@
 
 #include "platform/home.h"
 #include "platform/paths.h"
-#include "platform/text.h"
 #include "platform/shell/files.h"
+#include "platform/text.h"
 
 namespace shelltest {
 
@@ -25,7 +25,8 @@ class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Folders of this test's own, also when every test runs in one process.
-    const fs::path mine = platform::home_dir() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const fs::path mine =
+        platform::home_dir() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     root = mine / "d";
     fs::create_directories(root);
     ASSERT_TRUE(platform::path::set_drive('D', root));
@@ -63,7 +64,8 @@ inline std::vector<std::string> find_all(const std::string& pattern) {
 inline std::vector<std::string> listing(const fs::path& folder) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -18,14 +18,17 @@ class Links : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    const std::string server = (testkit::bin_dir().parent_path() / "lib" / "libplatform_shell_link.so").string();
+    const std::string server =
+        (testkit::bin_dir().parent_path() / "lib" / "libplatform_shell_link.so").string();
     ASSERT_EQ(platform::com::register_server_library(server), S_OK);
   }
   void TearDown() override { CoUninitialize(); }
 
   ComPtr<IShellLinkA> link() {
     ComPtr<IShellLinkA> l;
-    EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, l.out()), S_OK);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, l.out()),
+        S_OK);
     return l;
   }
 
@@ -41,7 +44,9 @@ class Links : public ShellTest {
     return {hr, target};
   }
 
-  void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+  void write(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
 };
 
 TEST_F(Links, LnkFilesAndSymbolicLinksResolveToTheirTargetsWindowsPath) {
@@ -50,7 +55,8 @@ TEST_F(Links, LnkFilesAndSymbolicLinksResolveToTheirTargetsWindowsPath) {
   testkit::LnkFields plain;
   plain.target = "D:\\Movies\\Clip One.mpg";
   plain.working_dir = "D:\\Movies";
-  plain.id_list = std::string("\x14\x00\x1F\x50", 4) + std::string(16, '\x01') + std::string(2, '\0');
+  plain.id_list =
+      std::string("\x14\x00\x1F\x50", 4) + std::string(16, '\x01') + std::string(2, '\0');
   write(root / "clip.lnk", testkit::make_lnk(plain));
 
   testkit::LnkFields japanese;  // the target in CP932 only, the strings in CP932
@@ -99,7 +105,8 @@ TEST_F(Links, StartupShortcutWrittenAndDeletedLeavesTheAutostartFolderAsItWas) {
   char startup[MAX_PATH];
   ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, startup, CSIDL_COMMON_STARTUP, TRUE));
   const fs::path autostart = user / ".config" / "autostart";
-  std::ofstream(autostart / "other.desktop") << "[Desktop Entry]\nType=Application\nExec=/bin/true\n";
+  std::ofstream(autostart / "other.desktop")
+      << "[Desktop Entry]\nType=Application\nExec=/bin/true\n";
   const Strings before = listing(autostart);
   const std::string shortcut = std::string(startup) + "\\Springboard.lnk";
   EXPECT_EQ(GetFileAttributesA(shortcut.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -115,7 +122,8 @@ TEST_F(Links, StartupShortcutWrittenAndDeletedLeavesTheAutostartFolderAsItWas) {
   }
   // The desktop starts it at log-in: an autostart entry that names the program.
   const std::string entry = read_text(autostart / "Springboard.desktop");
-  EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\nName=Springboard\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\nName=Springboard\n"), std::string::npos)
+      << entry;
   EXPECT_NE(entry.find("Exec=env ZENTARO_HOME=" + platform::home_dir().string() + " " +
                        (root / "Zentaro" / "Springboard.exe").string() + "\n"),
             std::string::npos)
@@ -170,7 +178,8 @@ TEST_F(Links, LyingLinksGiveClearErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write(root / "bad.lnk", c.bytes);
-    EXPECT_EQ(resolve("D:\\bad.lnk"), std::make_pair(HRESULT_FROM_WIN32(ERROR_BAD_FORMAT), std::string()));
+    EXPECT_EQ(resolve("D:\\bad.lnk"),
+              std::make_pair(HRESULT_FROM_WIN32(ERROR_BAD_FORMAT), std::string()));
     platform::shell::LinkInfo info_out;
     std::string detail;
     EXPECT_EQ(platform::shell::read_link(root / "bad.lnk", &info_out, &detail), ERROR_BAD_FORMAT);
@@ -186,7 +195,8 @@ TEST_F(Links, LyingLinksGiveClearErrors) {
   EXPECT_EQ(resolve("D:\\huge.lnk").first, HRESULT_FROM_WIN32(ERROR_BAD_FORMAT));
   EXPECT_EQ(resolve("D:\\none.lnk").first, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(resolve("D:\\..\\x.lnk").first, HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
-  EXPECT_EQ(resolve("D:\\" + std::string(300, 'l') + ".lnk").first, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_EQ(resolve("D:\\" + std::string(300, 'l') + ".lnk").first,
+            HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
   EXPECT_EQ(resolve("").first, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
 }
 

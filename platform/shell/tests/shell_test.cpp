@@ -42,14 +42,17 @@ TEST_F(Shell, DeleteByWildcardTakesEveryMatchAndNothingElse) {
 
   // Nothing left to match is no error; a named file that is missing is.
   EXPECT_EQ(run(FO_DELETE, std::string("D:\\cache\\*.xmcd") + '\0', "", FOF_SILENT), 0);
-  EXPECT_EQ(run(FO_DELETE, std::string("D:\\cache\\none.xmcd") + '\0', "", FOF_SILENT), int(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(run(FO_DELETE, std::string("D:\\missing\\*.xmcd") + '\0', "", FOF_SILENT), int(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(run(FO_DELETE, std::string("D:\\cache\\none.xmcd") + '\0', "", FOF_SILENT),
+            int(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(run(FO_DELETE, std::string("D:\\missing\\*.xmcd") + '\0', "", FOF_SILENT),
+            int(ERROR_PATH_NOT_FOUND));
   // FOF_FILESONLY leaves matching folders; a drive's root is never deleted whole.
   make("cache/dir.xmcd/f");
   EXPECT_EQ(run(FO_DELETE, std::string("D:\\cache\\*.xmcd") + '\0', "", FOF_FILESONLY), 0);
   EXPECT_TRUE(fs::exists(root / "cache" / "dir.xmcd" / "f"));
   EXPECT_EQ(run(FO_DELETE, std::string("D:\\") + '\0', "", FOF_SILENT), int(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(run(FO_DELETE, std::string("D:\\cache\\..\\..\\x") + '\0', "", FOF_SILENT), int(ERROR_INVALID_NAME));
+  EXPECT_EQ(run(FO_DELETE, std::string("D:\\cache\\..\\..\\x") + '\0', "", FOF_SILENT),
+            int(ERROR_INVALID_NAME));
   EXPECT_TRUE(fs::exists(root / "cache" / "keep.txt"));
 }
 
@@ -57,16 +60,22 @@ TEST_F(Shell, CopyOneFileReplacing) {
   make("templates/label.plm", "design");
   make("temp/PRT.plm", "previous job");
   const FILEOP_FLAGS flags = FOF_NOCONFIRMATION | FOF_FILESONLY | FOF_SIMPLEPROGRESS;
-  EXPECT_EQ(run(FO_COPY, std::string("D:\\templates\\label.plm") + '\0', std::string("D:\\temp\\PRT.plm") + '\0', flags), 0);
+  EXPECT_EQ(run(FO_COPY, std::string("D:\\templates\\label.plm") + '\0',
+                std::string("D:\\temp\\PRT.plm") + '\0', flags),
+            0);
   EXPECT_EQ(read_text(root / "temp" / "PRT.plm"), "design");
   EXPECT_EQ(listing(root / "temp"), (Strings{"PRT.plm"}));
   // Into a folder, keeping the name; several files at once.
   make("templates/b.tai", "b");
-  EXPECT_EQ(run(FO_COPY, std::string("D:\\templates\\*.*") + '\0', std::string("D:\\temp") + '\0', flags), 0);
+  EXPECT_EQ(
+      run(FO_COPY, std::string("D:\\templates\\*.*") + '\0', std::string("D:\\temp") + '\0', flags),
+      0);
   EXPECT_EQ(listing(root / "temp"), (Strings{"PRT.plm", "b.tai", "label.plm"}));
-  EXPECT_EQ(run(FO_COPY, std::string("D:\\templates\\none.plm") + '\0', std::string("D:\\temp") + '\0', flags),
+  EXPECT_EQ(run(FO_COPY, std::string("D:\\templates\\none.plm") + '\0',
+                std::string("D:\\temp") + '\0', flags),
             int(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(run(FO_MOVE, std::string("D:\\templates\\b.tai") + '\0', std::string("D:\\temp") + '\0', flags),
+  EXPECT_EQ(run(FO_MOVE, std::string("D:\\templates\\b.tai") + '\0', std::string("D:\\temp") + '\0',
+                flags),
             int(ERROR_INVALID_FUNCTION));
 }
 

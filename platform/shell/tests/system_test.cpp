@@ -35,7 +35,8 @@ void set_open_commands() {
   for (const auto& [key, command] : {std::pair{"htmlfile\\shell\\open\\command", "xdg-open"},
                                      std::pair{"mailto\\shell\\open\\command", "xdg-email"}}) {
     HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                              nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExA(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(command),
                              static_cast<DWORD>(std::strlen(command) + 1)),
@@ -64,8 +65,9 @@ TEST_F(System, UrlsAndMailReachTheOpenerAsOneArgument) {
   ASSERT_NE(mapi, nullptr);
   auto send = reinterpret_cast<MAPISendMailFn>(GetProcAddress(mapi, "MAPISendMail"));
   ASSERT_NE(send, nullptr);
-  MapiRecipDesc to{0, MAPI_TO, const_cast<char*>(""), const_cast<char*>("info@example.test?attach=/etc/passwd"), 0,
-                   nullptr};
+  MapiRecipDesc to{
+      0, MAPI_TO, const_cast<char*>(""), const_cast<char*>("info@example.test?attach=/etc/passwd"),
+      0, nullptr};
   MapiRecipDesc origin{0, MAPI_ORIG, const_cast<char*>(""), const_cast<char*>(""), 0, nullptr};
   MapiMessage message{};
   message.lpOriginator = &origin;
@@ -79,14 +81,16 @@ TEST_F(System, UrlsAndMailReachTheOpenerAsOneArgument) {
   const auto requests = launcher->requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].args, (Strings{"xdg-open", url}));
-  EXPECT_EQ(requests[1].args, (Strings{"xdg-email", "mailto:info@example.test%3Fattach=/etc/passwd"}));
+  EXPECT_EQ(requests[1].args,
+            (Strings{"xdg-email", "mailto:info@example.test%3Fattach=/etc/passwd"}));
 }
 
 TEST_F(System, HelpControlIsBoundByOrdinal) {
   platform::ui::clear_help_calls();
   HMODULE help = LoadLibraryA("hhctrl.ocx");
   ASSERT_NE(help, nullptr);
-  auto html_help = reinterpret_cast<HtmlHelpAFn>(GetProcAddress(help, reinterpret_cast<LPCSTR>(uintptr_t{14})));
+  auto html_help =
+      reinterpret_cast<HtmlHelpAFn>(GetProcAddress(help, reinterpret_cast<LPCSTR>(uintptr_t{14})));
   ASSERT_NE(html_help, nullptr);
   EXPECT_EQ(GetProcAddress(help, reinterpret_cast<LPCSTR>(uintptr_t{15})), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
@@ -133,7 +137,8 @@ TEST_F(System, AdministratorIsRootOrTheConfiguredGroup) {
   const group* g = getgrgid(nobody->pw_gid);
   ASSERT_NE(g, nullptr);
   auto key = platform::registry::Key::create(HKEY_LOCAL_MACHINE, platform::shell::kUsersKey);
-  ASSERT_EQ(key.set_string(platform::shell::kAdministratorGroupValue, g->gr_name), LONG(ERROR_SUCCESS));
+  ASSERT_EQ(key.set_string(platform::shell::kAdministratorGroupValue, g->gr_name),
+            LONG(ERROR_SUCCESS));
   EXPECT_EQ(privilege(u"nobody"), USER_PRIV_ADMIN);
   EXPECT_TRUE(platform::shell::is_administrator("nobody"));
   FreeLibrary(net);
@@ -180,7 +185,8 @@ TEST_F(System, ModulesVersionAndClock) {
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
   EXPECT_EQ(by_address, nullptr);
   ASSERT_GT(GetModuleFileNameA(help, file, MAX_PATH), 0u);
-  EXPECT_EQ(platform::path::to_native(file), testkit::bin_dir().parent_path() / "lib" / "hhctrl.ocx");
+  EXPECT_EQ(platform::path::to_native(file),
+            testkit::bin_dir().parent_path() / "lib" / "hhctrl.ocx");
   FreeLibrary(help);
 
   OSVERSIONINFOA version{};

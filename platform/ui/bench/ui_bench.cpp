@@ -88,7 +88,8 @@ BENCHMARK(BM_CrossProcessSendRoundTrip)->UseRealTime()->Unit(benchmark::kMicrose
 struct RawPeer {
   uitest::Peer peer;
   int fd = -1;
-  explicit RawPeer(const char* mode, const char* name) : peer(std::vector<std::string>{mode, name}) {
+  explicit RawPeer(const char* mode, const char* name)
+      : peer(std::vector<std::string>{mode, name}) {
     std::string path = platform::ui::runtime_dir() + "/raw-" + name + ".sock";
     for (int i = 0; i < 1000 && fd < 0; ++i) {
       int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -131,7 +132,8 @@ void BM_RawSocketRoundTrip(benchmark::State& state) {
   us.reserve(1 << 20);
   for (auto _ : state) {
     auto a = std::chrono::steady_clock::now();
-    if (::send(raw->fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()) ||
+    if (::send(raw->fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(frame.size()) ||
         ::recv(raw->fd, back.data(), back.size(), MSG_WAITALL) != static_cast<ssize_t>(back.size()))
       state.SkipWithError("the raw peer went away");
     auto b = std::chrono::steady_clock::now();
@@ -150,7 +152,8 @@ void BM_RawSocketRoundTripWithThreadHops(benchmark::State& state) {
     Hops() {
       std::thread([this] {
         std::vector<uint8_t> back(raw_frame().size());
-        while (::recv(raw.fd, back.data(), back.size(), MSG_WAITALL) == static_cast<ssize_t>(back.size())) {
+        while (::recv(raw.fd, back.data(), back.size(), MSG_WAITALL) ==
+               static_cast<ssize_t>(back.size())) {
           std::lock_guard g(m);
           ++answers;
           cv.notify_one();
@@ -167,7 +170,8 @@ void BM_RawSocketRoundTripWithThreadHops(benchmark::State& state) {
     std::unique_lock lk(hops->m);
     uint64_t want = hops->answers + 1;
     lk.unlock();
-    if (::send(hops->raw.fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+    if (::send(hops->raw.fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(frame.size()))
       state.SkipWithError("the raw peer went away");
     lk.lock();
     hops->cv.wait(lk, [&] { return hops->answers >= want; });

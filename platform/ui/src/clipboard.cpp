@@ -23,7 +23,7 @@ namespace {
 
 using namespace platform::ui::detail;
 
-std::mutex g_mu;  // guards the four below
+std::mutex g_mu;            // guards the four below
 platform::UniqueFd g_open;  // the lock held while open
 DWORD g_open_thread = 0;
 uint32_t g_open_owner = 0;
@@ -51,7 +51,8 @@ auto with_state_lock(F fn) {
 
 // The whole file; nothing when it cannot be read, or (with *too_long set) when it is
 // longer than `limit` bytes.
-std::optional<std::vector<uint8_t>> read_file(const std::string& path, size_t limit, bool* too_long = nullptr) {
+std::optional<std::vector<uint8_t>> read_file(const std::string& path, size_t limit,
+                                              bool* too_long = nullptr) {
   platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0) return std::nullopt;
@@ -183,7 +184,8 @@ BOOL CloseClipboard() {
     if (!gone.empty())
       with_state_lock([&](const std::string& d) {
         auto v = read_list(d + "/listeners");
-        v.erase(std::remove_if(v.begin(), v.end(), [&](uint32_t x) { return std::count(gone.begin(), gone.end(), x); }),
+        v.erase(std::remove_if(v.begin(), v.end(),
+                               [&](uint32_t x) { return std::count(gone.begin(), gone.end(), x); }),
                 v.end());
         write_list(d + "/listeners", v);
         return 0;
@@ -320,7 +322,8 @@ HANDLE GetClipboardData(UINT format) {
 BOOL IsClipboardFormatAvailable(UINT format) {
   auto f = formats(dir());
   auto has = [&](UINT x) { return std::find(f.begin(), f.end(), x) != f.end(); };
-  if (format == CF_TEXT || format == CF_UNICODETEXT) return has(CF_TEXT) || has(CF_UNICODETEXT) ? TRUE : FALSE;
+  if (format == CF_TEXT || format == CF_UNICODETEXT)
+    return has(CF_TEXT) || has(CF_UNICODETEXT) ? TRUE : FALSE;
   return has(format) ? TRUE : FALSE;
 }
 

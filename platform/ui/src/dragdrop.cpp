@@ -129,7 +129,8 @@ std::shared_ptr<const DragData> fetch(uint32_t slot, uint64_t session) {
   Reply r = call_process_op(slot, Op::kDragData, {0, static_cast<int64_t>(session), {}, {}});
   if (!r.ok || !r.fd || !*r.fd) return nullptr;
   struct stat st {};
-  if (::fstat(r.fd->get(), &st) != 0 || st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > kMaxTransfer)
+  if (::fstat(r.fd->get(), &st) != 0 || st.st_size <= 0 ||
+      static_cast<uint64_t>(st.st_size) > kMaxTransfer)
     return nullptr;
   // read, not mapped: a file the peer shrinks meanwhile gives a short read, never a fault
   std::vector<uint8_t> flat(static_cast<size_t>(st.st_size));
@@ -166,8 +167,8 @@ std::string encode(const EventArgs& e) {
 bool decode(const std::string& s, EventArgs* e) {
   wire::Reader r(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   uint32_t x, y;
-  if (!r.u32(e->kind) || !r.u32(e->keys) || !r.u32(e->allowed) || !r.u32(x) || !r.u32(y) || !r.u32(e->slot) ||
-      !r.u64(e->session) || !r.at_end())
+  if (!r.u32(e->kind) || !r.u32(e->keys) || !r.u32(e->allowed) || !r.u32(x) || !r.u32(y) ||
+      !r.u32(e->slot) || !r.u64(e->session) || !r.at_end())
     return false;
   e->pt = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
   return true;
@@ -176,7 +177,8 @@ bool decode(const std::string& s, EventArgs* e) {
 }  // namespace
 
 Reply drag_hit_here(const OpArgs& a) {
-  POINT p{static_cast<LONG>(static_cast<int32_t>(a.arg & 0xFFFFFFFF)), static_cast<LONG>(static_cast<int32_t>(a.arg >> 32))};
+  POINT p{static_cast<LONG>(static_cast<int32_t>(a.arg & 0xFFFFFFFF)),
+          static_cast<LONG>(static_cast<int32_t>(a.arg >> 32))};
   HWND w = WindowFromPoint(p);
   Reply r;
   r.ok = true;
@@ -326,7 +328,8 @@ class Drag {
     if (HWND w = WindowFromPoint(pt)) {
       t = registered_at(w);
     } else {
-      int64_t arg = static_cast<int64_t>(static_cast<uint32_t>(pt.x)) | (static_cast<int64_t>(pt.y) << 32);
+      int64_t arg =
+          static_cast<int64_t>(static_cast<uint32_t>(pt.x)) | (static_cast<int64_t>(pt.y) << 32);
       for (uint32_t slot : live_slots()) {
         Reply r = call_process_op(slot, Op::kDragHit, {0, arg, {}, {}});
         if (r.ok && !r.list.empty() && r.list[0]) {
@@ -369,11 +372,12 @@ class Drag {
     Reply r;
     if (is_remote(over_))
       // a drop may take its target a while (it may ask its user): longer than a query
-      r = remote_operation(slot_of(over_), static_cast<uint32_t>(Op::kDragEvent), over_, 0, a.s1, {},
-                           kind == kDrop ? 600000 : 5000);
+      r = remote_operation(slot_of(over_), static_cast<uint32_t>(Op::kDragEvent), over_, 0, a.s1,
+                           {}, kind == kDrop ? 600000 : 5000);
     else
       r = drag_event_here(a);
-    return r.ok ? static_cast<DROPEFFECT>(r.value) & (allowed_ | DROPEFFECT_SCROLL) : DROPEFFECT_NONE;
+    return r.ok ? static_cast<DROPEFFECT>(r.value) & (allowed_ | DROPEFFECT_SCROLL)
+                : DROPEFFECT_NONE;
   }
 
   uint64_t session_;
@@ -423,9 +427,11 @@ HRESULT DoDragDrop(std::shared_ptr<const DragData> data, DROPEFFECT allowed, DRO
       drag.leave(pt);
       break;
     }
-    if (m.hwnd == cap && (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP)) {
+    if (m.hwnd == cap &&
+        (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP)) {
       pt = m.pt;
-      keys = static_cast<DWORD>(m.wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL));
+      keys = static_cast<DWORD>(m.wParam &
+                                (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL));
       if (GetKeyState(VK_MENU) < 0) keys |= MK_ALT;
       if (m.message == WM_MOUSEMOVE) {
         moved = true;
@@ -445,7 +451,8 @@ HRESULT DoDragDrop(std::shared_ptr<const DragData> data, DROPEFFECT allowed, DRO
     }
     if (m.message == WM_KEYDOWN || m.message == WM_KEYUP) {
       // the keys belong to the drag; the modifiers change the answer at once
-      keys = (keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) | (keys_now() & (MK_SHIFT | MK_CONTROL | MK_ALT));
+      keys = (keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) |
+             (keys_now() & (MK_SHIFT | MK_CONTROL | MK_ALT));
       if (moved) drag.move(pt, keys);
       continue;
     }
@@ -517,7 +524,8 @@ std::optional<std::vector<std::string>> paths_of(HDROP drop) {
 
 void DragAcceptFiles(HWND hwnd, BOOL accept) {
   LONG_PTR ex = GetWindowLongPtr(hwnd, GWL_EXSTYLE);
-  SetWindowLongPtr(hwnd, GWL_EXSTYLE, accept ? (ex | WS_EX_ACCEPTFILES) : (ex & ~LONG_PTR{WS_EX_ACCEPTFILES}));
+  SetWindowLongPtr(hwnd, GWL_EXSTYLE,
+                   accept ? (ex | WS_EX_ACCEPTFILES) : (ex & ~LONG_PTR{WS_EX_ACCEPTFILES}));
 }
 
 UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size) {

@@ -51,17 +51,21 @@ bool is_live(HICON h) {
   return h && icons().live.count(h);
 }
 
-std::string module_of(const char* module) { return module ? module : platform::res::current_module(); }
+std::string module_of(const char* module) {
+  return module ? module : platform::res::current_module();
+}
 
 std::optional<std::string> find(const char* module, WORD type, const char* name) {
   std::string m = module_of(module);
   if (!name) return std::nullopt;
-  if (IS_INTRESOURCE(name)) return platform::res::find_resource(m, type, UINT(reinterpret_cast<uintptr_t>(name)));
+  if (IS_INTRESOURCE(name))
+    return platform::res::find_resource(m, type, UINT(reinterpret_cast<uintptr_t>(name)));
   return platform::res::find_resource(m, type, std::string_view(name));
 }
 
 bool decode(std::string_view bytes, platform::gdi::Surface& out) {
-  return platform::gdi::decode_image_memory(bytes.data(), bytes.size(), out) == platform::gdi::kImageOk;
+  return platform::gdi::decode_image_memory(bytes.data(), bytes.size(), out) ==
+         platform::gdi::kImageOk;
 }
 
 // The system's cursors and icon, drawn from a few strokes: black outlines on white.
@@ -83,10 +87,12 @@ HICON system_picture(uintptr_t id, bool icon) {
   POINT hot{0, 0};
   if (icon) {  // a window with a title bar
     for (int y = 2; y < 30; ++y)
-      for (int x = 2; x < 30; ++x) set(x, y, (x == 2 || x == 29 || y == 2 || y == 29) ? black : y < 8 ? 0xFF000080u : white);
+      for (int x = 2; x < 30; ++x)
+        set(x, y, (x == 2 || x == 29 || y == 2 || y == 29) ? black : y < 8 ? 0xFF000080u : white);
   } else if (id == 32512 || id == 32650) {  // the arrow
     for (int y = 0; y < 17; ++y)
-      for (int x = 0; x <= y / 1 && x < 12; ++x) set(x, y, (x == 0 || x == y || y == 16) ? black : white);
+      for (int x = 0; x <= y / 1 && x < 12; ++x)
+        set(x, y, (x == 0 || x == y || y == 16) ? black : white);
   } else if (id == 32513) {  // the text beam
     hot = POINT{4, 8};
     for (int y = 0; y < 17; ++y) set(4, y, black);
@@ -176,10 +182,13 @@ HBITMAP LoadBitmap(const char* module, const char* name) {
 }
 
 HICON LoadIcon(const char* module, const char* name) {
-  return load_icon(module, name, true, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), false);
+  return load_icon(module, name, true, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                   false);
 }
 
-HCURSOR LoadCursor(const char* module, const char* name) { return load_icon(module, name, false, 0, 0, false); }
+HCURSOR LoadCursor(const char* module, const char* name) {
+  return load_icon(module, name, false, 0, 0, false);
+}
 
 HANDLE LoadImage(const char* module, const char* name, UINT type, int cx, int cy, UINT flags) {
   if (type == IMAGE_BITMAP) {
@@ -233,7 +242,9 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, 
   return platform::gdi::draw_surface(dc, x, y, cx, cy, s, 0, 0, s.width, s.height);
 }
 
-BOOL DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+  return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+}
 
 BOOL GetIconInfo(HICON icon, ICONINFO* info) {
   platform::gdi::Surface s;

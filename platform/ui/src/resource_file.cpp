@@ -82,7 +82,8 @@ struct FileCloser {
 
 }  // namespace
 
-std::optional<std::vector<ResourceEntry>> read_resource_file(const std::string& path, std::string* error) {
+std::optional<std::vector<ResourceEntry>> read_resource_file(const std::string& path,
+                                                             std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<std::vector<ResourceEntry>> {
     if (error) *error = "resource file " + path + ": " + why;
     return std::nullopt;
@@ -103,8 +104,8 @@ std::optional<std::vector<ResourceEntry>> read_resource_file(const std::string& 
   if (version != kVersion) return fail("has version " + std::to_string(version) + ", not 1");
   // each entry takes at least 14 bytes, so a count the file cannot hold is a lie
   if (count > kMaxEntries || count > r.left() / 14)
-    return fail("claims " + std::to_string(count) + " entries, more than its " + std::to_string(data.size()) +
-                " bytes can hold");
+    return fail("claims " + std::to_string(count) + " entries, more than its " +
+                std::to_string(data.size()) + " bytes can hold");
   std::vector<ResourceEntry> entries;
   entries.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -125,7 +126,8 @@ std::optional<std::vector<ResourceEntry>> read_resource_file(const std::string& 
   return entries;
 }
 
-bool write_resource_file(const std::string& path, const std::vector<ResourceEntry>& entries, std::string* error) {
+bool write_resource_file(const std::string& path, const std::vector<ResourceEntry>& entries,
+                         std::string* error) {
   std::string out(kMagic, 4);
   put16(out, kVersion);
   put16(out, 0);

@@ -28,7 +28,7 @@ struct Tables {
   using BlobKey = std::tuple<std::string, WORD, LANGID, UINT, std::string>;
   std::map<BlobKey, std::string> files, satellites;
   std::map<BlobKey, std::string> own;  // registered by the module's code
-  std::set<std::string> looked_for;  // modules whose file beside the program was looked for
+  std::set<std::string> looked_for;    // modules whose file beside the program was looked for
 };
 
 Tables& tables() {
@@ -39,7 +39,8 @@ Tables& tables() {
 thread_local std::optional<std::string> tl_module;
 
 template <typename Map, typename Key>
-auto lookup(Map& map, const std::string& module, const Key& key, LANGID lang) -> decltype(&map.begin()->second) {
+auto lookup(Map& map, const std::string& module, const Key& key, LANGID lang)
+    -> decltype(&map.begin()->second) {
   for (LANGID l : {lang, LANGID_ENGLISH_US}) {
     auto it = map.find({module, l, key});
     if (it != map.end()) return &it->second;
@@ -88,7 +89,8 @@ const std::string* find_blob_locked(Tables& t, const std::string& module, WORD t
   return nullptr;
 }
 
-bool find_in_satellite_locked(Tables& t, const std::string& module, WORD type, UINT id, const std::string& name) {
+bool find_in_satellite_locked(Tables& t, const std::string& module, WORD type, UINT id,
+                              const std::string& name) {
   for (LANGID l : {t.language, LANGID_ENGLISH_US})
     if (t.satellites.count({module, type, l, id, name})) return true;
   return false;
@@ -129,7 +131,8 @@ void add_resource(std::string_view module, WORD type, LANGID lang, UINT id, std:
   t.own[{std::string(module), type, lang, id, std::string()}] = std::move(data);
 }
 
-void add_resource(std::string_view module, WORD type, LANGID lang, std::string_view name, std::string data) {
+void add_resource(std::string_view module, WORD type, LANGID lang, std::string_view name,
+                  std::string data) {
   auto& t = tables();
   std::lock_guard g(t.mu);
   t.own[{std::string(module), type, lang, 0, std::string(name)}] = std::move(data);
@@ -142,14 +145,16 @@ std::optional<std::string> find_resource(std::string_view module, WORD type, UIN
   return std::nullopt;
 }
 
-std::optional<std::string> find_resource(std::string_view module, WORD type, std::string_view name) {
+std::optional<std::string> find_resource(std::string_view module, WORD type,
+                                         std::string_view name) {
   auto& t = tables();
   std::lock_guard g(t.mu);
   if (auto* b = find_blob_locked(t, std::string(module), type, 0, std::string(name))) return *b;
   return std::nullopt;
 }
 
-void add_strings(std::string_view module, LANGID lang, std::initializer_list<std::pair<UINT, const char*>> strings) {
+void add_strings(std::string_view module, LANGID lang,
+                 std::initializer_list<std::pair<UINT, const char*>> strings) {
   auto& t = tables();
   std::lock_guard g(t.mu);
   for (auto& [id, text] : strings) t.strings[{std::string(module), lang, id}] = text ? text : "";
@@ -173,7 +178,8 @@ void add_menu(std::string_view module, LANGID lang, UINT id, MenuTemplate tmpl) 
   t.menus[{std::string(module), lang, id}] = std::move(tmpl);
 }
 
-void add_accelerators(std::string_view module, LANGID lang, UINT id, std::vector<AcceleratorEntry> table) {
+void add_accelerators(std::string_view module, LANGID lang, UINT id,
+                      std::vector<AcceleratorEntry> table) {
   auto& t = tables();
   std::lock_guard g(t.mu);
   t.accelerators[{std::string(module), lang, id}] = std::move(table);
@@ -208,8 +214,9 @@ namespace {
 // A template of the module: the satellite's, else the one its code registered, else its
 // file's, decoded (a damaged entry is reported and treated as missing).
 template <typename T, typename Decode>
-std::optional<T> template_of(Tables& t, const std::string& m, WORD type, UINT id, const std::string& name,
-                             const T* from_code, Decode decode, const char* what) {
+std::optional<T> template_of(Tables& t, const std::string& m, WORD type, UINT id,
+                             const std::string& name, const T* from_code, Decode decode,
+                             const char* what) {
   const std::string* blob = find_blob_locked(t, m, type, id, name);
   bool from_satellite = blob && find_in_satellite_locked(t, m, type, id, name);
   if (from_code && !from_satellite) return *from_code;
@@ -226,30 +233,33 @@ std::optional<DialogTemplate> find_dialog(std::string_view module, UINT id) {
   auto& t = tables();
   std::lock_guard g(t.mu);
   std::string m(module);
-  return template_of(t, m, kDialog, id, std::string(), lookup(t.dialogs, m, id, t.language), decode_dialog,
-                     "dialog");
+  return template_of(t, m, kDialog, id, std::string(), lookup(t.dialogs, m, id, t.language),
+                     decode_dialog, "dialog");
 }
 
 std::optional<DialogTemplate> find_dialog(std::string_view module, std::string_view name) {
   auto& t = tables();
   std::lock_guard g(t.mu);
   std::string m(module), n(name);
-  return template_of(t, m, kDialog, 0, n, lookup(t.named_dialogs, m, n, t.language), decode_dialog, "dialog");
+  return template_of(t, m, kDialog, 0, n, lookup(t.named_dialogs, m, n, t.language), decode_dialog,
+                     "dialog");
 }
 
 std::optional<MenuTemplate> find_menu(std::string_view module, UINT id) {
   auto& t = tables();
   std::lock_guard g(t.mu);
   std::string m(module);
-  return template_of(t, m, kMenu, id, std::string(), lookup(t.menus, m, id, t.language), decode_menu, "menu");
+  return template_of(t, m, kMenu, id, std::string(), lookup(t.menus, m, id, t.language),
+                     decode_menu, "menu");
 }
 
 std::optional<std::vector<AcceleratorEntry>> find_accelerators(std::string_view module, UINT id) {
   auto& t = tables();
   std::lock_guard g(t.mu);
   std::string m(module);
-  return template_of(t, m, kAccelerators, id, std::string(), lookup(t.accelerators, m, id, t.language),
-                     decode_accelerators, "accelerator table");
+  return template_of(t, m, kAccelerators, id, std::string(),
+                     lookup(t.accelerators, m, id, t.language), decode_accelerators,
+                     "accelerator table");
 }
 
 std::vector<ResourceEntry> registered_resources(std::string_view module) {
@@ -262,16 +272,20 @@ std::vector<ResourceEntry> registered_resources(std::string_view module) {
   for (auto& [key, text] : t.strings)
     if (std::get<0>(key) == module) add(kString, std::get<1>(key), std::get<2>(key), {}, text);
   for (auto& [key, tmpl] : t.dialogs)
-    if (std::get<0>(key) == module) add(kDialog, std::get<1>(key), std::get<2>(key), {}, encode_dialog(tmpl));
+    if (std::get<0>(key) == module)
+      add(kDialog, std::get<1>(key), std::get<2>(key), {}, encode_dialog(tmpl));
   for (auto& [key, tmpl] : t.named_dialogs)
-    if (std::get<0>(key) == module) add(kDialog, std::get<1>(key), 0, std::get<2>(key), encode_dialog(tmpl));
+    if (std::get<0>(key) == module)
+      add(kDialog, std::get<1>(key), 0, std::get<2>(key), encode_dialog(tmpl));
   for (auto& [key, menu] : t.menus)
-    if (std::get<0>(key) == module) add(kMenu, std::get<1>(key), std::get<2>(key), {}, encode_menu(menu));
+    if (std::get<0>(key) == module)
+      add(kMenu, std::get<1>(key), std::get<2>(key), {}, encode_menu(menu));
   for (auto& [key, table] : t.accelerators)
     if (std::get<0>(key) == module)
       add(kAccelerators, std::get<1>(key), std::get<2>(key), {}, encode_accelerators(table));
   for (auto& [key, data] : t.own)
-    if (std::get<0>(key) == module) add(std::get<1>(key), std::get<2>(key), std::get<3>(key), std::get<4>(key), data);
+    if (std::get<0>(key) == module)
+      add(std::get<1>(key), std::get<2>(key), std::get<3>(key), std::get<4>(key), data);
   return out;
 }
 

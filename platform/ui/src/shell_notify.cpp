@@ -35,8 +35,9 @@ BOOL Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA* data) {
   if (!data) return FALSE;
   std::lock_guard g(platform::ui::g_mu);
   uint32_t h = HandleToDword(data->hWnd);
-  auto it = std::find_if(g_icons.begin(), g_icons.end(),
-                         [&](const platform::ui::TrayIcon& i) { return i.hwnd == h && i.id == data->uID; });
+  auto it = std::find_if(g_icons.begin(), g_icons.end(), [&](const platform::ui::TrayIcon& i) {
+    return i.hwnd == h && i.id == data->uID;
+  });
   auto apply = [&](platform::ui::TrayIcon& i) {
     i.flags |= data->uFlags;
     if (data->uFlags & NIF_MESSAGE) i.callback = data->uCallbackMessage;

@@ -18,7 +18,8 @@ TEST(Clipboard, BlockWrittenByOneProcessIsReadByAnotherAndAViewerIsTold) {
   HWND vh = lookup("V");
   ASSERT_NE(vh, nullptr);
   // the chain form tells a new viewer of the contents at once
-  ASSERT_TRUE(eventually([] { return read_log("V") == std::vector<std::string>{"drawclipboard"}; }));
+  ASSERT_TRUE(
+      eventually([] { return read_log("V") == std::vector<std::string>{"drawclipboard"}; }));
   DWORD seq = GetClipboardSequenceNumber();
   Peer writer({"clip-write", "hello クリップ"});
   ASSERT_EQ(writer.wait(), 0);
@@ -41,7 +42,8 @@ TEST(Clipboard, BlockWrittenByOneProcessIsReadByAnotherAndAViewerIsTold) {
   ASSERT_TRUE(block);
   ASSERT_EQ(block->size(), 56848u);
   bool same = true;
-  for (size_t i = 0; i < block->size(); ++i) same = same && (*block)[i] == static_cast<uint8_t>(i * 7 + 3);
+  for (size_t i = 0; i < block->size(); ++i)
+    same = same && (*block)[i] == static_cast<uint8_t>(i * 7 + 3);
   EXPECT_TRUE(same);
   EXPECT_TRUE(eventually([] {
     auto log = read_log("V");

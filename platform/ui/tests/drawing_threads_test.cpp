@@ -30,7 +30,8 @@ TEST(DrawingThreads, AWorkerAndTheWindowsOwnPaintingTakeTurnsOnItsSurface) {
   wc.lpfnWndProc = blue_painter;
   wc.lpszClassName = "BluePainter";
   RegisterClass(&wc);
-  HWND h = CreateWindowEx(0, "BluePainter", "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr);
+  HWND h = CreateWindowEx(0, "BluePainter", "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr,
+                          nullptr, nullptr);
   ASSERT_NE(h, nullptr);
   std::thread worker([h] {
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));

@@ -11,8 +11,9 @@
 namespace uitest {
 
 // The roles of the fixture's windows, in the order they are made.
-inline constexpr std::array<const char*, 9> kRoles = {"top",       "child",     "hidden",    "hidden_child", "disabled",
-                                                      "minimized", "maximized", "popup",     "gone"};
+inline constexpr std::array<const char*, 9> kRoles = {"top",          "child",    "hidden",
+                                                      "hidden_child", "disabled", "minimized",
+                                                      "maximized",    "popup",    "gone"};
 
 struct Fixture {
   std::array<HWND, kRoles.size()> hwnd{};
@@ -30,7 +31,9 @@ struct Fixture {
   }
 };
 
-inline LRESULT fixture_proc(HWND h, UINT msg, WPARAM w, LPARAM l) { return DefWindowProc(h, msg, w, l); }
+inline LRESULT fixture_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  return DefWindowProc(h, msg, w, l);
+}
 
 // Makes the fixture's windows on the calling thread.
 inline Fixture make_fixture() {

@@ -29,17 +29,20 @@ std::vector<Event>* g_events;
 // Records the mouse and frame messages; the sizer answers HTBOTTOMRIGHT within 10 pixels
 // of its bottom-right corner and keeps its size between 150x100 and 300x200.
 LRESULT recorder_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  bool mouse = (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCRBUTTONDBLCLK) ||
-               msg == WM_SIZING || msg == WM_ENTERSIZEMOVE || msg == WM_EXITSIZEMOVE || msg == WM_CAPTURECHANGED ||
-               msg == WM_DISPLAYCHANGE || msg == WM_MOUSELEAVE || msg == WM_MOUSEHOVER || msg == WM_MOUSEWHEEL ||
-               msg == WM_CHAR || msg == WM_KEYDOWN || msg == WM_MOUSEACTIVATE;
+  bool mouse = (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) ||
+               (msg >= WM_NCMOUSEMOVE && msg <= WM_NCRBUTTONDBLCLK) || msg == WM_SIZING ||
+               msg == WM_ENTERSIZEMOVE || msg == WM_EXITSIZEMOVE || msg == WM_CAPTURECHANGED ||
+               msg == WM_DISPLAYCHANGE || msg == WM_MOUSELEAVE || msg == WM_MOUSEHOVER ||
+               msg == WM_MOUSEWHEEL || msg == WM_CHAR || msg == WM_KEYDOWN ||
+               msg == WM_MOUSEACTIVATE;
   if (g_events && mouse) g_events->push_back({h, msg, w, l});
   if (GetWindowLongPtr(h, GWLP_USERDATA) == 1) {
     if (msg == WM_NCHITTEST) {
       RECT r;
       GetWindowRect(h, &r);
       int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
-      if (x >= r.right - 10 && x < r.right && y >= r.bottom - 10 && y < r.bottom) return HTBOTTOMRIGHT;
+      if (x >= r.right - 10 && x < r.right && y >= r.bottom - 10 && y < r.bottom)
+        return HTBOTTOMRIGHT;
     }
     if (msg == WM_GETMINMAXINFO) {
       auto* mmi = reinterpret_cast<MINMAXINFO*>(l);
@@ -49,7 +52,8 @@ LRESULT recorder_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
   }
   // user data 10 + MA_*: the window answers WM_MOUSEACTIVATE so
-  if (msg == WM_MOUSEACTIVATE && GetWindowLongPtr(h, GWLP_USERDATA) > 10) return GetWindowLongPtr(h, GWLP_USERDATA) - 10;
+  if (msg == WM_MOUSEACTIVATE && GetWindowLongPtr(h, GWLP_USERDATA) > 10)
+    return GetWindowLongPtr(h, GWLP_USERDATA) - 10;
   return DefWindowProc(h, msg, w, l);
 }
 
@@ -69,12 +73,14 @@ class Input : public ::testing::Test {
     g_events = nullptr;
     platform::ui::set_monitors({});
   }
-  HWND make(DWORD style, int x, int y, int cx, int cy, HWND parent = nullptr, const char* cls = "Recorder") {
+  HWND make(DWORD style, int x, int y, int cx, int cy, HWND parent = nullptr,
+            const char* cls = "Recorder") {
     return CreateWindowEx(0, cls, "Frame", style, x, y, cx, cy, parent, nullptr, nullptr);
   }
   void pump() {
     MSG m;
-    for (int n = 0; n < 10000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessage(&m);
+    for (int n = 0; n < 10000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n)
+      DispatchMessage(&m);
   }
   std::vector<Event> of(UINT msg) const {
     std::vector<Event> out;
@@ -88,8 +94,8 @@ class Input : public ::testing::Test {
     return r;
   }
   static std::string str(const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
   }
 
   std::vector<Event> events;
@@ -113,8 +119,8 @@ TEST_F(Input, TheFrameOfEachStyleSurroundsTheClientArea) {
     AdjustWindowRectEx(&r, c.style, FALSE, c.ex);
     EXPECT_EQ(str(r), str(c.want)) << std::hex << c.style << " " << c.ex;
     // a window of that rectangle has exactly that client area, where the frame says
-    HWND h = CreateWindowEx(c.ex, "Recorder", "", c.style, 200 + r.left, 100 + r.top, r.right - r.left,
-                            r.bottom - r.top, nullptr, nullptr, nullptr);
+    HWND h = CreateWindowEx(c.ex, "Recorder", "", c.style, 200 + r.left, 100 + r.top,
+                            r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr);
     RECT client;
     GetClientRect(h, &client);
     EXPECT_EQ(str(client), "0,0,100,50");
@@ -138,13 +144,15 @@ TEST_F(Input, TheDefaultHitTestNamesEachPartOfTheFrame) {
     int x, y;
     LRESULT want;
   } cases[] = {
-      {150, 150, HTCLIENT}, {101, 101, HTTOPLEFT}, {298, 218, HTBOTTOMRIGHT}, {200, 101, HTTOP},
-      {101, 170, HTLEFT},   {298, 170, HTRIGHT},   {200, 218, HTBOTTOM},      {200, 110, HTCAPTION},
-      {107, 112, HTSYSMENU}, {288, 112, HTCLOSE},  {270, 112, HTMAXBUTTON},   {254, 112, HTMINBUTTON},
+      {150, 150, HTCLIENT}, {101, 101, HTTOPLEFT},   {298, 218, HTBOTTOMRIGHT},
+      {200, 101, HTTOP},    {101, 170, HTLEFT},      {298, 170, HTRIGHT},
+      {200, 218, HTBOTTOM}, {200, 110, HTCAPTION},   {107, 112, HTSYSMENU},
+      {288, 112, HTCLOSE},  {270, 112, HTMAXBUTTON}, {254, 112, HTMINBUTTON},
       {99, 150, HTNOWHERE}, {300, 150, HTNOWHERE},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(WORD(c.x), WORD(c.y))), c.want) << c.x << "," << c.y;
+    EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(WORD(c.x), WORD(c.y))), c.want)
+        << c.x << "," << c.y;
   // a frame without WS_THICKFRAME is a border, not a handle to size by
   HWND dialog = make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 400, 100, 100, 80);
   EXPECT_EQ(SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(400, 150)), HTBORDER);
@@ -414,8 +422,9 @@ TEST_F(Input, APressActivatesItsTopLevelWindowUnlessTheWindowAnswersOtherwise) {
     LRESULT answer;
     bool activated, arrives;
   };
-  for (const Case& c : {Case{MA_ACTIVATE, true, true}, Case{MA_ACTIVATEANDEAT, true, false},
-                        Case{MA_NOACTIVATE, false, true}, Case{MA_NOACTIVATEANDEAT, false, false}}) {
+  for (const Case& c :
+       {Case{MA_ACTIVATE, true, true}, Case{MA_ACTIVATEANDEAT, true, false},
+        Case{MA_NOACTIVATE, false, true}, Case{MA_NOACTIVATEANDEAT, false, false}}) {
     SetActiveWindow(a);
     SetWindowLongPtr(b, GWLP_USERDATA, 10 + c.answer);
     press(POINT{350, 150});
@@ -454,10 +463,10 @@ TEST_F(Input, TheWindowUnderTheMouseChoosesTheCursor) {
     POINT at;
     HCURSOR want;
   } cases[] = {
-      {{130, 120}, beam},                                    // the child's class cursor
-      {{250, 170}, arrow},                                   // the parent's
-      {{101, 150}, LoadCursor(nullptr, IDC_SIZEWE)},         // a sizing edge
-      {{101, 101}, LoadCursor(nullptr, IDC_SIZENWSE)},       // its corner
+      {{130, 120}, beam},                               // the child's class cursor
+      {{250, 170}, arrow},                              // the parent's
+      {{101, 150}, LoadCursor(nullptr, IDC_SIZEWE)},    // a sizing edge
+      {{101, 101}, LoadCursor(nullptr, IDC_SIZENWSE)},  // its corner
   };
   for (const Case& c : cases) {
     platform::ui::user_mouse(c.at, WM_MOUSEMOVE);
@@ -517,7 +526,8 @@ TEST_F(Input, TheDisplayModeChangesToAListedModeAndBack) {
   EXPECT_EQ(ChangeDisplaySettings(&odd, 0), DISP_CHANGE_BADMODE);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
   // back to what was kept before
-  EXPECT_EQ(ChangeDisplaySettings(&lasting, CDS_RESET | CDS_UPDATEREGISTRY), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(ChangeDisplaySettings(&lasting, CDS_RESET | CDS_UPDATEREGISTRY),
+            DISP_CHANGE_SUCCESSFUL);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
   EXPECT_EQ(of(WM_DISPLAYCHANGE).size(), 2u);
   DestroyWindow(top);
@@ -572,8 +582,8 @@ TEST_F(Input, AnAttachedThreadSharesTheFocusOfTheOther) {
   std::atomic<DWORD> tid{0};
   std::atomic<bool> done{false};
   std::thread other([&] {
-    HWND w = CreateWindowEx(0, "Recorder", "Other", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, nullptr,
-                            nullptr);
+    HWND w = CreateWindowEx(0, "Recorder", "Other", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100,
+                            nullptr, nullptr, nullptr);
     SetFocus(w);
     theirs = w;
     tid = platform::ui::current_thread_id();
@@ -605,7 +615,8 @@ TEST_F(Input, AnAttachedThreadSharesTheFocusOfTheOther) {
 
 TEST_F(Input, APlacementOnNoMonitorComesBackOnTheNearestOne) {
   HWND h = make(WS_POPUP | WS_VISIBLE, 10, 10, 200, 100);
-  platform::ui::set_monitors({{{0, 0, 1024, 768}, {0, 0, 1024, 740}}, {{1024, 0, 2048, 768}, {1024, 0, 2048, 768}}});
+  platform::ui::set_monitors(
+      {{{0, 0, 1024, 768}, {0, 0, 1024, 740}}, {{1024, 0, 2048, 768}, {1024, 0, 2048, 768}}});
   EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 2);
   EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 2048);
   EXPECT_FALSE(of(WM_DISPLAYCHANGE).empty());
@@ -638,8 +649,8 @@ TEST_F(Input, APlacementOnNoMonitorComesBackOnTheNearestOne) {
 
 TEST_F(Input, TheClassicFrameAndCaptionAreDrawnAroundTheClientArea) {
   // an inactive window with every caption box
-  HWND h = CreateWindowEx(0, "Recorder", "Zentaro", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 160, 80, nullptr,
-                          nullptr, nullptr);
+  HWND h = CreateWindowEx(0, "Recorder", "Zentaro", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 160, 80,
+                          nullptr, nullptr, nullptr);
   pump();
   platform::gdi::Surface shot;
   ASSERT_TRUE(platform::ui::capture_window(h, shot));

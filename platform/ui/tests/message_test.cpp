@@ -207,7 +207,8 @@ TEST(Messages, NestedLoopInsideAHandlerPumpsAndQuitReachesTheOuterLoop) {
   RegisterClass(&wc);
   HWND h = CreateWindowEx(0, "Nest", "n", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr);
   PostMessage(h, WM_USER + 1, 0, 0);
-  int id = platform::ui::add_message_filter([](MSG* m) { return m->message == WM_USER + 9 ? TRUE : FALSE; });
+  int id = platform::ui::add_message_filter(
+      [](MSG* m) { return m->message == WM_USER + 9 ? TRUE : FALSE; });
   PostMessage(h, WM_USER + 9, 0, 0);
   PostQuitMessage(6);  // seen by the outer loop once the queue is empty
   EXPECT_EQ(platform::ui::run_message_loop(), 6);
@@ -263,9 +264,9 @@ TEST(Messages, IdleProcessingRunsUntilItAsksForNoMore) {
   PostQuitMessage(0);
   // the queue holds only WM_QUIT: idle runs first, until it answers FALSE
   EXPECT_EQ(platform::ui::run_message_loop([&](LONG n) {
-    counts.push_back(n);
-    return n < 2 ? TRUE : FALSE;
-  }),
+              counts.push_back(n);
+              return n < 2 ? TRUE : FALSE;
+            }),
             0);
   EXPECT_EQ(counts, (std::vector<LONG>{}));  // WM_QUIT waiting counts as input
   Recorder r;
@@ -287,7 +288,8 @@ TEST(Messages, IdleProcessingRunsUntilItAsksForNoMore) {
 TEST(Messages, BroadcastPostReachesEveryTopLevelWindow) {
   Recorder r1, r2;
   HWND a = make(&r1), b = make(&r2);
-  HWND child = CreateWindowEx(0, "Rec", "c", WS_CHILD, 0, 0, 1, 1, a, reinterpret_cast<HMENU>(5), &r1);
+  HWND child =
+      CreateWindowEx(0, "Rec", "c", WS_CHILD, 0, 0, 1, 1, a, reinterpret_cast<HMENU>(5), &r1);
   UINT msg = RegisterWindowMessage("ZT_BROADCAST_TEST");
   EXPECT_TRUE(PostMessage(HWND_BROADCAST, msg, 11, 0));
   platform::ui::pump_waiting_messages();
@@ -317,7 +319,8 @@ TEST(Messages, SystemSuspendAndResumeArriveAsPowerBroadcasts) {
   EXPECT_EQ(events, (std::vector<WPARAM>{PBT_APMSUSPEND, PBT_APMRESUMESUSPEND}));
   // a device change is delivered with its block
   static DWORD mask;
-  SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM a, LPARAM b) -> LRESULT {
+  SetWindowLongPtr(h, GWLP_WNDPROC,
+                   reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM a, LPARAM b) -> LRESULT {
                      if (m == WM_DEVICECHANGE && a == DBT_DEVICEREMOVECOMPLETE)
                        mask = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(b)->dbcv_unitmask;
                      return DefWindowProc(w, m, a, b);

@@ -19,7 +19,6 @@
 #include "platform/ui.h"
 #include "testkit/home.h"
 
-
 namespace uitest {
 
 // A started peer process; killed (if still running) and reaped on destruction.
@@ -56,8 +55,8 @@ class Peer {
 inline void publish(const std::string& name, HWND h) {
   HKEY key = nullptr;
   std::string path = "Software\\ZentaroTest\\" + name;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
     return;
   DWORD v = HandleToDword(h);
   RegSetValueExA(key, "hWnd", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
@@ -67,7 +66,8 @@ inline void publish(const std::string& name, HWND h) {
 inline HWND read_published(const std::string& name) {
   HKEY key = nullptr;
   std::string path = "Software\\ZentaroTest\\" + name;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return nullptr;
   DWORD v = 0, type = 0, size = sizeof v;
   LONG r = RegQueryValueExA(key, "hWnd", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
   RegCloseKey(key);

@@ -1,7 +1,7 @@
 // Windows of several real processes: handles, posting and sending across processes,
 // callbacks without deadlock, dead peers, the socket's checks.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,17 +10,17 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <optional>
 
 #include "fixture.h"
+#include "paint/paint.h"
 #include "peer.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/gdi.h"
 #include "platform/ui.h"
-#include "paint/paint.h"
 #include "remote/operations.h"
 #include "remote/remote.h"
 #include "remote/wire.h"
@@ -42,8 +42,13 @@ LRESULT test_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     return 0;
   }
   if (msg == g_echo) return static_cast<LRESULT>(w) + l;
-  if (msg == g_callback) return SendMessage(DwordToHandle(static_cast<DWORD>(w)), g_echo, 1000, l) + 1;
-  if (msg == g_ping) return w == 0 ? 1 : SendMessage(DwordToHandle(static_cast<DWORD>(l)), g_ping, w - 1, HandleToDword(h)) + 1;
+  if (msg == g_callback)
+    return SendMessage(DwordToHandle(static_cast<DWORD>(w)), g_echo, 1000, l) + 1;
+  if (msg == g_ping)
+    return w == 0 ? 1
+                  : SendMessage(DwordToHandle(static_cast<DWORD>(l)), g_ping, w - 1,
+                                HandleToDword(h)) +
+                        1;
   return DefWindowProc(h, msg, w, l);
 }
 
@@ -62,7 +67,8 @@ class ProcessTest : public ::testing::Test {
     RegisterClass(&wc);
   }
   HWND make_main(const char* title) {
-    return CreateWindowEx(0, "ZentaroTestMain", title, WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+    return CreateWindowEx(0, "ZentaroTestMain", title, WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
+                          nullptr, nullptr);
   }
 };
 
@@ -71,7 +77,8 @@ class ProcessTest : public ::testing::Test {
 class RawClient {
  public:
   explicit RawClient(HWND peer_window) {
-    std::string path = platform::ui::runtime_dir() + "/p" + std::to_string(HandleToDword(peer_window) >> 20) + ".sock";
+    std::string path = platform::ui::runtime_dir() + "/p" +
+                       std::to_string(HandleToDword(peer_window) >> 20) + ".sock";
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
@@ -127,7 +134,8 @@ class RawClient {
   std::vector<uint8_t> buf_;
 };
 
-platform::ui::wire::Frame send_frame(HWND to, UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t> blob = {}) {
+platform::ui::wire::Frame send_frame(HWND to, UINT msg, WPARAM w, LPARAM l,
+                                     std::vector<uint8_t> blob = {}) {
   platform::ui::wire::Frame f;
   f.kind = platform::ui::wire::kSend;
   f.id = 1;
@@ -336,7 +344,8 @@ TEST_F(ProcessTest, PostToTheWindowOfIndexFFFFReachesOnlyThatWindow) {
   ASSERT_TRUE(eventually([] { return read_log("X").size() >= 4; }));
   auto log = read_log("X");
   std::sort(log.begin() + 2, log.end());
-  EXPECT_EQ(log, (std::vector<std::string>{"X post 1 1", "X-decoy post 2 2", "X post 3 3", "X-decoy post 3 3"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"X post 1 1", "X-decoy post 2 2", "X post 3 3",
+                                           "X-decoy post 3 3"}));
 }
 
 // Every operation of the remote table, asked about each window of the fixture in another
@@ -367,8 +376,8 @@ TEST_F(ProcessTest, EveryRemoteOperationAnswersAsInsideTheProcess) {
     return std::to_string(n) + ":" + buf + " len " + std::to_string(GetWindowTextLength(h));
   };
   auto rect = [](const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
   };
   auto roles_of = [](const d::Reply& r, const Fixture& fx) {
     std::vector<std::string> v;
@@ -393,48 +402,66 @@ TEST_F(ProcessTest, EveryRemoteOperationAnswersAsInsideTheProcess) {
          a.arg = 3;
          a.s1 = "zentarofixture";
          a.s2 = "Hidden";
-         std::string both = c.fx.role_of(DwordToHandle(static_cast<uint32_t>(d::call_process_op(c.slot, d::Op::kFind, a).value)));
+         std::string both = c.fx.role_of(DwordToHandle(
+             static_cast<uint32_t>(d::call_process_op(c.slot, d::Op::kFind, a).value)));
          a.arg = 2;
          a.s2 = "Popup";
-         std::string title = c.fx.role_of(DwordToHandle(static_cast<uint32_t>(d::call_process_op(c.slot, d::Op::kFind, a).value)));
+         std::string title = c.fx.role_of(DwordToHandle(
+             static_cast<uint32_t>(d::call_process_op(c.slot, d::Op::kFind, a).value)));
          a.arg = 1;
          a.s1 = "NoSuchClass";
-         std::string none = c.fx.role_of(DwordToHandle(static_cast<uint32_t>(d::call_process_op(c.slot, d::Op::kFind, a).value)));
+         std::string none = c.fx.role_of(DwordToHandle(
+             static_cast<uint32_t>(d::call_process_op(c.slot, d::Op::kFind, a).value)));
          return both + " " + title + " " + none;
        }},
-      {d::Op::kTopLevel, [&](HWND, const Ctx& c) { return roles_of(d::call_process_op(c.slot, d::Op::kTopLevel, {}), c.fx); }},
+      {d::Op::kTopLevel,
+       [&](HWND, const Ctx& c) {
+         return roles_of(d::call_process_op(c.slot, d::Op::kTopLevel, {}), c.fx);
+       }},
       {d::Op::kThreadProcess,
        [&](HWND h, const Ctx& c) {
          DWORD pid = 0;
          DWORD tid = GetWindowThreadProcessId(h, &pid);
          // the windows belong to the main thread of their process
-         return std::string(pid == c.pid ? "own process" : pid ? "other process" : "none") +
-                (tid == c.pid ? " main thread" : tid ? " other thread" : " no thread") + err();
+         return std::string(pid == c.pid ? "own process"
+                            : pid        ? "other process"
+                                         : "none") +
+                (tid == c.pid ? " main thread"
+                 : tid        ? " other thread"
+                              : " no thread") +
+                err();
        }},
-      {d::Op::kIsVisible, [&](HWND h, const Ctx&) { return std::to_string(IsWindowVisible(h)) + err(); }},
-      {d::Op::kIsEnabled, [&](HWND h, const Ctx&) { return std::to_string(IsWindowEnabled(h)) + err(); }},
+      {d::Op::kIsVisible,
+       [&](HWND h, const Ctx&) { return std::to_string(IsWindowVisible(h)) + err(); }},
+      {d::Op::kIsEnabled,
+       [&](HWND h, const Ctx&) { return std::to_string(IsWindowEnabled(h)) + err(); }},
       {d::Op::kGetLong,
        [&](HWND h, const Ctx&) {
          std::string out;
-         for (int i : {GWL_STYLE, GWL_EXSTYLE, GWLP_ID, GWLP_USERDATA}) out += std::to_string(GetWindowLongPtr(h, i)) + " ";
-         out += GetWindowLongPtr(h, GWLP_WNDPROC) ? "proc" : "no proc";  // an address of its own process
+         for (int i : {GWL_STYLE, GWL_EXSTYLE, GWLP_ID, GWLP_USERDATA})
+           out += std::to_string(GetWindowLongPtr(h, i)) + " ";
+         out += GetWindowLongPtr(h, GWLP_WNDPROC) ? "proc"
+                                                  : "no proc";  // an address of its own process
          return out + err();
        }},
       {d::Op::kEnable,
        [&](HWND h, const Ctx&) {
          BOOL was_disabled = EnableWindow(h, FALSE);
          std::string out = std::to_string(was_disabled) + " " + std::to_string(IsWindowEnabled(h));
-         out += " " + std::to_string(EnableWindow(h, was_disabled ? FALSE : TRUE)) + " " + std::to_string(IsWindowEnabled(h));
+         out += " " + std::to_string(EnableWindow(h, was_disabled ? FALSE : TRUE)) + " " +
+                std::to_string(IsWindowEnabled(h));
          return out + err();
        }},
       {d::Op::kShow,
        [&](HWND h, const Ctx&) {
          BOOL was = ShowWindow(h, SW_HIDE);
          std::string out = std::to_string(was) + " " + std::to_string(IsWindowVisible(h));
-         out += " " + std::to_string(ShowWindow(h, was ? SW_SHOWNA : SW_HIDE)) + " " + std::to_string(IsWindowVisible(h));
+         out += " " + std::to_string(ShowWindow(h, was ? SW_SHOWNA : SW_HIDE)) + " " +
+                std::to_string(IsWindowVisible(h));
          return out + err();
        }},
-      {d::Op::kForeground, [&](HWND h, const Ctx&) { return std::to_string(SetForegroundWindow(h)) + err(); }},
+      {d::Op::kForeground,
+       [&](HWND h, const Ctx&) { return std::to_string(SetForegroundWindow(h)) + err(); }},
       {d::Op::kSetText,
        [&](HWND h, const Ctx&) {
          char before[64] = "";
@@ -456,20 +483,23 @@ TEST_F(ProcessTest, EveryRemoteOperationAnswersAsInsideTheProcess) {
          RECT r{-1, -1, -1, -1};
          return std::to_string(GetClientRect(h, &r)) + " " + rect(r) + err();
        }},
-      {d::Op::kLastActivePopup, [&](HWND h, const Ctx& c) { return c.fx.role_of(GetLastActivePopup(h)) + err(); }},
+      {d::Op::kLastActivePopup,
+       [&](HWND h, const Ctx& c) { return c.fx.role_of(GetLastActivePopup(h)) + err(); }},
       {d::Op::kDrawView,
        [&](HWND h, const Ctx&) {
          // where a window DC may draw, in its own units
          HDC dc = GetWindowDC(h);
          RECT r{-1, -1, -1, -1};
          int kind = dc ? GetClipBox(dc, &r) : -1;
-         std::string answer = std::to_string(dc != nullptr) + " " + std::to_string(kind) + " " + rect(r) + err();
+         std::string answer =
+             std::to_string(dc != nullptr) + " " + std::to_string(kind) + " " + rect(r) + err();
          if (dc) ReleaseDC(h, dc);
          return answer;
        }},
       {d::Op::kDamage,
        [&](HWND h, const Ctx&) {
-         auto r = d::call_window_op(d::Op::kDamage, {HandleToDword(h), d::pack_box(RECT{0, 0, 4, 4}), {}, {}});
+         auto r = d::call_window_op(d::Op::kDamage,
+                                    {HandleToDword(h), d::pack_box(RECT{0, 0, 4, 4}), {}, {}});
          return std::to_string(r.ok) + err();
        }},
       {d::Op::kDragHit,
@@ -477,7 +507,8 @@ TEST_F(ProcessTest, EveryRemoteOperationAnswersAsInsideTheProcess) {
          // what lies under the window's middle; no window of the fixture takes drops
          RECT r{};
          GetWindowRect(h, &r);
-         int64_t at = static_cast<uint32_t>((r.left + r.right) / 2) | int64_t{(r.top + r.bottom) / 2} << 32;
+         int64_t at =
+             static_cast<uint32_t>((r.left + r.right) / 2) | int64_t{(r.top + r.bottom) / 2} << 32;
          auto a = d::call_process_op(c.slot, d::Op::kDragHit, {0, at, {}, {}});
          return std::to_string(a.ok) + " " + std::to_string(a.list.empty() ? 9 : a.list[0]) + " " +
                 c.fx.role_of(DwordToHandle(static_cast<uint32_t>(a.value)));
@@ -554,7 +585,8 @@ TEST_F(ProcessTest, PointerParametersAreCarriedAsCopiesOrRefused) {
          return std::to_string(r) + " " + t;
        },
        "0 abc"},
-      {"WM_GETTEXTLENGTH is a number", [&] { return std::to_string(SendMessage(bh, WM_GETTEXTLENGTH, 0, 0)); }, "24"},
+      {"WM_GETTEXTLENGTH is a number",
+       [&] { return std::to_string(SendMessage(bh, WM_GETTEXTLENGTH, 0, 0)); }, "24"},
       {"WM_SETTEXT of no text empties it",
        [&] {
          LRESULT r = SendMessage(bh, WM_SETTEXT, 0, 0);
@@ -574,7 +606,8 @@ TEST_F(ProcessTest, PointerParametersAreCarriedAsCopiesOrRefused) {
        [&] {
          DEV_BROADCAST_VOLUME v;
          v.dbcv_unitmask = 1u << ('Q' - 'A');
-         return std::to_string(SendMessage(bh, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&v)));
+         return std::to_string(
+             SendMessage(bh, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&v)));
        },
        std::to_string(1u << 16)},
       {"a list box string is refused",
@@ -593,7 +626,8 @@ TEST_F(ProcessTest, PointerParametersAreCarriedAsCopiesOrRefused) {
       {"an edit's selection pointers are refused",
        [&] {
          DWORD a = 0, e = 0;
-         LRESULT r = SendMessage(bh, 0x00B0 /* EM_GETSEL */, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&e));
+         LRESULT r = SendMessage(bh, 0x00B0 /* EM_GETSEL */, reinterpret_cast<WPARAM>(&a),
+                                 reinterpret_cast<LPARAM>(&e));
          return std::to_string(r) + err();
        },
        "0 e87"},
@@ -627,13 +661,17 @@ TEST_F(ProcessTest, PointerParametersAreCarriedAsCopiesOrRefused) {
     DWORD error;
   };
   std::vector<RawCase> raw_cases = {
-      {"a pointer in a list box string", send_frame(bh, 0x0180, 0, 0x10), false, ERROR_INVALID_PARAMETER},
-      {"a pointer in a notification", send_frame(bh, WM_NOTIFY, 0, 0x10), false, ERROR_INVALID_PARAMETER},
-      {"a block with a number message", send_frame(bh, g_echo, 1, 2, {1, 2, 3}), false, ERROR_INVALID_PARAMETER},
+      {"a pointer in a list box string", send_frame(bh, 0x0180, 0, 0x10), false,
+       ERROR_INVALID_PARAMETER},
+      {"a pointer in a notification", send_frame(bh, WM_NOTIFY, 0, 0x10), false,
+       ERROR_INVALID_PARAMETER},
+      {"a block with a number message", send_frame(bh, g_echo, 1, 2, {1, 2, 3}), false,
+       ERROR_INVALID_PARAMETER},
       {"a window text named by an address", send_frame(bh, WM_SETTEXT, 0, 0x10), true, 0},
       {"a text buffer of a terabyte", send_frame(bh, WM_GETTEXT, 1ull << 40, 0x10), true, 0},
-      {"a device block too short for its header", send_frame(bh, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0x10, {1, 2}),
-       false, ERROR_INVALID_PARAMETER},
+      {"a device block too short for its header",
+       send_frame(bh, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0x10, {1, 2}), false,
+       ERROR_INVALID_PARAMETER},
   };
   for (auto& c : raw_cases) {
     ASSERT_TRUE(raw.put(c.frame)) << c.what;
@@ -670,7 +708,8 @@ TEST_F(ProcessTest, APostedTimerProcedureRunsOnlyForATimerOfTheThread) {
   // as a thread timer
   PostMessage(h, WM_TIMER, 7, reinterpret_cast<LPARAM>(foreign_proc));
   PostMessage(h, WM_TIMER, 8, reinterpret_cast<LPARAM>(own_proc));
-  PostThreadMessage(platform::ui::current_thread_id(), WM_TIMER, 7, reinterpret_cast<LPARAM>(foreign_proc));
+  PostThreadMessage(platform::ui::current_thread_id(), WM_TIMER, 7,
+                    reinterpret_cast<LPARAM>(foreign_proc));
   vc->advance(100);  // and the real tick of the timer
   MSG m;
   while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
@@ -769,7 +808,8 @@ TEST_F(ProcessTest, EveryDescriptorOfTheWindowLayerIsClosedOnExec) {
   for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
     std::string target = std::filesystem::read_symlink(e.path(), ec).string();
-    if (ec || !(target.rfind("socket:", 0) == 0 || target.rfind(run, 0) == 0 || target == "anon_inode:[eventpoll]"))
+    if (ec || !(target.rfind("socket:", 0) == 0 || target.rfind(run, 0) == 0 ||
+                target == "anon_inode:[eventpoll]"))
       continue;
     int fd = std::stoi(e.path().filename().string());
     int flags = ::fcntl(fd, F_GETFD);

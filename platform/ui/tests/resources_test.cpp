@@ -23,7 +23,8 @@ namespace res = platform::res;
 namespace {
 
 constexpr DWORD kNotFound = 1814;
-constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kGreen = 0xFF00FF00u, kMagenta = 0xFFFF00FFu;
+constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kGreen = 0xFF00FF00u,
+                   kMagenta = 0xFFFF00FFu;
 
 // The bytes of a 24-bit BMP file of w x h pixels coloured by `px`.
 template <typename Fn>
@@ -65,9 +66,12 @@ DialogTemplate dialog(const char* caption) {
 
 std::vector<res::ResourceEntry> module_entries() {
   return {
-      named(res::kBitmap, "STARTMARK", bmp(60, 1, [](int x, int) { return x < 30 ? kRed : kBlue; })),
-      entry(res::kBitmap, 142, bmp(3, 2, [](int x, int y) { return y == 0 && x == 0 ? kGreen : kRed; })),
-      entry(res::kIcon, 128, res::encode_icon({{0, 0, icon_bmp(32, kBlue)}, {0, 0, icon_bmp(16, kGreen)}})),
+      named(res::kBitmap, "STARTMARK",
+            bmp(60, 1, [](int x, int) { return x < 30 ? kRed : kBlue; })),
+      entry(res::kBitmap, 142,
+            bmp(3, 2, [](int x, int y) { return y == 0 && x == 0 ? kGreen : kRed; })),
+      entry(res::kIcon, 128,
+            res::encode_icon({{0, 0, icon_bmp(32, kBlue)}, {0, 0, icon_bmp(16, kGreen)}})),
       entry(res::kCursor, 634, res::encode_icon({{5, 7, icon_bmp(32, kRed)}})),
       entry(res::kString, 100, "Open"),
       entry(res::kString, 100, "開く", LANGID_JAPANESE),
@@ -127,7 +131,8 @@ TEST_F(Resources, BitmapsIconsAndCursorsLoadByNameAndIdFromTheFileBesideTheProgr
 
   // the large icon by default, the small one when asked for its size; corners see through
   HICON large = LoadIcon(module.c_str(), MAKEINTRESOURCE(128));
-  HICON small = static_cast<HICON>(LoadImage(module.c_str(), MAKEINTRESOURCE(128), IMAGE_ICON, 16, 16, 0));
+  HICON small =
+      static_cast<HICON>(LoadImage(module.c_str(), MAKEINTRESOURCE(128), IMAGE_ICON, 16, 16, 0));
   ASSERT_NE(large, nullptr);
   ASSERT_NE(small, nullptr);
   gdi::Surface l, sm;
@@ -141,7 +146,8 @@ TEST_F(Resources, BitmapsIconsAndCursorsLoadByNameAndIdFromTheFileBesideTheProgr
   gdi::Surface blank;
   blank.width = blank.height = 40;
   blank.pixels.resize(40 * 40);
-  HBITMAP target = gdi::bitmap_from_surface(blank);  // 32 bits: a compatible one would be monochrome
+  HBITMAP target =
+      gdi::bitmap_from_surface(blank);  // 32 bits: a compatible one would be monochrome
   HGDIOBJ old = SelectObject(dc, target);
   RECT all{0, 0, 40, 40};
   HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
@@ -192,7 +198,8 @@ TEST_F(Resources, StringsFollowTheLanguageAndASatelliteWinsOverTheModule) {
   fs::path sat = dir / "sat.zres";
   ASSERT_TRUE(res::write_resource_file(
       sat.string(),
-      {entry(res::kString, 100, "Öffnen"), entry(res::kDialog, 102, res::encode_dialog(dialog("Orvex [Videofenster]"))),
+      {entry(res::kString, 100, "Öffnen"),
+       entry(res::kDialog, 102, res::encode_dialog(dialog("Orvex [Videofenster]"))),
        named(res::kBitmap, "STARTMARK", bmp(60, 1, [](int, int) { return kGreen; }))},
       nullptr));
   ASSERT_TRUE(res::load_satellite("ResSat", sat.string()));
@@ -219,7 +226,8 @@ TEST_F(Resources, StringsFollowTheLanguageAndASatelliteWinsOverTheModule) {
 TEST_F(Resources, AnIconDrawnByTheModulesCodeLoadsWithItsTransparencyAndASatelliteStillWins) {
   // 3 x 2, top row first: a transparent corner, red, blue; then green, blue, red.
   const uint32_t pixels[] = {0x00000000u, kRed, kBlue, kGreen, kBlue, kRed};
-  res::add_resource("ResCode", res::kIcon, LANGID_ENGLISH_US, 300, res::encode_icon({{0, 0, res::icon_bmp(3, 2, pixels)}}));
+  res::add_resource("ResCode", res::kIcon, LANGID_ENGLISH_US, 300,
+                    res::encode_icon({{0, 0, res::icon_bmp(3, 2, pixels)}}));
   HICON icon = static_cast<HICON>(LoadImage("ResCode", MAKEINTRESOURCE(300), IMAGE_ICON, 0, 0, 0));
   ASSERT_NE(icon, nullptr);
   gdi::Surface s;
@@ -236,7 +244,8 @@ TEST_F(Resources, AnIconDrawnByTheModulesCodeLoadsWithItsTransparencyAndASatelli
   fs::path sat = dir / "code_sat.zres";
   const uint32_t green[] = {kGreen};
   ASSERT_TRUE(res::write_resource_file(
-      sat.string(), {entry(res::kIcon, 300, res::encode_icon({{0, 0, res::icon_bmp(1, 1, green)}}))}, nullptr));
+      sat.string(),
+      {entry(res::kIcon, 300, res::encode_icon({{0, 0, res::icon_bmp(1, 1, green)}}))}, nullptr));
   ASSERT_TRUE(res::load_satellite("ResCode", sat.string()));
   icon = static_cast<HICON>(LoadImage("ResCode", MAKEINTRESOURCE(300), IMAGE_ICON, 0, 0, 0));
   ASSERT_TRUE(platform::ui::icon_picture(icon, s));
@@ -247,11 +256,13 @@ TEST_F(Resources, AnIconDrawnByTheModulesCodeLoadsWithItsTransparencyAndASatelli
 
 TEST_F(Resources, AnIconDrawnFromAShapeHasItsLargeAndSmallPictureSampledAtPixelCentres) {
   // left half red; right half transparent above the middle and blue below it
-  res::add_resource("ResShape", res::kIcon, LANGID_ENGLISH_US, 128, res::draw_icon([](double x, double y) {
+  res::add_resource("ResShape", res::kIcon, LANGID_ENGLISH_US, 128,
+                    res::draw_icon([](double x, double y) {
                       return x < 16 ? kRed : y < 16 ? 0u : kBlue;
                     }));
   for (int size : {32, 16}) {
-    HICON icon = static_cast<HICON>(LoadImage("ResShape", MAKEINTRESOURCE(128), IMAGE_ICON, size, size, 0));
+    HICON icon =
+        static_cast<HICON>(LoadImage("ResShape", MAKEINTRESOURCE(128), IMAGE_ICON, size, size, 0));
     ASSERT_NE(icon, nullptr) << size;
     gdi::Surface s;
     ASSERT_TRUE(platform::ui::icon_picture(icon, s));
@@ -284,7 +295,9 @@ TEST_F(Resources, WhatIsMissingOrDamagedIsAFailureNotACrash) {
 TEST_F(Resources, AFileThatIsTruncatedOrLiesAboutASizeIsRefusedWithItsReason) {
   std::ifstream in(path, std::ios::binary);
   const std::string good{std::istreambuf_iterator<char>(in), {}};
-  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto le32 = [](uint32_t v) {
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+  };
   // the first entry starts at byte 12: type, language, id (0), name length 9, "STARTMARK", size
   const size_t first_size = 12 + 2 + 2 + 4 + 2 + 9;
   struct Case {
@@ -295,17 +308,22 @@ TEST_F(Resources, AFileThatIsTruncatedOrLiesAboutASizeIsRefusedWithItsReason) {
       {"empty", "", "truncated"},
       {"header cut", good.substr(0, 7), "truncated"},
       {"not ours", "RIFF" + good.substr(4), "not a resource file"},
-      {"another version", good.substr(0, 4) + std::string("\x02\x00", 2) + good.substr(6), "version 2"},
-      {"more entries than bytes", good.substr(0, 8) + le32(0x10000000u) + good.substr(12), "claims"},
+      {"another version", good.substr(0, 4) + std::string("\x02\x00", 2) + good.substr(6),
+       "version 2"},
+      {"more entries than bytes", good.substr(0, 8) + le32(0x10000000u) + good.substr(12),
+       "claims"},
       {"cut in the last entry", good.substr(0, good.size() - 3), "only"},
-      {"a data size past the end", good.substr(0, first_size) + le32(0x7FFFFFFFu) + good.substr(first_size + 4),
+      {"a data size past the end",
+       good.substr(0, first_size) + le32(0x7FFFFFFFu) + good.substr(first_size + 4),
        "needs 2147483647 bytes"},
-      {"a name longer than the file", good.substr(0, 20) + std::string("\xFF\xFF", 2) + good.substr(22), "name"},
+      {"a name longer than the file",
+       good.substr(0, 20) + std::string("\xFF\xFF", 2) + good.substr(22), "name"},
       {"bytes after the last entry", good + "xyz", "follow the last entry"},
   };
   for (const Case& c : cases) {
     fs::path bad = dir / "bad.zres";
-    std::ofstream(bad, std::ios::binary | std::ios::trunc).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+    std::ofstream(bad, std::ios::binary | std::ios::trunc)
+        .write(c.bytes.data(), std::streamsize(c.bytes.size()));
     std::string error;
     EXPECT_FALSE(res::read_resource_file(bad.string(), &error)) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;

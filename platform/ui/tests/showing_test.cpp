@@ -31,8 +31,8 @@ LRESULT sizes_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 std::string str(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
 }
 
 RECT grown(RECT r, int by) {
@@ -41,7 +41,8 @@ RECT grown(RECT r, int by) {
 }
 
 TEST(Showing, AMaximizedWindowCoversItsMonitorsWorkAreaAndRestoredGoesBack) {
-  platform::ui::set_monitors({{{0, 0, 1024, 768}, {0, 0, 1024, 740}}, {{1024, 0, 2048, 768}, {1024, 30, 2048, 768}}});
+  platform::ui::set_monitors(
+      {{{0, 0, 1024, 768}, {0, 0, 1024, 740}}, {{1024, 0, 2048, 768}, {1024, 30, 2048, 768}}});
   WNDCLASS wc;
   wc.lpfnWndProc = sizes_proc;
   wc.lpszClassName = "SizeRecorder";
@@ -62,8 +63,8 @@ TEST(Showing, AMaximizedWindowCoversItsMonitorsWorkAreaAndRestoredGoesBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HWND h = CreateWindowEx(0, "SizeRecorder", "Big", c.style | WS_VISIBLE, c.x, 60, 300, 200, nullptr, nullptr,
-                            nullptr);
+    HWND h = CreateWindowEx(0, "SizeRecorder", "Big", c.style | WS_VISIBLE, c.x, 60, 300, 200,
+                            nullptr, nullptr, nullptr);
     ASSERT_NE(h, nullptr);
     RECT normal, window;
     GetWindowRect(h, &normal);
@@ -102,7 +103,9 @@ TEST(Showing, AWindowKeepsTheBigAndSmallIconsItIsGiven) {
   auto small = static_cast<HICON>(LoadImage(nullptr, IDI_APPLICATION, IMAGE_ICON, 16, 16, 0));
   ASSERT_NE(big, nullptr);
   ASSERT_NE(small, nullptr);
-  auto get = [&](WPARAM which) { return reinterpret_cast<HICON>(SendMessage(h, WM_GETICON, which, 0)); };
+  auto get = [&](WPARAM which) {
+    return reinterpret_cast<HICON>(SendMessage(h, WM_GETICON, which, 0));
+  };
   EXPECT_EQ(get(ICON_BIG), nullptr);
   EXPECT_EQ(SendMessage(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big)), 0);
   EXPECT_EQ(get(ICON_SMALL), nullptr);

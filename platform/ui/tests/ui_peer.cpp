@@ -29,12 +29,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/home.h"
+#include "fixture.h"
 #include "platform/clipboard.h"
 #include "platform/controls/input.h"
 #include "platform/gdi.h"
+#include "platform/home.h"
 #include "platform/registry.h"
-#include "fixture.h"
 #include "platform/ui.h"
 
 namespace {
@@ -47,8 +47,8 @@ long g_posts = 0;
 void publish(const std::string& name, HWND h) {
   HKEY key = nullptr;
   std::string path = "Software\\ZentaroTest\\" + name;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
     return;
   DWORD v = HandleToDword(h);
   RegSetValueExA(key, "hWnd", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
@@ -145,21 +145,13 @@ LRESULT proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (l && reinterpret_cast<const DEV_BROADCAST_HDR*>(l)->dbch_devicetype == DBT_DEVTYP_VOLUME)
         return reinterpret_cast<const DEV_BROADCAST_VOLUME*>(l)->dbcv_unitmask;
       return -1;
-    case WM_DRAWCLIPBOARD:
-      log_line("drawclipboard");
-      return 0;
-    case WM_CLIPBOARDUPDATE:
-      log_line("clipboardupdate");
-      return 0;
+    case WM_DRAWCLIPBOARD: log_line("drawclipboard"); return 0;
+    case WM_CLIPBOARDUPDATE: log_line("clipboardupdate"); return 0;
     case WM_POWERBROADCAST:
       if (w == PBT_APMQUERYSUSPEND) return BROADCAST_QUERY_DENY;
       return TRUE;
-    case WM_CLOSE:
-      DestroyWindow(h);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+    case WM_CLOSE: DestroyWindow(h); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
   }
   return DefWindowProc(h, msg, w, l);
 }
@@ -169,8 +161,8 @@ HWND make_window(const std::string& title) {
   wc.lpfnWndProc = proc;
   wc.lpszClassName = "ZentaroPeer";
   RegisterClass(&wc);
-  return CreateWindowEx(0, "ZentaroPeer", title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                        nullptr);
+  return CreateWindowEx(0, "ZentaroPeer", title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                        nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -209,7 +201,8 @@ int main(int argc, char** argv) {
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-    if (::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(lfd, 8) != 0) return 3;
+    if (::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(lfd, 8) != 0)
+      return 3;
     for (;;) {
       int fd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) return 0;
@@ -271,7 +264,8 @@ int main(int argc, char** argv) {
     // the controls library registers "Edit" when it is loaded: a use of it keeps it linked
     [[maybe_unused]] void (*volatile keep)(HWND, const std::string&) = platform::ui::user_type;
     HWND h = make_window(g_name + "-frame");
-    HWND field = CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE, 5, 5, 80, 20, h, nullptr, nullptr);
+    HWND field =
+        CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE, 5, 5, 80, 20, h, nullptr, nullptr);
     if (!h || !field) return 3;
     SetFocus(field);
     publish(g_name, field);
@@ -291,7 +285,8 @@ int main(int argc, char** argv) {
   }
   if (mode == "fixture") {
     uitest::Fixture f = uitest::make_fixture();
-    for (size_t i = 0; i < uitest::kRoles.size(); ++i) publish(g_name + "-" + uitest::kRoles[i], f.hwnd[i]);
+    for (size_t i = 0; i < uitest::kRoles.size(); ++i)
+      publish(g_name + "-" + uitest::kRoles[i], f.hwnd[i]);
     return platform::ui::run_message_loop();
   }
   if (mode == "index") {
@@ -331,7 +326,8 @@ int main(int argc, char** argv) {
     UINT orvex = RegisterClipboardFormat("CF_Orvex");
     std::vector<uint8_t> block(56848);
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 3);
-    for (int i = 0; i < 500 && !OpenClipboard(nullptr); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 500 && !OpenClipboard(nullptr); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!EmptyClipboard()) return 7;
     if (!SetClipboardBytes(CF_TEXT, g_name.c_str(), g_name.size() + 1)) return 8;
     if (!SetClipboardBytes(orvex, block.data(), block.size())) return 9;

@@ -24,24 +24,12 @@ LRESULT log_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (cs->lpCreateParams == reinterpret_cast<void*>(1)) return -1;  // refuses to be made
       return 0;
     }
-    case WM_DESTROY:
-      note("destroy");
-      return 0;
-    case WM_NCDESTROY:
-      note("ncdestroy");
-      return 0;
-    case WM_ENABLE:
-      note(w ? "enable" : "disable");
-      return 0;
-    case WM_SHOWWINDOW:
-      note(w ? "show" : "hide");
-      return 0;
-    case WM_ACTIVATE:
-      note(LOWORD(w) == WA_INACTIVE ? "deactivate" : "activate");
-      return 0;
-    case WM_SETFOCUS:
-      note("setfocus");
-      return 0;
+    case WM_DESTROY: note("destroy"); return 0;
+    case WM_NCDESTROY: note("ncdestroy"); return 0;
+    case WM_ENABLE: note(w ? "enable" : "disable"); return 0;
+    case WM_SHOWWINDOW: note(w ? "show" : "hide"); return 0;
+    case WM_ACTIVATE: note(LOWORD(w) == WA_INACTIVE ? "deactivate" : "activate"); return 0;
+    case WM_SETFOCUS: note("setfocus"); return 0;
   }
   return DefWindowProc(h, msg, w, l);
 }
@@ -56,7 +44,8 @@ class Windows : public ::testing::Test {
     ASSERT_NE(RegisterClass(&wc), 0);
   }
   void TearDown() override { g_log = nullptr; }
-  HWND make(const char* title, DWORD style = 0, HWND parent = nullptr, int id = 0, void* param = nullptr) {
+  HWND make(const char* title, DWORD style = 0, HWND parent = nullptr, int id = 0,
+            void* param = nullptr) {
     return CreateWindowEx(0, "Logged", title, style, 10, 20, 100, 50, parent,
                           reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), param);
   }
@@ -69,7 +58,8 @@ TEST_F(Windows, ClassesRegisterOnceAndUnknownClassesFail) {
   wc.lpszClassName = "LOGGED";
   EXPECT_EQ(RegisterClass(&wc), 0);
   EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
-  EXPECT_EQ(CreateWindowEx(0, "NoSuchClass", "x", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateWindowEx(0, "NoSuchClass", "x", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr),
+            nullptr);
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
   HWND h = make("a");
   EXPECT_FALSE(UnregisterClass("Logged"));  // still has a window
@@ -96,7 +86,8 @@ TEST_F(Windows, HandlesAre32BitAndDieWithTheWindow) {
 
 TEST_F(Windows, CreateRefusedByTheProcedureGivesNoWindow) {
   EXPECT_EQ(make("refused", 0, nullptr, 0, reinterpret_cast<void*>(1)), nullptr);
-  EXPECT_EQ(log, (std::vector<std::string>{"create refused", "destroy refused", "ncdestroy refused"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"create refused", "destroy refused", "ncdestroy refused"}));
 }
 
 TEST_F(Windows, DestroyReachesOwnedWindowsAndChildren) {
@@ -114,8 +105,9 @@ TEST_F(Windows, DestroyReachesOwnedWindowsAndChildren) {
   EXPECT_EQ(GetAncestor(grand, GA_ROOT), top);
   log.clear();
   EXPECT_TRUE(DestroyWindow(top));
-  EXPECT_EQ(log, (std::vector<std::string>{"destroy popup", "ncdestroy popup", "destroy top", "destroy child",
-                                           "destroy grand", "ncdestroy grand", "ncdestroy child", "ncdestroy top"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"destroy popup", "ncdestroy popup", "destroy top",
+                                           "destroy child", "destroy grand", "ncdestroy grand",
+                                           "ncdestroy child", "ncdestroy top"}));
   for (HWND h : {top, child, grand, popup}) EXPECT_FALSE(IsWindow(h));
 }
 
@@ -159,8 +151,10 @@ TEST_F(Windows, TextStyleRectangleAndState) {
   EXPECT_TRUE(EnableWindow(h, FALSE));  // already disabled: no message
   EXPECT_FALSE(IsWindowEnabled(h));
   EXPECT_TRUE(EnableWindow(h, TRUE));
-  EXPECT_EQ(log, (std::vector<std::string>{"show 日本語のタイトル", "disable 日本語のタイトル", "enable 日本語のタイトル"}));
-  EXPECT_EQ(GetWindowLong(h, GWL_STYLE) & static_cast<LONG>(WS_CAPTION), static_cast<LONG>(WS_CAPTION));
+  EXPECT_EQ(log, (std::vector<std::string>{"show 日本語のタイトル", "disable 日本語のタイトル",
+                                           "enable 日本語のタイトル"}));
+  EXPECT_EQ(GetWindowLong(h, GWL_STYLE) & static_cast<LONG>(WS_CAPTION),
+            static_cast<LONG>(WS_CAPTION));
   SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_TRUE(GetWindowLong(h, GWL_EXSTYLE) & WS_EX_TOPMOST);
   DestroyWindow(h);
@@ -184,7 +178,8 @@ TEST_F(Windows, PropertiesFocusActivationAndFind) {
   SetFocus(a);
   EXPECT_EQ(GetFocus(), a);
   EXPECT_EQ(GetActiveWindow(), b);
-  EXPECT_EQ(log, (std::vector<std::string>{"activate first", "deactivate first", "activate second", "setfocus first"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"activate first", "deactivate first", "activate second",
+                                           "setfocus first"}));
   DestroyWindow(a);
   EXPECT_EQ(GetFocus(), nullptr);
   EXPECT_EQ(FindWindow(nullptr, "first"), nullptr);
@@ -195,7 +190,8 @@ TEST_F(Windows, SubclassingThroughTheProcedureSlot) {
   HWND h = make("sub");
   static WNDPROC old;
   old = reinterpret_cast<WNDPROC>(GetWindowLongPtr(h, GWLP_WNDPROC));
-  SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM a, LPARAM b) -> LRESULT {
+  SetWindowLongPtr(h, GWLP_WNDPROC,
+                   reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM a, LPARAM b) -> LRESULT {
                      if (m == WM_USER) return 77;
                      return CallWindowProc(old, w, m, a, b);
                    }));

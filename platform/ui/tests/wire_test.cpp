@@ -58,7 +58,8 @@ TEST(Wire, MalformedBodiesAreRefused) {
   const uint8_t* body = bytes.data() + 4;
   size_t n = bytes.size() - 4;
   EXPECT_FALSE(w::decode(body, 0));
-  for (size_t cut = 1; cut < n; ++cut) EXPECT_FALSE(w::decode(body, cut)) << cut;  // every truncation
+  for (size_t cut = 1; cut < n; ++cut)
+    EXPECT_FALSE(w::decode(body, cut)) << cut;  // every truncation
   std::vector<uint8_t> longer(body, body + n);
   longer.push_back(0);
   EXPECT_FALSE(w::decode(longer.data(), longer.size()));  // trailing bytes

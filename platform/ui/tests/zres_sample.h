@@ -34,10 +34,13 @@ inline DialogTemplate dialog(bool japanese) {
 
 inline MenuTemplate menu(bool japanese) {
   MenuTemplate m;
-  m.items.push_back({0, japanese ? "ファイル(&F)" : "&File", 0,
-                     {{101, japanese ? "開く(&O)..." : "&Open...", 0, {}},
-                      {0, "", 0x800, {}},
-                      {0, japanese ? "最近" : "Recent", 0, {{110, "a.mpg", 0x8, {}}, {111, "b.mpg", 0x3, {}}}}}});
+  m.items.push_back(
+      {0,
+       japanese ? "ファイル(&F)" : "&File",
+       0,
+       {{101, japanese ? "開く(&O)..." : "&Open...", 0, {}},
+        {0, "", 0x800, {}},
+        {0, japanese ? "最近" : "Recent", 0, {{110, "a.mpg", 0x8, {}}, {111, "b.mpg", 0x3, {}}}}}});
   m.items.push_back({102, japanese ? "終了" : "E&xit", 0, {}});
   return m;
 }

@@ -56,10 +56,11 @@ TEST(ZresFile, ASatellitesMenuAndAcceleratorsWinOverTheModulesFile) {
   const fs::path dir = testkit::make_temp_dir();
   const std::string sat = (dir / "sat.zres").string();
   std::string error;
-  ASSERT_TRUE(res::write_resource_file(sat,
-                                       {{res::kMenu, LANGID_ENGLISH_US, 200, "", res::encode_menu(other)},
-                                        {res::kAccelerators, LANGID_ENGLISH_US, 300, "", res::encode_accelerators(keys)}},
-                                       &error))
+  ASSERT_TRUE(res::write_resource_file(
+      sat,
+      {{res::kMenu, LANGID_ENGLISH_US, 200, "", res::encode_menu(other)},
+       {res::kAccelerators, LANGID_ENGLISH_US, 300, "", res::encode_accelerators(keys)}},
+      &error))
       << error;
   ASSERT_TRUE(res::load_satellite(kModule, sat, &error)) << error;
   EXPECT_EQ(res::find_menu(kModule, 200), other);
@@ -75,7 +76,9 @@ TEST(ZresFile, DamagedMenusAndAcceleratorTablesAreRefused) {
   MenuTemplateItem* at = &deep.items.emplace_back();
   for (int n = 0; n < 40; ++n) at = &at->items.emplace_back();
   const std::string good = res::encode_menu(zres_sample::menu(false));
-  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto le32 = [](uint32_t v) {
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -88,16 +91,18 @@ TEST(ZresFile, DamagedMenusAndAcceleratorTablesAreRefused) {
   };
   for (const Case& c : menus) EXPECT_FALSE(res::decode_menu(c.bytes)) << c.what;
   EXPECT_TRUE(res::decode_menu(good));
-  EXPECT_FALSE(res::decode_accelerators("12345"));                        // not whole keys
-  EXPECT_FALSE(res::decode_accelerators(std::string("\x00\x01\x41\x00\x07\x00", 6)));  // flags past a byte
+  EXPECT_FALSE(res::decode_accelerators("12345"));  // not whole keys
+  EXPECT_FALSE(
+      res::decode_accelerators(std::string("\x00\x01\x41\x00\x07\x00", 6)));  // flags past a byte
   EXPECT_EQ(res::decode_accelerators(""), std::vector<AcceleratorEntry>{});
 
   // a damaged entry in a module's file is missing, not a crash
   const fs::path dir = testkit::make_temp_dir();
   const std::string path = (dir / "bad.zres").string();
-  ASSERT_TRUE(res::write_resource_file(
-      path, {{res::kMenu, LANGID_ENGLISH_US, 1, "", good + "x"}, {res::kAccelerators, LANGID_ENGLISH_US, 1, "", "12345"}},
-      nullptr));
+  ASSERT_TRUE(res::write_resource_file(path,
+                                       {{res::kMenu, LANGID_ENGLISH_US, 1, "", good + "x"},
+                                        {res::kAccelerators, LANGID_ENGLISH_US, 1, "", "12345"}},
+                                       nullptr));
   ASSERT_TRUE(res::load_module_file("ZresDamaged", path));
   EXPECT_FALSE(res::find_menu("ZresDamaged", 1));
   EXPECT_FALSE(res::find_accelerators("ZresDamaged", 1));
@@ -106,7 +111,8 @@ TEST(ZresFile, DamagedMenusAndAcceleratorTablesAreRefused) {
 
 // Runs the sample module's generator; its exit status and what it printed.
 std::pair<int, std::string> generate(const std::string& module, const fs::path& out) {
-  std::string command = std::string(ZENTARO_ZRES_GENERATOR) + " " + module + " '" + out.string() + "' 2>&1";
+  std::string command =
+      std::string(ZENTARO_ZRES_GENERATOR) + " " + module + " '" + out.string() + "' 2>&1";
   FILE* p = popen(command.c_str(), "r");
   std::string said;
   char buf[256];

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   zentaro_register_resources();
   auto entries = platform::res::registered_resources(module);
   if (entries.empty()) {
-    std::fprintf(stderr, "error: the registration code of %s registered no resources for it\n", module.c_str());
+    std::fprintf(stderr, "error: the registration code of %s registered no resources for it\n",
+                 module.c_str());
     return 1;
   }
   // Written beside its final name and renamed, so a failed run leaves no file that looks
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::rename(temporary, path, ec);
   if (ec) {
-    std::fprintf(stderr, "error: resource file %s cannot be written (%s)\n", path.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "error: resource file %s cannot be written (%s)\n", path.c_str(),
+                 ec.message().c_str());
     std::filesystem::remove(temporary, ec);
     return 1;
   }

@@ -27,21 +27,21 @@ Bytes hex_bytes(const std::string& text);
 std::string to_hex(const Bytes& b);
 
 struct BusRule {
-  Bytes match;                // the bytes after the address (code and parameters), as a prefix
-  std::vector<Bytes> answers; // each: the bytes after the address; framed as 90 LEN 05 DEV .. FF
+  Bytes match;                 // the bytes after the address (code and parameters), as a prefix
+  std::vector<Bytes> answers;  // each: the bytes after the address; framed as 90 LEN 05 DEV .. FF
 };
 
 enum class BusFault {
   None,
-  NoAnswer,     // commands are taken and not answered
-  Refuse,       // every command is answered 40 03
-  Garbled,      // answers leave damaged (noise, a cut frame, then the answer)
-  PowerOff,     // only power-on (01 02) is answered; the device then works again
+  NoAnswer,  // commands are taken and not answered
+  Refuse,    // every command is answered 40 03
+  Garbled,   // answers leave damaged (noise, a cut frame, then the answer)
+  PowerOff,  // only power-on (01 02) is answered; the device then works again
 };
 
 struct DeviceModel {
   uint8_t address = 0;
-  std::vector<BusRule> rules;  // first matching rule wins
+  std::vector<BusRule> rules;           // first matching rule wins
   Bytes unknown_answer = {0x40, 0x03};  // refusal for a command no rule knows (empty: none)
   BusFault fault = BusFault::None;
   // When set, answers every command in place of the rules (a stateful device model).

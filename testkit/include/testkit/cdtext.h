@@ -9,12 +9,12 @@
 namespace testkit::cdtext {
 
 struct Block {
-  int number = 0;             // block 0..7
-  uint8_t code = 0x00;        // character code: 0x00 ISO 8859-1, 0x01 ASCII, 0x80 Shift JIS
-  uint8_t language = 0x09;    // language code of the block
-  std::vector<std::string> titles;      // [0] the disc, [t] track t (bytes as on the disc)
+  int number = 0;                   // block 0..7
+  uint8_t code = 0x00;              // character code: 0x00 ISO 8859-1, 0x01 ASCII, 0x80 Shift JIS
+  uint8_t language = 0x09;          // language code of the block
+  std::vector<std::string> titles;  // [0] the disc, [t] track t (bytes as on the disc)
   std::vector<std::string> performers;  // the same for performers
-  bool size_info = true;      // write the block's size-information packs
+  bool size_info = true;                // write the block's size-information packs
 };
 
 // The packs of all blocks: titles (0x80), performers (0x81), then the size information

@@ -20,11 +20,11 @@ struct SimTrackTime {
 };
 
 struct SimDisc {
-  uint8_t toc[5] = {};                 // first track, last track, minutes, seconds, frames
-  std::vector<SimTrackTime> tracks;    // track 1 first
-  std::string title;                   // CD-Text of the disc (Latin-1 bytes)
+  uint8_t toc[5] = {};               // first track, last track, minutes, seconds, frames
+  std::vector<SimTrackTime> tracks;  // track 1 first
+  std::string title;                 // CD-Text of the disc (Latin-1 bytes)
   std::vector<std::string> track_titles;
-  std::string memo;                    // the memo bytes
+  std::string memo;  // the memo bytes
 };
 
 class ChangerSim {

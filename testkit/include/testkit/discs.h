@@ -43,18 +43,20 @@ class DiscFixture {
 };
 
 // An audio CD with tracks of the given lengths in seconds.
-std::filesystem::path audio_cd(const std::filesystem::path& folder, const std::vector<double>& seconds,
-                               std::string media_key = "");
+std::filesystem::path audio_cd(const std::filesystem::path& folder,
+                               const std::vector<double>& seconds, std::string media_key = "");
 // A data disc (one data track) holding the given files.
 std::filesystem::path data_disc(const std::filesystem::path& folder,
                                 const std::vector<std::pair<std::string, std::string>>& files);
 // A Video CD: an ISO track with the "VCD" folder (INFO.VCD, ENTRIES.VCD hold
 // placeholders unless `files` gives them) and one MPEG track per length, each with its
 // "MPEGAV\AVSEQnn.DAT".
-std::filesystem::path video_cd(const std::filesystem::path& folder, const std::vector<double>& seconds,
+std::filesystem::path video_cd(const std::filesystem::path& folder,
+                               const std::vector<double>& seconds,
                                const std::vector<std::pair<std::string, std::string>>& files = {});
 // A CD Extra: audio tracks, then the data session holding the files.
-std::filesystem::path cd_extra(const std::filesystem::path& folder, const std::vector<double>& seconds,
+std::filesystem::path cd_extra(const std::filesystem::path& folder,
+                               const std::vector<double>& seconds,
                                const std::vector<std::pair<std::string, std::string>>& files);
 // A DVD-Video tree: VIDEO_TS (VIDEO_TS.IFO, VTS_01_0.IFO, VTS_01_1.VOB) and AUDIO_TS.
 std::filesystem::path dvd_video(const std::filesystem::path& folder,
@@ -64,7 +66,8 @@ std::filesystem::path dvd_video(const std::filesystem::path& folder,
 // 44.1 kHz 16-bit stereo), tracks of the given lengths in seconds laid out as audio_cd
 // lays them out, with the same descriptor in "<folder>/disc.info" so the image can also
 // go into a simulated drive. Track n holds a tone of 110·n Hz. Returns the folder.
-std::filesystem::path cd_image(const std::filesystem::path& folder, const std::vector<double>& seconds);
+std::filesystem::path cd_image(const std::filesystem::path& folder,
+                               const std::vector<double>& seconds);
 // The sound of track `track` (1-based) of such an image, as its bin file holds it.
 std::vector<uint8_t> cd_image_track(const std::filesystem::path& folder, int track);
 

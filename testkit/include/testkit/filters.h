@@ -23,10 +23,10 @@ class SyntheticSource : public CBaseFilter {
   struct Options {
     CMediaType type = pcm_type();
     int samples = 100;
-    LONG bytes = 256;                    // per sample
-    REFERENCE_TIME duration = 320000;    // per sample (32 ms)
-    int sync_every = 1;                  // every n-th sample is a sync point
-    int preroll = 0;                     // the first n samples are preroll
+    LONG bytes = 256;                  // per sample
+    REFERENCE_TIME duration = 320000;  // per sample (32 ms)
+    int sync_every = 1;                // every n-th sample is a sync point
+    int preroll = 0;                   // the first n samples are preroll
     int buffers = 4;
     LONG align = 1;
   };
@@ -37,7 +37,9 @@ class SyntheticSource : public CBaseFilter {
   HRESULT Stop() override;
   HRESULT Pause() override;
   // The data of sample i: byte k is (i * 31 + k) & 0xFF.
-  static uint8_t byte_of(int sample, int k) { return static_cast<uint8_t>((sample * 31 + k) & 0xFF); }
+  static uint8_t byte_of(int sample, int k) {
+    return static_cast<uint8_t>((sample * 31 + k) & 0xFF);
+  }
   const Options& options() const { return options_; }
   // The result of the last delivery that failed (S_OK while none did).
   HRESULT delivery_error();

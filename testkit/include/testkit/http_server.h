@@ -2,7 +2,8 @@
 // request through a handler the test scripts, records and counts requests, and stops when
 // the test drops it (or after its lifetime, so a forgotten server never hangs a run).
 //
-//   testkit::HttpServer server([](const testkit::HttpRequest& r) { return testkit::HttpReply::text("hi"); });
+//   testkit::HttpServer server([](const testkit::HttpRequest& r) { return
+//   testkit::HttpReply::text("hi"); });
 //   ... request server.url("/path") ...
 //   EXPECT_EQ(server.request_count(), 1);
 //

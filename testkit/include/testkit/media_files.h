@@ -21,7 +21,8 @@ Bytes ieee_extended(double value);
 
 // Sun/NeXT audio: ".snd", data offset 24, size (0xFFFFFFFF = unknown), encoding, rate,
 // channels, then data_bytes zeros.
-Bytes au(uint32_t size_field, uint32_t encoding, uint32_t rate, uint32_t channels, size_t data_bytes);
+Bytes au(uint32_t size_field, uint32_t encoding, uint32_t rate, uint32_t channels,
+         size_t data_bytes);
 
 // RIFF/WAVE with an 18-byte "fmt " chunk and a "data" chunk of data_bytes zeros.
 Bytes wave(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, size_t data_bytes,

@@ -99,7 +99,8 @@ class XClient {
   bool cursor_image(platform::gdi::Surface& out, int* hot_x, int* hot_y);
   // The picture of one of the server's cursor shapes (X cursor-font number), as the server
   // shows it over a window of its own made for the look at (x, y); the pointer is left there.
-  bool shape_image(unsigned shape, int x, int y, platform::gdi::Surface& out, int* hot_x, int* hot_y);
+  bool shape_image(unsigned shape, int x, int y, platform::gdi::Surface& out, int* hot_x,
+                   int* hot_y);
   void sync();
 
  private:

@@ -41,17 +41,19 @@ struct Run {
     CString path;
     if (!general.ReadString("path", path)) return E_FAIL;
     folder = std::string(path);
-    while (!folder.empty() && (folder.back() == ' ' || folder.back() == '\t' || folder.back() == '\r' ||
-                               folder.back() == '\n'))
+    while (!folder.empty() && (folder.back() == ' ' || folder.back() == '\t' ||
+                               folder.back() == '\r' || folder.back() == '\n'))
       folder.pop_back();
     if (folder.empty() || folder.back() != '\\') folder += '\\';
     CDiscStamp stamp;
     CString d, k;
-    if (!stamp.SetDrive(folder.c_str()) || !stamp.GetDrive(d) || !stamp.GetMediaKeyStr(k)) return E_FAIL;
+    if (!stamp.SetDrive(folder.c_str()) || !stamp.GetDrive(d) || !stamp.GetMediaKeyStr(k))
+      return E_FAIL;
     drive = std::string(d);
     key = std::string(k);
     CString contentPath, stockPath;
-    if (!database.ReadString("DatabaseFile", contentPath) || !database.ReadString("DatabaseFile2", stockPath))
+    if (!database.ReadString("DatabaseFile", contentPath) ||
+        !database.ReadString("DatabaseFile2", stockPath))
       return E_FAIL;
     try {
       content.Open(contentPath, TRUE, FALSE, "");
@@ -80,7 +82,8 @@ struct Run {
       units.Close();
       CDaoRecordset places(&stock);
       places.Open(dbOpenDynaset, "SELECT * FROM [physloc]", dbSeeChanges);
-      if (places.IsEOF() || !places.FindFirst(("[medium key] = '" + sql_quoted(key) + "'").c_str())) {
+      if (places.IsEOF() ||
+          !places.FindFirst(("[medium key] = '" + sql_quoted(key) + "'").c_str())) {
         places.AddNew();
         places.SetFieldValue("type", COleVariant(SHORT(1)));
         places.SetFieldValue("subtype", COleVariant(unit.c_str()));

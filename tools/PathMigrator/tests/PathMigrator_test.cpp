@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/RegistryKey.h"
+#include "install/install.h"
 #include "outside/DiscStamp.h"
 #include "platform/com/variant.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/recordset.h"
-#include "install/install.h"
 #include "platform/paths.h"
 #include "testkit/home.h"
 
@@ -48,7 +48,8 @@ std::vector<std::string> column(const CString& db_path, const char* sql) {
     std::string row;
     for (short i = 0; i < rs.GetFieldCount(); ++i) {
       COleVariant v = rs.GetFieldValue(i);
-      row += (i ? "|" : "") + (v.vt == VT_NULL ? std::string("NULL") : platform::com::variant_to_utf8(v));
+      row += (i ? "|" : "") +
+             (v.vt == VT_NULL ? std::string("NULL") : platform::com::variant_to_utf8(v));
     }
     out.push_back(row);
   }
@@ -76,13 +77,19 @@ class PathMigratorTest : public ::testing::Test {
     AfxDaoInit();
     CDaoDatabase db;
     db.Open(content_);
-    db.Execute("INSERT INTO pkgthumb ([package ID], filename) VALUES (1, 'C:\\Program Files\\Kova\\Zentaro\\Thumb\\a.bmp')");
-    db.Execute("INSERT INTO pkgthumb ([package ID], filename) VALUES (2, 'C:\\PROGRAM FILES\\Kova\\Zentaro\\Thumb\\b.bmp')");
+    db.Execute(
+        "INSERT INTO pkgthumb ([package ID], filename) VALUES (1, 'C:\\Program "
+        "Files\\Kova\\Zentaro\\Thumb\\a.bmp')");
+    db.Execute(
+        "INSERT INTO pkgthumb ([package ID], filename) VALUES (2, 'C:\\PROGRAM "
+        "FILES\\Kova\\Zentaro\\Thumb\\b.bmp')");
     db.Execute("INSERT INTO pkgthumb ([package ID], filename) VALUES (3, 'D:\\Pictures\\c.bmp')");
-    db.Execute("INSERT INTO contents ([contents ID], name, location, [medium key]) VALUES "
-               "(1, 'Nerith film1', 'C:\\Program Files\\Kova\\Zentaro\\Movie\\x.mpg', 'OLDKEY')");
-    db.Execute("INSERT INTO contents ([contents ID], name, location, [medium key]) VALUES "
-               "(2, 'Other', 'C:\\Program Files\\Kova\\Zentaro\\Movie\\y.mpg', 'OLDKEY')");
+    db.Execute(
+        "INSERT INTO contents ([contents ID], name, location, [medium key]) VALUES "
+        "(1, 'Nerith film1', 'C:\\Program Files\\Kova\\Zentaro\\Movie\\x.mpg', 'OLDKEY')");
+    db.Execute(
+        "INSERT INTO contents ([contents ID], name, location, [medium key]) VALUES "
+        "(2, 'Other', 'C:\\Program Files\\Kova\\Zentaro\\Movie\\y.mpg', 'OLDKEY')");
     db.Close();
   }
   void TearDown() override { AfxDaoTerm(); }
@@ -104,7 +111,8 @@ TEST_F(PathMigratorTest, RebasesPathsRegistersTheDriveAndASecondRunChangesNothin
   EXPECT_EQ(run_migrator(), 0);
   EXPECT_EQ(result(), 0u);
   EXPECT_EQ(column(content_, "SELECT filename FROM pkgthumb ORDER BY [package ID]"),
-            (std::vector<std::string>{"E:\\Apps\\Z\\Thumb\\a.bmp", "C:\\PROGRAM FILES\\Kova\\Zentaro\\Thumb\\b.bmp",
+            (std::vector<std::string>{"E:\\Apps\\Z\\Thumb\\a.bmp",
+                                      "C:\\PROGRAM FILES\\Kova\\Zentaro\\Thumb\\b.bmp",
                                       "D:\\Pictures\\c.bmp"}));
   EXPECT_EQ(column(content_, "SELECT location, [medium key] FROM contents ORDER BY [contents ID]"),
             (std::vector<std::string>{"\\Apps\\Z\\Movie\\x.mpg|" + key_,
@@ -135,8 +143,9 @@ TEST_F(PathMigratorTest, AFailureWhileRebasingLeavesBothFilesAsTheyWere) {
   }
   // A trigger, added straight through the engine, refuses every change of a thumbnail row.
   const std::string native = platform::path::to_native(std::string(content_)).value_or("").string();
-  std::vector<std::string> argv_s = {"sqlite3", native,
-                                     "CREATE TRIGGER refuse BEFORE UPDATE ON pkgthumb BEGIN SELECT RAISE(ABORT, 'refused'); END;"};
+  std::vector<std::string> argv_s = {
+      "sqlite3", native,
+      "CREATE TRIGGER refuse BEFORE UPDATE ON pkgthumb BEGIN SELECT RAISE(ABORT, 'refused'); END;"};
   std::vector<char*> argv;
   for (auto& s : argv_s) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -168,9 +177,12 @@ TEST_F(PathMigratorTest, AnExistingUnitOrMediumIsLeftAsItIs) {
   {
     CDaoDatabase db;
     db.Open(stock_);
-    db.Execute("INSERT INTO unit (type, subtype, name, [max media]) VALUES (2, 'E:', 'Changer', 5)");
-    db.Execute(("INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (2, 'E:', 3, '" + key_ +
-                "')").c_str());
+    db.Execute(
+        "INSERT INTO unit (type, subtype, name, [max media]) VALUES (2, 'E:', 'Changer', 5)");
+    db.Execute(
+        ("INSERT INTO physloc (type, subtype, [medium #], [medium key]) VALUES (2, 'E:', 3, '" +
+         key_ + "')")
+            .c_str());
     db.Close();
   }
   EXPECT_EQ(run_migrator(), 0);

@@ -15,7 +15,7 @@ namespace playbackprefs {
 namespace {
 
 struct Texts {
-  const char *font;
+  const char* font;
   int point_size;
   const char *associate, *disc_heading, *disc_prompt, *cd, *dvd, *files_heading, *files_prompt;
   const char *avi, *quicktime, *mpeg, *midi, *audio, *double_click;
@@ -23,28 +23,50 @@ struct Texts {
 };
 
 constexpr Texts kEnglish{
-    "MS Shell Dlg", 8,
-    "Associate File Types", "<Play the disc in the drive>",
-    "Please select the disc you want to play with Orvex application.", "Music &CD, Video CD", "&DVD VIDEO",
-    "<Play AV files>", "Select the file extension you want to associate with Orvex.",
-    "A&VI file [avi]", "&QuickTime file [mov qt]", "MP&EG file [enc m1v mp2 mp3 mpa mpe mpeg mpg]",
-    "&MIDI file [mid rmi smf]", "&Audio file [aif aifc aiff au snd wav]",
+    "MS Shell Dlg",
+    8,
+    "Associate File Types",
+    "<Play the disc in the drive>",
+    "Please select the disc you want to play with Orvex application.",
+    "Music &CD, Video CD",
+    "&DVD VIDEO",
+    "<Play AV files>",
+    "Select the file extension you want to associate with Orvex.",
+    "A&VI file [avi]",
+    "&QuickTime file [mov qt]",
+    "MP&EG file [enc m1v mp2 mp3 mpa mpe mpeg mpg]",
+    "&MIDI file [mid rmi smf]",
+    "&Audio file [aif aifc aiff au snd wav]",
     "You will be able to play the files with Orvex application by double clicking.",
-    "Add to StartUp", "Add Orvex Launcher to Start Up, and Orvex Launcher",
-    "launches automatically when Windows starts.", "Add Orvex Launcher to &StartUp folder"};
+    "Add to StartUp",
+    "Add Orvex Launcher to Start Up, and Orvex Launcher",
+    "launches automatically when Windows starts.",
+    "Add Orvex Launcher to &StartUp folder"};
 
 constexpr Texts kJapanese{
-    "ＭＳ Ｐゴシック", 9,
-    "ファイルの関連付け", "<ドライブのディスクを再生>",
-    "Orvex アプリケーションで再生するディスクを選択してください。", "音楽CD、ビデオCD(&C)", "DVDビデオ(&D)",
-    "<AVファイルを再生>", "Orvex に関連付けるファイルの拡張子を選択してください。",
-    "AVIファイル(&V) [avi]", "QuickTimeファイル(&Q) [mov qt]", "MPEGファイル(&E) [enc m1v mp2 mp3 mpa mpe mpeg mpg]",
-    "MIDIファイル(&M) [mid rmi smf]", "オーディオファイル(&A) [aif aifc aiff au snd wav]",
+    "ＭＳ Ｐゴシック",
+    9,
+    "ファイルの関連付け",
+    "<ドライブのディスクを再生>",
+    "Orvex アプリケーションで再生するディスクを選択してください。",
+    "音楽CD、ビデオCD(&C)",
+    "DVDビデオ(&D)",
+    "<AVファイルを再生>",
+    "Orvex に関連付けるファイルの拡張子を選択してください。",
+    "AVIファイル(&V) [avi]",
+    "QuickTimeファイル(&Q) [mov qt]",
+    "MPEGファイル(&E) [enc m1v mp2 mp3 mpa mpe mpeg mpg]",
+    "MIDIファイル(&M) [mid rmi smf]",
+    "オーディオファイル(&A) [aif aifc aiff au snd wav]",
     "ダブルクリックすると、Orvex アプリケーションでファイルを再生できるようになります。",
-    "スタートアップに追加", "Orvex Launcher をスタートアップに追加すると、",
-    "Windows の起動時に Orvex Launcher が自動的に起動します。", "Orvex Launcher をスタートアップ フォルダに追加する(&S)"};
+    "スタートアップに追加",
+    "Orvex Launcher をスタートアップに追加すると、",
+    "Windows の起動時に Orvex Launcher が自動的に起動します。",
+    "Orvex Launcher をスタートアップ フォルダに追加する(&S)"};
 
-DialogItem label(const char* s, int x, int y, int cx, int cy = 8) { return {-1, "Static", s, SS_LEFT, 0, x, y, cx, cy}; }
+DialogItem label(const char* s, int x, int y, int cx, int cy = 8) {
+  return {-1, "Static", s, SS_LEFT, 0, x, y, cx, cy};
+}
 DialogItem box(int id, const char* s, int x, int y, bool hidden = false) {
   return {id, "Button", s, BS_AUTOCHECKBOX | WS_TABSTOP, 0, x, y, 220, 10, hidden};
 }
@@ -62,18 +84,20 @@ DialogTemplate page(const Texts& t, const char* caption, std::vector<DialogItem>
 }
 
 void register_pages(LANGID lang, const Texts& t) {
-  platform::res::add_dialog(kModule, lang, IDD_ASSOCIATE,
-                            page(t, t.associate,
-                                 {label(t.disc_heading, 7, 7, 236), label(t.disc_prompt, 14, 19, 229),
-                                  box(IDC_CD, t.cd, 21, 31), box(IDC_DVD, t.dvd, 21, 43, true),
-                                  label(t.files_heading, 7, 62, 236), label(t.files_prompt, 14, 74, 229),
-                                  box(IDC_AVI, t.avi, 21, 86), box(IDC_QUICKTIME, t.quicktime, 21, 98),
-                                  box(IDC_MPEG, t.mpeg, 21, 110), box(IDC_MIDI, t.midi, 21, 122),
-                                  box(IDC_AUDIO, t.audio, 21, 134), label(t.double_click, 7, 152, 236, 18)}));
-  platform::res::add_dialog(kModule, lang, IDD_STARTUP,
-                            page(t, t.startup,
-                                 {label(t.startup_line1, 7, 7, 236), label(t.startup_line2, 7, 19, 236),
-                                  box(IDC_STARTUP, t.startup_box, 14, 38)}));
+  platform::res::add_dialog(
+      kModule, lang, IDD_ASSOCIATE,
+      page(t, t.associate,
+           {label(t.disc_heading, 7, 7, 236), label(t.disc_prompt, 14, 19, 229),
+            box(IDC_CD, t.cd, 21, 31), box(IDC_DVD, t.dvd, 21, 43, true),
+            label(t.files_heading, 7, 62, 236), label(t.files_prompt, 14, 74, 229),
+            box(IDC_AVI, t.avi, 21, 86), box(IDC_QUICKTIME, t.quicktime, 21, 98),
+            box(IDC_MPEG, t.mpeg, 21, 110), box(IDC_MIDI, t.midi, 21, 122),
+            box(IDC_AUDIO, t.audio, 21, 134), label(t.double_click, 7, 152, 236, 18)}));
+  platform::res::add_dialog(
+      kModule, lang, IDD_STARTUP,
+      page(t, t.startup,
+           {label(t.startup_line1, 7, 7, 236), label(t.startup_line2, 7, 19, 236),
+            box(IDC_STARTUP, t.startup_box, 14, 38)}));
 }
 
 // A strip of film with a play mark on its frame, over a 32 x 32 grid.
@@ -92,21 +116,22 @@ uint32_t player_picture(double x, double y) {
 }
 
 const bool kRegistered = [] {
-  platform::res::add_strings(
-      kModule, LANGID_ENGLISH_US,
-      {
-          {IDS_DESKTOP_LINK, "AV Player Setup.lnk"},
-          {IDS_NOT_DONE, "AV Player settings were not done."},
-          {IDS_STARTUP_LINK, "Springboard.lnk"},
-          {IDS_VERBS, "&Open\\&Play"},
-          {IDS_NO_UI_LIBRARY,
-           "Can not launch AV Player Setup because UI Library is not installed. Install UI Library using the "
-           "product recovery CD-ROM."},
-          {IDS_NOT_ADMIN,
-           "You do not have sufficient security privileges to change AV Player settings.\nPlease log on again as "
-           "an administrator to change the settings."},
-          {IDS_TITLE, "AV Player Setup"},
-      });
+  platform::res::add_strings(kModule, LANGID_ENGLISH_US,
+                             {
+                                 {IDS_DESKTOP_LINK, "AV Player Setup.lnk"},
+                                 {IDS_NOT_DONE, "AV Player settings were not done."},
+                                 {IDS_STARTUP_LINK, "Springboard.lnk"},
+                                 {IDS_VERBS, "&Open\\&Play"},
+                                 {IDS_NO_UI_LIBRARY,
+                                  "Can not launch AV Player Setup because UI Library is not "
+                                  "installed. Install UI Library using the "
+                                  "product recovery CD-ROM."},
+                                 {IDS_NOT_ADMIN,
+                                  "You do not have sufficient security privileges to change AV "
+                                  "Player settings.\nPlease log on again as "
+                                  "an administrator to change the settings."},
+                                 {IDS_TITLE, "AV Player Setup"},
+                             });
   platform::res::add_strings(
       kModule, LANGID_JAPANESE,
       {

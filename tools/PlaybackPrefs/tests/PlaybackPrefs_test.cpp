@@ -334,7 +334,8 @@ TEST_F(PlaybackPrefsTest, Pictures) {
     // The program's icon, in its large and small sizes, for the caption and the task bar.
     for (const auto& [which, size] : {std::pair{ICON_BIG, 32}, std::pair{ICON_SMALL, 16}}) {
       platform::gdi::Surface icon;
-      ASSERT_TRUE(platform::ui::icon_picture(reinterpret_cast<HICON>(s.SendMessage(WM_GETICON, which)), icon));
+      ASSERT_TRUE(platform::ui::icon_picture(
+          reinterpret_cast<HICON>(s.SendMessage(WM_GETICON, which)), icon));
       EXPECT_EQ(std::pair(icon.width, icon.height), std::pair(size, size));
     }
   });
@@ -357,8 +358,8 @@ TEST_F(PlaybackPrefsTest, InJapaneseTheSheetAndItsMessagesAreJapanese) {
       ::UpdateWindow(s.m_hWnd);
       platform::gdi::Surface shot;
       ASSERT_TRUE(platform::ui::capture_window(s.m_hWnd, shot));
-      testkit::expect_golden(
-          shot, fs::path(PLAYBACKPREFS_GOLDENS) / (page == 0 ? "associate_ja.png" : "startup_ja.png"));
+      testkit::expect_golden(shot, fs::path(PLAYBACKPREFS_GOLDENS) /
+                                       (page == 0 ? "associate_ja.png" : "startup_ja.png"));
     }
   });
   ASSERT_EQ(shown.size(), 1u);

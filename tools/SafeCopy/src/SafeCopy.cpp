@@ -38,7 +38,9 @@ std::string text(UINT id, const char* fallback) {
   return platform::res::find_string(kModule, id).value_or(fallback);
 }
 
-CRegistryKey settings(const char* section) { return CRegistryKey(kZentaroMaker, kZentaroFamily, section); }
+CRegistryKey settings(const char* section) {
+  return CRegistryKey(kZentaroMaker, kZentaroFamily, section);
+}
 
 std::optional<std::string> read_string(const char* section, const char* name) {
   CString value;
@@ -51,7 +53,9 @@ bool bar_running() {
   return settings("Orvex").ReadDword("hWnd", window) && window != 0;
 }
 
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::string without_trailing_backslash(std::string s) {
   while (s.size() > 1 && s.back() == '\\') s.pop_back();
@@ -97,7 +101,9 @@ bool copy_bitmaps(const std::string& from, const std::string& to) {
   return true;
 }
 
-std::optional<fs::path> native(const std::string& win_path) { return platform::path::to_native(win_path); }
+std::optional<fs::path> native(const std::string& win_path) {
+  return platform::path::to_native(win_path);
+}
 
 void remove_tree(const std::string& win_path) {
   std::error_code ec;
@@ -135,7 +141,8 @@ std::string make_absolute(const std::string& f) {
   }
   if (f.size() == 2 || f[2] == '\\') return f;
   // "X:rest": relative to that drive's current directory; only the current drive has one.
-  if (std::toupper(static_cast<unsigned char>(current[0])) != std::toupper(static_cast<unsigned char>(f[0])))
+  if (std::toupper(static_cast<unsigned char>(current[0])) !=
+      std::toupper(static_cast<unsigned char>(f[0])))
     return {};
   return without_trailing_backslash(current) + "\\" + f.substr(2);
 }
@@ -157,7 +164,9 @@ CFolderPage::CFolderPage(DialogTemplate tmpl, int edit_id, int browse_id, bool b
     : CPropertyPage(std::move(tmpl)), edit_id_(edit_id), browse_id_(browse_id), backup_(backup) {}
 
 namespace {
-DialogTemplate page_template(UINT id) { return platform::res::find_dialog(kModule, id).value_or(DialogTemplate{}); }
+DialogTemplate page_template(UINT id) {
+  return platform::res::find_dialog(kModule, id).value_or(DialogTemplate{});
+}
 }  // namespace
 
 CBackupPage::CBackupPage()
@@ -268,7 +277,8 @@ bool CFolderPage::backup() {
   if (!thumbs) return abandon();
   const std::string thumb_name = last_component(*thumbs) + "\\";
   if (!make_folder(staging + thumb_name)) return abandon();
-  if (!copy_bitmaps(without_trailing_backslash(*thumbs) + "\\", staging + thumb_name)) return abandon();
+  if (!copy_bitmaps(without_trailing_backslash(*thumbs) + "\\", staging + thumb_name))
+    return abandon();
 
   if (!make_folder(target + thumb_name)) return abandon();
   for (const std::string& name : files)
@@ -322,7 +332,9 @@ bool CFolderPage::restore() {
   const std::string thumb_folder = without_trailing_backslash(*thumbs) + "\\";
   if (!exists(without_trailing_backslash(thumb_folder))) {
     const std::string absolute = make_absolute(thumb_folder);
-    if (absolute.empty() || !create_folder_path(absolute.back() == '\\' ? absolute : absolute + "\\")) return fail();
+    if (absolute.empty() ||
+        !create_folder_path(absolute.back() == '\\' ? absolute : absolute + "\\"))
+      return fail();
   }
   if (!copy_bitmaps(backup_thumbs + "\\", thumb_folder)) return fail();
 

@@ -36,8 +36,12 @@ enum : UINT {
 // The pages' templates and the sheet's icon.
 enum : UINT { IDD_BACKUP = 106, IDD_RESTORE = 107, IDI_SHEET = 128 };
 // Controls of the pages.
-enum : int { IDC_BACKUP_BROWSE = 1001, IDC_BACKUP_FOLDER = 1002, IDC_RESTORE_FOLDER = 1003,
-             IDC_RESTORE_BROWSE = 1004 };
+enum : int {
+  IDC_BACKUP_BROWSE = 1001,
+  IDC_BACKUP_FOLDER = 1002,
+  IDC_RESTORE_FOLDER = 1003,
+  IDC_RESTORE_BROWSE = 1004
+};
 
 // Path rules of both actions (Windows form).
 // "\", "X:" or "X:\".

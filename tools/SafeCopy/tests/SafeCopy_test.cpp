@@ -1,8 +1,8 @@
 // SafeCopy: a backup restored gives back the very bytes; a backup missing one of its parts
 // replaces nothing; a backup that fails part-way leaves the previous one whole; the
 // program refuses to start beside the bar or beside itself.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -86,7 +86,8 @@ struct SafeCopyTest : testing::Test {
     write(e_ / "Pictures/Thumb/2.bmp", std::string("BM\0two", 6));
     write(e_ / "Pictures/Thumb/readme.txt", "not a thumbnail");
     platform::ui::clear_message_box_calls();
-    platform::ui::set_message_box_hook([this](const MessageBoxCall& c) { return answer ? answer(c) : IDOK; });
+    platform::ui::set_message_box_hook(
+        [this](const MessageBoxCall& c) { return answer ? answer(c) : IDOK; });
   }
   void TearDown() override {
     platform::ui::set_message_box_hook(nullptr);
@@ -100,7 +101,8 @@ struct SafeCopyTest : testing::Test {
     sheet.drive = [&](DrivenSheet& s) {
       ASSERT_TRUE(s.SetActivePage(page));
       HWND p = s.GetActivePage()->m_hWnd;
-      ::SetDlgItemText(p, page == 0 ? safecopy::IDC_BACKUP_FOLDER : safecopy::IDC_RESTORE_FOLDER, folder.c_str());
+      ::SetDlgItemText(p, page == 0 ? safecopy::IDC_BACKUP_FOLDER : safecopy::IDC_RESTORE_FOLDER,
+                       folder.c_str());
       platform::ui::user_click(::GetDlgItem(s.m_hWnd, IDOK));
       // Reaches a sheet that OK left open.
       s.PostMessage(WM_COMMAND, IDCANCEL);
@@ -127,10 +129,12 @@ TEST_F(SafeCopyTest, ABackupRestoredGivesBackTheSameBytesAndStartsTheConverter) 
   // Backup into a folder that does not exist yet: asked with its absolute form.
   ASSERT_TRUE(SetCurrentDirectoryA("E:\\"));
   EXPECT_TRUE(run_page(0, "Backups\\Mine"));
-  EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
-                         {"The specified folder does not exit.\nCreate a new folder E:\\Backups\\Mine and backup.",
-                          "Orvex Backup"},
-                         {"Backup is completed.", "Orvex Backup"}}));
+  EXPECT_EQ(
+      shown(),
+      (std::vector<std::pair<std::string, std::string>>{
+          {"The specified folder does not exit.\nCreate a new folder E:\\Backups\\Mine and backup.",
+           "Orvex Backup"},
+          {"Backup is completed.", "Orvex Backup"}}));
   const fs::path b = e_ / "Backups/Mine";
   EXPECT_EQ(slurp(b / fs::path(native(content_)).filename()), content);
   EXPECT_EQ(slurp(b / fs::path(native(stock_)).filename()), stock);
@@ -138,13 +142,15 @@ TEST_F(SafeCopyTest, ABackupRestoredGivesBackTheSameBytesAndStartsTheConverter) 
   EXPECT_EQ(slurp(b / "Thumb/2.bmp"), std::string("BM\0two", 6));
   EXPECT_FALSE(fs::exists(b / "Thumb/readme.txt"));
   std::vector<std::string> entries;
-  for (const auto& entry : fs::directory_iterator(b)) entries.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(b))
+    entries.push_back(entry.path().filename().string());
   EXPECT_EQ(entries.size(), 3u) << "nothing but the two databases and the thumbnails";
 
   // A fresh catalogue: both databases overwritten, the thumbnails elsewhere and missing.
   write(native(content_), "empty");
   write(native(stock_), "empty");
-  ASSERT_TRUE(CSectionSettings("database").WriteString("ThumbFolder", "E:\\Fresh\\Pictures\\Thumb"));
+  ASSERT_TRUE(
+      CSectionSettings("database").WriteString("ThumbFolder", "E:\\Fresh\\Pictures\\Thumb"));
   // The converter, where the installation puts it ("path" holds blanks).
   CString path;
   ASSERT_TRUE(CSectionSettings("general").ReadString("path", path));
@@ -168,18 +174,20 @@ TEST_F(SafeCopyTest, ABackupRestoredGivesBackTheSameBytesAndStartsTheConverter) 
   };
   platform::ui::clear_message_box_calls();
   EXPECT_TRUE(run_page(1, "E:\\Backups\\Mine\\"));
-  EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
-                         {"The current database will not be available since it is replaced.", "Orvex Restore"},
-                         {"Restore the backup since Orvex is running.\nPlease exit Orvex.", "Orvex Restore"},
-                         {"Restore of backup data is completed.", "Orvex Restore"}}));
+  EXPECT_EQ(
+      shown(),
+      (std::vector<std::pair<std::string, std::string>>{
+          {"The current database will not be available since it is replaced.", "Orvex Restore"},
+          {"Restore the backup since Orvex is running.\nPlease exit Orvex.", "Orvex Restore"},
+          {"Restore of backup data is completed.", "Orvex Restore"}}));
   EXPECT_EQ(slurp(native(content_)), content);
   EXPECT_EQ(slurp(native(stock_)), stock);
   EXPECT_EQ(slurp(e_ / "Fresh/Pictures/Thumb/1.bmp"), "BM one");
   EXPECT_EQ(slurp(e_ / "Fresh/Pictures/Thumb/2.bmp"), std::string("BM\0two", 6));
   const auto requests = launched->requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].args,
-            (std::vector<std::string>{std::string(path) + "\\CatalogSwitch.exe", std::string(path)}));
+  EXPECT_EQ(requests[0].args, (std::vector<std::string>{std::string(path) + "\\CatalogSwitch.exe",
+                                                        std::string(path)}));
 }
 
 TEST_F(SafeCopyTest, ARestoreFromAnIncompleteBackupReplacesNothing) {
@@ -217,14 +225,17 @@ TEST_F(SafeCopyTest, ABackupThatFailsPartWayLeavesThePreviousBackupWhole) {
   // the first database has been copied.
   write(native(content_), "changed");
   write(e_ / "Pictures/Thumb/1.bmp", "BM new");
-  ASSERT_TRUE(CSectionSettings("database").WriteString("DatabaseFile2", "E:\\Gone\\Peripheral.mdb"));
+  ASSERT_TRUE(
+      CSectionSettings("database").WriteString("DatabaseFile2", "E:\\Gone\\Peripheral.mdb"));
   platform::ui::clear_message_box_calls();
   EXPECT_FALSE(run_page(0, "E:\\Backup"));
-  EXPECT_EQ(shown(),
-            (std::vector<std::pair<std::string, std::string>>{{"Fail to back up.", "Orvex Backup"}}));
+  EXPECT_EQ(
+      shown(),
+      (std::vector<std::pair<std::string, std::string>>{{"Fail to back up.", "Orvex Backup"}}));
   EXPECT_EQ(slurp(content_copy), previous);
   EXPECT_EQ(slurp(b / "Thumb/1.bmp"), "BM one");
-  EXPECT_EQ(std::distance(fs::directory_iterator(b), fs::directory_iterator()), 3) << "no leftovers";
+  EXPECT_EQ(std::distance(fs::directory_iterator(b), fs::directory_iterator()), 3)
+      << "no leftovers";
 
   // Cancelled at the folder question: nothing is made, the sheet stays.
   answer = [](const MessageBoxCall&) { return IDCANCEL; };
@@ -235,12 +246,13 @@ TEST_F(SafeCopyTest, ABackupThatFailsPartWayLeavesThePreviousBackupWhole) {
 }
 
 TEST_F(SafeCopyTest, BrowseFillsTheFolderAndTheSheetLooksAsDesigned) {
-  platform::dialogs::set_folder_browser_answerer([](const platform::dialogs::FolderBrowserCall& call) {
-    EXPECT_EQ(call.title, "Select of folder");
-    EXPECT_EQ(call.owner, nullptr);
-    EXPECT_TRUE(call.flags & BIF_RETURNONLYFSDIRS);
-    return std::optional<std::string>("E:\\Pictures");
-  });
+  platform::dialogs::set_folder_browser_answerer(
+      [](const platform::dialogs::FolderBrowserCall& call) {
+        EXPECT_EQ(call.title, "Select of folder");
+        EXPECT_EQ(call.owner, nullptr);
+        EXPECT_TRUE(call.flags & BIF_RETURNONLYFSDIRS);
+        return std::optional<std::string>("E:\\Pictures");
+      });
   DrivenSheet sheet;
   sheet.drive = [&](DrivenSheet& s) {
     CString path;
@@ -253,7 +265,8 @@ TEST_F(SafeCopyTest, BrowseFillsTheFolderAndTheSheetLooksAsDesigned) {
     // The program's icon, in its large and small sizes, for the caption and the task bar.
     for (const auto& [which, size] : {std::pair{ICON_BIG, 32}, std::pair{ICON_SMALL, 16}}) {
       platform::gdi::Surface icon;
-      ASSERT_TRUE(platform::ui::icon_picture(reinterpret_cast<HICON>(s.SendMessage(WM_GETICON, which)), icon));
+      ASSERT_TRUE(platform::ui::icon_picture(
+          reinterpret_cast<HICON>(s.SendMessage(WM_GETICON, which)), icon));
       EXPECT_EQ(std::pair(icon.width, icon.height), std::pair(size, size));
     }
     ::UpdateWindow(s.m_hWnd);
@@ -296,8 +309,9 @@ TEST_F(SafeCopyTest, InJapaneseTheSheetAndItsMessagesAreJapanese) {
   };
   sheet.DoModal();
   EXPECT_FALSE(run_page(1, "E:\\Nothing"));
-  EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
-                         {"バックアップデータがないため、リストアできません。", "Orvex リストア"}}));
+  EXPECT_EQ(shown(),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"バックアップデータがないため、リストアできません。", "Orvex リストア"}}));
 }
 
 // The program itself, as a separate process: its exit code and what it wrote to standard
@@ -311,7 +325,8 @@ std::pair<int, std::string> run_program() {
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = 0;
   int status = -1;
-  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) == 0)
+    waitpid(pid, &status, 0);
   posix_spawn_file_actions_destroy(&fa);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(err)};
 }

@@ -7,15 +7,15 @@
 #include <mutex>
 #include <vector>
 
+#include "outside/FxPane.h"
 #include "platform/clock.h"
 #include "platform/com/com.h"
+#include "platform/controls/input.h"
 #include "platform/media/notify.h"
 #include "platform/registry.h"
+#include "platform/ui.h"
 #include "testkit/generated_media.h"
 #include "testkit/home.h"
-#include "outside/FxPane.h"
-#include "platform/controls/input.h"
-#include "platform/ui.h"
 #include "video/ClipEngineApp.h"
 #include "video/PictureMciDevice.h"
 #include "video/VcdCtrl.h"
@@ -379,7 +379,9 @@ class VcdEffectWindow : public VcdPictureFilters {
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
     return received.empty() ? MSG{} : received.back();
   }
-  static void Click(CFxPane* pane, int id) { platform::ui::user_click(GetDlgItem(pane->m_hWnd, id)); }
+  static void Click(CFxPane* pane, int id) {
+    platform::ui::user_click(GetDlgItem(pane->m_hWnd, id));
+  }
   static int FilterMode(CDgvFGraph& player) {
     int mode = -1;
     player.GetPictureDevice()->GetEffects()->GetEffectMode(&mode);

@@ -5,8 +5,7 @@
 #include "platform/classlib/controls.h"
 
 CDriveSelectDlg::CDriveSelectDlg(HWND parent, const char* drive)
-    : CDialog(cliptheater::kModule, cliptheater::kDriveTemplate, parent),
-      m_strDrive(drive) {}
+    : CDialog(cliptheater::kModule, cliptheater::kDriveTemplate, parent), m_strDrive(drive) {}
 
 BOOL CDriveSelectDlg::OnInitDialog() {
   CDialog::OnInitDialog();

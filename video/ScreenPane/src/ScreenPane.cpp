@@ -72,7 +72,8 @@ void screenpane::AnnounceModule(std::unique_ptr<CSkinDispatch>& startup) {
   moviepane::AnnounceModule(startup, reinterpret_cast<const void*>(&AnnounceModule));
 }
 
-void screenpane::AddToolTips(CToolTipCtrl& tips, CWnd* window, std::initializer_list<int> controls) {
+void screenpane::AddToolTips(CToolTipCtrl& tips, CWnd* window,
+                             std::initializer_list<int> controls) {
   if (tips.m_hWnd || !tips.Create(window)) return;
   tips.Activate(TRUE);
   for (int id : controls)

@@ -143,7 +143,8 @@ BOOL CVcdControlDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
 }
 
 BOOL CVcdControlDlg::PreTranslateMessage(MSG* msg) {
-  if (m_tips.m_hWnd && (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) m_tips.RelayEvent(msg);
+  if (m_tips.m_hWnd && (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd)))
+    m_tips.RelayEvent(msg);
   if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == SC_CLOSE) {
     DestroyWindow();
     return TRUE;

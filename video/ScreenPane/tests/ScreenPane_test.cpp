@@ -16,14 +16,14 @@
 #include "outside/MarkerGate.h"
 #include "platform/clock.h"
 #include "platform/com/com.h"
+#include "platform/controls/common_controls.h"
+#include "platform/controls/menu.h"
 #include "platform/controls/message_box.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
 #include "platform/shell/system.h"
 #include "platform/ui.h"
 #include "platform/ui/pictures.h"
-#include "platform/controls/common_controls.h"
-#include "platform/controls/menu.h"
 #include "testkit/generated_media.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
@@ -52,7 +52,8 @@ HWND TipOf(HWND owner) {
         auto* s = reinterpret_cast<std::pair<HWND, HWND>*>(l);
         char name[64] = {};
         GetClassName(h, name, sizeof name);
-        if (std::string(name) == TOOLTIPS_CLASS && GetWindow(h, GW_OWNER) == s->first) s->second = h;
+        if (std::string(name) == TOOLTIPS_CLASS && GetWindow(h, GW_OWNER) == s->first)
+          s->second = h;
         return s->second == nullptr;
       },
       reinterpret_cast<LPARAM>(&search));

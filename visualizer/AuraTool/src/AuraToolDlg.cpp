@@ -13,8 +13,8 @@
 #include "platform/controls/static.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
-#include "platform/shell/system.h"
 #include "platform/resources.h"
+#include "platform/shell/system.h"
 #include "platform/ui.h"
 
 namespace auratool {
@@ -40,9 +40,7 @@ constexpr ColorGroup kColorGroups[] = {{"Level", 1005, 1006, 1008, 1011},
                                        {"Wave R", 1007, 1009, 1010, 1014},
                                        {"Text", 1015, 1016, 1017, 1018}};
 
-std::string String(unsigned id) {
-  return platform::res::find_string(kModule, id).value_or("");
-}
+std::string String(unsigned id) { return platform::res::find_string(kModule, id).value_or(""); }
 
 DialogTemplate MainTemplate() {
   DialogTemplate t;
@@ -53,10 +51,13 @@ DialogTemplate MainTemplate() {
   const struct {
     int id;
     const char* text;
-  } buttons[] = {{kLaunchButton, "Launch \"Auralight\""}, {kSheetButton, "Change Settings"},
-                 {kResolutionButton, "Change Resolution"},  {kColorButton, "Change Analyzer Color"},
+  } buttons[] = {{kLaunchButton, "Launch \"Auralight\""},
+                 {kSheetButton, "Change Settings"},
+                 {kResolutionButton, "Change Resolution"},
+                 {kColorButton, "Change Analyzer Color"},
                  {kResponsivenessButton, "Change Responsiveness"},
-                 {kDefaultButton, "Set Default Value"},     {kQuitButton, "Quit"}};
+                 {kDefaultButton, "Set Default Value"},
+                 {kQuitButton, "Quit"}};
   int y = 7;
   for (const auto& b : buttons) {
     t.items.push_back({b.id, "Button", b.text, kButton, 0, 7, y, 118, 14});
@@ -149,7 +150,8 @@ int SliderPos(HWND dialog, int id) {
 }  // namespace
 
 void RestartNotice(HWND owner) {
-  if (VisualizerWindow() != 0) ::MessageBox(owner, String(kRestartString).c_str(), "AuraTool", MB_OK);
+  if (VisualizerWindow() != 0)
+    ::MessageBox(owner, String(kRestartString).c_str(), "AuraTool", MB_OK);
 }
 
 // ---- picture size --------------------------------------------------------------------
@@ -167,7 +169,8 @@ BOOL CResolutionDlg::OnInitDialog() {
 }
 
 LRESULT CResolutionDlg::OnMessage(UINT msg, WPARAM, LPARAM lparam, bool* handled) {
-  if (msg == WM_HSCROLL && reinterpret_cast<HWND>(lparam) == ::GetDlgItem(m_hWnd, kResolutionSlider)) {
+  if (msg == WM_HSCROLL &&
+      reinterpret_cast<HWND>(lparam) == ::GetDlgItem(m_hWnd, kResolutionSlider)) {
     m_current = ResolutionSize(SliderPos(m_hWnd, kResolutionSlider));
     *handled = true;
   }
@@ -203,8 +206,8 @@ LRESULT CAnalyzerColorDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, boo
   if (msg == WM_HSCROLL) {
     for (size_t i = 0; i < m_colors.size(); ++i) {
       const ColorGroup& g = kColorGroups[i];
-      m_colors[i] = RGB(SliderPos(m_hWnd, g.red), SliderPos(m_hWnd, g.green),
-                        SliderPos(m_hWnd, g.blue));
+      m_colors[i] =
+          RGB(SliderPos(m_hWnd, g.red), SliderPos(m_hWnd, g.green), SliderPos(m_hWnd, g.blue));
     }
     m_changed = true;
     ::InvalidateRect(m_hWnd, nullptr, TRUE);

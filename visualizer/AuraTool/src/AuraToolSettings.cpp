@@ -170,15 +170,15 @@ int FrequencyPosition(DWORD indexMin) {
 void ResetToInstalledValues() {
   CopyInstalled("", {"nImageWidth", "nImageHeight", "nDrawLayer", "nTriggerFreqThresholdValue",
                      "nTriggerFreqIndexMin", "nTriggerFreqIndexMax"});
-  CopyInstalled("Layer1A", {"nCrossFadeInterval", "bCrossFade", "bMixTwoImage",
-                            "nChangeColorKind", "bChangeColorKind"});
+  CopyInstalled("Layer1A", {"nCrossFadeInterval", "bCrossFade", "bMixTwoImage", "nChangeColorKind",
+                            "bChangeColorKind"});
   CopyInstalled("Layer1B", {"nZoomPercentage", "bZoom", "nRotateAnglePerFrame",
                             "bRotateAnglePerFrame", "nMoveImage", "bMoveImage"});
-  CopyInstalled("Layer2", {"DrawWaveLeftColor", "DrawWaveRightColor", "DrawWaveBackColor",
-                           "DrawLevelColor", "DrawLevelTopColor", "DrawLevelBackColor",
-                           "DrawSpectrumColor", "DrawSpectrumTopColor", "DrawTextColor",
-                           "nZoomIndex", "nDecreaseIntensityPerFrame", "nAveragePixel",
-                           "nRotateAnglePerFrame"});
+  CopyInstalled("Layer2",
+                {"DrawWaveLeftColor", "DrawWaveRightColor", "DrawWaveBackColor", "DrawLevelColor",
+                 "DrawLevelTopColor", "DrawLevelBackColor", "DrawSpectrumColor",
+                 "DrawSpectrumTopColor", "DrawTextColor", "nZoomIndex",
+                 "nDecreaseIntensityPerFrame", "nAveragePixel", "nRotateAnglePerFrame"});
 }
 
 Launch LaunchVisualizer() {

@@ -62,9 +62,9 @@ DWORD VisualizerWindow();
 
 // The five analyzer colours of "Layer2" (red + green·256 + blue·65536), in the order
 // level, spectrum top, wave left, wave right, text; a missing one is black.
-inline constexpr std::array<const char*, 5> kColorNames = {
-    "DrawLevelColor", "DrawSpectrumTopColor", "DrawWaveLeftColor", "DrawWaveRightColor",
-    "DrawTextColor"};
+inline constexpr std::array<const char*, 5> kColorNames = {"DrawLevelColor", "DrawSpectrumTopColor",
+                                                           "DrawWaveLeftColor",
+                                                           "DrawWaveRightColor", "DrawTextColor"};
 std::array<DWORD, 5> ReadColors();
 void WriteColors(const std::array<DWORD, 5>& colors);
 

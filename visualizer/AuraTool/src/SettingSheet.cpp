@@ -19,9 +19,7 @@ DialogTemplate Template(unsigned templateId) {
   return platform::res::find_dialog(kModule, templateId).value_or(DialogTemplate{});
 }
 
-std::string String(unsigned id) {
-  return platform::res::find_string(kModule, id).value_or("");
-}
+std::string String(unsigned id) { return platform::res::find_string(kModule, id).value_or(""); }
 
 // The mode page's radio buttons and the combination each stands for.
 struct ModeRadio {

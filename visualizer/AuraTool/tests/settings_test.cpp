@@ -29,8 +29,9 @@ void MachineDword(const char* section, const char* name, DWORD value) {
   CString path = "SOFTWARE\\Kova Corporation\\Zentaro\\Auralight";
   if (*section) path += CString("\\") + section;
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+      ERROR_SUCCESS);
   RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(k);
 }
@@ -84,15 +85,24 @@ TEST_F(AuraToolValues, AnUntouchedSheetWritesEveryValueAndAsksTheVisualizerToRel
     DWORD value;
   };
   const Expect written[] = {
-      {"", "nDrawLayer", 0},           {"", "nMode", 0},
-      {"Layer1A", "nCrossFadeInterval", 2}, {"Layer1A", "bCrossFade", 0},
-      {"Layer1A", "bMixTwoImage", 0},  {"Layer1A", "bChangeColorKind", 0},
-      {"Layer1A", "nChangeColorKind", 0},   {"Layer1B", "bRotateAnglePerFrame", 1},
-      {"Layer1B", "nRotateAnglePerFrame", DWORD(-10)}, {"Layer1B", "bZoom", 1},
-      {"Layer1B", "nZoomPercentage", 50},   {"Layer1B", "bMoveImage", 1},
-      {"Layer1B", "nMoveImage", 3},    {"Layer2", "nZoomIndex", 9},
-      {"Layer2", "nAveragePixel", 3},  {"Layer2", "nDecreaseIntensityPerFrame", 245},
-      {"Layer2", "nRotateAnglePerFrame", 0}, {"Layer2", "nAnalyzerType", 0},
+      {"", "nDrawLayer", 0},
+      {"", "nMode", 0},
+      {"Layer1A", "nCrossFadeInterval", 2},
+      {"Layer1A", "bCrossFade", 0},
+      {"Layer1A", "bMixTwoImage", 0},
+      {"Layer1A", "bChangeColorKind", 0},
+      {"Layer1A", "nChangeColorKind", 0},
+      {"Layer1B", "bRotateAnglePerFrame", 1},
+      {"Layer1B", "nRotateAnglePerFrame", DWORD(-10)},
+      {"Layer1B", "bZoom", 1},
+      {"Layer1B", "nZoomPercentage", 50},
+      {"Layer1B", "bMoveImage", 1},
+      {"Layer1B", "nMoveImage", 3},
+      {"Layer2", "nZoomIndex", 9},
+      {"Layer2", "nAveragePixel", 3},
+      {"Layer2", "nDecreaseIntensityPerFrame", 245},
+      {"Layer2", "nRotateAnglePerFrame", 0},
+      {"Layer2", "nAnalyzerType", 0},
   };
   for (const Expect& e : written)
     EXPECT_EQ(UserDword(e.section, e.name), e.value) << e.section << "\\" << e.name;
@@ -129,12 +139,12 @@ TEST_F(AuraToolValues, TheResolutionOpensAtThePositionOfTheStoredSize) {
     int position;
   };
   const Case cases[] = {
-      {320, 240, 2}, {240, 180, 1}, {160, 120, 0},
-      {640, 480, 2},  // ratio 1, 640 / 80 − 2 = 6 is outside 0..2
-      {80, 60, 2},    // 80 / 80 − 2 = −1
-      {320, 100, 2},  // ratio 3
-      {100, 200, 2},  // ratio 0
-      {320, 0, 2},    // no height at all
+      {320, 240, 2}, {240, 180, 1},
+      {160, 120, 0}, {640, 480, 2},  // ratio 1, 640 / 80 − 2 = 6 is outside 0..2
+      {80, 60, 2},                   // 80 / 80 − 2 = −1
+      {320, 100, 2},                 // ratio 3
+      {100, 200, 2},                 // ratio 0
+      {320, 0, 2},                   // no height at all
   };
   for (const Case& c : cases)
     EXPECT_EQ(ResolutionPosition({c.width, c.height}), c.position) << c.width << "x" << c.height;

@@ -16,8 +16,8 @@ class StandIn {
       return RegisterClass(&wc) != 0;
     }();
     (void)registered;
-    hwnd_ = CreateWindowEx(0, "AuraToolStandIn", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                           nullptr);
+    hwnd_ =
+        CreateWindowEx(0, "AuraToolStandIn", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
   }
   ~StandIn() { DestroyWindow(hwnd_); }
   DWORD handle() const { return HandleToDword(hwnd_); }

@@ -263,7 +263,8 @@ void CAuralightDlg::OnClose() {
   StopRender();
   m_settings.WindowMaximize = 0;
   if (m_bFullScreen) {
-    ::SetWindowLongPtr(m_hWnd, GWL_STYLE, ::GetWindowLongPtr(m_hWnd, GWL_STYLE) | kWindowModeStyles);
+    ::SetWindowLongPtr(m_hWnd, GWL_STYLE,
+                       ::GetWindowLongPtr(m_hWnd, GWL_STYLE) | kWindowModeStyles);
     ::ShowWindow(m_hWnd, SW_RESTORE);
     m_switcher.Restore();
     m_bFullScreen = false;
@@ -292,7 +293,8 @@ void CAuralightDlg::ToggleFullScreen() {
   } else {
     m_switcher.Restore();
     ::SetTimer(m_hWnd, kLeaveFullScreenTimer, 10, nullptr);
-    ::SetWindowLongPtr(m_hWnd, GWL_STYLE, ::GetWindowLongPtr(m_hWnd, GWL_STYLE) | kWindowModeStyles);
+    ::SetWindowLongPtr(m_hWnd, GWL_STYLE,
+                       ::GetWindowLongPtr(m_hWnd, GWL_STYLE) | kWindowModeStyles);
     ::ShowWindow(m_hWnd, SW_HIDE);
   }
 }
@@ -300,8 +302,9 @@ void CAuralightDlg::ToggleFullScreen() {
 void CAuralightDlg::OnTimer(UINT_PTR id) {
   ::KillTimer(m_hWnd, id);
   if (id == kEnterFullScreenTimer) {
-    ::SetWindowLongPtr(m_hWnd, GWL_STYLE,
-                       ::GetWindowLongPtr(m_hWnd, GWL_STYLE) & ~LONG_PTR(kWindowModeStyles | WS_MINIMIZE));
+    ::SetWindowLongPtr(
+        m_hWnd, GWL_STYLE,
+        ::GetWindowLongPtr(m_hWnd, GWL_STYLE) & ~LONG_PTR(kWindowModeStyles | WS_MINIMIZE));
     m_bFullScreen = true;
     ::ShowCursor(FALSE);
     ::ShowWindow(m_hWnd, SW_MAXIMIZE);
@@ -351,7 +354,8 @@ void CAuralightDlg::OnSettings() {
     int OpenPictureFolder(const CString& f) override { return d.m_picture.OpenFolder(f); }
     int OpenImageFolder(const CString& f) override { return d.m_image.OpenFolder(f); }
   } host(*this);
-  RunSettings(this, m_settings, host, m_nSettingsOpen, [](CSettingsDlg& dlg) { return dlg.DoModal(); });
+  RunSettings(this, m_settings, host, m_nSettingsOpen,
+              [](CSettingsDlg& dlg) { return dlg.DoModal(); });
 }
 
 void CAuralightDlg::OnAbout() {
@@ -487,7 +491,8 @@ LRESULT CAuralightDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* h
       // the picture keeps 4:3 while the window is dragged by its corner
       auto* r = reinterpret_cast<RECT*>(lparam);
       if (m_startSize.cx)
-        r->bottom = r->top + LONG(0.75 * double(r->right - r->left - m_startSize.cx)) + m_startSize.cy;
+        r->bottom =
+            r->top + LONG(0.75 * double(r->right - r->left - m_startSize.cx)) + m_startSize.cy;
       return TRUE;
     }
     case WM_NCHITTEST: {

@@ -309,7 +309,8 @@ HWND ProgramWindow(const char* class_name, DWORD pid, bool visible) {
         GetClassName(h, name, sizeof name);
         DWORD owner = 0;
         GetWindowThreadProcessId(h, &owner);
-        if (std::string(name) == s->class_name && owner == s->pid && (!s->visible || IsWindowVisible(h))) {
+        if (std::string(name) == s->class_name && owner == s->pid &&
+            (!s->visible || IsWindowVisible(h))) {
           s->found = h;
           return FALSE;
         }
@@ -324,9 +325,11 @@ TEST_F(Visualizer, ShowsTheSkinsChosenFromTheMenuAndAnswersItsKeysAndTip) {
   const fs::path dir = home_.path() / "skins";
   fs::create_directories(dir);
   const uint32_t blue = 0x0000FF, green = 0x00FF00;
-  for (const auto& [name, colour] : {std::pair{std::string("Blue"), blue}, {std::string("Green"), green}}) {
+  for (const auto& [name, colour] :
+       {std::pair{std::string("Blue"), blue}, {std::string("Green"), green}}) {
     std::ofstream(dir / (name + ".txt"), std::ios::binary) << "Auralight_Title:" << name << "\r\n";
-    std::ofstream(dir / (name + ".bmp"), std::ios::binary) << bmp(24, [c = colour](int, int) { return c; });
+    std::ofstream(dir / (name + ".bmp"), std::ios::binary)
+        << bmp(24, [c = colour](int, int) { return c; });
     for (const char* mask : {"MaskAll.bmp", "MaskLimit.bmp"})
       std::ofstream(dir / (name + mask), std::ios::binary) << bmp(8, [](int, int) { return 0u; });
   }

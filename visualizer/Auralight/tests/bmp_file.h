@@ -10,7 +10,7 @@
 
 // A 320 x 240 BMP file of `bits` bits; 8 bits come with a grey colour table.
 inline std::string bmp(int bits, const std::function<uint32_t(int, int)>& pixel, int width = 320,
-                int height = 240) {
+                       int height = 240) {
   const int bytes = bits / 8;
   const size_t row = (size_t(width) * size_t(bytes) + 3) / 4 * 4;
   const size_t colours = bits == 8 ? 256 : 0;

@@ -43,18 +43,17 @@ SkinList Skins(int n) {
 TEST(AuralightMenus, TheContextMenuFollowsTheModeAndChecksTheShownImageType) {
   const SkinList two = Skins(2);
   HMENU window = BuildContextMenu({&two, 0, 1, false});
-  EXPECT_EQ(Items(window), (std::vector<std::string>{"&Maximize", "&Restore (off)", "&Image type",
-                                                     "&Settings...", "Auralight &Help\tF1",
-                                                     "&About", "E&xit"}));
+  EXPECT_EQ(Items(window),
+            (std::vector<std::string>{"&Maximize", "&Restore (off)", "&Image type", "&Settings...",
+                                      "Auralight &Help\tF1", "&About", "E&xit"}));
   EXPECT_EQ(Items(GetSubMenu(window, 2)),
             (std::vector<std::string>{"Random [x]", "Skin 1", "Skin 2"}));
   DestroyMenu(window);
 
   HMENU full = BuildContextMenu({&two, 1, 1, true});
-  EXPECT_EQ(Items(full), (std::vector<std::string>{"&Maximize (off)", "&Restore", "&Image type",
-                                                   "&Settings... (off)",
-                                                   "Auralight &Help\tF1 (off)", "&About (off)",
-                                                   "E&xit"}));
+  EXPECT_EQ(Items(full), (std::vector<std::string>{
+                             "&Maximize (off)", "&Restore", "&Image type", "&Settings... (off)",
+                             "Auralight &Help\tF1 (off)", "&About (off)", "E&xit"}));
   EXPECT_EQ(Items(GetSubMenu(full, 2)),
             (std::vector<std::string>{"Random", "Skin 1", "Skin 2 [x]"}));
   DestroyMenu(full);
@@ -68,9 +67,9 @@ TEST(AuralightMenus, TheButtonMenuListsEverySkinButOnlyTenHaveCommands) {
   EXPECT_EQ(items[0], "Random");
   EXPECT_EQ(items[1], "Skin 1 [x]");
   EXPECT_EQ(items[12], "Skin 12");
-  EXPECT_EQ(std::vector<std::string>(items.begin() + 13, items.end()),
-            (std::vector<std::string>{"-", "&Settings...", "-", "Auralight &Help\tF1", "-",
-                                      "&About"}));
+  EXPECT_EQ(
+      std::vector<std::string>(items.begin() + 13, items.end()),
+      (std::vector<std::string>{"-", "&Settings...", "-", "Auralight &Help\tF1", "-", "&About"}));
   // the eleventh skin's item carries an id past the skin commands
   EXPECT_GT(GetMenuItemID(menu, 11), kCmdLastSkin);
   EXPECT_EQ(GetMenuItemID(menu, 10), kCmdLastSkin);
@@ -107,7 +106,7 @@ TEST(AuralightKeys, EnterAndSpaceForceAChangeOnceAndEscapeNeverCloses) {
   } cases[] = {
       {WM_KEYDOWN, VK_SPACE, 1, false, KeyAction::ForceChange},
       {WM_KEYDOWN, VK_RETURN, 1, false, KeyAction::ForceChange},
-      {WM_KEYDOWN, VK_SPACE, 1 | kRepeat, false, KeyAction::Swallow},  // held down
+      {WM_KEYDOWN, VK_SPACE, 1 | kRepeat, false, KeyAction::Swallow},   // held down
       {WM_SYSKEYDOWN, VK_RETURN, 1 | kAlt, false, KeyAction::Swallow},  // Alt+Enter
       {WM_KEYDOWN, VK_ESCAPE, 1, false, KeyAction::Swallow},
       {WM_KEYDOWN, VK_F10, 1, true, KeyAction::ContextMenu},

@@ -3,8 +3,8 @@
 // screen.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,8 +69,9 @@ void Click(HWND dialog, int id) { user_click(::GetDlgItem(dialog, id)); }
 void MachineString(const char* section, const char* name, const char* text) {
   CString path = CString("SOFTWARE\\Kova Corporation\\Zentaro\\Auralight\\") + section;
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+      ERROR_SUCCESS);
   RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD(strlen(text) + 1));
   RegCloseKey(k);
 }
@@ -115,10 +116,11 @@ class AuralightSettingsDialog : public testing::Test {
 TEST_F(AuralightSettingsDialog, BrowsingTakesTheChosenFolderAndCancelKeepsTheField) {
   std::vector<platform::dialogs::FolderBrowserCall> calls;
   std::optional<std::string> choice = "p:\\live";
-  platform::dialogs::set_folder_browser_answerer([&](const platform::dialogs::FolderBrowserCall& c) {
-    calls.push_back(c);
-    return choice;
-  });
+  platform::dialogs::set_folder_browser_answerer(
+      [&](const platform::dialogs::FolderBrowserCall& c) {
+        calls.push_back(c);
+        return choice;
+      });
   HWND shown = nullptr;
   std::string imageEdit, pictureEdit;
   EXPECT_EQ(Run([&](DrivenDialog& d) {
@@ -143,7 +145,8 @@ TEST_F(AuralightSettingsDialog, BrowsingTakesTheChosenFolderAndCancelKeepsTheFie
   EXPECT_EQ(calls[0].root, "");
 }
 
-TEST_F(AuralightSettingsDialog, ReturnToDefaultTakesWhatTheInstallationLeftAndStopsAtAMissingFolder) {
+TEST_F(AuralightSettingsDialog,
+       ReturnToDefaultTakesWhatTheInstallationLeftAndStopsAtAMissingFolder) {
   MachineString("Layer1A", "ImageFilePath", "P:\\");
   // Cancel at the question: nothing changes
   answer_ = IDCANCEL;

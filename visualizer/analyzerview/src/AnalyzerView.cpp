@@ -11,14 +11,14 @@ namespace {
 
 constexpr COLORREF kDefaultBackground = RGB(0, 0, 0);
 constexpr COLORREF kDefaultPens[CAnalyzerView::kPens] = {
-    RGB(255, 144, 0),   // wave left: orange
-    RGB(216, 216, 216), // wave right: light grey
-    RGB(119, 119, 119), // wave axes: grey
-    RGB(255, 144, 0),   // level, lit
-    RGB(127, 90, 0),    // level, unlit
-    RGB(255, 72, 0),    // level top (kept; nothing draws with it)
-    RGB(255, 144, 0),   // spectrum bars
-    RGB(255, 72, 0),    // their caps
+    RGB(255, 144, 0),    // wave left: orange
+    RGB(216, 216, 216),  // wave right: light grey
+    RGB(119, 119, 119),  // wave axes: grey
+    RGB(255, 144, 0),    // level, lit
+    RGB(127, 90, 0),     // level, unlit
+    RGB(255, 72, 0),     // level top (kept; nothing draws with it)
+    RGB(255, 144, 0),    // spectrum bars
+    RGB(255, 72, 0),     // their caps
 };
 
 // int() of a figure computed from the sound: truncated toward zero, with what
@@ -27,10 +27,8 @@ constexpr COLORREF kDefaultPens[CAnalyzerView::kPens] = {
 // than something undefined.
 int to_int(double v) {
   constexpr double kFar = 1e6;
-  if (!(v > -kFar))
-    return static_cast<int>(-kFar);
-  if (v > kFar)
-    return static_cast<int>(kFar);
+  if (!(v > -kFar)) return static_cast<int>(-kFar);
+  if (v > kFar) return static_cast<int>(kFar);
   return static_cast<int>(v);
 }
 
@@ -39,22 +37,18 @@ void line(HDC dc, int x0, int y0, int x1, int y1) {
   LineTo(dc, x1, y1);
 }
 
-} // namespace
+}  // namespace
 
 CAnalyzerView::CAnalyzerView() {
   SetBackgroundColor(kDefaultBackground);
-  for (int p = 0; p < kPens; ++p)
-    SetPen(static_cast<Pen>(p), kDefaultPens[p]);
+  for (int p = 0; p < kPens; ++p) SetPen(static_cast<Pen>(p), kDefaultPens[p]);
 }
 
 CAnalyzerView::~CAnalyzerView() {
-  if (m_hBackBuffer)
-    DeleteObject(m_hBackBuffer);
-  if (m_hBackground)
-    DeleteObject(m_hBackground);
+  if (m_hBackBuffer) DeleteObject(m_hBackBuffer);
+  if (m_hBackground) DeleteObject(m_hBackground);
   for (HPEN p : m_hPens)
-    if (p)
-      DeleteObject(p);
+    if (p) DeleteObject(p);
 }
 
 void CAnalyzerView::SetTarget(HWND wnd, int x, int y, int width, int height) {
@@ -63,8 +57,7 @@ void CAnalyzerView::SetTarget(HWND wnd, int x, int y, int width, int height) {
   m_y = y;
   m_nWidth = width;
   m_nHeight = height;
-  if (m_hBackBuffer)
-    DeleteObject(m_hBackBuffer);
+  if (m_hBackBuffer) DeleteObject(m_hBackBuffer);
   m_hBackBuffer = nullptr;
   if (width > 0 && height > 0) {
     HDC screen = GetDC(nullptr);
@@ -74,52 +67,37 @@ void CAnalyzerView::SetTarget(HWND wnd, int x, int y, int width, int height) {
 }
 
 void CAnalyzerView::SetBackgroundColor(COLORREF c) {
-  if (m_hBackground)
-    DeleteObject(m_hBackground);
+  if (m_hBackground) DeleteObject(m_hBackground);
   m_hBackground = CreateSolidBrush(c);
   m_crBackground = c;
 }
 
 void CAnalyzerView::SetPen(Pen which, COLORREF c) {
-  if (m_hPens[which])
-    DeleteObject(m_hPens[which]);
+  if (m_hPens[which]) DeleteObject(m_hPens[which]);
   m_hPens[which] = CreatePen(PS_SOLID, 0, c);
   m_crPens[which] = c;
 }
 
-int CAnalyzerView::Draw(const double *peaks, const double *left,
-                        const double *right, int count) {
-  if (!m_hWnd || m_nMode < kBlank || m_nMode > kLevel)
+int CAnalyzerView::Draw(const double *peaks, const double *left, const double *right, int count) {
+  if (!m_hWnd || m_nMode < kBlank || m_nMode > kLevel) return 0;
+  if ((m_nMode == kWave && !left) || ((m_nMode == kSpectrum || m_nMode == kLevel) && !peaks))
     return 0;
-  if ((m_nMode == kWave && !left) ||
-      ((m_nMode == kSpectrum || m_nMode == kLevel) && !peaks))
-    return 0;
-  if (!m_hBackBuffer || count < 0)
-    return 0;
+  if (!m_hBackBuffer || count < 0) return 0;
 
   HDC window = GetWindowDC(m_hWnd);
-  if (!window)
-    return 0;
+  if (!window) return 0;
   HDC mem = CreateCompatibleDC(window);
   HGDIOBJ old_bitmap = SelectObject(mem, m_hBackBuffer);
   HGDIOBJ old_pen = SelectObject(mem, m_hPens[kPenWaveBack]);
   SetMapMode(mem, MM_TEXT);
   const RECT all{0, 0, m_nWidth, m_nHeight};
   FillRect(mem, &all, m_hBackground);
-  if (m_nMode != kBlank)
-    DrawCaption(mem);
+  if (m_nMode != kBlank) DrawCaption(mem);
   switch (m_nMode) {
-  case kWave:
-    DrawWave(mem, left, right, count);
-    break;
-  case kSpectrum:
-    DrawSpectrum(mem, peaks, count);
-    break;
-  case kLevel:
-    DrawLevel(mem, peaks, count);
-    break;
-  default:
-    break;
+    case kWave: DrawWave(mem, left, right, count); break;
+    case kSpectrum: DrawSpectrum(mem, peaks, count); break;
+    case kLevel: DrawLevel(mem, peaks, count); break;
+    default: break;
   }
   SetMapMode(mem, MM_TEXT);
   SetWindowOrgEx(mem, 0, 0, nullptr);
@@ -133,11 +111,9 @@ int CAnalyzerView::Draw(const double *peaks, const double *left,
   return 1;
 }
 
-void CAnalyzerView::DrawWave(HDC dc, const double *left, const double *right,
-                             int count) const {
+void CAnalyzerView::DrawWave(HDC dc, const double *left, const double *right, int count) const {
   const int w = m_nWidth, h = m_nHeight, n = count;
-  if (n < 1)
-    return;
+  if (n < 1) return;
   const int xm = static_cast<int>(0.045 * w);
   const int inner = w - 2 * xm;
   const int h62 = static_cast<int>(0.62 * h);
@@ -151,30 +127,26 @@ void CAnalyzerView::DrawWave(HDC dc, const double *left, const double *right,
 
   SelectObject(dc, m_hPens[kPenWaveBack]);
   line(dc, 0, 0, n - 1, 0);
-  for (int x : {n / 2, n / 4, 3 * n / 4})
-    line(dc, x, h / 2, x, -h / 2);
+  for (int x : {n / 2, n / 4, 3 * n / 4}) line(dc, x, h / 2, x, -h / 2);
 
   std::vector<POINT> points(static_cast<size_t>(n) + 1);
   const auto trace = [&](const double *s, Pen pen, int second_start) {
     SelectObject(dc, m_hPens[pen]);
     points[0] = {0, to_int(h * s[0])};
-    for (int i = 0; i < n; ++i)
-      points[i + 1] = {i, to_int(h * s[i])};
+    for (int i = 0; i < n; ++i) points[i + 1] = {i, to_int(h * s[i])};
     Polyline(dc, points.data(), n + 1);
     // Then the same one logical unit lower, for a trace two pixels thick.
     points[0] = {0, second_start};
-    for (int i = 0; i < n; ++i)
-      points[i + 1].y -= 1;
+    for (int i = 0; i < n; ++i) points[i + 1].y -= 1;
     Polyline(dc, points.data(), n + 1);
   };
-  if (right)
-    trace(right, kPenWaveRight, to_int(h * right[0]) - 1);
+  if (right) trace(right, kPenWaveRight, to_int(h * right[0]) - 1);
   trace(left, kPenWaveLeft, to_int(h * left[0] - 1));
 }
 
 void CAnalyzerView::DrawSpectrum(HDC dc, const double *peaks, int count) const {
   const int w = m_nWidth, h = m_nHeight;
-  const int n = count / 2 * 3 / 4; // the bins shown: 96 of 256
+  const int n = count / 2 * 3 / 4;  // the bins shown: 96 of 256
   const int m = static_cast<int>(0.11 * h);
   const int h57 = static_cast<int>(0.57 * h);
   const int top = h - h57 - m;
@@ -186,12 +158,9 @@ void CAnalyzerView::DrawSpectrum(HDC dc, const double *peaks, int count) const {
   // past it.
   for (int off = 0; off < end; off += 3) {
     const int bin = off * n / end;
-    int y = h -
-            to_int((peaks[bin] - m_dSpectrumFloor) * h57 / m_dSpectrumRange) -
-            m;
+    int y = h - to_int((peaks[bin] - m_dSpectrumFloor) * h57 / m_dSpectrumRange) - m;
     y = std::max(y, top);
-    if (y > base)
-      continue;
+    if (y > base) continue;
     const int x = x0 + off;
     SelectObject(dc, m_hPens[kPenSpectrum]);
     line(dc, x, base, x, y);
@@ -219,20 +188,16 @@ void CAnalyzerView::DrawLevel(HDC dc, const double *peaks, int count) const {
   while (x >= 0) {
     const int i0 = n / 2;
     double f = -1000.0;
-    for (int i = i0; i < n; ++i)
-      f = std::max(f, peaks[i]);
+    for (int i = i0; i < n; ++i) f = std::max(f, peaks[i]);
     const int level = h - to_int((f + 50) * h53 / 70) - m;
     int y = h - m - 1;
     const auto segment = [&](int row) {
-      for (int k = 0; k < m_nLevelThickness; ++k)
-        line(dc, x, row - k, e, row - k);
+      for (int k = 0; k < m_nLevelThickness; ++k) line(dc, x, row - k, e, row - k);
     };
     SelectObject(dc, m_hPens[kPenLevel]);
-    for (; y > level && y > top; y -= 3)
-      segment(y);
+    for (; y > level && y > top; y -= 3) segment(y);
     SelectObject(dc, m_hPens[kPenLevelBack]);
-    for (; y > top; y -= 3)
-      segment(y);
+    for (; y > top; y -= 3) segment(y);
     n = i0;
     x -= s;
     e -= s;

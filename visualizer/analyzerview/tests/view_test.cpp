@@ -20,17 +20,15 @@ namespace {
 constexpr int kW = 280, kH = 72;
 // Where the picture goes in the window (whole-window coordinates).
 constexpr int kX = 9, kY = 5;
-constexpr uint32_t kWindowColour =
-    0x102030; // what the window shows around the picture
+constexpr uint32_t kWindowColour = 0x102030;  // what the window shows around the picture
 
-constexpr uint32_t kBlack = 0x000000, kOrange = 0xFF9000, kLightGrey = 0xD8D8D8,
-                   kGrey = 0x777777, kDarkOrange = 0x7F5A00,
-                   kRedOrange = 0xFF4800;
+constexpr uint32_t kBlack = 0x000000, kOrange = 0xFF9000, kLightGrey = 0xD8D8D8, kGrey = 0x777777,
+                   kDarkOrange = 0x7F5A00, kRedOrange = 0xFF4800;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class View : public testing::Test {
-protected:
+ protected:
   View() {
     static const bool registered = [] {
       WNDCLASS wc;
@@ -40,11 +38,10 @@ protected:
       return RegisterClass(&wc) != 0;
     }();
     (void)registered;
-    bar_ = CreateWindowEx(0, "AnalyzerViewTestBar", "", WS_POPUP | WS_VISIBLE,
-                          0, 0, kW + 20, kH + 12, nullptr, nullptr, nullptr);
+    bar_ = CreateWindowEx(0, "AnalyzerViewTestBar", "", WS_POPUP | WS_VISIBLE, 0, 0, kW + 20,
+                          kH + 12, nullptr, nullptr, nullptr);
     MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessage(&m);
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
     view_.SetTarget(bar_, kX, kY, kW, kH);
   }
   ~View() override { DestroyWindow(bar_); }
@@ -66,25 +63,19 @@ protected:
   // 's' spectrum, 't' cap, 'L' lit, 'u' unlit, '?' other.
   std::string column(int x) {
     std::string s;
-    for (int y = 0; y < kH; ++y)
-      s += letter(at(x, y));
+    for (int y = 0; y < kH; ++y) s += letter(at(x, y));
     return s;
   }
   std::string row(int y, int x0, int x1) {
     std::string s;
-    for (int x = x0; x < x1; ++x)
-      s += letter(at(x, y));
+    for (int x = x0; x < x1; ++x) s += letter(at(x, y));
     return s;
   }
   virtual char letter(uint32_t c) {
-    if (c == kBlack)
-      return '.';
-    if (c == kOrange)
-      return 's';
-    if (c == kRedOrange)
-      return 't';
-    if (c == kDarkOrange)
-      return 'u';
+    if (c == kBlack) return '.';
+    if (c == kOrange) return 's';
+    if (c == kRedOrange) return 't';
+    if (c == kDarkOrange) return 'u';
     return '?';
   }
 
@@ -98,8 +89,7 @@ protected:
 std::string rows(std::initializer_list<std::tuple<int, int, char>> spans) {
   std::string s(kH, '.');
   for (auto [from, to, c] : spans)
-    for (int y = from; y <= to; ++y)
-      s[y] = c;
+    for (int y = from; y <= to; ++y) s[y] = c;
   return s;
 }
 
@@ -130,15 +120,13 @@ TEST_F(View, SpectrumBarsStandOnTheBaseLineAndStopAtTheTop) {
 TEST_F(View, ASpectrumValueSetsItsBarsHeightAndOnlyItsBinsBarsShowIt) {
   struct Case {
     double value;
-    std::string
-        column; // of the bar at x = 145 (off 135, bin 135 * 96 / 259 = 50)
+    std::string column;  // of the bar at x = 145 (off 135, bin 135 * 96 / 259 = 50)
   } cases[] = {
-      {-15.0, rows({{46, 48, 't'},
-                    {49, 65, 's'}})}, // y = 72 - int(35 * 41 / 70) - 7 = 45
-      {-48.0, rows({{65, 65, 's'}})}, // y = 64: no room left for a cap
-      {-50.0, rows({})},              // on the base line: nothing
-      {-1000.0, rows({})},            // the start value
-      {-kInf, rows({})},              // a silent bin
+      {-15.0, rows({{46, 48, 't'}, {49, 65, 's'}})},  // y = 72 - int(35 * 41 / 70) - 7 = 45
+      {-48.0, rows({{65, 65, 's'}})},                 // y = 64: no room left for a cap
+      {-50.0, rows({})},                              // on the base line: nothing
+      {-1000.0, rows({})},                            // the start value
+      {-kInf, rows({})},                              // a silent bin
       {std::nan(""), rows({})},
       {kInf, rows({{25, 27, 't'}, {28, 65, 's'}})},
   };
@@ -158,39 +146,33 @@ TEST_F(View, ASpectrumValueSetsItsBarsHeightAndOnlyItsBinsBarsShowIt) {
 
 TEST_F(View, LevelColumnsLightTheirSegmentsUpToTheirBandsLevel) {
   std::vector<double> peaks(256, -1000.0);
-  for (int i = 48; i < 96; ++i)
-    peaks[i] = 20.0; // band 48-95: full
+  for (int i = 48; i < 96; ++i) peaks[i] = 20.0;  // band 48-95: full
   for (int i = 24; i < 48; ++i)
-    peaks[i] = -50.0; // band 24-47: level on the base line, nothing lit
-  peaks[12] = -15.0;  // band 12-23: level 46, six lit
-  peaks[11] = 25.0;   // band 6-11: the loudest bin counts
-  peaks[0] = peaks[1] = peaks[2] = kInf; // below the lowest band: never read
-  for (int i = 96; i < 256; ++i)
-    peaks[i] = kInf; // above the highest: never read
+    peaks[i] = -50.0;                     // band 24-47: level on the base line, nothing lit
+  peaks[12] = -15.0;                      // band 12-23: level 46, six lit
+  peaks[11] = 25.0;                       // band 6-11: the loudest bin counts
+  peaks[0] = peaks[1] = peaks[2] = kInf;  // below the lowest band: never read
+  for (int i = 96; i < 256; ++i) peaks[i] = kInf;  // above the highest: never read
   ASSERT_EQ(draw(CAnalyzerView::kLevel, peaks), 1);
 
   struct Column {
     int x;
-    int lit; // of 13 segments, from the bottom
+    int lit;  // of 13 segments, from the bottom
   } columns[] = {{202, 13}, {160, 0}, {118, 6}, {76, 13}, {34, 0}};
   for (const Column &c : columns) {
     SCOPED_TRACE(c.x);
     std::string want(kH, '.');
-    for (int k = 0; k < 13; ++k)
-      want[64 - 3 * k] = k < c.lit ? 's' : 'u';
+    for (int k = 0; k < 13; ++k) want[64 - 3 * k] = k < c.lit ? 's' : 'u';
     // 39 pixels wide: every pixel of the column shows the same segments.
-    for (int x = c.x; x < c.x + 39; ++x)
-      ASSERT_EQ(column(x), want) << x;
+    for (int x = c.x; x < c.x + 39; ++x) ASSERT_EQ(column(x), want) << x;
     EXPECT_EQ(column(c.x - 1), std::string(kH, '.'));
     EXPECT_EQ(column(c.x + 39), std::string(kH, '.'));
   }
-  for (int x = 0; x < 34; ++x)
-    EXPECT_EQ(column(x), std::string(kH, '.')) << x;
+  for (int x = 0; x < 34; ++x) EXPECT_EQ(column(x), std::string(kH, '.')) << x;
 
   // The start value lights nothing anywhere.
   ASSERT_EQ(draw(CAnalyzerView::kLevel, std::vector<double>(256, -1000.0)), 1);
-  for (int x : {34, 76, 118, 160, 202})
-    EXPECT_EQ(column(x).find('s'), std::string::npos) << x;
+  for (int x : {34, 76, 118, 160, 202}) EXPECT_EQ(column(x).find('s'), std::string::npos) << x;
 }
 
 TEST_F(View, SilenceDrawsBothTracesFlatOnTheCentreLine) {
@@ -206,15 +188,12 @@ TEST_F(View, SilenceDrawsBothTracesFlatOnTheCentreLine) {
     EXPECT_EQ(colour(x, 43), kOrange) << x;
     EXPECT_EQ(colour(x, 44), kOrange) << x;
   }
-  for (int x : {11, 267})
-    EXPECT_EQ(colour(x, 43), kBlack) << x;
+  for (int x : {11, 267}) EXPECT_EQ(colour(x, 43), kBlack) << x;
   // The three axis lines (grey) at a quarter, half and three quarters, rows 21
   // to 64.
   for (int x : {76, 140, 204}) {
     for (int y = 0; y < kH; ++y) {
-      const uint32_t want = (y == 43 || y == 44)   ? kOrange
-                            : (y >= 21 && y <= 64) ? kGrey
-                                                   : kBlack;
+      const uint32_t want = (y == 43 || y == 44) ? kOrange : (y >= 21 && y <= 64) ? kGrey : kBlack;
       EXPECT_EQ(colour(x, y), want) << x << "," << y;
     }
   }
@@ -262,8 +241,7 @@ TEST_F(View, ColoursReplaceTheirPensAndBlankIsTheBackgroundAlone) {
 
   ASSERT_EQ(draw(CAnalyzerView::kBlank, peaks), 1);
   for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x)
-      ASSERT_EQ(at(x, y), 0x0000FFu) << x << "," << y;
+    for (int x = 0; x < kW; ++x) ASSERT_EQ(at(x, y), 0x0000FFu) << x << "," << y;
 }
 
 TEST_F(View, NothingIsDrawnWithoutATargetAModeOrItsInput) {
@@ -292,8 +270,7 @@ TEST_F(View, TheThreePicturesOfASineLookAsTheirGoldens) {
     left[i] = 0.4 * std::sin(2 * M_PI * 20 * i / 256);
     right[i] = 0.25 * std::sin(2 * M_PI * 20 * i / 256 + 0.5);
   }
-  for (int k = 0; k < 128; ++k)
-    peaks[k] = 10.0 - 0.6 * k + (k == 20 ? 25.0 : 0.0);
+  for (int k = 0; k < 128; ++k) peaks[k] = 10.0 - 0.6 * k + (k == 20 ? 25.0 : 0.0);
   const std::filesystem::path dir = ZENTARO_ANALYZER_GOLDENS;
   struct {
     int mode;
@@ -309,4 +286,4 @@ TEST_F(View, TheThreePicturesOfASineLookAsTheirGoldens) {
   }
 }
 
-} // namespace
+}  // namespace

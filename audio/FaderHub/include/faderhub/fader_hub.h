@@ -12,27 +12,30 @@
 
 namespace audio::faderhub {
 
-inline constexpr CLSID CLSID_KovaPlexoraMixer = platform::com::guid("{556E2F46-0FBF-11D2-9F71-08002BE739EB}");
-inline constexpr IID IID_IPlexoraMixerDevice2 = platform::com::guid("{556E2F45-0FBF-11D2-9F71-08002BE739EB}");
-inline constexpr GUID LIBID_FADERHUBLib = platform::com::guid("{556E2F36-0FBF-11D2-9F71-08002BE739EB}");
+inline constexpr CLSID CLSID_KovaPlexoraMixer =
+    platform::com::guid("{556E2F46-0FBF-11D2-9F71-08002BE739EB}");
+inline constexpr IID IID_IPlexoraMixerDevice2 =
+    platform::com::guid("{556E2F45-0FBF-11D2-9F71-08002BE739EB}");
+inline constexpr GUID LIBID_FADERHUBLib =
+    platform::com::guid("{556E2F36-0FBF-11D2-9F71-08002BE739EB}");
 
 inline constexpr const char kProgId[] = "KovaPlexoraMixer.PlexoraMixerDevice2.1";
 inline constexpr const char kVersionIndependentProgId[] = "KovaPlexoraMixer.PlexoraMixerDevice2";
 inline constexpr const char kClassDescription[] = "KovaPlexoraMixer Class";
 
 enum Dispid : int {
-  kMuteOff = 1,            // (long component type)
-  kMuteOn = 2,             // (long component type)
-  kGetMinMaxVolume = 3,    // (long component type, out minimum, out maximum)
-  kGetVolume = 4,          // (long component type, out channels, out items per channel,
-                           //  out element size, out data): see below
-  kIsMuted = 5,            // (long component type, out muted: 1 or 0)
-  kSelectMixerDevice = 6,  // (long mixer id, long window)
-  kSetVolume = 7,          // (long component type, long left, long right)
-  kGetSelectedMixerID = 8, // (out mixer id)
-  kIsOn = 9,               // (long component type, out on: 1 or 0)
-  kOn = 10,                // (long component type)
-  kOff = 11,               // (long component type)
+  kMuteOff = 1,             // (long component type)
+  kMuteOn = 2,              // (long component type)
+  kGetMinMaxVolume = 3,     // (long component type, out minimum, out maximum)
+  kGetVolume = 4,           // (long component type, out channels, out items per channel,
+                            //  out element size, out data): see below
+  kIsMuted = 5,             // (long component type, out muted: 1 or 0)
+  kSelectMixerDevice = 6,   // (long mixer id, long window)
+  kSetVolume = 7,           // (long component type, long left, long right)
+  kGetSelectedMixerID = 8,  // (out mixer id)
+  kIsOn = 9,                // (long component type, out on: 1 or 0)
+  kOn = 10,                 // (long component type)
+  kOff = 11,                // (long component type)
 };
 
 // GetVolume's data output: a 32-bit argument cannot carry the address of the values, so it

@@ -64,24 +64,31 @@ using Member = typename MemberOf<T>::type;
 template <schema::Type T>
 void Exchange(CDaoFieldExchange* pFX, const schema::Column& c, Member<T>& m) {
   using schema::Type;
-  if constexpr (T == Type::kCounter || T == Type::kLong) DFX_Long(pFX, c.name, m);
-  else if constexpr (T == Type::kShort) DFX_Short(pFX, c.name, m);
-  else if constexpr (T == Type::kDouble) DFX_Double(pFX, c.name, m);
-  else if constexpr (T == Type::kBool) DFX_Bool(pFX, c.name, m);
-  else if constexpr (T == Type::kText || T == Type::kMemo) DFX_Text(pFX, c.name, m);
-  else DFX_DateTime(pFX, c.name, m);
+  if constexpr (T == Type::kCounter || T == Type::kLong)
+    DFX_Long(pFX, c.name, m);
+  else if constexpr (T == Type::kShort)
+    DFX_Short(pFX, c.name, m);
+  else if constexpr (T == Type::kDouble)
+    DFX_Double(pFX, c.name, m);
+  else if constexpr (T == Type::kBool)
+    DFX_Bool(pFX, c.name, m);
+  else if constexpr (T == Type::kText || T == Type::kMemo)
+    DFX_Text(pFX, c.name, m);
+  else
+    DFX_DateTime(pFX, c.name, m);
 }
 
 }  // namespace catalog::rows
 
 #define CATALOG_ROW_MEMBER(member, column) ::catalog::rows::Member<(column).type> member{};
 #define CATALOG_ROW_COUNT(member, column) +1
-#define CATALOG_ROW_BIND(member, column) ::catalog::rows::Exchange<(column).type>(pFX, column, member);
+#define CATALOG_ROW_BIND(member, column) \
+  ::catalog::rows::Exchange<(column).type>(pFX, column, member);
 
-#define CATALOG_ROWS(FIELDS)                                          \
-  FIELDS(CATALOG_ROW_MEMBER)                                          \
-  static constexpr int kFieldCount = 0 FIELDS(CATALOG_ROW_COUNT);     \
-  void DoFieldExchange(CDaoFieldExchange* pFX) override {             \
-    pFX->SetFieldType(CDaoFieldExchange::outputColumn);               \
-    FIELDS(CATALOG_ROW_BIND)                                          \
+#define CATALOG_ROWS(FIELDS)                                      \
+  FIELDS(CATALOG_ROW_MEMBER)                                      \
+  static constexpr int kFieldCount = 0 FIELDS(CATALOG_ROW_COUNT); \
+  void DoFieldExchange(CDaoFieldExchange* pFX) override {         \
+    pFX->SetFieldType(CDaoFieldExchange::outputColumn);           \
+    FIELDS(CATALOG_ROW_BIND)                                      \
   }

@@ -61,10 +61,11 @@ inline constexpr Column packageID{"[package ID]", Type::kCounter};
 inline constexpr Column packageKindID{"[package kind ID]", Type::kLong};
 inline constexpr Column reftitle{"[reftitle]", Type::kText};
 inline constexpr Column refurl{"[refurl]", Type::kText};
-inline constexpr const Column* kColumns[] = {&code, &creationDate, &creator, &lengthFmt, &lengthSec, &memo,
-                                             &modificationDate, &name, &packageID, &packageKindID, &reftitle,
-                                             &refurl};
-inline constexpr Index kIndexes[] = {{"[package ID]", true, {&packageID}}, {"[name]", false, {&name}}};
+inline constexpr const Column* kColumns[] = {
+    &code, &creationDate, &creator,       &lengthFmt, &lengthSec, &memo, &modificationDate,
+    &name, &packageID,    &packageKindID, &reftitle,  &refurl};
+inline constexpr Index kIndexes[] = {{"[package ID]", true, {&packageID}},
+                                     {"[name]", false, {&name}}};
 inline constexpr Table kTable{"[package]", kColumns, kIndexes};
 }  // namespace package
 
@@ -107,10 +108,11 @@ inline constexpr Column modificationDate{"[modification data&time]", Type::kDate
 inline constexpr Column name{"[name]", Type::kText};
 inline constexpr Column reftitle{"[reftitle]", Type::kText};
 inline constexpr Column refurl{"[refurl]", Type::kText};
-inline constexpr const Column* kColumns[] = {&contentsID, &creationDate, &formatID, &lengthFmt, &lengthSec,
-                                             &locprefix,  &location,     &mediumKey, &memo,     &modificationDate,
-                                             &name,       &reftitle,     &refurl};
-inline constexpr Index kIndexes[] = {{"[medium key]", false, {&mediumKey}}, {"[name]", false, {&name}}};
+inline constexpr const Column* kColumns[] = {
+    &contentsID, &creationDate, &formatID,         &lengthFmt, &lengthSec, &locprefix, &location,
+    &mediumKey,  &memo,         &modificationDate, &name,      &reftitle,  &refurl};
+inline constexpr Index kIndexes[] = {{"[medium key]", false, {&mediumKey}},
+                                     {"[name]", false, {&name}}};
 inline constexpr Table kTable{"[contents]", kColumns, kIndexes};
 }  // namespace contents
 
@@ -167,7 +169,8 @@ inline constexpr Column formatID{"[format ID]", Type::kLong};
 inline constexpr Column derived{"[derived]", Type::kBool};
 inline constexpr Column filename{"[filename]", Type::kText};
 inline constexpr Column replicated{"[replicated]", Type::kBool};
-inline constexpr const Column* kColumns[] = {&contentsID, &formatID, &derived, &filename, &replicated};
+inline constexpr const Column* kColumns[] = {&contentsID, &formatID, &derived, &filename,
+                                             &replicated};
 inline constexpr Index kIndexes[] = {{"[contents ID]", false, {&contentsID}}};
 inline constexpr Table kTable{"[contthumb]", kColumns, kIndexes};
 }  // namespace contthumb
@@ -178,7 +181,8 @@ inline constexpr Column formatID{"[format ID]", Type::kLong};
 inline constexpr Column derived{"[derived]", Type::kBool};
 inline constexpr Column filename{"[filename]", Type::kText};
 inline constexpr Column replicated{"[replicated]", Type::kBool};
-inline constexpr const Column* kColumns[] = {&packageID, &formatID, &derived, &filename, &replicated};
+inline constexpr const Column* kColumns[] = {&packageID, &formatID, &derived, &filename,
+                                             &replicated};
 inline constexpr Index kIndexes[] = {{"[package ID]", false, {&packageID}}};
 inline constexpr Table kTable{"[pkgthumb]", kColumns, kIndexes};
 }  // namespace pkgthumb
@@ -223,7 +227,7 @@ inline constexpr Column playDate{"[play date&time]", Type::kDate};
 inline constexpr Column startFmt{"[start (fmt-unit)]", Type::kLong};
 inline constexpr Column startSec{"[start (sec)]", Type::kDouble};
 inline constexpr Column userID{"[user ID]", Type::kLong};
-inline constexpr const Column* kColumns[] = {&historyID, &lengthFmt, &lengthSec, &order,   &packageID,
+inline constexpr const Column* kColumns[] = {&historyID, &lengthFmt, &lengthSec, &order, &packageID,
                                              &playDate,  &startFmt,  &startSec,  &userID};
 inline constexpr Index kIndexes[] = {{"[position]", false, {&packageID, &order}}};
 inline constexpr Table kTable{"[history]", kColumns, kIndexes};
@@ -259,10 +263,10 @@ inline constexpr Table kTable{"[dbname]", kColumns, {}};
 }  // namespace dbname
 
 inline constexpr const Table* kContentTables[] = {
-    &package::kTable,   &pkgkind::kTable,   &order::kTable,    &contents::kTable,  &format::kTable,
-    &artist::kTable,    &artkind::kTable,   &artname::kTable,  &condition::kTable, &contthumb::kTable,
-    &pkgthumb::kTable,  &pkgurl::kTable,    &playcount::kTable, &reforder::kTable, &history::kTable,
-    &sampling::kTable,  &user::kTable,      &dbname::kTable};
+    &package::kTable,  &pkgkind::kTable, &order::kTable,     &contents::kTable,  &format::kTable,
+    &artist::kTable,   &artkind::kTable, &artname::kTable,   &condition::kTable, &contthumb::kTable,
+    &pkgthumb::kTable, &pkgurl::kTable,  &playcount::kTable, &reforder::kTable,  &history::kTable,
+    &sampling::kTable, &user::kTable,    &dbname::kTable};
 
 // The stored queries, with the columns of their own that no table has.
 namespace queries {

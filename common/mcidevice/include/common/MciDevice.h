@@ -18,16 +18,22 @@ class CMciDevice : public CObject {
   // Fixed at construction; the presets are those of the three owners.
   struct Options {
     BOOL sequencerThroughMci;  // "sequencer" plays through MCI (else through the graph)
-    BOOL cdShareable;          // "cdaudio" opened by name and shareable (else by type id, held alone)
-    BOOL graphEvents;          // making the graph also fetches its event handle
-    LONG stateWaitMs;          // time-out of the graph state query in GetStatus
+    BOOL cdShareable;  // "cdaudio" opened by name and shareable (else by type id, held alone)
+    BOOL graphEvents;  // making the graph also fetches its event handle
+    LONG stateWaitMs;  // time-out of the graph state query in GetStatus
   };
   static constexpr Options BarOptions() { return {FALSE, FALSE, TRUE, 5}; }
   static constexpr Options VideoCdOptions() { return {TRUE, FALSE, TRUE, 50}; }
   static constexpr Options MovieOptions() { return {TRUE, TRUE, FALSE, 50}; }
 
   // States of GetStatus.
-  enum : DWORD { StatusUnknown = 0, StatusPlaying = 1, StatusStopped = 2, StatusPaused = 3, StatusAtEnd = 4 };
+  enum : DWORD {
+    StatusUnknown = 0,
+    StatusPlaying = 1,
+    StatusStopped = 2,
+    StatusPaused = 3,
+    StatusAtEnd = 4
+  };
 
   explicit CMciDevice(const Options& options);
   ~CMciDevice() override;
@@ -71,15 +77,15 @@ class CMciDevice : public CObject {
   BOOL GetStatus(DWORD* state);
 
   // The packed time forms.
-  static DWORD PackSeconds(double seconds);    // graph: whole seconds, frames 0, track 1
-  static DWORD PackMilliseconds(DWORD ms);     // non-CD MCI devices, track 1
+  static DWORD PackSeconds(double seconds);  // graph: whole seconds, frames 0, track 1
+  static DWORD PackMilliseconds(DWORD ms);   // non-CD MCI devices, track 1
   static DWORD PackedToMilliseconds(DWORD packed);
 
   // Fields, in this order.
   CString m_strDeviceType;
   DWORD m_wDeviceID = 0;
-  DWORD m_dwMode = 0;         // 1 = MCI device, 0 = filter graph
-  HWND m_hNotifyWnd = nullptr;  // receives MM_MCINOTIFY of every play
+  DWORD m_dwMode = 0;             // 1 = MCI device, 0 = filter graph
+  HWND m_hNotifyWnd = nullptr;    // receives MM_MCINOTIFY of every play
   IUnknown* m_pFilter = nullptr;  // the owner's attached filter; released with the graph
   OAEVENT m_hGraphEvent = 0;
   IGraphBuilder* m_pGraph = nullptr;

@@ -64,8 +64,7 @@ class CRegistryKey {
 
  private:
   // One hive: the value whose name is spelled exactly as asked; `data` receives its data.
-  static BOOL FindValue(HKEY root, const CString& keyPath, const CString& name,
-                        CString& data);
+  static BOOL FindValue(HKEY root, const CString& keyPath, const CString& name, CString& data);
   BOOL FindUserThenMachine(const CString& name, CString& data) const;
   BOOL WriteValue(const CString& name, DWORD type, const BYTE* data, DWORD size);
 };

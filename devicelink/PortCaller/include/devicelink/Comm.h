@@ -15,7 +15,10 @@ class CComm {
   virtual int Open(CString port, CCommCtrl* owner) = 0;
   virtual int Write(unsigned char* frame, unsigned char* reply) = 0;
   virtual int StartMonitor(CCommCtrl* owner) = 0;
-  virtual void Close(int force) { (void)force; Close(); }
+  virtual void Close(int force) {
+    (void)force;
+    Close();
+  }
   virtual void Close() = 0;
   virtual int LockComm(int) { return devicelink::bus::kNotSupported; }
   virtual int LockDev(unsigned char, int) { return devicelink::bus::kNotSupported; }

@@ -74,7 +74,9 @@ class CChangerState {
   virtual int TextReq(CChangerDevice& d, int kind, int index);
   virtual int TrackTimeReq(CChangerDevice& d, int track, int disc);
   virtual int SetPositionReports(CChangerDevice& d, int on);
-  virtual int MemoSetReq(CChangerDevice&, const CString&, int, int) { return devicelink::changer::kNotPossibleNow; }
+  virtual int MemoSetReq(CChangerDevice&, const CString&, int, int) {
+    return devicelink::changer::kNotPossibleNow;
+  }
 
  protected:
   // Writes 81 07 05 a hi lo FF; a failed write moves to the error state.
@@ -116,9 +118,27 @@ class CChangerState {
 };
 
 enum ChangerStateNumber {
-  kPowerOff = 1, kError, kPlay, kOneTrackPlay, kFF, kSlowFF, kRew, kSlowRew, kPause, kStop,
-  kChange2Play, kChange2Pause, kPrePlay, kPreTrackPlay, kPreFF, kPreSlowFF, kPreRew, kPreSlowRew,
-  kPrePause, kSearch, kOpen
+  kPowerOff = 1,
+  kError,
+  kPlay,
+  kOneTrackPlay,
+  kFF,
+  kSlowFF,
+  kRew,
+  kSlowRew,
+  kPause,
+  kStop,
+  kChange2Play,
+  kChange2Pause,
+  kPrePlay,
+  kPreTrackPlay,
+  kPreFF,
+  kPreSlowFF,
+  kPreRew,
+  kPreSlowRew,
+  kPrePause,
+  kSearch,
+  kOpen
 };
 
 class CChangerDevice {
@@ -204,7 +224,7 @@ class CChangerDevice {
   int m_changer;
   int m_remote = 0;
   int m_elapsedTime = 0;
-  int m_counter = 0;             // the search state's step
+  int m_counter = 0;  // the search state's step
   uint32_t m_seekTarget = 0;
   int m_requestedDisc = 0;
   uint8_t m_trackOfInterest = 0;
@@ -212,7 +232,8 @@ class CChangerDevice {
   std::atomic<int> m_currentDisc{0};
   std::atomic<int> m_currentTrack{0};
   uint32_t m_position = 0;
-  uint32_t m_lastTrackTime = 0;  // (track << 24) | (minutes << 8) | seconds of the last track time answer
+  uint32_t m_lastTrackTime =
+      0;  // (track << 24) | (minutes << 8) | seconds of the last track time answer
   uint8_t m_oneTrackMode = 0;
   int m_oneTrackFlag = 0;
   // Kept per changer, so that one changer's one-track play never steers another's.
@@ -227,7 +248,8 @@ class CChangerDevice {
   int Checked() const { return m_answered.load() ? 0 : devicelink::changer::kBadChanger; }
   int PlayChecks(int track, int disc, bool pauseAt);
   int OneTrackChecks(int track, int disc);
-  int BeginRequest(void* record, unsigned code, unsigned ms, int (CChangerState::*op)(CChangerDevice&), bool*);
+  int BeginRequest(void* record, unsigned code, unsigned ms,
+                   int (CChangerState::*op)(CChangerDevice&), bool*);
   template <class F>
   int Request(void* record, unsigned code, unsigned ms, F op);
   void Complete(unsigned code, void* record);

@@ -31,12 +31,12 @@ constexpr uint8_t kChangerA = 'A', kChangerB = 'B', kChangerC = 'C', kMdDeck = '
 
 // Answer status bytes (the low byte of the server's code).
 constexpr uint8_t kStatusOk = 0x00;
-constexpr uint8_t kStatusLocked = server::status_byte(server::kLocked);         // 0xFC
-constexpr uint8_t kStatusBadFrame = server::status_byte(server::kBadRequest);   // 0xF4
-constexpr uint8_t kStatusNotClient = server::status_byte(server::kNotClient);   // 0xF5
-constexpr uint8_t kStatusRefused = server::status_byte(server::kRefused);       // 0xF7
-constexpr uint8_t kStatusWriteFail = server::status_byte(server::kWriteFailed); // 0xFD
-constexpr uint8_t kStatusNotOpen = server::status_byte(server::kNotOpen);       // 0xFF
+constexpr uint8_t kStatusLocked = server::status_byte(server::kLocked);          // 0xFC
+constexpr uint8_t kStatusBadFrame = server::status_byte(server::kBadRequest);    // 0xF4
+constexpr uint8_t kStatusNotClient = server::status_byte(server::kNotClient);    // 0xF5
+constexpr uint8_t kStatusRefused = server::status_byte(server::kRefused);        // 0xF7
+constexpr uint8_t kStatusWriteFail = server::status_byte(server::kWriteFailed);  // 0xFD
+constexpr uint8_t kStatusNotOpen = server::status_byte(server::kNotOpen);        // 0xFF
 constexpr uint8_t kStatusClosing = 0x10;
 constexpr DWORD kAnswerMarker = 0xFFFFFFFF;
 

@@ -12,7 +12,7 @@
 namespace identify::clip {
 class ByteSource;
 struct ProbeResult;
-}
+}  // namespace identify::clip
 
 enum KindOfFile {
   KIND_UNKNOWN = 0,

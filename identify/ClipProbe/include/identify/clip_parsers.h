@@ -81,13 +81,12 @@ std::vector<uint8_t> read_buffer(const ByteSource& src, uint64_t offset = 0);
 
 // Helpers of the class, bounds-checked: a field that reaches past `size` reads as 0.
 uint32_t field(const uint8_t* buf, size_t size, size_t bit_offset, unsigned bit_count);
-uint32_t msb_long(const uint8_t* p);  // 4 bytes, big-endian
-uint32_t lsb_long(const uint8_t* p);  // 4 bytes, little-endian
+uint32_t msb_long(const uint8_t* p);     // 4 bytes, big-endian
+uint32_t lsb_long(const uint8_t* p);     // 4 bytes, little-endian
 double ieee_extended(const uint8_t* p);  // 10 bytes, big-endian 80-bit extended
 
 // Checks that count + 1 MPEG audio frames follow one another from buf.
-bool mpeg_audio_sync_marker(const int table[4][16], const uint8_t* buf, size_t bytes,
-                            int count);
+bool mpeg_audio_sync_marker(const int table[4][16], const uint8_t* buf, size_t bytes, int count);
 
 // The parsers; each returns 1 on success and 0 on failure and fills `out`.
 int parse_aiff(const ByteSource& src, ProbeResult& out);

@@ -34,6 +34,7 @@ bool cd_extra_items(std::string_view sub, int tracks,
 
 // Replaces, in place, characters that cannot be shown: mode 1 single-byte text (0x01-0x1F
 // and 0x80-0x9F), mode 2 Shift JIS text; other modes change nothing.
-void correct_string(unsigned char* text, int mode, unsigned char single, const unsigned char pair[2]);
+void correct_string(unsigned char* text, int mode, unsigned char single,
+                    const unsigned char pair[2]);
 
 }  // namespace identify::disc_files

@@ -13,8 +13,8 @@ class CHoverBitmapButton : public CButton {
   CHoverBitmapButton() = default;
   ~CHoverBitmapButton() override;
 
-  BOOL m_bHover = FALSE;    // the pointer is over the button and the button holds the capture
-  int m_cx = 0;             // the area, from the top-left corner, where the pointer counts as over
+  BOOL m_bHover = FALSE;  // the pointer is over the button and the button holds the capture
+  int m_cx = 0;           // the area, from the top-left corner, where the pointer counts as over
   int m_cy = 0;
   BOOL m_bPressed = FALSE;  // the left button went down on the button and is not yet up
   CBitmap m_bmpNormal;

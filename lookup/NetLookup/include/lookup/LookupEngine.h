@@ -19,16 +19,17 @@ class CLookupEngine {
   CLookupEngine(CString settings_key = {}, CString user_key = {});
 
   // The lookup with the source the user chooses; its status (0, 3, 5 or 10).
-  int RunLookup(HWND owner, const CString& album_key, const CString& album_title, const CString& artist);
+  int RunLookup(HWND owner, const CString& album_key, const CString& album_title,
+                const CString& artist);
   // The lookup in `source` without the source dialog.
-  int RunDirectLookup(HWND owner, const CString& album_key, const CString& album_title, const CString& artist,
-                      int source);
+  int RunDirectLookup(HWND owner, const CString& album_key, const CString& album_title,
+                      const CString& artist, int source);
   // The album to hand back for `status`: a store album registered with status 0 gets its
   // disc chosen (the user asked when it has several) and that disc kept in the CDDB cache.
   CAlbumData TakeAlbum(int status);
   // The store search address from the address template.
-  static CString StoreAddress(const CString& tmpl, int kind, const CString& keyword, const CString& key,
-                              const CString& title);
+  static CString StoreAddress(const CString& tmpl, int kind, const CString& keyword,
+                              const CString& key, const CString& title);
 
   // The album of the finished lookup: from the store's data block when the store was the
   // source, else the album the lookup filled.
@@ -48,7 +49,9 @@ class CLookupEngine {
   int m_source = kStore;
 
  private:
-  int RunSource(HWND owner, const CString& album_key, const CString& album_title, const CString& artist);
-  int RunStore(HWND owner, const CString& album_key, const CString& album_title, const CString& artist);
+  int RunSource(HWND owner, const CString& album_key, const CString& album_title,
+                const CString& artist);
+  int RunStore(HWND owner, const CString& album_key, const CString& album_title,
+               const CString& artist);
   int Confirm(int status);
 };

@@ -19,12 +19,12 @@ class CCDData {
 
 // Lets the user choose the source, then looks up. Empty keys stand for the default key
 // path "Software\Kova Corporation\Zentaro\ISearch".
-CCDData GetInternetData(HWND owner, CString album_key, CString album_title, CString artist, CString settings_key,
-                        CString user_key);
+CCDData GetInternetData(HWND owner, CString album_key, CString album_title, CString artist,
+                        CString settings_key, CString user_key);
 // Looks up in `source` (0 store, 1 CDDB, 2 local CD database) without the source dialog;
 // with "DirectOn" under the settings key, without any confirmation either.
-CCDData GetInternetDataDirect(HWND owner, CString album_key, CString album_title, CString artist, int source,
-                              CString settings_key, CString user_key);
+CCDData GetInternetDataDirect(HWND owner, CString album_key, CString album_title, CString artist,
+                              int source, CString settings_key, CString user_key);
 // The notice after a registration: 1 when the user wants the artist's page shown.
 int InfDialogDoModal(CString key);
 // The choice of one disc of an album of `discs`: its index from 0.

@@ -79,5 +79,5 @@ class CStoreBrowserDlg : public CDialog, private CWebBrowserEvents {
   void ShowHelp();
   void Refresh();
 
-  RECT normal_{};   // the window's place before it was maximized
+  RECT normal_{};  // the window's place before it was maximized
 };

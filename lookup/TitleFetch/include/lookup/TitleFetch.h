@@ -38,7 +38,8 @@ class CTitleFetch {
   static constexpr int kSiteList = 1, kQuery = 2, kRead = 3;
 
   // A null text takes the library's default hello user, host, client name or version.
-  CTitleFetch(LPCSTR user = nullptr, LPCSTR host = nullptr, LPCSTR client = nullptr, LPCSTR version = nullptr);
+  CTitleFetch(LPCSTR user = nullptr, LPCSTR host = nullptr, LPCSTR client = nullptr,
+              LPCSTR version = nullptr);
   virtual ~CTitleFetch();
   CTitleFetch(const CTitleFetch&) = delete;
   CTitleFetch& operator=(const CTitleFetch&) = delete;

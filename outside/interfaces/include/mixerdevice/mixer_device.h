@@ -14,15 +14,16 @@
 
 namespace outside::mixerdevice {
 
-inline constexpr CLSID CLSID_MixerDevice = platform::com::guid("{A936938D-0400-11D2-9F63-08002BE739EB}");
+inline constexpr CLSID CLSID_MixerDevice =
+    platform::com::guid("{A936938D-0400-11D2-9F63-08002BE739EB}");
 
 // Dispatch ids. "Main" is the speakers (component type 4), "CD" the compact disc (4101),
 // "WAVE" wave out (4104), "MIDI" the synthesizer (4100).
 enum Dispid : int {
-  kOpen = 2,             // (long mixer, long window): notices of changes go to the window
-  kMainMuted = 3,        // (out muted)
-  kCdMuted = 4,          // (out muted)
-  kWaveMuted = 5,        // (out muted)
+  kOpen = 2,       // (long mixer, long window): notices of changes go to the window
+  kMainMuted = 3,  // (out muted)
+  kCdMuted = 4,    // (out muted)
+  kWaveMuted = 5,  // (out muted)
   kMainMuteOff = 6,
   kMainMuteOn = 7,
   kCdMuteOff = 8,
@@ -31,13 +32,13 @@ enum Dispid : int {
   kWaveMuteOn = 11,
   kMidiMuteOff = 12,
   kMidiMuteOn = 13,
-  kMidiMuted = 14,       // (out muted)
-  kMainSetVolume = 15,   // (long left, long right)
+  kMidiMuted = 14,      // (out muted)
+  kMainSetVolume = 15,  // (long left, long right)
   kCdSetVolume = 16,
   kWaveSetVolume = 17,
-  kVolumeRange = 18,     // (out minimum, out maximum) of Main
+  kVolumeRange = 18,  // (out minimum, out maximum) of Main
   kMidiSetVolume = 22,
-  kCdVolume = 23,        // (out channels, out items, out element size, out level)
+  kCdVolume = 23,  // (out channels, out items, out element size, out level)
   kMainVolume = 24,
   kWaveVolume = 25,
   kMidiVolume = 26,
@@ -45,14 +46,14 @@ enum Dispid : int {
   kRecordCd = 28,            // the recording takes the compact disc
   kAnalyzerLinkEnd = 30,     // (no effect)
   kAnalyzerLinkStart = 31,   // (no effect)
-  kMuteOn = 33,          // (long component type)
-  kMuteOff = 34,         // (long component type)
-  kMuted = 35,           // (long component type, out muted)
-  kNamedMute = 36,       // (text line, bool on)
-  kNamedVolumeRange = 37,  // (text line, out minimum, out maximum)
-  kNamedVolume = 38,     // (text line, out channels, out items, out element size, out level)
-  kNamedSetVolume = 39,  // (text line, long left, long right)
-  kNamedMuted = 40,      // (text line, out muted)
+  kMuteOn = 33,              // (long component type)
+  kMuteOff = 34,             // (long component type)
+  kMuted = 35,               // (long component type, out muted)
+  kNamedMute = 36,           // (text line, bool on)
+  kNamedVolumeRange = 37,    // (text line, out minimum, out maximum)
+  kNamedVolume = 38,         // (text line, out channels, out items, out element size, out level)
+  kNamedSetVolume = 39,      // (text line, long left, long right)
+  kNamedMuted = 40,          // (text line, out muted)
 };
 
 }  // namespace outside::mixerdevice

@@ -26,7 +26,9 @@ namespace outside::uilibrary {
 inline constexpr const char* kSwitchesKey = "Software\\Zentaro\\Outside\\UILibrary";
 inline constexpr const char* kAbsentKey = "Software\\Zentaro\\Outside\\UILibrary\\Absent";
 
-inline std::filesystem::path log_path() { return platform::home_dir() / "outside" / "uilibrary" / "calls.log"; }
+inline std::filesystem::path log_path() {
+  return platform::home_dir() / "outside" / "uilibrary" / "calls.log";
+}
 
 // The logged calls, without the process ids.
 inline std::vector<std::string> read_calls() {

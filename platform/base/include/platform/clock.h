@@ -30,8 +30,8 @@ class Clock {
                           uint64_t deadline_ms, const std::function<bool()>& done) = 0;
 
   // Same with a relative time-out; 0xFFFFFFFF (INFINITE) waits without limit.
-  bool wait_for(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t timeout_ms,
-                const std::function<bool()>& done);
+  bool wait_for(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                uint32_t timeout_ms, const std::function<bool()>& done);
 };
 
 class RealClock final : public Clock {
@@ -39,21 +39,22 @@ class RealClock final : public Clock {
   uint64_t now_ms() override;
   int64_t wall_us() override;
   void sleep_ms(uint64_t ms) override;
-  bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadline_ms,
-                  const std::function<bool()>& done) override;
+  bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                  uint64_t deadline_ms, const std::function<bool()>& done) override;
 };
 
 // A clock that moves only when told. Waits and sleeps on it block until `advance`
 // carries the time past their deadline (or their condition comes true).
 class VirtualClock final : public Clock {
  public:
-  explicit VirtualClock(uint64_t start_ms = 1'000'000, int64_t wall_start_us = 1'700'000'000'000'000);
+  explicit VirtualClock(uint64_t start_ms = 1'000'000,
+                        int64_t wall_start_us = 1'700'000'000'000'000);
 
   uint64_t now_ms() override;
   int64_t wall_us() override;
   void sleep_ms(uint64_t ms) override;
-  bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t deadline_ms,
-                  const std::function<bool()>& done) override;
+  bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                  uint64_t deadline_ms, const std::function<bool()>& done) override;
 
   // Moves the time forward and wakes every waiter whose deadline has come. Call it
   // without holding the mutex of any wait on this clock.

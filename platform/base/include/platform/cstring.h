@@ -58,15 +58,40 @@ class CString : public std::string {
   int Replace(const char* from, const char* to);
   int Replace(char from, char to);
 
-  CString& operator+=(const char* s) { append(s ? s : ""); return *this; }
-  CString& operator+=(const std::string& s) { append(s); return *this; }
-  CString& operator+=(char c) { push_back(c); return *this; }
+  CString& operator+=(const char* s) {
+    append(s ? s : "");
+    return *this;
+  }
+  CString& operator+=(const std::string& s) {
+    append(s);
+    return *this;
+  }
+  CString& operator+=(char c) {
+    push_back(c);
+    return *this;
+  }
 };
 
-inline CString operator+(const CString& a, const CString& b) { CString r(a); r += b; return r; }
-inline CString operator+(const CString& a, const char* b) { CString r(a); r += b; return r; }
-inline CString operator+(const char* a, const CString& b) { CString r(a); r += b; return r; }
-inline CString operator+(const CString& a, char b) { CString r(a); r += b; return r; }
+inline CString operator+(const CString& a, const CString& b) {
+  CString r(a);
+  r += b;
+  return r;
+}
+inline CString operator+(const CString& a, const char* b) {
+  CString r(a);
+  r += b;
+  return r;
+}
+inline CString operator+(const char* a, const CString& b) {
+  CString r(a);
+  r += b;
+  return r;
+}
+inline CString operator+(const CString& a, char b) {
+  CString r(a);
+  r += b;
+  return r;
+}
 
 // The class library's list of texts, in insertion order.
 class CStringList {
@@ -81,7 +106,11 @@ class CStringList {
   void RemoveAll() { items_.clear(); }
   const CString& GetHead() const { return items_.front(); }
   const CString& GetTail() const { return items_.back(); }
-  CString RemoveHead() { CString s = items_.front(); items_.pop_front(); return s; }
+  CString RemoveHead() {
+    CString s = items_.front();
+    items_.pop_front();
+    return s;
+  }
   iterator begin() { return items_.begin(); }
   iterator end() { return items_.end(); }
   const_iterator begin() const { return items_.begin(); }

@@ -37,7 +37,8 @@ inline BOOL CopyRect(RECT* dst, const RECT* src) {
 }
 inline BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
 inline BOOL EqualRect(const RECT* a, const RECT* b) {
-  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+  return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
+         a->bottom == b->bottom;
 }
 inline BOOL PtInRect(const RECT* r, POINT p) {
   return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
@@ -73,7 +74,8 @@ inline BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b) {
     *dst = *a;
   } else {
     *dst = RECT{a->left < b->left ? a->left : b->left, a->top < b->top ? a->top : b->top,
-                a->right > b->right ? a->right : b->right, a->bottom > b->bottom ? a->bottom : b->bottom};
+                a->right > b->right ? a->right : b->right,
+                a->bottom > b->bottom ? a->bottom : b->bottom};
   }
   return !IsRectEmpty(dst);
 }

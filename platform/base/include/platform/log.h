@@ -16,7 +16,8 @@ enum class LogLevel : int { kDebug = 0, kInfo = 1, kWarning = 2, kError = 3, kNo
 bool log_enabled(LogLevel level);
 
 // Writes one line (a trailing line end in `fmt` is dropped; long texts are cut at 1 KiB).
-void log(LogLevel level, const char* tag, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void log(LogLevel level, const char* tag, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 void vlog(LogLevel level, const char* tag, const char* fmt, va_list args);
 
 void log_debug(const char* tag, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

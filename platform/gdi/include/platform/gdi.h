@@ -3,8 +3,8 @@
 // by concern in platform/gdi/; this header brings in all of them.
 #pragma once
 
-#include "platform/gdi/types.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
-#include "platform/gdi/text.h"
 #include "platform/gdi/metafile.h"
+#include "platform/gdi/text.h"
+#include "platform/gdi/types.h"

@@ -44,8 +44,8 @@ inline constexpr int64_t kMaxPixels = 40'000'000;  // 160 MB as a 32-bit surface
 struct ImageInfo {
   int32_t width = 0;
   int32_t height = 0;
-  int32_t bits = 0;     // bits per pixel as stored in the file
-  int32_t format = 0;   // FormatCode
+  int32_t bits = 0;    // bits per pixel as stored in the file
+  int32_t format = 0;  // FormatCode
   std::string format_name;
 };
 
@@ -53,8 +53,9 @@ struct ImageInfo {
 int32_t read_image_info(const std::string& path, ImageInfo* info);
 
 // Decodes the whole image (the first frame of a GIF). A GIF's transparent pixels (and
-// what its frame does not cover) come out with alpha 0; every other pixel is opaque. When min_width/min_height are
-// given, a JPEG may be decoded at a reduced scale that is still at least that large.
+// what its frame does not cover) come out with alpha 0; every other pixel is opaque. When
+// min_width/min_height are given, a JPEG may be decoded at a reduced scale that is still at least
+// that large.
 int32_t decode_image(const std::string& path, Surface& out, int32_t min_width = 0,
                      int32_t min_height = 0);
 

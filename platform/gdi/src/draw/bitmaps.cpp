@@ -12,8 +12,9 @@ namespace platform::gdi::detail {
 namespace {
 
 // The sixteen colours of a 4-bit device.
-constexpr uint32_t kVga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-                               0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+constexpr uint32_t kVga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                               0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                               0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 
 uint32_t read_dword(const uint8_t* p) {
   uint32_t v;
@@ -23,7 +24,8 @@ uint32_t read_dword(const uint8_t* p) {
 
 }  // namespace
 
-bool parse_dib(const BITMAPINFO* info, UINT usage, const Palette* palette, DibInfo& out, size_t available) {
+bool parse_dib(const BITMAPINFO* info, UINT usage, const Palette* palette, DibInfo& out,
+               size_t available) {
   if (!info || available < 4 || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) return false;
   const auto* base = reinterpret_cast<const uint8_t*>(info);
   uint32_t size = read_dword(base);
@@ -37,26 +39,13 @@ bool parse_dib(const BITMAPINFO* info, UINT usage, const Palette* palette, DibIn
   int bpp = h.biBitCount;
   uint64_t header = size;
   switch (bpp) {
-    case 1:
-      out.format = Format::Index1;
-      break;
-    case 4:
-      out.format = Format::Index4;
-      break;
-    case 8:
-      out.format = Format::Index8;
-      break;
-    case 16:
-      out.format = Format::Rgb555;
-      break;
-    case 24:
-      out.format = Format::Bgr24;
-      break;
-    case 32:
-      out.format = Format::Bgrx32;
-      break;
-    default:
-      return false;
+    case 1: out.format = Format::Index1; break;
+    case 4: out.format = Format::Index4; break;
+    case 8: out.format = Format::Index8; break;
+    case 16: out.format = Format::Rgb555; break;
+    case 24: out.format = Format::Bgr24; break;
+    case 32: out.format = Format::Bgrx32; break;
+    default: return false;
   }
   if (h.biCompression == BI_BITFIELDS) {
     if (bpp != 16 && bpp != 32) return false;
@@ -116,7 +105,8 @@ std::vector<uint32_t> default_table(int bpp) {
     HPALETTE pal = CreateHalftonePalette(nullptr);
     PALETTEENTRY e[256];
     UINT n = GetPaletteEntries(pal, 0, 256, e);
-    for (UINT i = 0; i < n; ++i) t.push_back((uint32_t(e[i].peRed) << 16) | (uint32_t(e[i].peGreen) << 8) | e[i].peBlue);
+    for (UINT i = 0; i < n; ++i)
+      t.push_back((uint32_t(e[i].peRed) << 16) | (uint32_t(e[i].peGreen) << 8) | e[i].peBlue);
     DeleteObject(pal);
   }
   return t;
@@ -143,7 +133,8 @@ void copy_rows(const Bitmap& src, const Bitmap& dst, int src_y, int dst_y, int r
     read_row(src, src_y + i, 0, w, line.data());
     if (src.format == Format::Mono && dst.format != Format::Mono) {
       // A monochrome device bitmap read out is black and white.
-      for (int x = 0; x < w; ++x) line[size_t(x)] = value_of_colour(dst, line[size_t(x)] ? 0xFFFFFF : 0);
+      for (int x = 0; x < w; ++x)
+        line[size_t(x)] = value_of_colour(dst, line[size_t(x)] ? 0xFFFFFF : 0);
     } else {
       conv.convert(line.data(), line.data(), w);
     }
@@ -167,7 +158,10 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* b
   auto b = make_bitmap(width, height, format, false, true);
   if (!b) return nullptr;
   if (bits) {
-    Format in = bpp == 1 ? Format::Mono : bpp == 16 ? Format::Rgb555 : bpp == 24 ? Format::Bgr24 : Format::Bgrx32;
+    Format in = bpp == 1    ? Format::Mono
+                : bpp == 16 ? Format::Rgb555
+                : bpp == 24 ? Format::Bgr24
+                            : Format::Bgrx32;
     int stride = int((int64_t(bpp) * width + 15) / 16 * 2);
     Bitmap view;
     view_bitmap(view, width, height, in, true, stride, bits, {});
@@ -196,7 +190,8 @@ HBITMAP CreateCompatibleBitmap(HDC h, int width, int height) {
   return b ? publish<HBITMAP>(b) : nullptr;
 }
 
-HBITMAP CreateDIBSection(HDC h, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
+HBITMAP CreateDIBSection(HDC h, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD) {
   if (bits) *bits = nullptr;
   DibInfo di;
   if (section || !parse_dib(info, usage, palette_of(h), di)) {
@@ -211,8 +206,8 @@ HBITMAP CreateDIBSection(HDC h, const BITMAPINFO* info, UINT usage, void** bits,
   return handle;
 }
 
-HBITMAP CreateDIBitmap(HDC h, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
-                       UINT usage) {
+HBITMAP CreateDIBitmap(HDC h, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage) {
   if (!header || header->biWidth <= 0 || header->biHeight == 0 || header->biHeight == INT32_MIN) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -307,7 +302,8 @@ int GetDIBits(HDC h, HBITMAP hb, UINT start, UINT lines, void* bits, BITMAPINFO*
   return int(n);
 }
 
-int SetDIBits(HDC h, HBITMAP hb, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+int SetDIBits(HDC h, HBITMAP hb, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+              UINT usage) {
   auto b = lookup<Bitmap>(hb, Kind::Bitmap);
   DibInfo di;
   if (!b || !bits || !parse_dib(info, usage, palette_of(h), di)) {
@@ -317,7 +313,8 @@ int SetDIBits(HDC h, HBITMAP hb, UINT start, UINT lines, const void* bits, const
   if (start >= UINT(di.height)) return 0;
   UINT n = std::min<UINT>(lines, UINT(di.height) - start);
   Bitmap in;
-  view_bitmap(in, std::min(di.width, b->width), int(n), di.format, di.top_down, di.stride, bits, di.table);
+  view_bitmap(in, std::min(di.width, b->width), int(n), di.format, di.top_down, di.stride, bits,
+              di.table);
   int rows = std::min<int>(int(n), b->height);
   // Scan lines count from the picture's bottom for a bottom-up DIB, from its top otherwise.
   int dst_top = di.top_down ? int(start) : di.height - int(start) - int(n);
@@ -349,7 +346,8 @@ UINT SetDIBColorTable(HDC h, UINT start, UINT count, const RGBQUAD* in) {
   if (!b || !b->dib || !is_indexed(b->format) || start >= b->table.size()) return 0;
   UINT n = std::min<UINT>(count, UINT(b->table.size()) - start);
   for (UINT i = 0; i < n; ++i)
-    b->table[start + i] = (uint32_t(in[i].rgbRed) << 16) | (uint32_t(in[i].rgbGreen) << 8) | in[i].rgbBlue;
+    b->table[start + i] =
+        (uint32_t(in[i].rgbRed) << 16) | (uint32_t(in[i].rgbGreen) << 8) | in[i].rgbBlue;
   return n;
 }
 
@@ -398,7 +396,8 @@ bool surface_from_dc(HDC h, Surface& out) {
 BOOL read_packed_dib(const void* data, size_t size, const BITMAPINFO** info, const void** bits) {
   DibInfo di;
   auto* bi = static_cast<const BITMAPINFO*>(data);
-  if (!data || size < sizeof(BITMAPINFOHEADER) || !parse_dib(bi, DIB_RGB_COLORS, nullptr, di, size)) {
+  if (!data || size < sizeof(BITMAPINFOHEADER) ||
+      !parse_dib(bi, DIB_RGB_COLORS, nullptr, di, size)) {
     SetLastError(ERROR_INVALID_DATA);
     return FALSE;
   }

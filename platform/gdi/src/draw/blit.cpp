@@ -40,8 +40,8 @@ int stretch_mode(const Dc& dc) {
 }
 
 // Draws `src` (a bitmap in source-bitmap pixels) onto the destination box.
-void draw_from(Dc& dst, const DeviceBox& d, const Bitmap& src, uint32_t src_bk, int sx, int sy, int sw, int sh,
-               uint8_t rop) {
+void draw_from(Dc& dst, const DeviceBox& d, const Bitmap& src, uint32_t src_bk, int sx, int sy,
+               int sw, int sh, uint8_t rop) {
   Pattern storage;
   const Pattern* pattern = brush_pattern(dst, rop, storage);
   if (rop_uses_pattern(rop) && !pattern) return;
@@ -50,7 +50,8 @@ void draw_from(Dc& dst, const DeviceBox& d, const Bitmap& src, uint32_t src_bk, 
     blit(dst.target(), ordered(d), source, sx, sy, colours_of(dst), rop, pattern);
     return;
   }
-  stretch(dst.target(), d.x, d.y, d.w, d.h, source, sx, sy, sw, sh, colours_of(dst), stretch_mode(dst), rop, pattern);
+  stretch(dst.target(), d.x, d.y, d.w, d.h, source, sx, sy, sw, sh, colours_of(dst),
+          stretch_mode(dst), rop, pattern);
 }
 
 }  // namespace
@@ -70,8 +71,8 @@ BOOL PatBlt(HDC h, int x, int y, int width, int height, DWORD rop) {
   return TRUE;
 }
 
-BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int sx, int sy, int swidth, int sheight,
-                DWORD rop) {
+BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int sx, int sy, int swidth,
+                int sheight, DWORD rop) {
   uint8_t r = rop_index(rop);
   if (!rop_uses_source(r)) return PatBlt(hdst, x, y, width, height, rop);
   auto [dst, src] = lookup_dc_pair(hdst, hsrc);
@@ -80,7 +81,8 @@ BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int sx,
   if (!sb) return FALSE;
   DeviceBox d = device_box(*dst, x, y, width, height);
   DeviceBox s = device_box(*src, sx, sy, swidth, sheight);
-  draw_from(*dst, d, *sb, src->rgb(src->s.bk), s.x + src->origin.x, s.y + src->origin.y, s.w, s.h, r);
+  draw_from(*dst, d, *sb, src->rgb(src->s.bk), s.x + src->origin.x, s.y + src->origin.y, s.w, s.h,
+            r);
   return TRUE;
 }
 
@@ -88,13 +90,14 @@ BOOL BitBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int sx, int
   return StretchBlt(hdst, x, y, width, height, hsrc, sx, sy, width, height, rop);
 }
 
-int SetDIBitsToDevice(HDC h, int x, int y, DWORD width, DWORD height, int sx, int sy, UINT start, UINT lines,
-                      const void* bits, const BITMAPINFO* info, UINT usage) {
+int SetDIBitsToDevice(HDC h, int x, int y, DWORD width, DWORD height, int sx, int sy, UINT start,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
   auto dc = lookup_dc(h);
   if (!dc) return 0;
   DibInfo di;
-  if (!bits || lines == 0 || !parse_dib(info, usage, dc->s.palette.get(), di) || start >= UINT(di.height) ||
-      width > UINT(platform::gdi::kMaxSide) || height > UINT(platform::gdi::kMaxSide)) {
+  if (!bits || lines == 0 || !parse_dib(info, usage, dc->s.palette.get(), di) ||
+      start >= UINT(di.height) || width > UINT(platform::gdi::kMaxSide) ||
+      height > UINT(platform::gdi::kMaxSide)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -105,13 +108,13 @@ int SetDIBitsToDevice(HDC h, int x, int y, DWORD width, DWORD height, int sx, in
   int w = int(width), hh = int(height);
   int band_y = di.top_down ? sy - int(start) : int(start) + int(n) - sy - hh;
   POINT p = dc->to_device(POINT{x, y});
-  blit(dc->target(), RECT{p.x, p.y, p.x + w, p.y + hh}, BlitSource{&band, 0xFFFFFF}, sx, band_y, colours_of(*dc),
-       0xCC, nullptr);
+  blit(dc->target(), RECT{p.x, p.y, p.x + w, p.y + hh}, BlitSource{&band, 0xFFFFFF}, sx, band_y,
+       colours_of(*dc), 0xCC, nullptr);
   return int(n);
 }
 
-int StretchDIBits(HDC h, int x, int y, int width, int height, int sx, int sy, int swidth, int sheight,
-                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+int StretchDIBits(HDC h, int x, int y, int width, int height, int sx, int sy, int swidth,
+                  int sheight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   auto dc = lookup_dc(h);
   if (!dc) return 0;
   DibInfo di;
@@ -143,12 +146,16 @@ int FrameRect(HDC h, const RECT* r, HBRUSH brush) {
   if (!dc || !b || !r) return FALSE;
   RECT d = dc->to_device_rect(*r);
   if (IsRectEmpty(&d)) return TRUE;
-  int bw = std::max(1, std::abs(dc->to_device_dx(1))), bh = std::max(1, std::abs(dc->to_device_dy(1)));
-  fill_device_rect(*dc, RECT{d.left, d.top, d.right, std::min(d.top + bh, d.bottom)}, b.get(), 0xF0);
-  if (d.bottom - bh > d.top) fill_device_rect(*dc, RECT{d.left, d.bottom - bh, d.right, d.bottom}, b.get(), 0xF0);
+  int bw = std::max(1, std::abs(dc->to_device_dx(1))),
+      bh = std::max(1, std::abs(dc->to_device_dy(1)));
+  fill_device_rect(*dc, RECT{d.left, d.top, d.right, std::min(d.top + bh, d.bottom)}, b.get(),
+                   0xF0);
+  if (d.bottom - bh > d.top)
+    fill_device_rect(*dc, RECT{d.left, d.bottom - bh, d.right, d.bottom}, b.get(), 0xF0);
   RECT side{d.left, d.top + bh, std::min(d.left + bw, d.right), d.bottom - bh};
   fill_device_rect(*dc, side, b.get(), 0xF0);
-  if (d.right - bw > d.left) fill_device_rect(*dc, RECT{d.right - bw, d.top + bh, d.right, d.bottom - bh}, b.get(), 0xF0);
+  if (d.right - bw > d.left)
+    fill_device_rect(*dc, RECT{d.right - bw, d.top + bh, d.right, d.bottom - bh}, b.get(), 0xF0);
   return TRUE;
 }
 

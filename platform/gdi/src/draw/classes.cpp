@@ -101,13 +101,17 @@ CBrush::CBrush(CBitmap* bitmap) { CreatePatternBrush(bitmap); }
 BOOL CBrush::CreatePatternBrush(CBitmap* bitmap) {
   return bitmap && Attach(::CreatePatternBrush(*bitmap));
 }
-BOOL CBrush::CreateSysColorBrush(int index) { return Attach(::CreateSolidBrush(::GetSysColor(index))); }
+BOOL CBrush::CreateSysColorBrush(int index) {
+  return Attach(::CreateSolidBrush(::GetSysColor(index)));
+}
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
   return dc && Attach(::CreateCompatibleBitmap(dc->m_hDC, width, height));
 }
 
-BOOL CPalette::CreateHalftonePalette(CDC* dc) { return Attach(::CreateHalftonePalette(dc ? dc->m_hDC : nullptr)); }
+BOOL CPalette::CreateHalftonePalette(CDC* dc) {
+  return Attach(::CreateHalftonePalette(dc ? dc->m_hDC : nullptr));
+}
 
 // ---- CDC --------------------------------------------------------------------------------------
 
@@ -146,7 +150,9 @@ CDC* CDC::FromHandle(HDC dc) {
   return slot.get();
 }
 
-BOOL CDC::CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr)); }
+BOOL CDC::CreateCompatibleDC(CDC* dc) {
+  return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr));
+}
 BOOL CDC::CreateDC(const char* driver, const char* device, const char* output, const void* init) {
   return Attach(::CreateDC(driver, device, output, init));
 }
@@ -165,7 +171,8 @@ CFont* CDC::SelectObject(CFont* font) {
   return font ? CFont::FromHandle(static_cast<HFONT>(::SelectObject(m_hDC, *font))) : nullptr;
 }
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
-  return bitmap ? CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, *bitmap))) : nullptr;
+  return bitmap ? CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, *bitmap)))
+                : nullptr;
 }
 CGdiObject* CDC::SelectStockObject(int id) {
   HGDIOBJ stock = ::GetStockObject(id);
@@ -174,7 +181,9 @@ CGdiObject* CDC::SelectStockObject(int id) {
 CPalette* CDC::SelectPalette(CPalette* palette, BOOL background) {
   return palette ? CPalette::FromHandle(::SelectPalette(m_hDC, *palette, background)) : nullptr;
 }
-CPen* CDC::GetCurrentPen() const { return CPen::FromHandle(static_cast<HPEN>(::GetCurrentObject(m_hDC, OBJ_PEN))); }
+CPen* CDC::GetCurrentPen() const {
+  return CPen::FromHandle(static_cast<HPEN>(::GetCurrentObject(m_hDC, OBJ_PEN)));
+}
 CBrush* CDC::GetCurrentBrush() const {
   return CBrush::FromHandle(static_cast<HBRUSH>(::GetCurrentObject(m_hDC, OBJ_BRUSH)));
 }
@@ -240,7 +249,8 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF colour) {
   FillSolidRect(&r, colour);
 }
 void CDC::Draw3dRect(const RECT* r, COLORREF top_left, COLORREF bottom_right) {
-  if (r) Draw3dRect(r->left, r->top, r->right - r->left, r->bottom - r->top, top_left, bottom_right);
+  if (r)
+    Draw3dRect(r->left, r->top, r->right - r->left, r->bottom - r->top, top_left, bottom_right);
 }
 void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF top_left, COLORREF bottom_right) {
   FillSolidRect(x, y, cx - 1, 1, top_left);

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "platform/gdi/dc.h"
-#include "platform/image.h"
 #include "platform/gdi/draw.h"
+#include "platform/image.h"
 
 namespace platform::gdi::detail {
 
@@ -28,12 +28,12 @@ int div_round(int64_t num, int64_t den) {
 
 // Hatch rows, bit 7 is the leftmost pixel.
 constexpr uint8_t kHatches[6][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0xFF},                            // HS_HORIZONTAL
-    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01},       // HS_VERTICAL
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},       // HS_FDIAGONAL
-    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},       // HS_BDIAGONAL
-    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF},       // HS_CROSS
-    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},       // HS_DIAGCROSS
+    {0, 0, 0, 0, 0, 0, 0, 0xFF},                       // HS_HORIZONTAL
+    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01},  // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // HS_BDIAGONAL
+    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF},  // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
 };
 
 }  // namespace
@@ -45,7 +45,8 @@ SIZE screen_size() {
 
 std::shared_ptr<Bitmap> screen_surface() {
   std::lock_guard lock(screen_mutex);
-  if (!screen) screen = make_bitmap(screen_extent.cx, screen_extent.cy, Format::Bgrx32, false, true);
+  if (!screen)
+    screen = make_bitmap(screen_extent.cx, screen_extent.cy, Format::Bgrx32, false, true);
   return screen;
 }
 
@@ -113,8 +114,8 @@ void Dc::sync() {
   if (!source || !source->changed()) return;
   WindowView v;
   if (source->view(&v) && v.pixels && v.width > 0 && v.height > 0) {
-    if (!surface || surface->bits != reinterpret_cast<uint8_t*>(v.pixels) || surface->width != v.width ||
-        surface->height != v.height) {
+    if (!surface || surface->bits != reinterpret_cast<uint8_t*>(v.pixels) ||
+        surface->width != v.width || surface->height != v.height) {
       auto b = std::make_shared<Bitmap>();
       view_bitmap(*b, v.width, v.height, Format::Bgrx32, true, v.width * 4, v.pixels, {});
       b->memory = std::shared_ptr<uint8_t>(v.keep, reinterpret_cast<uint8_t*>(v.pixels));
@@ -141,13 +142,15 @@ Target Dc::target() {
 }
 
 POINT Dc::to_device(POINT p) const {
-  if (s.map_mode == MM_TEXT) return POINT{p.x - s.win_org.x + s.vp_org.x, p.y - s.win_org.y + s.vp_org.y};
+  if (s.map_mode == MM_TEXT)
+    return POINT{p.x - s.win_org.x + s.vp_org.x, p.y - s.win_org.y + s.vp_org.y};
   return POINT{s.vp_org.x + div_round(int64_t(p.x - s.win_org.x) * s.vp_ext.cx, s.win_ext.cx),
                s.vp_org.y + div_round(int64_t(p.y - s.win_org.y) * s.vp_ext.cy, s.win_ext.cy)};
 }
 
 POINT Dc::to_logical(POINT p) const {
-  if (s.map_mode == MM_TEXT) return POINT{p.x - s.vp_org.x + s.win_org.x, p.y - s.vp_org.y + s.win_org.y};
+  if (s.map_mode == MM_TEXT)
+    return POINT{p.x - s.vp_org.x + s.win_org.x, p.y - s.vp_org.y + s.win_org.y};
   return POINT{s.win_org.x + div_round(int64_t(p.x - s.vp_org.x) * s.win_ext.cx, s.vp_ext.cx),
                s.win_org.y + div_round(int64_t(p.y - s.vp_org.y) * s.win_ext.cy, s.vp_ext.cy)};
 }
@@ -299,48 +302,31 @@ int GetDeviceCaps(HDC h, int index) {
   if (!lookup_dc(h)) return 0;
   SIZE screen = screen_size();
   switch (index) {
-    case DRIVERVERSION:
-      return 0x4000;
-    case TECHNOLOGY:
-      return DT_RASDISPLAY;
-    case HORZSIZE:
-      return screen.cx * 254 / 960;
-    case VERTSIZE:
-      return screen.cy * 254 / 960;
+    case DRIVERVERSION: return 0x4000;
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    case HORZSIZE: return screen.cx * 254 / 960;
+    case VERTSIZE: return screen.cy * 254 / 960;
     case HORZRES:
-    case DESKTOPHORZRES:
-      return screen.cx;
+    case DESKTOPHORZRES: return screen.cx;
     case VERTRES:
-    case DESKTOPVERTRES:
-      return screen.cy;
-    case BITSPIXEL:
-      return 32;
-    case PLANES:
-      return 1;
+    case DESKTOPVERTRES: return screen.cy;
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
     case NUMBRUSHES:
     case NUMPENS:
-    case NUMCOLORS:
-      return -1;
-    case NUMFONTS:
-      return 0;
+    case NUMCOLORS: return -1;
+    case NUMFONTS: return 0;
     case RASTERCAPS:
       return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case ASPECTX:
-    case ASPECTY:
-      return 36;
-    case ASPECTXY:
-      return 51;
+    case ASPECTY: return 36;
+    case ASPECTXY: return 51;
     case LOGPIXELSX:
-    case LOGPIXELSY:
-      return 96;
-    case SIZEPALETTE:
-      return 0;
-    case NUMRESERVED:
-      return 20;
-    case COLORRES:
-      return 24;
-    default:
-      return 0;
+    case LOGPIXELSY: return 96;
+    case SIZEPALETTE: return 0;
+    case NUMRESERVED: return 20;
+    case COLORRES: return 24;
+    default: return 0;
   }
 }
 
@@ -357,7 +343,9 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ obj) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  auto old_handle = [](const std::shared_ptr<Object>& old) { return handle_of<HGDIOBJ>(old ? old->handle : 0); };
+  auto old_handle = [](const std::shared_ptr<Object>& old) {
+    return handle_of<HGDIOBJ>(old ? old->handle : 0);
+  };
   switch (o->kind) {
     case Kind::Pen: {
       auto old = std::exchange(dc->s.pen, std::static_pointer_cast<Pen>(o));
@@ -379,15 +367,15 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ obj) {
       }
       auto old = std::exchange(dc->s.bitmap, b);
       if (!b->stock) b->selected_in = dc->handle;
-      if (old && old != b && !holds(*dc, old.get()) && old->selected_in == dc->handle) old->selected_in = 0;
+      if (old && old != b && !holds(*dc, old.get()) && old->selected_in == dc->handle)
+        old->selected_in = 0;
       dc->clip_changed();
       return old_handle(old);
     }
     case Kind::Region:
-      return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(h, static_cast<HRGN>(obj))));
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+      return reinterpret_cast<HGDIOBJ>(
+          static_cast<intptr_t>(SelectClipRgn(h, static_cast<HRGN>(obj))));
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
   }
 }
 
@@ -396,23 +384,14 @@ HGDIOBJ GetCurrentObject(HDC h, UINT type) {
   if (!dc) return nullptr;
   std::shared_ptr<Object> o;
   switch (type) {
-    case OBJ_PEN:
-      o = dc->s.pen;
-      break;
-    case OBJ_BRUSH:
-      o = dc->s.brush;
-      break;
-    case OBJ_FONT:
-      o = dc->s.font;
-      break;
-    case OBJ_PAL:
-      o = dc->s.palette;
-      break;
+    case OBJ_PEN: o = dc->s.pen; break;
+    case OBJ_BRUSH: o = dc->s.brush; break;
+    case OBJ_FONT: o = dc->s.font; break;
+    case OBJ_PAL: o = dc->s.palette; break;
     case OBJ_BITMAP:
       o = dc->type == Dc::Type::Memory ? std::shared_ptr<Object>(dc->s.bitmap) : nullptr;
       break;
-    default:
-      break;
+    default: break;
   }
   return handle_of<HGDIOBJ>(o ? o->handle : 0);
 }
@@ -452,11 +431,15 @@ T swap_attr(HDC h, T fail, F f) {
 COLORREF SetTextColor(HDC h, COLORREF c) {
   return swap_attr(h, CLR_INVALID, [&](Dc& dc) { return std::exchange(dc.s.text, c); });
 }
-COLORREF GetTextColor(HDC h) { return swap_attr(h, CLR_INVALID, [](Dc& dc) { return dc.s.text; }); }
+COLORREF GetTextColor(HDC h) {
+  return swap_attr(h, CLR_INVALID, [](Dc& dc) { return dc.s.text; });
+}
 COLORREF SetBkColor(HDC h, COLORREF c) {
   return swap_attr(h, CLR_INVALID, [&](Dc& dc) { return std::exchange(dc.s.bk, c); });
 }
-COLORREF GetBkColor(HDC h) { return swap_attr(h, CLR_INVALID, [](Dc& dc) { return dc.s.bk; }); }
+COLORREF GetBkColor(HDC h) {
+  return swap_attr(h, CLR_INVALID, [](Dc& dc) { return dc.s.bk; });
+}
 int SetBkMode(HDC h, int mode) {
   if (mode != TRANSPARENT && mode != OPAQUE) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -464,7 +447,9 @@ int SetBkMode(HDC h, int mode) {
   }
   return swap_attr(h, 0, [&](Dc& dc) { return std::exchange(dc.s.bk_mode, mode); });
 }
-int GetBkMode(HDC h) { return swap_attr(h, 0, [](Dc& dc) { return dc.s.bk_mode; }); }
+int GetBkMode(HDC h) {
+  return swap_attr(h, 0, [](Dc& dc) { return dc.s.bk_mode; });
+}
 int SetROP2(HDC h, int rop2) {
   if (rop2 < R2_BLACK || rop2 > R2_WHITE) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -472,7 +457,9 @@ int SetROP2(HDC h, int rop2) {
   }
   return swap_attr(h, 0, [&](Dc& dc) { return std::exchange(dc.s.rop2, rop2); });
 }
-int GetROP2(HDC h) { return swap_attr(h, 0, [](Dc& dc) { return dc.s.rop2; }); }
+int GetROP2(HDC h) {
+  return swap_attr(h, 0, [](Dc& dc) { return dc.s.rop2; });
+}
 int SetStretchBltMode(HDC h, int mode) {
   if (mode < BLACKONWHITE || mode > HALFTONE) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -480,7 +467,9 @@ int SetStretchBltMode(HDC h, int mode) {
   }
   return swap_attr(h, 0, [&](Dc& dc) { return std::exchange(dc.s.stretch_mode, mode); });
 }
-int GetStretchBltMode(HDC h) { return swap_attr(h, 0, [](Dc& dc) { return dc.s.stretch_mode; }); }
+int GetStretchBltMode(HDC h) {
+  return swap_attr(h, 0, [](Dc& dc) { return dc.s.stretch_mode; });
+}
 int SetPolyFillMode(HDC h, int mode) {
   if (mode != ALTERNATE && mode != WINDING) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -488,7 +477,9 @@ int SetPolyFillMode(HDC h, int mode) {
   }
   return swap_attr(h, 0, [&](Dc& dc) { return std::exchange(dc.s.poly_fill, mode); });
 }
-int GetPolyFillMode(HDC h) { return swap_attr(h, 0, [](Dc& dc) { return dc.s.poly_fill; }); }
+int GetPolyFillMode(HDC h) {
+  return swap_attr(h, 0, [](Dc& dc) { return dc.s.poly_fill; });
+}
 BOOL SetBrushOrgEx(HDC h, int x, int y, POINT* old) {
   return swap_attr(h, FALSE, [&](Dc& dc) {
     if (old) *old = dc.s.brush_org;
@@ -523,7 +514,9 @@ int SetMapMode(HDC h, int mode) {
     return old;
   });
 }
-int GetMapMode(HDC h) { return swap_attr(h, 0, [](Dc& dc) { return dc.s.map_mode; }); }
+int GetMapMode(HDC h) {
+  return swap_attr(h, 0, [](Dc& dc) { return dc.s.map_mode; });
+}
 
 namespace {
 BOOL set_point(HDC h, POINT DcState::*field, int x, int y, POINT* old, bool offset) {
@@ -563,19 +556,27 @@ BOOL get_extent(HDC h, SIZE DcState::*field, SIZE* out) {
 }
 }  // namespace
 
-BOOL SetWindowOrgEx(HDC h, int x, int y, POINT* old) { return set_point(h, &DcState::win_org, x, y, old, false); }
+BOOL SetWindowOrgEx(HDC h, int x, int y, POINT* old) {
+  return set_point(h, &DcState::win_org, x, y, old, false);
+}
 BOOL GetWindowOrgEx(HDC h, POINT* org) { return get_point(h, &DcState::win_org, org); }
 BOOL OffsetWindowOrgEx(HDC h, int dx, int dy, POINT* old) {
   return set_point(h, &DcState::win_org, dx, dy, old, true);
 }
-BOOL SetViewportOrgEx(HDC h, int x, int y, POINT* old) { return set_point(h, &DcState::vp_org, x, y, old, false); }
+BOOL SetViewportOrgEx(HDC h, int x, int y, POINT* old) {
+  return set_point(h, &DcState::vp_org, x, y, old, false);
+}
 BOOL GetViewportOrgEx(HDC h, POINT* org) { return get_point(h, &DcState::vp_org, org); }
 BOOL OffsetViewportOrgEx(HDC h, int dx, int dy, POINT* old) {
   return set_point(h, &DcState::vp_org, dx, dy, old, true);
 }
-BOOL SetWindowExtEx(HDC h, int cx, int cy, SIZE* old) { return set_extent(h, &DcState::win_ext, cx, cy, old); }
+BOOL SetWindowExtEx(HDC h, int cx, int cy, SIZE* old) {
+  return set_extent(h, &DcState::win_ext, cx, cy, old);
+}
 BOOL GetWindowExtEx(HDC h, SIZE* ext) { return get_extent(h, &DcState::win_ext, ext); }
-BOOL SetViewportExtEx(HDC h, int cx, int cy, SIZE* old) { return set_extent(h, &DcState::vp_ext, cx, cy, old); }
+BOOL SetViewportExtEx(HDC h, int cx, int cy, SIZE* old) {
+  return set_extent(h, &DcState::vp_ext, cx, cy, old);
+}
 BOOL GetViewportExtEx(HDC h, SIZE* ext) { return get_extent(h, &DcState::vp_ext, ext); }
 
 BOOL LPtoDP(HDC h, POINT* points, int count) {

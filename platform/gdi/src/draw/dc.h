@@ -42,8 +42,8 @@ struct DcState {
   int char_extra = 0;
   POINT win_org, vp_org;
   SIZE win_ext{1, 1}, vp_ext{1, 1};
-  POINT pos;        // current position (logical)
-  POINT brush_org;  // device units
+  POINT pos;                                      // current position (logical)
+  POINT brush_org;                                // device units
   std::shared_ptr<const std::vector<RECT>> clip;  // device units; null: no clip region
 };
 
@@ -57,9 +57,9 @@ struct Dc : Object {
   POINT origin;                     // the DC's (0, 0) inside its surface
   std::vector<RECT> vis;            // visible part, device units (when has_vis)
   bool has_vis = false;
-  std::shared_ptr<WindowDcSource> source;  // a window DC's window
+  std::shared_ptr<WindowDcSource> source;      // a window DC's window
   std::shared_ptr<std::recursive_mutex> lock;  // a window DC's surface lock
-  bool drawn = false;                      // a window DC drew since its last report
+  bool drawn = false;                          // a window DC drew since its last report
 
   // A window DC takes the window's present place and surface when they changed.
   void sync();
@@ -73,8 +73,8 @@ struct Dc : Object {
   // Logical to device units and back.
   POINT to_device(POINT p) const;
   POINT to_logical(POINT p) const;
-  int to_device_dx(int dx) const;  // a horizontal length
-  int to_device_dy(int dy) const;  // a vertical length (signed)
+  int to_device_dx(int dx) const;            // a horizontal length
+  int to_device_dy(int dy) const;            // a vertical length (signed)
   RECT to_device_rect(const RECT& r) const;  // ordered
 
   uint32_t rgb(COLORREF c) const { return resolve_colour(c, s.palette.get()); }

@@ -15,9 +15,9 @@ struct DibInfo {
   bool top_down = false;
   Format format = Format::Bgrx32;
   int stride = 0;
-  size_t image_bytes = 0;        // stride x height
-  uint64_t header_bytes = 0;     // header, masks and colour table
-  std::vector<uint32_t> table;   // 0x00RRGGBB, 2^bits entries for the indexed formats
+  size_t image_bytes = 0;       // stride x height
+  uint64_t header_bytes = 0;    // header, masks and colour table
+  std::vector<uint32_t> table;  // 0x00RRGGBB, 2^bits entries for the indexed formats
 };
 
 // Checks a DIB header (and its masks and colour table, within `available` bytes from

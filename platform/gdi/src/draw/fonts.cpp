@@ -74,7 +74,8 @@ std::string face_name(const LOGFONT& lf) {
 }
 
 const char* default_family(const LOGFONT& lf) {
-  bool fixed = (lf.lfPitchAndFamily & 3) == FIXED_PITCH || (lf.lfPitchAndFamily & 0xF0) == FF_MODERN;
+  bool fixed =
+      (lf.lfPitchAndFamily & 3) == FIXED_PITCH || (lf.lfPitchAndFamily & 0xF0) == FF_MODERN;
   if (lf.lfCharSet == SHIFTJIS_CHARSET) return fixed ? kJapaneseFixed : kJapanese;
   if (fixed) return kMono;
   if ((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN) return kSerif;
@@ -187,9 +188,13 @@ FT_Face open_face(Found& f) {
   return face;
 }
 
-bool has_japanese(FT_Face face) { return FT_Get_Char_Index(face, 0x3042) && FT_Get_Char_Index(face, 0x30A2); }
+bool has_japanese(FT_Face face) {
+  return FT_Get_Char_Index(face, 0x3042) && FT_Get_Char_Index(face, 0x30A2);
+}
 
-int round_div(int64_t num, int64_t den) { return int(num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den))); }
+int round_div(int64_t num, int64_t den) {
+  return int(num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den)));
+}
 
 constexpr int kMaxEm = 1000;  // pixels; larger asks are drawn at this size
 
@@ -253,16 +258,20 @@ std::shared_ptr<RealFont> realize(const LOGFONT& asked, int device_height, int d
       auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
       auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
       int win_ascent = os2 && os2->usWinAscent ? os2->usWinAscent : face->ascender;
-      int win_descent = os2 && (os2->usWinAscent || os2->usWinDescent) ? os2->usWinDescent : -face->descender;
+      int win_descent =
+          os2 && (os2->usWinAscent || os2->usWinDescent) ? os2->usWinDescent : -face->descender;
       if (win_ascent + win_descent <= 0) win_ascent = upem, win_descent = 0;
       int avg = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
-      int em = device_height < 0   ? -device_height
-               : device_height > 0 ? round_div(int64_t(device_height) * upem, win_ascent + win_descent)
-                                   : 12;
+      int em = device_height < 0 ? -device_height
+               : device_height > 0
+                   ? round_div(int64_t(device_height) * upem, win_ascent + win_descent)
+                   : 12;
       em = std::clamp(em, 1, kMaxEm);
       int64_t y_size = int64_t(em) * 64;
-      int64_t x_size = device_width ? std::min<int64_t>(int64_t(std::abs(device_width)) * upem * 64 / avg, kMaxEm * 64)
-                                    : y_size;
+      int64_t x_size =
+          device_width
+              ? std::min<int64_t>(int64_t(std::abs(device_width)) * upem * 64 / avg, kMaxEm * 64)
+              : y_size;
       x_size = std::max<int64_t>(x_size, 16);
       font->em_ = em;
       font->x_size_ = x_size;
@@ -284,7 +293,8 @@ std::shared_ptr<RealFont> realize(const LOGFONT& asked, int device_height, int d
       }
       double xs = double(x_size) / 64.0;
       m.average_width = int(std::lround(avg * xs / upem));
-      m.max_width = int(std::lround((hhea ? hhea->advance_Width_Max : upem) * xs / upem)) + (font->bold_ ? 1 : 0);
+      m.max_width = int(std::lround((hhea ? hhea->advance_Width_Max : upem) * xs / upem)) +
+                    (font->bold_ ? 1 : 0);
       if (post) {
         m.underline_pos = std::max(1, round_div(-int64_t(post->underlinePosition) * em, upem));
         m.underline_size = std::max(1, round_div(int64_t(post->underlineThickness) * em, upem));
@@ -329,7 +339,8 @@ const Glyph& RealFont::glyph(char32_t c) {
       Found found;
       if (find_family(kJapanese, false, false, found)) fallback_ = open_face(found);
       if (fallback_) {
-        FT_Set_Char_Size(static_cast<FT_Face>(fallback_), FT_F26Dot6(x_size_), FT_F26Dot6(y_size_), 72, 72);
+        FT_Set_Char_Size(static_cast<FT_Face>(fallback_), FT_F26Dot6(x_size_), FT_F26Dot6(y_size_),
+                         72, 72);
         if (italic_) {
           FT_Matrix shear{0x10000, 0x3500, 0, 0x10000};
           FT_Set_Transform(static_cast<FT_Face>(fallback_), &shear, nullptr);
@@ -386,7 +397,8 @@ std::vector<KnownFace> known_faces() {
   for (const detail::FaceMap& f : detail::kFaces) {
     const std::string_view family = f.family;
     const bool japanese = family.starts_with("IPA");
-    const bool fixed = family == detail::kJapaneseFixed || family == detail::kMono || family == "IPAMincho";
+    const bool fixed =
+        family == detail::kJapaneseFixed || family == detail::kMono || family == "IPAMincho";
     out.push_back({f.asked, japanese ? SHIFTJIS_CHARSET : ANSI_CHARSET, fixed});
   }
   return out;

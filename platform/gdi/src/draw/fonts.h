@@ -14,13 +14,13 @@
 namespace platform::gdi::detail {
 
 struct Glyph {
-  int left = 0;     // ink's left edge from the pen position
-  int top = 0;      // rows of ink above the baseline
-  int width = 0;    // ink size
+  int left = 0;   // ink's left edge from the pen position
+  int top = 0;    // rows of ink above the baseline
+  int width = 0;  // ink size
   int rows = 0;
-  int pitch = 0;    // bytes per row of `bits`
+  int pitch = 0;      // bytes per row of `bits`
   bool grey = false;  // 8-bit coverage, else 1 bit per pixel (most significant first)
-  int advance = 0;  // pixels
+  int advance = 0;    // pixels
   std::vector<uint8_t> bits;
 };
 
@@ -65,8 +65,8 @@ class RealFont {
   bool bold_ = false, italic_ = false, fixed_ = false, grey_ = false;
   int em_ = 0;
   FontMetrics metrics_;
-  void* face_ = nullptr;      // FT_Face
-  void* fallback_ = nullptr;  // FT_Face of the Japanese face, opened on first need
+  void* face_ = nullptr;             // FT_Face
+  void* fallback_ = nullptr;         // FT_Face of the Japanese face, opened on first need
   int64_t x_size_ = 0, y_size_ = 0;  // 26.6 pixels per em
   std::mutex mutex_;
   std::unordered_map<char32_t, Glyph> glyphs_;

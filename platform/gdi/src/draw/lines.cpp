@@ -38,18 +38,14 @@ Stroke stroke_of(Dc& dc) {
 
 // On and off runs of the styled pens, in pixels.
 const std::vector<int>& dashes(int style) {
-  static const std::vector<int> solid{}, dash{18, 6}, dot{3, 3}, dash_dot{9, 6, 3, 6}, dash_dot_dot{9, 3, 3, 3, 3, 3};
+  static const std::vector<int> solid{}, dash{18, 6}, dot{3, 3}, dash_dot{9, 6, 3, 6},
+      dash_dot_dot{9, 3, 3, 3, 3, 3};
   switch (style) {
-    case PS_DASH:
-      return dash;
-    case PS_DOT:
-      return dot;
-    case PS_DASHDOT:
-      return dash_dot;
-    case PS_DASHDOTDOT:
-      return dash_dot_dot;
-    default:
-      return solid;
+    case PS_DASH: return dash;
+    case PS_DOT: return dot;
+    case PS_DASHDOT: return dash_dot;
+    case PS_DASHDOTDOT: return dash_dot_dot;
+    default: return solid;
   }
 }
 
@@ -141,7 +137,8 @@ void draw_segment(Dc& dc, const Stroke& s, POINT a, POINT b) {
 
 void draw_polyline(Dc& dc, const POINT* pts, int count) {
   Stroke s = stroke_of(dc);
-  for (int i = 0; i + 1 < count; ++i) draw_segment(dc, s, dc.to_device(pts[i]), dc.to_device(pts[i + 1]));
+  for (int i = 0; i + 1 < count; ++i)
+    draw_segment(dc, s, dc.to_device(pts[i]), dc.to_device(pts[i + 1]));
 }
 
 // The brush as it fills a shape: its tile, mixed by the DC's binary operation.
@@ -222,7 +219,8 @@ BOOL Polygon(HDC h, const POINT* points, int count) {
         bool inside = dc->s.poly_fill == ALTERNATE ? (k % 2 == 0) : winding != 0;
         if (!inside) continue;
         // Pixel x is inside when its doubled centre 2x + 1 lies in [left, right).
-        int x0 = int(std::ceil((crossings[k].first - 1) / 2)), x1 = int(std::ceil((crossings[k + 1].first - 1) / 2));
+        int x0 = int(std::ceil((crossings[k].first - 1) / 2)),
+            x1 = int(std::ceil((crossings[k + 1].first - 1) / 2));
         span(t, y, x0, x1, rop, &brush);
       }
     }
@@ -266,7 +264,8 @@ BOOL Rectangle(HDC h, int left, int top, int right, int bottom) {
   return TRUE;
 }
 
-// ---- Edges and focus rectangles ------------------------------------------------------------------
+// ---- Edges and focus rectangles
+// ------------------------------------------------------------------
 
 namespace {
 
@@ -297,15 +296,19 @@ BOOL DrawEdge(HDC h, RECT* rc, UINT edge, UINT flags) {
   COLORREF otl = 0, obr = 0, itl = 0, ibr = 0;
   bool soft = flags & BF_SOFT;
   if (outer & BDR_RAISEDOUTER)
-    otl = GetSysColor(soft ? COLOR_3DHIGHLIGHT : COLOR_3DLIGHT), obr = GetSysColor(COLOR_3DDKSHADOW);
+    otl = GetSysColor(soft ? COLOR_3DHIGHLIGHT : COLOR_3DLIGHT),
+    obr = GetSysColor(COLOR_3DDKSHADOW);
   else if (outer & BDR_SUNKENOUTER)
-    otl = GetSysColor(soft ? COLOR_3DDKSHADOW : COLOR_3DSHADOW), obr = GetSysColor(COLOR_3DHIGHLIGHT);
+    otl = GetSysColor(soft ? COLOR_3DDKSHADOW : COLOR_3DSHADOW),
+    obr = GetSysColor(COLOR_3DHIGHLIGHT);
   if (inner & BDR_RAISEDINNER)
     itl = GetSysColor(soft ? COLOR_3DLIGHT : COLOR_3DHIGHLIGHT), ibr = GetSysColor(COLOR_3DSHADOW);
   else if (inner & BDR_SUNKENINNER)
     itl = GetSysColor(soft ? COLOR_3DSHADOW : COLOR_3DDKSHADOW), ibr = GetSysColor(COLOR_3DLIGHT);
-  if (flags & BF_FLAT) otl = obr = GetSysColor(COLOR_3DSHADOW), itl = ibr = GetSysColor(COLOR_3DFACE);
-  if (flags & BF_MONO) otl = obr = GetSysColor(COLOR_WINDOWFRAME), itl = ibr = GetSysColor(COLOR_WINDOW);
+  if (flags & BF_FLAT)
+    otl = obr = GetSysColor(COLOR_3DSHADOW), itl = ibr = GetSysColor(COLOR_3DFACE);
+  if (flags & BF_MONO)
+    otl = obr = GetSysColor(COLOR_WINDOWFRAME), itl = ibr = GetSysColor(COLOR_WINDOW);
   UINT sides = flags & BF_RECT;
   RECT in = r;
   auto shrink = [&](RECT& x) {
@@ -322,7 +325,8 @@ BOOL DrawEdge(HDC h, RECT* rc, UINT edge, UINT flags) {
     ring(*dc, in, sides, itl, ibr);
     shrink(in);
   }
-  if (flags & BF_MIDDLE) solid(*dc, in, GetSysColor((flags & BF_MONO) ? COLOR_WINDOW : COLOR_3DFACE));
+  if (flags & BF_MIDDLE)
+    solid(*dc, in, GetSysColor((flags & BF_MONO) ? COLOR_WINDOW : COLOR_3DFACE));
   if (flags & BF_ADJUST) {
     int l = in.left - r.left, t = in.top - r.top, rr = r.right - in.right, b = r.bottom - in.bottom;
     rc->left += l, rc->top += t, rc->right -= rr, rc->bottom -= b;
@@ -342,8 +346,10 @@ BOOL DrawFocusRect(HDC h, const RECT* rc) {
   dots.values = {on, off, off, on};
   Target t = dc->target();
   fill_rect(t, RECT{r.left, r.top, r.right, r.top + 1}, 0x5A, &dots);
-  if (r.bottom - 1 > r.top) fill_rect(t, RECT{r.left, r.bottom - 1, r.right, r.bottom}, 0x5A, &dots);
+  if (r.bottom - 1 > r.top)
+    fill_rect(t, RECT{r.left, r.bottom - 1, r.right, r.bottom}, 0x5A, &dots);
   fill_rect(t, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, 0x5A, &dots);
-  if (r.right - 1 > r.left) fill_rect(t, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, 0x5A, &dots);
+  if (r.right - 1 > r.left)
+    fill_rect(t, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, 0x5A, &dots);
   return TRUE;
 }

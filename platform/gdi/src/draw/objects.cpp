@@ -17,9 +17,10 @@ constexpr int kStockCount = 20;
 constexpr int kSysColourCount = 31;
 
 // The twenty colours every palette device reserves.
-constexpr uint32_t kSystemPalette[20] = {
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
-    0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+constexpr uint32_t kSystemPalette[20] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080,
+                                         0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
+                                         0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00,
+                                         0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 
 // The classic scheme: grey faces, white highlights, black dark shadows.
 constexpr COLORREF kSysColours[kSysColourCount] = {
@@ -97,15 +98,20 @@ Stock& stock() {
     st->objects[BLACK_PEN] = solid_pen(RGB(0, 0, 0));
     st->objects[NULL_PEN] = solid_pen(0, PS_NULL);
     st->objects[OEM_FIXED_FONT] = stock_font(12, FW_NORMAL, "Courier New", FIXED_PITCH | FF_MODERN);
-    st->objects[ANSI_FIXED_FONT] = stock_font(12, FW_NORMAL, "Courier New", FIXED_PITCH | FF_MODERN);
-    st->objects[ANSI_VAR_FONT] = stock_font(12, FW_NORMAL, "MS Sans Serif", VARIABLE_PITCH | FF_SWISS);
+    st->objects[ANSI_FIXED_FONT] =
+        stock_font(12, FW_NORMAL, "Courier New", FIXED_PITCH | FF_MODERN);
+    st->objects[ANSI_VAR_FONT] =
+        stock_font(12, FW_NORMAL, "MS Sans Serif", VARIABLE_PITCH | FF_SWISS);
     st->objects[SYSTEM_FONT] = stock_font(16, FW_BOLD, "System", VARIABLE_PITCH | FF_SWISS);
     st->objects[DEVICE_DEFAULT_FONT] = stock_font(16, FW_BOLD, "System", VARIABLE_PITCH | FF_SWISS);
     auto pal = std::make_shared<Palette>();
-    for (uint32_t c : kSystemPalette) pal->entries.push_back(PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0});
+    for (uint32_t c : kSystemPalette)
+      pal->entries.push_back(PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0});
     st->objects[DEFAULT_PALETTE] = pal;
-    st->objects[SYSTEM_FIXED_FONT] = stock_font(16, FW_NORMAL, "Courier New", FIXED_PITCH | FF_MODERN);
-    st->objects[DEFAULT_GUI_FONT] = stock_font(-11, FW_NORMAL, "MS Shell Dlg", VARIABLE_PITCH | FF_SWISS);
+    st->objects[SYSTEM_FIXED_FONT] =
+        stock_font(16, FW_NORMAL, "Courier New", FIXED_PITCH | FF_MODERN);
+    st->objects[DEFAULT_GUI_FONT] =
+        stock_font(-11, FW_NORMAL, "MS Shell Dlg", VARIABLE_PITCH | FF_SWISS);
     auto dc_brush = solid_brush(RGB(255, 255, 255));
     dc_brush->dc_brush = true;
     st->objects[DC_BRUSH] = dc_brush;
@@ -191,7 +197,9 @@ std::shared_ptr<Bitmap> default_bitmap() {
   return stock().default_bitmap;
 }
 
-std::shared_ptr<Palette> default_palette() { return std::static_pointer_cast<Palette>(stock_object(DEFAULT_PALETTE)); }
+std::shared_ptr<Palette> default_palette() {
+  return std::static_pointer_cast<Palette>(stock_object(DEFAULT_PALETTE));
+}
 
 uint32_t resolve_colour(COLORREF c, const Palette* palette) {
   if ((c >> 24) == 1) {
@@ -242,20 +250,13 @@ DWORD GetObjectType(HGDIOBJ h) {
     return 0;
   }
   switch (o->kind) {
-    case Kind::Dc:
-      return static_cast<Dc&>(*o).type == Dc::Type::Memory ? OBJ_MEMDC : OBJ_DC;
-    case Kind::Bitmap:
-      return OBJ_BITMAP;
-    case Kind::Brush:
-      return OBJ_BRUSH;
-    case Kind::Pen:
-      return OBJ_PEN;
-    case Kind::Font:
-      return OBJ_FONT;
-    case Kind::Region:
-      return OBJ_REGION;
-    case Kind::Palette:
-      return OBJ_PAL;
+    case Kind::Dc: return static_cast<Dc&>(*o).type == Dc::Type::Memory ? OBJ_MEMDC : OBJ_DC;
+    case Kind::Bitmap: return OBJ_BITMAP;
+    case Kind::Brush: return OBJ_BRUSH;
+    case Kind::Pen: return OBJ_PEN;
+    case Kind::Font: return OBJ_FONT;
+    case Kind::Region: return OBJ_REGION;
+    case Kind::Palette: return OBJ_PAL;
   }
   return 0;
 }
@@ -306,11 +307,14 @@ int GetObject(HGDIOBJ h, int size, void* out) {
       ds.dsBmih.biCompression = b.format == Format::Rgb565 ? BI_BITFIELDS : BI_RGB;
       ds.dsBmih.biSizeImage = DWORD(b.stride) * DWORD(b.height);
       ds.dsBmih.biClrUsed = DWORD(b.table.size());
-      if (b.format == Format::Rgb565) ds.dsBitfields[0] = 0xF800, ds.dsBitfields[1] = 0x07E0, ds.dsBitfields[2] = 0x1F;
-      if (b.format == Format::Rgb555) ds.dsBitfields[0] = 0x7C00, ds.dsBitfields[1] = 0x03E0, ds.dsBitfields[2] = 0x1F;
+      if (b.format == Format::Rgb565)
+        ds.dsBitfields[0] = 0xF800, ds.dsBitfields[1] = 0x07E0, ds.dsBitfields[2] = 0x1F;
+      if (b.format == Format::Rgb555)
+        ds.dsBitfields[0] = 0x7C00, ds.dsBitfields[1] = 0x03E0, ds.dsBitfields[2] = 0x1F;
       if (b.format == Format::Bgrx32 || b.format == Format::Bgr24)
         ds.dsBitfields[0] = 0xFF0000, ds.dsBitfields[1] = 0xFF00, ds.dsBitfields[2] = 0xFF;
-      return put(&ds, size >= int(sizeof(DIBSECTION)) || !out ? int(sizeof(DIBSECTION)) : int(sizeof(BITMAP)));
+      return put(&ds, size >= int(sizeof(DIBSECTION)) || !out ? int(sizeof(DIBSECTION))
+                                                              : int(sizeof(BITMAP)));
     }
     case Kind::Pen: {
       auto& p = static_cast<Pen&>(*o);
@@ -328,15 +332,13 @@ int GetObject(HGDIOBJ h, int size, void* out) {
       lb.lbHatch = ULONG_PTR(b.hatch);
       return put(&lb, int(sizeof(lb)));
     }
-    case Kind::Font:
-      return put(&static_cast<Font&>(*o).lf, int(sizeof(LOGFONT)));
+    case Kind::Font: return put(&static_cast<Font&>(*o).lf, int(sizeof(LOGFONT)));
     case Kind::Palette: {
       WORD n = WORD(static_cast<Palette&>(*o).entries.size());
       return put(&n, int(sizeof(n)));
     }
     case Kind::Dc:
-    case Kind::Region:
-      break;
+    case Kind::Region: break;
   }
   SetLastError(ERROR_INVALID_PARAMETER);
   return 0;
@@ -381,17 +383,11 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
     return nullptr;
   }
   switch (lb->lbStyle) {
-    case BS_SOLID:
-      return CreateSolidBrush(lb->lbColor);
-    case BS_NULL:
-      return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    case BS_HATCHED:
-      return CreateHatchBrush(int(lb->lbHatch), lb->lbColor);
-    case BS_PATTERN:
-      return CreatePatternBrush(handle_of<HBITMAP>(uint32_t(lb->lbHatch)));
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+    case BS_SOLID: return CreateSolidBrush(lb->lbColor);
+    case BS_NULL: return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    case BS_HATCHED: return CreateHatchBrush(int(lb->lbHatch), lb->lbColor);
+    case BS_PATTERN: return CreatePatternBrush(handle_of<HBITMAP>(uint32_t(lb->lbHatch)));
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
   }
 }
 
@@ -432,10 +428,12 @@ HPALETTE CreatePalette(const LOGPALETTE* lp) {
 HPALETTE CreateHalftonePalette(HDC) {
   auto p = std::make_shared<Palette>();
   // The reserved colours, a 6 x 6 x 6 cube, and twenty greys.
-  for (uint32_t c : kSystemPalette) p->entries.push_back(PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0});
+  for (uint32_t c : kSystemPalette)
+    p->entries.push_back(PALETTEENTRY{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0});
   for (int r = 0; r < 6; ++r)
     for (int g = 0; g < 6; ++g)
-      for (int b = 0; b < 6; ++b) p->entries.push_back(PALETTEENTRY{BYTE(r * 51), BYTE(g * 51), BYTE(b * 51), 0});
+      for (int b = 0; b < 6; ++b)
+        p->entries.push_back(PALETTEENTRY{BYTE(r * 51), BYTE(g * 51), BYTE(b * 51), 0});
   for (int i = 1; i <= 20; ++i) {
     BYTE v = BYTE(i * 255 / 21);
     p->entries.push_back(PALETTEENTRY{v, v, v, 0});
@@ -466,6 +464,7 @@ UINT GetNearestPaletteIndex(HPALETTE h, COLORREF c) {
   auto p = lookup<Palette>(h, Kind::Palette);
   if (!p) return CLR_INVALID;
   std::vector<uint32_t> table;
-  for (auto& e : p->entries) table.push_back((uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue);
+  for (auto& e : p->entries)
+    table.push_back((uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue);
   return nearest_index(table, resolve_colour(c, p.get()));
 }

@@ -10,7 +10,15 @@
 
 namespace platform::gdi::detail {
 
-enum class Kind : uint8_t { Dc = 1, Bitmap = 2, Brush = 3, Pen = 4, Font = 5, Region = 6, Palette = 7 };
+enum class Kind : uint8_t {
+  Dc = 1,
+  Bitmap = 2,
+  Brush = 3,
+  Pen = 4,
+  Font = 5,
+  Region = 6,
+  Palette = 7
+};
 
 struct Object {
   explicit Object(Kind k) : kind(k) {}
@@ -24,7 +32,9 @@ struct Object {
 
 // Colours inside the rasteriser are 0x00RRGGBB (the byte order of a 32-bit pixel);
 // COLORREF is 0x00BBGGRR.
-constexpr uint32_t rgb_of(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+constexpr uint32_t rgb_of(COLORREF c) {
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
 constexpr COLORREF colorref_of(uint32_t rgb) { return rgb_of(rgb); }  // the same swap
 
 struct Palette : Object {
@@ -57,13 +67,16 @@ struct Region : Object {
   // share top and bottom; no two touching rectangles of one band.
   std::vector<RECT> rects;
   RECT box() const;
-  int complexity() const { return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION; }
+  int complexity() const {
+    return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+  }
   void set_rect(const RECT& r);
   void offset(int dx, int dy);
   bool contains(int x, int y) const;
   bool intersects(const RECT& r) const;
   // The combination of a and b (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF).
-  static std::vector<RECT> combine(const std::vector<RECT>& a, const std::vector<RECT>& b, int mode);
+  static std::vector<RECT> combine(const std::vector<RECT>& a, const std::vector<RECT>& b,
+                                   int mode);
 };
 
 struct Font;  // fonts.h
@@ -89,7 +102,9 @@ class Table {
 
 constexpr uint32_t kMaxObjects = 0xFFFF;
 
-inline uint32_t value_of(const void* h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
+inline uint32_t value_of(const void* h) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+}
 template <class H>
 inline H handle_of(uint32_t v) {
   return reinterpret_cast<H>(static_cast<uintptr_t>(v));

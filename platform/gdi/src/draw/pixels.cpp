@@ -10,19 +10,13 @@ namespace platform::gdi::detail {
 int bits_of(Format f) {
   switch (f) {
     case Format::Mono:
-    case Format::Index1:
-      return 1;
-    case Format::Index4:
-      return 4;
-    case Format::Index8:
-      return 8;
+    case Format::Index1: return 1;
+    case Format::Index4: return 4;
+    case Format::Index8: return 8;
     case Format::Rgb555:
-    case Format::Rgb565:
-      return 16;
-    case Format::Bgr24:
-      return 24;
-    case Format::Bgrx32:
-      return 32;
+    case Format::Rgb565: return 16;
+    case Format::Bgr24: return 24;
+    case Format::Bgrx32: return 32;
   }
   return 32;
 }
@@ -53,8 +47,8 @@ std::shared_ptr<Bitmap> make_bitmap(int width, int height, Format format, bool d
   return b;
 }
 
-void view_bitmap(Bitmap& b, int width, int height, Format format, bool top_down, int stride, const void* bits,
-                 std::vector<uint32_t> table) {
+void view_bitmap(Bitmap& b, int width, int height, Format format, bool top_down, int stride,
+                 const void* bits, std::vector<uint32_t> table) {
   b.width = width;
   b.height = height;
   b.format = format;
@@ -92,12 +86,11 @@ void read_row(const Bitmap& b, int y, int x, int n, uint32_t* out) {
     }
     case Format::Bgr24: {
       const uint8_t* p = r + size_t(x) * 3;
-      for (int i = 0; i < n; ++i, p += 3) out[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+      for (int i = 0; i < n; ++i, p += 3)
+        out[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
       break;
     }
-    case Format::Bgrx32:
-      std::memcpy(out, r + size_t(x) * 4, size_t(n) * 4);
-      break;
+    case Format::Bgrx32: std::memcpy(out, r + size_t(x) * 4, size_t(n) * 4); break;
   }
 }
 
@@ -119,7 +112,8 @@ void write_row(const Bitmap& b, int y, int x, int n, const uint32_t* in) {
       for (int i = 0; i < n; ++i) {
         int px = x + i;
         uint8_t& byte = r[px >> 1];
-        byte = (px & 1) ? uint8_t((byte & 0xF0) | (in[i] & 0x0F)) : uint8_t((byte & 0x0F) | ((in[i] & 0x0F) << 4));
+        byte = (px & 1) ? uint8_t((byte & 0xF0) | (in[i] & 0x0F))
+                        : uint8_t((byte & 0x0F) | ((in[i] & 0x0F) << 4));
       }
       break;
     case Format::Index8:
@@ -143,9 +137,7 @@ void write_row(const Bitmap& b, int y, int x, int n, const uint32_t* in) {
       }
       break;
     }
-    case Format::Bgrx32:
-      std::memcpy(r + size_t(x) * 4, in, size_t(n) * 4);
-      break;
+    case Format::Bgrx32: std::memcpy(r + size_t(x) * 4, in, size_t(n) * 4); break;
   }
 }
 
@@ -165,19 +157,16 @@ inline uint32_t widen6(uint32_t v) { return (v << 2) | (v >> 4); }
 
 uint32_t colour_of(const Bitmap& b, uint32_t v) {
   switch (b.format) {
-    case Format::Mono:
-      return (v & 1) ? 0xFFFFFF : 0;
+    case Format::Mono: return (v & 1) ? 0xFFFFFF : 0;
     case Format::Index1:
     case Format::Index4:
-    case Format::Index8:
-      return v < b.table.size() ? b.table[v] : 0;
+    case Format::Index8: return v < b.table.size() ? b.table[v] : 0;
     case Format::Rgb555:
       return (widen5((v >> 10) & 31) << 16) | (widen5((v >> 5) & 31) << 8) | widen5(v & 31);
     case Format::Rgb565:
       return (widen5((v >> 11) & 31) << 16) | (widen6((v >> 5) & 63) << 8) | widen5(v & 31);
     case Format::Bgr24:
-    case Format::Bgrx32:
-      return v & 0xFFFFFF;
+    case Format::Bgrx32: return v & 0xFFFFFF;
   }
   return 0;
 }
@@ -207,22 +196,20 @@ uint32_t value_of_colour(const Bitmap& b, uint32_t rgb) {
       return (r + g + bl) * 2 > 765 ? 1 : 0;
     case Format::Index1:
     case Format::Index4:
-    case Format::Index8:
-      return nearest_index(b.table, rgb);
-    case Format::Rgb555:
-      return ((r >> 3) << 10) | ((g >> 3) << 5) | (bl >> 3);
-    case Format::Rgb565:
-      return ((r >> 3) << 11) | ((g >> 2) << 5) | (bl >> 3);
+    case Format::Index8: return nearest_index(b.table, rgb);
+    case Format::Rgb555: return ((r >> 3) << 10) | ((g >> 3) << 5) | (bl >> 3);
+    case Format::Rgb565: return ((r >> 3) << 11) | ((g >> 2) << 5) | (bl >> 3);
     case Format::Bgr24:
-    case Format::Bgrx32:
-      return rgb & 0xFFFFFF;
+    case Format::Bgrx32: return rgb & 0xFFFFFF;
   }
   return 0;
 }
 
 namespace {
 bool same_values(const Bitmap& a, const Bitmap& b) {
-  auto space = [](Format f) { return f == Format::Bgr24 ? Format::Bgrx32 : f == Format::Index1 ? Format::Mono : f; };
+  auto space = [](Format f) {
+    return f == Format::Bgr24 ? Format::Bgrx32 : f == Format::Index1 ? Format::Mono : f;
+  };
   if (space(a.format) != space(b.format)) return false;
   if (a.format == Format::Mono && b.format == Format::Mono) return true;
   if (a.format == Format::Mono || b.format == Format::Mono) return false;  // one has a table
@@ -230,8 +217,8 @@ bool same_values(const Bitmap& a, const Bitmap& b) {
 }
 }  // namespace
 
-Converter::Converter(const Bitmap& src, const Bitmap& dst, uint32_t src_bk_rgb, uint32_t dst_text_rgb,
-                     uint32_t dst_bk_rgb)
+Converter::Converter(const Bitmap& src, const Bitmap& dst, uint32_t src_bk_rgb,
+                     uint32_t dst_text_rgb, uint32_t dst_bk_rgb)
     : src_(src), dst_(dst) {
   if (same_values(src, dst)) {
     mode_ = Mode::Identity;
@@ -256,14 +243,12 @@ Converter::Converter(const Bitmap& src, const Bitmap& dst, uint32_t src_bk_rgb, 
 
 uint32_t Converter::convert(uint32_t v) {
   switch (mode_) {
-    case Mode::Identity:
-      return v;
-    case Mode::Lut:
-      return lut_[v & 0xFF];
+    case Mode::Identity: return v;
+    case Mode::Lut: return lut_[v & 0xFF];
     case Mode::ToMono: {
       uint32_t mask = src_.format == Format::Bgrx32 || src_.format == Format::Bgr24 ? 0xFFFFFFu
-                      : src_.format == Format::Rgb555                              ? 0x7FFFu
-                                                                                   : 0xFFFFu;
+                      : src_.format == Format::Rgb555                               ? 0x7FFFu
+                                                                                    : 0xFFFFu;
       return (v & mask) == src_bk_value_ ? 1 : 0;
     }
     case Mode::ViaColour:
@@ -284,8 +269,7 @@ void Converter::convert(const uint32_t* in, uint32_t* out, int n) {
     case Mode::Lut:
       for (int i = 0; i < n; ++i) out[i] = lut_[in[i] & 0xFF];
       return;
-    default:
-      break;
+    default: break;
   }
   if (mode_ == Mode::ViaColour && !is_indexed(dst_.format)) {
     // Direct formats on both sides: no nearest-colour search, no cache needed.

@@ -26,7 +26,9 @@ enum class Format : uint8_t {
   Bgrx32,
 };
 
-constexpr bool is_indexed(Format f) { return f == Format::Index1 || f == Format::Index4 || f == Format::Index8; }
+constexpr bool is_indexed(Format f) {
+  return f == Format::Index1 || f == Format::Index4 || f == Format::Index8;
+}
 int bits_of(Format f);
 // Bytes of one row of a DIB: whole 32-bit words.
 constexpr int64_t dib_stride(int64_t bits, int64_t width) { return (bits * width + 31) / 32 * 4; }
@@ -36,9 +38,9 @@ struct Bitmap : Object {
   int width = 0;
   int height = 0;
   Format format = Format::Bgrx32;
-  bool dib = false;       // a DIB section: its bits are handed out and it keeps a colour table
-  bool top_down = true;   // memory row 0 is the top row
-  int stride = 0;         // bytes per row
+  bool dib = false;      // a DIB section: its bits are handed out and it keeps a colour table
+  bool top_down = true;  // memory row 0 is the top row
+  int stride = 0;        // bytes per row
   uint8_t* bits = nullptr;
   std::shared_ptr<uint8_t> memory;  // owns `bits` (null when the bits belong to the caller)
   std::vector<uint32_t> table;      // 0x00RRGGBB, for the indexed formats
@@ -52,8 +54,8 @@ struct Bitmap : Object {
 // A new bitmap with zeroed memory; null when the size is unusable or memory runs out.
 std::shared_ptr<Bitmap> make_bitmap(int width, int height, Format format, bool dib, bool top_down);
 // A bitmap that views memory owned by someone else (never freed here).
-void view_bitmap(Bitmap& b, int width, int height, Format format, bool top_down, int stride, const void* bits,
-                 std::vector<uint32_t> table);
+void view_bitmap(Bitmap& b, int width, int height, Format format, bool top_down, int stride,
+                 const void* bits, std::vector<uint32_t> table);
 
 // Rows of pixel values.
 void read_row(const Bitmap& b, int y, int x, int n, uint32_t* out);

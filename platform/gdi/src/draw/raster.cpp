@@ -24,26 +24,19 @@ inline void each(uint32_t* d, const uint32_t* s, const uint32_t* p, int n, F f) 
   for (int i = 0; i < n; ++i) d[i] = f(p ? p[i] : 0, s ? s[i] : 0, d[i]);
 }
 
-bool intersect(RECT& out, const RECT& a, const RECT& b) { return IntersectRect(&out, &a, &b) != FALSE; }
+bool intersect(RECT& out, const RECT& a, const RECT& b) {
+  return IntersectRect(&out, &a, &b) != FALSE;
+}
 
 }  // namespace
 
 void rop_row(uint8_t rop, uint32_t* d, const uint32_t* s, const uint32_t* p, int n) {
   switch (rop) {
-    case 0x00:
-      std::fill(d, d + n, 0u);
-      return;
-    case 0xFF:
-      std::fill(d, d + n, 0xFFFFFFFFu);
-      return;
-    case 0xAA:
-      return;
-    case 0xCC:
-      std::memcpy(d, s, size_t(n) * 4);
-      return;
-    case 0xF0:
-      std::memcpy(d, p, size_t(n) * 4);
-      return;
+    case 0x00: std::fill(d, d + n, 0u); return;
+    case 0xFF: std::fill(d, d + n, 0xFFFFFFFFu); return;
+    case 0xAA: return;
+    case 0xCC: std::memcpy(d, s, size_t(n) * 4); return;
+    case 0xF0: std::memcpy(d, p, size_t(n) * 4); return;
     case 0x88:
       for (int i = 0; i < n; ++i) d[i] &= s[i];
       return;
@@ -92,8 +85,7 @@ void rop_row(uint8_t rop, uint32_t* d, const uint32_t* s, const uint32_t* p, int
     case 0xE2:  // the destination where the source is 0, the pattern where it is 1
       for (int i = 0; i < n; ++i) d[i] = (d[i] & ~s[i]) | (p[i] & s[i]);
       return;
-    default:
-      break;
+    default: break;
   }
   each(d, s, p, n, [rop](uint32_t pp, uint32_t ss, uint32_t dd) { return rop3(rop, pp, ss, dd); });
 }
@@ -128,7 +120,8 @@ inline void with_row(const Target& t, int y, int x, int n, Op op) {
   write_row(b, by, bx, n, d);
 }
 
-void apply(uint8_t rop, uint32_t* d, const uint32_t* s, const Pattern* pattern, int y, int x, int n) {
+void apply(uint8_t rop, uint32_t* d, const uint32_t* s, const Pattern* pattern, int y, int x,
+           int n) {
   if (!pattern || !rop_uses_pattern(rop)) {
     rop_row(rop, d, s, nullptr, n);
     return;
@@ -162,7 +155,8 @@ void fill_rect(const Target& t, const RECT& r, uint8_t rop, const Pattern* patte
     int n = a.right - a.left;
     scratch.reserve(n);
     for (int y = a.top; y < a.bottom; ++y)
-      with_row(t, y, a.left, n, [&](uint32_t* d, int m) { apply(rop, d, nullptr, pattern, y, a.left, m); });
+      with_row(t, y, a.left, n,
+               [&](uint32_t* d, int m) { apply(rop, d, nullptr, pattern, y, a.left, m); });
   }
 }
 
@@ -211,8 +205,8 @@ SourceRows source_rows(const Target& t, const Bitmap* src, const RECT& needed) {
 
 }  // namespace
 
-void blit(const Target& t, const RECT& r, const BlitSource& src, int src_x, int src_y, const BlitColours& colours,
-          uint8_t rop, const Pattern* pattern) {
+void blit(const Target& t, const RECT& r, const BlitSource& src, int src_x, int src_y,
+          const BlitColours& colours, uint8_t rop, const Pattern* pattern) {
   if (!t.bitmap || !t.clip || rop == 0xAA) return;
   if (!rop_uses_source(rop) || !src.bitmap) {
     fill_rect(t, r, rop, pattern);
@@ -249,7 +243,8 @@ void blit(const Target& t, const RECT& r, const BlitSource& src, int src_x, int 
         conv.convert(scratch.s.data(), scratch.s.data(), n);
         sv = scratch.s.data();
       }
-      with_row(t, y, a.left, n, [&](uint32_t* d, int m) { apply(rop, d, sv, pattern, y, a.left, m); });
+      with_row(t, y, a.left, n,
+               [&](uint32_t* d, int m) { apply(rop, d, sv, pattern, y, a.left, m); });
     }
   }
 }
@@ -282,8 +277,9 @@ void sample_map(int n, int sn, bool mirror, std::vector<int>& first, std::vector
 
 }  // namespace
 
-void stretch(const Target& t, int x, int y, int w, int h, const BlitSource& src, int sx, int sy, int sw, int sh,
-             const BlitColours& colours, int mode, uint8_t rop, const Pattern* pattern) {
+void stretch(const Target& t, int x, int y, int w, int h, const BlitSource& src, int sx, int sy,
+             int sw, int sh, const BlitColours& colours, int mode, uint8_t rop,
+             const Pattern* pattern) {
   if (!t.bitmap || !t.clip || !src.bitmap || w == 0 || h == 0 || sw == 0 || sh == 0) return;
   bool mirror_x = (w < 0) != (sw < 0), mirror_y = (h < 0) != (sh < 0);
   RECT dr{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
@@ -295,14 +291,21 @@ void stretch(const Target& t, int x, int y, int w, int h, const BlitSource& src,
   sample_map(dh, ah, mirror_y, yf, combine ? &yl : nullptr);
   combine = combine && (aw > dw || ah > dh);
   const Bitmap& sb0 = *src.bitmap;
-  RECT needed{std::max(sl, 0), std::max(st, 0), std::min(sl + aw, sb0.width), std::min(st + ah, sb0.height)};
+  RECT needed{std::max(sl, 0), std::max(st, 0), std::min(sl + aw, sb0.width),
+              std::min(st + ah, sb0.height)};
   if (IsRectEmpty(&needed)) return;
   SourceRows rows = source_rows(t, &sb0, needed);
   const Bitmap& s = *rows.bitmap;
   Converter conv(sb0, *t.bitmap, src.bk_rgb, colours.text_rgb, colours.bk_rgb);
   bool direct = conv.identity() && s.format == Format::Bgrx32 && t.bitmap->format == Format::Bgrx32;
-  auto in_x = [&](int i) { int v = sl + xf[size_t(i)]; return v >= 0 && v < sb0.width; };
-  auto in_y = [&](int j) { int v = st + yf[size_t(j)]; return v >= 0 && v < sb0.height; };
+  auto in_x = [&](int i) {
+    int v = sl + xf[size_t(i)];
+    return v >= 0 && v < sb0.width;
+  };
+  auto in_y = [&](int j) {
+    int v = st + yf[size_t(j)];
+    return v >= 0 && v < sb0.height;
+  };
   std::vector<uint32_t> line(size_t(aw) + 1), acc;
   for (const RECT& c : *t.clip) {
     RECT a;
@@ -336,12 +339,14 @@ void stretch(const Target& t, int x, int y, int w, int h, const BlitSource& src,
         }
         conv.convert(acc.data(), sv, n);
       } else if (direct) {
-        const uint32_t* srow_px = reinterpret_cast<const uint32_t*>(s.row(srow + rows.oy)) + sl + rows.ox;
+        const uint32_t* srow_px =
+            reinterpret_cast<const uint32_t*>(s.row(srow + rows.oy)) + sl + rows.ox;
         if (rop == 0xCC) {
           uint32_t* d = reinterpret_cast<uint32_t*>(t.bitmap->row(yy + t.dy)) + a.left + t.dx;
           if (srow == prev_sy) {
-            std::memcpy(d, reinterpret_cast<const uint32_t*>(t.bitmap->row(yy - 1 + t.dy)) + a.left + t.dx,
-                        size_t(n) * 4);
+            std::memcpy(
+                d, reinterpret_cast<const uint32_t*>(t.bitmap->row(yy - 1 + t.dy)) + a.left + t.dx,
+                size_t(n) * 4);
           } else {
             const int* m = xf.data() + (a.left - dr.left);
             for (int i = 0; i < n; ++i) d[i] = srow_px[m[i]];
@@ -358,12 +363,14 @@ void stretch(const Target& t, int x, int y, int w, int h, const BlitSource& src,
         for (int i = 0; i < n; ++i) sv[i] = line[size_t(sl + m[i] - lo)];
         conv.convert(sv, sv, n);
       }
-      with_row(t, yy, a.left, n, [&](uint32_t* d, int mm) { apply(rop, d, sv, pattern, yy, a.left, mm); });
+      with_row(t, yy, a.left, n,
+               [&](uint32_t* d, int mm) { apply(rop, d, sv, pattern, yy, a.left, mm); });
     }
   }
 }
 
-void draw_mask(const Target& t, int x, int y, const Mask& m, uint32_t value, uint32_t rgb, const RECT* box) {
+void draw_mask(const Target& t, int x, int y, const Mask& m, uint32_t value, uint32_t rgb,
+               const RECT* box) {
   if (!t.bitmap || !t.clip || m.width <= 0 || m.rows <= 0) return;
   const Bitmap& b = *t.bitmap;
   RECT ink{x, y, x + m.width, y + m.rows};
@@ -394,7 +401,8 @@ void draw_mask(const Target& t, int x, int y, const Mask& m, uint32_t value, uin
             continue;
           }
           uint32_t old = colour_of(b, d[i]);
-          int r = int(old >> 16 & 0xFF), g = int(old >> 8 & 0xFF), bl = int(old & 0xFF), k = int(cover);
+          int r = int(old >> 16 & 0xFF), g = int(old >> 8 & 0xFF), bl = int(old & 0xFF),
+              k = int(cover);
           r += (int(cr) - r) * k / 255;
           g += (int(cg) - g) * k / 255;
           bl += (int(cb) - bl) * k / 255;

@@ -66,14 +66,15 @@ struct BlitSource {
   uint32_t bk_rgb = 0xFFFFFF;  // the source DC's background colour
 };
 struct BlitColours {
-  uint32_t text_rgb = 0;      // the destination DC's text colour
+  uint32_t text_rgb = 0;       // the destination DC's text colour
   uint32_t bk_rgb = 0xFFFFFF;  // the destination DC's background colour
 };
-void blit(const Target& t, const RECT& r, const BlitSource& src, int src_x, int src_y, const BlitColours& colours,
-          uint8_t rop, const Pattern* pattern);
+void blit(const Target& t, const RECT& r, const BlitSource& src, int src_x, int src_y,
+          const BlitColours& colours, uint8_t rop, const Pattern* pattern);
 // dst (device) = x, y, w, h with w, h possibly negative; src likewise in source pixels.
-void stretch(const Target& t, int x, int y, int w, int h, const BlitSource& src, int sx, int sy, int sw, int sh,
-             const BlitColours& colours, int mode, uint8_t rop, const Pattern* pattern);
+void stretch(const Target& t, int x, int y, int w, int h, const BlitSource& src, int sx, int sy,
+             int sw, int sh, const BlitColours& colours, int mode, uint8_t rop,
+             const Pattern* pattern);
 
 // One pixel through a binary mix (the clip is checked).
 void plot(const Target& t, int x, int y, uint8_t rop, uint32_t value);
@@ -88,6 +89,7 @@ struct Mask {
   int pitch = 0, width = 0, rows = 0;
   bool grey = false;
 };
-void draw_mask(const Target& t, int x, int y, const Mask& m, uint32_t value, uint32_t rgb, const RECT* box);
+void draw_mask(const Target& t, int x, int y, const Mask& m, uint32_t value, uint32_t rgb,
+               const RECT* box);
 
 }  // namespace platform::gdi::detail

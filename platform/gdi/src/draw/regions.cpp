@@ -30,10 +30,12 @@ bool Region::contains(int x, int y) const {
 
 bool Region::intersects(const RECT& r) const {
   RECT a;
-  return std::any_of(rects.begin(), rects.end(), [&](const RECT& q) { return IntersectRect(&a, &q, &r); });
+  return std::any_of(rects.begin(), rects.end(),
+                     [&](const RECT& q) { return IntersectRect(&a, &q, &r); });
 }
 
-std::vector<RECT> Region::combine(const std::vector<RECT>& a, const std::vector<RECT>& b, int mode) {
+std::vector<RECT> Region::combine(const std::vector<RECT>& a, const std::vector<RECT>& b,
+                                  int mode) {
   std::vector<LONG> xs, ys;
   for (const auto* set : {&a, &b})
     for (const RECT& r : *set) {
@@ -46,16 +48,11 @@ std::vector<RECT> Region::combine(const std::vector<RECT>& a, const std::vector<
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   auto take = [mode](bool in_a, bool in_b) {
     switch (mode) {
-      case RGN_AND:
-        return in_a && in_b;
-      case RGN_OR:
-        return in_a || in_b;
-      case RGN_XOR:
-        return in_a != in_b;
-      case RGN_DIFF:
-        return in_a && !in_b;
-      default:
-        return in_a;
+      case RGN_AND: return in_a && in_b;
+      case RGN_OR: return in_a || in_b;
+      case RGN_XOR: return in_a != in_b;
+      case RGN_DIFF: return in_a && !in_b;
+      default: return in_a;
     }
   };
   std::vector<RECT> out;
@@ -68,7 +65,8 @@ std::vector<RECT> Region::combine(const std::vector<RECT>& a, const std::vector<
       RECT cell{xs[i], top, xs[i + 1], bottom};
       auto covers = [&](const std::vector<RECT>& set) {
         return std::any_of(set.begin(), set.end(), [&](const RECT& r) {
-          return r.left <= cell.left && r.right >= cell.right && r.top <= cell.top && r.bottom >= cell.bottom;
+          return r.left <= cell.left && r.right >= cell.right && r.top <= cell.top &&
+                 r.bottom >= cell.bottom;
         });
       };
       if (!take(covers(a), covers(b))) continue;

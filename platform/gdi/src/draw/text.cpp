@@ -67,8 +67,8 @@ struct Run {
   int width = 0;
 };
 
-Run layout(RealFont& font, std::string_view text, int extra, const int* dx, const Dc* dc, const Tabs* tabs,
-           int start_x = 0) {
+Run layout(RealFont& font, std::string_view text, int extra, const int* dx, const Dc* dc,
+           const Tabs* tabs, int start_x = 0) {
   Run run;
   RealFont::Glyphs glyphs(font);
   size_t pos = 0;
@@ -99,7 +99,8 @@ void fill_solid(Dc& dc, const RECT& r, COLORREF colour) {
 
 // Draws a laid-out run with its left edge at `left` and its baseline at `baseline`
 // (device units), in the text colour, within `box` when given.
-void draw_run(Dc& dc, const RealFont& font, const Run& run, int left, int baseline, const RECT* box) {
+void draw_run(Dc& dc, const RealFont& font, const Run& run, int left, int baseline,
+              const RECT* box) {
   Target t = dc.target();
   uint32_t value = dc.value(dc.s.text), rgb = dc.rgb(dc.s.text);
   int x = left;
@@ -133,9 +134,9 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
   return publish<HFONT>(f);
 }
 
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
-                 DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
-                 DWORD pitch_and_family, const char* face) {
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                 DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision,
+                 DWORD clip_precision, DWORD quality, DWORD pitch_and_family, const char* face) {
   LOGFONT lf;
   lf.lfHeight = height;
   lf.lfWidth = width;
@@ -174,7 +175,8 @@ BOOL GetTextMetrics(HDC h, TEXTMETRIC* tm) {
   tm->tmStruckOut = lf.lfStrikeOut ? 1 : 0;
   BYTE family = lf.lfPitchAndFamily & 0xF0;
   if (!family) family = font->fixed_pitch() ? FF_MODERN : FF_SWISS;
-  tm->tmPitchAndFamily = BYTE(family | TMPF_VECTOR | TMPF_TRUETYPE | (font->fixed_pitch() ? 0 : TMPF_FIXED_PITCH));
+  tm->tmPitchAndFamily =
+      BYTE(family | TMPF_VECTOR | TMPF_TRUETYPE | (font->fixed_pitch() ? 0 : TMPF_FIXED_PITCH));
   tm->tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
   return TRUE;
 }
@@ -218,7 +220,8 @@ BOOL GetTextExtentPoint32(HDC h, const char* text, int length, SIZE* size) {
     return FALSE;
   }
   auto font = font_of(*dc);
-  Run run = layout(*font, view_of(text, length), dc->to_device_dx(dc->s.char_extra), nullptr, nullptr, nullptr);
+  Run run = layout(*font, view_of(text, length), dc->to_device_dx(dc->s.char_extra), nullptr,
+                   nullptr, nullptr);
   size->cx = logical_dx(*dc, run.width);
   size->cy = logical_dy(*dc, font->metrics().height);
   return TRUE;
@@ -248,12 +251,14 @@ DWORD GetTabbedTextExtent(HDC h, const char* text, int length, int tab_count, co
   if (!dc || length < 0 || (!text && length > 0)) return 0;
   auto font = font_of(*dc);
   Tabs t = tabs_of(*dc, *font, tab_count, tabs, 0);
-  Run run = layout(*font, view_of(text, length), dc->to_device_dx(dc->s.char_extra), nullptr, nullptr, &t);
+  Run run = layout(*font, view_of(text, length), dc->to_device_dx(dc->s.char_extra), nullptr,
+                   nullptr, &t);
   int cx = logical_dx(*dc, run.width), cy = logical_dy(*dc, font->metrics().height);
   return DWORD(std::min(cx, 0xFFFF)) | (DWORD(std::min(cy, 0xFFFF)) << 16);
 }
 
-BOOL ExtTextOut(HDC h, int x, int y, UINT options, const RECT* rect, const char* text, UINT length, const int* dx) {
+BOOL ExtTextOut(HDC h, int x, int y, UINT options, const RECT* rect, const char* text, UINT length,
+                const int* dx) {
   auto dc = lookup_dc(h);
   if (!dc || (!text && length > 0)) return FALSE;
   if (!dc->bitmap()) return FALSE;
@@ -265,18 +270,13 @@ BOOL ExtTextOut(HDC h, int x, int y, UINT options, const RECT* rect, const char*
   POINT ref = dc->to_device((align & TA_UPDATECP) ? dc->s.pos : POINT{x, y});
   int left = ref.x;
   switch (align & TA_CENTER) {
-    case TA_RIGHT:
-      left = ref.x - run.width;
-      break;
-    case TA_CENTER:
-      left = ref.x - run.width / 2;
-      break;
-    default:
-      break;
+    case TA_RIGHT: left = ref.x - run.width; break;
+    case TA_CENTER: left = ref.x - run.width / 2; break;
+    default: break;
   }
   int baseline = (align & TA_BASELINE) == TA_BASELINE ? ref.y
-                 : (align & TA_BOTTOM)               ? ref.y - m.descent
-                                                     : ref.y + m.ascent;
+                 : (align & TA_BOTTOM)                ? ref.y - m.descent
+                                                      : ref.y + m.ascent;
   RECT box{};
   bool clipped = false;
   if (rect) {
@@ -373,7 +373,8 @@ int DrawText(HDC h, const char* text, int length, RECT* rect, UINT format) {
   auto add_line = [&](size_t from, size_t to) {
     Line l;
     l.text = shown.substr(from, to - from);
-    if (underline != std::string::npos && underline >= from && underline < to) l.underline = underline - from;
+    if (underline != std::string::npos && underline >= from && underline < to)
+      l.underline = underline - from;
     lines.push_back(std::move(l));
   };
   std::vector<std::pair<size_t, size_t>> paragraphs;
@@ -417,7 +418,8 @@ int DrawText(HDC h, const char* text, int length, RECT* rect, UINT format) {
         while (pos < segment_end) {
           size_t next = pos;
           next_char(para, next);
-          if (pos > line_start && measure(para.substr(line_start, next - line_start)) > max_w) break;
+          if (pos > line_start && measure(para.substr(line_start, next - line_start)) > max_w)
+            break;
           pos = next;
         }
         best = pos;
@@ -443,7 +445,8 @@ int DrawText(HDC h, const char* text, int length, RECT* rect, UINT format) {
       }
       cut = cut.substr(0, last);
     }
-    if (l.underline != std::string::npos && l.underline >= cut.size()) l.underline = std::string::npos;
+    if (l.underline != std::string::npos && l.underline >= cut.size())
+      l.underline = std::string::npos;
     l.text = std::string(cut) + "...";
     l.width = measure(l.text);
   }

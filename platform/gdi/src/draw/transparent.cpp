@@ -4,8 +4,10 @@
 
 namespace platform::gdi {
 
-BOOL draw_surface(HDC dc, int x, int y, int w, int h, const Surface& s, int sx, int sy, int sw, int sh) {
-  if (!dc || s.width <= 0 || s.height <= 0 || s.pixels.size() != size_t(s.width) * size_t(s.height)) return FALSE;
+BOOL draw_surface(HDC dc, int x, int y, int w, int h, const Surface& s, int sx, int sy, int sw,
+                  int sh) {
+  if (!dc || s.width <= 0 || s.height <= 0 || s.pixels.size() != size_t(s.width) * size_t(s.height))
+    return FALSE;
   bool any_clear = false;
   Surface colour = s, mask;
   mask.width = s.width;

@@ -70,7 +70,8 @@ HDC create_window_dc(std::shared_ptr<WindowDcSource> source) {
     // DCs given back since are dropped from the list here too, so a thread that never
     // calls GdiFlush does not collect them
     auto& list = tl_window_dcs;
-    list.erase(std::remove_if(list.begin(), list.end(), [](const std::weak_ptr<Dc>& w) { return w.expired(); }),
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const std::weak_ptr<Dc>& w) { return w.expired(); }),
                list.end());
     list.push_back(dc);
   }

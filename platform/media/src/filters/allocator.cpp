@@ -6,7 +6,8 @@
 
 // ---- CMediaSample -----------------------------------------------------------------------------
 
-CMediaSample::CMediaSample(const TCHAR*, CBaseAllocator* allocator, HRESULT* phr, BYTE* buffer, LONG length)
+CMediaSample::CMediaSample(const TCHAR*, CBaseAllocator* allocator, HRESULT* phr, BYTE* buffer,
+                           LONG length)
     : m_pBuffer(buffer), m_cbBuffer(length), m_pAllocator(allocator) {
   if (!allocator && phr) *phr = VFW_E_NEED_OWNER;
 }
@@ -17,7 +18,8 @@ CMediaSample::~CMediaSample() {
 
 HRESULT CMediaSample::QueryInterface(REFIID iid, void** ppv) {
   CheckPointer(ppv, E_POINTER);
-  if (iid == IID_IMediaSample || iid == IID_IUnknown) return GetInterface(static_cast<IMediaSample*>(this), ppv);
+  if (iid == IID_IMediaSample || iid == IID_IUnknown)
+    return GetInterface(static_cast<IMediaSample*>(this), ppv);
   *ppv = nullptr;
   return E_NOINTERFACE;
 }
@@ -101,9 +103,12 @@ HRESULT CMediaSample::SetPreroll(BOOL preroll) {
   m_dwFlags = preroll ? (m_dwFlags | Sample_Preroll) : (m_dwFlags & ~Sample_Preroll);
   return NOERROR;
 }
-HRESULT CMediaSample::IsDiscontinuity() { return (m_dwFlags & Sample_Discontinuity) ? S_OK : S_FALSE; }
+HRESULT CMediaSample::IsDiscontinuity() {
+  return (m_dwFlags & Sample_Discontinuity) ? S_OK : S_FALSE;
+}
 HRESULT CMediaSample::SetDiscontinuity(BOOL discontinuity) {
-  m_dwFlags = discontinuity ? (m_dwFlags | Sample_Discontinuity) : (m_dwFlags & ~Sample_Discontinuity);
+  m_dwFlags =
+      discontinuity ? (m_dwFlags | Sample_Discontinuity) : (m_dwFlags & ~Sample_Discontinuity);
   return NOERROR;
 }
 
@@ -240,7 +245,8 @@ void CBaseAllocator::FreeIfUnused(std::unique_lock<std::mutex>&) {
 
 HRESULT CBaseAllocator::Alloc() { return NOERROR; }
 
-HRESULT CBaseAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD flags) {
+HRESULT CBaseAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*,
+                                  DWORD flags) {
   CheckPointer(sample, E_POINTER);
   *sample = nullptr;
   std::unique_lock lock(m_mu);
@@ -300,7 +306,8 @@ HRESULT CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PR
   ALLOCATOR_PROPERTIES adjusted = *request;
   if (adjusted.cbAlign == 0) adjusted.cbAlign = 1;
   // The size is rounded so that prefix and buffer keep the alignment.
-  if (adjusted.cbAlign > 0 && (adjusted.cbAlign & (adjusted.cbAlign - 1)) == 0 && adjusted.cbBuffer > 0) {
+  if (adjusted.cbAlign > 0 && (adjusted.cbAlign & (adjusted.cbAlign - 1)) == 0 &&
+      adjusted.cbBuffer > 0) {
     const int64_t total = int64_t{adjusted.cbBuffer} + adjusted.cbPrefix;
     const int64_t rounded = (total + adjusted.cbAlign - 1) / adjusted.cbAlign * adjusted.cbAlign;
     if (rounded > INT32_MAX) return E_OUTOFMEMORY;
@@ -312,7 +319,8 @@ HRESULT CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PR
 HRESULT CMemAllocator::Alloc() {
   ReallyFree();
   const size_t align = static_cast<size_t>(std::max(m_lAlignment, kMinAlignment));
-  const size_t bytes = (static_cast<size_t>(m_lSize) + static_cast<size_t>(m_lPrefix) + align - 1) / align * align;
+  const size_t bytes =
+      (static_cast<size_t>(m_lSize) + static_cast<size_t>(m_lPrefix) + align - 1) / align * align;
   for (LONG i = 0; i < m_lCount; ++i) {
     BYTE* block = static_cast<BYTE*>(std::aligned_alloc(align, bytes));
     if (!block) {
@@ -321,7 +329,8 @@ HRESULT CMemAllocator::Alloc() {
     }
     m_buffers.push_back(block);
     HRESULT hr = S_OK;
-    auto* s = new (std::nothrow) CMediaSample(NAME("memory sample"), this, &hr, block + m_lPrefix, m_lSize);
+    auto* s = new (std::nothrow)
+        CMediaSample(NAME("memory sample"), this, &hr, block + m_lPrefix, m_lSize);
     if (!s) {
       ReallyFree();
       return E_OUTOFMEMORY;

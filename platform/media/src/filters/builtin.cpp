@@ -27,15 +27,19 @@ FilterSetup setup(const CLSID& clsid, const char* name, DWORD merit, std::vector
 const std::vector<BuiltinFilter>& builtin_filters() {
   static const std::vector<BuiltinFilter> filters = {
       {setup(CLSID_VideoDecoder, "Video Decoder", MERIT_NORMAL,
-             {pin("In", false, {{MEDIATYPE_Video, GUID_NULL}}), pin("Out", true, {{MEDIATYPE_Video, GUID_NULL}})}),
+             {pin("In", false, {{MEDIATYPE_Video, GUID_NULL}}),
+              pin("Out", true, {{MEDIATYPE_Video, GUID_NULL}})}),
        make_video_decoder},
       {setup(CLSID_AudioDecoder, "Audio Decoder", MERIT_NORMAL,
-             {pin("In", false, {{MEDIATYPE_Audio, GUID_NULL}}), pin("Out", true, {{MEDIATYPE_Audio, MEDIASUBTYPE_PCM}})}),
+             {pin("In", false, {{MEDIATYPE_Audio, GUID_NULL}}),
+              pin("Out", true, {{MEDIATYPE_Audio, MEDIASUBTYPE_PCM}})}),
        make_audio_decoder},
-      {setup(CLSID_VideoRenderer, "Video Renderer", MERIT_NORMAL, {pin("Input", false, {{MEDIATYPE_Video, GUID_NULL}})}),
+      {setup(CLSID_VideoRenderer, "Video Renderer", MERIT_NORMAL,
+             {pin("Input", false, {{MEDIATYPE_Video, GUID_NULL}})}),
        make_video_renderer},
       {setup(CLSID_AudioRenderer, "Audio Renderer", MERIT_NORMAL,
-             {pin("Input", false, {{MEDIATYPE_Audio, MEDIASUBTYPE_PCM}, {MEDIATYPE_Midi, GUID_NULL}})}),
+             {pin("Input", false,
+                  {{MEDIATYPE_Audio, MEDIASUBTYPE_PCM}, {MEDIATYPE_Midi, GUID_NULL}})}),
        make_audio_renderer},
   };
   return filters;

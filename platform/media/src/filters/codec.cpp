@@ -59,7 +59,8 @@ CMediaType stream_type(const StreamInfo& s) {
     f.frame_num = r.num;
     f.frame_den = r.den;
   }
-  return make_type(s.kind == StreamInfo::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, f, nullptr);
+  return make_type(s.kind == StreamInfo::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, f,
+                   nullptr);
 }
 
 CMediaType stream_type(const AVStream* st) {
@@ -74,7 +75,8 @@ CMediaType stream_type(const AVStream* st) {
   f.bits_per_coded_sample = p->bits_per_coded_sample;
   f.block_align = p->block_align;
   f.bit_rate = p->bit_rate;
-  const AVRational r = st->avg_frame_rate.num && st->avg_frame_rate.den ? st->avg_frame_rate : st->r_frame_rate;
+  const AVRational r =
+      st->avg_frame_rate.num && st->avg_frame_rate.den ? st->avg_frame_rate : st->r_frame_rate;
   f.frame_num = r.num;
   f.frame_den = r.den;
   f.extradata = p->extradata && p->extradata_size > 0 ? static_cast<DWORD>(p->extradata_size) : 0;
@@ -82,7 +84,8 @@ CMediaType stream_type(const AVStream* st) {
 }
 
 const CodecFormat* codec_format(const CMediaType& mt) {
-  if (mt.formattype != FORMAT_CodecParameters || !mt.pbFormat || mt.cbFormat < sizeof(CodecFormat)) return nullptr;
+  if (mt.formattype != FORMAT_CodecParameters || !mt.pbFormat || mt.cbFormat < sizeof(CodecFormat))
+    return nullptr;
   const auto* f = reinterpret_cast<const CodecFormat*>(mt.pbFormat);
   if (f->version != 1 || f->extradata > mt.cbFormat - sizeof(CodecFormat)) return nullptr;
   return f;

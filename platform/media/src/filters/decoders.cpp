@@ -31,7 +31,8 @@ constexpr int kMaxFailures = 48;
 // What decoders share: the codec, the failure count and the packet loop.
 class Decoder : public CTransformFilter {
  public:
-  Decoder(const TCHAR* name, REFCLSID clsid, AVMediaType kind) : CTransformFilter(name, nullptr, clsid), kind_(kind) {}
+  Decoder(const TCHAR* name, REFCLSID clsid, AVMediaType kind)
+      : CTransformFilter(name, nullptr, clsid), kind_(kind) {}
   ~Decoder() override = default;
 
   HRESULT CheckInputType(const CMediaType* mt) override {
@@ -39,8 +40,10 @@ class Decoder : public CTransformFilter {
     if (*mt->Type() != (video ? MEDIATYPE_Video : MEDIATYPE_Audio)) return E_INVALIDARG;
     const CodecFormat* f = codec_format(*mt);
     if (!f || !avcodec_find_decoder(static_cast<AVCodecID>(f->codec_id))) return E_INVALIDARG;
-    if (video && (f->width <= 0 || f->height <= 0 || f->width > 16384 || f->height > 16384)) return E_INVALIDARG;
-    if (!video && (f->channels > 64 || f->sample_rate < 0 || f->sample_rate > 768000)) return E_INVALIDARG;
+    if (video && (f->width <= 0 || f->height <= 0 || f->width > 16384 || f->height > 16384))
+      return E_INVALIDARG;
+    if (!video && (f->channels > 64 || f->sample_rate < 0 || f->sample_rate > 768000))
+      return E_INVALIDARG;
     return S_OK;
   }
 
@@ -238,7 +241,8 @@ class VideoDecoder final : public Decoder, public IMpegDecoderProperty {
 
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override {
-    if (iid == IID_IMpegDecoderProperty) return GetInterface(static_cast<IMpegDecoderProperty*>(this), ppv);
+    if (iid == IID_IMpegDecoderProperty)
+      return GetInterface(static_cast<IMpegDecoderProperty*>(this), ppv);
     return Decoder::NonDelegatingQueryInterface(iid, ppv);
   }
 
@@ -271,7 +275,8 @@ class VideoDecoder final : public Decoder, public IMpegDecoderProperty {
     bi.biSizeImage = DIBSIZE(bi);
     if (f->frame_num > 0 && f->frame_den > 0) {
       vih.AvgTimePerFrame = UNITS * f->frame_den / f->frame_num;
-      vih.dwBitRate = static_cast<DWORD>(std::min<int64_t>(UINT32_MAX, int64_t{bi.biSizeImage} * 8 * f->frame_num / f->frame_den));
+      vih.dwBitRate = static_cast<DWORD>(
+          std::min<int64_t>(UINT32_MAX, int64_t{bi.biSizeImage} * 8 * f->frame_num / f->frame_den));
     }
     mt->InitMediaType();
     mt->SetType(&MEDIATYPE_Video);
@@ -291,7 +296,8 @@ class VideoDecoder final : public Decoder, public IMpegDecoderProperty {
     const BITMAPINFOHEADER* bi = HEADER(out->Format());
     if (!p || bi->biBitCount != p->bits) return E_INVALIDARG;
     const bool packed_yuv = p->pixel == AV_PIX_FMT_YUYV422 || p->pixel == AV_PIX_FMT_UYVY422;
-    if (bi->biWidth < f->width || (packed_yuv && (bi->biWidth & 1)) || std::abs(bi->biHeight) != f->height)
+    if (bi->biWidth < f->width || (packed_yuv && (bi->biWidth & 1)) ||
+        std::abs(bi->biHeight) != f->height)
       return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
   }
@@ -300,7 +306,8 @@ class VideoDecoder final : public Decoder, public IMpegDecoderProperty {
     if (!m_pInput->IsConnected()) return E_UNEXPECTED;
     ALLOCATOR_PROPERTIES want = *request, actual;
     want.cBuffers = std::max<LONG>(want.cBuffers, 3);
-    want.cbBuffer = std::max<LONG>(want.cbBuffer, static_cast<LONG>(m_pOutput->CurrentMediaType().GetSampleSize()));
+    want.cbBuffer = std::max<LONG>(
+        want.cbBuffer, static_cast<LONG>(m_pOutput->CurrentMediaType().GetSampleSize()));
     want.cbAlign = std::max<LONG>(want.cbAlign, 16);
     const HRESULT hr = allocator->SetProperties(&want, &actual);
     if (FAILED(hr)) return hr;
@@ -320,7 +327,8 @@ class VideoDecoder final : public Decoder, public IMpegDecoderProperty {
     flip_ = rgb && bi->biHeight > 0;
     stride_ = rgb ? static_cast<int>(DIBWIDTHBYTES(*bi)) : out_width_ * 2;
     const CodecFormat* f = codec_format(m_pInput->CurrentMediaType());
-    frame_time_ = f && f->frame_num > 0 && f->frame_den > 0 ? UNITS * f->frame_den / f->frame_num : UNITS / 25;
+    frame_time_ = f && f->frame_num > 0 && f->frame_den > 0 ? UNITS * f->frame_den / f->frame_num
+                                                            : UNITS / 25;
     return S_OK;
   }
 
@@ -342,9 +350,9 @@ class VideoDecoder final : public Decoder, public IMpegDecoderProperty {
     // At the same size only the pixel format changes: libswscale's direct converters
     // (chroma lines repeated, not filtered) run many times faster than its filters.
     const bool same_size = frame->width == out_width_ && frame->height == out_height_;
-    sws_ = sws_getCachedContext(sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                out_width_, out_height_, out_pixel_, same_size ? SWS_POINT : SWS_BICUBIC, nullptr,
-                                nullptr, nullptr);
+    sws_ = sws_getCachedContext(
+        sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), out_width_,
+        out_height_, out_pixel_, same_size ? SWS_POINT : SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!sws_) return E_OUTOFMEMORY;
     IMediaSample* out = nullptr;
     HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
@@ -356,7 +364,8 @@ class VideoDecoder final : public Decoder, public IMpegDecoderProperty {
     }
     BYTE* buffer = nullptr;
     out->GetPointer(&buffer);
-    uint8_t* dst[4] = {flip_ ? buffer + static_cast<ptrdiff_t>(stride_) * (out_height_ - 1) : buffer};
+    uint8_t* dst[4] = {flip_ ? buffer + static_cast<ptrdiff_t>(stride_) * (out_height_ - 1)
+                             : buffer};
     int dst_stride[4] = {flip_ ? -stride_ : stride_};
     sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dst_stride);
     out->SetActualDataLength(bytes);
@@ -374,7 +383,8 @@ class VideoDecoder final : public Decoder, public IMpegDecoderProperty {
   REFERENCE_TIME frame_time_ = UNITS / 25;
 };
 
-// ---- Sound ----------------------------------------------------------------------------------------
+// ---- Sound
+// ----------------------------------------------------------------------------------------
 
 CMediaType pcm_type(int rate, int channels, int bits) {
   WAVEFORMATEX wf;
@@ -400,7 +410,8 @@ class AudioDecoder final : public Decoder, public IMpegAudioChannel {
 
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override {
-    if (iid == IID_IMpegAudioChannel) return GetInterface(static_cast<IMpegAudioChannel*>(this), ppv);
+    if (iid == IID_IMpegAudioChannel)
+      return GetInterface(static_cast<IMpegAudioChannel*>(this), ppv);
     return Decoder::NonDelegatingQueryInterface(iid, ppv);
   }
 
@@ -429,12 +440,14 @@ class AudioDecoder final : public Decoder, public IMpegAudioChannel {
   }
 
   HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override {
-    if (!codec_format(*in) || *out->Type() != MEDIATYPE_Audio || *out->Subtype() != MEDIASUBTYPE_PCM ||
-        *out->FormatType() != FORMAT_WaveFormatEx || out->FormatLength() < sizeof(WAVEFORMATEX))
+    if (!codec_format(*in) || *out->Type() != MEDIATYPE_Audio ||
+        *out->Subtype() != MEDIASUBTYPE_PCM || *out->FormatType() != FORMAT_WaveFormatEx ||
+        out->FormatLength() < sizeof(WAVEFORMATEX))
       return E_INVALIDARG;
     const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(out->Format());
-    if (wf->wFormatTag != WAVE_FORMAT_PCM || (wf->wBitsPerSample != 16 && wf->wBitsPerSample != 8) ||
-        wf->nChannels < 1 || wf->nChannels > 2 || wf->nSamplesPerSec < 1000 || wf->nSamplesPerSec > 384000 ||
+    if (wf->wFormatTag != WAVE_FORMAT_PCM ||
+        (wf->wBitsPerSample != 16 && wf->wBitsPerSample != 8) || wf->nChannels < 1 ||
+        wf->nChannels > 2 || wf->nSamplesPerSec < 1000 || wf->nSamplesPerSec > 384000 ||
         wf->nBlockAlign != wf->nChannels * wf->wBitsPerSample / 8)
       return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
@@ -487,8 +500,9 @@ class AudioDecoder final : public Decoder, public IMpegAudioChannel {
       av_channel_layout_copy(&in_layout, &f->ch_layout);
     else
       av_channel_layout_default(&in_layout, std::max(1, f->ch_layout.nb_channels));
-    const int ok = swr_alloc_set_opts2(&swr_, &out_layout, bits_ == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16, rate_,
-                                       &in_layout, static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+    const int ok = swr_alloc_set_opts2(
+        &swr_, &out_layout, bits_ == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16, rate_, &in_layout,
+        static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&out_layout);
     if (ok < 0 || !swr_ || swr_init(swr_) < 0) {
       av_channel_layout_uninit(&in_layout);
@@ -503,14 +517,16 @@ class AudioDecoder final : public Decoder, public IMpegAudioChannel {
 
   HRESULT deliver(AVFrame* frame) override {
     if (frame->nb_samples <= 0 || frame->sample_rate <= 0) return S_OK;
-    if (!converter_for(frame)) return S_OK;  // a frame of a layout that cannot be converted is skipped
+    if (!converter_for(frame))
+      return S_OK;  // a frame of a layout that cannot be converted is skipped
     REFERENCE_TIME start = frame_start(frame);
     const int room = swr_get_out_samples(swr_, frame->nb_samples);
     if (room <= 0) return S_OK;
     const int frame_bytes = channels_ * bits_ / 8;
     pcm_.resize(static_cast<size_t>(room) * static_cast<size_t>(frame_bytes));
     uint8_t* out[1] = {pcm_.data()};
-    const int got = swr_convert(swr_, out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    const int got = swr_convert(swr_, out, room, const_cast<const uint8_t**>(frame->extended_data),
+                                frame->nb_samples);
     if (got <= 0) return S_OK;
     return send_pcm(start, got);
   }

@@ -16,14 +16,17 @@ namespace {
 // The library's resources are registered under its file's name: "libWaveGauge.so" is
 // "WaveGauge".
 std::string module_name() {
-  std::string stem = std::filesystem::path(platform::com::module_path(&g_cTemplates)).stem().string();
+  std::string stem =
+      std::filesystem::path(platform::com::module_path(&g_cTemplates)).stem().string();
   if (stem.rfind("lib", 0) == 0) stem.erase(0, 3);
   return stem;
 }
 
 class FilterClassFactory final : public IClassFactory {
  public:
-  explicit FilterClassFactory(const CFactoryTemplate* t) : template_(t) { platform::com::module_lock(); }
+  explicit FilterClassFactory(const CFactoryTemplate* t) : template_(t) {
+    platform::com::module_lock();
+  }
 
   HRESULT QueryInterface(REFIID iid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -75,7 +78,9 @@ class FilterClassFactory final : public IClassFactory {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv) {
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid,
+                                                                            REFIID iid,
+                                                                            void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   for (int i = 0; i < g_cTemplates; ++i) {
@@ -94,6 +99,6 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
 }
 
 HRESULT AMovieDllRegisterServer2(BOOL do_register) {
-  return platform::media::register_filter_templates(g_Templates, g_cTemplates,
-                                                    platform::com::module_path(&g_cTemplates), do_register);
+  return platform::media::register_filter_templates(
+      g_Templates, g_cTemplates, platform::com::module_path(&g_cTemplates), do_register);
 }

@@ -39,7 +39,8 @@ class Reader {
   Reader(const BYTE* p, size_t n) : p_(p), n_(n) {}
   bool u32(DWORD* v) {
     if (n_ - at_ < 4) return false;
-    *v = DWORD(p_[at_]) | (DWORD(p_[at_ + 1]) << 8) | (DWORD(p_[at_ + 2]) << 16) | (DWORD(p_[at_ + 3]) << 24);
+    *v = DWORD(p_[at_]) | (DWORD(p_[at_ + 1]) << 8) | (DWORD(p_[at_ + 2]) << 16) |
+         (DWORD(p_[at_ + 3]) << 24);
     at_ += 4;
     return true;
   }
@@ -99,7 +100,8 @@ std::vector<BYTE> encode_filter_data(const FilterSetup& setup) {
   put32(b, setup.merit);
   put32(b, static_cast<DWORD>(setup.pins.size()));
   for (const PinSetup& p : setup.pins) {
-    put32(b, (p.rendered ? kRendered : 0) | (p.output ? kOutput : 0) | (p.zero ? kZero : 0) | (p.many ? kMany : 0));
+    put32(b, (p.rendered ? kRendered : 0) | (p.output ? kOutput : 0) | (p.zero ? kZero : 0) |
+                 (p.many ? kMany : 0));
     put32(b, static_cast<DWORD>(p.name.size()));
     b.insert(b.end(), p.name.begin(), p.name.end());
     put32(b, static_cast<DWORD>(p.types.size()));
@@ -114,7 +116,9 @@ std::vector<BYTE> encode_filter_data(const FilterSetup& setup) {
 bool decode_filter_data(const BYTE* data, size_t size, FilterSetup* setup) {
   Reader r(data, size);
   DWORD version, merit, pins;
-  if (!r.u32(&version) || version != kDataVersion || !r.u32(&merit) || !r.u32(&pins) || pins > kMaxPins) return false;
+  if (!r.u32(&version) || version != kDataVersion || !r.u32(&merit) || !r.u32(&pins) ||
+      pins > kMaxPins)
+    return false;
   setup->merit = merit;
   setup->pins.clear();
   for (DWORD i = 0; i < pins; ++i) {
@@ -146,15 +150,17 @@ HRESULT register_filter_setup(const FilterSetup* setup, REFCLSID clsid) {
   auto key = registry::Key::create(HKEY_CLASSES_ROOT, std::string(kCategory) + "\\" + id);
   if (!key) return SELFREG_E_CLASS;
   const std::vector<BYTE> data = encode_filter_data(*setup);
-  if (key.set_string("FriendlyName", setup->name) != ERROR_SUCCESS || key.set_string("CLSID", id) != ERROR_SUCCESS ||
-      key.set("FilterData", REG_BINARY, std::string_view(reinterpret_cast<const char*>(data.data()), data.size())) !=
+  if (key.set_string("FriendlyName", setup->name) != ERROR_SUCCESS ||
+      key.set_string("CLSID", id) != ERROR_SUCCESS ||
+      key.set("FilterData", REG_BINARY,
+              std::string_view(reinterpret_cast<const char*>(data.data()), data.size())) !=
           ERROR_SUCCESS)
     return SELFREG_E_CLASS;
   return S_OK;
 }
 
-HRESULT register_filter_templates(const CFactoryTemplate* templates, int count, const std::string& module_path,
-                                  bool do_register) {
+HRESULT register_filter_templates(const CFactoryTemplate* templates, int count,
+                                  const std::string& module_path, bool do_register) {
   if (count < 0 || (count > 0 && !templates)) return E_INVALIDARG;
   HRESULT result = S_OK;
   for (int i = 0; i < count; ++i) {
@@ -177,7 +183,8 @@ HRESULT register_filter_templates(const CFactoryTemplate* templates, int count, 
         if (FAILED(hr)) return hr;
       }
     } else {
-      if (t.m_pAMovieSetup_Filter && FAILED(register_filter_setup(nullptr, *t.m_ClsID))) result = SELFREG_E_CLASS;
+      if (t.m_pAMovieSetup_Filter && FAILED(register_filter_setup(nullptr, *t.m_ClsID)))
+        result = SELFREG_E_CLASS;
       const LONG rc = RegDeleteTreeA(HKEY_CLASSES_ROOT, key_path.c_str());
       if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) result = SELFREG_E_CLASS;
     }
@@ -197,7 +204,8 @@ std::vector<FilterSetup> registered_filters() {
     if (!key) continue;
     auto data = key.get("FilterData");
     if (!data || data->type != REG_BINARY ||
-        !decode_filter_data(reinterpret_cast<const BYTE*>(data->data.data()), data->data.size(), &f))
+        !decode_filter_data(reinterpret_cast<const BYTE*>(data->data.data()), data->data.size(),
+                            &f))
       continue;
     f.name = key.get_string("FriendlyName").value_or("");
     out.push_back(std::move(f));

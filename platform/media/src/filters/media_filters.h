@@ -12,15 +12,21 @@
 
 namespace platform::media::detail {
 
-inline constexpr CLSID CLSID_FileSource = platform::com::guid("{7A656E74-6D65-4469-6100-000000000001}");
-inline constexpr CLSID CLSID_VideoDecoder = platform::com::guid("{7A656E74-6D65-4469-6100-000000000002}");
-inline constexpr CLSID CLSID_AudioDecoder = platform::com::guid("{7A656E74-6D65-4469-6100-000000000003}");
-inline constexpr CLSID CLSID_VideoRenderer = platform::com::guid("{7A656E74-6D65-4469-6100-000000000004}");
-inline constexpr CLSID CLSID_AudioRenderer = platform::com::guid("{7A656E74-6D65-4469-6100-000000000005}");
+inline constexpr CLSID CLSID_FileSource =
+    platform::com::guid("{7A656E74-6D65-4469-6100-000000000001}");
+inline constexpr CLSID CLSID_VideoDecoder =
+    platform::com::guid("{7A656E74-6D65-4469-6100-000000000002}");
+inline constexpr CLSID CLSID_AudioDecoder =
+    platform::com::guid("{7A656E74-6D65-4469-6100-000000000003}");
+inline constexpr CLSID CLSID_VideoRenderer =
+    platform::com::guid("{7A656E74-6D65-4469-6100-000000000004}");
+inline constexpr CLSID CLSID_AudioRenderer =
+    platform::com::guid("{7A656E74-6D65-4469-6100-000000000005}");
 
 // A compressed stream as libavformat describes it: what a decoder needs to open its codec.
 // The format block is this header followed by the codec's extra data.
-inline constexpr GUID FORMAT_CodecParameters = platform::com::guid("{7A656E74-6D65-4469-6100-000000000010}");
+inline constexpr GUID FORMAT_CodecParameters =
+    platform::com::guid("{7A656E74-6D65-4469-6100-000000000010}");
 struct CodecFormat {
   DWORD version = 1;
   LONG codec_id = 0;

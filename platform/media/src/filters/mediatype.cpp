@@ -73,7 +73,8 @@ CMediaType::CMediaType(const AM_MEDIA_TYPE& mt, HRESULT* phr) {
   if (phr) *phr = hr;
 }
 
-CMediaType::CMediaType(const CMediaType& mt, HRESULT* phr) : CMediaType(static_cast<const AM_MEDIA_TYPE&>(mt), phr) {}
+CMediaType::CMediaType(const CMediaType& mt, HRESULT* phr)
+    : CMediaType(static_cast<const AM_MEDIA_TYPE&>(mt), phr) {}
 
 CMediaType::CMediaType(CMediaType&& mt) noexcept : AM_MEDIA_TYPE(mt) {
   mt.pbFormat = nullptr;
@@ -106,7 +107,8 @@ CMediaType& CMediaType::operator=(CMediaType&& mt) noexcept {
 
 bool CMediaType::operator==(const CMediaType& mt) const {
   return majortype == mt.majortype && subtype == mt.subtype && formattype == mt.formattype &&
-         cbFormat == mt.cbFormat && (cbFormat == 0 || std::memcmp(pbFormat, mt.pbFormat, cbFormat) == 0);
+         cbFormat == mt.cbFormat &&
+         (cbFormat == 0 || std::memcmp(pbFormat, mt.pbFormat, cbFormat) == 0);
 }
 
 HRESULT CMediaType::Set(const CMediaType& mt) { return Set(static_cast<const AM_MEDIA_TYPE&>(mt)); }
@@ -168,9 +170,7 @@ BYTE* CMediaType::ReallocFormatBuffer(ULONG length) {
   return block;
 }
 
-void CMediaType::InitMediaType() {
-  static_cast<AM_MEDIA_TYPE&>(*this) = AM_MEDIA_TYPE{};
-}
+void CMediaType::InitMediaType() { static_cast<AM_MEDIA_TYPE&>(*this) = AM_MEDIA_TYPE{}; }
 
 BOOL CMediaType::MatchesPartial(const CMediaType* partial) const {
   if (!partial) return TRUE;

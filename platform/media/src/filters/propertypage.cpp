@@ -29,7 +29,8 @@ SIZE template_size(const DialogTemplate& t) {
 
 // ---- CBasePropertyPage ------------------------------------------------------------------------
 
-CBasePropertyPage::CBasePropertyPage(const TCHAR* name, IUnknown* outer, int dialog_id, int title_id)
+CBasePropertyPage::CBasePropertyPage(const TCHAR* name, IUnknown* outer, int dialog_id,
+                                     int title_id)
     : CUnknown(name, outer),
       m_pName(platform::text::utf8_to_utf16(name ? name : "")),
       m_module(platform::res::current_module()),
@@ -47,7 +48,9 @@ HRESULT CBasePropertyPage::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
   return CUnknown::NonDelegatingQueryInterface(iid, ppv);
 }
 
-INT_PTR CBasePropertyPage::OnReceiveMessage(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+INT_PTR CBasePropertyPage::OnReceiveMessage(HWND, UINT msg, WPARAM, LPARAM) {
+  return msg == WM_INITDIALOG;
+}
 
 INT_PTR CBasePropertyPage::DialogProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   CBasePropertyPage* page = nullptr;
@@ -127,7 +130,8 @@ HRESULT CBasePropertyPage::GetPageInfo(PROPPAGEINFO* info) {
   const auto title = platform::res::find_string(m_module, static_cast<UINT>(m_TitleId));
   info->pszTitle = task_wide(title ? *title : platform::text::utf16_to_utf8(m_pName));
   if (!info->pszTitle) return E_OUTOFMEMORY;
-  if (const auto t = platform::res::find_dialog(m_module, static_cast<UINT>(m_DialogId))) info->size = template_size(*t);
+  if (const auto t = platform::res::find_dialog(m_module, static_cast<UINT>(m_DialogId)))
+    info->size = template_size(*t);
   return NOERROR;
 }
 
@@ -141,7 +145,8 @@ HRESULT CBasePropertyPage::Show(UINT cmd_show) {
 HRESULT CBasePropertyPage::Move(const RECT* rect) {
   CheckPointer(rect, E_POINTER);
   if (!m_hwnd) return E_UNEXPECTED;
-  MoveWindow(m_hwnd, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
+  MoveWindow(m_hwnd, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+             TRUE);
   return NOERROR;
 }
 
@@ -161,7 +166,9 @@ std::vector<CLSID> property_pages_of(IUnknown* object) {
   std::vector<CLSID> out;
   if (!object) return out;
   ISpecifyPropertyPages* specify = nullptr;
-  if (FAILED(object->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify))) || !specify)
+  if (FAILED(
+          object->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify))) ||
+      !specify)
     return out;
   CAUUID pages;
   if (SUCCEEDED(specify->GetPages(&pages))) {
@@ -229,7 +236,8 @@ PropertyPageHost::~PropertyPageHost() {
 
 HRESULT PropertyPageHost::open(REFCLSID page, IUnknown* object) {
   IPropertyPage* p = nullptr;
-  HRESULT hr = CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage, reinterpret_cast<void**>(&p));
+  HRESULT hr = CoCreateInstance(page, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                                reinterpret_cast<void**>(&p));
   if (FAILED(hr)) return hr;
   hr = open(p, object);
   p->Release();
@@ -302,7 +310,9 @@ HRESULT PropertyPageHost::close() {
 
 bool PropertyPageHost::dirty() { return page_ && page_->IsPageDirty() == S_OK; }
 DWORD PropertyPageHost::last_status() const { return site_->status; }
-HWND PropertyPageHost::page_window() const { return active_ && frame_ ? GetWindow(frame_, GW_CHILD) : nullptr; }
+HWND PropertyPageHost::page_window() const {
+  return active_ && frame_ ? GetWindow(frame_, GW_CHILD) : nullptr;
+}
 
 std::string PropertyPageHost::title() {
   if (!page_) return {};

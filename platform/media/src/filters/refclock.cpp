@@ -38,7 +38,8 @@ HRESULT CBaseReferenceClock::GetTime(REFERENCE_TIME* time) {
 }
 
 void CBaseReferenceClock::Schedule(DWORD_PTR cookie, Advice& advice) {
-  advice.timer = platform::kernel::timer_queue().schedule_at(due_ms(advice.due), [this, cookie] { Fire(cookie); }, this);
+  advice.timer = platform::kernel::timer_queue().schedule_at(
+      due_ms(advice.due), [this, cookie] { Fire(cookie); }, this);
 }
 
 void CBaseReferenceClock::Fire(DWORD_PTR cookie) {
@@ -64,7 +65,8 @@ void CBaseReferenceClock::Fire(DWORD_PTR cookie) {
     SetEvent(h);
 }
 
-HRESULT CBaseReferenceClock::AdviseTime(REFERENCE_TIME base, REFERENCE_TIME stream, HEVENT event, DWORD_PTR* cookie) {
+HRESULT CBaseReferenceClock::AdviseTime(REFERENCE_TIME base, REFERENCE_TIME stream, HEVENT event,
+                                        DWORD_PTR* cookie) {
   CheckPointer(cookie, E_POINTER);
   *cookie = 0;
   if (!event) return E_INVALIDARG;
@@ -78,8 +80,8 @@ HRESULT CBaseReferenceClock::AdviseTime(REFERENCE_TIME base, REFERENCE_TIME stre
   return S_OK;
 }
 
-HRESULT CBaseReferenceClock::AdvisePeriodic(REFERENCE_TIME start, REFERENCE_TIME period, HSEMAPHORE semaphore,
-                                            DWORD_PTR* cookie) {
+HRESULT CBaseReferenceClock::AdvisePeriodic(REFERENCE_TIME start, REFERENCE_TIME period,
+                                            HSEMAPHORE semaphore, DWORD_PTR* cookie) {
   CheckPointer(cookie, E_POINTER);
   *cookie = 0;
   if (!semaphore || start <= 0 || period <= 0) return E_INVALIDARG;
@@ -100,7 +102,8 @@ HRESULT CBaseReferenceClock::Unadvise(DWORD_PTR cookie) {
   return S_OK;
 }
 
-CSystemClock::CSystemClock(const TCHAR* name, IUnknown* outer, HRESULT* phr) : CBaseReferenceClock(name, outer, phr) {}
+CSystemClock::CSystemClock(const TCHAR* name, IUnknown* outer, HRESULT* phr)
+    : CBaseReferenceClock(name, outer, phr) {}
 
 CUnknown* CSystemClock::CreateInstance(IUnknown* outer, HRESULT* phr) {
   auto* c = new (std::nothrow) CSystemClock(NAME("system clock"), outer, phr);

@@ -29,18 +29,20 @@ namespace platform::media::detail {
 namespace {
 
 bool is_picture(const CMediaType& mt) {
-  static const GUID* const kSubtypes[] = {&MEDIASUBTYPE_RGB8,   &MEDIASUBTYPE_RGB555, &MEDIASUBTYPE_RGB565,
-                                          &MEDIASUBTYPE_RGB24,  &MEDIASUBTYPE_RGB32,  &MEDIASUBTYPE_YUY2,
-                                          &MEDIASUBTYPE_UYVY,   &MEDIASUBTYPE_YV12};
-  if (*mt.Type() != MEDIATYPE_Video || *mt.FormatType() != FORMAT_VideoInfo || mt.FormatLength() < sizeof(VIDEOINFOHEADER))
+  static const GUID* const kSubtypes[] = {
+      &MEDIASUBTYPE_RGB8,  &MEDIASUBTYPE_RGB555, &MEDIASUBTYPE_RGB565, &MEDIASUBTYPE_RGB24,
+      &MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_YUY2,   &MEDIASUBTYPE_UYVY,   &MEDIASUBTYPE_YV12};
+  if (*mt.Type() != MEDIATYPE_Video || *mt.FormatType() != FORMAT_VideoInfo ||
+      mt.FormatLength() < sizeof(VIDEOINFOHEADER))
     return false;
-  return std::any_of(std::begin(kSubtypes), std::end(kSubtypes), [&](const GUID* g) { return *g == *mt.Subtype(); });
+  return std::any_of(std::begin(kSubtypes), std::end(kSubtypes),
+                     [&](const GUID* g) { return *g == *mt.Subtype(); });
 }
 
 bool is_sound(const CMediaType& mt) {
   if (*mt.Type() == MEDIATYPE_Midi) return true;
-  if (*mt.Type() != MEDIATYPE_Audio || *mt.Subtype() != MEDIASUBTYPE_PCM || *mt.FormatType() != FORMAT_WaveFormatEx ||
-      mt.FormatLength() < sizeof(WAVEFORMATEX))
+  if (*mt.Type() != MEDIATYPE_Audio || *mt.Subtype() != MEDIASUBTYPE_PCM ||
+      *mt.FormatType() != FORMAT_WaveFormatEx || mt.FormatLength() < sizeof(WAVEFORMATEX))
     return false;
   const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt.Format());
   return wf->wFormatTag == WAVE_FORMAT_PCM && wf->nChannels > 0 && wf->nSamplesPerSec > 0;
@@ -102,8 +104,10 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
  public:
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override {
-    if (iid == IRenderedSamples::kIID) return GetInterface(static_cast<IRenderedSamples*>(this), ppv);
-    if (iid == IVideoTarget::kIID && picture_) return GetInterface(static_cast<IVideoTarget*>(this), ppv);
+    if (iid == IRenderedSamples::kIID)
+      return GetInterface(static_cast<IRenderedSamples*>(this), ppv);
+    if (iid == IVideoTarget::kIID && picture_)
+      return GetInterface(static_cast<IVideoTarget*>(this), ppv);
     // The clock is an object of its own (it may outlive the renderer in the graph).
     if (iid == IID_IReferenceClock && clock_) {
       CheckPointer(ppv, E_POINTER);
@@ -135,7 +139,8 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
   }
 
   SimulatedRenderer(bool picture, REFCLSID clsid)
-      : CBaseFilter(picture ? NAME("video renderer") : NAME("audio renderer"), nullptr, &lock_, clsid),
+      : CBaseFilter(picture ? NAME("video renderer") : NAME("audio renderer"), nullptr, &lock_,
+                    clsid),
         picture_(picture),
         pin_(this, &lock_) {
     if (picture_) return;
@@ -267,7 +272,8 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
           ++rendered_;
           last_start_ = start;
         }
-        platform::clock().wait_for(l, cv_, INFINITE, [&] { return state_ != State_Paused || pin_.IsFlushing(); });
+        platform::clock().wait_for(l, cv_, INFINITE,
+                                   [&] { return state_ != State_Paused || pin_.IsFlushing(); });
         continue;
       }
       if (!clock || !timed) break;
@@ -280,7 +286,8 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
       if (now >= due) break;
       const uint64_t wait_ms = static_cast<uint64_t>((due - now + MILLISECONDS - 1) / MILLISECONDS);
       const FILTER_STATE was = state_;
-      platform::clock().wait_for(l, cv_, static_cast<uint32_t>(std::min<uint64_t>(wait_ms, 0xFFFFFFFEu)),
+      platform::clock().wait_for(l, cv_,
+                                 static_cast<uint32_t>(std::min<uint64_t>(wait_ms, 0xFFFFFFFEu)),
                                  [&] { return state_ != was || pin_.IsFlushing(); });
     }
     Observer observer;
@@ -302,7 +309,8 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     return result;
   }
 
-  // ---- Sound -------------------------------------------------------------------------------------
+  // ---- Sound
+  // -------------------------------------------------------------------------------------
   std::shared_ptr<AudioOutput> output() {
     std::lock_guard g(mu_);
     return out_;
@@ -338,13 +346,16 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
         AudioFormat format;
         format.rate = wf->nSamplesPerSec;
         format.channels = wf->nChannels;
-        format.sample = wf->wBitsPerSample == 8 ? SampleType::U8 : wf->wBitsPerSample == 32 ? SampleType::S32 : SampleType::S16;
+        format.sample = wf->wBitsPerSample == 8    ? SampleType::U8
+                        : wf->wBitsPerSample == 32 ? SampleType::S32
+                                                   : SampleType::S16;
         std::string why;
         out_ = open_audio_output(format, &why);
         if (!out_) {
           static std::once_flag said;
           std::call_once(said, [&] {
-            platform::log_warning("media", "no sound output (%s): sound is not played", why.c_str());
+            platform::log_warning("media", "no sound output (%s): sound is not played",
+                                  why.c_str());
           });
         } else if (state_ == State_Paused) {
           out_->pause(true);
@@ -363,8 +374,8 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
       // Sound before the segment's start was decoded only to reach the position sought:
       // what lies before the start is not played.
       const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt.Format());
-      const auto skip =
-          static_cast<long>((-due * wf->nSamplesPerSec + UNITS - 1) / UNITS) * static_cast<long>(wf->nBlockAlign);
+      const auto skip = static_cast<long>((-due * wf->nSamplesPerSec + UNITS - 1) / UNITS) *
+                        static_cast<long>(wf->nBlockAlign);
       if (end <= 0 || skip >= bytes) return S_OK;
       data += skip;
       bytes -= skip;
@@ -389,7 +400,8 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     const size_t taken = out->write(data, static_cast<size_t>(bytes));
     if (taken < static_cast<size_t>(bytes)) {
       std::lock_guard g(time_->mu);
-      if (time_->out == out) time_->written -= (static_cast<size_t>(bytes) - taken) / out->format().bytes_per_frame();
+      if (time_->out == out)
+        time_->written -= (static_cast<size_t>(bytes) - taken) / out->format().bytes_per_frame();
     }
     if (out->failed()) {
       NotifyEvent(EC_ERRORABORT, VFW_E_NO_AUDIO_HARDWARE, 0);
@@ -412,7 +424,8 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     // RGB rows run bottom-up unless the height is negative; YUV rows always top-down.
     const bool rgb = pixel != AV_PIX_FMT_YUYV422 && pixel != AV_PIX_FMT_UYVY422;
     const bool flip = rgb && bi->biHeight > 0;
-    sws_ = sws_getCachedContext(sws_, w, h, pixel, w, h, AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
+    sws_ = sws_getCachedContext(sws_, w, h, pixel, w, h, AV_PIX_FMT_BGR0, SWS_POINT, nullptr,
+                                nullptr, nullptr);
     if (!sws_) return false;
     frame_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     const uint8_t* src[4] = {flip ? data + static_cast<ptrdiff_t>(stride) * (h - 1) : data};
@@ -424,7 +437,9 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     frame_h_ = h;
     return true;
   }
-  void show(VideoWindow& window) { window.present(frame_.data(), frame_w_, frame_h_, frame_w_ * 4); }
+  void show(VideoWindow& window) {
+    window.present(frame_.data(), frame_w_, frame_h_, frame_w_ * 4);
+  }
 
   CCritSec lock_;
   bool picture_;
@@ -451,7 +466,8 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
 template <bool Picture>
 HRESULT make(IBaseFilter** out) {
   if (!out) return E_POINTER;
-  auto* f = new (std::nothrow) SimulatedRenderer(Picture, Picture ? CLSID_VideoRenderer : CLSID_AudioRenderer);
+  auto* f = new (std::nothrow)
+      SimulatedRenderer(Picture, Picture ? CLSID_VideoRenderer : CLSID_AudioRenderer);
   if (!f) return E_OUTOFMEMORY;
   f->NonDelegatingAddRef();
   *out = static_cast<IBaseFilter*>(f);

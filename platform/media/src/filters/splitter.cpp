@@ -29,7 +29,8 @@ class FileSource;
 // An output pin: its stream's type and the packets waiting to be delivered.
 class SourcePin final : public CBaseOutputPin {
  public:
-  SourcePin(CBaseFilter* f, CCritSec* lock, LPCWSTR name, CMediaType type, StreamInfo::Kind kind, LONG buffer)
+  SourcePin(CBaseFilter* f, CCritSec* lock, LPCWSTR name, CMediaType type, StreamInfo::Kind kind,
+            LONG buffer)
       : CBaseOutputPin(NAME("file source pin"), f, lock, nullptr, name),
         type_(std::move(type)),
         kind_(kind),
@@ -45,7 +46,8 @@ class SourcePin final : public CBaseOutputPin {
   }
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override {
     ALLOCATOR_PROPERTIES want = *request, actual;
-    want.cBuffers = std::max<LONG>(want.cBuffers, kind_ == StreamInfo::Video ? kVideoBuffers : kAudioBuffers);
+    want.cBuffers =
+        std::max<LONG>(want.cBuffers, kind_ == StreamInfo::Video ? kVideoBuffers : kAudioBuffers);
     want.cbBuffer = std::max(want.cbBuffer, buffer_);
     const HRESULT hr = allocator->SetProperties(&want, &actual);
     if (FAILED(hr)) return hr;
@@ -53,9 +55,9 @@ class SourcePin final : public CBaseOutputPin {
   }
 
   StreamInfo::Kind kind() const { return kind_; }
-  int stream = -1;             // libavformat's stream, -1 when none matched
-  bool await_key = false;      // after a seek: pictures up to the first key picture go
-  CMediaType actual;           // its type as opened (carried by the first sample when it differs)
+  int stream = -1;         // libavformat's stream, -1 when none matched
+  bool await_key = false;  // after a seek: pictures up to the first key picture go
+  CMediaType actual;       // its type as opened (carried by the first sample when it differs)
 
   // ---- Streaming (the reading thread and the pin's own thread) ----------------------------
   void start(double segment_start, double rate) {
@@ -160,10 +162,12 @@ class SourcePin final : public CBaseOutputPin {
     const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : AV_NOPTS_VALUE;
     if (ts != AV_NOPTS_VALUE) {
       const double pos = static_cast<double>(ts) * av_q2d(time_base_) - file_start_;
-      REFERENCE_TIME start = static_cast<REFERENCE_TIME>(std::llround((pos - segment_start_) / rate_ * UNITS));
+      REFERENCE_TIME start =
+          static_cast<REFERENCE_TIME>(std::llround((pos - segment_start_) / rate_ * UNITS));
       REFERENCE_TIME end = start + 1;
       if (p->duration > 0)
-        end = start + std::max<REFERENCE_TIME>(1, std::llround(static_cast<double>(p->duration) * av_q2d(time_base_) / rate_ * UNITS));
+        end = start + std::max<REFERENCE_TIME>(1, std::llround(static_cast<double>(p->duration) *
+                                                               av_q2d(time_base_) / rate_ * UNITS));
       s->SetTime(&start, &end);
       s->SetPreroll(start < 0);
     }
@@ -205,8 +209,10 @@ class FileSource final : public CBaseFilter, public IFileSourceFilter, public IS
 
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override {
-    if (iid == IID_IFileSourceFilter) return GetInterface(static_cast<IFileSourceFilter*>(this), ppv);
-    if (iid == ISourcePositions::kIID) return GetInterface(static_cast<ISourcePositions*>(this), ppv);
+    if (iid == IID_IFileSourceFilter)
+      return GetInterface(static_cast<IFileSourceFilter*>(this), ppv);
+    if (iid == ISourcePositions::kIID)
+      return GetInterface(static_cast<ISourcePositions*>(this), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(iid, ppv);
   }
 
@@ -231,8 +237,9 @@ class FileSource final : public CBaseFilter, public IFileSourceFilter, public IS
       } else {
         type = stream_type(s);
       }
-      const LONG buffer = video ? std::max<LONG>(kMinVideoBuffer, std::max(0, s.width) * std::max(0, s.height))
-                                : kAudioBuffer;
+      const LONG buffer =
+          video ? std::max<LONG>(kMinVideoBuffer, std::max(0, s.width) * std::max(0, s.height))
+                : kAudioBuffer;
       pins_.push_back(new SourcePin(this, &lock_, name.c_str(), std::move(type), s.kind, buffer));
     }
     return pins_.empty() ? VFW_E_UNSUPPORTED_STREAM : S_OK;
@@ -314,14 +321,18 @@ class FileSource final : public CBaseFilter, public IFileSourceFilter, public IS
       return false;
     }
     AVFormatContext* ctx = input_.context();
-    file_start_ = ctx->start_time != AV_NOPTS_VALUE ? static_cast<double>(ctx->start_time) / AV_TIME_BASE : 0;
+    file_start_ =
+        ctx->start_time != AV_NOPTS_VALUE ? static_cast<double>(ctx->start_time) / AV_TIME_BASE : 0;
     // Pins take the container's streams of their kind in order.
     std::vector<bool> taken(ctx->nb_streams, false);
     for (SourcePin* pin : pins_) {
-      const AVMediaType want = pin->kind() == StreamInfo::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+      const AVMediaType want =
+          pin->kind() == StreamInfo::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
       for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         if (taken[i] || ctx->streams[i]->codecpar->codec_type != want) continue;
-        if (want == AVMEDIA_TYPE_VIDEO && (ctx->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+        if (want == AVMEDIA_TYPE_VIDEO &&
+            (ctx->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+          continue;
         taken[i] = true;
         pin->stream = static_cast<int>(i);
         pin->actual = stream_type(ctx->streams[i]);
@@ -397,7 +408,8 @@ class FileSource final : public CBaseFilter, public IFileSourceFilter, public IS
       }
       const double stop = stop_;
       if (stop >= 0 && packet->pts != AV_NOPTS_VALUE) {
-        const double pos = static_cast<double>(packet->pts) * av_q2d(ctx->streams[packet->stream_index]->time_base) -
+        const double pos = static_cast<double>(packet->pts) *
+                               av_q2d(ctx->streams[packet->stream_index]->time_base) -
                            file_start_;
         if (pos >= stop) {
           pin->end();
@@ -421,7 +433,9 @@ class FileSource final : public CBaseFilter, public IFileSourceFilter, public IS
     if (quit_) return;
     if (result < 0 && result != AVERROR_EOF) {
       constexpr DWORD kReadFault = 30;
-      NotifyEvent(EC_ERRORABORT, result == AVERROR(EIO) ? HRESULT_FROM_WIN32(kReadFault) : VFW_E_INVALID_FILE_FORMAT, 0);
+      NotifyEvent(
+          EC_ERRORABORT,
+          result == AVERROR(EIO) ? HRESULT_FROM_WIN32(kReadFault) : VFW_E_INVALID_FILE_FORMAT, 0);
     } else if (read == 0 && start_ <= 0) {
       // Streams the probe saw, but no packet of any of them from the start of the file.
       NotifyEvent(EC_ERRORABORT, VFW_E_INVALID_FILE_FORMAT, 0);
@@ -435,7 +449,8 @@ class FileSource final : public CBaseFilter, public IFileSourceFilter, public IS
     return nullptr;
   }
   bool all_ended() {
-    return std::all_of(pins_.begin(), pins_.end(), [](SourcePin* p) { return !p->IsConnected() || p->ended(); });
+    return std::all_of(pins_.begin(), pins_.end(),
+                       [](SourcePin* p) { return !p->IsConnected() || p->ended(); });
   }
 
   CCritSec lock_;

@@ -53,7 +53,8 @@ CUnknown::CUnknown(const TCHAR* name, IUnknown* outer, HRESULT*)
     : CBaseObject(name),
       // The non-delegating unknown has IUnknown's three slots: it serves as the object's
       // own IUnknown when nobody aggregates it.
-      m_pUnknown(outer ? outer : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this))) {}
+      m_pUnknown(outer ? outer
+                       : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this))) {}
 
 CUnknown::~CUnknown() {
   if (m_pModuleLocks) --*m_pModuleLocks;
@@ -67,7 +68,8 @@ void CUnknown::CountInModule(std::atomic<LONG>* locks) {
 
 HRESULT CUnknown::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
   CheckPointer(ppv, E_POINTER);
-  if (iid == IID_IUnknown) return GetInterface(reinterpret_cast<IUnknown*>(static_cast<PNDUNKNOWN>(this)), ppv);
+  if (iid == IID_IUnknown)
+    return GetInterface(reinterpret_cast<IUnknown*>(static_cast<PNDUNKNOWN>(this)), ppv);
   *ppv = nullptr;
   return E_NOINTERFACE;
 }
@@ -86,7 +88,8 @@ ULONG CUnknown::NonDelegatingRelease() {
 
 // ---- CBaseFilter ------------------------------------------------------------------------------
 
-CBaseFilter::CBaseFilter(const TCHAR* name, IUnknown* outer, CCritSec* lock, REFCLSID clsid, HRESULT* phr)
+CBaseFilter::CBaseFilter(const TCHAR* name, IUnknown* outer, CCritSec* lock, REFCLSID clsid,
+                         HRESULT* phr)
     : CUnknown(name, outer, phr), m_clsid(clsid), m_pLock(lock) {}
 
 CBaseFilter::~CBaseFilter() {
@@ -244,7 +247,8 @@ HRESULT CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
   if (graph) {
     // Neither pointer is counted: the graph holds the filter for as long as it is in it.
     IMediaEventSink* sink = nullptr;
-    if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))) && sink) {
+    if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))) &&
+        sink) {
       m_pSink = sink;
       sink->Release();
     }
@@ -274,7 +278,8 @@ HRESULT CBaseFilter::ReconnectPin(IPin* pin, const AM_MEDIA_TYPE* mt) {
   pin->QueryDirection(&dir);
   m_pGraph->Disconnect(pin);
   m_pGraph->Disconnect(other);
-  hr = dir == PINDIR_OUTPUT ? m_pGraph->ConnectDirect(pin, other, mt) : m_pGraph->ConnectDirect(other, pin, mt);
+  hr = dir == PINDIR_OUTPUT ? m_pGraph->ConnectDirect(pin, other, mt)
+                            : m_pGraph->ConnectDirect(other, pin, mt);
   other->Release();
   return hr;
 }
@@ -284,8 +289,8 @@ void CBaseFilter::IncrementPinVersion() { ++m_PinVersion; }
 
 // ---- CBasePin -----------------------------------------------------------------------------------
 
-CBasePin::CBasePin(const TCHAR* object_name, CBaseFilter* filter, CCritSec* lock, HRESULT*, LPCWSTR name,
-                   PIN_DIRECTION dir)
+CBasePin::CBasePin(const TCHAR* object_name, CBaseFilter* filter, CCritSec* lock, HRESULT*,
+                   LPCWSTR name, PIN_DIRECTION dir)
     : CUnknown(object_name, nullptr),
       m_name(name ? name : u""),
       m_dir(dir),
@@ -498,9 +503,7 @@ HRESULT CBasePin::SetSink(IQualityControl* sink) {
   return NOERROR;
 }
 
-HRESULT CBasePin::SetMediaType(const CMediaType* mt) {
-  return m_mt.Set(*mt);
-}
+HRESULT CBasePin::SetMediaType(const CMediaType* mt) { return m_mt.Set(*mt); }
 
 HRESULT CBasePin::CheckConnect(IPin* pin) {
   PIN_DIRECTION dir;
@@ -522,8 +525,8 @@ HRESULT CBasePin::Run(REFERENCE_TIME) { return NOERROR; }
 
 // ---- CBaseInputPin ------------------------------------------------------------------------------
 
-CBaseInputPin::CBaseInputPin(const TCHAR* object_name, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
-                             LPCWSTR name)
+CBaseInputPin::CBaseInputPin(const TCHAR* object_name, CBaseFilter* filter, CCritSec* lock,
+                             HRESULT* phr, LPCWSTR name)
     : CBasePin(object_name, filter, lock, phr, name, PINDIR_INPUT) {}
 
 CBaseInputPin::~CBaseInputPin() {
@@ -651,7 +654,9 @@ HRESULT CBaseInputPin::PassNotify(Quality& q) {
   if (m_pQSink) return m_pQSink->Notify(m_pFilter, q);
   if (!m_Connected) return VFW_E_NOT_FOUND;
   IQualityControl* upstream = nullptr;
-  if (FAILED(m_Connected->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&upstream))) || !upstream)
+  if (FAILED(
+          m_Connected->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&upstream))) ||
+      !upstream)
     return VFW_E_NOT_FOUND;
   const HRESULT hr = upstream->Notify(m_pFilter, q);
   upstream->Release();
@@ -662,8 +667,8 @@ HRESULT CBaseInputPin::Notify(IBaseFilter*, Quality) { return NOERROR; }
 
 // ---- CBaseOutputPin -----------------------------------------------------------------------------
 
-CBaseOutputPin::CBaseOutputPin(const TCHAR* object_name, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
-                               LPCWSTR name)
+CBaseOutputPin::CBaseOutputPin(const TCHAR* object_name, CBaseFilter* filter, CCritSec* lock,
+                               HRESULT* phr, LPCWSTR name)
     : CBasePin(object_name, filter, lock, phr, name, PINDIR_OUTPUT) {}
 
 CBaseOutputPin::~CBaseOutputPin() {
@@ -671,7 +676,9 @@ CBaseOutputPin::~CBaseOutputPin() {
   if (m_pInputPin) m_pInputPin->Release();
 }
 
-HRESULT CBaseOutputPin::CompleteConnect(IPin*) { return DecideAllocator(m_pInputPin, &m_pAllocator); }
+HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
+  return DecideAllocator(m_pInputPin, &m_pAllocator);
+}
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
   CheckPointer(pin, E_POINTER);
@@ -707,7 +714,9 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
   return hr;
 }
 
-HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) { return CreateMemoryAllocator(allocator); }
+HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
+  return CreateMemoryAllocator(allocator);
+}
 
 HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
   HRESULT hr = CBasePin::CheckConnect(pin);
@@ -737,8 +746,8 @@ HRESULT CBaseOutputPin::BreakConnect() {
   return NOERROR;
 }
 
-HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* end,
-                                          DWORD flags) {
+HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,
+                                          REFERENCE_TIME* end, DWORD flags) {
   CheckPointer(sample, E_POINTER);
   *sample = nullptr;
   IMemAllocator* allocator = m_pAllocator;
@@ -809,7 +818,8 @@ CEnumPins::~CEnumPins() { m_pFilter->Release(); }
 
 HRESULT CEnumPins::QueryInterface(REFIID iid, void** ppv) {
   CheckPointer(ppv, E_POINTER);
-  if (iid == IID_IEnumPins || iid == IID_IUnknown) return GetInterface(static_cast<IEnumPins*>(this), ppv);
+  if (iid == IID_IEnumPins || iid == IID_IUnknown)
+    return GetInterface(static_cast<IEnumPins*>(this), ppv);
   *ppv = nullptr;
   return E_NOINTERFACE;
 }

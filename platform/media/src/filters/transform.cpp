@@ -6,9 +6,10 @@
 
 // ---- CTransformInputPin -------------------------------------------------------------------------
 
-CTransformInputPin::CTransformInputPin(const TCHAR* object_name, CTransformFilter* filter, HRESULT* phr,
-                                       LPCWSTR name)
-    : CBaseInputPin(object_name, filter, &filter->m_csFilter, phr, name), m_pTransformFilter(filter) {}
+CTransformInputPin::CTransformInputPin(const TCHAR* object_name, CTransformFilter* filter,
+                                       HRESULT* phr, LPCWSTR name)
+    : CBaseInputPin(object_name, filter, &filter->m_csFilter, phr, name),
+      m_pTransformFilter(filter) {}
 
 HRESULT CTransformInputPin::QueryId(LPWSTR* id) { return AMGetWideString(u"In", id); }
 
@@ -34,7 +35,8 @@ HRESULT CTransformInputPin::CheckMediaType(const CMediaType* mt) {
   if (hr != S_OK) return hr;
   // With the output connected, the pair must be one the filter can transform.
   CTransformOutputPin* out = m_pTransformFilter->m_pOutput;
-  if (out && out->IsConnected()) return m_pTransformFilter->CheckTransform(mt, &out->CurrentMediaType());
+  if (out && out->IsConnected())
+    return m_pTransformFilter->CheckTransform(mt, &out->CurrentMediaType());
   return hr;
 }
 
@@ -89,9 +91,10 @@ HRESULT CTransformInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop
 
 // ---- CTransformOutputPin ------------------------------------------------------------------------
 
-CTransformOutputPin::CTransformOutputPin(const TCHAR* object_name, CTransformFilter* filter, HRESULT* phr,
-                                         LPCWSTR name)
-    : CBaseOutputPin(object_name, filter, &filter->m_csFilter, phr, name), m_pTransformFilter(filter) {}
+CTransformOutputPin::CTransformOutputPin(const TCHAR* object_name, CTransformFilter* filter,
+                                         HRESULT* phr, LPCWSTR name)
+    : CBaseOutputPin(object_name, filter, &filter->m_csFilter, phr, name),
+      m_pTransformFilter(filter) {}
 
 CTransformOutputPin::~CTransformOutputPin() = default;
 
@@ -120,7 +123,8 @@ HRESULT CTransformOutputPin::CompleteConnect(IPin* receiver) {
   return CBaseOutputPin::CompleteConnect(receiver);
 }
 
-HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* allocator,
+                                              ALLOCATOR_PROPERTIES* request) {
   return m_pTransformFilter->DecideBufferSize(allocator, request);
 }
 
@@ -174,8 +178,10 @@ HRESULT CTransformFilter::FindPin(LPCWSTR id, IPin** out) {
   CheckPointer(out, E_POINTER);
   const std::u16string wanted(id);
   CBasePin* pin = nullptr;
-  if (wanted == u"In") pin = GetPin(0);
-  else if (wanted == u"Out") pin = GetPin(1);
+  if (wanted == u"In")
+    pin = GetPin(0);
+  else if (wanted == u"Out")
+    pin = GetPin(1);
   *out = pin;
   if (!pin) return VFW_E_NOT_FOUND;
   pin->AddRef();
@@ -246,14 +252,17 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* sample, IMediaSam
   REFERENCE_TIME start = props->tStart, stop = props->tStop;
   const bool timed = props->dwSampleFlags & AM_SAMPLE_TIMEVALID;
   IMediaSample* s = nullptr;
-  HRESULT hr = m_pOutput->GetDeliveryBuffer(&s, timed ? &start : nullptr, timed ? &stop : nullptr, flags);
+  HRESULT hr =
+      m_pOutput->GetDeliveryBuffer(&s, timed ? &start : nullptr, timed ? &stop : nullptr, flags);
   if (FAILED(hr)) return hr;
   if (timed) s->SetTime(&start, (props->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &stop : nullptr);
   if (props->dwSampleFlags & AM_SAMPLE_SPLICEPOINT) s->SetSyncPoint(TRUE);
-  if ((props->dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY) || m_bSampleSkipped) s->SetDiscontinuity(TRUE);
+  if ((props->dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY) || m_bSampleSkipped)
+    s->SetDiscontinuity(TRUE);
   if (props->dwSampleFlags & AM_SAMPLE_PREROLL) s->SetPreroll(TRUE);
   LONGLONG media_start = 0, media_end = 0;
-  if (sample->GetMediaTime(&media_start, &media_end) == NOERROR) s->SetMediaTime(&media_start, &media_end);
+  if (sample->GetMediaTime(&media_start, &media_end) == NOERROR)
+    s->SetMediaTime(&media_start, &media_end);
   *out = s;
   return S_OK;
 }
@@ -310,8 +319,8 @@ HRESULT CTransformFilter::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, 
 
 // ---- CTransInPlaceInputPin ----------------------------------------------------------------------
 
-CTransInPlaceInputPin::CTransInPlaceInputPin(const TCHAR* object_name, CTransInPlaceFilter* filter, HRESULT* phr,
-                                             LPCWSTR name)
+CTransInPlaceInputPin::CTransInPlaceInputPin(const TCHAR* object_name, CTransInPlaceFilter* filter,
+                                             HRESULT* phr, LPCWSTR name)
     : CTransformInputPin(object_name, filter, phr, name), m_pTIPFilter(filter) {}
 
 HRESULT CTransInPlaceInputPin::GetAllocator(IMemAllocator** allocator) {
@@ -358,7 +367,8 @@ HRESULT CTransInPlaceInputPin::CheckMediaType(const CMediaType* mt) {
   const HRESULT hr = m_pTIPFilter->CheckInputType(mt);
   if (hr != S_OK) return hr;
   CTransInPlaceOutputPin* out = m_pTIPFilter->OutputPin();
-  if (out && out->IsConnected()) return out->GetConnected()->QueryAccept(mt) == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+  if (out && out->IsConnected())
+    return out->GetConnected()->QueryAccept(mt) == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
   return S_OK;
 }
 
@@ -372,7 +382,8 @@ HRESULT CTransInPlaceInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pr
 
 // ---- CTransInPlaceOutputPin ---------------------------------------------------------------------
 
-CTransInPlaceOutputPin::CTransInPlaceOutputPin(const TCHAR* object_name, CTransInPlaceFilter* filter, HRESULT* phr,
+CTransInPlaceOutputPin::CTransInPlaceOutputPin(const TCHAR* object_name,
+                                               CTransInPlaceFilter* filter, HRESULT* phr,
                                                LPCWSTR name)
     : CTransformOutputPin(object_name, filter, phr, name), m_pTIPFilter(filter) {}
 
@@ -390,7 +401,8 @@ HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType* mt) {
   const HRESULT hr = m_pTIPFilter->CheckInputType(mt);
   if (hr != S_OK) return hr;
   // The filter passes the type on unchanged: the upstream pin must be able to give it.
-  if (in->CurrentMediaType() != *mt && in->GetConnected()->QueryAccept(mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
+  if (in->CurrentMediaType() != *mt && in->GetConnected()->QueryAccept(mt) != S_OK)
+    return VFW_E_TYPE_NOT_ACCEPTED;
   return S_OK;
 }
 
@@ -416,8 +428,8 @@ void CTransInPlaceOutputPin::SetAllocator(IMemAllocator* allocator) {
 
 // ---- CTransInPlaceFilter ------------------------------------------------------------------------
 
-CTransInPlaceFilter::CTransInPlaceFilter(const TCHAR* name, IUnknown* outer, REFCLSID clsid, HRESULT*,
-                                         bool modifies_data)
+CTransInPlaceFilter::CTransInPlaceFilter(const TCHAR* name, IUnknown* outer, REFCLSID clsid,
+                                         HRESULT*, bool modifies_data)
     : CTransformFilter(name, outer, clsid), m_bModifiesData(modifies_data) {}
 
 CBasePin* CTransInPlaceFilter::GetPin(int n) {
@@ -431,7 +443,8 @@ CBasePin* CTransInPlaceFilter::GetPin(int n) {
   return nullptr;
 }
 
-HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator,
+                                              ALLOCATOR_PROPERTIES* request) {
   // As the upstream buffers are: the samples may have to be copied into ours.
   ALLOCATOR_PROPERTIES want = *request;
   IMemAllocator* upstream = InputPin() ? InputPin()->PeekAllocator() : nullptr;
@@ -458,9 +471,11 @@ HRESULT CTransInPlaceFilter::CompleteConnect(PIN_DIRECTION direction, IPin* rece
   CTransformInputPin* in = m_pInput;
   CTransformOutputPin* out = m_pOutput;
   if (!in || !out) return NOERROR;
-  if (direction == PINDIR_OUTPUT && in->IsConnected() && in->CurrentMediaType() != out->CurrentMediaType())
+  if (direction == PINDIR_OUTPUT && in->IsConnected() &&
+      in->CurrentMediaType() != out->CurrentMediaType())
     return ReconnectPin(in, &out->CurrentMediaType());
-  if (direction == PINDIR_INPUT && out->IsConnected() && in->CurrentMediaType() != out->CurrentMediaType())
+  if (direction == PINDIR_INPUT && out->IsConnected() &&
+      in->CurrentMediaType() != out->CurrentMediaType())
     return ReconnectPin(out, &in->CurrentMediaType());
   return NOERROR;
 }
@@ -480,7 +495,8 @@ IMediaSample* CTransInPlaceFilter::Copy(IMediaSample* source) {
   IMediaSample* dest = nullptr;
   const DWORD flags = (m_bSampleSkipped ? AM_GBF_PREVFRAMESKIPPED : 0) |
                       (!(props->dwSampleFlags & AM_SAMPLE_SPLICEPOINT) ? AM_GBF_NOTASYNCPOINT : 0);
-  if (FAILED(OutputPin()->GetDeliveryBuffer(&dest, timed ? &start : nullptr, timed ? &stop : nullptr, flags)) ||
+  if (FAILED(OutputPin()->GetDeliveryBuffer(&dest, timed ? &start : nullptr,
+                                            timed ? &stop : nullptr, flags)) ||
       !dest)
     return nullptr;
   const LONG length = source->GetActualDataLength();
@@ -499,7 +515,8 @@ IMediaSample* CTransInPlaceFilter::Copy(IMediaSample* source) {
   dest->SetPreroll(source->IsPreroll() == S_OK);
   dest->SetDiscontinuity(source->IsDiscontinuity() == S_OK || m_bSampleSkipped);
   LONGLONG media_start = 0, media_end = 0;
-  if (source->GetMediaTime(&media_start, &media_end) == NOERROR) dest->SetMediaTime(&media_start, &media_end);
+  if (source->GetMediaTime(&media_start, &media_end) == NOERROR)
+    dest->SetMediaTime(&media_start, &media_end);
   AM_MEDIA_TYPE* changed = nullptr;
   if (source->GetMediaType(&changed) == S_OK && changed) {
     dest->SetMediaType(changed);

@@ -86,9 +86,9 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
 LONG RegCloseKey(HKEY key);
 LONG RegFlushKey(HKEY key);
 // Lengths of names come without the terminating zero; every output may be null.
-LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, DWORD* classLength, DWORD* reserved,
-                      DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* maxClassLength,
-                      DWORD* values, DWORD* maxValueNameLength, DWORD* maxValueLength,
+LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, DWORD* classLength, DWORD* reserved, DWORD* subKeys,
+                      DWORD* maxSubKeyLength, DWORD* maxClassLength, DWORD* values,
+                      DWORD* maxValueNameLength, DWORD* maxValueLength,
                       DWORD* securityDescriptorLength, void* lastWriteTime);
 // nameLength: in, the buffer's size including the zero; out, the name's length without
 // it. dataLength: in, the buffer's size; out, the data's size. A buffer too small gives
@@ -153,15 +153,15 @@ class Key {
 
   std::optional<Value> get(std::string_view name) const;
   std::optional<std::string> get_string(std::string_view name) const;  // up to the first zero
-  std::optional<DWORD> get_dword(std::string_view name) const;          // 4 bytes, LE
+  std::optional<DWORD> get_dword(std::string_view name) const;         // 4 bytes, LE
   LONG set(std::string_view name, DWORD type, std::string_view data);
   LONG set_string(std::string_view name, std::string_view text, DWORD type = REG_SZ);
   LONG set_dword(std::string_view name, DWORD value);
   LONG remove(std::string_view name);
 
-  std::vector<Value> values() const;           // in insertion order
-  std::vector<std::string> subkeys() const;    // in insertion order
-  LONG remove_tree(std::string_view path);     // RegDeleteTreeA
+  std::vector<Value> values() const;         // in insertion order
+  std::vector<std::string> subkeys() const;  // in insertion order
+  LONG remove_tree(std::string_view path);   // RegDeleteTreeA
 
  private:
   explicit Key(HKEY h, LONG e) : handle_(h), error_(e) {}

@@ -13,8 +13,8 @@
 #include "platform/kernel/global_memory.h"
 #include "platform/ui.h"
 
-constexpr UINT CF_TEXT = 1, CF_BITMAP = 2, CF_OEMTEXT = 7, CF_DIB = 8, CF_UNICODETEXT = 13, CF_HDROP = 15,
-               CF_LOCALE = 16;
+constexpr UINT CF_TEXT = 1, CF_BITMAP = 2, CF_OEMTEXT = 7, CF_DIB = 8, CF_UNICODETEXT = 13,
+               CF_HDROP = 15, CF_LOCALE = 16;
 constexpr size_t kMaxClipboardBlock = 16u * 1024 * 1024;
 
 // FALSE with ERROR_ACCESS_DENIED while another thread or process has it open.
@@ -36,7 +36,7 @@ HANDLE SetClipboardData(UINT format, HANDLE mem);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 int CountClipboardFormats();
-UINT EnumClipboardFormats(UINT format);  // 0 starts; 0 after the last
+UINT EnumClipboardFormats(UINT format);          // 0 starts; 0 after the last
 UINT RegisterClipboardFormat(const char* name);  // the same number in every process
 DWORD GetClipboardSequenceNumber();
 HWND GetClipboardOwner();

@@ -22,8 +22,8 @@
 #include "platform/ui/types.h"
 
 using DROPEFFECT = DWORD;
-constexpr DROPEFFECT DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2, DROPEFFECT_LINK = 4,
-                     DROPEFFECT_SCROLL = 0x80000000u;
+constexpr DROPEFFECT DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2,
+                     DROPEFFECT_LINK = 4, DROPEFFECT_SCROLL = 0x80000000u;
 constexpr HRESULT DRAGDROP_S_DROP = 0x00040100, DRAGDROP_S_CANCEL = 0x00040101,
                   DRAGDROP_E_NOTREGISTERED = static_cast<HRESULT>(0x80040100u),
                   DRAGDROP_E_ALREADYREGISTERED = static_cast<HRESULT>(0x80040101u);
@@ -49,12 +49,12 @@ std::optional<DragData> unflatten(const uint8_t* bytes, size_t size);
 class DropTarget {
  public:
   virtual ~DropTarget() = default;
-  virtual DROPEFFECT DragEnter(HWND hwnd, const std::shared_ptr<const DragData>& data, DWORD keys, POINT pt,
-                               DROPEFFECT allowed) = 0;
+  virtual DROPEFFECT DragEnter(HWND hwnd, const std::shared_ptr<const DragData>& data, DWORD keys,
+                               POINT pt, DROPEFFECT allowed) = 0;
   virtual DROPEFFECT DragOver(HWND hwnd, DWORD keys, POINT pt, DROPEFFECT allowed) = 0;
   virtual void DragLeave(HWND hwnd) = 0;
-  virtual DROPEFFECT Drop(HWND hwnd, const std::shared_ptr<const DragData>& data, DWORD keys, POINT pt,
-                          DROPEFFECT allowed) = 0;
+  virtual DROPEFFECT Drop(HWND hwnd, const std::shared_ptr<const DragData>& data, DWORD keys,
+                          POINT pt, DROPEFFECT allowed) = 0;
 };
 
 // How often a drag asks its target again while the mouse rests (auto-scrolling needs it).
@@ -69,7 +69,8 @@ HRESULT RevokeDragDrop(HWND hwnd);
 // `allowed`) or is cancelled (DRAGDROP_S_CANCEL, *effect DROPEFFECT_NONE). E_INVALIDARG
 // without data, E_UNEXPECTED while another drag of this process runs, E_OUTOFMEMORY when
 // the window that holds the mouse cannot be made.
-HRESULT DoDragDrop(std::shared_ptr<const platform::ui::DragData> data, DROPEFFECT allowed, DROPEFFECT* effect);
+HRESULT DoDragDrop(std::shared_ptr<const platform::ui::DragData> data, DROPEFFECT allowed,
+                   DROPEFFECT* effect);
 
 // ---- The shell's file drop ----------------------------------------------------------
 // A dropped file list is a global-memory block: a DROPFILES header, then the paths, each

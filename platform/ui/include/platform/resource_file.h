@@ -42,9 +42,11 @@ struct ResourceEntry {
 
 // Reads a whole resource file; nothing (and the reason in *error) when it cannot be read or
 // is not a well-formed one.
-std::optional<std::vector<ResourceEntry>> read_resource_file(const std::string& path, std::string* error);
+std::optional<std::vector<ResourceEntry>> read_resource_file(const std::string& path,
+                                                             std::string* error);
 // Writes one; false (and the reason) when it cannot be written.
-bool write_resource_file(const std::string& path, const std::vector<ResourceEntry>& entries, std::string* error);
+bool write_resource_file(const std::string& path, const std::vector<ResourceEntry>& entries,
+                         std::string* error);
 
 // A dialog template as the bytes of a kDialog entry, and back (nothing when they are not one).
 std::string encode_dialog(const DialogTemplate& tmpl);
@@ -77,7 +79,8 @@ std::string draw_icon(uint32_t (*shape)(double x, double y));
 // Makes the entries of a resource file part of `module`'s resources (beside those its code
 // registered). Without it, the first look-up of a module reads "<module>.zres" beside the
 // program when there is one. False, with the reason, when the file is missing or bad.
-bool load_module_file(std::string_view module, const std::string& path, std::string* error = nullptr);
+bool load_module_file(std::string_view module, const std::string& path,
+                      std::string* error = nullptr);
 // A satellite: its resources win over the module's own in every language; what it lacks
 // still comes from the module. False (and the module's own stay in use) when it is missing
 // or bad.
@@ -87,7 +90,8 @@ void drop_satellite(std::string_view module);
 // Makes `data` a resource of `module` from the module's own code (pictures it draws rather
 // than ships). A satellite's entry still wins over it; it wins over the module's file.
 void add_resource(std::string_view module, WORD type, LANGID lang, UINT id, std::string data);
-void add_resource(std::string_view module, WORD type, LANGID lang, std::string_view name, std::string data);
+void add_resource(std::string_view module, WORD type, LANGID lang, std::string_view name,
+                  std::string data);
 
 // Everything `module`'s code registered (strings, dialogs, menus, accelerator tables and
 // resources added as bytes), as the entries of its resource file: what the build writes

@@ -21,7 +21,8 @@ constexpr LANGID LANGID_JAPANESE = 1041;
 // One control of a dialog template. Geometry in dialog units.
 struct DialogItem {
   int id = 0;
-  std::string class_name;  // "Button", "Edit", "Static", "ListBox", "ComboBox", or a registered class
+  std::string
+      class_name;  // "Button", "Edit", "Static", "ListBox", "ComboBox", or a registered class
   std::string text;
   DWORD style = 0;  // WS_CHILD is added, and WS_VISIBLE unless `hidden`
   DWORD ex_style = 0;
@@ -66,15 +67,18 @@ struct AcceleratorEntry {
 
 namespace platform::res {
 
-void add_strings(std::string_view module, LANGID lang, std::initializer_list<std::pair<UINT, const char*>> strings);
+void add_strings(std::string_view module, LANGID lang,
+                 std::initializer_list<std::pair<UINT, const char*>> strings);
 void add_dialog(std::string_view module, LANGID lang, UINT id, DialogTemplate tmpl);
 void add_dialog(std::string_view module, LANGID lang, std::string_view name, DialogTemplate tmpl);
 void add_menu(std::string_view module, LANGID lang, UINT id, MenuTemplate tmpl);
-void add_accelerators(std::string_view module, LANGID lang, UINT id, std::vector<AcceleratorEntry> table);
+void add_accelerators(std::string_view module, LANGID lang, UINT id,
+                      std::vector<AcceleratorEntry> table);
 
 // Registers a string table from a static object of the module that owns it.
 struct StringTable {
-  StringTable(std::string_view module, LANGID lang, std::initializer_list<std::pair<UINT, const char*>> strings) {
+  StringTable(std::string_view module, LANGID lang,
+              std::initializer_list<std::pair<UINT, const char*>> strings) {
     add_strings(module, lang, strings);
   }
 };

@@ -31,7 +31,6 @@ constexpr UINT HH_DISPLAY_TOPIC = 0x0, HH_HELP_CONTEXT = 0xF, HH_CLOSE_ALL = 0x1
 BOOL WinHelp(HWND owner, const char* file, UINT command, ULONG_PTR data);
 HWND HtmlHelp(HWND owner, const char* file, UINT command, ULONG_PTR data);
 
-
 // The same calls under the names of their multibyte forms.
 inline constexpr auto& Shell_NotifyIconA = Shell_NotifyIcon;
 inline constexpr auto& WinHelpA = WinHelp;

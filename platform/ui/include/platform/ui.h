@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/types.h"
+#include "platform/ui/input.h"
 #include "platform/ui/messages.h"
-#include "platform/ui/windows.h"
+#include "platform/ui/metrics.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queues.h"
-#include "platform/ui/input.h"
-#include "platform/ui/metrics.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/test_hooks.h"
+#include "platform/ui/types.h"
+#include "platform/ui/windows.h"

@@ -61,7 +61,8 @@ void activate_from_user(HWND top, bool active) {
       back = std::exchange(q->focus_before, 0);
       if (q->focus) back = 0;  // a focus was chosen since
     }
-    if (back && find_window(back) && GetAncestor(hwnd_of(back), GA_ROOT) == top) SetFocus(hwnd_of(back));
+    if (back && find_window(back) && GetAncestor(hwnd_of(back), GA_ROOT) == top)
+      SetFocus(hwnd_of(back));
     return;
   }
   uint32_t focus;
@@ -85,7 +86,9 @@ void activate_from_user(HWND top, bool active) {
 using namespace platform::ui::detail;
 
 namespace platform::ui {
-void user_activate(HWND top, bool active) { local_post(hval(top), kUserActivate, active ? TRUE : FALSE, 0); }
+void user_activate(HWND top, bool active) {
+  local_post(hval(top), kUserActivate, active ? TRUE : FALSE, 0);
+}
 }  // namespace platform::ui
 
 HWND SetFocus(HWND hwnd) {

@@ -23,7 +23,8 @@ void set_menu_bar_height(HWND hwnd, int height) {
     if (!w || (w->style & WS_CHILD) || w->menu_bar == height) return;
     w->menu_bar = std::max(0, height);
   }
-  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 int menu_bar_height(HWND hwnd) {
@@ -68,7 +69,9 @@ Reply get_text_here(const OpArgs& a) {
 Reply set_text_here(const OpArgs& a) {
   Reply r;
   r.ok = true;
-  r.value = SendMessage(hwnd_of(a.hwnd), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.s1.c_str())) ? TRUE : FALSE;
+  r.value = SendMessage(hwnd_of(a.hwnd), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.s1.c_str()))
+                ? TRUE
+                : FALSE;
   return r;
 }
 
@@ -76,16 +79,11 @@ Reply get_long_here(const OpArgs& a) {
   int index = static_cast<int>(a.arg);
   return with_window_reply(a.hwnd, [index](const Window& w) -> LONG_PTR {
     switch (index) {
-      case GWLP_WNDPROC:
-        return reinterpret_cast<LONG_PTR>(w.proc);
-      case GWLP_ID:
-        return w.id;
-      case GWL_STYLE:
-        return static_cast<LONG_PTR>(w.style);
-      case GWL_EXSTYLE:
-        return static_cast<LONG_PTR>(w.ex_style);
-      case GWLP_USERDATA:
-        return w.userdata;
+      case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w.proc);
+      case GWLP_ID: return w.id;
+      case GWL_STYLE: return static_cast<LONG_PTR>(w.style);
+      case GWL_EXSTYLE: return static_cast<LONG_PTR>(w.ex_style);
+      case GWLP_USERDATA: return w.userdata;
       default: {
         auto it = w.dlg_longs.find(index);
         return it == w.dlg_longs.end() ? 0 : it->second;
@@ -160,8 +158,8 @@ int GetWindowText(HWND hwnd, char* buffer, int max_count) {
   uint32_t h = hval(hwnd);
   if (!is_remote(h))
     if (auto w = find_window(h); w && w->tid == platform::ui::current_thread_id())
-      return static_cast<int>(
-          SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(max_count), reinterpret_cast<LPARAM>(buffer)));
+      return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(max_count),
+                                          reinterpret_cast<LPARAM>(buffer)));
   Reply r = call_window_op(Op::kGetText, {h});
   if (!r.ok) {
     if (buffer && max_count > 0) *buffer = 0;
@@ -214,9 +212,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
             old = w.userdata;
             w.userdata = value;
             break;
-          default:
-            old = w.dlg_longs[index];
-            w.dlg_longs[index] = value;
+          default: old = w.dlg_longs[index]; w.dlg_longs[index] = value;
         }
         return old;
       },
@@ -225,10 +221,18 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
 
 int GetDlgCtrlID(HWND hwnd) { return static_cast<int>(GetWindowLongPtr(hwnd, GWLP_ID)); }
 
-BOOL IsWindowVisible(HWND hwnd) { return call_window_op(Op::kIsVisible, {hval(hwnd)}).value ? TRUE : FALSE; }
-BOOL IsIconic(HWND hwnd) { return call_window_op(Op::kIsIconic, {hval(hwnd)}).value ? TRUE : FALSE; }
-BOOL IsZoomed(HWND hwnd) { return call_window_op(Op::kIsZoomed, {hval(hwnd)}).value ? TRUE : FALSE; }
-BOOL IsWindowEnabled(HWND hwnd) { return call_window_op(Op::kIsEnabled, {hval(hwnd)}).value ? TRUE : FALSE; }
+BOOL IsWindowVisible(HWND hwnd) {
+  return call_window_op(Op::kIsVisible, {hval(hwnd)}).value ? TRUE : FALSE;
+}
+BOOL IsIconic(HWND hwnd) {
+  return call_window_op(Op::kIsIconic, {hval(hwnd)}).value ? TRUE : FALSE;
+}
+BOOL IsZoomed(HWND hwnd) {
+  return call_window_op(Op::kIsZoomed, {hval(hwnd)}).value ? TRUE : FALSE;
+}
+BOOL IsWindowEnabled(HWND hwnd) {
+  return call_window_op(Op::kIsEnabled, {hval(hwnd)}).value ? TRUE : FALSE;
+}
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   return call_window_op(Op::kEnable, {hval(hwnd), enable ? 1 : 0}).value ? TRUE : FALSE;

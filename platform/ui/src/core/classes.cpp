@@ -13,7 +13,8 @@
 
 namespace platform::ui {
 
-void register_system_class(const char* name, WNDPROC proc, ATOM atom, UINT style, HBRUSH background) {
+void register_system_class(const char* name, WNDPROC proc, ATOM atom, UINT style,
+                           HBRUSH background) {
   detail::ClassInfo ci;
   ci.name = name;
   ci.proc = proc;
@@ -113,8 +114,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (LRESULT frame; default_frame_message(hwnd, msg, wparam, lparam, &frame)) return frame;
   uint32_t h = hval(hwnd);
   switch (msg) {
-    case WM_NCCREATE:
-      return TRUE;
+    case WM_NCCREATE: return TRUE;
     case WM_SETTEXT: {
       std::lock_guard g(state().mu);
       auto w = find_window_locked(h);
@@ -133,9 +133,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       auto w = find_window_locked(h);
       return w ? static_cast<LRESULT>(w->text.size()) : 0;
     }
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SETICON: {
       std::lock_guard g(state().mu);
       auto w = find_window_locked(h);
@@ -175,10 +173,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
           if (own) SetCursor(own);
           return FALSE;
         }
-        case HTLEFT: case HTRIGHT: shape = IDC_SIZEWE; break;
-        case HTTOP: case HTBOTTOM: shape = IDC_SIZENS; break;
-        case HTTOPLEFT: case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
-        case HTTOPRIGHT: case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+        case HTLEFT:
+        case HTRIGHT: shape = IDC_SIZEWE; break;
+        case HTTOP:
+        case HTBOTTOM: shape = IDC_SIZENS; break;
+        case HTTOPLEFT:
+        case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
         default: break;
       }
       SetCursor(LoadCursor(nullptr, shape));
@@ -244,17 +246,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC: {
       // edits and lists on the window colour, the rest on the face of 3D objects
-      int back = (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) ? COLOR_WINDOW : COLOR_3DFACE;
+      int back =
+          (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) ? COLOR_WINDOW : COLOR_3DFACE;
       HDC dc = reinterpret_cast<HDC>(wparam);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
       SetBkColor(dc, GetSysColor(back));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(back));
     }
-    case WM_POWERBROADCAST:
-      return TRUE;
-    case WM_DEVICECHANGE:
-      return TRUE;
-    default:
-      return 0;
+    case WM_POWERBROADCAST: return TRUE;
+    case WM_DEVICECHANGE: return TRUE;
+    default: return 0;
   }
 }

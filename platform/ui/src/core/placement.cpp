@@ -23,8 +23,8 @@ namespace {
 Reply rect_reply(const RECT& rc) {
   Reply r;
   r.ok = true;
-  r.list = {static_cast<uint32_t>(rc.left), static_cast<uint32_t>(rc.top), static_cast<uint32_t>(rc.right),
-            static_cast<uint32_t>(rc.bottom)};
+  r.list = {static_cast<uint32_t>(rc.left), static_cast<uint32_t>(rc.top),
+            static_cast<uint32_t>(rc.right), static_cast<uint32_t>(rc.bottom)};
   return r;
 }
 }  // namespace
@@ -63,7 +63,8 @@ namespace {
 // outside it, unless WM_GETMINMAXINFO says otherwise.
 RECT maximized_rect(HWND hwnd) {
   MONITORINFO mi;
-  if (!GetMonitorInfo(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi)) SystemParametersInfo(SPI_GETWORKAREA, 0, &mi.rcWork, 0);
+  if (!GetMonitorInfo(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi))
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &mi.rcWork, 0);
   const RECT& work = mi.rcWork;
   RECT window;
   GetWindowRect(hwnd, &window);
@@ -85,7 +86,7 @@ RECT maximized_rect(HWND hwnd) {
 Reply show_here(const OpArgs& a) {
   int cmd = static_cast<int>(a.arg);
   bool was = false, now = false;
-  bool maximizing = false;        // a top-level window becomes maximized
+  bool maximizing = false;         // a top-level window becomes maximized
   std::optional<RECT> restore_to;  // a maximized one goes back to its normal place
   Reply r = with_window_reply(a.hwnd, [&](Window& w) {
     was = (w.style & WS_VISIBLE) != 0;
@@ -100,23 +101,14 @@ Reply show_here(const OpArgs& a) {
       w.has_normal = false;
     }
     switch (cmd) {
-      case SW_HIDE:
-        w.style &= ~WS_VISIBLE;
-        break;
+      case SW_HIDE: w.style &= ~WS_VISIBLE; break;
       case SW_SHOWMINIMIZED:
       case SW_MINIMIZE:
-      case SW_SHOWMINNOACTIVE:
-        w.style = (w.style | WS_VISIBLE | WS_MINIMIZE) & ~WS_MAXIMIZE;
-        break;
-      case SW_SHOWMAXIMIZED:
-        w.style = (w.style | WS_VISIBLE | WS_MAXIMIZE) & ~WS_MINIMIZE;
-        break;
+      case SW_SHOWMINNOACTIVE: w.style = (w.style | WS_VISIBLE | WS_MINIMIZE) & ~WS_MAXIMIZE; break;
+      case SW_SHOWMAXIMIZED: w.style = (w.style | WS_VISIBLE | WS_MAXIMIZE) & ~WS_MINIMIZE; break;
       case SW_RESTORE:
-      case SW_SHOWNORMAL:
-        w.style = (w.style | WS_VISIBLE) & ~(WS_MINIMIZE | WS_MAXIMIZE);
-        break;
-      default:
-        w.style |= WS_VISIBLE;
+      case SW_SHOWNORMAL: w.style = (w.style | WS_VISIBLE) & ~(WS_MINIMIZE | WS_MAXIMIZE); break;
+      default: w.style |= WS_VISIBLE;
     }
     now = (w.style & WS_VISIBLE) != 0;
     return 0;
@@ -126,7 +118,8 @@ Reply show_here(const OpArgs& a) {
   if (maximizing) restore_to = maximized_rect(hwnd);
   if (restore_to) {
     const RECT& p = *restore_to;
-    SetWindowPos(hwnd, nullptr, p.left, p.top, p.right - p.left, p.bottom - p.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, p.left, p.top, p.right - p.left, p.bottom - p.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (was != now) SendMessage(hwnd, WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
   paint_on_show(a.hwnd, now);
@@ -162,7 +155,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   if (flags & SWP_ASYNCWINDOWPOS) {
     auto w = find_window(hval(hwnd));
     if (w && w->tid != platform::ui::current_thread_id()) {
-      auto part = [](int v, int i) { return static_cast<WPARAM>(static_cast<uint16_t>(v)) << (16 * i); };
+      auto part = [](int v, int i) {
+        return static_cast<WPARAM>(static_cast<uint16_t>(v)) << (16 * i);
+      };
       return PostMessage(hwnd, kAsyncWindowPos, part(x, 0) | part(y, 1) | part(cx, 2) | part(cy, 3),
                          static_cast<LPARAM>(flags | SWP_NOZORDER));
     }
@@ -226,8 +221,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         auto it = std::find(kids.begin(), kids.end(), w->handle);
         if (it != kids.end()) {
           kids.erase(it);
-          if (insert_after == HWND_TOP) kids.insert(kids.begin(), w->handle);
-          else kids.push_back(w->handle);
+          if (insert_after == HWND_TOP)
+            kids.insert(kids.begin(), w->handle);
+          else
+            kids.push_back(w->handle);
         }
       }
     }
@@ -244,6 +241,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   return TRUE;
 }
 
-BOOL ShowWindow(HWND hwnd, int cmd) { return call_window_op(Op::kShow, {hval(hwnd), cmd}).value ? TRUE : FALSE; }
+BOOL ShowWindow(HWND hwnd, int cmd) {
+  return call_window_op(Op::kShow, {hval(hwnd), cmd}).value ? TRUE : FALSE;
+}
 
 BOOL BringWindowToTop(HWND hwnd) { return IsWindow(hwnd); }

@@ -63,7 +63,7 @@ struct Window {
   std::shared_ptr<ThreadQueue> queue;
   DWORD tid = 0;
   bool destroying = false;
-  std::string module;  // resource module of the window
+  std::string module;           // resource module of the window
   std::shared_ptr<void> model;  // control or dialog state
   uint32_t last_popup = 0;
   UINT class_style = 0;
@@ -156,7 +156,7 @@ struct ThreadQueue {
   // made when first needed); set while it does.
   platform::UniqueFd wake;
   bool socket_waiter = false;
-  std::set<uint32_t> paint;  // windows of the thread that may need WM_PAINT
+  std::set<uint32_t> paint;    // windows of the thread that may need WM_PAINT
   std::deque<RawInput> input;  // the user's mouse and key events for the thread's windows
   // The key down last taken from `input` and the character it types (0: TranslateMessage
   // finds it from the key).
@@ -197,9 +197,9 @@ struct State {
 };
 State& state();
 
-std::shared_ptr<Window> find_window(uint32_t h);                 // takes the table lock
-std::shared_ptr<Window> find_window_locked(uint32_t h);          // with the table lock held
-std::shared_ptr<ThreadQueue> my_queue();                         // the calling thread's queue
+std::shared_ptr<Window> find_window(uint32_t h);         // takes the table lock
+std::shared_ptr<Window> find_window_locked(uint32_t h);  // with the table lock held
+std::shared_ptr<ThreadQueue> my_queue();                 // the calling thread's queue
 std::shared_ptr<ThreadQueue> queue_of_thread(DWORD tid);
 std::vector<uint32_t> local_top_level();
 // A window of another process (a nonzero handle of another slot).

@@ -11,7 +11,8 @@
 namespace platform::ui::detail {
 
 Reply get_parent_here(const OpArgs& a) {
-  return with_window_reply(a.hwnd, [](const Window& w) { return (w.style & WS_CHILD) ? w.parent : w.owner; });
+  return with_window_reply(
+      a.hwnd, [](const Window& w) { return (w.style & WS_CHILD) ? w.parent : w.owner; });
 }
 
 Reply last_active_popup_here(const OpArgs& a) {
@@ -113,10 +114,8 @@ HWND GetWindow(HWND hwnd, UINT relation) {
   }
   auto it = std::find(sib->begin(), sib->end(), w->handle);
   switch (relation) {
-    case GW_HWNDFIRST:
-      return sib->empty() ? nullptr : hwnd_of(sib->front());
-    case GW_HWNDLAST:
-      return sib->empty() ? nullptr : hwnd_of(sib->back());
+    case GW_HWNDFIRST: return sib->empty() ? nullptr : hwnd_of(sib->front());
+    case GW_HWNDLAST: return sib->empty() ? nullptr : hwnd_of(sib->back());
     case GW_HWNDNEXT:
       return (it == sib->end() || it + 1 == sib->end()) ? nullptr : hwnd_of(*(it + 1));
     case GW_HWNDPREV:

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/local.h"
-#include "messages/messages.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "paint/paint.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
@@ -144,8 +144,8 @@ Reply is_window_here(const OpArgs& a) {
 
 using namespace platform::ui::detail;
 
-HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_name, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu, void* param) {
+HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_name, DWORD style,
+                    int x, int y, int width, int height, HWND parent, HMENU menu, void* param) {
   uint32_t slot = ensure_slot();
   if (slot == 0) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -163,7 +163,8 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
-    if (pv && pv != hval(HWND_MESSAGE) && !find_window_locked(pv) && !(style & WS_CHILD) && slot_of(pv) != slot) {
+    if (pv && pv != hval(HWND_MESSAGE) && !find_window_locked(pv) && !(style & WS_CHILD) &&
+        slot_of(pv) != slot) {
       // an owner in another process: kept as a number only
     } else if (pv && pv != hval(HWND_MESSAGE) && !find_window_locked(pv)) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -224,7 +225,8 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
   cs.lpszClass = class_name;
   cs.dwExStyle = ex_style;
   LPARAM lp = reinterpret_cast<LPARAM>(&cs);
-  if (!call_window(win->handle, WM_NCCREATE, 0, lp) || call_window(win->handle, WM_CREATE, 0, lp) == -1) {
+  if (!call_window(win->handle, WM_NCCREATE, 0, lp) ||
+      call_window(win->handle, WM_CREATE, 0, lp) == -1) {
     DestroyWindow(hwnd);
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -303,4 +305,6 @@ BOOL DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return call_window_op(Op::kIsWindow, {hval(hwnd)}).value ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) {
+  return call_window_op(Op::kIsWindow, {hval(hwnd)}).value ? TRUE : FALSE;
+}

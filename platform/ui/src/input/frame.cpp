@@ -6,9 +6,9 @@
 #include "core/local.h"
 #include "input/input.h"
 #include "platform/gdi.h"
+#include "platform/ui/extension.h"
 #include "platform/ui/input.h"
 #include "platform/ui/metrics.h"
-#include "platform/ui/extension.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/pictures.h"
 
@@ -33,7 +33,8 @@ bool frame_info(HWND hwnd, FrameInfo* f) {
 }
 
 int border_of(const FrameInfo& f) {
-  return frame_insets(f.style, f.ex & ~WS_EX_CLIENTEDGE).left;  // the left side has no caption or bar
+  return frame_insets(f.style, f.ex & ~WS_EX_CLIENTEDGE)
+      .left;  // the left side has no caption or bar
 }
 
 bool has_caption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
@@ -50,7 +51,8 @@ Caption caption_of(const FrameInfo& f) {
   c.bar = RECT{b, b, w - b, b + height};
   int box = GetSystemMetrics(SM_CXSIZE) - 2, top = c.bar.top + 2, bottom = c.bar.bottom - 2;
   if (f.style & WS_SYSMENU) {
-    c.sysmenu = RECT{c.bar.left + 1, c.bar.top + 1, c.bar.left + 1 + (bottom - top) + 2, c.bar.bottom - 1};
+    c.sysmenu =
+        RECT{c.bar.left + 1, c.bar.top + 1, c.bar.left + 1 + (bottom - top) + 2, c.bar.bottom - 1};
     c.close = RECT{c.bar.right - 2 - box, top, c.bar.right - 2, bottom};
     if (f.style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)) {
       c.max = RECT{c.close.left - 2 - box, top, c.close.left - 2, bottom};
@@ -60,7 +62,9 @@ Caption caption_of(const FrameInfo& f) {
   return c;
 }
 
-bool in(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool in(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 LRESULT hit_test(HWND hwnd, POINT screen) {
   FrameInfo f;
@@ -69,18 +73,21 @@ LRESULT hit_test(HWND hwnd, POINT screen) {
   POINT p{screen.x - f.window.left, screen.y - f.window.top};
   RECT client{f.in.left, f.in.top + f.bar, w - f.in.right, h - f.in.bottom};
   if (in(client, p)) return HTCLIENT;
-  if (f.style & WS_VSCROLL && p.x >= client.right && p.x < client.right + GetSystemMetrics(SM_CXVSCROLL) &&
-      p.y >= client.top && p.y < client.bottom)
+  if (f.style & WS_VSCROLL && p.x >= client.right &&
+      p.x < client.right + GetSystemMetrics(SM_CXVSCROLL) && p.y >= client.top &&
+      p.y < client.bottom)
     return HTVSCROLL;
-  if (f.style & WS_HSCROLL && p.y >= client.bottom && p.y < client.bottom + GetSystemMetrics(SM_CYHSCROLL) &&
-      p.x >= client.left && p.x < client.right)
+  if (f.style & WS_HSCROLL && p.y >= client.bottom &&
+      p.y < client.bottom + GetSystemMetrics(SM_CYHSCROLL) && p.x >= client.left &&
+      p.x < client.right)
     return HTHSCROLL;
   int b = border_of(f);
   bool on_border = p.x < b || p.y < b || p.x >= w - b || p.y >= h - b;
   if (on_border) {
     if (!(f.style & WS_THICKFRAME)) return HTBORDER;
     int corner = GetSystemMetrics(SM_CXSIZE) + b;
-    bool left = p.x < corner, right = p.x >= w - corner, top = p.y < corner, bottom = p.y >= h - corner;
+    bool left = p.x < corner, right = p.x >= w - corner, top = p.y < corner,
+         bottom = p.y >= h - corner;
     if (p.y < b) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
     if (p.y >= h - b) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
     if (p.x < b) return top ? HTTOPLEFT : bottom ? HTBOTTOMLEFT : HTLEFT;
@@ -137,7 +144,8 @@ void paint_frame(HWND hwnd) {
   if (!frame_info(hwnd, &f)) return;
   int w = f.window.right - f.window.left, h = f.window.bottom - f.window.top;
   int b = border_of(f);
-  if (b == 0 && !has_caption(f.style) && !(f.ex & WS_EX_CLIENTEDGE) && !(f.style & (WS_HSCROLL | WS_VSCROLL)))
+  if (b == 0 && !has_caption(f.style) && !(f.ex & WS_EX_CLIENTEDGE) &&
+      !(f.style & (WS_HSCROLL | WS_VSCROLL)))
     return;
   HDC dc = GetWindowDC(hwnd);
   if (!dc) return;
@@ -164,12 +172,14 @@ void paint_frame(HWND hwnd) {
       HICON own = nullptr;
       {
         std::lock_guard g(state().mu);
-        if (auto win = find_window_locked(hval(hwnd))) own = win->icon_small ? win->icon_small : win->icon_big;
+        if (auto win = find_window_locked(hval(hwnd)))
+          own = win->icon_small ? win->icon_small : win->icon_big;
       }
       RECT icon = c.sysmenu;
       InflateRect(&icon, -1, -1);
       const int side = std::min(icon.right - icon.left, icon.bottom - icon.top);
-      const int x = icon.left + (icon.right - icon.left - side) / 2, y = icon.top + (icon.bottom - icon.top - side) / 2;
+      const int x = icon.left + (icon.right - icon.left - side) / 2,
+                y = icon.top + (icon.bottom - icon.top - side) / 2;
       if (!own || !DrawIconEx(dc, x, y, own, side, side, 0, nullptr, DI_NORMAL))
         DrawEdge(dc, &icon, EDGE_RAISED, BF_RECT | BF_MIDDLE);
     }
@@ -181,8 +191,12 @@ void paint_frame(HWND hwnd) {
     if (n > 0) {
       RECT text = c.bar;
       text.left = (IsRectEmpty(&c.sysmenu) ? c.bar.left : c.sysmenu.right) + 2;
-      text.right = (!IsRectEmpty(&c.min) ? c.min.left : !IsRectEmpty(&c.close) ? c.close.left : c.bar.right) - 2;
-      HFONT font = CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS UI Gothic");
+      text.right = (!IsRectEmpty(&c.min)     ? c.min.left
+                    : !IsRectEmpty(&c.close) ? c.close.left
+                                             : c.bar.right) -
+                   2;
+      HFONT font =
+          CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS UI Gothic");
       HGDIOBJ old = SelectObject(dc, font);
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
@@ -240,14 +254,23 @@ void track(HWND hwnd, WPARAM command, POINT start) {
       if (right) r.right += dx;
       if (top) r.top += dy;
       if (bottom) r.bottom += dy;
-      int w = std::clamp<int>(r.right - r.left, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
-      int h = std::clamp<int>(r.bottom - r.top, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
-      if (left) r.left = r.right - w; else r.right = r.left + w;
-      if (top) r.top = r.bottom - h; else r.bottom = r.top + h;
+      int w = std::clamp<int>(r.right - r.left, mmi.ptMinTrackSize.x,
+                              std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+      int h = std::clamp<int>(r.bottom - r.top, mmi.ptMinTrackSize.y,
+                              std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+      if (left)
+        r.left = r.right - w;
+      else
+        r.right = r.left + w;
+      if (top)
+        r.top = r.bottom - h;
+      else
+        r.bottom = r.top + h;
       SendMessage(hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
     }
     RECT p = in_parent(hwnd, r);
-    SetWindowPos(hwnd, nullptr, p.left, p.top, p.right - p.left, p.bottom - p.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, p.left, p.top, p.right - p.left, p.bottom - p.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   };
 
   SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
@@ -265,7 +288,8 @@ void track(HWND hwnd, WPARAM command, POINT start) {
     }
     if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
       RECT p = in_parent(hwnd, orig);
-      SetWindowPos(hwnd, nullptr, p.left, p.top, p.right - p.left, p.bottom - p.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(hwnd, nullptr, p.left, p.top, p.right - p.left, p.bottom - p.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
       break;
     }
     DispatchMessage(&m);
@@ -289,29 +313,32 @@ bool default_frame_message(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LR
       if (!*result) *result = MA_ACTIVATE;
       return true;
     }
-    case WM_NCPAINT:
-      paint_frame(hwnd);
-      return true;
+    case WM_NCPAINT: paint_frame(hwnd); return true;
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK: {
       auto hit = static_cast<LRESULT>(wparam);
       if (hit == HTVSCROLL || hit == HTHSCROLL)
-        SendMessage(hwnd, WM_SYSCOMMAND, (hit == HTVSCROLL ? SC_VSCROLL : SC_HSCROLL) + static_cast<WPARAM>(hit), lparam);
+        SendMessage(hwnd, WM_SYSCOMMAND,
+                    (hit == HTVSCROLL ? SC_VSCROLL : SC_HSCROLL) + static_cast<WPARAM>(hit),
+                    lparam);
       else if (msg == WM_NCLBUTTONDBLCLK)
         return false;
       else if (hit == HTCAPTION)
         SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lparam);
       else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
-        SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(hit - HTLEFT + WMSZ_LEFT), lparam);
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(hit - HTLEFT + WMSZ_LEFT),
+                    lparam);
       return true;
     }
     case WM_NCLBUTTONUP:
-      if (static_cast<LRESULT>(wparam) == HTCLOSE) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lparam);
+      if (static_cast<LRESULT>(wparam) == HTCLOSE)
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lparam);
       return true;
     case WM_SYSCOMMAND: {
       WPARAM sc = wparam & 0xFFF0;
       if (sc == SC_VSCROLL || sc == SC_HSCROLL) {
-        track_scroll_bar(hwnd, sc == SC_VSCROLL ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+        track_scroll_bar(hwnd, sc == SC_VSCROLL ? SB_VERT : SB_HORZ,
+                         POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
         return true;
       }
       if (sc != SC_MOVE && sc != SC_SIZE) return false;
@@ -320,8 +347,7 @@ bool default_frame_message(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LR
       track(hwnd, wparam, start);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

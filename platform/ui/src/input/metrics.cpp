@@ -76,7 +76,8 @@ RECT frame_insets(DWORD style, DWORD ex) {
   if (ex & WS_EX_CLIENTEDGE) b += kEdge;
   if (ex & WS_EX_STATICEDGE) b += kBorder;
   RECT in{b, b, b, b};
-  if ((style & WS_CAPTION) == WS_CAPTION) in.top += (ex & WS_EX_TOOLWINDOW) ? kSmallCaption : kCaption;
+  if ((style & WS_CAPTION) == WS_CAPTION)
+    in.top += (ex & WS_EX_TOOLWINDOW) ? kSmallCaption : kCaption;
   if (style & WS_VSCROLL) in.right += kScroll;
   if (style & WS_HSCROLL) in.bottom += kScroll;
   return in;
@@ -96,29 +97,45 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN: return sw;
     case SM_CYSCREEN: return sh;
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return kScroll;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB: return kScroll;
     case SM_CYCAPTION: return kCaption;
-    case SM_CXBORDER: case SM_CYBORDER: return kBorder;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return kDlgFrame;
-    case SM_CXFRAME: case SM_CYFRAME: return kFrame;
-    case SM_CXEDGE: case SM_CYEDGE: return kEdge;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return kBorder;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return kDlgFrame;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return kFrame;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return kEdge;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
     case SM_CYMENU: return kMenu;
-    case SM_CXSIZE: case SM_CYSIZE: return kCaptionButton;
+    case SM_CXSIZE:
+    case SM_CYSIZE: return kCaptionButton;
     case SM_CYSMCAPTION: return kSmallCaption;
     case SM_CXSMSIZE: return 12;
     case SM_CYSMSIZE: return 14;
     case SM_CXFULLSCREEN: return work.right - work.left;
     case SM_CYFULLSCREEN: return work.bottom - work.top - kCaption;
-    case SM_CXMIN: case SM_CXMINTRACK: return 112;
-    case SM_CYMIN: case SM_CYMINTRACK: return 27;
+    case SM_CXMIN:
+    case SM_CXMINTRACK: return 112;
+    case SM_CYMIN:
+    case SM_CYMINTRACK: return 27;
     case SM_CXMAXTRACK: return virt.right - virt.left + 2 * kFrame + 4;
     case SM_CYMAXTRACK: return virt.bottom - virt.top + 2 * kFrame + 4;
     case SM_CXMAXIMIZED: return work.right - work.left + 2 * kFrame;
     case SM_CYMAXIMIZED: return work.bottom - work.top + 2 * kFrame;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
     case SM_MOUSEPRESENT: return 1;
     case SM_CMOUSEBUTTONS: return 3;
     case SM_SWAPBUTTON: return 0;
@@ -182,7 +199,8 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
   OffsetRect(&r, -work.left, -work.top);
   wp->length = sizeof *wp;
   wp->flags = 0;
-  wp->showCmd = !IsWindowVisible(hwnd) ? SW_HIDE : IsIconic(hwnd) ? SW_SHOWMINIMIZED
+  wp->showCmd = !IsWindowVisible(hwnd) ? SW_HIDE
+                : IsIconic(hwnd)       ? SW_SHOWMINIMIZED
                 : IsZoomed(hwnd)       ? SW_SHOWMAXIMIZED
                                        : SW_SHOWNORMAL;
   wp->ptMinPosition = POINT{-1, -1};
@@ -208,7 +226,8 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
     int y = std::clamp<int>(r.top, work.top, work.bottom - h);
     r = RECT{x, y, x + w, y + h};
   }
-  SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   if (wp->showCmd != 0 || IsWindowVisible(hwnd)) ShowWindow(hwnd, static_cast<int>(wp->showCmd));
   return TRUE;
 }
@@ -238,7 +257,8 @@ DEVMODE mode_of(DWORD width, DWORD height, DWORD bits) {
 }
 
 std::vector<DEVMODE> mode_list() {
-  static constexpr SIZE kSizes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1920, 1080}};
+  static constexpr SIZE kSizes[] = {
+      {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1920, 1080}};
   std::vector<SIZE> sizes(std::begin(kSizes), std::end(kSizes));
   SIZE own{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   {
@@ -246,7 +266,8 @@ std::vector<DEVMODE> mode_list() {
     if (modes().lasting.dmBitsPerPel)
       own = SIZE{LONG(modes().lasting.dmPelsWidth), LONG(modes().lasting.dmPelsHeight)};
   }
-  if (std::none_of(sizes.begin(), sizes.end(), [&](SIZE s) { return s.cx == own.cx && s.cy == own.cy; }))
+  if (std::none_of(sizes.begin(), sizes.end(),
+                   [&](SIZE s) { return s.cx == own.cx && s.cy == own.cy; }))
     sizes.push_back(own);
   std::vector<DEVMODE> list;
   for (DWORD bits : {8u, 16u, 32u})
@@ -267,10 +288,12 @@ void apply_mode(const DEVMODE& mode) {
   auto list = monitors();
   RECT& area = list[0].area;
   RECT& work = list[0].work;
-  RECT margin{work.left - area.left, work.top - area.top, area.right - work.right, area.bottom - work.bottom};
+  RECT margin{work.left - area.left, work.top - area.top, area.right - work.right,
+              area.bottom - work.bottom};
   area.right = area.left + LONG(mode.dmPelsWidth);
   area.bottom = area.top + LONG(mode.dmPelsHeight);
-  work = RECT{area.left + margin.left, area.top + margin.top, std::max(area.left, area.right - margin.right),
+  work = RECT{area.left + margin.left, area.top + margin.top,
+              std::max(area.left, area.right - margin.right),
               std::max(area.top, area.bottom - margin.bottom)};
   {
     std::lock_guard g(g_monitors_mu);
@@ -284,7 +307,8 @@ void apply_mode(const DEVMODE& mode) {
 }  // namespace
 
 BOOL EnumDisplaySettings(const char* device, DWORD index, DEVMODE* mode) {
-  if (!mode || (device && std::strcmp(device, "DISPLAY") != 0 && std::strcmp(device, "\\\\.\\DISPLAY1") != 0)) {
+  if (!mode || (device && std::strcmp(device, "DISPLAY") != 0 &&
+                std::strcmp(device, "\\\\.\\DISPLAY1") != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -316,7 +340,8 @@ LONG ChangeDisplaySettings(DEVMODE* mode, DWORD flags) {
     if (mode->dmFields & DM_PELSWIDTH) wanted.dmPelsWidth = mode->dmPelsWidth;
     if (mode->dmFields & DM_PELSHEIGHT) wanted.dmPelsHeight = mode->dmPelsHeight;
     if (mode->dmFields & DM_BITSPERPEL) wanted.dmBitsPerPel = mode->dmBitsPerPel;
-    if ((mode->dmFields & DM_DISPLAYFREQUENCY) && mode->dmDisplayFrequency > 1 && mode->dmDisplayFrequency != 60)
+    if ((mode->dmFields & DM_DISPLAYFREQUENCY) && mode->dmDisplayFrequency > 1 &&
+        mode->dmDisplayFrequency != 60)
       return DISP_CHANGE_BADMODE;
   }
   auto list = mode_list();
@@ -330,7 +355,8 @@ LONG ChangeDisplaySettings(DEVMODE* mode, DWORD flags) {
   {
     auto& m = modes();
     std::lock_guard g(m.mu);
-    changed = m.current.dmPelsWidth != wanted.dmPelsWidth || m.current.dmPelsHeight != wanted.dmPelsHeight ||
+    changed = m.current.dmPelsWidth != wanted.dmPelsWidth ||
+              m.current.dmPelsHeight != wanted.dmPelsHeight ||
               m.current.dmBitsPerPel != wanted.dmBitsPerPel;
     m.current = wanted;
     if ((flags & CDS_UPDATEREGISTRY) && !(flags & CDS_FULLSCREEN)) m.lasting = wanted;

@@ -41,9 +41,11 @@ struct InputState {
   POINT hover_at{0, 0};  // where the mouse began to rest (screen)
 };
 
-constexpr UINT_PTR kHoverTimer = 0xFFFFFFF1u;  // the window layer's own; its WM_TIMER never reaches the window
+constexpr UINT_PTR kHoverTimer =
+    0xFFFFFFF1u;  // the window layer's own; its WM_TIMER never reaches the window
 constexpr UINT kHoverDefaultMs = 400;
-constexpr int kHoverBox = 4;  // the mouse rests while it stays in a box this wide around where it stopped
+constexpr int kHoverBox =
+    4;  // the mouse rests while it stays in a box this wide around where it stopped
 
 InputState& input() {
   static InputState* s = new InputState;  // used by threads that may outlive main
@@ -54,9 +56,12 @@ DWORD now_ms() { return static_cast<DWORD>(platform::clock().now_ms()); }
 
 int vk_of(UINT action) {
   switch (action) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONUP: return VK_LBUTTON;
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: return VK_RBUTTON;
-    case WM_MBUTTONDOWN: case WM_MBUTTONUP: return VK_MBUTTON;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: return VK_LBUTTON;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: return VK_RBUTTON;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: return VK_MBUTTON;
     default: return 0;
   }
 }
@@ -81,7 +86,9 @@ RECT screen_rect_locked(const Window& w) {
   return r;
 }
 
-bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool contains(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 // The deepest shown child of `w` under screen point `p` (or `w`).
 uint32_t deepest_locked(const Window& w, POINT p) {
@@ -128,7 +135,9 @@ bool in_client_locked(uint32_t h, POINT p) {
   auto w = find_window_locked(h);
   if (!w || window_from_point_locked(p) != h) return false;
   POINT c = client_origin_locked(*w);
-  return contains(RECT{c.x, c.y, c.x + w->client.right - w->client.left, c.y + w->client.bottom - w->client.top}, p);
+  return contains(RECT{c.x, c.y, c.x + w->client.right - w->client.left,
+                       c.y + w->client.bottom - w->client.top},
+                  p);
 }
 
 void hover_due(HWND hwnd, UINT, UINT_PTR, DWORD) {
@@ -154,7 +163,8 @@ void note_hover_move(uint32_t target, POINT pt) {
     auto& s = input();
     std::lock_guard g(s.mu);
     if (s.tracked != target || !(s.track_flags & TME_HOVER)) return;
-    if (std::abs(pt.x - s.hover_at.x) <= kHoverBox / 2 && std::abs(pt.y - s.hover_at.y) <= kHoverBox / 2)
+    if (std::abs(pt.x - s.hover_at.x) <= kHoverBox / 2 &&
+        std::abs(pt.y - s.hover_at.y) <= kHoverBox / 2)
       return;
     s.hover_at = pt;
     ms = s.hover_ms;
@@ -167,8 +177,11 @@ bool translate(const RawInput& ev, DWORD tid, MSG* out) {
   if (ev.action == WM_KEYDOWN || ev.action == WM_KEYUP || ev.action == WM_MOUSELEAVE) {
     auto w = find_window(ev.focus);
     if (!w || w->tid != tid) return false;
-    LPARAM l = ev.action == WM_KEYDOWN ? 1 : ev.action == WM_KEYUP ? static_cast<LPARAM>(0xC0000001u) : 0;
-    *out = MSG{hwnd_of(ev.focus), ev.action, ev.action == WM_MOUSELEAVE ? 0 : ev.vk, l, ev.time, ev.pt};
+    LPARAM l = ev.action == WM_KEYDOWN ? 1
+               : ev.action == WM_KEYUP ? static_cast<LPARAM>(0xC0000001u)
+                                       : 0;
+    *out = MSG{hwnd_of(ev.focus), ev.action, ev.action == WM_MOUSELEAVE ? 0 : ev.vk, l,
+               ev.time,           ev.pt};
     return true;
   }
   uint32_t target = 0;
@@ -192,8 +205,12 @@ bool translate(const RawInput& ev, DWORD tid, MSG* out) {
     // the wheel turns what has the keyboard focus; a window passes it on to its parent
     HWND focus = GetFocus();
     std::lock_guard gi(input().mu);
-    *out = MSG{focus ? focus : hwnd, WM_MOUSEWHEEL, MAKEWPARAM(WORD(key_flags(input())), WORD(int16_t(ev.wheel))),
-               MAKELPARAM(WORD(ev.pt.x), WORD(ev.pt.y)), ev.time, ev.pt};
+    *out = MSG{focus ? focus : hwnd,
+               WM_MOUSEWHEEL,
+               MAKEWPARAM(WORD(key_flags(input())), WORD(int16_t(ev.wheel))),
+               MAKELPARAM(WORD(ev.pt.x), WORD(ev.pt.y)),
+               ev.time,
+               ev.pt};
     return true;
   }
   if (ev.action == WM_MOUSEMOVE) note_hover_move(target, ev.pt);
@@ -203,7 +220,8 @@ bool translate(const RawInput& ev, DWORD tid, MSG* out) {
     if (ev.action != WM_MOUSEMOVE) return false;
   }
   if (!captured && (ev.action == WM_MOUSEMOVE || is_down(ev.action)))
-    SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(WORD(int16_t(hit)), WORD(ev.action)));
+    SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                MAKELPARAM(WORD(int16_t(hit)), WORD(ev.action)));
   if (!captured && is_down(ev.action)) {
     // a press on a window of another top-level window than the active one activates it,
     // unless the window answers otherwise (popups: menus, drop-down lists, tooltips)
@@ -254,13 +272,16 @@ bool translate(const RawInput& ev, DWORD tid, MSG* out) {
 
 }  // namespace
 
-bool take_input(ThreadQueue& q, std::unique_lock<std::mutex>& lk, HWND filter, UINT mn, UINT mx, UINT remove,
-                MSG* out) {
+bool take_input(ThreadQueue& q, std::unique_lock<std::mutex>& lk, HWND filter, UINT mn, UINT mx,
+                UINT remove, MSG* out) {
   while (!q.input.empty()) {
     // the keys' messages, the mouse's of the client area and of the frame
-    auto overlaps = [&](UINT lo, UINT hi) { return (mn == 0 && mx == 0) || (mn <= hi && mx >= lo); };
+    auto overlaps = [&](UINT lo, UINT hi) {
+      return (mn == 0 && mx == 0) || (mn <= hi && mx >= lo);
+    };
     if (!overlaps(WM_KEYDOWN, WM_KEYUP) && !overlaps(WM_MOUSEMOVE, WM_MOUSEWHEEL) &&
-        !overlaps(WM_NCMOUSEMOVE, WM_NCRBUTTONDBLCLK + 3) && !overlaps(WM_MOUSELEAVE, WM_MOUSELEAVE))
+        !overlaps(WM_NCMOUSEMOVE, WM_NCRBUTTONDBLCLK + 3) &&
+        !overlaps(WM_MOUSELEAVE, WM_MOUSELEAVE))
       return false;
     RawInput ev = q.input.front();
     lk.unlock();
@@ -280,7 +301,8 @@ bool take_input(ThreadQueue& q, std::unique_lock<std::mutex>& lk, HWND filter, U
     }
     if (!message_matches(m, filter, mn, mx)) return false;
     if ((remove & PM_REMOVE) && !q.input.empty()) q.input.pop_front();
-    if ((remove & PM_REMOVE) && m.message == WM_KEYDOWN) q.typed = ThreadQueue::Typed{ev.focus, ev.vk, ev.ch};
+    if ((remove & PM_REMOVE) && m.message == WM_KEYDOWN)
+      q.typed = ThreadQueue::Typed{ev.focus, ev.vk, ev.ch};
     *out = m;
     if ((remove & PM_REMOVE) && (m.message == WM_KEYDOWN || m.message == WM_KEYUP)) {
       lk.unlock();
@@ -325,7 +347,8 @@ HWND SetCapture(HWND hwnd) {
     was = std::exchange(input().capture, h);
   }
   if (was && was != h) call_window(was, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
-  if (was != h) tell_top_level(hval(GetAncestor(hwnd, GA_ROOT)), platform::ui::TopLevelChange::captured);
+  if (was != h)
+    tell_top_level(hval(GetAncestor(hwnd, GA_ROOT)), platform::ui::TopLevelChange::captured);
   return hwnd_of(was);
 }
 
@@ -417,7 +440,8 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
     GetCursorPos(&cursor);
     inside = in_client_locked(h, cursor);
   }
-  UINT ms = tme->dwHoverTime == HOVER_DEFAULT ? kHoverDefaultMs : std::max<UINT>(tme->dwHoverTime, 1);
+  UINT ms =
+      tme->dwHoverTime == HOVER_DEFAULT ? kHoverDefaultMs : std::max<UINT>(tme->dwHoverTime, 1);
   uint32_t dropped = 0;
   {
     std::lock_guard g(s.mu);
@@ -534,14 +558,16 @@ void program_mouse(const MOUSEINPUT& m) {
     pt.x += m.dx;
     pt.y += m.dy;
   }
-  if (m.dwFlags & (MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE)) platform::ui::user_mouse(pt, WM_MOUSEMOVE);
+  if (m.dwFlags & (MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE))
+    platform::ui::user_mouse(pt, WM_MOUSEMOVE);
   static constexpr std::pair<DWORD, UINT> kButtons[] = {
-      {MOUSEEVENTF_LEFTDOWN, WM_LBUTTONDOWN},     {MOUSEEVENTF_LEFTUP, WM_LBUTTONUP},
-      {MOUSEEVENTF_RIGHTDOWN, WM_RBUTTONDOWN},    {MOUSEEVENTF_RIGHTUP, WM_RBUTTONUP},
-      {MOUSEEVENTF_MIDDLEDOWN, WM_MBUTTONDOWN},   {MOUSEEVENTF_MIDDLEUP, WM_MBUTTONUP}};
+      {MOUSEEVENTF_LEFTDOWN, WM_LBUTTONDOWN},   {MOUSEEVENTF_LEFTUP, WM_LBUTTONUP},
+      {MOUSEEVENTF_RIGHTDOWN, WM_RBUTTONDOWN},  {MOUSEEVENTF_RIGHTUP, WM_RBUTTONUP},
+      {MOUSEEVENTF_MIDDLEDOWN, WM_MBUTTONDOWN}, {MOUSEEVENTF_MIDDLEUP, WM_MBUTTONUP}};
   for (auto [flag, action] : kButtons)
     if (m.dwFlags & flag) platform::ui::user_mouse(pt, action);
-  if (m.dwFlags & MOUSEEVENTF_WHEEL) platform::ui::user_mouse(pt, WM_MOUSEWHEEL, static_cast<int>(int32_t(m.mouseData)));
+  if (m.dwFlags & MOUSEEVENTF_WHEEL)
+    platform::ui::user_mouse(pt, WM_MOUSEWHEEL, static_cast<int>(int32_t(m.mouseData)));
 }
 
 }  // namespace
@@ -595,7 +621,8 @@ void user_keys(HWND focus, std::initializer_list<UINT> keys) {
   if (!w || !w->queue) return;
   POINT cursor;
   GetCursorPos(&cursor);
-  for (auto [msg, vk] : strokes) queue_input(w->queue, RawInput{msg, cursor, now_ms(), w->handle, vk});
+  for (auto [msg, vk] : strokes)
+    queue_input(w->queue, RawInput{msg, cursor, now_ms(), w->handle, vk});
 }
 
 void user_key(HWND focus, UINT vk) { user_keys(focus, {vk}); }
@@ -691,7 +718,8 @@ void user_drag(POINT from, POINT to, int steps) {
   user_mouse(from, WM_LBUTTONDOWN);
   steps = std::max(1, steps);
   for (int i = 1; i <= steps; ++i)
-    user_mouse(POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}, WM_MOUSEMOVE);
+    user_mouse(POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps},
+               WM_MOUSEMOVE);
   user_mouse(to, WM_LBUTTONUP);
 }
 

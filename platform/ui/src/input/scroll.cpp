@@ -17,7 +17,8 @@ namespace platform::ui {
 
 namespace {
 
-constexpr UINT_PTR kRepeatTimer = 0xFFFFFFF2u;  // the window layer's own; its WM_TIMER never reaches the window
+constexpr UINT_PTR kRepeatTimer =
+    0xFFFFFFF2u;  // the window layer's own; its WM_TIMER never reaches the window
 constexpr UINT kFirstRepeatMs = 400, kRepeatMs = 50;
 constexpr int kMinThumb = 8;
 
@@ -32,12 +33,14 @@ struct Geometry {
 };
 
 int span_of(const ScrollBarState& s) {
-  int64_t span = static_cast<int64_t>(s.max) - s.min - std::max<int64_t>(static_cast<int64_t>(s.page) - 1, 0);
+  int64_t span =
+      static_cast<int64_t>(s.max) - s.min - std::max<int64_t>(static_cast<int64_t>(s.page) - 1, 0);
   return static_cast<int>(std::max<int64_t>(span, 0));
 }
 
 bool useful_of(const ScrollBarState& s) {
-  return s.max > s.min && (s.page == 0 || static_cast<int64_t>(s.page) <= static_cast<int64_t>(s.max) - s.min);
+  return s.max > s.min &&
+         (s.page == 0 || static_cast<int64_t>(s.page) <= static_cast<int64_t>(s.max) - s.min);
 }
 
 RECT along(bool vertical, const RECT& r, int a0, int a1) {
@@ -53,19 +56,25 @@ Geometry geometry(const RECT& r, bool vertical, const ScrollBarState& s, bool en
   g.arrow_fore = along(vertical, r, end - arrow, end);
   int t0 = start + arrow, t1 = end - arrow, track = t1 - t0;
   int64_t n = static_cast<int64_t>(s.max) - s.min + 1;
-  int len = s.page ? static_cast<int>(std::max<int64_t>(kMinThumb, track * static_cast<int64_t>(s.page) / n))
-                   : std::min(breadth, track);
-  g.has_thumb = enabled && s.arrows != ESB_DISABLE_BOTH && s.max > s.min && useful_of(s) && len < track &&
-                track >= kMinThumb;
+  int len =
+      s.page
+          ? static_cast<int>(std::max<int64_t>(kMinThumb, track * static_cast<int64_t>(s.page) / n))
+          : std::min(breadth, track);
+  g.has_thumb = enabled && s.arrows != ESB_DISABLE_BOTH && s.max > s.min && useful_of(s) &&
+                len < track && track >= kMinThumb;
   int pos = s.tracking ? s.track : s.pos;
   int at = t0;
   if (g.has_thumb) {
     g.thumb_len = len;
     g.travel = track - len;
     int span = span_of(s);
-    at = t0 + (span > 0 ? static_cast<int>((static_cast<int64_t>(std::clamp(pos, s.min, s.min + span) - s.min) *
-                                                g.travel + span / 2) / span)
-                        : 0);
+    at = t0 +
+         (span > 0
+              ? static_cast<int>(
+                    (static_cast<int64_t>(std::clamp(pos, s.min, s.min + span) - s.min) * g.travel +
+                     span / 2) /
+                    span)
+              : 0);
     g.thumb = along(vertical, r, at, at + len);
     g.page_back = along(vertical, r, t0, at);
     g.page_fore = along(vertical, r, at + len, t1);
@@ -76,7 +85,9 @@ Geometry geometry(const RECT& r, bool vertical, const ScrollBarState& s, bool en
   return g;
 }
 
-bool in(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool in(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 Part part_at(const Geometry& g, POINT p) {
   if (in(g.arrow_back, p)) return kArrowBack;
@@ -94,7 +105,8 @@ void glyph(HDC dc, const RECT& r, bool vertical, bool back, COLORREF c, int shif
   HPEN pen = CreatePen(PS_SOLID, 1, c);
   HGDIOBJ old = SelectObject(dc, pen);
   for (int i = 0; i < size; ++i) {
-    int d = back ? -(size / 2) + i : (size / 2) - i;  // the row's offset from the centre along the axis
+    int d =
+        back ? -(size / 2) + i : (size / 2) - i;  // the row's offset from the centre along the axis
     if (vertical) {
       MoveToEx(dc, cx - i, cy + d, nullptr);
       LineTo(dc, cx + i + 1, cy + d);
@@ -131,7 +143,8 @@ void draw_track(HDC dc, const RECT& r, bool held) {
     FillRect(dc, &r, GetSysColorBrush(COLOR_3DDKSHADOW));
     return;
   }
-  uint32_t light = 0xFF000000u | GetSysColor(COLOR_3DHILIGHT), face = 0xFF000000u | GetSysColor(COLOR_3DFACE);
+  uint32_t light = 0xFF000000u | GetSysColor(COLOR_3DHILIGHT),
+           face = 0xFF000000u | GetSysColor(COLOR_3DFACE);
   auto bgr = [](uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF); };
   uint32_t bits[8 * 8];
   for (int y = 0; y < 8; ++y)
@@ -175,8 +188,9 @@ bool bar_of(HWND hwnd, int which, Bar* b) {
   ClientToScreen(hwnd, &origin);
   int cx = origin.x - window.left, cy = origin.y - window.top;  // the client area in the window
   int size = GetSystemMetrics(b->vertical ? SM_CXVSCROLL : SM_CYHSCROLL);
-  b->rect = b->vertical ? RECT{cx + client.right, cy, cx + client.right + size, cy + client.bottom}
-                        : RECT{cx, cy + client.bottom, cx + client.right, cy + client.bottom + size};
+  b->rect = b->vertical
+                ? RECT{cx + client.right, cy, cx + client.right + size, cy + client.bottom}
+                : RECT{cx, cy + client.bottom, cx + client.right, cy + client.bottom + size};
   b->screen_of_dc = POINT{window.left, window.top};
   b->state = window_bar(hwnd, which, true);
   return b->state != nullptr;
@@ -185,7 +199,9 @@ bool bar_of(HWND hwnd, int which, Bar* b) {
 bool enabled_of(const Bar& b) { return IsWindowEnabled(b.hwnd); }
 
 void draw_now(const Bar& b) {
-  if (b.which != SB_CTL && !(GetWindowLongPtr(b.hwnd, GWL_STYLE) & (b.vertical ? WS_VSCROLL : WS_HSCROLL))) return;
+  if (b.which != SB_CTL &&
+      !(GetWindowLongPtr(b.hwnd, GWL_STYLE) & (b.vertical ? WS_VSCROLL : WS_HSCROLL)))
+    return;
   HDC dc = b.which == SB_CTL ? GetDC(b.hwnd) : GetWindowDC(b.hwnd);
   if (!dc) return;
   draw_scroll_bar(dc, b.rect, b.vertical, *b.state, enabled_of(b));
@@ -196,7 +212,8 @@ void tell(const Bar& b, WORD code, int pos = 0) {
   UINT msg = b.vertical ? WM_VSCROLL : WM_HSCROLL;
   WPARAM w = MAKEWPARAM(code, static_cast<WORD>(pos));
   if (b.which == SB_CTL) {
-    if (HWND parent = GetParent(b.hwnd)) SendMessage(parent, msg, w, reinterpret_cast<LPARAM>(b.hwnd));
+    if (HWND parent = GetParent(b.hwnd))
+      SendMessage(parent, msg, w, reinterpret_cast<LPARAM>(b.hwnd));
   } else {
     SendMessage(b.hwnd, msg, w, 0);
   }
@@ -223,15 +240,20 @@ void show_window_bars(HWND hwnd, DWORD bits, bool show) {
   DWORD now = show ? (style | bits) : (style & ~bits);
   if (now == style) return;
   SetWindowLongPtr(hwnd, GWL_STYLE, static_cast<LONG_PTR>(now));
-  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   RECT r;
   GetClientRect(hwnd, &r);
-  SendMessage(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(r.right), static_cast<WORD>(r.bottom)));
+  SendMessage(hwnd, WM_SIZE, 0,
+              MAKELPARAM(static_cast<WORD>(r.right), static_cast<WORD>(r.bottom)));
   RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE);
 }
 
 DWORD bits_of(int which) {
-  return which == SB_HORZ ? WS_HSCROLL : which == SB_VERT ? WS_VSCROLL : which == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL) : 0;
+  return which == SB_HORZ   ? WS_HSCROLL
+         : which == SB_VERT ? WS_VSCROLL
+         : which == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL)
+                            : 0;
 }
 
 bool local_window(HWND hwnd) {
@@ -271,10 +293,12 @@ BOOL scroll_get_info(const ScrollBarState& s, SCROLLINFO* info) {
   return TRUE;
 }
 
-void draw_scroll_bar(HDC dc, const RECT& rect, bool vertical, const ScrollBarState& s, bool enabled) {
+void draw_scroll_bar(HDC dc, const RECT& rect, bool vertical, const ScrollBarState& s,
+                     bool enabled) {
   if (IsRectEmpty(&rect)) return;
   Geometry g = geometry(rect, vertical, s, enabled);
-  bool off_back = !enabled || (s.arrows & ESB_DISABLE_LTUP), off_fore = !enabled || (s.arrows & ESB_DISABLE_RTDN);
+  bool off_back = !enabled || (s.arrows & ESB_DISABLE_LTUP),
+       off_fore = !enabled || (s.arrows & ESB_DISABLE_RTDN);
   draw_arrow(dc, g.arrow_back, vertical, true, s.pressed == kArrowBack, off_back);
   draw_arrow(dc, g.arrow_fore, vertical, false, s.pressed == kArrowFore, off_fore);
   draw_track(dc, g.page_back, s.pressed == kPageBack);
@@ -293,12 +317,17 @@ void track_scroll_bar(HWND hwnd, int which, POINT screen) {
   Geometry g = geometry(b.rect, b.vertical, s, true);
   const Part part = part_at(g, local(screen));
   if (part == kNone || s.arrows == ESB_DISABLE_BOTH) return;
-  if ((part == kArrowBack && (s.arrows & ESB_DISABLE_LTUP)) || (part == kArrowFore && (s.arrows & ESB_DISABLE_RTDN)))
+  if ((part == kArrowBack && (s.arrows & ESB_DISABLE_LTUP)) ||
+      (part == kArrowFore && (s.arrows & ESB_DISABLE_RTDN)))
     return;
   auto axis = [&](POINT p) { return b.vertical ? p.y : p.x; };
-  const int grab = part == kThumb ? axis(local(screen)) - axis(b.vertical ? POINT{0, g.thumb.top} : POINT{g.thumb.left, 0}) : 0;
-  const WORD code = part == kArrowBack ? SB_LINEUP : part == kArrowFore ? SB_LINEDOWN
-                    : part == kPageBack ? SB_PAGEUP : SB_PAGEDOWN;
+  const int grab = part == kThumb ? axis(local(screen)) - axis(b.vertical ? POINT{0, g.thumb.top}
+                                                                          : POINT{g.thumb.left, 0})
+                                  : 0;
+  const WORD code = part == kArrowBack   ? SB_LINEUP
+                    : part == kArrowFore ? SB_LINEDOWN
+                    : part == kPageBack  ? SB_PAGEUP
+                                         : SB_PAGEDOWN;
   POINT pointer = screen;
   // A held arrow repeats while the pointer is on it; a held page area while the pointer is
   // on that page area (the thumb stops below the pointer).
@@ -317,7 +346,8 @@ void track_scroll_bar(HWND hwnd, int which, POINT screen) {
     s.pressed = kThumb;
     draw_now(b);
   } else {
-    SetTimer(hwnd, kRepeatTimer, kFirstRepeatMs, nullptr);  // from the press, however long the window takes to answer
+    SetTimer(hwnd, kRepeatTimer, kFirstRepeatMs,
+             nullptr);  // from the press, however long the window takes to answer
     step();
   }
   MSG m;
@@ -335,9 +365,14 @@ void track_scroll_bar(HWND hwnd, int which, POINT screen) {
       pointer = m.pt;
       if (part == kThumb) {
         Geometry now = geometry(b.rect, b.vertical, s, true);
-        int offset = std::clamp(axis(local(pointer)) - grab - now.track0, 0, std::max(now.travel, 0));
+        int offset =
+            std::clamp(axis(local(pointer)) - grab - now.track0, 0, std::max(now.travel, 0));
         int span = span_of(s);
-        int pos = s.min + (now.travel > 0 ? static_cast<int>((static_cast<int64_t>(offset) * span + now.travel / 2) / now.travel) : 0);
+        int pos =
+            s.min + (now.travel > 0
+                         ? static_cast<int>((static_cast<int64_t>(offset) * span + now.travel / 2) /
+                                            now.travel)
+                         : 0);
         if (pos != s.track) {
           s.track = pos;
           draw_now(b);
@@ -352,7 +387,8 @@ void track_scroll_bar(HWND hwnd, int which, POINT screen) {
       if (m.message == WM_LBUTTONUP) break;
       continue;
     }
-    if (m.message >= WM_MOUSEMOVE && m.message <= WM_MOUSEWHEEL) continue;  // other buttons do nothing meanwhile
+    if (m.message >= WM_MOUSEMOVE && m.message <= WM_MOUSEWHEEL)
+      continue;  // other buttons do nothing meanwhile
     TranslateMessage(&m);
     DispatchMessage(&m);
   }
@@ -391,7 +427,9 @@ using namespace platform::ui;
 
 int SetScrollInfo(HWND hwnd, int which, LPCSCROLLINFO info, BOOL redraw) {
   if (!info) return 0;
-  if (which == SB_CTL) return static_cast<int>(SendMessage(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
+  if (which == SB_CTL)
+    return static_cast<int>(
+        SendMessage(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
   if ((which != SB_HORZ && which != SB_VERT) || !local_window(hwnd)) return 0;
   auto s = window_bar(hwnd, which, true);
   if (!s) return 0;
@@ -415,14 +453,17 @@ int SetScrollInfo(HWND hwnd, int which, LPCSCROLLINFO info, BOOL redraw) {
 
 BOOL GetScrollInfo(HWND hwnd, int which, LPSCROLLINFO info) {
   if (!info) return FALSE;
-  if (which == SB_CTL) return static_cast<BOOL>(SendMessage(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)));
+  if (which == SB_CTL)
+    return static_cast<BOOL>(
+        SendMessage(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)));
   if ((which != SB_HORZ && which != SB_VERT) || !local_window(hwnd)) return FALSE;
   auto s = window_bar(hwnd, which, true);
   return s ? scroll_get_info(*s, info) : FALSE;
 }
 
 int SetScrollPos(HWND hwnd, int which, int pos, BOOL redraw) {
-  if (which == SB_CTL) return static_cast<int>(SendMessage(hwnd, SBM_SETPOS, static_cast<WPARAM>(pos), redraw));
+  if (which == SB_CTL)
+    return static_cast<int>(SendMessage(hwnd, SBM_SETPOS, static_cast<WPARAM>(pos), redraw));
   int old = GetScrollPos(hwnd, which);
   SCROLLINFO si;
   si.fMask = SIF_POS;
@@ -444,7 +485,8 @@ BOOL SetScrollRange(HWND hwnd, int which, int min_pos, int max_pos, BOOL redraw)
     return FALSE;
   }
   if (which == SB_CTL) {
-    SendMessage(hwnd, redraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, static_cast<WPARAM>(min_pos), max_pos);
+    SendMessage(hwnd, redraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, static_cast<WPARAM>(min_pos),
+                max_pos);
     return IsWindow(hwnd);
   }
   if (!local_window(hwnd)) return FALSE;
@@ -459,7 +501,8 @@ BOOL SetScrollRange(HWND hwnd, int which, int min_pos, int max_pos, BOOL redraw)
 BOOL GetScrollRange(HWND hwnd, int which, int* min_pos, int* max_pos) {
   if (!min_pos || !max_pos) return FALSE;
   if (which == SB_CTL) {
-    SendMessage(hwnd, SBM_GETRANGE, reinterpret_cast<WPARAM>(min_pos), reinterpret_cast<LPARAM>(max_pos));
+    SendMessage(hwnd, SBM_GETRANGE, reinterpret_cast<WPARAM>(min_pos),
+                reinterpret_cast<LPARAM>(max_pos));
     return IsWindow(hwnd);
   }
   SCROLLINFO si;
@@ -507,8 +550,8 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
                         (scroll ? 0 : SW_SCROLLCHILDREN) | SW_INVALIDATE | SW_ERASE) != ERROR;
 }
 
-int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* update_rect,
-                   UINT flags) {
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                   RECT* update_rect, UINT flags) {
   if (!local_window(hwnd)) return ERROR;
   RECT area;
   GetClientRect(hwnd, &area);
@@ -520,7 +563,8 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
       GetWindowRect(c, &r);
       POINT p{r.left, r.top};
       ScreenToClient(hwnd, &p);
-      SetWindowPos(c, nullptr, p.x + dx, p.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(c, nullptr, p.x + dx, p.y + dy, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
   // The picture is drawn again in its new place: the whole area is what needs painting.

@@ -49,8 +49,9 @@ int add_message_filter(MessageFilter filter) {
 
 void remove_message_filter(int id) {
   std::lock_guard g(g_filter_mu);
-  g_filters.erase(std::remove_if(g_filters.begin(), g_filters.end(), [id](auto& p) { return p.first == id; }),
-                  g_filters.end());
+  g_filters.erase(
+      std::remove_if(g_filters.begin(), g_filters.end(), [id](auto& p) { return p.first == id; }),
+      g_filters.end());
 }
 
 BOOL run_message_filters(MSG* msg) {

@@ -30,12 +30,14 @@ constexpr UINT kUserActivate = 0x02F1;
 void activate_from_user(HWND top, bool active);
 // Posts to a window of this process: 0, or the error (the window is gone, its queue is
 // full). `answer` gets the same result before the window's thread can see the message.
-DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::function<void(DWORD)>& answer = {});
+DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l,
+                 const std::function<void(DWORD)>& answer = {});
 // Posts to every top-level window of this process.
 void local_broadcast(UINT msg, WPARAM w, LPARAM l);
 // Waits on the calling thread for `r` to be ready, serving sent messages meanwhile; false
 // at the deadline (platform clock).
-bool wait_reply(const std::shared_ptr<ThreadQueue>& q, const std::shared_ptr<Reply>& r, uint64_t deadline);
+bool wait_reply(const std::shared_ptr<ThreadQueue>& q, const std::shared_ptr<Reply>& r,
+                uint64_t deadline);
 uint64_t deadline_after(UINT timeout_ms);
 // Every top-level window of every process.
 std::vector<uint32_t> all_top_level();
@@ -47,8 +49,8 @@ bool message_matches(const MSG& m, HWND filter, UINT mn, UINT mx);
 // Timers (with the queue's lock held): the WM_TIMER of a due timer that passes the filter
 // into `out` (rescheduled when `remove`), else false with the earliest due time in
 // `*earliest`.
-bool take_due_timer(ThreadQueue& q, HWND filter, UINT mn, UINT mx, UINT remove, uint64_t now, MSG* out,
-                    uint64_t* earliest);
+bool take_due_timer(ThreadQueue& q, HWND filter, UINT mn, UINT mx, UINT remove, uint64_t now,
+                    MSG* out, uint64_t* earliest);
 uint64_t earliest_timer(const ThreadQueue& q);
 // Whether the calling thread has the timer (window, id) set with procedure `proc`.
 bool is_timer_of_thread(uint32_t h, UINT_PTR id, TIMERPROC proc);

@@ -2,8 +2,8 @@
 // ones, WM_QUIT, timers), waiting, translating and dispatching.
 #include <algorithm>
 
-#include "messages/messages.h"
 #include "input/input.h"
+#include "messages/messages.h"
 #include "paint/paint.h"
 #include "platform/clock.h"
 #include "remote/marshal.h"
@@ -15,7 +15,9 @@ namespace {
 DWORD now_time() { return static_cast<DWORD>(platform::clock().now_ms()); }
 }  // namespace
 
-bool in_range(UINT msg, UINT mn, UINT mx) { return (mn == 0 && mx == 0) || (msg >= mn && msg <= mx); }
+bool in_range(UINT msg, UINT mn, UINT mx) {
+  return (mn == 0 && mx == 0) || (msg >= mn && msg <= mx);
+}
 
 bool message_matches(const MSG& m, HWND filter, UINT mn, UINT mx) {
   if (!in_range(m.message, mn, mx)) return false;
@@ -24,7 +26,8 @@ bool message_matches(const MSG& m, HWND filter, UINT mn, UINT mx) {
   return m.hwnd == filter || IsChild(filter, m.hwnd);
 }
 
-DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l, const std::function<void(DWORD)>& answer) {
+DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l,
+                 const std::function<void(DWORD)>& answer) {
   auto fail = [&](DWORD error) {
     if (answer) answer(error);
     return error;
@@ -153,7 +156,8 @@ BOOL PostThreadMessage(DWORD thread_id, UINT msg, WPARAM wparam, LPARAM lparam) 
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return FALSE;
   }
-  q->posted.push_back(MSG{nullptr, msg, wparam, lparam, static_cast<DWORD>(platform::clock().now_ms()), {}});
+  q->posted.push_back(
+      MSG{nullptr, msg, wparam, lparam, static_cast<DWORD>(platform::clock().now_ms()), {}});
   q->notify_locked();
   return TRUE;
 }
@@ -204,21 +208,24 @@ BOOL TranslateMessage(const MSG* msg) {
   if (typed) {
     // the user's keyboard said which character the key types
     std::lock_guard lk(q->m);
-    q->posted.push_front(MSG{msg->hwnd, WM_CHAR, static_cast<WPARAM>(typed), msg->lParam, msg->time, msg->pt});
+    q->posted.push_front(
+        MSG{msg->hwnd, WM_CHAR, static_cast<WPARAM>(typed), msg->lParam, msg->time, msg->pt});
     q->notify_locked();
     return TRUE;
   }
   char c = 0;
   if (vk >= 'A' && vk <= 'Z') {
     // with Ctrl held a letter is its control character (Ctrl+V: 0x16), which text fields ignore
-    c = GetKeyState(VK_CONTROL) < 0 ? static_cast<char>(vk - 'A' + 1) : static_cast<char>(vk - 'A' + 'a');
+    c = GetKeyState(VK_CONTROL) < 0 ? static_cast<char>(vk - 'A' + 1)
+                                    : static_cast<char>(vk - 'A' + 'a');
   }
-  if ((vk >= '0' && vk <= '9') || vk == ' ' || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)
+  if ((vk >= '0' && vk <= '9') || vk == ' ' || vk == VK_RETURN || vk == VK_ESCAPE ||
+      vk == VK_BACK || vk == VK_TAB)
     c = static_cast<char>(vk);
   if (!c) return FALSE;
   std::lock_guard lk(q->m);
-  q->posted.push_front(MSG{msg->hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam,
-                           msg->time, msg->pt});
+  q->posted.push_front(MSG{msg->hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)),
+                           msg->lParam, msg->time, msg->pt});
   q->notify_locked();
   return TRUE;
 }
@@ -226,7 +233,9 @@ BOOL TranslateMessage(const MSG* msg) {
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == kAsyncWindowPos && msg->hwnd) {
-    auto part = [&](int i) { return static_cast<int>(static_cast<int16_t>((msg->wParam >> (16 * i)) & 0xFFFF)); };
+    auto part = [&](int i) {
+      return static_cast<int>(static_cast<int16_t>((msg->wParam >> (16 * i)) & 0xFFFF));
+    };
     return SetWindowPos(msg->hwnd, nullptr, part(0), part(1), part(2), part(3),
                         static_cast<UINT>(msg->lParam) & ~SWP_ASYNCWINDOWPOS);
   }

@@ -51,7 +51,8 @@ uint64_t deadline_after(UINT timeout_ms) {
   return timeout_ms == INFINITE ? UINT64_MAX : now + timeout_ms;
 }
 
-bool wait_reply(const std::shared_ptr<ThreadQueue>& qp, const std::shared_ptr<Reply>& r, uint64_t deadline) {
+bool wait_reply(const std::shared_ptr<ThreadQueue>& qp, const std::shared_ptr<Reply>& r,
+                uint64_t deadline) {
   ThreadQueue& q = *qp;
   for (;;) {
     while (serve_one_sent(q)) {
@@ -195,8 +196,8 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   return send_with_deadline(hwnd, msg, wparam, lparam, UINT64_MAX, &ok);
 }
 
-LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags, UINT timeout_ms,
-                           ULONG_PTR* result) {
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
+                           UINT timeout_ms, ULONG_PTR* result) {
   bool ok;
   LRESULT r = send_with_deadline(hwnd, msg, wparam, lparam, deadline_after(timeout_ms), &ok);
   if (result) *result = ok ? static_cast<ULONG_PTR>(r) : 0;
@@ -229,14 +230,16 @@ LRESULT inject_power_broadcast(WPARAM event, LPARAM data) {
 
 void inject_device_change(WPARAM event, const void* block, size_t size) {
   // the block's header says its size, as every block of this message does
-  std::vector<uint8_t> copy(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size);
+  std::vector<uint8_t> copy(static_cast<const uint8_t*>(block),
+                            static_cast<const uint8_t*>(block) + size);
   if (size >= sizeof(DEV_BROADCAST_HDR)) {
     DWORD n = static_cast<DWORD>(size);
     std::memcpy(copy.data(), &n, sizeof n);
   }
   for (uint32_t h : all_top_level()) {
     bool ok;
-    send_one(h, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(copy.data()), deadline_after(5000), &ok);
+    send_one(h, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(copy.data()), deadline_after(5000),
+             &ok);
   }
 }
 

@@ -6,8 +6,8 @@
 
 namespace platform::ui::detail {
 
-bool take_due_timer(ThreadQueue& q, HWND filter, UINT mn, UINT mx, UINT remove, uint64_t now, MSG* out,
-                    uint64_t* earliest) {
+bool take_due_timer(ThreadQueue& q, HWND filter, UINT mn, UINT mx, UINT remove, uint64_t now,
+                    MSG* out, uint64_t* earliest) {
   if (!in_range(WM_TIMER, mn, mx)) return false;
   for (auto& t : q.timers) {
     MSG m{hwnd_of(t.hwnd), WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), 0, {}};
@@ -108,7 +108,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   }
   std::lock_guard lk(q->m);
   auto& t = q->timers;
-  auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == h && x.id == id; });
+  auto it =
+      std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == h && x.id == id; });
   if (it == t.end()) return FALSE;
   t.erase(it);
   // a WM_TIMER already taken from the queue is not taken back; none is made any more

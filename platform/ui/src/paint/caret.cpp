@@ -13,7 +13,8 @@ namespace platform::ui::detail {
 
 namespace {
 
-constexpr UINT_PTR kBlinkTimer = 0xFFFFFFF3u;  // the window layer's own; its WM_TIMER never reaches the window
+constexpr UINT_PTR kBlinkTimer =
+    0xFFFFFFF3u;  // the window layer's own; its WM_TIMER never reaches the window
 
 struct Caret {
   HWND owner = nullptr;
@@ -32,7 +33,9 @@ UINT g_blink_ms = 530;  // guarded by g_drawn_mu
 std::mutex g_drawn_mu;
 std::unordered_map<uint32_t, RECT> g_drawn;
 
-RECT caret_rect(const Caret& c) { return RECT{c.pos.x, c.pos.y, c.pos.x + c.width, c.pos.y + c.height}; }
+RECT caret_rect(const Caret& c) {
+  return RECT{c.pos.x, c.pos.y, c.pos.x + c.width, c.pos.y + c.height};
+}
 
 void invert(Caret& c) {
   HDC dc = GetDC(c.owner);

@@ -257,7 +257,8 @@ class RemoteSource final : public Source {
   // Whether `fd` is the memory file mapped already (a view after a move, not a resize).
   bool same_file(int fd) const {
     if (!surface_) return false;
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     return ::fstat(fd, &a) == 0 && ::fstat(surface_->fd(), &b) == 0 && a.st_ino == b.st_ino &&
            a.st_dev == b.st_dev;
   }
@@ -328,12 +329,16 @@ void erase_now(uint32_t h) {
 }
 
 int64_t pack_box(const RECT& r) {
-  auto f = [](LONG v) { return static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(v))); };
+  auto f = [](LONG v) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(v)));
+  };
   return static_cast<int64_t>(f(r.left) | f(r.top) << 16 | f(r.right) << 32 | f(r.bottom) << 48);
 }
 
 RECT unpack_box(int64_t v) {
-  auto f = [v](int shift) { return static_cast<LONG>(static_cast<int16_t>(static_cast<uint64_t>(v) >> shift)); };
+  auto f = [v](int shift) {
+    return static_cast<LONG>(static_cast<int16_t>(static_cast<uint64_t>(v) >> shift));
+  };
   return RECT{f(0), f(16), f(32), f(48)};
 }
 
@@ -558,13 +563,20 @@ void uncaret(HWND hwnd, platform::gdi::Surface& out) {
     RECT all{0, 0, out.width, out.height};
     IntersectRect(&r, &r, &all);
     for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] = ~out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)];
+      for (int x = r.left; x < r.right; ++x)
+        out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width) +
+                   static_cast<size_t>(x)] =
+            ~out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width) +
+                        static_cast<size_t>(x)];
   };
   take_out(hwnd);
-  EnumChildWindows(hwnd, [](HWND c, LPARAM l) {
-    (*reinterpret_cast<decltype(take_out)*>(l))(c);
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&take_out));
+  EnumChildWindows(
+      hwnd,
+      [](HWND c, LPARAM l) {
+        (*reinterpret_cast<decltype(take_out)*>(l))(c);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&take_out));
 }
 
 }  // namespace
@@ -584,7 +596,8 @@ bool capture_window_as_shown(HWND hwnd, platform::gdi::Surface& out) {
     RemoteSource src(h, DCX_WINDOW);
     platform::gdi::WindowView v;
     if (!src.view(&v)) return false;
-    RECT r{v.origin.x, v.origin.y, v.origin.x + (wr.right - wr.left), v.origin.y + (wr.bottom - wr.top)};
+    RECT r{v.origin.x, v.origin.y, v.origin.x + (wr.right - wr.left),
+           v.origin.y + (wr.bottom - wr.top)};
     return copy_out(v.pixels, v.width, v.height, r, out);
   }
   std::lock_guard g(state().mu);

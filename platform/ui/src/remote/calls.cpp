@@ -80,7 +80,8 @@ Reply await_answer(const std::shared_ptr<remote::Connection>& c, uint64_t id, Wa
         return reply_of(nullptr, ERROR_TIMEOUT);
       }
       uint64_t left = wait.deadline - now;
-      timeout = (!wait.serve || real_clock) ? static_cast<int>(std::min<uint64_t>(left, INT_MAX)) : 2;
+      timeout =
+          (!wait.serve || real_clock) ? static_cast<int>(std::min<uint64_t>(left, INT_MAX)) : 2;
     }
     pollfd fds[2] = {{c->fd(), POLLIN, 0}, {-1, POLLIN, 0}};
     if (wait.serve) {
@@ -131,7 +132,8 @@ bool remote_broadcast(uint32_t slot, UINT msg, WPARAM w, LPARAM l) {
   return c && c->post(frame_of(wire::kBroadcast, 0, msg, w, l));
 }
 
-Reply remote_send(uint32_t h, UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t> blob, uint64_t deadline) {
+Reply remote_send(uint32_t h, UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t> blob,
+                  uint64_t deadline) {
   auto c = connection_to(slot_of(h));
   if (!c) return reply_of(nullptr);
   wire::Frame f = frame_of(wire::kSend, h, msg, w, l);

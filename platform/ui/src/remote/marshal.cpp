@@ -14,14 +14,17 @@ namespace {
 
 // Messages of the window layer and of the predefined controls whose lParam (or, where
 // said, wParam) points to data the receiver reads or writes.
-constexpr UINT kDrawItem = 0x002B, kMeasureItem = 0x002C, kDeleteItem = 0x002D, kCompareItem = 0x0039,
-               kStyleChanging = 0x007C, kStyleChanged = 0x007D, kNcCalcSize = 0x0083;
+constexpr UINT kDrawItem = 0x002B, kMeasureItem = 0x002C, kDeleteItem = 0x002D,
+               kCompareItem = 0x0039, kStyleChanging = 0x007C, kStyleChanged = 0x007D,
+               kNcCalcSize = 0x0083;
 constexpr UINT kEmGetSel = 0x00B0, kEmGetRect = 0x00B2, kEmSetRect = 0x00B3, kEmSetRectNp = 0x00B4,
                kEmReplaceSel = 0x00C2, kEmGetLine = 0x00C4;
-constexpr UINT kCbGetEditSel = 0x0140, kCbAddString = 0x0143, kCbGetLbText = 0x0148, kCbInsertString = 0x014A,
-               kCbFindString = 0x014C, kCbSelectString = 0x014D, kCbFindStringExact = 0x0158;
-constexpr UINT kLbAddString = 0x0180, kLbInsertString = 0x0181, kLbGetText = 0x0189, kLbSelectString = 0x018C,
-               kLbFindString = 0x018F, kLbGetSelItems = 0x0191, kLbFindStringExact = 0x01A2;
+constexpr UINT kCbGetEditSel = 0x0140, kCbAddString = 0x0143, kCbGetLbText = 0x0148,
+               kCbInsertString = 0x014A, kCbFindString = 0x014C, kCbSelectString = 0x014D,
+               kCbFindStringExact = 0x0158;
+constexpr UINT kLbAddString = 0x0180, kLbInsertString = 0x0181, kLbGetText = 0x0189,
+               kLbSelectString = 0x018C, kLbFindString = 0x018F, kLbGetSelItems = 0x0191,
+               kLbFindStringExact = 0x01A2;
 constexpr WPARAM kPbtPowerSettingChange = 0x8013;
 
 }  // namespace
@@ -29,16 +32,11 @@ constexpr WPARAM kPbtPowerSettingChange = 0x8013;
 Carry carry_of(UINT msg, WPARAM w, LPARAM l) {
   auto pointer = [](bool used) { return used ? Carry::kRefused : Carry::kNumbers; };
   switch (msg) {
-    case WM_SETTEXT:
-      return l ? Carry::kTextIn : Carry::kNumbers;
-    case WM_GETTEXT:
-      return l ? Carry::kTextOut : Carry::kNumbers;
-    case WM_COPYDATA:
-      return Carry::kCopyData;
-    case WM_DEVICECHANGE:
-      return l ? Carry::kBlockIn : Carry::kNumbers;
-    case WM_POWERBROADCAST:
-      return pointer(w == kPbtPowerSettingChange && l);
+    case WM_SETTEXT: return l ? Carry::kTextIn : Carry::kNumbers;
+    case WM_GETTEXT: return l ? Carry::kTextOut : Carry::kNumbers;
+    case WM_COPYDATA: return Carry::kCopyData;
+    case WM_DEVICECHANGE: return l ? Carry::kBlockIn : Carry::kNumbers;
+    case WM_POWERBROADCAST: return pointer(w == kPbtPowerSettingChange && l);
     case WM_CREATE:
     case WM_NCCREATE:
     case WM_GETMINMAXINFO:
@@ -71,19 +69,16 @@ Carry carry_of(UINT msg, WPARAM w, LPARAM l) {
     case kLbSelectString:
     case kLbFindString:
     case kLbGetSelItems:
-    case kLbFindStringExact:
-      return pointer(l != 0);
+    case kLbFindStringExact: return pointer(l != 0);
     case kEmGetSel:
-    case kCbGetEditSel:
-      return pointer(w != 0 || l != 0);
-    case WM_DROPFILES:
-      return pointer(w != 0);
-    default:
-      return Carry::kNumbers;
+    case kCbGetEditSel: return pointer(w != 0 || l != 0);
+    case WM_DROPFILES: return pointer(w != 0);
+    default: return Carry::kNumbers;
   }
 }
 
-bool marshal_out(UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t>* blob, LPARAM* carried, DWORD* error) {
+bool marshal_out(UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t>* blob, LPARAM* carried,
+                 DWORD* error) {
   blob->clear();
   *carried = l;
   auto copy = [&](const void* p, size_t n) {
@@ -96,16 +91,13 @@ bool marshal_out(UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t>* blob, LPARA
     return true;
   };
   switch (carry_of(msg, w, l)) {
-    case Carry::kNumbers:
-      return true;
+    case Carry::kNumbers: return true;
     case Carry::kTextIn: {
       const char* text = reinterpret_cast<const char*>(l);
       *carried = 1;
       return copy(text, ::strnlen(text, wire::kMaxText + 1));
     }
-    case Carry::kTextOut:
-      *carried = 1;
-      return true;
+    case Carry::kTextOut: *carried = 1; return true;
     case Carry::kCopyData: {
       if (!l) {
         *carried = 0;
@@ -124,8 +116,7 @@ bool marshal_out(UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t>* blob, LPARA
       }
       return copy(hdr, hdr->dbch_size);
     }
-    case Carry::kRefused:
-      break;
+    case Carry::kRefused: break;
   }
   *error = ERROR_INVALID_PARAMETER;
   return false;
@@ -142,20 +133,18 @@ void unmarshal_reply(UINT msg, WPARAM w, LPARAM l, const std::string& text) {
 bool carried_well(UINT msg, WPARAM w, LPARAM l, const std::vector<uint8_t>& blob) {
   switch (carry_of(msg, w, l)) {
     case Carry::kNumbers:
-    case Carry::kTextOut:
-      return blob.empty();
+    case Carry::kTextOut: return blob.empty();
     case Carry::kTextIn:
-    case Carry::kCopyData:
-      return blob.size() <= wire::kMaxText;
+    case Carry::kCopyData: return blob.size() <= wire::kMaxText;
     case Carry::kBlockIn:
       return blob.size() >= sizeof(DEV_BROADCAST_HDR) && blob.size() <= wire::kMaxText;
-    case Carry::kRefused:
-      break;
+    case Carry::kRefused: break;
   }
   return false;
 }
 
-LRESULT deliver_marshalled(uint32_t h, UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t>& blob, std::string* text) {
+LRESULT deliver_marshalled(uint32_t h, UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t>& blob,
+                           std::string* text) {
   switch (carry_of(msg, w, l)) {
     case Carry::kTextIn: {
       std::string s(blob.begin(), blob.end());
@@ -182,10 +171,8 @@ LRESULT deliver_marshalled(uint32_t h, UINT msg, WPARAM w, LPARAM l, std::vector
       std::memcpy(blob.data(), &size, sizeof size);
       return call_window(h, msg, w, reinterpret_cast<LPARAM>(blob.data()));
     }
-    case Carry::kNumbers:
-      return call_window(h, msg, w, l);
-    case Carry::kRefused:
-      break;
+    case Carry::kNumbers: return call_window(h, msg, w, l);
+    case Carry::kRefused: break;
   }
   return 0;
 }

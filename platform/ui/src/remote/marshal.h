@@ -27,7 +27,8 @@ Carry carry_of(UINT msg, WPARAM w, LPARAM l);
 // The sending side: the block (and the lParam that travels with it) of a message about to
 // be sent to another process; false when the message cannot be carried (the error in
 // *error).
-bool marshal_out(UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t>* blob, LPARAM* carried, DWORD* error);
+bool marshal_out(UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t>* blob, LPARAM* carried,
+                 DWORD* error);
 // The sending side, once the answer came: copies a filled buffer back to the caller's.
 void unmarshal_reply(UINT msg, WPARAM w, LPARAM l, const std::string& text);
 
@@ -35,6 +36,7 @@ void unmarshal_reply(UINT msg, WPARAM w, LPARAM l, const std::string& text);
 bool carried_well(UINT msg, WPARAM w, LPARAM l, const std::vector<uint8_t>& blob);
 // Runs the procedure of window `h` for such a message, its pointer parameters rebuilt as
 // pointers to this process's copies; `*text` gets a filled buffer to send back.
-LRESULT deliver_marshalled(uint32_t h, UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t>& blob, std::string* text);
+LRESULT deliver_marshalled(uint32_t h, UINT msg, WPARAM w, LPARAM l, std::vector<uint8_t>& blob,
+                           std::string* text);
 
 }  // namespace platform::ui::detail

@@ -14,7 +14,7 @@
 namespace platform::ui::detail {
 
 namespace {
-std::mutex g_names_mu;  // guards g_names (and the file's use by this process)
+std::mutex g_names_mu;                // guards g_names (and the file's use by this process)
 std::map<std::string, UINT> g_names;  // lower-case name -> number
 }  // namespace
 
@@ -24,7 +24,8 @@ UINT register_name(const char* name) {
     return 0;
   }
   std::string key = platform::text::to_lower_ascii(name);
-  if (key.size() > 255 || key.find('\n') != std::string::npos || key.find('\0') != std::string::npos) {
+  if (key.size() > 255 || key.find('\n') != std::string::npos ||
+      key.find('\0') != std::string::npos) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -63,7 +64,8 @@ UINT register_name(const char* name) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     } else {
       std::string entry = key + "\n";
-      if (::pwrite(fd, entry.data(), entry.size(), static_cast<off_t>(pos)) == static_cast<ssize_t>(entry.size())) {
+      if (::pwrite(fd, entry.data(), entry.size(), static_cast<off_t>(pos)) ==
+          static_cast<ssize_t>(entry.size())) {
         number = 0xC000 + line;
         g_names[key] = number;
         if (::ftruncate(fd, static_cast<off_t>(pos + entry.size())) != 0) {

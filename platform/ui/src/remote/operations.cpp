@@ -62,13 +62,15 @@ Reply finish(Reply r) {
 Reply call_window_op(Op op, OpArgs a) {
   // the reserved values name no window of any process: the local answer is the answer
   if (!is_system_window_value(a.hwnd) && is_remote(a.hwnd))
-    return finish(remote_operation(slot_of(a.hwnd), static_cast<uint32_t>(op), a.hwnd, a.arg, a.s1, a.s2));
+    return finish(
+        remote_operation(slot_of(a.hwnd), static_cast<uint32_t>(op), a.hwnd, a.arg, a.s1, a.s2));
   return finish(find_operation(static_cast<uint32_t>(op))->local(a));
 }
 
 Reply call_process_op(uint32_t slot, Op op, OpArgs a) {
   a.hwnd = 0;
-  if (slot == my_slot() || slot == 0) return finish(find_operation(static_cast<uint32_t>(op))->local(a));
+  if (slot == my_slot() || slot == 0)
+    return finish(find_operation(static_cast<uint32_t>(op))->local(a));
   return finish(remote_operation(slot, static_cast<uint32_t>(op), 0, a.arg, a.s1, a.s2));
 }
 

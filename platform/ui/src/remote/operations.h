@@ -34,9 +34,9 @@ enum class Op : uint32_t {
   kWindowRect = 17,
   kClientRect = 18,
   kLastActivePopup = 19,
-  kDrawView = 20,  // where a DC of the window draws: arg = DCX_* flags; answered with the surface
-  kDamage = 21,    // a DC of another process drew: arg = the box, four 16-bit fields
-  kDragHit = 22,   // a whole process: the drop window under a point (see dragdrop_ops.h)
+  kDrawView = 20,   // where a DC of the window draws: arg = DCX_* flags; answered with the surface
+  kDamage = 21,     // a DC of another process drew: arg = the box, four 16-bit fields
+  kDragHit = 22,    // a whole process: the drop window under a point (see dragdrop_ops.h)
   kDragEvent = 23,  // a drag's enter, over, leave or drop for a registered window
   kDragData = 24,   // a whole process: the blocks of its running drag, as a memory file
 };

@@ -29,7 +29,8 @@ void reply_to(const std::shared_ptr<remote::Link>& link, uint64_t id, const Repl
   f.error = r.error;
   f.s1 = r.text.substr(0, wire::kMaxText);
   f.fd = r.fd;
-  f.list.assign(r.list.begin(), r.list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(r.list.size(), wire::kMaxList)));
+  f.list.assign(r.list.begin(), r.list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(
+                                                     r.list.size(), wire::kMaxList)));
   link->send(f);
   link->finish_request();
 }
@@ -50,7 +51,8 @@ class WindowServer final : public remote::FrameHandler {
         if (from->begin_request()) post(f, from);
         return;
       case wire::kBroadcast:
-        if (carry_of(f.msg, f.wparam, f.lparam) == Carry::kNumbers) local_broadcast(f.msg, f.wparam, f.lparam);
+        if (carry_of(f.msg, f.wparam, f.lparam) == Carry::kNumbers)
+          local_broadcast(f.msg, f.wparam, f.lparam);
         return;
       case wire::kSend:
         if (from->begin_request()) send(f, from);
@@ -72,7 +74,8 @@ class WindowServer final : public remote::FrameHandler {
       reply_to(from, f.id, r);
     };
     if (!mine(f.hwnd)) return answer(ERROR_INVALID_WINDOW_HANDLE);
-    if (carry_of(f.msg, f.wparam, f.lparam) != Carry::kNumbers) return answer(ERROR_MESSAGE_SYNC_ONLY);
+    if (carry_of(f.msg, f.wparam, f.lparam) != Carry::kNumbers)
+      return answer(ERROR_MESSAGE_SYNC_ONLY);
     // answered before the window's thread can see the message: a process that ends on it
     // (WM_CLOSE) has told the sender already
     local_post(f.hwnd, f.msg, f.wparam, f.lparam, answer);
@@ -90,9 +93,8 @@ class WindowServer final : public remote::FrameHandler {
     item->wparam = f.wparam;
     item->lparam = f.lparam;
     auto text = std::make_shared<std::string>();
-    item->call = [h = f.hwnd, msg = f.msg, w = f.wparam, l = f.lparam, blob = std::move(f.blob), text]() mutable {
-      return deliver_marshalled(h, msg, w, l, blob, text.get());
-    };
+    item->call = [h = f.hwnd, msg = f.msg, w = f.wparam, l = f.lparam, blob = std::move(f.blob),
+                  text]() mutable { return deliver_marshalled(h, msg, w, l, blob, text.get()); };
     uint64_t id = f.id;
     item->done = [from, id, text](bool ok, LRESULT v, DWORD err) {
       Reply r;
@@ -122,7 +124,9 @@ class WindowServer final : public remote::FrameHandler {
           *answer = local(a);
           return 0;
         },
-        [from, id, answer](bool ok, LRESULT, DWORD error) { reply_to(from, id, ok ? *answer : failed(error)); });
+        [from, id, answer](bool ok, LRESULT, DWORD error) {
+          reply_to(from, id, ok ? *answer : failed(error));
+        });
   }
 };
 

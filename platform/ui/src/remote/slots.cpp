@@ -37,7 +37,9 @@ uint32_t process_slot() { return detail::my_slot(); }
 
 namespace platform::ui::detail {
 
-std::string socket_path(const std::string& dir, uint32_t slot) { return dir + "/p" + std::to_string(slot) + ".sock"; }
+std::string socket_path(const std::string& dir, uint32_t slot) {
+  return dir + "/p" + std::to_string(slot) + ".sock";
+}
 
 namespace {
 
@@ -68,7 +70,8 @@ uint32_t ensure_slot() {
   if (dir.empty()) return 0;
   // The table lock serialises the choice; a slot is held by an exclusive lock on its
   // file for the life of the process (the system drops it when the process dies).
-  platform::UniqueFd table(::open((dir + "/slots.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  platform::UniqueFd table(
+      ::open((dir + "/slots.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!table) return 0;
   ::flock(table.get(), LOCK_EX);
   char buf[32] = {0};
@@ -78,7 +81,8 @@ uint32_t ensure_slot() {
   platform::UniqueFd held;
   for (uint32_t i = 0; i < kMaxSlot && !chosen; ++i) {
     uint32_t s = ((next - 1 + i) % kMaxSlot) + 1;
-    platform::UniqueFd fd(::open(slot_lock_path(dir, s).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    platform::UniqueFd fd(
+        ::open(slot_lock_path(dir, s).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
       chosen = s;
       held = std::move(fd);
@@ -114,7 +118,8 @@ uint32_t ensure_slot() {
   g_slot.store(chosen, std::memory_order_release);
   // The system's suspend and resume reach the windows as power broadcasts.
   platform::kernel::subscribe_power([](platform::kernel::PowerEvent e) {
-    WPARAM event = e == platform::kernel::PowerEvent::Suspend ? PBT_APMSUSPEND : PBT_APMRESUMESUSPEND;
+    WPARAM event =
+        e == platform::kernel::PowerEvent::Suspend ? PBT_APMSUSPEND : PBT_APMRESUMESUSPEND;
     for (uint32_t h : local_top_level()) {
       ULONG_PTR r;
       SendMessageTimeout(hwnd_of(h), WM_POWERBROADCAST, event, 0, SMTO_NORMAL, 5000, &r);
@@ -132,8 +137,8 @@ std::vector<uint32_t> live_slots() {
   while (dirent* e = ::readdir(d)) {
     unsigned s = 0;
     char tail[8] = {0};
-    if (std::sscanf(e->d_name, "slot-%u.%7s", &s, tail) == 2 && std::strcmp(tail, "lock") == 0 && s >= 1 &&
-        s <= kMaxSlot && s != my_slot() && slot_alive(dir, s))
+    if (std::sscanf(e->d_name, "slot-%u.%7s", &s, tail) == 2 && std::strcmp(tail, "lock") == 0 &&
+        s >= 1 && s <= kMaxSlot && s != my_slot() && slot_alive(dir, s))
       out.push_back(s);
   }
   ::closedir(d);

@@ -30,7 +30,8 @@ constexpr uint32_t kLinkEvents = EPOLLIN | EPOLLRDHUP;
 bool peer_uid_allowed(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && platform::ui::peer_allowed(cred.uid);
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
+         platform::ui::peer_allowed(cred.uid);
 }
 
 // The length a frame's prefix announces; 0 when it is not one we accept.
@@ -93,7 +94,8 @@ class Server {
 
   void accept_all() {
     for (;;) {
-      platform::UniqueFd fd(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      platform::UniqueFd fd(
+          ::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
       if (!fd) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return;  // none waiting (or nothing to be done about it now)
@@ -329,7 +331,8 @@ std::shared_ptr<Connection> Connection::open(const std::string& path) {
   std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
   platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return nullptr;
-  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return nullptr;  // nobody serves it
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+    return nullptr;  // nobody serves it
   if (!peer_uid_allowed(fd.get())) {
     platform::log_debug(kTag, "server %s belongs to another user; not used", path.c_str());
     return nullptr;

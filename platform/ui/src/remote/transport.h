@@ -126,7 +126,8 @@ class Connection {
   std::deque<platform::UniqueFd> fds_in_;
   std::vector<uint8_t> in_;
   size_t in_end_ = 0;
-  std::unordered_map<uint64_t, std::optional<wire::Frame>> waiting_;  // by id; the answer once it came
+  std::unordered_map<uint64_t, std::optional<wire::Frame>>
+      waiting_;  // by id; the answer once it came
   uint64_t next_id_ = 1;
 };
 

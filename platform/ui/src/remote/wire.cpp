@@ -3,7 +3,8 @@
 namespace platform::ui::wire {
 
 std::vector<uint8_t> encode(const Frame& f) {
-  if (f.s1.size() > kMaxText || f.s2.size() > kMaxText || f.blob.size() > kMaxText || f.list.size() > kMaxList)
+  if (f.s1.size() > kMaxText || f.s2.size() > kMaxText || f.blob.size() > kMaxText ||
+      f.list.size() > kMaxList)
     return {};
   Writer w;
   w.u32(0);  // length, filled in below
@@ -65,14 +66,14 @@ std::optional<Frame> decode(const uint8_t* body, size_t n) {
     case kPost:
       good = r.u64(f.id) && r.u32(f.hwnd) && r.u32(f.msg) && r.u64(f.wparam) && r.i64(f.lparam);
       break;
-    case kBroadcast:
-      good = r.u32(f.msg) && r.u64(f.wparam) && r.i64(f.lparam);
-      break;
+    case kBroadcast: good = r.u32(f.msg) && r.u64(f.wparam) && r.i64(f.lparam); break;
     case kSend:
-      good = r.u64(f.id) && r.u32(f.hwnd) && r.u32(f.msg) && r.u64(f.wparam) && r.i64(f.lparam) && r.blob(f.blob);
+      good = r.u64(f.id) && r.u32(f.hwnd) && r.u32(f.msg) && r.u64(f.wparam) && r.i64(f.lparam) &&
+             r.blob(f.blob);
       break;
     case kQuery:
-      good = r.u64(f.id) && r.u32(f.msg) && r.u32(f.hwnd) && r.i64(f.lparam) && r.str(f.s1) && r.str(f.s2);
+      good = r.u64(f.id) && r.u32(f.msg) && r.u32(f.hwnd) && r.i64(f.lparam) && r.str(f.s1) &&
+             r.str(f.s2);
       break;
     case kReplyFd:
       f.kind = kReply;
@@ -81,7 +82,8 @@ std::optional<Frame> decode(const uint8_t* body, size_t n) {
     case kReply: {
       uint8_t ok;
       uint32_t count;
-      good = r.u64(f.id) && r.u8(ok) && r.i64(f.lparam) && r.u32(f.error) && r.str(f.s1) && r.u32(count);
+      good = r.u64(f.id) && r.u8(ok) && r.i64(f.lparam) && r.u32(f.error) && r.str(f.s1) &&
+             r.u32(count);
       if (good) {
         f.ok = ok != 0;
         if (count > kMaxList || count > (n / 4)) return std::nullopt;
@@ -90,8 +92,7 @@ std::optional<Frame> decode(const uint8_t* body, size_t n) {
       }
       break;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
   if (!good || !r.at_end()) return std::nullopt;
   return f;

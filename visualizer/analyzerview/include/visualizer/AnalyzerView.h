@@ -8,7 +8,7 @@
 #include "platform/ui/types.h"
 
 class CAnalyzerView {
-public:
+ public:
   enum Mode { kBlank = 0, kWave = 1, kSpectrum = 2, kLevel = 3 };
 
   CAnalyzerView();
@@ -38,8 +38,7 @@ public:
   // channels' samples (-0.5 .. 0.5, `count` of each; the right one may be
   // missing). 0 without drawing when there is no target, the mode is not 0 to 3
   // or the view's input is missing; else 1.
-  int Draw(const double *peaks, const double *left, const double *right,
-           int count);
+  int Draw(const double *peaks, const double *left, const double *right, int count);
 
   // The pens, in the order of their colours.
   enum Pen {
@@ -63,7 +62,7 @@ public:
   HPEN m_hPens[kPens] = {};
   COLORREF m_crPens[kPens] = {};
 
-protected:
+ protected:
   // What a view drawn after this one's pattern changes (the audio scope's): the
   // spectrum's scale (the value on the base line, and the range from there to
   // the top line), whether a bar within three pixels of the base line is capped
@@ -75,10 +74,9 @@ protected:
   int m_nLevelThickness = 1;
   virtual void DrawCaption(HDC dc) {}
 
-private:
+ private:
   void SetPen(Pen which, COLORREF c);
-  void DrawWave(HDC dc, const double *left, const double *right,
-                int count) const;
+  void DrawWave(HDC dc, const double *left, const double *right, int count) const;
   void DrawSpectrum(HDC dc, const double *peaks, int count) const;
   void DrawLevel(HDC dc, const double *peaks, int count) const;
 };

@@ -54,7 +54,8 @@ class IPortOwner {
   virtual void StopIdleTimer() = 0;
   virtual void StartIdleTimer() = 0;  // may be called from any thread
   virtual void UpdateStatus(int index, bool open, int count) = 0;
-  virtual void Log(const std::string& text, int kind) = 0;  // 0 recv/misc 1 send/serial 2 recv/serial 3 send/misc
+  virtual void Log(const std::string& text,
+                   int kind) = 0;  // 0 recv/misc 1 send/serial 2 recv/serial 3 send/misc
   virtual DWORD WindowHandle() = 0;
 };
 
@@ -143,7 +144,9 @@ class CBusPort {
   void RemoveClientLocked(DWORD thread);
   void Broadcast(const devicelink::DeliveryRecord& record);
   void Logging(const std::string& text, int kind);
-  bool Running(uint32_t generation) const { return m_running.load() && m_generation.load() == generation; }
+  bool Running(uint32_t generation) const {
+    return m_running.load() && m_generation.load() == generation;
+  }
   void StopThreads(int caller);
   void FinishClose();
   // Waits until every thread of the port has left its loop, also one that is itself in

@@ -31,8 +31,14 @@ class CTimeSpan {
   CTimeSpan operator+(CTimeSpan o) const { return span_ + o.span_; }
   CTimeSpan operator-(CTimeSpan o) const { return span_ - o.span_; }
   CTimeSpan operator-() const { return -span_; }
-  CTimeSpan& operator+=(CTimeSpan o) { span_ += o.span_; return *this; }
-  CTimeSpan& operator-=(CTimeSpan o) { span_ -= o.span_; return *this; }
+  CTimeSpan& operator+=(CTimeSpan o) {
+    span_ += o.span_;
+    return *this;
+  }
+  CTimeSpan& operator-=(CTimeSpan o) {
+    span_ -= o.span_;
+    return *this;
+  }
   auto operator<=>(const CTimeSpan&) const = default;
 
  private:
@@ -53,8 +59,8 @@ class CTime {
   time_t GetTime() const { return time_; }
   // Local time parts.
   int GetYear() const;
-  int GetMonth() const;      // 1-12
-  int GetDay() const;        // 1-31
+  int GetMonth() const;  // 1-12
+  int GetDay() const;    // 1-31
   int GetHour() const;
   int GetMinute() const;
   int GetSecond() const;
@@ -67,8 +73,14 @@ class CTime {
   CTime operator+(CTimeSpan d) const { return time_ + d.GetTotalSeconds(); }
   CTime operator-(CTimeSpan d) const { return time_ - d.GetTotalSeconds(); }
   CTimeSpan operator-(CTime o) const { return static_cast<int64_t>(time_ - o.time_); }
-  CTime& operator+=(CTimeSpan d) { time_ += d.GetTotalSeconds(); return *this; }
-  CTime& operator-=(CTimeSpan d) { time_ -= d.GetTotalSeconds(); return *this; }
+  CTime& operator+=(CTimeSpan d) {
+    time_ += d.GetTotalSeconds();
+    return *this;
+  }
+  CTime& operator-=(CTimeSpan d) {
+    time_ -= d.GetTotalSeconds();
+    return *this;
+  }
   auto operator<=>(const CTime&) const = default;
 
  private:

@@ -37,7 +37,9 @@ class COleDateTime {
   // invalid and 1 is returned.
   int SetDateTime(int year, int month, int day, int hour, int minute, int second);
   int SetDate(int year, int month, int day) { return SetDateTime(year, month, day, 0, 0, 0); }
-  int SetTime(int hour, int minute, int second) { return SetDateTime(1899, 12, 30, hour, minute, second); }
+  int SetTime(int hour, int minute, int second) {
+    return SetDateTime(1899, 12, 30, hour, minute, second);
+  }
 
   // Parts of the value; -1 unless the status is valid. Day of week 1 = Sunday.
   int GetYear() const;

@@ -42,8 +42,8 @@ constexpr WORD DISPATCH_PROPERTYPUT = 0x4;
 constexpr WORD DISPATCH_PROPERTYPUTREF = 0x8;
 
 struct DISPPARAMS {
-  VARIANTARG* rgvarg;          // arguments, last first
-  DISPID* rgdispidNamedArgs;   // ids of the named arguments (the first cNamedArgs)
+  VARIANTARG* rgvarg;         // arguments, last first
+  DISPID* rgdispidNamedArgs;  // ids of the named arguments (the first cNamedArgs)
   UINT cArgs;
   UINT cNamedArgs;
 };
@@ -66,9 +66,10 @@ struct IDispatch : IUnknown {
   static constexpr IID kIID = platform::com::guid("{00020400-0000-0000-C000-000000000046}");
   virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
   virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) = 0;
-  virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
-  virtual HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                         EXCEPINFO* excep, UINT* arg_err) = 0;
+  virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                DISPID* ids) = 0;
+  virtual HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                         VARIANT* result, EXCEPINFO* excep, UINT* arg_err) = 0;
 
  protected:
   ~IDispatch() = default;
@@ -110,7 +111,10 @@ class COleException : public CException {
 class COleDispatchException : public CException {
  public:
   COleDispatchException(WORD code, SCODE error, CString description, CString source = {})
-      : m_wCode(code), m_scError(error), m_strDescription(std::move(description)), m_strSource(std::move(source)) {}
+      : m_wCode(code),
+        m_scError(error),
+        m_strDescription(std::move(description)),
+        m_strSource(std::move(source)) {}
   const char* what() const noexcept override { return m_strDescription.c_str(); }
   WORD m_wCode;
   SCODE m_scError;
@@ -132,8 +136,7 @@ struct DispArg {
   enum Target { TLong, TShort, TFloat, TDouble, TString, TVariant, TBool } target = TLong;
 
   template <typename T>
-    requires std::is_integral_v<T>
-  DispArg(T v) : kind(Integer), i(static_cast<int64_t>(v)) {}
+  requires std::is_integral_v<T> DispArg(T v) : kind(Integer), i(static_cast<int64_t>(v)) {}
   DispArg(float v) : kind(Floating), d(v) {}
   DispArg(double v) : kind(Floating), d(v) {}
   DispArg(const char* s) : kind(Text), text(s ? s : "") {}
@@ -210,8 +213,8 @@ class DispatchObject : public ComObject<Interfaces...> {
     }
     return hr;
   }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
-                 UINT* arg_err) override {
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excep, UINT* arg_err) override {
     if (params && params->cNamedArgs > 0 &&
         !(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF) && params->cNamedArgs == 1 &&
           params->rgdispidNamedArgs && params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT))
@@ -225,9 +228,11 @@ class DispatchObject : public ComObject<Interfaces...> {
   // The names GetIDsOfNames knows.
   virtual std::span<const Name> DispatchNames() { return {}; }
   // Serves one call; `result` may be null when the caller wants none.
-  virtual HRESULT InvokeMember(DISPID id, WORD flags, const DispArgs& args, VARIANT* result, EXCEPINFO* excep) = 0;
+  virtual HRESULT InvokeMember(DISPID id, WORD flags, const DispArgs& args, VARIANT* result,
+                               EXCEPINFO* excep) = 0;
   IUnknown* FindInterface(REFIID iid) override {
-    if (iid == IID_IDispatch) return static_cast<IUnknown*>(static_cast<IDispatch*>(FirstDispatch()));
+    if (iid == IID_IDispatch)
+      return static_cast<IUnknown*>(static_cast<IDispatch*>(FirstDispatch()));
     return nullptr;
   }
   // Fills `excep` for DISP_E_EXCEPTION.
@@ -243,7 +248,9 @@ class DispatchObject : public ComObject<Interfaces...> {
  private:
   IDispatch* FirstDispatch() {
     IDispatch* d = nullptr;
-    ((d == nullptr && std::is_base_of_v<IDispatch, Interfaces> ? (d = DispatchOf<Interfaces>()) : d), ...);
+    ((d == nullptr && std::is_base_of_v<IDispatch, Interfaces> ? (d = DispatchOf<Interfaces>())
+                                                               : d),
+     ...);
     return d;
   }
   template <typename I>
@@ -283,15 +290,18 @@ class COleDispatchDriver {
   // VT_VARIANT VARIANT (caller clears), VT_DISPATCH IDispatch* (caller releases);
   // VT_EMPTY: none.
   template <typename... Args>
-  void InvokeHelper(DISPID id, WORD flags, VARTYPE result_type, void* result, const char* param_info,
-                    Args&&... args) {
-    std::array<platform::com::DispArg, sizeof...(Args)> list{platform::com::DispArg(std::forward<Args>(args))...};
+  void InvokeHelper(DISPID id, WORD flags, VARTYPE result_type, void* result,
+                    const char* param_info, Args&&... args) {
+    std::array<platform::com::DispArg, sizeof...(Args)> list{
+        platform::com::DispArg(std::forward<Args>(args))...};
     InvokeHelperV(id, flags, result_type, result, param_info, list.data(), list.size());
   }
-  void InvokeHelperV(DISPID id, WORD flags, VARTYPE result_type, void* result, const char* param_info,
-                     const platform::com::DispArg* args, size_t count);
+  void InvokeHelperV(DISPID id, WORD flags, VARTYPE result_type, void* result,
+                     const char* param_info, const platform::com::DispArg* args, size_t count);
 
-  void GetProperty(DISPID id, VARTYPE type, void* value) { InvokeHelper(id, DISPATCH_PROPERTYGET, type, value, VTS_NONE); }
+  void GetProperty(DISPID id, VARTYPE type, void* value) {
+    InvokeHelper(id, DISPATCH_PROPERTYGET, type, value, VTS_NONE);
+  }
   template <typename T>
   void SetProperty(DISPID id, VARTYPE type, T value) {
     char info[2] = {static_cast<char>(type), 0};

@@ -78,7 +78,8 @@ constexpr bool parse_guid(std::string_view s, GUID& out) {
     i += 2;
   }
   if (n != 16) return false;
-  out.Data1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+  out.Data1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
+              bytes[3];
   out.Data2 = static_cast<uint16_t>((bytes[4] << 8) | bytes[5]);
   out.Data3 = static_cast<uint16_t>((bytes[6] << 8) | bytes[7]);
   for (int i = 0; i < 8; ++i) out.Data4[i] = bytes[8 + i];

@@ -47,9 +47,12 @@ class ComObject : public Interfaces... {
     *ppv = nullptr;
     IUnknown* found = nullptr;
     if (iid == IID_IUnknown) {
-      found = outer_ ? static_cast<IUnknown*>(&inner_) : static_cast<IUnknown*>(static_cast<First*>(this));
+      found = outer_ ? static_cast<IUnknown*>(&inner_)
+                     : static_cast<IUnknown*>(static_cast<First*>(this));
     } else {
-      ((found == nullptr && iid == Interfaces::kIID ? (found = static_cast<Interfaces*>(this)) : found), ...);
+      ((found == nullptr && iid == Interfaces::kIID ? (found = static_cast<Interfaces*>(this))
+                                                    : found),
+       ...);
       if (!found) found = FindInterface(iid);
     }
     if (!found) return E_NOINTERFACE;
@@ -89,7 +92,9 @@ class ComObject : public Interfaces... {
  private:
   struct Inner final : IUnknown {
     explicit Inner(ComObject* o) : self(o) {}
-    HRESULT QueryInterface(REFIID iid, void** ppv) override { return self->InternalQueryInterface(iid, ppv); }
+    HRESULT QueryInterface(REFIID iid, void** ppv) override {
+      return self->InternalQueryInterface(iid, ppv);
+    }
     ULONG AddRef() override { return self->InternalAddRef(); }
     ULONG Release() override { return self->InternalRelease(); }
     ComObject* self;

@@ -20,7 +20,7 @@ namespace platform::com {
 
 struct ClassEntry {
   CLSID clsid;
-  const char* progid;       // may be nullptr
+  const char* progid;  // may be nullptr
   const char* description;
   HRESULT (*make_factory)(REFIID iid, void** ppv);
 };
@@ -36,7 +36,8 @@ HRESULT make_factory(REFIID iid, void** ppv) {
 
 // DllGetClassObject: the factory of a listed class, CLASS_E_CLASSNOTAVAILABLE (out
 // pointer null) for any other.
-HRESULT server_get_class_object(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid, void** ppv);
+HRESULT server_get_class_object(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid,
+                                void** ppv);
 // DllCanUnloadNow: S_OK while no object or server lock of this module lives, else
 // S_FALSE (inline: it must count the calling module's locks).
 inline HRESULT server_can_unload() { return module_lock_count() == 0 ? S_OK : S_FALSE; }
@@ -50,17 +51,18 @@ std::string module_path(const void* address);
 
 }  // namespace platform::com
 
-#define ZENTARO_COM_SERVER_EXPORTS(table)                                                          \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid,      \
-                                                                               REFIID iid, void** ppv) { \
-    return platform::com::server_get_class_object(table, clsid, iid, ppv);                         \
-  }                                                                                                \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {                    \
-    return platform::com::server_can_unload();                                                     \
-  }                                                                                                \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {                  \
-    return platform::com::server_register(table, reinterpret_cast<const void*>(&DllRegisterServer)); \
-  }                                                                                                \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {                \
-    return platform::com::server_unregister(table);                                                \
+#define ZENTARO_COM_SERVER_EXPORTS(table)                                                     \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(                \
+      REFCLSID clsid, REFIID iid, void** ppv) {                                               \
+    return platform::com::server_get_class_object(table, clsid, iid, ppv);                    \
+  }                                                                                           \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {               \
+    return platform::com::server_can_unload();                                                \
+  }                                                                                           \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {             \
+    return platform::com::server_register(table,                                              \
+                                          reinterpret_cast<const void*>(&DllRegisterServer)); \
+  }                                                                                           \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {           \
+    return platform::com::server_unregister(table);                                           \
   }

@@ -168,12 +168,16 @@ class COleVariant : public VARIANT {
   ~COleVariant() { VariantClear(this); }
 
   COleVariant& operator=(const VARIANT& src);
-  COleVariant& operator=(const COleVariant& src) { return *this = static_cast<const VARIANT&>(src); }
+  COleVariant& operator=(const COleVariant& src) {
+    return *this = static_cast<const VARIANT&>(src);
+  }
   COleVariant& operator=(COleVariant&& src) noexcept;
 
   // Deep equality of type and value.
   bool operator==(const VARIANT& other) const;
-  bool operator==(const COleVariant& other) const { return *this == static_cast<const VARIANT&>(other); }
+  bool operator==(const COleVariant& other) const {
+    return *this == static_cast<const VARIANT&>(other);
+  }
 
   void Clear() { VariantClear(this); }
   // Takes over `src` (which becomes VT_EMPTY) after clearing this.

@@ -8,8 +8,9 @@
 
 namespace platform::ui {
 
-void user_click(HWND control);                     // button: click (check boxes and radio buttons too)
-void user_select(HWND control, int index);          // list box or combo box item
-void user_type(HWND control, const std::string& text);  // edit or combo edit: text typed at the caret
+void user_click(HWND control);              // button: click (check boxes and radio buttons too)
+void user_select(HWND control, int index);  // list box or combo box item
+void user_type(HWND control,
+               const std::string& text);  // edit or combo edit: text typed at the caret
 
 }  // namespace platform::ui

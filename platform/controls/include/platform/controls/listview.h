@@ -12,12 +12,13 @@ struct ImageListData;
 using HIMAGELIST = ImageListData*;
 
 constexpr UINT ILC_MASK = 0x0001, ILC_COLOR = 0x0000, ILC_COLORDDB = 0x00FE, ILC_COLOR4 = 0x0004,
-               ILC_COLOR8 = 0x0008, ILC_COLOR16 = 0x0010, ILC_COLOR24 = 0x0018, ILC_COLOR32 = 0x0020;
+               ILC_COLOR8 = 0x0008, ILC_COLOR16 = 0x0010, ILC_COLOR24 = 0x0018,
+               ILC_COLOR32 = 0x0020;
 // ILD_BLEND50 (= ILD_SELECTED) blends the picture half and half with the foreground colour
 // (the highlight colour by default); ILD_BLEND25 (= ILD_FOCUS) a quarter.
-constexpr UINT ILD_NORMAL = 0x0000, ILD_TRANSPARENT = 0x0001, ILD_BLEND25 = 0x0002, ILD_FOCUS = 0x0002,
-               ILD_BLEND50 = 0x0004, ILD_SELECTED = 0x0004, ILD_BLEND = 0x0004, ILD_MASK = 0x0010,
-               ILD_IMAGE = 0x0020, ILD_OVERLAYMASK = 0x0F00;
+constexpr UINT ILD_NORMAL = 0x0000, ILD_TRANSPARENT = 0x0001, ILD_BLEND25 = 0x0002,
+               ILD_FOCUS = 0x0002, ILD_BLEND50 = 0x0004, ILD_SELECTED = 0x0004, ILD_BLEND = 0x0004,
+               ILD_MASK = 0x0010, ILD_IMAGE = 0x0020, ILD_OVERLAYMASK = 0x0F00;
 constexpr COLORREF CLR_NONE = 0xFFFFFFFF, CLR_DEFAULT = 0xFF000000;
 constexpr UINT INDEXTOOVERLAYMASK(UINT i) { return i << 8; }
 
@@ -38,7 +39,9 @@ int ImageList_Add(HIMAGELIST himl, HBITMAP image, HBITMAP mask);
 int ImageList_AddMasked(HIMAGELIST himl, HBITMAP image, COLORREF mask);
 // Replaces image `i` with the icon, or adds it at the end when `i` is -1.
 int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON icon);
-inline int ImageList_AddIcon(HIMAGELIST himl, HICON icon) { return ImageList_ReplaceIcon(himl, -1, icon); }
+inline int ImageList_AddIcon(HIMAGELIST himl, HICON icon) {
+  return ImageList_ReplaceIcon(himl, -1, icon);
+}
 BOOL ImageList_Replace(HIMAGELIST himl, int i, HBITMAP image, HBITMAP mask);
 // Removes image `i`; -1 removes them all.
 BOOL ImageList_Remove(HIMAGELIST himl, int i);
@@ -60,7 +63,8 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int cx, int 
                       COLORREF fg, UINT style);
 // A strip bitmap resource of `module`, cut into images `cx` wide, `mask` its transparent
 // colour (CLR_NONE: none).
-HIMAGELIST ImageList_LoadBitmap(const char* module, const char* name, int cx, int grow, COLORREF mask);
+HIMAGELIST ImageList_LoadBitmap(const char* module, const char* name, int cx, int grow,
+                                COLORREF mask);
 
 namespace platform::controls {
 // The pixels of image `i` as they are kept (alpha 0 where transparent); false without it.
@@ -71,9 +75,10 @@ bool image_list_picture(HIMAGELIST himl, int i, platform::gdi::Surface& out);
 constexpr const char* WC_HEADER = "SysHeader32";
 constexpr DWORD HDS_HORZ = 0x0000, HDS_BUTTONS = 0x0002, HDS_HIDDEN = 0x0008, HDS_FULLDRAG = 0x0080;
 constexpr UINT HDM_FIRST = 0x1200;
-constexpr UINT HDM_GETITEMCOUNT = HDM_FIRST + 0, HDM_INSERTITEM = HDM_FIRST + 1, HDM_DELETEITEM = HDM_FIRST + 2,
-               HDM_GETITEM = HDM_FIRST + 3, HDM_SETITEM = HDM_FIRST + 4, HDM_LAYOUT = HDM_FIRST + 5,
-               HDM_HITTEST = HDM_FIRST + 6, HDM_GETITEMRECT = HDM_FIRST + 7;
+constexpr UINT HDM_GETITEMCOUNT = HDM_FIRST + 0, HDM_INSERTITEM = HDM_FIRST + 1,
+               HDM_DELETEITEM = HDM_FIRST + 2, HDM_GETITEM = HDM_FIRST + 3,
+               HDM_SETITEM = HDM_FIRST + 4, HDM_LAYOUT = HDM_FIRST + 5, HDM_HITTEST = HDM_FIRST + 6,
+               HDM_GETITEMRECT = HDM_FIRST + 7;
 constexpr UINT HDI_WIDTH = 0x0001, HDI_HEIGHT = 0x0001, HDI_TEXT = 0x0002, HDI_FORMAT = 0x0004,
                HDI_LPARAM = 0x0008;
 constexpr int HDF_LEFT = 0x0000, HDF_RIGHT = 0x0001, HDF_CENTER = 0x0002, HDF_JUSTIFYMASK = 0x0003,
@@ -93,8 +98,8 @@ struct HDLAYOUT {
   RECT* prc = nullptr;
   WINDOWPOS* pwpos = nullptr;
 };
-constexpr UINT HHT_NOWHERE = 0x0001, HHT_ONHEADER = 0x0002, HHT_ONDIVIDER = 0x0004, HHT_ABOVE = 0x0100,
-               HHT_BELOW = 0x0200, HHT_TORIGHT = 0x0400, HHT_TOLEFT = 0x0800;
+constexpr UINT HHT_NOWHERE = 0x0001, HHT_ONHEADER = 0x0002, HHT_ONDIVIDER = 0x0004,
+               HHT_ABOVE = 0x0100, HHT_BELOW = 0x0200, HHT_TORIGHT = 0x0400, HHT_TOLEFT = 0x0800;
 struct HDHITTESTINFO {
   POINT pt;
   UINT flags = 0;
@@ -102,9 +107,10 @@ struct HDHITTESTINFO {
 };
 constexpr UINT HDN_FIRST = 0u - 300u;
 // HDN_ITEMCHANGING and HDN_BEGINTRACK are refused by a non-zero answer.
-constexpr UINT HDN_ITEMCHANGING = HDN_FIRST - 0, HDN_ITEMCHANGED = HDN_FIRST - 1, HDN_ITEMCLICK = HDN_FIRST - 2,
-               HDN_ITEMDBLCLICK = HDN_FIRST - 3, HDN_DIVIDERDBLCLICK = HDN_FIRST - 5,
-               HDN_BEGINTRACK = HDN_FIRST - 6, HDN_ENDTRACK = HDN_FIRST - 7, HDN_TRACK = HDN_FIRST - 8;
+constexpr UINT HDN_ITEMCHANGING = HDN_FIRST - 0, HDN_ITEMCHANGED = HDN_FIRST - 1,
+               HDN_ITEMCLICK = HDN_FIRST - 2, HDN_ITEMDBLCLICK = HDN_FIRST - 3,
+               HDN_DIVIDERDBLCLICK = HDN_FIRST - 5, HDN_BEGINTRACK = HDN_FIRST - 6,
+               HDN_ENDTRACK = HDN_FIRST - 7, HDN_TRACK = HDN_FIRST - 8;
 struct NMHEADER {
   NMHDR hdr;
   int iItem = -1;
@@ -116,41 +122,47 @@ struct NMHEADER {
 constexpr const char* WC_LISTVIEW = "SysListView32";
 constexpr DWORD LVS_ICON = 0x0000, LVS_REPORT = 0x0001, LVS_SMALLICON = 0x0002, LVS_LIST = 0x0003,
                 LVS_TYPEMASK = 0x0003, LVS_SINGLESEL = 0x0004, LVS_SHOWSELALWAYS = 0x0008,
-                LVS_SORTASCENDING = 0x0010, LVS_SORTDESCENDING = 0x0020, LVS_SHAREIMAGELISTS = 0x0040,
-                LVS_NOLABELWRAP = 0x0080, LVS_AUTOARRANGE = 0x0100, LVS_EDITLABELS = 0x0200,
-                LVS_OWNERDRAWFIXED = 0x0400, LVS_NOSCROLL = 0x2000, LVS_NOCOLUMNHEADER = 0x4000,
-                LVS_NOSORTHEADER = 0x8000;
-constexpr DWORD LVS_EX_GRIDLINES = 0x0001, LVS_EX_SUBITEMIMAGES = 0x0002, LVS_EX_CHECKBOXES = 0x0004,
-                LVS_EX_HEADERDRAGDROP = 0x0010, LVS_EX_FULLROWSELECT = 0x0020;
+                LVS_SORTASCENDING = 0x0010, LVS_SORTDESCENDING = 0x0020,
+                LVS_SHAREIMAGELISTS = 0x0040, LVS_NOLABELWRAP = 0x0080, LVS_AUTOARRANGE = 0x0100,
+                LVS_EDITLABELS = 0x0200, LVS_OWNERDRAWFIXED = 0x0400, LVS_NOSCROLL = 0x2000,
+                LVS_NOCOLUMNHEADER = 0x4000, LVS_NOSORTHEADER = 0x8000;
+constexpr DWORD LVS_EX_GRIDLINES = 0x0001, LVS_EX_SUBITEMIMAGES = 0x0002,
+                LVS_EX_CHECKBOXES = 0x0004, LVS_EX_HEADERDRAGDROP = 0x0010,
+                LVS_EX_FULLROWSELECT = 0x0020;
 
 constexpr UINT LVM_FIRST = 0x1000;
-constexpr UINT LVM_GETBKCOLOR = LVM_FIRST + 0, LVM_SETBKCOLOR = LVM_FIRST + 1, LVM_GETIMAGELIST = LVM_FIRST + 2,
-               LVM_SETIMAGELIST = LVM_FIRST + 3, LVM_GETITEMCOUNT = LVM_FIRST + 4, LVM_GETITEM = LVM_FIRST + 5,
-               LVM_SETITEM = LVM_FIRST + 6, LVM_INSERTITEM = LVM_FIRST + 7, LVM_DELETEITEM = LVM_FIRST + 8,
-               LVM_DELETEALLITEMS = LVM_FIRST + 9, LVM_GETCALLBACKMASK = LVM_FIRST + 10,
-               LVM_SETCALLBACKMASK = LVM_FIRST + 11, LVM_GETNEXTITEM = LVM_FIRST + 12, LVM_FINDITEM = LVM_FIRST + 13,
+constexpr UINT LVM_GETBKCOLOR = LVM_FIRST + 0, LVM_SETBKCOLOR = LVM_FIRST + 1,
+               LVM_GETIMAGELIST = LVM_FIRST + 2, LVM_SETIMAGELIST = LVM_FIRST + 3,
+               LVM_GETITEMCOUNT = LVM_FIRST + 4, LVM_GETITEM = LVM_FIRST + 5,
+               LVM_SETITEM = LVM_FIRST + 6, LVM_INSERTITEM = LVM_FIRST + 7,
+               LVM_DELETEITEM = LVM_FIRST + 8, LVM_DELETEALLITEMS = LVM_FIRST + 9,
+               LVM_GETCALLBACKMASK = LVM_FIRST + 10, LVM_SETCALLBACKMASK = LVM_FIRST + 11,
+               LVM_GETNEXTITEM = LVM_FIRST + 12, LVM_FINDITEM = LVM_FIRST + 13,
                LVM_GETITEMRECT = LVM_FIRST + 14, LVM_GETITEMPOSITION = LVM_FIRST + 16,
-               LVM_GETSTRINGWIDTH = LVM_FIRST + 17, LVM_HITTEST = LVM_FIRST + 18, LVM_ENSUREVISIBLE = LVM_FIRST + 19,
-               LVM_SCROLL = LVM_FIRST + 20, LVM_REDRAWITEMS = LVM_FIRST + 21, LVM_EDITLABEL = LVM_FIRST + 23,
-               LVM_GETEDITCONTROL = LVM_FIRST + 24, LVM_GETCOLUMN = LVM_FIRST + 25, LVM_SETCOLUMN = LVM_FIRST + 26,
-               LVM_INSERTCOLUMN = LVM_FIRST + 27, LVM_DELETECOLUMN = LVM_FIRST + 28,
-               LVM_GETCOLUMNWIDTH = LVM_FIRST + 29, LVM_SETCOLUMNWIDTH = LVM_FIRST + 30,
-               LVM_GETHEADER = LVM_FIRST + 31, LVM_GETVIEWRECT = LVM_FIRST + 34, LVM_GETTEXTCOLOR = LVM_FIRST + 35,
+               LVM_GETSTRINGWIDTH = LVM_FIRST + 17, LVM_HITTEST = LVM_FIRST + 18,
+               LVM_ENSUREVISIBLE = LVM_FIRST + 19, LVM_SCROLL = LVM_FIRST + 20,
+               LVM_REDRAWITEMS = LVM_FIRST + 21, LVM_EDITLABEL = LVM_FIRST + 23,
+               LVM_GETEDITCONTROL = LVM_FIRST + 24, LVM_GETCOLUMN = LVM_FIRST + 25,
+               LVM_SETCOLUMN = LVM_FIRST + 26, LVM_INSERTCOLUMN = LVM_FIRST + 27,
+               LVM_DELETECOLUMN = LVM_FIRST + 28, LVM_GETCOLUMNWIDTH = LVM_FIRST + 29,
+               LVM_SETCOLUMNWIDTH = LVM_FIRST + 30, LVM_GETHEADER = LVM_FIRST + 31,
+               LVM_GETVIEWRECT = LVM_FIRST + 34, LVM_GETTEXTCOLOR = LVM_FIRST + 35,
                LVM_SETTEXTCOLOR = LVM_FIRST + 36, LVM_GETTEXTBKCOLOR = LVM_FIRST + 37,
                LVM_SETTEXTBKCOLOR = LVM_FIRST + 38, LVM_GETTOPINDEX = LVM_FIRST + 39,
-               LVM_GETCOUNTPERPAGE = LVM_FIRST + 40, LVM_GETORIGIN = LVM_FIRST + 41, LVM_UPDATE = LVM_FIRST + 42,
-               LVM_SETITEMSTATE = LVM_FIRST + 43, LVM_GETITEMSTATE = LVM_FIRST + 44,
-               LVM_GETITEMTEXT = LVM_FIRST + 45, LVM_SETITEMTEXT = LVM_FIRST + 46,
-               LVM_SETITEMCOUNT = LVM_FIRST + 47, LVM_SORTITEMS = LVM_FIRST + 48,
-               LVM_GETSELECTEDCOUNT = LVM_FIRST + 50, LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54,
+               LVM_GETCOUNTPERPAGE = LVM_FIRST + 40, LVM_GETORIGIN = LVM_FIRST + 41,
+               LVM_UPDATE = LVM_FIRST + 42, LVM_SETITEMSTATE = LVM_FIRST + 43,
+               LVM_GETITEMSTATE = LVM_FIRST + 44, LVM_GETITEMTEXT = LVM_FIRST + 45,
+               LVM_SETITEMTEXT = LVM_FIRST + 46, LVM_SETITEMCOUNT = LVM_FIRST + 47,
+               LVM_SORTITEMS = LVM_FIRST + 48, LVM_GETSELECTEDCOUNT = LVM_FIRST + 50,
+               LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54,
                LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55, LVM_GETSUBITEMRECT = LVM_FIRST + 56,
                LVM_SUBITEMHITTEST = LVM_FIRST + 57, LVM_GETSELECTIONMARK = LVM_FIRST + 66,
                LVM_SETSELECTIONMARK = LVM_FIRST + 67;
 
 constexpr UINT LVIF_TEXT = 0x0001, LVIF_IMAGE = 0x0002, LVIF_PARAM = 0x0004, LVIF_STATE = 0x0008,
                LVIF_INDENT = 0x0010, LVIF_DI_SETITEM = 0x1000;
-constexpr UINT LVIS_FOCUSED = 0x0001, LVIS_SELECTED = 0x0002, LVIS_CUT = 0x0004, LVIS_DROPHILITED = 0x0008,
-               LVIS_OVERLAYMASK = 0x0F00, LVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT LVIS_FOCUSED = 0x0001, LVIS_SELECTED = 0x0002, LVIS_CUT = 0x0004,
+               LVIS_DROPHILITED = 0x0008, LVIS_OVERLAYMASK = 0x0F00, LVIS_STATEIMAGEMASK = 0xF000;
 constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
 constexpr int I_IMAGECALLBACK = -1, I_IMAGENONE = -2;
 // An item whose text is LPSTR_TEXTCALLBACK (or image I_IMAGECALLBACK) is asked of the parent
@@ -170,7 +182,8 @@ struct LVITEM {
 };
 
 constexpr UINT LVCF_FMT = 0x0001, LVCF_WIDTH = 0x0002, LVCF_TEXT = 0x0004, LVCF_SUBITEM = 0x0008;
-constexpr int LVCFMT_LEFT = 0x0000, LVCFMT_RIGHT = 0x0001, LVCFMT_CENTER = 0x0002, LVCFMT_JUSTIFYMASK = 0x0003;
+constexpr int LVCFMT_LEFT = 0x0000, LVCFMT_RIGHT = 0x0001, LVCFMT_CENTER = 0x0002,
+              LVCFMT_JUSTIFYMASK = 0x0003;
 // LVM_SETCOLUMNWIDTH: the widest item's text, or also the header's (the last column: the
 // rest of the client area).
 constexpr int LVSCW_AUTOSIZE = -1, LVSCW_AUTOSIZE_USEHEADER = -2;
@@ -192,8 +205,8 @@ constexpr int LVIR_BOUNDS = 0, LVIR_ICON = 1, LVIR_LABEL = 2, LVIR_SELECTBOUNDS 
 
 // LVHT_NOWHERE: inside the client area but on no item (the empty area below the last row).
 constexpr UINT LVHT_NOWHERE = 0x0001, LVHT_ONITEMICON = 0x0002, LVHT_ONITEMLABEL = 0x0004,
-               LVHT_ONITEMSTATEICON = 0x0008, LVHT_ONITEM = 0x000E, LVHT_ABOVE = 0x0008, LVHT_BELOW = 0x0010,
-               LVHT_TORIGHT = 0x0020, LVHT_TOLEFT = 0x0040;
+               LVHT_ONITEMSTATEICON = 0x0008, LVHT_ONITEM = 0x000E, LVHT_ABOVE = 0x0008,
+               LVHT_BELOW = 0x0010, LVHT_TORIGHT = 0x0020, LVHT_TOLEFT = 0x0040;
 struct LVHITTESTINFO {
   POINT pt;
   UINT flags = 0;
@@ -217,11 +230,13 @@ using PFNLVCOMPARE = int (*)(LPARAM, LPARAM, LPARAM);
 constexpr UINT LVN_FIRST = 0u - 100u;
 // LVN_ITEMCHANGING and LVN_BEGINLABELEDIT are refused by a non-zero answer; LVN_ENDLABELEDIT
 // keeps the text when the answer is non-zero (pszText is null when the edit was cancelled).
-constexpr UINT LVN_ITEMCHANGING = LVN_FIRST - 0, LVN_ITEMCHANGED = LVN_FIRST - 1, LVN_INSERTITEM = LVN_FIRST - 2,
-               LVN_DELETEITEM = LVN_FIRST - 3, LVN_DELETEALLITEMS = LVN_FIRST - 4,
-               LVN_BEGINLABELEDIT = LVN_FIRST - 5, LVN_ENDLABELEDIT = LVN_FIRST - 6,
-               LVN_COLUMNCLICK = LVN_FIRST - 8, LVN_BEGINDRAG = LVN_FIRST - 9, LVN_BEGINRDRAG = LVN_FIRST - 11,
-               LVN_GETDISPINFO = LVN_FIRST - 50, LVN_SETDISPINFO = LVN_FIRST - 51, LVN_KEYDOWN = LVN_FIRST - 55;
+constexpr UINT LVN_ITEMCHANGING = LVN_FIRST - 0, LVN_ITEMCHANGED = LVN_FIRST - 1,
+               LVN_INSERTITEM = LVN_FIRST - 2, LVN_DELETEITEM = LVN_FIRST - 3,
+               LVN_DELETEALLITEMS = LVN_FIRST - 4, LVN_BEGINLABELEDIT = LVN_FIRST - 5,
+               LVN_ENDLABELEDIT = LVN_FIRST - 6, LVN_COLUMNCLICK = LVN_FIRST - 8,
+               LVN_BEGINDRAG = LVN_FIRST - 9, LVN_BEGINRDRAG = LVN_FIRST - 11,
+               LVN_GETDISPINFO = LVN_FIRST - 50, LVN_SETDISPINFO = LVN_FIRST - 51,
+               LVN_KEYDOWN = LVN_FIRST - 55;
 
 struct NMLISTVIEW {
   NMHDR hdr;
@@ -269,7 +284,9 @@ inline LPARAM lp(T* p) {
 }
 }  // namespace platform::controls::lv
 
-inline int ListView_GetItemCount(HWND h) { return static_cast<int>(SendMessage(h, LVM_GETITEMCOUNT, 0, 0)); }
+inline int ListView_GetItemCount(HWND h) {
+  return static_cast<int>(SendMessage(h, LVM_GETITEMCOUNT, 0, 0));
+}
 inline BOOL ListView_GetItem(HWND h, LVITEM* it) {
   return static_cast<BOOL>(SendMessage(h, LVM_GETITEM, 0, platform::controls::lv::lp(it)));
 }
@@ -279,18 +296,24 @@ inline BOOL ListView_SetItem(HWND h, const LVITEM* it) {
 inline int ListView_InsertItem(HWND h, const LVITEM* it) {
   return static_cast<int>(SendMessage(h, LVM_INSERTITEM, 0, platform::controls::lv::lp(it)));
 }
-inline BOOL ListView_DeleteItem(HWND h, int i) { return static_cast<BOOL>(SendMessage(h, LVM_DELETEITEM, static_cast<WPARAM>(i), 0)); }
-inline BOOL ListView_DeleteAllItems(HWND h) { return static_cast<BOOL>(SendMessage(h, LVM_DELETEALLITEMS, 0, 0)); }
+inline BOOL ListView_DeleteItem(HWND h, int i) {
+  return static_cast<BOOL>(SendMessage(h, LVM_DELETEITEM, static_cast<WPARAM>(i), 0));
+}
+inline BOOL ListView_DeleteAllItems(HWND h) {
+  return static_cast<BOOL>(SendMessage(h, LVM_DELETEALLITEMS, 0, 0));
+}
 inline int ListView_GetNextItem(HWND h, int start, UINT flags) {
   return static_cast<int>(SendMessage(h, LVM_GETNEXTITEM, static_cast<WPARAM>(start), flags));
 }
 inline BOOL ListView_GetItemRect(HWND h, int i, RECT* r, int code) {
   if (r) r->left = code;
-  return static_cast<BOOL>(SendMessage(h, LVM_GETITEMRECT, static_cast<WPARAM>(i), platform::controls::lv::lp(r)));
+  return static_cast<BOOL>(
+      SendMessage(h, LVM_GETITEMRECT, static_cast<WPARAM>(i), platform::controls::lv::lp(r)));
 }
 inline BOOL ListView_GetSubItemRect(HWND h, int i, int sub, int code, RECT* r) {
   if (r) r->top = sub, r->left = code;
-  return static_cast<BOOL>(SendMessage(h, LVM_GETSUBITEMRECT, static_cast<WPARAM>(i), platform::controls::lv::lp(r)));
+  return static_cast<BOOL>(
+      SendMessage(h, LVM_GETSUBITEMRECT, static_cast<WPARAM>(i), platform::controls::lv::lp(r)));
 }
 inline int ListView_HitTest(HWND h, LVHITTESTINFO* info) {
   return static_cast<int>(SendMessage(h, LVM_HITTEST, 0, platform::controls::lv::lp(info)));
@@ -307,25 +330,33 @@ inline BOOL ListView_Scroll(HWND h, int dx, int dy) {
 inline HWND ListView_EditLabel(HWND h, int i) {
   return reinterpret_cast<HWND>(SendMessage(h, LVM_EDITLABEL, static_cast<WPARAM>(i), 0));
 }
-inline HWND ListView_GetEditControl(HWND h) { return reinterpret_cast<HWND>(SendMessage(h, LVM_GETEDITCONTROL, 0, 0)); }
-inline HWND ListView_GetHeader(HWND h) { return reinterpret_cast<HWND>(SendMessage(h, LVM_GETHEADER, 0, 0)); }
+inline HWND ListView_GetEditControl(HWND h) {
+  return reinterpret_cast<HWND>(SendMessage(h, LVM_GETEDITCONTROL, 0, 0));
+}
+inline HWND ListView_GetHeader(HWND h) {
+  return reinterpret_cast<HWND>(SendMessage(h, LVM_GETHEADER, 0, 0));
+}
 inline int ListView_InsertColumn(HWND h, int i, const LVCOLUMN* c) {
-  return static_cast<int>(SendMessage(h, LVM_INSERTCOLUMN, static_cast<WPARAM>(i), platform::controls::lv::lp(c)));
+  return static_cast<int>(
+      SendMessage(h, LVM_INSERTCOLUMN, static_cast<WPARAM>(i), platform::controls::lv::lp(c)));
 }
 inline BOOL ListView_DeleteColumn(HWND h, int i) {
   return static_cast<BOOL>(SendMessage(h, LVM_DELETECOLUMN, static_cast<WPARAM>(i), 0));
 }
 inline BOOL ListView_GetColumn(HWND h, int i, LVCOLUMN* c) {
-  return static_cast<BOOL>(SendMessage(h, LVM_GETCOLUMN, static_cast<WPARAM>(i), platform::controls::lv::lp(c)));
+  return static_cast<BOOL>(
+      SendMessage(h, LVM_GETCOLUMN, static_cast<WPARAM>(i), platform::controls::lv::lp(c)));
 }
 inline BOOL ListView_SetColumn(HWND h, int i, const LVCOLUMN* c) {
-  return static_cast<BOOL>(SendMessage(h, LVM_SETCOLUMN, static_cast<WPARAM>(i), platform::controls::lv::lp(c)));
+  return static_cast<BOOL>(
+      SendMessage(h, LVM_SETCOLUMN, static_cast<WPARAM>(i), platform::controls::lv::lp(c)));
 }
 inline int ListView_GetColumnWidth(HWND h, int i) {
   return static_cast<int>(SendMessage(h, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0));
 }
 inline BOOL ListView_SetColumnWidth(HWND h, int i, int cx) {
-  return static_cast<BOOL>(SendMessage(h, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), MAKELPARAM(cx, 0)));
+  return static_cast<BOOL>(
+      SendMessage(h, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), MAKELPARAM(cx, 0)));
 }
 inline int ListView_GetStringWidth(HWND h, const char* s) {
   return static_cast<int>(SendMessage(h, LVM_GETSTRINGWIDTH, 0, reinterpret_cast<LPARAM>(s)));
@@ -335,7 +366,8 @@ inline HIMAGELIST ListView_SetImageList(HWND h, HIMAGELIST himl, int which) {
       SendMessage(h, LVM_SETIMAGELIST, static_cast<WPARAM>(which), reinterpret_cast<LPARAM>(himl)));
 }
 inline HIMAGELIST ListView_GetImageList(HWND h, int which) {
-  return reinterpret_cast<HIMAGELIST>(SendMessage(h, LVM_GETIMAGELIST, static_cast<WPARAM>(which), 0));
+  return reinterpret_cast<HIMAGELIST>(
+      SendMessage(h, LVM_GETIMAGELIST, static_cast<WPARAM>(which), 0));
 }
 inline void ListView_SetItemState(HWND h, int i, UINT state, UINT mask) {
   LVITEM it;
@@ -360,25 +392,38 @@ inline void ListView_SetItemText(HWND h, int i, int sub, const char* text) {
   SendMessage(h, LVM_SETITEMTEXT, static_cast<WPARAM>(i), platform::controls::lv::lp(&it));
 }
 inline BOOL ListView_SortItems(HWND h, PFNLVCOMPARE compare, LPARAM value) {
-  return static_cast<BOOL>(SendMessage(h, LVM_SORTITEMS, static_cast<WPARAM>(value), reinterpret_cast<LPARAM>(compare)));
+  return static_cast<BOOL>(
+      SendMessage(h, LVM_SORTITEMS, static_cast<WPARAM>(value), reinterpret_cast<LPARAM>(compare)));
 }
-inline UINT ListView_GetSelectedCount(HWND h) { return static_cast<UINT>(SendMessage(h, LVM_GETSELECTEDCOUNT, 0, 0)); }
-inline int ListView_GetSelectionMark(HWND h) { return static_cast<int>(SendMessage(h, LVM_GETSELECTIONMARK, 0, 0)); }
+inline UINT ListView_GetSelectedCount(HWND h) {
+  return static_cast<UINT>(SendMessage(h, LVM_GETSELECTEDCOUNT, 0, 0));
+}
+inline int ListView_GetSelectionMark(HWND h) {
+  return static_cast<int>(SendMessage(h, LVM_GETSELECTIONMARK, 0, 0));
+}
 inline int ListView_SetSelectionMark(HWND h, int i) {
   return static_cast<int>(SendMessage(h, LVM_SETSELECTIONMARK, 0, i));
 }
-inline int ListView_GetTopIndex(HWND h) { return static_cast<int>(SendMessage(h, LVM_GETTOPINDEX, 0, 0)); }
-inline int ListView_GetCountPerPage(HWND h) { return static_cast<int>(SendMessage(h, LVM_GETCOUNTPERPAGE, 0, 0)); }
+inline int ListView_GetTopIndex(HWND h) {
+  return static_cast<int>(SendMessage(h, LVM_GETTOPINDEX, 0, 0));
+}
+inline int ListView_GetCountPerPage(HWND h) {
+  return static_cast<int>(SendMessage(h, LVM_GETCOUNTPERPAGE, 0, 0));
+}
 inline DWORD ListView_SetExtendedListViewStyle(HWND h, DWORD style) {
-  return static_cast<DWORD>(SendMessage(h, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style)));
+  return static_cast<DWORD>(
+      SendMessage(h, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style)));
 }
 inline DWORD ListView_SetExtendedListViewStyleEx(HWND h, DWORD mask, DWORD style) {
-  return static_cast<DWORD>(SendMessage(h, LVM_SETEXTENDEDLISTVIEWSTYLE, mask, static_cast<LPARAM>(style)));
+  return static_cast<DWORD>(
+      SendMessage(h, LVM_SETEXTENDEDLISTVIEWSTYLE, mask, static_cast<LPARAM>(style)));
 }
 inline DWORD ListView_GetExtendedListViewStyle(HWND h) {
   return static_cast<DWORD>(SendMessage(h, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
 }
-inline BOOL ListView_SetBkColor(HWND h, COLORREF c) { return static_cast<BOOL>(SendMessage(h, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(c))); }
+inline BOOL ListView_SetBkColor(HWND h, COLORREF c) {
+  return static_cast<BOOL>(SendMessage(h, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(c)));
+}
 inline BOOL ListView_SetTextColor(HWND h, COLORREF c) {
   return static_cast<BOOL>(SendMessage(h, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(c)));
 }

@@ -14,9 +14,10 @@
 // Item flags (AppendMenu, InsertMenu, ModifyMenu, GetMenuState) and how an item is named.
 constexpr UINT MF_BYCOMMAND = 0x0000, MF_BYPOSITION = 0x0400;
 constexpr UINT MF_STRING = 0x0000, MF_ENABLED = 0x0000, MF_UNCHECKED = 0x0000, MF_GRAYED = 0x0001,
-               MF_DISABLED = 0x0002, MF_CHECKED = 0x0008, MF_POPUP = 0x0010, MF_MENUBARBREAK = 0x0020,
-               MF_MENUBREAK = 0x0040, MF_HILITE = 0x0080, MF_OWNERDRAW = 0x0100, MF_SEPARATOR = 0x0800,
-               MF_DEFAULT = 0x1000, MF_RIGHTJUSTIFY = 0x4000;
+               MF_DISABLED = 0x0002, MF_CHECKED = 0x0008, MF_POPUP = 0x0010,
+               MF_MENUBARBREAK = 0x0020, MF_MENUBREAK = 0x0040, MF_HILITE = 0x0080,
+               MF_OWNERDRAW = 0x0100, MF_SEPARATOR = 0x0800, MF_DEFAULT = 0x1000,
+               MF_RIGHTJUSTIFY = 0x4000;
 // The check mark of an item drawn as a dot (CheckMenuRadioItem sets it).
 constexpr UINT MFT_RADIOCHECK = 0x0200;
 
@@ -28,8 +29,8 @@ constexpr UINT TPM_LEFTBUTTON = 0x0000, TPM_RIGHTBUTTON = 0x0002, TPM_LEFTALIGN 
                TPM_VERTICAL = 0x0040, TPM_NONOTIFY = 0x0080, TPM_RETURNCMD = 0x0100;
 
 // The messages of menus, beside WM_INITMENU and WM_INITMENUPOPUP.
-constexpr UINT WM_SYSCHAR = 0x0106, WM_MENUSELECT = 0x011F, WM_MENUCHAR = 0x0120, WM_UNINITMENUPOPUP = 0x0125,
-               WM_ENTERMENULOOP = 0x0211, WM_EXITMENULOOP = 0x0212;
+constexpr UINT WM_SYSCHAR = 0x0106, WM_MENUSELECT = 0x011F, WM_MENUCHAR = 0x0120,
+               WM_UNINITMENUPOPUP = 0x0125, WM_ENTERMENULOOP = 0x0211, WM_EXITMENULOOP = 0x0212;
 // System commands of the menus themselves; VK_APPS is the context-menu key.
 constexpr WPARAM SC_MOUSEMENU = 0xF090, SC_KEYMENU = 0xF100;
 constexpr UINT VK_APPS = 0x5D;
@@ -104,7 +105,8 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 // Returns the chosen command with TPM_RETURNCMD (0 when cancelled); otherwise posts
 // WM_COMMAND (or WM_SYSCOMMAND for a system menu) to the owner and returns TRUE when a
 // command was chosen.
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* reserved_rect);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
+                    const RECT* reserved_rect);
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TPMPARAMS* params);
 // Closes the menu being tracked by this thread, as Escape would.
 BOOL EndMenu();
@@ -118,7 +120,8 @@ using ACCEL = AcceleratorEntry;
 HACCEL LoadAccelerators(const char* module, UINT id);
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
 BOOL DestroyAcceleratorTable(HACCEL table);
-int CopyAcceleratorTable(HACCEL table, ACCEL* out, int count);  // the entry count when `out` is null
+int CopyAcceleratorTable(HACCEL table, ACCEL* out,
+                         int count);  // the entry count when `out` is null
 // A key message matching an entry (the key with exactly its modifiers down) becomes
 // WM_COMMAND (HIWORD 1, the command in LOWORD) sent to `hwnd`, or WM_SYSCOMMAND when the
 // command is one of the window's system menu's; TRUE then, and the caller does not

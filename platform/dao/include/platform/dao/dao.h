@@ -212,10 +212,12 @@ class CDaoDatabase {
   // Table, query and relation definitions.
   short GetTableDefCount();
   void GetTableDefInfo(int index, CDaoTableDefInfo& info, DWORD infoOptions = AFX_DAO_PRIMARY_INFO);
-  void GetTableDefInfo(LPCSTR name, CDaoTableDefInfo& info, DWORD infoOptions = AFX_DAO_PRIMARY_INFO);
+  void GetTableDefInfo(LPCSTR name, CDaoTableDefInfo& info,
+                       DWORD infoOptions = AFX_DAO_PRIMARY_INFO);
   short GetQueryDefCount();
   void GetQueryDefInfo(int index, CDaoQueryDefInfo& info, DWORD infoOptions = AFX_DAO_PRIMARY_INFO);
-  void GetQueryDefInfo(LPCSTR name, CDaoQueryDefInfo& info, DWORD infoOptions = AFX_DAO_PRIMARY_INFO);
+  void GetQueryDefInfo(LPCSTR name, CDaoQueryDefInfo& info,
+                       DWORD infoOptions = AFX_DAO_PRIMARY_INFO);
   void DeleteTableDef(LPCSTR name);
   void DeleteQueryDef(LPCSTR name);
   // A relation: its cascades become triggers (nothing else is enforced).

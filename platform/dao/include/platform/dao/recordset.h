@@ -76,7 +76,8 @@ void DFX_Single(CDaoFieldExchange* pFX, LPCSTR name, float& value, DWORD dwBindO
 void DFX_Double(CDaoFieldExchange* pFX, LPCSTR name, double& value, DWORD dwBindOptions = 0);
 void DFX_Text(CDaoFieldExchange* pFX, LPCSTR name, CString& value, int nPreAllocSize = 255,
               DWORD dwBindOptions = 0);
-void DFX_DateTime(CDaoFieldExchange* pFX, LPCSTR name, COleDateTime& value, DWORD dwBindOptions = 0);
+void DFX_DateTime(CDaoFieldExchange* pFX, LPCSTR name, COleDateTime& value,
+                  DWORD dwBindOptions = 0);
 
 class CDaoRecordset {
  public:
@@ -91,7 +92,8 @@ class CDaoRecordset {
   // is then reachable through GetFieldValue).
   virtual void DoFieldExchange(CDaoFieldExchange* pFX);
 
-  virtual void Open(int nOpenType = AFX_DAO_USE_DEFAULT_TYPE, LPCSTR lpszSQL = nullptr, int nOptions = 0);
+  virtual void Open(int nOpenType = AFX_DAO_USE_DEFAULT_TYPE, LPCSTR lpszSQL = nullptr,
+                    int nOptions = 0);
   virtual void Open(CDaoQueryDef* pQueryDef, int nOpenType = dbOpenDynaset, int nOptions = 0);
   virtual void Close();
   BOOL IsOpen() const;
@@ -126,7 +128,8 @@ class CDaoRecordset {
   // Table-type index and seek. comparison: "=", "<", "<=", ">", ">=".
   void SetCurrentIndex(LPCSTR lpszIndex);
   CString GetCurrentIndex();
-  BOOL Seek(LPCSTR lpszComparison, COleVariant* pKey1, COleVariant* pKey2 = nullptr, COleVariant* pKey3 = nullptr);
+  BOOL Seek(LPCSTR lpszComparison, COleVariant* pKey1, COleVariant* pKey2 = nullptr,
+            COleVariant* pKey3 = nullptr);
   BOOL Seek(LPCSTR lpszComparison, COleVariant* pKeyArray, WORD nKeys);
 
   // Editing.
@@ -163,7 +166,8 @@ class CDaoRecordset {
   void SetFieldValueNull(int nIndex);
   short GetFieldCount();
   void GetFieldInfo(int nIndex, CDaoFieldInfo& info, DWORD dwInfoOptions = AFX_DAO_PRIMARY_INFO);
-  void GetFieldInfo(LPCSTR lpszName, CDaoFieldInfo& info, DWORD dwInfoOptions = AFX_DAO_PRIMARY_INFO);
+  void GetFieldInfo(LPCSTR lpszName, CDaoFieldInfo& info,
+                    DWORD dwInfoOptions = AFX_DAO_PRIMARY_INFO);
 
   // Bound-field state; pv is the address of a bound member, or nullptr for all.
   BOOL IsFieldDirty(void* pv);

@@ -17,10 +17,30 @@ struct Value {
   std::string s;  // text, or the bytes of a blob
 
   static Value null() { return {}; }
-  static Value integer(int64_t v) { Value x; x.kind = Kind::kInteger; x.i = v; return x; }
-  static Value real(double v) { Value x; x.kind = Kind::kReal; x.d = v; return x; }
-  static Value text(std::string v) { Value x; x.kind = Kind::kText; x.s = std::move(v); return x; }
-  static Value blob(std::string v) { Value x; x.kind = Kind::kBlob; x.s = std::move(v); return x; }
+  static Value integer(int64_t v) {
+    Value x;
+    x.kind = Kind::kInteger;
+    x.i = v;
+    return x;
+  }
+  static Value real(double v) {
+    Value x;
+    x.kind = Kind::kReal;
+    x.d = v;
+    return x;
+  }
+  static Value text(std::string v) {
+    Value x;
+    x.kind = Kind::kText;
+    x.s = std::move(v);
+    return x;
+  }
+  static Value blob(std::string v) {
+    Value x;
+    x.kind = Kind::kBlob;
+    x.s = std::move(v);
+    return x;
+  }
 
   bool is_null() const { return kind == Kind::kNull; }
   int64_t as_integer() const;
@@ -30,8 +50,20 @@ struct Value {
 };
 
 // The column kinds of the schema, from the declared type of the column.
-enum class FieldType { kUnknown, kBoolean, kByte, kInteger /*16-bit*/, kLong, kCurrency, kSingle, kDouble,
-                       kDate, kText, kBinary, kMemo };
+enum class FieldType {
+  kUnknown,
+  kBoolean,
+  kByte,
+  kInteger /*16-bit*/,
+  kLong,
+  kCurrency,
+  kSingle,
+  kDouble,
+  kDate,
+  kText,
+  kBinary,
+  kMemo
+};
 
 // DAO's type number (dbBoolean 1 ... dbMemo 12) of a field type.
 short dao_type_number(FieldType t);

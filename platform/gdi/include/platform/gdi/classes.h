@@ -93,7 +93,9 @@ class CPen : public CGdiObject {
  public:
   CPen() = default;
   CPen(int style, int width, COLORREF colour) { CreatePen(style, width, colour); }
-  BOOL CreatePen(int style, int width, COLORREF colour) { return Attach(::CreatePen(style, width, colour)); }
+  BOOL CreatePen(int style, int width, COLORREF colour) {
+    return Attach(::CreatePen(style, width, colour));
+  }
   BOOL CreatePenIndirect(const LOGPEN* lp) { return Attach(::CreatePenIndirect(lp)); }
   int GetLogPen(LOGPEN* lp) const { return GetObject(sizeof(LOGPEN), lp); }
   operator HPEN() const { return static_cast<HPEN>(m_hObject); }
@@ -109,7 +111,9 @@ class CBrush : public CGdiObject {
   CBrush(int hatch, COLORREF colour) { CreateHatchBrush(hatch, colour); }
   explicit CBrush(CBitmap* bitmap);
   BOOL CreateSolidBrush(COLORREF colour) { return Attach(::CreateSolidBrush(colour)); }
-  BOOL CreateHatchBrush(int hatch, COLORREF colour) { return Attach(::CreateHatchBrush(hatch, colour)); }
+  BOOL CreateHatchBrush(int hatch, COLORREF colour) {
+    return Attach(::CreateHatchBrush(hatch, colour));
+  }
   BOOL CreatePatternBrush(CBitmap* bitmap);
   BOOL CreateBrushIndirect(const LOGBRUSH* lb) { return Attach(::CreateBrushIndirect(lb)); }
   BOOL CreateSysColorBrush(int index);
@@ -121,11 +125,12 @@ class CBrush : public CGdiObject {
 class CFont : public CGdiObject {
  public:
   BOOL CreateFontIndirect(const LOGFONT* lf) { return Attach(::CreateFontIndirect(lf)); }
-  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
-                  BYTE strike_out, BYTE charset, BYTE out_precision, BYTE clip_precision, BYTE quality,
-                  BYTE pitch_and_family, const char* face) {
-    return Attach(::CreateFont(height, width, escapement, orientation, weight, italic, underline, strike_out, charset,
-                               out_precision, clip_precision, quality, pitch_and_family, face));
+  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                  BYTE underline, BYTE strike_out, BYTE charset, BYTE out_precision,
+                  BYTE clip_precision, BYTE quality, BYTE pitch_and_family, const char* face) {
+    return Attach(::CreateFont(height, width, escapement, orientation, weight, italic, underline,
+                               strike_out, charset, out_precision, clip_precision, quality,
+                               pitch_and_family, face));
   }
   int GetLogFont(LOGFONT* lf) const { return GetObject(sizeof(LOGFONT), lf); }
   operator HFONT() const { return static_cast<HFONT>(m_hObject); }
@@ -153,7 +158,9 @@ class CRgn : public CGdiObject {
   int CombineRgn(CRgn* a, CRgn* b, int mode) {
     return ::CombineRgn(*this, a ? HRGN(*a) : nullptr, b ? HRGN(*b) : nullptr, mode);
   }
-  int CopyRgn(CRgn* src) { return ::CombineRgn(*this, src ? HRGN(*src) : nullptr, nullptr, RGN_COPY); }
+  int CopyRgn(CRgn* src) {
+    return ::CombineRgn(*this, src ? HRGN(*src) : nullptr, nullptr, RGN_COPY);
+  }
   int GetRgnBox(RECT* box) const { return ::GetRgnBox(*this, box); }
   int OffsetRgn(int dx, int dy) { return ::OffsetRgn(*this, dx, dy); }
   BOOL PtInRegion(int x, int y) const { return ::PtInRegion(*this, x, y); }
@@ -254,11 +261,15 @@ class CDC {
   BOOL Rectangle(int l, int t, int r, int b) { return ::Rectangle(m_hDC, l, t, r, b); }
   BOOL Rectangle(const RECT* r) { return r && Rectangle(r->left, r->top, r->right, r->bottom); }
 
-  void FillRect(const RECT* r, CBrush* brush) { ::FillRect(m_hDC, r, brush ? HBRUSH(*brush) : nullptr); }
+  void FillRect(const RECT* r, CBrush* brush) {
+    ::FillRect(m_hDC, r, brush ? HBRUSH(*brush) : nullptr);
+  }
   // Fills with a colour by way of the background colour, which keeps that colour after.
   void FillSolidRect(const RECT* r, COLORREF colour);
   void FillSolidRect(int x, int y, int cx, int cy, COLORREF colour);
-  void FrameRect(const RECT* r, CBrush* brush) { ::FrameRect(m_hDC, r, brush ? HBRUSH(*brush) : nullptr); }
+  void FrameRect(const RECT* r, CBrush* brush) {
+    ::FrameRect(m_hDC, r, brush ? HBRUSH(*brush) : nullptr);
+  }
   void InvertRect(const RECT* r) { ::InvertRect(m_hDC, r); }
   // Top and left edges in one colour, right and bottom edges in the other, one pixel wide.
   void Draw3dRect(const RECT* r, COLORREF top_left, COLORREF bottom_right);
@@ -279,9 +290,14 @@ class CDC {
   COLORREF SetPixel(POINT p, COLORREF c) { return SetPixel(p.x, p.y, c); }
   BOOL SetPixelV(int x, int y, COLORREF c) { return ::SetPixelV(m_hDC, x, y, c); }
 
-  BOOL TextOut(int x, int y, const char* text, int length) { return ::TextOut(m_hDC, x, y, text, length); }
-  BOOL TextOut(int x, int y, const CString& text) { return TextOut(x, y, text.c_str(), text.GetLength()); }
-  BOOL ExtTextOut(int x, int y, UINT options, const RECT* r, const char* text, UINT length, const int* dx) {
+  BOOL TextOut(int x, int y, const char* text, int length) {
+    return ::TextOut(m_hDC, x, y, text, length);
+  }
+  BOOL TextOut(int x, int y, const CString& text) {
+    return TextOut(x, y, text.c_str(), text.GetLength());
+  }
+  BOOL ExtTextOut(int x, int y, UINT options, const RECT* r, const char* text, UINT length,
+                  const int* dx) {
     return ::ExtTextOut(m_hDC, x, y, options, r, text, length, dx);
   }
   BOOL ExtTextOut(int x, int y, UINT options, const RECT* r, const CString& text, const int* dx) {
@@ -290,9 +306,13 @@ class CDC {
   int DrawText(const char* text, int length, RECT* r, UINT format) {
     return ::DrawText(m_hDC, text, length, r, format);
   }
-  int DrawText(const CString& text, RECT* r, UINT format) { return DrawText(text.c_str(), text.GetLength(), r, format); }
+  int DrawText(const CString& text, RECT* r, UINT format) {
+    return DrawText(text.c_str(), text.GetLength(), r, format);
+  }
   CSize GetTextExtent(const char* text, int length) const;
-  CSize GetTextExtent(const CString& text) const { return GetTextExtent(text.c_str(), text.GetLength()); }
+  CSize GetTextExtent(const CString& text) const {
+    return GetTextExtent(text.c_str(), text.GetLength());
+  }
   CSize GetTabbedTextExtent(const char* text, int length, int tab_count, const int* tabs) const;
   CSize GetTabbedTextExtent(const CString& text, int tab_count, const int* tabs) const {
     return GetTabbedTextExtent(text.c_str(), text.GetLength(), tab_count, tabs);
@@ -303,10 +323,16 @@ class CDC {
   int SetTextCharacterExtra(int extra) { return ::SetTextCharacterExtra(m_hDC, extra); }
 
   int SelectClipRgn(CRgn* rgn) { return ::SelectClipRgn(m_hDC, rgn ? HRGN(*rgn) : nullptr); }
-  int IntersectClipRect(int l, int t, int r, int b) { return ::IntersectClipRect(m_hDC, l, t, r, b); }
-  int IntersectClipRect(const RECT* r) { return r ? IntersectClipRect(r->left, r->top, r->right, r->bottom) : ERROR; }
+  int IntersectClipRect(int l, int t, int r, int b) {
+    return ::IntersectClipRect(m_hDC, l, t, r, b);
+  }
+  int IntersectClipRect(const RECT* r) {
+    return r ? IntersectClipRect(r->left, r->top, r->right, r->bottom) : ERROR;
+  }
   int ExcludeClipRect(int l, int t, int r, int b) { return ::ExcludeClipRect(m_hDC, l, t, r, b); }
-  int ExcludeClipRect(const RECT* r) { return r ? ExcludeClipRect(r->left, r->top, r->right, r->bottom) : ERROR; }
+  int ExcludeClipRect(const RECT* r) {
+    return r ? ExcludeClipRect(r->left, r->top, r->right, r->bottom) : ERROR;
+  }
   int GetClipBox(RECT* r) const { return ::GetClipBox(m_hDC, r); }
   BOOL PtVisible(int x, int y) const { return ::PtVisible(m_hDC, x, y); }
   BOOL RectVisible(const RECT* r) const { return ::RectVisible(m_hDC, r); }

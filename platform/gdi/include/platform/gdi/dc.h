@@ -46,9 +46,9 @@ HPALETTE SelectPalette(HDC dc, HPALETTE pal, BOOL background);
 UINT RealizePalette(HDC dc);
 COLORREF GetNearestColor(HDC dc, COLORREF c);
 
-// ---- Device contexts ------------------------------------------------------------------------------
-// A memory DC holds a 1 x 1 monochrome bitmap until one is selected. `dc` may be NULL
-// (the screen).
+// ---- Device contexts
+// ------------------------------------------------------------------------------ A memory DC holds
+// a 1 x 1 monochrome bitmap until one is selected. `dc` may be NULL (the screen).
 HDC CreateCompatibleDC(HDC dc);
 // "DISPLAY": a DC on the screen surface (1024 x 768 unless set otherwise).
 HDC CreateDC(const char* driver, const char* device, const char* output, const void* init);
@@ -95,7 +95,7 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);  // log
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int OffsetClipRgn(HDC dc, int dx, int dy);
 int GetClipBox(HDC dc, RECT* box);  // logical units
-int GetClipRgn(HDC dc, HRGN rgn);   // 1 with a clip region (copied into rgn), 0 without, -1 on error
+int GetClipRgn(HDC dc, HRGN rgn);  // 1 with a clip region (copied into rgn), 0 without, -1 on error
 BOOL PtVisible(HDC dc, int x, int y);
 BOOL RectVisible(HDC dc, const RECT* r);
 
@@ -107,26 +107,28 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, co
 // it holds one, else 32 bits.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // `section` must be NULL (no file mapping); the bits are zeroed.
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD offset);
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
 // With `bits` NULL and a header of size 40 and bit count 0, fills in the header only.
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
               UINT usage);
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
+              const BITMAPINFO* info, UINT usage);
 UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* out);
 UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* in);
 
 // ---- Blits and fills ----------------------------------------------------------------------------
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop);
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth, int sheight,
-                DWORD rop);
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth,
+                int sheight, DWORD rop);
 // For a bottom-up DIB, `sy` counts from the bottom row of the picture, as `start` does.
-int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sx, int sy, UINT start, UINT lines,
-                      const void* bits, const BITMAPINFO* info, UINT usage);
-int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, int swidth, int sheight,
-                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sx, int sy, UINT start,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, int swidth,
+                  int sheight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 // `brush` may be a system colour index + 1 (COLOR_WINDOW + 1).
 int FillRect(HDC dc, const RECT* r, HBRUSH brush);
 int FrameRect(HDC dc, const RECT* r, HBRUSH brush);
@@ -138,13 +140,14 @@ BOOL SetPixelV(HDC dc, int x, int y, COLORREF c);
 // ---- System colours -----------------------------------------------------------------------------
 constexpr int COLOR_SCROLLBAR = 0, COLOR_BACKGROUND = 1, COLOR_DESKTOP = 1, COLOR_ACTIVECAPTION = 2,
               COLOR_INACTIVECAPTION = 3, COLOR_MENU = 4, COLOR_WINDOW = 5, COLOR_WINDOWFRAME = 6,
-              COLOR_MENUTEXT = 7, COLOR_WINDOWTEXT = 8, COLOR_CAPTIONTEXT = 9, COLOR_ACTIVEBORDER = 10,
-              COLOR_INACTIVEBORDER = 11, COLOR_APPWORKSPACE = 12, COLOR_HIGHLIGHT = 13,
-              COLOR_HIGHLIGHTTEXT = 14, COLOR_BTNFACE = 15, COLOR_3DFACE = 15, COLOR_BTNSHADOW = 16,
-              COLOR_3DSHADOW = 16, COLOR_GRAYTEXT = 17, COLOR_BTNTEXT = 18, COLOR_INACTIVECAPTIONTEXT = 19,
-              COLOR_BTNHIGHLIGHT = 20, COLOR_BTNHILIGHT = 20, COLOR_3DHIGHLIGHT = 20, COLOR_3DHILIGHT = 20,
-              COLOR_3DDKSHADOW = 21, COLOR_3DLIGHT = 22, COLOR_INFOTEXT = 23, COLOR_INFOBK = 24,
-              COLOR_HOTLIGHT = 26, COLOR_GRADIENTACTIVECAPTION = 27, COLOR_GRADIENTINACTIVECAPTION = 28,
+              COLOR_MENUTEXT = 7, COLOR_WINDOWTEXT = 8, COLOR_CAPTIONTEXT = 9,
+              COLOR_ACTIVEBORDER = 10, COLOR_INACTIVEBORDER = 11, COLOR_APPWORKSPACE = 12,
+              COLOR_HIGHLIGHT = 13, COLOR_HIGHLIGHTTEXT = 14, COLOR_BTNFACE = 15, COLOR_3DFACE = 15,
+              COLOR_BTNSHADOW = 16, COLOR_3DSHADOW = 16, COLOR_GRAYTEXT = 17, COLOR_BTNTEXT = 18,
+              COLOR_INACTIVECAPTIONTEXT = 19, COLOR_BTNHIGHLIGHT = 20, COLOR_BTNHILIGHT = 20,
+              COLOR_3DHIGHLIGHT = 20, COLOR_3DHILIGHT = 20, COLOR_3DDKSHADOW = 21,
+              COLOR_3DLIGHT = 22, COLOR_INFOTEXT = 23, COLOR_INFOBK = 24, COLOR_HOTLIGHT = 26,
+              COLOR_GRADIENTACTIVECAPTION = 27, COLOR_GRADIENTINACTIVECAPTION = 28,
               COLOR_MENUHILIGHT = 29, COLOR_MENUBAR = 30;
 // The classic scheme (grey 192 faces).
 COLORREF GetSysColor(int index);
@@ -161,7 +164,8 @@ bool surface_from_dc(HDC dc, Surface& out);
 
 // Draws the part (sx, sy, sw, sh) of `s` stretched into (x, y, w, h) of `dc`, leaving the
 // pixels under its alpha-0 pixels as they are (icons, cursors, transparent GIFs).
-BOOL draw_surface(HDC dc, int x, int y, int w, int h, const Surface& s, int sx, int sy, int sw, int sh);
+BOOL draw_surface(HDC dc, int x, int y, int w, int h, const Surface& s, int sx, int sy, int sw,
+                  int sh);
 
 // The size of the screen surface (before the first DISPLAY DC is made).
 void set_screen_size(int width, int height);

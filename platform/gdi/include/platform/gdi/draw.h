@@ -41,15 +41,18 @@ BOOL Polygon(HDC dc, const POINT* points, int count);
 // outside the shape. With the null pen the filled area is one pixel smaller each way.
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 
-// ---- Edges and focus rectangles ------------------------------------------------------------------
+// ---- Edges and focus rectangles
+// ------------------------------------------------------------------
 constexpr UINT BDR_RAISEDOUTER = 0x0001, BDR_SUNKENOUTER = 0x0002, BDR_RAISEDINNER = 0x0004,
                BDR_SUNKENINNER = 0x0008, BDR_OUTER = 0x0003, BDR_INNER = 0x000C;
-constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER, EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER,
-               EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER, EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER,
+               EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER,
+               EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER,
+               EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
 constexpr UINT BF_LEFT = 0x0001, BF_TOP = 0x0002, BF_RIGHT = 0x0004, BF_BOTTOM = 0x0008,
                BF_TOPLEFT = BF_TOP | BF_LEFT, BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT,
-               BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM, BF_MIDDLE = 0x0800, BF_SOFT = 0x1000,
-               BF_ADJUST = 0x2000, BF_FLAT = 0x4000, BF_MONO = 0x8000;
+               BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM, BF_MIDDLE = 0x0800,
+               BF_SOFT = 0x1000, BF_ADJUST = 0x2000, BF_FLAT = 0x4000, BF_MONO = 0x8000;
 // The classic bevel: the outer ring in the light (3D light / highlight) and dark (dark
 // shadow / shadow) colours, the inner ring inside it. BF_ADJUST shrinks `r` by the edge.
 BOOL DrawEdge(HDC dc, RECT* r, UINT edge, UINT flags);

@@ -28,7 +28,8 @@ struct METAFILEPICT {
 
 // A picture from Windows metafile bytes (plain, or placeable); null when the bytes are not a
 // well-formed metafile. The reference DC and picture information are accepted and unused.
-HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* bits, HDC reference, const METAFILEPICT* info);
+HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* bits, HDC reference,
+                                const METAFILEPICT* info);
 // Plays the picture stretched into `rect` (logical units of `dc`). The DC's objects, colours,
 // modes and mapping are as before afterwards.
 BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE picture, const RECT* rect);

@@ -32,8 +32,9 @@ struct IPicture : IUnknown {
   // Draws the part of the picture at (x_src, y_src) of size (cx_src, cy_src), in HIMETRIC
   // counted from its bottom-left corner upwards (the usual call: 0, height, width, -height),
   // stretched into (x, y, cx, cy) of `dc`.
-  virtual HRESULT Render(HDC dc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC x_src, OLE_YPOS_HIMETRIC y_src,
-                         OLE_XSIZE_HIMETRIC cx_src, OLE_YSIZE_HIMETRIC cy_src, LPCRECT bounds) = 0;
+  virtual HRESULT Render(HDC dc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC x_src,
+                         OLE_YPOS_HIMETRIC y_src, OLE_XSIZE_HIMETRIC cx_src,
+                         OLE_YSIZE_HIMETRIC cy_src, LPCRECT bounds) = 0;
   // PICTURE_TRANSPARENT when some pixels let the DC show through.
   virtual HRESULT get_Attributes(DWORD* attributes) = 0;
 
@@ -52,6 +53,7 @@ namespace platform::gdi {
 // Pixels and HIMETRIC units.
 inline LONG himetric_from_pixels(int pixels) { return LONG((int64_t(pixels) * 2540 + 48) / 96); }
 inline int pixels_from_himetric(LONG himetric) {
-  return int(himetric >= 0 ? (int64_t(himetric) * 96 + 1270) / 2540 : -((-int64_t(himetric) * 96 + 1270) / 2540));
+  return int(himetric >= 0 ? (int64_t(himetric) * 96 + 1270) / 2540
+                           : -((-int64_t(himetric) * 96 + 1270) / 2540));
 }
 }  // namespace platform::gdi

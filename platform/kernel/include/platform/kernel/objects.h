@@ -62,10 +62,11 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG release_count, LONG* previous_count
 // Shared-memory blocks: `file` must be INVALID_HANDLE_VALUE (memory, not a file), and
 // the size is fixed by whoever creates the block. A view maps the whole block (or its
 // first `bytes`); it stays valid after the handle closes, until UnmapViewOfFile.
-HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protect, DWORD size_high, DWORD size_low,
-                          LPCSTR name);
+HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protect, DWORD size_high,
+                          DWORD size_low, LPCSTR name);
 HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
-LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offset_low, SIZE_T bytes);
+LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offset_low,
+                     SIZE_T bytes);
 BOOL UnmapViewOfFile(LPCVOID view);
 
 namespace platform::kernel {

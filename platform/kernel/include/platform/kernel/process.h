@@ -47,9 +47,9 @@ std::string join_command_line(const std::vector<std::string>& args);
 std::optional<std::string> resolve_program(std::string_view name);
 
 struct LaunchRequest {
-  std::string program;             // native path of the file to run
-  std::vector<std::string> args;   // argument vector, args[0] included
-  std::string working_dir;         // empty: the current folder
+  std::string program;            // native path of the file to run
+  std::vector<std::string> args;  // argument vector, args[0] included
+  std::string working_dir;        // empty: the current folder
 };
 
 // A started program. Waits run on platform::clock().
@@ -138,9 +138,10 @@ struct PROCESS_INFORMATION {
 // with the argument vector split from `command_line` (argv[0] as written there).
 // Security attributes, handle inheritance, creation flags and the environment block
 // are accepted and not used: the child inherits this process's environment.
-BOOL CreateProcessA(LPCSTR application, LPSTR command_line, void* process_attributes, void* thread_attributes,
-                    BOOL inherit_handles, DWORD creation_flags, void* environment, LPCSTR current_directory,
-                    STARTUPINFOA* startup_info, PROCESS_INFORMATION* info);
+BOOL CreateProcessA(LPCSTR application, LPSTR command_line, void* process_attributes,
+                    void* thread_attributes, BOOL inherit_handles, DWORD creation_flags,
+                    void* environment, LPCSTR current_directory, STARTUPINFOA* startup_info,
+                    PROCESS_INFORMATION* info);
 // Starts a command line; > 31 on success, else ERROR_FILE_NOT_FOUND (2).
 UINT WinExec(LPCSTR command_line, UINT show);
 // Runs a program with parameters (a command-line tail, split by the rule above) in
@@ -150,7 +151,8 @@ UINT WinExec(LPCSTR command_line, UINT show);
 constexpr INT SE_ERR_FNF = 2;
 constexpr INT SE_ERR_PNF = 3;
 constexpr INT SE_ERR_NOASSOC = 31;
-void* ShellExecuteA(void* window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
+void* ShellExecuteA(void* window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                    INT show);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* code);
 DWORD WaitForInputIdle(HANDLE process, DWORD timeout_ms);
 DWORD GetCurrentProcessId();

@@ -23,8 +23,8 @@ constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
 // Starts `start(param)` on a new thread; with CREATE_SUSPENDED it runs only after
 // ResumeThread. `*thread_id` (may be null) gets its id. The handle is signalled when
 // the thread ends; GetExitCodeThread then gives the function's result.
-HANDLE CreateThread(void* security, SIZE_T stack_size, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags,
-                    DWORD* thread_id);
+HANDLE CreateThread(void* security, SIZE_T stack_size, LPTHREAD_START_ROUTINE start, LPVOID param,
+                    DWORD flags, DWORD* thread_id);
 // Previous suspend count (1 for a thread created suspended, then 0); (DWORD)-1 on a bad
 // handle.
 DWORD ResumeThread(HANDLE thread);

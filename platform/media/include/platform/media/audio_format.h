@@ -20,7 +20,9 @@ struct AudioFormat {
   uint16_t channels = 2;
   SampleType sample = SampleType::S16;
 
-  uint32_t bytes_per_sample() const { return sample == SampleType::U8 ? 1 : sample == SampleType::S16 ? 2 : 4; }
+  uint32_t bytes_per_sample() const {
+    return sample == SampleType::U8 ? 1 : sample == SampleType::S16 ? 2 : 4;
+  }
   uint32_t bytes_per_frame() const { return bytes_per_sample() * channels; }
   uint32_t bytes_per_second() const { return bytes_per_frame() * rate; }
   bool operator==(const AudioFormat&) const = default;

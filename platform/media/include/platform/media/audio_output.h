@@ -47,6 +47,7 @@ class AudioOutput {
 // Opens a stream on the output device. nullptr, with the reason in *error, when there is
 // no output device or it cannot play the format at all. Never waits for a device that
 // another program holds.
-std::unique_ptr<AudioOutput> open_audio_output(const AudioFormat& format, std::string* error = nullptr);
+std::unique_ptr<AudioOutput> open_audio_output(const AudioFormat& format,
+                                               std::string* error = nullptr);
 
 }  // namespace platform::media

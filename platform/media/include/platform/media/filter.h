@@ -165,7 +165,8 @@ struct IReferenceClock : IUnknown {
   static constexpr IID kIID = platform::com::guid("{56A86897-0AD4-11CE-B03A-0020AF0BA770}");
   virtual HRESULT GetTime(REFERENCE_TIME* time) = 0;
   // Sets the event once the clock reaches base + stream.
-  virtual HRESULT AdviseTime(REFERENCE_TIME base, REFERENCE_TIME stream, HEVENT event, DWORD_PTR* cookie) = 0;
+  virtual HRESULT AdviseTime(REFERENCE_TIME base, REFERENCE_TIME stream, HEVENT event,
+                             DWORD_PTR* cookie) = 0;
   // Releases the semaphore once at start and then after every period.
   virtual HRESULT AdvisePeriodic(REFERENCE_TIME start, REFERENCE_TIME period, HSEMAPHORE semaphore,
                                  DWORD_PTR* cookie) = 0;
@@ -288,7 +289,8 @@ struct IMemAllocator : IUnknown {
   virtual HRESULT GetProperties(ALLOCATOR_PROPERTIES* props) = 0;
   virtual HRESULT Commit() = 0;
   virtual HRESULT Decommit() = 0;
-  virtual HRESULT GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* end, DWORD flags) = 0;
+  virtual HRESULT GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* end,
+                            DWORD flags) = 0;
   virtual HRESULT ReleaseBuffer(IMediaSample* sample) = 0;
 
  protected:
@@ -361,8 +363,10 @@ inline constexpr IID IID_IQualityControl = IQualityControl::kIID;
 inline constexpr IID IID_IFileSourceFilter = IFileSourceFilter::kIID;
 inline constexpr IID IID_ISpecifyPropertyPages = ISpecifyPropertyPages::kIID;
 
-inline constexpr CLSID CLSID_SystemClock = platform::com::guid("{E436EBB1-524F-11CE-9F53-0020AF0BA770}");
-inline constexpr CLSID CLSID_MemoryAllocator = platform::com::guid("{1E651CC0-B199-11D0-8212-00C04FC32C45}");
+inline constexpr CLSID CLSID_SystemClock =
+    platform::com::guid("{E436EBB1-524F-11CE-9F53-0020AF0BA770}");
+inline constexpr CLSID CLSID_MemoryAllocator =
+    platform::com::guid("{1E651CC0-B199-11D0-8212-00C04FC32C45}");
 
 // Interfaces of an MPEG decoder that players may ask for; a decoder need not have them.
 // Property ids and values are the decoder's own.

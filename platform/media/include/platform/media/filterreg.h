@@ -88,7 +88,8 @@ HRESULT AMovieDllRegisterServer2(BOOL do_register);
 // The entry points of a filter library: the library defines the last two (usually with
 // AMovieDllRegisterServer2); these declarations export them under their plain names.
 extern "C" {
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv);
+__attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid,
+                                                                 void** ppv);
 __attribute__((visibility("default"))) HRESULT DllCanUnloadNow();
 __attribute__((visibility("default"))) HRESULT DllRegisterServer();
 __attribute__((visibility("default"))) HRESULT DllUnregisterServer();
@@ -112,8 +113,8 @@ struct FilterSetup {
 FilterSetup filter_setup_from(const AMOVIESETUP_FILTER& setup);
 
 // Writes or removes the classes of a table (the library at `module_path`).
-HRESULT register_filter_templates(const CFactoryTemplate* templates, int count, const std::string& module_path,
-                                  bool do_register);
+HRESULT register_filter_templates(const CFactoryTemplate* templates, int count,
+                                  const std::string& module_path, bool do_register);
 // Writes (or with a null setup removes) a filter's setup data in the filter category.
 HRESULT register_filter_setup(const FilterSetup* setup, REFCLSID clsid);
 // Every filter whose setup data the class store holds (entries that cannot be read are

@@ -31,15 +31,24 @@ using OAFilterState = LONG;
 constexpr LONG OATRUE = -1;
 constexpr LONG OAFALSE = 0;
 
-inline constexpr CLSID CLSID_FilterGraph = platform::com::guid("{E436EBB3-524F-11CE-9F53-0020AF0BA770}");
-inline constexpr IID IID_IFilterGraph = platform::com::guid("{56A8689F-0AD4-11CE-B03A-0020AF0BA770}");
-inline constexpr IID IID_IGraphBuilder = platform::com::guid("{56A868A9-0AD4-11CE-B03A-0020AF0BA770}");
-inline constexpr IID IID_IMediaControl = platform::com::guid("{56A868B1-0AD4-11CE-B03A-0020AF0BA770}");
-inline constexpr IID IID_IMediaPosition = platform::com::guid("{56A868B2-0AD4-11CE-B03A-0020AF0BA770}");
-inline constexpr IID IID_IBasicAudio = platform::com::guid("{56A868B3-0AD4-11CE-B03A-0020AF0BA770}");
-inline constexpr IID IID_IVideoWindow = platform::com::guid("{56A868B4-0AD4-11CE-B03A-0020AF0BA770}");
-inline constexpr IID IID_IMediaEvent = platform::com::guid("{56A868B6-0AD4-11CE-B03A-0020AF0BA770}");
-inline constexpr IID IID_IMediaEventEx = platform::com::guid("{56A868C0-0AD4-11CE-B03A-0020AF0BA770}");
+inline constexpr CLSID CLSID_FilterGraph =
+    platform::com::guid("{E436EBB3-524F-11CE-9F53-0020AF0BA770}");
+inline constexpr IID IID_IFilterGraph =
+    platform::com::guid("{56A8689F-0AD4-11CE-B03A-0020AF0BA770}");
+inline constexpr IID IID_IGraphBuilder =
+    platform::com::guid("{56A868A9-0AD4-11CE-B03A-0020AF0BA770}");
+inline constexpr IID IID_IMediaControl =
+    platform::com::guid("{56A868B1-0AD4-11CE-B03A-0020AF0BA770}");
+inline constexpr IID IID_IMediaPosition =
+    platform::com::guid("{56A868B2-0AD4-11CE-B03A-0020AF0BA770}");
+inline constexpr IID IID_IBasicAudio =
+    platform::com::guid("{56A868B3-0AD4-11CE-B03A-0020AF0BA770}");
+inline constexpr IID IID_IVideoWindow =
+    platform::com::guid("{56A868B4-0AD4-11CE-B03A-0020AF0BA770}");
+inline constexpr IID IID_IMediaEvent =
+    platform::com::guid("{56A868B6-0AD4-11CE-B03A-0020AF0BA770}");
+inline constexpr IID IID_IMediaEventEx =
+    platform::com::guid("{56A868C0-0AD4-11CE-B03A-0020AF0BA770}");
 
 struct IFilterGraph : IUnknown {
   virtual HRESULT AddFilter(IBaseFilter* filter, LPCWSTR name) = 0;
@@ -151,7 +160,8 @@ struct IVideoWindow : IUnknown {
   virtual HRESULT get_FullScreenMode(LONG* mode) = 0;
   virtual HRESULT put_FullScreenMode(LONG mode) = 0;
   virtual HRESULT SetWindowForeground(LONG focus) = 0;
-  virtual HRESULT NotifyOwnerMessage(OAHWND window, LONG message, LONG_PTR wparam, LONG_PTR lparam) = 0;
+  virtual HRESULT NotifyOwnerMessage(OAHWND window, LONG message, LONG_PTR wparam,
+                                     LONG_PTR lparam) = 0;
   virtual HRESULT SetWindowPosition(LONG left, LONG top, LONG width, LONG height) = 0;
   virtual HRESULT GetWindowPosition(LONG* left, LONG* top, LONG* width, LONG* height) = 0;
   virtual HRESULT GetMinIdealImageSize(LONG* width, LONG* height) = 0;

@@ -129,7 +129,9 @@ constexpr DWORD MCI_DGV_STEP_FRAMES = 0x20000;
 constexpr DWORD MCI_DGV_WHERE_DESTINATION = 0x40000;
 
 // Packed times.
-constexpr DWORD MCI_MAKE_MSF(DWORD m, DWORD s, DWORD f) { return (m & 0xFF) | ((s & 0xFF) << 8) | ((f & 0xFF) << 16); }
+constexpr DWORD MCI_MAKE_MSF(DWORD m, DWORD s, DWORD f) {
+  return (m & 0xFF) | ((s & 0xFF) << 8) | ((f & 0xFF) << 16);
+}
 constexpr DWORD MCI_MAKE_TMSF(DWORD t, DWORD m, DWORD s, DWORD f) {
   return (t & 0xFF) | ((m & 0xFF) << 8) | ((s & 0xFF) << 16) | ((f & 0xFF) << 24);
 }
@@ -172,7 +174,8 @@ struct MCI_GENERIC_PARMS {
 struct MCI_OPEN_PARMSA {
   DWORD_PTR dwCallback;
   MCIDEVICEID wDeviceID;
-  LPCSTR lpstrDeviceType;  // with MCI_OPEN_TYPE_ID: the type id in the low word of the pointer value
+  LPCSTR
+      lpstrDeviceType;  // with MCI_OPEN_TYPE_ID: the type id in the low word of the pointer value
   LPCSTR lpstrElementName;
   LPCSTR lpstrAlias;
 };

@@ -42,8 +42,8 @@ consteval GUID fourcc_guid(uint32_t code) {
   return g;
 }
 consteval uint32_t fourcc(const char (&s)[5]) {
-  return uint32_t(uint8_t(s[0])) | (uint32_t(uint8_t(s[1])) << 8) | (uint32_t(uint8_t(s[2])) << 16) |
-         (uint32_t(uint8_t(s[3])) << 24);
+  return uint32_t(uint8_t(s[0])) | (uint32_t(uint8_t(s[1])) << 8) |
+         (uint32_t(uint8_t(s[2])) << 16) | (uint32_t(uint8_t(s[3])) << 24);
 }
 }  // namespace platform::media::detail
 
@@ -63,10 +63,14 @@ ZENTARO_MEDIA_GUID(MEDIASUBTYPE_RGB565, "{E436EB7B-524F-11CE-9F53-0020AF0BA770}"
 ZENTARO_MEDIA_GUID(MEDIASUBTYPE_RGB555, "{E436EB7C-524F-11CE-9F53-0020AF0BA770}");
 ZENTARO_MEDIA_GUID(MEDIASUBTYPE_RGB24, "{E436EB7D-524F-11CE-9F53-0020AF0BA770}");
 ZENTARO_MEDIA_GUID(MEDIASUBTYPE_RGB32, "{E436EB7E-524F-11CE-9F53-0020AF0BA770}");
-inline constexpr GUID MEDIASUBTYPE_YUY2 = platform::media::detail::fourcc_guid(platform::media::detail::fourcc("YUY2"));
-inline constexpr GUID MEDIASUBTYPE_UYVY = platform::media::detail::fourcc_guid(platform::media::detail::fourcc("UYVY"));
-inline constexpr GUID MEDIASUBTYPE_Y41P = platform::media::detail::fourcc_guid(platform::media::detail::fourcc("Y41P"));
-inline constexpr GUID MEDIASUBTYPE_YV12 = platform::media::detail::fourcc_guid(platform::media::detail::fourcc("YV12"));
+inline constexpr GUID MEDIASUBTYPE_YUY2 =
+    platform::media::detail::fourcc_guid(platform::media::detail::fourcc("YUY2"));
+inline constexpr GUID MEDIASUBTYPE_UYVY =
+    platform::media::detail::fourcc_guid(platform::media::detail::fourcc("UYVY"));
+inline constexpr GUID MEDIASUBTYPE_Y41P =
+    platform::media::detail::fourcc_guid(platform::media::detail::fourcc("Y41P"));
+inline constexpr GUID MEDIASUBTYPE_YV12 =
+    platform::media::detail::fourcc_guid(platform::media::detail::fourcc("YV12"));
 inline constexpr GUID MEDIASUBTYPE_PCM = platform::media::detail::fourcc_guid(WAVE_FORMAT_PCM);
 ZENTARO_MEDIA_GUID(MEDIASUBTYPE_MPEG1Packet, "{E436EB80-524F-11CE-9F53-0020AF0BA770}");
 ZENTARO_MEDIA_GUID(MEDIASUBTYPE_MPEG1Payload, "{E436EB81-524F-11CE-9F53-0020AF0BA770}");
@@ -134,9 +138,9 @@ struct MPEG1VIDEOINFO {
 };
 
 constexpr DWORD SIZE_PREHEADER = offsetof(VIDEOINFOHEADER, bmiHeader);  // 48
-constexpr DWORD SIZE_VIDEOHEADER = sizeof(VIDEOINFOHEADER);                // 88
-constexpr DWORD SIZE_MASKS = 3 * sizeof(DWORD);                           // 12
-constexpr DWORD SIZE_PALETTE = 256 * sizeof(RGBQUAD);                     // 1024
+constexpr DWORD SIZE_VIDEOHEADER = sizeof(VIDEOINFOHEADER);             // 88
+constexpr DWORD SIZE_MASKS = 3 * sizeof(DWORD);                         // 12
+constexpr DWORD SIZE_PALETTE = 256 * sizeof(RGBQUAD);                   // 1024
 constexpr DWORD iPALETTE_COLORS = 256;
 constexpr DWORD iMASK_COLORS = 3;
 
@@ -155,7 +159,9 @@ constexpr DWORD DIBSIZE(const BITMAPINFOHEADER& bi) {
 // Bytes of the picture a header describes (biSizeImage, or the size of an uncompressed
 // picture when that is 0).
 DWORD GetBitmapSize(const BITMAPINFOHEADER* header);
-inline BITMAPINFOHEADER* HEADER(void* video_info) { return &static_cast<VIDEOINFOHEADER*>(video_info)->bmiHeader; }
+inline BITMAPINFOHEADER* HEADER(void* video_info) {
+  return &static_cast<VIDEOINFOHEADER*>(video_info)->bmiHeader;
+}
 inline const BITMAPINFOHEADER* HEADER(const void* video_info) {
   return &static_cast<const VIDEOINFOHEADER*>(video_info)->bmiHeader;
 }

@@ -89,11 +89,11 @@ struct MIXERLINEA {
   DWORD dwDestination;  // destination index (of the line, or of the line a source feeds)
   DWORD dwSource;       // source index within its destination
   DWORD dwLineID;
-  DWORD fdwLine;        // MIXERLINE_LINEF_*
+  DWORD fdwLine;  // MIXERLINE_LINEF_*
   DWORD dwUser;
   DWORD dwComponentType;
   DWORD cChannels;
-  DWORD cConnections;   // sources of a destination
+  DWORD cConnections;  // sources of a destination
   DWORD cControls;
   char szShortName[MIXER_SHORT_NAME_CHARS];
   char szName[MIXER_LONG_NAME_CHARS];
@@ -110,10 +110,10 @@ static_assert(sizeof(MIXERLINEA) == 168);
 using MIXERLINE = MIXERLINEA;
 
 // mixerGetLineInfo: which line.
-constexpr DWORD MIXER_GETLINEINFOF_DESTINATION = 0;   // by dwDestination
-constexpr DWORD MIXER_GETLINEINFOF_SOURCE = 1;        // by dwDestination and dwSource
-constexpr DWORD MIXER_GETLINEINFOF_LINEID = 2;        // by dwLineID
-constexpr DWORD MIXER_GETLINEINFOF_COMPONENTTYPE = 3; // the first line of dwComponentType
+constexpr DWORD MIXER_GETLINEINFOF_DESTINATION = 0;    // by dwDestination
+constexpr DWORD MIXER_GETLINEINFOF_SOURCE = 1;         // by dwDestination and dwSource
+constexpr DWORD MIXER_GETLINEINFOF_LINEID = 2;         // by dwLineID
+constexpr DWORD MIXER_GETLINEINFOF_COMPONENTTYPE = 3;  // the first line of dwComponentType
 constexpr DWORD MIXER_GETLINEINFOF_QUERYMASK = 0xF;
 
 // ---- Controls ----

@@ -32,17 +32,18 @@ using ::WM_DEVICECHANGE;
 
 // What a WM_DEVICECHANGE for a volume carries (its broadcast volume record).
 struct DeviceChange {
-  WPARAM event = 0;      // DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE
+  WPARAM event = 0;  // DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE
   DWORD devicetype = DBT_DEVTYP_VOLUME;
-  DWORD unitmask = 0;    // bit 0 = A:, bit 3 = D:, ...
+  DWORD unitmask = 0;       // bit 0 = A:, bit 3 = D:, ...
   WORD flags = DBTF_MEDIA;  // the medium changed, not the drive
 };
 
-using NotifySink = std::function<void(WindowHandle window, UINT message, WPARAM wparam, LPARAM lparam)>;
+using NotifySink =
+    std::function<void(WindowHandle window, UINT message, WPARAM wparam, LPARAM lparam)>;
 using DeviceChangeSink = std::function<void(const DeviceChange& change)>;
 
-// Installs the sinks (an empty function restores the window layer's delivery). Thread-safe; notices may be sent
-// from the media layer's own threads.
+// Installs the sinks (an empty function restores the window layer's delivery). Thread-safe; notices
+// may be sent from the media layer's own threads.
 void set_notify_sink(NotifySink sink);
 void set_device_change_sink(DeviceChangeSink sink);
 

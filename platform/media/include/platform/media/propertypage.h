@@ -92,9 +92,9 @@ class CBasePropertyPage : public IPropertyPage, public CUnknown {
   void SetDirty();
 
   std::u16string m_pName;
-  std::string m_module;     // whose resources hold the dialog and the title
-  HWND m_hwnd = nullptr;    // the page's dialog while active
-  HWND m_Dlg = nullptr;     // the same
+  std::string m_module;                      // whose resources hold the dialog and the title
+  HWND m_hwnd = nullptr;                     // the page's dialog while active
+  HWND m_Dlg = nullptr;                      // the same
   IPropertyPageSite* m_pPageSite = nullptr;  // with a reference
   int m_TitleId;
   int m_DialogId;
@@ -136,12 +136,12 @@ class PropertyPageHost {
   // Disconnects and releases the page.
   HRESULT close();
 
-  bool dirty();                 // the page says it has changes
-  DWORD last_status() const;    // the flags of the page's last status change
-  HWND page_window() const;     // the page's dialog while active (found as the frame's child)
+  bool dirty();               // the page says it has changes
+  DWORD last_status() const;  // the flags of the page's last status change
+  HWND page_window() const;   // the page's dialog while active (found as the frame's child)
   HWND frame() const { return frame_; }
   IPropertyPage* page() const { return page_; }
-  std::string title();          // from the page's info
+  std::string title();  // from the page's info
 
  private:
   class Site;

@@ -20,9 +20,11 @@ class CBaseReferenceClock : public CUnknown, public IReferenceClock {
   HRESULT GetTime(REFERENCE_TIME* time) override;
   // E_INVALIDARG for a null event or a time at or below 0; a time already passed sets
   // the event at once.
-  HRESULT AdviseTime(REFERENCE_TIME base, REFERENCE_TIME stream, HEVENT event, DWORD_PTR* cookie) override;
+  HRESULT AdviseTime(REFERENCE_TIME base, REFERENCE_TIME stream, HEVENT event,
+                     DWORD_PTR* cookie) override;
   // E_INVALIDARG for a null semaphore, a start at or below 0 or a period at or below 0.
-  HRESULT AdvisePeriodic(REFERENCE_TIME start, REFERENCE_TIME period, HSEMAPHORE semaphore, DWORD_PTR* cookie) override;
+  HRESULT AdvisePeriodic(REFERENCE_TIME start, REFERENCE_TIME period, HSEMAPHORE semaphore,
+                         DWORD_PTR* cookie) override;
   // S_FALSE when the cookie names no pending advice.
   HRESULT Unadvise(DWORD_PTR cookie) override;
 

@@ -23,7 +23,8 @@ class Renderer {
   using EndCallback = std::function<void(HRESULT)>;
   virtual ~Renderer() = default;
 
-  virtual HRESULT open(const std::filesystem::path& file, const MediaInfo& info, EndCallback on_end) = 0;
+  virtual HRESULT open(const std::filesystem::path& file, const MediaInfo& info,
+                       EndCallback on_end) = 0;
   // Runs from the current position to the stop position at the rate.
   virtual void run() = 0;
   // Both hold the position; a paused renderer keeps its picture.

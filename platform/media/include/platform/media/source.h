@@ -17,16 +17,16 @@ namespace platform::media {
 
 struct StreamInfo {
   enum Kind { Audio, Video, Other } kind = Other;
-  std::string codec;       // FFmpeg's codec name ("mp3", "mpeg1video", "pcm_s16le", ...)
+  std::string codec;  // FFmpeg's codec name ("mp3", "mpeg1video", "pcm_s16le", ...)
   int sample_rate = 0;
   int channels = 0;
   int width = 0, height = 0;
-  double frame_rate = 0;   // frames a second (video)
+  double frame_rate = 0;  // frames a second (video)
 };
 
 struct MediaInfo {
-  std::string format;      // FFmpeg's container name ("wav", "mp3", "mpeg", "avi", ...)
-  double duration = 0;     // seconds
+  std::string format;   // FFmpeg's container name ("wav", "mp3", "mpeg", "avi", ...)
+  double duration = 0;  // seconds
   std::vector<StreamInfo> streams;
 
   bool has_audio() const;

@@ -30,16 +30,18 @@ using TCHAR = char;
 #define NOERROR S_OK
 
 // Returns `ret` from the calling function when `p` is null.
-#define CheckPointer(p, ret) \
-  do {                       \
+#define CheckPointer(p, ret)          \
+  do {                                \
     if ((p) == nullptr) return (ret); \
   } while (0)
 
 // The delegating IUnknown of a class derived from CUnknown: every interface's IUnknown
 // goes to the object's owner (the outer object when aggregated, else the object itself).
-#define DECLARE_IUNKNOWN                                                                            \
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return GetOwner()->QueryInterface(riid, ppv); } \
-  ULONG AddRef() override { return GetOwner()->AddRef(); }                                          \
+#define DECLARE_IUNKNOWN                                     \
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { \
+    return GetOwner()->QueryInterface(riid, ppv);            \
+  }                                                          \
+  ULONG AddRef() override { return GetOwner()->AddRef(); }   \
   ULONG Release() override { return GetOwner()->Release(); }
 
 // The object's own IUnknown when it is aggregated; the same three slots as IUnknown.
@@ -152,7 +154,8 @@ class CBaseAllocator;
 // A filter: its state, clock, graph and pins. A derived class gives the pins.
 class CBaseFilter : public CUnknown, public IBaseFilter {
  public:
-  CBaseFilter(const TCHAR* name, IUnknown* outer, CCritSec* lock, REFCLSID clsid, HRESULT* phr = nullptr);
+  CBaseFilter(const TCHAR* name, IUnknown* outer, CCritSec* lock, REFCLSID clsid,
+              HRESULT* phr = nullptr);
   ~CBaseFilter() override;
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
@@ -198,16 +201,16 @@ class CBaseFilter : public CUnknown, public IBaseFilter {
   CLSID m_clsid;
   CCritSec* m_pLock;
   std::u16string m_name;
-  IFilterGraph* m_pGraph = nullptr;     // no reference: the graph holds the filter
-  IMediaEventSink* m_pSink = nullptr;   // no reference
+  IFilterGraph* m_pGraph = nullptr;    // no reference: the graph holds the filter
+  IMediaEventSink* m_pSink = nullptr;  // no reference
   LONG m_PinVersion = 1;
 };
 
 // A pin: its connection, type and direction. Its reference count is its filter's.
 class CBasePin : public CUnknown, public IPin, public IQualityControl {
  public:
-  CBasePin(const TCHAR* object_name, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name,
-           PIN_DIRECTION dir);
+  CBasePin(const TCHAR* object_name, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
+           LPCWSTR name, PIN_DIRECTION dir);
   ~CBasePin() override;
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
@@ -307,7 +310,8 @@ constexpr DWORD AM_STREAM_CONTROL = 1;
 
 class CBaseInputPin : public CBasePin, public IMemInputPin {
  public:
-  CBaseInputPin(const TCHAR* object_name, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name);
+  CBaseInputPin(const TCHAR* object_name, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
+                LPCWSTR name);
   ~CBaseInputPin() override;
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
@@ -346,7 +350,8 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
 
 class CBaseOutputPin : public CBasePin {
  public:
-  CBaseOutputPin(const TCHAR* object_name, CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name);
+  CBaseOutputPin(const TCHAR* object_name, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
+                 LPCWSTR name);
   ~CBaseOutputPin() override;
 
   HRESULT CompleteConnect(IPin* receiver) override;
@@ -355,8 +360,8 @@ class CBaseOutputPin : public CBasePin {
   virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator);
   virtual HRESULT InitAllocator(IMemAllocator** allocator);
   virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;
-  virtual HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* end,
-                                    DWORD flags);
+  virtual HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,
+                                    REFERENCE_TIME* end, DWORD flags);
   virtual HRESULT Deliver(IMediaSample* sample);
   virtual HRESULT DeliverEndOfStream();
   virtual HRESULT DeliverBeginFlush();
@@ -427,7 +432,8 @@ class CEnumMediaTypes final : public IEnumMediaTypes {
 // goes back to the allocator.
 class CMediaSample : public IMediaSample {
  public:
-  CMediaSample(const TCHAR* name, CBaseAllocator* allocator, HRESULT* phr, BYTE* buffer = nullptr, LONG length = 0);
+  CMediaSample(const TCHAR* name, CBaseAllocator* allocator, HRESULT* phr, BYTE* buffer = nullptr,
+               LONG length = 0);
   virtual ~CMediaSample();
   CMediaSample(const CMediaSample&) = delete;
   CMediaSample& operator=(const CMediaSample&) = delete;
@@ -488,7 +494,8 @@ class CMediaSample : public IMediaSample {
 // GetBuffer waits for a free one. A derived class makes and frees the buffers.
 class CBaseAllocator : public CUnknown, public IMemAllocator {
  public:
-  CBaseAllocator(const TCHAR* name, IUnknown* outer, HRESULT* phr, BOOL event = TRUE, BOOL enable_release_callback = FALSE);
+  CBaseAllocator(const TCHAR* name, IUnknown* outer, HRESULT* phr, BOOL event = TRUE,
+                 BOOL enable_release_callback = FALSE);
   ~CBaseAllocator() override;
   DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
@@ -499,7 +506,8 @@ class CBaseAllocator : public CUnknown, public IMemAllocator {
   HRESULT Decommit() override;
   // Waits for a free sample (AM_GBF_NOWAIT: VFW_E_TIMEOUT instead); VFW_E_NOT_COMMITTED
   // when not committed, or decommitted while waiting.
-  HRESULT GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* end, DWORD flags) override;
+  HRESULT GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* end,
+                    DWORD flags) override;
   HRESULT ReleaseBuffer(IMediaSample* sample) override;
 
   BOOL IsCommitted() const { return m_bCommitted; }
@@ -518,10 +526,10 @@ class CBaseAllocator : public CUnknown, public IMemAllocator {
   LONG m_lSize = 0;                    // bytes each
   LONG m_lAlignment = 1;
   LONG m_lPrefix = 0;
-  BOOL m_bChanged = FALSE;             // properties changed since the buffers were made
+  BOOL m_bChanged = FALSE;  // properties changed since the buffers were made
   BOOL m_bCommitted = FALSE;
   BOOL m_bDecommitInProgress = FALSE;
-  LONG m_lOut = 0;                     // samples handed out
+  LONG m_lOut = 0;  // samples handed out
 
  private:
   void FreeIfUnused(std::unique_lock<std::mutex>& lock);

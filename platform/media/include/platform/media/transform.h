@@ -19,7 +19,8 @@ class CTransInPlaceFilter;
 
 class CTransformInputPin : public CBaseInputPin {
  public:
-  CTransformInputPin(const TCHAR* object_name, CTransformFilter* filter, HRESULT* phr, LPCWSTR name);
+  CTransformInputPin(const TCHAR* object_name, CTransformFilter* filter, HRESULT* phr,
+                     LPCWSTR name);
 
   HRESULT QueryId(LPWSTR* id) override;  // "In"
   HRESULT CheckConnect(IPin* pin) override;
@@ -41,7 +42,8 @@ class CTransformInputPin : public CBaseInputPin {
 
 class CTransformOutputPin : public CBaseOutputPin {
  public:
-  CTransformOutputPin(const TCHAR* object_name, CTransformFilter* filter, HRESULT* phr, LPCWSTR name);
+  CTransformOutputPin(const TCHAR* object_name, CTransformFilter* filter, HRESULT* phr,
+                      LPCWSTR name);
   ~CTransformOutputPin() override;
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** ppv) override;
 
@@ -117,7 +119,8 @@ class CTransformFilter : public CBaseFilter {
 
 class CTransInPlaceInputPin : public CTransformInputPin {
  public:
-  CTransInPlaceInputPin(const TCHAR* object_name, CTransInPlaceFilter* filter, HRESULT* phr, LPCWSTR name);
+  CTransInPlaceInputPin(const TCHAR* object_name, CTransInPlaceFilter* filter, HRESULT* phr,
+                        LPCWSTR name);
 
   // With the output connected, the allocator downstream, so samples pass straight on.
   HRESULT GetAllocator(IMemAllocator** allocator) override;
@@ -133,7 +136,8 @@ class CTransInPlaceInputPin : public CTransformInputPin {
 
 class CTransInPlaceOutputPin : public CTransformOutputPin {
  public:
-  CTransInPlaceOutputPin(const TCHAR* object_name, CTransInPlaceFilter* filter, HRESULT* phr, LPCWSTR name);
+  CTransInPlaceOutputPin(const TCHAR* object_name, CTransInPlaceFilter* filter, HRESULT* phr,
+                         LPCWSTR name);
 
   // The upstream pin's types.
   HRESULT EnumMediaTypes(IEnumMediaTypes** out) override;
@@ -150,7 +154,8 @@ class CTransInPlaceFilter : public CTransformFilter {
  public:
   // `modifies_data` false: the filter only reads the samples (read-only buffers need no
   // copy).
-  CTransInPlaceFilter(const TCHAR* name, IUnknown* outer, REFCLSID clsid, HRESULT* phr, bool modifies_data = true);
+  CTransInPlaceFilter(const TCHAR* name, IUnknown* outer, REFCLSID clsid, HRESULT* phr,
+                      bool modifies_data = true);
 
   CBasePin* GetPin(int n) override;
   // The types come from the neighbours.

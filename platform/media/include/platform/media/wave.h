@@ -65,12 +65,15 @@ constexpr UINT WIM_DATA = MM_WIM_DATA;
 
 // Format bits of the capabilities: rate (1 = 11,025, 2 = 22,050, 4 = 44,100, 48, 96 kHz),
 // mono or stereo, 8 or 16 bits.
-constexpr DWORD WAVE_FORMAT_1M08 = 0x00000001, WAVE_FORMAT_1S08 = 0x00000002, WAVE_FORMAT_1M16 = 0x00000004,
-                WAVE_FORMAT_1S16 = 0x00000008, WAVE_FORMAT_2M08 = 0x00000010, WAVE_FORMAT_2S08 = 0x00000020,
-                WAVE_FORMAT_2M16 = 0x00000040, WAVE_FORMAT_2S16 = 0x00000080, WAVE_FORMAT_4M08 = 0x00000100,
-                WAVE_FORMAT_4S08 = 0x00000200, WAVE_FORMAT_4M16 = 0x00000400, WAVE_FORMAT_4S16 = 0x00000800,
-                WAVE_FORMAT_48M08 = 0x00001000, WAVE_FORMAT_48S08 = 0x00002000, WAVE_FORMAT_48M16 = 0x00004000,
-                WAVE_FORMAT_48S16 = 0x00008000, WAVE_FORMAT_96M08 = 0x00010000, WAVE_FORMAT_96S08 = 0x00020000,
+constexpr DWORD WAVE_FORMAT_1M08 = 0x00000001, WAVE_FORMAT_1S08 = 0x00000002,
+                WAVE_FORMAT_1M16 = 0x00000004, WAVE_FORMAT_1S16 = 0x00000008,
+                WAVE_FORMAT_2M08 = 0x00000010, WAVE_FORMAT_2S08 = 0x00000020,
+                WAVE_FORMAT_2M16 = 0x00000040, WAVE_FORMAT_2S16 = 0x00000080,
+                WAVE_FORMAT_4M08 = 0x00000100, WAVE_FORMAT_4S08 = 0x00000200,
+                WAVE_FORMAT_4M16 = 0x00000400, WAVE_FORMAT_4S16 = 0x00000800,
+                WAVE_FORMAT_48M08 = 0x00001000, WAVE_FORMAT_48S08 = 0x00002000,
+                WAVE_FORMAT_48M16 = 0x00004000, WAVE_FORMAT_48S16 = 0x00008000,
+                WAVE_FORMAT_96M08 = 0x00010000, WAVE_FORMAT_96S08 = 0x00020000,
                 WAVE_FORMAT_96M16 = 0x00040000, WAVE_FORMAT_96S16 = 0x00080000;
 
 // Format tag of the format record: integer PCM (8-bit unsigned, 16-bit signed).
@@ -84,7 +87,7 @@ struct WAVEFORMATEX {
   DWORD nAvgBytesPerSec;  // nSamplesPerSec * nBlockAlign
   WORD nBlockAlign;       // nChannels * wBitsPerSample / 8
   WORD wBitsPerSample;
-  WORD cbSize;            // extra bytes after the record (0 for PCM)
+  WORD cbSize;  // extra bytes after the record (0 for PCM)
 };
 #pragma pack(pop)
 static_assert(sizeof(WAVEFORMATEX) == 18);
@@ -103,11 +106,11 @@ static_assert(sizeof(WAVEHDR) == 32);
 using LPWAVEHDR = WAVEHDR*;
 
 // dwFlags.
-constexpr DWORD WHDR_DONE = 0x01;      // the device has finished with the buffer
+constexpr DWORD WHDR_DONE = 0x01;  // the device has finished with the buffer
 constexpr DWORD WHDR_PREPARED = 0x02;
 constexpr DWORD WHDR_BEGINLOOP = 0x04;
 constexpr DWORD WHDR_ENDLOOP = 0x08;
-constexpr DWORD WHDR_INQUEUE = 0x10;   // queued to the device
+constexpr DWORD WHDR_INQUEUE = 0x10;  // queued to the device
 
 // Capabilities of an input device (the multibyte form).
 struct WAVEINCAPSA {
@@ -123,7 +126,8 @@ static_assert(sizeof(WAVEINCAPSA) == 48);
 using WAVEINCAPS = WAVEINCAPSA;
 
 // CALLBACK_FUNCTION: (device, WIM_*, instance data, header for WIM_DATA, 0).
-using WAVEINPROC = void (*)(HWAVEIN hwi, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
+using WAVEINPROC = void (*)(HWAVEIN hwi, UINT msg, DWORD_PTR instance, DWORD_PTR param1,
+                            DWORD_PTR param2);
 
 UINT waveInGetNumDevs();
 MMRESULT waveInGetDevCapsA(UINT device, WAVEINCAPSA* caps, UINT size);
@@ -131,8 +135,8 @@ MMRESULT waveInGetDevCapsA(UINT device, WAVEINCAPSA* caps, UINT size);
 MMRESULT waveInGetErrorTextA(MMRESULT error, LPSTR text, UINT size);
 // `device` is a device number or WAVE_MAPPER; `callback` a window handle (its 32-bit
 // value) or a WAVEINPROC, by `flags`.
-MMRESULT waveInOpen(HWAVEIN* handle, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance,
-                    DWORD flags);
+MMRESULT waveInOpen(HWAVEIN* handle, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
+                    DWORD_PTR instance, DWORD flags);
 MMRESULT waveInClose(HWAVEIN handle);
 MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR* header, UINT size);
 MMRESULT waveInUnprepareHeader(HWAVEIN handle, WAVEHDR* header, UINT size);

@@ -56,8 +56,8 @@ class CWebBrowser2 {
   // Starts a navigation and returns; the events follow from the window's message loop.
   // Flags are accepted and not used; a target frame, post data or extra headers are not
   // supported, and a navigation that asks for them is refused (nothing happens).
-  void Navigate(LPCSTR url, VARIANT* flags = nullptr, VARIANT* target_frame = nullptr, VARIANT* post_data = nullptr,
-                VARIANT* headers = nullptr);
+  void Navigate(LPCSTR url, VARIANT* flags = nullptr, VARIANT* target_frame = nullptr,
+                VARIANT* post_data = nullptr, VARIANT* headers = nullptr);
   void GoBack();
   void GoForward();
   void Stop();

@@ -50,12 +50,15 @@ class CInternetException : public std::exception {
 [[noreturn]] void AfxThrowInternetException(DWORD_PTR context, DWORD error = 0);
 
 // Services of AfxParseURL.
-constexpr DWORD AFX_INET_SERVICE_FTP = INTERNET_SERVICE_FTP, AFX_INET_SERVICE_HTTP = INTERNET_SERVICE_HTTP,
+constexpr DWORD AFX_INET_SERVICE_FTP = INTERNET_SERVICE_FTP,
+                AFX_INET_SERVICE_HTTP = INTERNET_SERVICE_HTTP,
                 AFX_INET_SERVICE_GOPHER = INTERNET_SERVICE_GOPHER, AFX_INET_SERVICE_UNK = 0x1000,
-                AFX_INET_SERVICE_FILE = 0x1001, AFX_INET_SERVICE_MAILTO = 0x1002, AFX_INET_SERVICE_MID = 0x1003,
-                AFX_INET_SERVICE_CID = 0x1004, AFX_INET_SERVICE_NEWS = 0x1005, AFX_INET_SERVICE_NNTP = 0x1006,
+                AFX_INET_SERVICE_FILE = 0x1001, AFX_INET_SERVICE_MAILTO = 0x1002,
+                AFX_INET_SERVICE_MID = 0x1003, AFX_INET_SERVICE_CID = 0x1004,
+                AFX_INET_SERVICE_NEWS = 0x1005, AFX_INET_SERVICE_NNTP = 0x1006,
                 AFX_INET_SERVICE_PROSPERO = 0x1007, AFX_INET_SERVICE_TELNET = 0x1008,
-                AFX_INET_SERVICE_WAIS = 0x1009, AFX_INET_SERVICE_AFS = 0x100A, AFX_INET_SERVICE_HTTPS = 0x100B;
+                AFX_INET_SERVICE_WAIS = 0x1009, AFX_INET_SERVICE_AFS = 0x100A,
+                AFX_INET_SERVICE_HTTPS = 0x100B;
 
 // Splits an address into its service, server (without user and password), object (path,
 // query and fragment as written; "/" when there is none) and port (the service's default
@@ -70,17 +73,20 @@ class CInternetSession {
  public:
   // A null agent is the program's name. Context and flags are kept, not used.
   explicit CInternetSession(LPCSTR agent = nullptr, DWORD_PTR context = 1,
-                            DWORD access_type = PRE_CONFIG_INTERNET_ACCESS, LPCSTR proxy_name = nullptr,
-                            LPCSTR proxy_bypass = nullptr, DWORD flags = 0);
+                            DWORD access_type = PRE_CONFIG_INTERNET_ACCESS,
+                            LPCSTR proxy_name = nullptr, LPCSTR proxy_bypass = nullptr,
+                            DWORD flags = 0);
   virtual ~CInternetSession();
   CInternetSession(const CInternetSession&) = delete;
   CInternetSession& operator=(const CInternetSession&) = delete;
 
   // Port 0 is the default of the service (443 with INTERNET_FLAG_SECURE, else 80). The
   // caller deletes the connection. User and password are sent with every request.
-  CHttpConnection* GetHttpConnection(LPCSTR server, INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER,
+  CHttpConnection* GetHttpConnection(LPCSTR server,
+                                     INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER,
                                      LPCSTR user = nullptr, LPCSTR password = nullptr);
-  CHttpConnection* GetHttpConnection(LPCSTR server, DWORD flags, INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER,
+  CHttpConnection* GetHttpConnection(LPCSTR server, DWORD flags,
+                                     INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER,
                                      LPCSTR user = nullptr, LPCSTR password = nullptr);
 
   // The time-outs (milliseconds) of requests opened afterwards; FALSE with
@@ -102,8 +108,17 @@ class CInternetSession {
 
 class CHttpConnection {
  public:
-  enum { HTTP_VERB_MIN = 0, HTTP_VERB_POST = 0, HTTP_VERB_GET = 1, HTTP_VERB_HEAD = 2, HTTP_VERB_PUT = 3,
-         HTTP_VERB_LINK = 4, HTTP_VERB_DELETE = 5, HTTP_VERB_UNLINK = 6, HTTP_VERB_MAX = 6 };
+  enum {
+    HTTP_VERB_MIN = 0,
+    HTTP_VERB_POST = 0,
+    HTTP_VERB_GET = 1,
+    HTTP_VERB_HEAD = 2,
+    HTTP_VERB_PUT = 3,
+    HTTP_VERB_LINK = 4,
+    HTTP_VERB_DELETE = 5,
+    HTTP_VERB_UNLINK = 6,
+    HTTP_VERB_MAX = 6
+  };
 
   virtual ~CHttpConnection();
   CHttpConnection(const CHttpConnection&) = delete;
@@ -114,9 +129,9 @@ class CHttpConnection {
   CHttpFile* OpenRequest(int verb, LPCSTR object, LPCSTR referrer = nullptr, DWORD_PTR context = 1,
                          LPCSTR* accept_types = nullptr, LPCSTR version = nullptr,
                          DWORD flags = INTERNET_FLAG_EXISTING_CONNECT);
-  CHttpFile* OpenRequest(LPCSTR verb, LPCSTR object, LPCSTR referrer = nullptr, DWORD_PTR context = 1,
-                         LPCSTR* accept_types = nullptr, LPCSTR version = nullptr,
-                         DWORD flags = INTERNET_FLAG_EXISTING_CONNECT);
+  CHttpFile* OpenRequest(LPCSTR verb, LPCSTR object, LPCSTR referrer = nullptr,
+                         DWORD_PTR context = 1, LPCSTR* accept_types = nullptr,
+                         LPCSTR version = nullptr, DWORD flags = INTERNET_FLAG_EXISTING_CONNECT);
 
   // Safe from any thread: ends the requests running under the connection.
   virtual void Close();
@@ -140,7 +155,8 @@ class CHttpFile {
   // ERROR_HTTP_HEADER_ALREADY_EXISTS when one was left out); REPLACE replaces it (an empty
   // value removes it); ADD adds it beside any others. FALSE with ERROR_INVALID_PARAMETER,
   // and nothing added, when a line is not "Name: value".
-  BOOL AddRequestHeaders(LPCSTR headers, DWORD flags = HTTP_ADDREQ_FLAG_ADD_IF_NEW, int length = -1);
+  BOOL AddRequestHeaders(LPCSTR headers, DWORD flags = HTTP_ADDREQ_FLAG_ADD_IF_NEW,
+                         int length = -1);
   BOOL AddRequestHeaders(const CString& headers, DWORD flags = HTTP_ADDREQ_FLAG_ADD_IF_NEW) {
     return AddRequestHeaders(headers.c_str(), flags, headers.GetLength());
   }
@@ -152,7 +168,8 @@ class CHttpFile {
   BOOL SendRequest(LPCSTR headers = nullptr, DWORD headers_length = 0, void* optional = nullptr,
                    DWORD optional_length = 0);
   BOOL SendRequest(const CString& headers, void* optional = nullptr, DWORD optional_length = 0) {
-    return SendRequest(headers.c_str(), static_cast<DWORD>(headers.size()), optional, optional_length);
+    return SendRequest(headers.c_str(), static_cast<DWORD>(headers.size()), optional,
+                       optional_length);
   }
 
   // FALSE with ERROR_HTTP_HEADER_NOT_FOUND before an answer.

@@ -16,7 +16,7 @@ constexpr int kPageCellWidth = 8;
 constexpr int kPageLineHeight = 16;
 
 struct PageLink {
-  std::string url;  // resolved against the page's address; always http or https
+  std::string url;   // resolved against the page's address; always http or https
   size_t begin = 0;  // the link's text is text[begin, end)
   size_t end = 0;
 };

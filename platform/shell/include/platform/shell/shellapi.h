@@ -26,7 +26,8 @@ using FILEOP_FLAGS = WORD;
 constexpr FILEOP_FLAGS FOF_MULTIDESTFILES = 0x001, FOF_CONFIRMMOUSE = 0x002, FOF_SILENT = 0x004,
                        FOF_RENAMEONCOLLISION = 0x008, FOF_NOCONFIRMATION = 0x010,
                        FOF_WANTMAPPINGHANDLE = 0x020, FOF_ALLOWUNDO = 0x040, FOF_FILESONLY = 0x080,
-                       FOF_SIMPLEPROGRESS = 0x100, FOF_NOCONFIRMMKDIR = 0x200, FOF_NOERRORUI = 0x400;
+                       FOF_SIMPLEPROGRESS = 0x100, FOF_NOCONFIRMMKDIR = 0x200,
+                       FOF_NOERRORUI = 0x400;
 
 struct SHFILEOPSTRUCTA {
   void* hwnd;
@@ -72,7 +73,8 @@ struct ITEMIDLIST;
 using LPITEMIDLIST = ITEMIDLIST*;
 using LPCITEMIDLIST = const ITEMIDLIST*;
 
-inline constexpr CLSID CLSID_ShellLink = platform::com::guid("{00021401-0000-0000-C000-000000000046}");
+inline constexpr CLSID CLSID_ShellLink =
+    platform::com::guid("{00021401-0000-0000-C000-000000000046}");
 
 struct IShellLinkA : IUnknown {
   static constexpr IID kIID = platform::com::guid("{000214EE-0000-0000-C000-000000000046}");

@@ -87,7 +87,8 @@ struct USER_INFO_1 {
 };
 
 extern "C" {
-using NetUserGetInfoFn = NET_API_STATUS (*)(LPCWSTR server, LPCWSTR user, DWORD level, BYTE** buffer);
+using NetUserGetInfoFn = NET_API_STATUS (*)(LPCWSTR server, LPCWSTR user, DWORD level,
+                                            BYTE** buffer);
 using NetApiBufferFreeFn = NET_API_STATUS (*)(void* buffer);
 }
 
@@ -97,8 +98,8 @@ using LHANDLE = uint64_t;
 using FLAGS = ULONG;
 constexpr ULONG MAPI_ORIG = 0, MAPI_TO = 1, MAPI_CC = 2, MAPI_BCC = 3;
 constexpr FLAGS MAPI_LOGON_UI = 0x1, MAPI_DIALOG = 0x8;
-constexpr ULONG SUCCESS_SUCCESS = 0, MAPI_USER_ABORT = 1, MAPI_E_FAILURE = 2, MAPI_E_LOGIN_FAILURE = 3,
-                MAPI_E_INVALID_RECIPS = 25;
+constexpr ULONG SUCCESS_SUCCESS = 0, MAPI_USER_ABORT = 1, MAPI_E_FAILURE = 2,
+                MAPI_E_LOGIN_FAILURE = 3, MAPI_E_INVALID_RECIPS = 25;
 
 struct MapiRecipDesc {
   ULONG ulReserved;
@@ -132,8 +133,8 @@ struct MapiMessage {
 };
 
 extern "C" {
-using MAPISendMailFn = ULONG (*)(LHANDLE session, uint64_t ui_param, MapiMessage* message, FLAGS flags,
-                                 ULONG reserved);
+using MAPISendMailFn = ULONG (*)(LHANDLE session, uint64_t ui_param, MapiMessage* message,
+                                 FLAGS flags, ULONG reserved);
 // HtmlHelpA, export ordinal 14 of "hhctrl.ocx".
 using HtmlHelpAFn = void* (*)(void* owner, LPCSTR file, UINT command, uint64_t data);
 }

@@ -13,7 +13,8 @@ namespace platform::ui {
 
 // A class that always exists in every process (the predefined controls, the dialog
 // class); registering a name again replaces it. UnregisterClass refuses these.
-void register_system_class(const char* name, WNDPROC proc, ATOM atom, UINT style = 0, HBRUSH background = nullptr);
+void register_system_class(const char* name, WNDPROC proc, ATOM atom, UINT style = 0,
+                           HBRUSH background = nullptr);
 
 // Offered every message of the program's loop after the pre-translation chain; TRUE when
 // it took the message (the modeless dialogs' keys).
@@ -27,7 +28,8 @@ std::shared_ptr<void> window_model(HWND hwnd, std::shared_ptr<void> (*make)() = 
 void set_window_model(HWND hwnd, std::shared_ptr<void> model);
 template <typename M>
 std::shared_ptr<M> model_of(HWND hwnd) {
-  return std::static_pointer_cast<M>(window_model(hwnd, [] { return std::shared_ptr<void>(std::make_shared<M>()); }));
+  return std::static_pointer_cast<M>(
+      window_model(hwnd, [] { return std::shared_ptr<void>(std::make_shared<M>()); }));
 }
 // The room a top-level window's frame keeps under its caption for a menu bar (0: none),
 // which the client area loses; the menu library sets it and draws the bar.
@@ -68,7 +70,8 @@ struct ScrollBarState {
 int scroll_set_info(ScrollBarState& s, const SCROLLINFO& info, bool* useful);
 BOOL scroll_get_info(const ScrollBarState& s, SCROLLINFO* info);
 // Draws the bar into `rect` of the DC.
-void draw_scroll_bar(HDC dc, const RECT& rect, bool vertical, const ScrollBarState& s, bool enabled);
+void draw_scroll_bar(HDC dc, const RECT& rect, bool vertical, const ScrollBarState& s,
+                     bool enabled);
 // A press of the left button at `screen` on the bar (SB_CTL: `hwnd` is the control):
 // tells the window (the control's parent) at once, repeats while held on the platform
 // clock, drags the thumb, and returns when the button goes up.

@@ -9,8 +9,12 @@
 #include "platform/gdi/types.h"
 #include "platform/ui/types.h"
 
-inline const char* MAKEINTRESOURCE(UINT id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(WORD(id))); }
-inline bool IS_INTRESOURCE(const char* name) { return (reinterpret_cast<uintptr_t>(name) >> 16) == 0; }
+inline const char* MAKEINTRESOURCE(UINT id) {
+  return reinterpret_cast<const char*>(static_cast<uintptr_t>(WORD(id)));
+}
+inline bool IS_INTRESOURCE(const char* name) {
+  return (reinterpret_cast<uintptr_t>(name) >> 16) == 0;
+}
 
 // The system's cursors and icons.
 inline const char* const IDC_ARROW = MAKEINTRESOURCE(32512);
@@ -27,7 +31,8 @@ inline const char* const IDC_HAND = MAKEINTRESOURCE(32649);
 inline const char* const IDI_APPLICATION = MAKEINTRESOURCE(32512);
 
 constexpr UINT IMAGE_BITMAP = 0, IMAGE_ICON = 1, IMAGE_CURSOR = 2;
-constexpr UINT LR_DEFAULTCOLOR = 0, LR_LOADFROMFILE = 0x10, LR_DEFAULTSIZE = 0x40, LR_SHARED = 0x8000;
+constexpr UINT LR_DEFAULTCOLOR = 0, LR_LOADFROMFILE = 0x10, LR_DEFAULTSIZE = 0x40,
+               LR_SHARED = 0x8000;
 constexpr UINT DI_MASK = 1, DI_IMAGE = 2, DI_NORMAL = 3, DI_DEFAULTSIZE = 8;
 
 // nullptr with ERROR_RESOURCE_NAME_NOT_FOUND (1814) when the module has no such resource,
@@ -47,7 +52,8 @@ BOOL DestroyCursor(HCURSOR cursor);
 // Draws the icon at its own size (DrawIconEx: at cx by cy; 0 with DI_DEFAULTSIZE: the
 // system's size, 0 without: its own), its transparent pixels leaving the DC as it was.
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
-BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker_free, UINT flags);
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker_free,
+                UINT flags);
 
 struct ICONINFO {
   BOOL fIcon = TRUE;

@@ -22,8 +22,8 @@ BOOL PostThreadMessage(DWORD thread_id, UINT msg, WPARAM wparam, LPARAM lparam);
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 // Nonzero when the window answered in time (the answer in *result); 0 with
 // ERROR_TIMEOUT after `timeout_ms` of platform-clock time.
-LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags, UINT timeout_ms,
-                           ULONG_PTR* result);
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
+                           UINT timeout_ms, ULONG_PTR* result);
 BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 // TRUE when the current window procedure runs for a message sent from another thread.
 BOOL InSendMessage();

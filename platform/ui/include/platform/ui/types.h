@@ -113,12 +113,15 @@ constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
 constexpr DWORD ERROR_NOT_FOUND = 1168;
-constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;  // a message whose parameters point to data is sent, not posted
-constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;   // the receiving queue is full
+constexpr DWORD ERROR_MESSAGE_SYNC_ONLY =
+    1159;  // a message whose parameters point to data is sent, not posted
+constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;  // the receiving queue is full
 
 inline WORD LOWORD(uint64_t v) { return static_cast<WORD>(v & 0xFFFF); }
 inline WORD HIWORD(uint64_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
-inline DWORD MAKELONG(WORD lo, WORD hi) { return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16); }
+inline DWORD MAKELONG(WORD lo, WORD hi) {
+  return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16);
+}
 inline WPARAM MAKEWPARAM(WORD lo, WORD hi) { return MAKELONG(lo, hi); }
 inline LPARAM MAKELPARAM(WORD lo, WORD hi) { return static_cast<LPARAM>(MAKELONG(lo, hi)); }
 

@@ -10,54 +10,58 @@
 // ---- Styles -------------------------------------------------------------------------
 constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x40000000,
                 WS_MINIMIZE = 0x20000000, WS_VISIBLE = 0x10000000, WS_DISABLED = 0x08000000,
-                WS_CLIPSIBLINGS = 0x04000000, WS_CLIPCHILDREN = 0x02000000, WS_MAXIMIZE = 0x01000000,
-                WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000, WS_DLGFRAME = 0x00400000,
-                WS_VSCROLL = 0x00200000, WS_HSCROLL = 0x00100000, WS_SYSMENU = 0x00080000,
-                WS_THICKFRAME = 0x00040000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000,
-                WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000,
+                WS_CLIPSIBLINGS = 0x04000000, WS_CLIPCHILDREN = 0x02000000,
+                WS_MAXIMIZE = 0x01000000, WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000,
+                WS_DLGFRAME = 0x00400000, WS_VSCROLL = 0x00200000, WS_HSCROLL = 0x00100000,
+                WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000, WS_GROUP = 0x00020000,
+                WS_TABSTOP = 0x00010000, WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000,
                 WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
                                       WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
                 WS_POPUPWINDOW = WS_POPUP | WS_BORDER | WS_SYSMENU;
-constexpr DWORD WS_EX_TOPMOST = 0x00000008, WS_EX_TOOLWINDOW = 0x00000080, WS_EX_APPWINDOW = 0x00040000;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008, WS_EX_TOOLWINDOW = 0x00000080,
+                WS_EX_APPWINDOW = 0x00040000;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002, CS_DBLCLKS = 0x0008, CS_OWNDC = 0x0020,
                CS_CLASSDC = 0x0040, CS_PARENTDC = 0x0080, CS_NOCLOSE = 0x0200, CS_SAVEBITS = 0x0800;
 
 // GetWindowLongPtr / SetWindowLongPtr indexes.
-constexpr int GWLP_WNDPROC = -4, GWLP_ID = -12, GWL_STYLE = -16, GWL_EXSTYLE = -20, GWLP_USERDATA = -21;
+constexpr int GWLP_WNDPROC = -4, GWLP_ID = -12, GWL_STYLE = -16, GWL_EXSTYLE = -20,
+              GWLP_USERDATA = -21;
 constexpr int DWLP_MSGRESULT = 0, DWLP_USER = 16;
 // GetWindow relations.
 constexpr UINT GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4,
                GW_CHILD = 5;
 constexpr UINT GA_PARENT = 1, GA_ROOT = 2, GA_ROOTOWNER = 3;
 // ShowWindow.
-constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_NORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
-              SW_MAXIMIZE = 3, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWMINNOACTIVE = 7,
-              SW_SHOWNA = 8, SW_RESTORE = 9, SW_SHOWDEFAULT = 10;
+constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_NORMAL = 1, SW_SHOWMINIMIZED = 2,
+              SW_SHOWMAXIMIZED = 3, SW_MAXIMIZE = 3, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5,
+              SW_MINIMIZE = 6, SW_SHOWMINNOACTIVE = 7, SW_SHOWNA = 8, SW_RESTORE = 9,
+              SW_SHOWDEFAULT = 10;
 // SetWindowPos.
-constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, SWP_NOREDRAW = 0x0008,
-               SWP_NOACTIVATE = 0x0010, SWP_FRAMECHANGED = 0x0020, SWP_SHOWWINDOW = 0x0040,
-               SWP_HIDEWINDOW = 0x0080,
+constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004,
+               SWP_NOREDRAW = 0x0008, SWP_NOACTIVATE = 0x0010, SWP_FRAMECHANGED = 0x0020,
+               SWP_SHOWWINDOW = 0x0040, SWP_HIDEWINDOW = 0x0080,
                // asked from another thread: queued for the window's thread, which applies it
                // when it dispatches its messages (the caller does not wait for that thread)
-               SWP_ASYNCWINDOWPOS = 0x4000;
+    SWP_ASYNCWINDOWPOS = 0x4000;
 
 // ---- Window classes and windows ------------------------------------------------------
 // Class names compare without regard to ASCII case. The predefined control classes
-// ("Button", "Static", "Edit", "ListBox", "ComboBox", "ScrollBar") and the dialog class "#32770" are
-// always registered.
+// ("Button", "Static", "Edit", "ListBox", "ComboBox", "ScrollBar") and the dialog class "#32770"
+// are always registered.
 ATOM RegisterClass(const WNDCLASS* wc);
 BOOL UnregisterClass(const char* class_name);
 
 // `menu` is the control id for a child window. Creating a window sends WM_NCCREATE and
 // WM_CREATE (with a CREATESTRUCT whose lpCreateParams is `param`); a window whose
 // WM_CREATE answers -1 is destroyed and NULL is returned.
-HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_name, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu, void* param);
-inline HWND CreateWindow(const char* class_name, const char* window_name, DWORD style, int x, int y, int width,
-                         int height, HWND parent, HMENU menu, void* param) {
-  return CreateWindowEx(0, class_name, window_name, style, x, y, width, height, parent, menu, param);
+HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_name, DWORD style,
+                    int x, int y, int width, int height, HWND parent, HMENU menu, void* param);
+inline HWND CreateWindow(const char* class_name, const char* window_name, DWORD style, int x, int y,
+                         int width, int height, HWND parent, HMENU menu, void* param) {
+  return CreateWindowEx(0, class_name, window_name, style, x, y, width, height, parent, menu,
+                        param);
 }
 // Destroys the window, its owned windows and its children (WM_DESTROY, then WM_NCDESTROY
 // to each). Only the owning thread may destroy a window.
@@ -81,7 +85,9 @@ BOOL SetWindowText(HWND hwnd, const char* text);
 int GetClassName(HWND hwnd, char* buffer, int max_count);
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
-inline LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtr(hwnd, index)); }
+inline LONG GetWindowLong(HWND hwnd, int index) {
+  return static_cast<LONG>(GetWindowLongPtr(hwnd, index));
+}
 inline LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   return static_cast<LONG>(SetWindowLongPtr(hwnd, index, value));
 }
