@@ -30,8 +30,10 @@
 
 #include "platform/kernel/global_memory.h"
 
-// The registered name of the clipboard format.
+// The registered name of the clipboard format, and the registered message (wParam 0,
+// lParam 0) that tells a window a block waits for it on the clipboard.
 inline constexpr char kOrvexClipboardFormat[] = "CF_Orvex";
+inline constexpr char kOrvexClipboardMessage[] = "WM_QVCLIPBOARD";
 
 inline constexpr size_t kPackageListBlockSize = 56848;
 inline constexpr size_t kPackageListHeaderSize = 16;
