@@ -525,6 +525,12 @@ void open_connection(DatabaseState& d, const std::string& file, bool create) {
   sqlite3_create_function(db, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sql_like,
                           nullptr, nullptr);
   sqlite3_set_authorizer(db, authorize, d.conn.get());
+  sqlite3_update_hook(
+      db,
+      [](void* c, int op, const char*, const char* table, sqlite3_int64 rowid) {
+        if (auto* log = static_cast<Connection*>(c)->changes) log->push_back({op, table, rowid});
+      },
+      d.conn.get());
   try {
     // At open a lock means the file is in someone's exclusive use: answer at once.
     sqlite3_busy_timeout(db, 200);

@@ -150,6 +150,14 @@ struct Connection {
   bool trusted = false;    // the layer's own statements (transactions) pass the authorizer
   int depth = 0;           // transaction levels open on the connection
   Lru<std::shared_ptr<Stmt>> control{16};  // transaction statements, compiled once
+  // The rows changed on this connection (by the statement and the triggers it fires) while a
+  // record set writes through itself; nullptr the rest of the time.
+  struct RowChange {
+    int op;  // SQLITE_INSERT, SQLITE_UPDATE or SQLITE_DELETE
+    std::string table;
+    int64_t rowid;
+  };
+  std::vector<RowChange>* changes = nullptr;
 };
 
 struct WorkspaceState {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -378,6 +379,13 @@ struct CDaoRecordset::Impl {
     reread[static_cast<size_t>(row)] = 1;
     if (Page* p = page_holding(row)) p->have[static_cast<size_t>(row - p->first)] = 0;
   }
+  // Runs `write`, statements of this set that change rows. Any change to the data makes
+  // every set read its rows again; but where nothing changed other than rows this set can
+  // name (the ones written and those its triggers touched), this set's values read before
+  // stay good and only those rows are read again.
+  void write_through(const std::function<void()>& write);
+  // Forgets the rows whose row of table `t` is `rowid`.
+  void forget_base_row(size_t t, int64_t rowid);
   long pos = -1;
   bool bof = true, eof = true;
   long visited = 0;
@@ -1063,7 +1071,16 @@ const Value* CDaoRecordset::Impl::row_values(long row) {
 
 const Value* CDaoRecordset::Impl::page_values(long row, uint64_t generation) {
   Page& p = page_for(row);
-  if (p.stamp != generation) fetch_page(p);
+  if (p.stamp != generation) {
+    if (arena_stamp == generation) {
+      // The rows read with the set are still good: only those written since are read again,
+      // each by itself.
+      std::fill(p.have.begin(), p.have.end(), 0);
+      p.stamp = generation;
+    } else {
+      fetch_page(p);
+    }
+  }
   const size_t i = static_cast<size_t>(row - p.first);
   Value* values = p.vals.data() + i * width;
   if (p.have[i]) return values;
@@ -1194,6 +1211,62 @@ void CDaoRecordset::Impl::fetch_page(Page& p) {
   // The generation the page's values belong to: reading began a read of the file, which
   // takes in what other connections committed before it.
   p.stamp = db->generation();
+}
+
+namespace {
+unsigned data_version(sqlite3* db) {
+  unsigned version = 0;
+  sqlite3_file_control(db, nullptr, SQLITE_FCNTL_DATA_VERSION, &version);
+  return version;
+}
+}  // namespace
+
+void CDaoRecordset::Impl::write_through(const std::function<void()>& write) {
+  if (static_rows()) return write();
+  Connection& c = *db->conn;
+  if (c.changes) return write();  // a write inside another set's: that one decides
+  const uint64_t before = db->generation();
+  const unsigned version = data_version(db->db);
+  const int64_t counted = sqlite3_total_changes64(db->db);
+  std::vector<Connection::RowChange> changes;
+  c.changes = &changes;
+  try {
+    write();
+  } catch (...) {
+    c.changes = nullptr;
+    throw;
+  }
+  c.changes = nullptr;
+  // The file's version moves once for a commit of our own (outside a transaction); any
+  // other move is another connection's commit.
+  if (data_version(db->db) - version != (sqlite3_get_autocommit(db->db) ? 1u : 0u)) return;
+  // Rows removed without a word to the hook (a whole table emptied at once).
+  if (sqlite3_total_changes64(db->db) - counted != static_cast<int64_t>(changes.size())) return;
+  for (const Connection::RowChange& change : changes) {
+    bool named = false;
+    for (size_t t = 0; t < nk; ++t) {
+      if (!name_equal(tables[t].name, change.table)) continue;
+      named = true;
+      // A row added to a table of a join can join rows of the set that had none.
+      if (change.op == SQLITE_INSERT && nk > 1) return;
+      if (change.op != SQLITE_INSERT) forget_base_row(t, change.rowid);
+    }
+    // A table the set reads some other way (in its filter, say): nothing is known.
+    if (!named && (lower(from + " " + where + " " + col_list()).find(lower(change.table)) !=
+                   std::string::npos))
+      return;
+  }
+  const uint64_t after = db->generation();
+  for (Page& p : pages)
+    if (p.stamp == before) p.stamp = after;
+  if (arena_stamp == before) arena_stamp = after;
+}
+
+void CDaoRecordset::Impl::forget_base_row(size_t t, int64_t rowid) {
+  auto key = [&](long r) { return keys[static_cast<size_t>(r) * nk + t]; };
+  if (nk == 1 && current() && key(pos) == rowid) return forget(pos);  // its keys are unique
+  for (long r = 0; r < nrows; ++r)
+    if (key(r) == rowid) forget(r);
 }
 
 void CDaoRecordset::Impl::go(long target, int dir) {
@@ -2008,9 +2081,9 @@ void CDaoRecordset::Update() {
   if (m.read_only || m.db->read_only)
     dao_throw(dao_error::kReadOnly, "Cannot update. Database or object is read-only");
   if (m.edit_mode == dbEditAdd)
-    m.update_add();
+    m.write_through([&] { m.update_add(); });
   else
-    m.update_edit();
+    m.write_through([&] { m.update_edit(); });
   end_edit(m);
   if (m.current()) m.refresh(m.pos);
   load_members();
@@ -2031,7 +2104,7 @@ void CDaoRecordset::Delete() {
   if (!CanUpdate())
     dao_throw(dao_error::kReadOnly, "Cannot update. Database or object is read-only");
   end_edit(m);
-  m.remove();
+  m.write_through([&] { m.remove(); });
 }
 
 short CDaoRecordset::GetEditMode() {

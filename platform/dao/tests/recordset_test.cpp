@@ -1,11 +1,13 @@
 #include "platform/dao/recordset.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "fixture.h"
+#include "platform/dao/counters.h"
 #include "testkit/home.h"
 
 namespace fs = std::filesystem;
@@ -669,6 +671,91 @@ TEST_F(RecordsetTest, LargeSetsReadEachRowOnceWhateverTheWayThrough) {
   EXPECT_EQ(text(rs, "k"), "4");
   rs.MoveNext();  // past the deleted rows
   EXPECT_EQ(text(rs, "k"), "601");
+}
+
+// A write through a set changes the data every set sees, but the set that wrote knows
+// which rows changed: the row written, and those its triggers touched. It reads those
+// again and no other; every other set reads what changed.
+TEST_F(RecordsetTest, AWriteThroughASetReadsAgainOnlyTheRowsItChanged) {
+  constexpr long kRows = 600;
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &raw), SQLITE_OK);
+    const char* sql =
+        "CREATE TABLE parts (id INTEGER PRIMARY KEY, pname TEXT);"
+        "CREATE TABLE big (k INTEGER, label TEXT, note TEXT, part INTEGER);"
+        "CREATE TABLE tally (n INTEGER);"
+        "INSERT INTO parts (pname) VALUES ('alpha'), ('beta'), ('gamma');"
+        "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 600) "
+        "INSERT INTO big SELECT k, 'row ' || k, NULL, k % 3 + 1 FROM i;"
+        // A label written notes itself on the next row and is counted in a table the sets
+        // do not read.
+        "CREATE TRIGGER noted AFTER UPDATE OF label ON big BEGIN "
+        "UPDATE big SET note = 'after ' || new.label WHERE k = new.k + 1;"
+        "INSERT INTO tally VALUES (new.k); END;";
+    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  auto reads = [](auto&& f) {
+    const uint64_t before = platform::dao::statement_counts().run;
+    f();
+    return platform::dao::statement_counts().run - before;
+  };
+  auto at = [](CDaoRecordset& s, long row, const char* field) {
+    s.SetAbsolutePosition(row);
+    return text(s, field);
+  };
+  auto write = [](CDaoRecordset& s, long row, const char* field, const char* value) {
+    s.SetAbsolutePosition(row);
+    s.Edit();
+    s.SetFieldValue(field, value);
+    s.Update();
+  };
+  CDaoRecordset mine(&db_), other(&db_);
+  mine.Open(dbOpenDynaset, "[big]");
+  other.Open(dbOpenDynaset, "[big]");
+
+  write(mine, 9, "label", "edited");  // k = 10; its trigger notes it on k = 11
+  EXPECT_EQ(reads([&] {
+              for (long row = 0; row < kRows; ++row)
+                if (row != 9 && row != 10) {
+                  ASSERT_EQ(at(mine, row, "label"), "row " + std::to_string(row + 1));
+                }
+            }),
+            0u);
+  EXPECT_LE(reads([&] {
+              EXPECT_EQ(at(mine, 9, "label"), "edited");
+              EXPECT_EQ(at(mine, 10, "note"), "after edited");
+            }),
+            2u);
+  EXPECT_EQ(at(other, 9, "label"), "edited");
+  EXPECT_EQ(at(other, 10, "note"), "after edited");
+
+  // The other set writes: the first sees it, and keeps what it wrote itself.
+  write(other, 19, "label", "from the other");
+  EXPECT_EQ(at(mine, 19, "label"), "from the other");
+  EXPECT_EQ(at(mine, 20, "note"), "after from the other");
+  EXPECT_EQ(at(mine, 9, "label"), "edited");
+  EXPECT_EQ(at(other, 9, "label"), "edited");
+
+  // Through a join: a part renamed shows on every row of that part, and only those are
+  // read again.
+  CDaoRecordset joined(&db_);
+  joined.m_strSort = "[k]";
+  joined.Open(dbOpenDynaset,
+              "SELECT big.k, big.label, parts.pname FROM parts INNER JOIN big ON parts.id = "
+              "big.part");
+  write(joined, 0, "pname", "renamed");  // k = 1, part 2
+  EXPECT_EQ(reads([&] {
+              for (long row = 0; row < kRows; ++row)
+                if ((row + 1) % 3 != 1) {
+                  ASSERT_NE(at(joined, row, "pname"), "renamed") << row;
+                }
+            }),
+            0u);
+  for (long row = 0; row < kRows; ++row)
+    ASSERT_EQ(at(joined, row, "pname") == "renamed", (row + 1) % 3 == 1) << row;
+  EXPECT_EQ(at(mine, 0, "label"), "row 1");
 }
 
 TEST_F(RecordsetTest, TransactionsCoverRecordSetsAndNestedRollbackUndoesInnerWork) {
