@@ -1,5 +1,6 @@
 // The catalogue on 10,000 packages and 100,000 contents: reading a package of 100
-// contents, moving a content within a package of 500, deleting a package of 500.
+// contents, moving a content within a package of 500, deleting a package of 500; the last
+// two beside raw SQL doing the same rows' work in the same run ("ratio").
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -12,6 +13,7 @@
 #include <platform/com/com.h>
 #include <platform/com/object.h>
 #include <platform/paths.h>
+#include <testkit/bench.h>
 #include <testkit/home.h>
 
 #include "facade.h"
@@ -111,42 +113,79 @@ void BM_ReadPackageOf100(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPackageOf100)->Unit(benchmark::kMillisecond);
 
+// Held against one raw UPDATE of the package's 500 positions (the same relations firing),
+// in turn with it.
 void BM_MoveWithinPackageOf500(benchmark::State& state) {
   Catalogue& c = TheCatalogue();
   CDaoDatabase* db = c.root->GetDatabase();
   LONG id = -1;
   c.Select("Five hundred")->GetPackageId(&id);
+  sqlite3* raw = nullptr;
+  sqlite3_open(c.native.c_str(), &raw);
+  const std::string flip =
+      "BEGIN; UPDATE \"order\" SET \"order\" = -\"order\" WHERE \"package ID\" = " +
+      std::to_string(id) + "; COMMIT;";
+  testkit::Paired paired;
   bool forth = true;
   for (auto _ : state) {
+    // Every position changes sign and back.
+    paired.reference([&] {
+      sqlite3_exec(raw, flip.c_str(), nullptr, nullptr, nullptr);
+      sqlite3_exec(raw, flip.c_str(), nullptr, nullptr, nullptr);
+    });
     // To the end and back: every position changes.
-    try {
-      c.root->BeginTrans();
-      if (forth)
-        catalogfacade::MoveContent(db, id, 1, id, 501);
-      else
-        catalogfacade::MoveContent(db, id, 500, id, 1);
-      c.root->CommitTrans();
-    } catch (...) {
-      state.SkipWithError("MoveContent");
-      c.root->Rollback();
-    }
+    state.SetIterationTime(paired.measure([&] {
+      try {
+        c.root->BeginTrans();
+        if (forth)
+          catalogfacade::MoveContent(db, id, 1, id, 501);
+        else
+          catalogfacade::MoveContent(db, id, 500, id, 1);
+        c.root->CommitTrans();
+      } catch (...) {
+        state.SkipWithError("MoveContent");
+        c.root->Rollback();
+      }
+    }));
     forth = !forth;
   }
+  // The reference ran twice.
+  paired.report(state);
+  state.counters["reference_ms"] = paired.reference_ms() / 2;
+  state.counters["ratio"] = paired.ratio() * 2;
+  sqlite3_close(raw);
 }
-BENCHMARK(BM_MoveWithinPackageOf500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveWithinPackageOf500)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Held against the same rows deleted by raw SQL statements: the package's contents, its
+// positions and the package itself.
 void BM_DeletePackageOf500(benchmark::State& state) {
   Catalogue& c = TheCatalogue();
+  sqlite3* raw = nullptr;
+  sqlite3_open(c.native.c_str(), &raw);
+  testkit::Paired paired;
   int n = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     const std::string name = "Doomed " + std::to_string(n++);
     Raw(c.native, PackageSql(name.c_str(), 500));
+    Raw(c.native, PackageSql((name + " raw").c_str(), 500));
     auto p = c.Select(name.c_str());
-    state.ResumeTiming();
-    if (p->Delete() != S_OK) state.SkipWithError("Delete");
+    LONG id = -1;
+    c.Select((name + " raw").c_str())->GetPackageId(&id);
+    const std::string ids = std::to_string(id);
+    const std::string sql =
+        "BEGIN; DELETE FROM contents WHERE \"contents ID\" IN (SELECT "
+        "\"contents ID\" FROM \"order\" WHERE \"package ID\" = " +
+        ids + "); DELETE FROM \"order\" WHERE \"package ID\" = " + ids +
+        "; DELETE FROM package WHERE \"package ID\" = " + ids + "; COMMIT;";
+    paired.reference([&] { sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr); });
+    state.SetIterationTime(paired.measure([&] {
+      if (p->Delete() != S_OK) state.SkipWithError("Delete");
+    }));
   }
+  paired.report(state);
+  sqlite3_close(raw);
 }
-BENCHMARK(BM_DeletePackageOf500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeletePackageOf500)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
