@@ -1,5 +1,7 @@
 #include "video_window.h"
 
+#include <pixman.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -203,7 +205,10 @@ void VideoWindow::present(const uint8_t* pixels, int width, int height, int stri
                   pixels + static_cast<ptrdiff_t>(y) * stride, static_cast<size_t>(width) * 4);
     pic_w_ = width;
     pic_h_ = height;
+    scaled_w_ = scaled_h_ = 0;  // made again for this picture when it is drawn scaled
   }
+  // A hidden window keeps the picture for when it is shown.
+  if (!IsWindowVisible(hwnd_)) return;
   if (HDC dc = GetDC(hwnd_)) {
     draw(dc);
     ReleaseDC(hwnd_, dc);
@@ -247,13 +252,44 @@ void VideoWindow::paint(HDC dc, const RECT& area) {
     }
   DeleteObject(brush);
   if (dst.right <= dst.left || dst.bottom <= dst.top) return;
+  const int w = dst.right - dst.left, h = dst.bottom - dst.top;
+  // A picture of the window's size is copied as it is; another is scaled (bilinear, by
+  // pixman) once per picture and size.
+  const uint8_t* bits = picture_.data();
+  if (w != pic_w_ || h != pic_h_) {
+    if (scaled_w_ != w || scaled_h_ != h) {
+      scaled_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+      pixman_image_t* from =
+          pixman_image_create_bits(PIXMAN_x8r8g8b8, pic_w_, pic_h_,
+                                   reinterpret_cast<uint32_t*>(picture_.data()), pic_w_ * 4);
+      pixman_image_t* to = pixman_image_create_bits(
+          PIXMAN_x8r8g8b8, w, h, reinterpret_cast<uint32_t*>(scaled_.data()), w * 4);
+      if (!from || !to) {
+        if (from) pixman_image_unref(from);
+        if (to) pixman_image_unref(to);
+        return;
+      }
+      pixman_transform_t scale;
+      pixman_transform_init_scale(&scale, pixman_double_to_fixed(static_cast<double>(pic_w_) / w),
+                                  pixman_double_to_fixed(static_cast<double>(pic_h_) / h));
+      pixman_image_set_transform(from, &scale);
+      pixman_image_set_filter(from, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+      pixman_image_set_repeat(from, PIXMAN_REPEAT_PAD);  // edges keep their own colour
+      pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, w, h);
+      pixman_image_unref(from);
+      pixman_image_unref(to);
+      scaled_w_ = w;
+      scaled_h_ = h;
+    }
+    bits = scaled_.data();
+  }
   BITMAPINFO bi{};
-  bi.bmiHeader.biWidth = pic_w_;
-  bi.bmiHeader.biHeight = -pic_h_;  // top row first
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;  // top row first
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
-  StretchDIBits(dc, x0 + dst.left, y0 + dst.top, dst.right - dst.left, dst.bottom - dst.top, 0, 0,
-                pic_w_, pic_h_, picture_.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+  SetDIBitsToDevice(dc, x0 + dst.left, y0 + dst.top, static_cast<DWORD>(w), static_cast<DWORD>(h),
+                    0, 0, 0, static_cast<UINT>(h), bits, &bi, DIB_RGB_COLORS);
 }
 
 }  // namespace platform::media::detail

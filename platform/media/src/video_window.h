@@ -1,9 +1,11 @@
 // The window a graph's pictures are shown in: made (hidden) when a file with pictures is
 // rendered, on the thread that rendered it, and moved, restyled, reparented and shown by the
 // graph's video window calls on the caller's thread. The video renderer's streaming thread
-// draws each picture into it at its time; the window keeps the last picture and paints it
-// again when it is uncovered or resized. Pictures keep their shape: the part of the client
-// area the picture does not fill is painted in the border colour.
+// draws each picture into it at its time (while the window is hidden it only keeps it); the
+// window keeps the last picture and paints it again when it is shown, uncovered or resized.
+// Pictures keep their shape: the part of the client area the picture does not fill is
+// painted in the border colour. A picture of the size it is shown at is copied as it is,
+// another scaled once (bilinear, by pixman).
 //
 // Mouse and key messages the window gets go on to the message drain when there is one.
 // Closing the window (WM_CLOSE from the user) hides it and tells the graph, which ends the
@@ -66,6 +68,8 @@ class VideoWindow {
   mutable std::mutex mu_;  // the picture and the drain (the streaming thread reads them)
   std::vector<uint8_t> picture_;
   int pic_w_ = 0, pic_h_ = 0;
+  std::vector<uint8_t> scaled_;  // the picture at the size it was last drawn, when another
+  int scaled_w_ = 0, scaled_h_ = 0;
   DWORD border_ = 0;
   HWND drain_ = nullptr;
 

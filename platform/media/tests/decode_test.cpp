@@ -216,7 +216,7 @@ TEST_F(DecodeTest, AFileGetsASourceDecodersAndRenderersAndPlaysToItsEndOnTheCloc
   ASSERT_TRUE(video && audio);
   AM_MEDIA_TYPE mt;
   ASSERT_EQ(pins_of(video.get())[0]->ConnectionMediaType(&mt), S_OK);
-  EXPECT_EQ(mt.subtype, MEDIASUBTYPE_YUY2);
+  EXPECT_EQ(mt.subtype, MEDIASUBTYPE_RGB32);  // shown as it comes
   EXPECT_EQ(HEADER(mt.pbFormat)->biWidth, 160);
   FreeMediaType(mt);
   // The decoders answer the interfaces players look for.
@@ -283,11 +283,10 @@ TEST_F(DecodeTest, ATransformInsertedBetweenDecoderAndRendererSeesEveryPicture) 
   counter->Release();
 }
 
-TEST_F(DecodeTest, DecodedPictureFiftyEqualsTheEncoderProgramsOwnDecoding) {
-  const fs::path clip = make({"clip.mpg", 3.0, true});
-  const std::string want = encoder_picture(clip, 50);
-  ASSERT_EQ(want.size(), 160u * 120u * 4u);
-
+// Picture `n` of a clip as the video decoder gives it to a sink that takes 32-bit RGB only
+// (rows bottom-up), each picture's start time in `starts`.
+void decoder_picture(const fs::path& clip, size_t n, std::vector<uint8_t>* picture,
+                     std::vector<REFERENCE_TIME>* starts = nullptr) {
   // The renderer goes; a sink that takes 32-bit RGB only comes in its place.
   Graph g;
   ASSERT_EQ(g.render(clip), S_OK);
@@ -306,12 +305,24 @@ TEST_F(DecodeTest, DecodedPictureFiftyEqualsTheEncoderProgramsOwnDecoding) {
   EXPECT_EQ(sink->connection_type().subtype, MEDIASUBTYPE_RGB32);
 
   g.no_clock();
-  ASSERT_EQ(g.mc->Run(), S_OK);
-  ASSERT_EQ(g.next_event(INFINITE), EC_COMPLETE);
+  EXPECT_EQ(g.mc->Run(), S_OK);
+  EXPECT_EQ(g.next_event(INFINITE), EC_COMPLETE);
   g.mc->Stop();
   const auto got = sink->samples();
-  ASSERT_GE(got.size(), 75u);
-  const std::vector<uint8_t>& frame = got[50].data;
+  sink->Release();
+  if (starts)
+    for (const auto& sample : got) starts->push_back(sample.start);
+  if (got.size() > n) *picture = got[n].data;
+}
+
+TEST_F(DecodeTest, DecodedPictureFiftyEqualsTheEncoderProgramsOwnDecoding) {
+  const fs::path clip = make({"clip.mpg", 3.0, true});
+  const std::string want = encoder_picture(clip, 50);
+  ASSERT_EQ(want.size(), 160u * 120u * 4u);
+  std::vector<REFERENCE_TIME> starts;
+  std::vector<uint8_t> frame;
+  decoder_picture(clip, 50, &frame, &starts);
+  ASSERT_GE(starts.size(), 75u);
   ASSERT_EQ(frame.size(), want.size());
   int worst = 0;
   for (int y = 0; y < 120; ++y)  // our rows run bottom-up
@@ -322,8 +333,41 @@ TEST_F(DecodeTest, DecodedPictureFiftyEqualsTheEncoderProgramsOwnDecoding) {
       worst = std::max(worst, std::abs(a - b));
     }
   EXPECT_LE(worst, 2);
-  EXPECT_EQ(got[51].start - got[50].start, 400000);  // 25 pictures a second
-  sink->Release();
+  EXPECT_EQ(starts[51] - starts[50], 400000);  // 25 pictures a second
+}
+
+// A picture shown at its own size is the decoder's picture exactly.
+TEST_F(DecodeTest, APictureShownAtItsOwnSizeIsTheDecodersPictureExactly) {
+  const fs::path clip = make({"clip.mpg", 3.0, true});
+  std::vector<uint8_t> want;
+  decoder_picture(clip, 50, &want);
+  ASSERT_EQ(want.size(), 160u * 120u * 4u);
+  platform::ScopedVirtualClock vc;
+  HWND player = mediatest::make_player_window();
+  Graph g;
+  ASSERT_EQ(g.render(clip), S_OK);
+  auto vw = ask<IVideoWindow>(g.gb.get(), IID_IVideoWindow);
+  ASSERT_TRUE(vw);
+  ASSERT_EQ(vw->put_Owner(reinterpret_cast<OAHWND>(player)), S_OK);
+  ASSERT_EQ(vw->put_WindowStyle(static_cast<LONG>(WS_CHILD)), S_OK);
+  ASSERT_EQ(vw->SetWindowPosition(10, 20, 160, 120), S_OK);
+  ComPtr<IBaseFilter> renderer = g.video_renderer();
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  vc->advance(2020);  // picture 50 is due at 2 s, picture 51 at 2.04 s
+  ASSERT_TRUE(wait_rendered(renderer.get(), 51));
+  const platform::gdi::Surface got = mediatest::capture(GetWindow(player, GW_CHILD));
+  ASSERT_EQ(got.width, 160);
+  ASSERT_EQ(got.height, 120);
+  int differing = 0;
+  for (int y = 0; y < 120; ++y)  // the decoder's rows run bottom-up
+    for (int x = 0; x < 160; ++x) {
+      const uint8_t* p = &want[static_cast<size_t>((119 - y) * 640 + x * 4)];
+      const uint32_t bgr = p[0] | p[1] << 8 | p[2] << 16;
+      if ((got.at(x, y) & 0xFFFFFF) != bgr) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+  g.mc->Stop();
+  DestroyWindow(player);
 }
 
 TEST_F(DecodeTest, SeekingWhileRunningFlushesAndGoesOnFromThere) {

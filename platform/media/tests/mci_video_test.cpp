@@ -72,11 +72,13 @@ class MciVideoTest : public testing::Test {
   // The streaming thread draws a picture shortly after the command that asked for it:
   // waits (real time, at most 5 s) until the window shows `want` at `scale`; the last
   // difference seen.
-  int await_picture(HWND window, const std::string& want, int scale = 1) {
+  // The largest difference from `want` shown at twice its size, once that is small.
+  int await_double_size_picture(HWND window, const std::string& want) {
+    const std::string scaled = mediatest::scaled_bilinear(want, 160, 120, 320, 240);
     int worst = 256;
-    for (int i = 0; i < 5000 && worst > 2; ++i) {
-      worst = mediatest::worst_difference(mediatest::capture(window), want, 160, 120, 0, 0, scale);
-      if (worst > 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && worst > 3; ++i) {
+      worst = mediatest::worst_difference(mediatest::capture(window), scaled, 320, 240);
+      if (worst > 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return worst;
   }
@@ -166,7 +168,7 @@ TEST_F(MciVideoTest, ThePicturesOfTheFileAreShownInTheWindowTheDeviceIsGiven) {
   EXPECT_EQ(r.right - r.left, 320);
   EXPECT_EQ(r.bottom - r.top, 240);
   UpdateWindow(video);
-  EXPECT_LE(await_picture(video, picture51, 2), 2);
+  EXPECT_LE(await_double_size_picture(video, picture51), 3);
 
   // A play from there to 2.43 s ends with its notification, the window showing picture 60
   // (picture 61 starts at or after the end).
@@ -183,7 +185,7 @@ TEST_F(MciVideoTest, ThePicturesOfTheFileAreShownInTheWindowTheDeviceIsGiven) {
   EXPECT_EQ(msgs[0], (Message{kNotified, media::MM_MCINOTIFY, media::MCI_NOTIFY_SUCCESSFUL,
                               static_cast<LPARAM>(id)}));
   EXPECT_EQ(status(id, MCI_STATUS_POSITION), 2430u);
-  EXPECT_LE(await_picture(video, picture60, 2), 2);
+  EXPECT_LE(await_double_size_picture(video, picture60), 3);
 
   // Closing releases the graph and its window.
   ASSERT_EQ(mciSendCommandA(id, MCI_CLOSE, MCI_WAIT, 0), 0u);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,31 @@ inline int worst_difference(const platform::gdi::Surface& got, const std::string
       }
     }
   return worst;
+}
+
+// `want` (BGRA, w x h) scaled to W x H as a picture is shown at another size: each pixel
+// the bilinear blend of the four pixels around its centre's place in `want`, the edge
+// pixels standing for what lies beyond the edges.
+inline std::string scaled_bilinear(const std::string& want, int w, int h, int W, int H) {
+  std::string out(static_cast<size_t>(W) * static_cast<size_t>(H) * 4, '\0');
+  auto at = [&](int x, int y, int c) {
+    x = std::clamp(x, 0, w - 1);
+    y = std::clamp(y, 0, h - 1);
+    return static_cast<double>(
+        static_cast<uint8_t>(want[static_cast<size_t>((y * w + x) * 4 + c)]));
+  };
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) {
+      const double sx = (X + 0.5) * w / W - 0.5, sy = (Y + 0.5) * h / H - 0.5;
+      const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+      const double fx = sx - x0, fy = sy - y0;
+      for (int c = 0; c < 3; ++c) {
+        const double v = (at(x0, y0, c) * (1 - fx) + at(x0 + 1, y0, c) * fx) * (1 - fy) +
+                         (at(x0, y0 + 1, c) * (1 - fx) + at(x0 + 1, y0 + 1, c) * fx) * fy;
+        out[static_cast<size_t>((Y * W + X) * 4 + c)] = static_cast<char>(std::lround(v));
+      }
+    }
+  return out;
 }
 
 }  // namespace mediatest

@@ -1,5 +1,5 @@
 // Decoders on libavcodec: pictures converted by libswscale to the type the next filter
-// takes (YUY2, RGB32 or RGB24 offered; UYVY, RGB565 and RGB555 accepted), sound by
+// takes (RGB32, YUY2 or RGB24 offered; UYVY, RGB565 and RGB555 accepted), sound by
 // libswresample to 16-bit PCM. Each input sample is one packet; a packet may give no
 // frame or several. Output times come from the codec's best guess of each frame's time
 // (the input samples' times, reordered), else from the previous frame's end.
@@ -217,9 +217,10 @@ struct PictureFormat {
   WORD bits;
   DWORD compression;
 };
+// RGB32 first: the video renderer shows it as it comes, so a picture is converted once.
 const PictureFormat kPictures[] = {
-    {&MEDIASUBTYPE_YUY2, AV_PIX_FMT_YUYV422, 16, platform::media::detail::fourcc("YUY2")},
     {&MEDIASUBTYPE_RGB32, AV_PIX_FMT_BGRA, 32, BI_RGB},
+    {&MEDIASUBTYPE_YUY2, AV_PIX_FMT_YUYV422, 16, platform::media::detail::fourcc("YUY2")},
     {&MEDIASUBTYPE_RGB24, AV_PIX_FMT_BGR24, 24, BI_RGB},
     // Taken when asked for, not offered.
     {&MEDIASUBTYPE_UYVY, AV_PIX_FMT_UYVY422, 16, platform::media::detail::fourcc("UYVY")},

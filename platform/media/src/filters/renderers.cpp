@@ -248,7 +248,7 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
       std::lock_guard g(mu_);
       window = window_;
     }
-    const bool drawn = window && convert(sample);
+    const bool drawn = window && picture(sample);
     IReferenceClock* clock = nullptr;
     GetSyncSource(&clock);
     std::unique_lock l(mu_);
@@ -410,8 +410,10 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     return S_OK;
   }
 
-  // The sample's picture as 32-bit pixels, top row first, in frame_.
-  bool convert(IMediaSample* sample) {
+  // Where the sample's picture is as 32-bit pixels, top row first: in the sample itself
+  // when it is RGB32 (its rows read from the bottom up), else converted into frame_. The
+  // sample is held until it is shown.
+  bool picture(IMediaSample* sample) {
     const CMediaType& mt = pin_.CurrentMediaType();
     const AVPixelFormat pixel = pixel_format(mt);
     if (pixel == AV_PIX_FMT_NONE || mt.FormatLength() < sizeof(VIDEOINFOHEADER)) return false;
@@ -424,22 +426,28 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
     // RGB rows run bottom-up unless the height is negative; YUV rows always top-down.
     const bool rgb = pixel != AV_PIX_FMT_YUYV422 && pixel != AV_PIX_FMT_UYVY422;
     const bool flip = rgb && bi->biHeight > 0;
+    const uint8_t* first = flip ? data + static_cast<ptrdiff_t>(stride) * (h - 1) : data;
+    pic_w_ = w;
+    pic_h_ = h;
+    if (pixel == AV_PIX_FMT_BGR0) {
+      pic_ = first;
+      pic_stride_ = flip ? -stride : stride;
+      return true;
+    }
     sws_ = sws_getCachedContext(sws_, w, h, pixel, w, h, AV_PIX_FMT_BGR0, SWS_POINT, nullptr,
                                 nullptr, nullptr);
     if (!sws_) return false;
     frame_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    const uint8_t* src[4] = {flip ? data + static_cast<ptrdiff_t>(stride) * (h - 1) : data};
+    const uint8_t* src[4] = {first};
     const int src_stride[4] = {flip ? -stride : stride};
     uint8_t* dst[4] = {frame_.data()};
     const int dst_stride[4] = {w * 4};
     sws_scale(sws_, src, src_stride, 0, h, dst, dst_stride);
-    frame_w_ = w;
-    frame_h_ = h;
+    pic_ = frame_.data();
+    pic_stride_ = w * 4;
     return true;
   }
-  void show(VideoWindow& window) {
-    window.present(frame_.data(), frame_w_, frame_h_, frame_w_ * 4);
-  }
+  void show(VideoWindow& window) { window.present(pic_, pic_w_, pic_h_, pic_stride_); }
 
   CCritSec lock_;
   bool picture_;
@@ -460,7 +468,8 @@ class SimulatedRenderer final : public CBaseFilter, public IRenderedSamples, pub
   // The streaming thread's own.
   SwsContext* sws_ = nullptr;
   std::vector<uint8_t> frame_;
-  int frame_w_ = 0, frame_h_ = 0;
+  const uint8_t* pic_ = nullptr;  // the picture of the sample being rendered
+  int pic_w_ = 0, pic_h_ = 0, pic_stride_ = 0;
 };
 
 template <bool Picture>
