@@ -35,6 +35,10 @@ CPropertyPage::CPropertyPage(DialogTemplate tmpl) : CDialog(std::move(tmpl)) {
   title_ = GetTemplate()->caption;
 }
 
+CPropertyPage::~CPropertyPage() {
+  if (sheet_) sheet_->forget_page(this);
+}
+
 void CPropertyPage::SetModified(BOOL bChanged) {
   modified_ = bChanged != FALSE;
   if (sheet_ && sheet_->m_hWnd) sheet_->page_changed();
@@ -79,6 +83,19 @@ CPropertySheet::~CPropertySheet() {
     if (::IsWindow(h)) ::DestroyWindow(h);
   }
   for (CPropertyPage* p : pages_) p->sheet_ = nullptr;
+}
+
+void CPropertySheet::forget_page(CPropertyPage* page) {
+  const int i = GetPageIndex(page);
+  if (i < 0) return;
+  page->sheet_ = nullptr;
+  pages_.erase(pages_.begin() + i);
+  if (m_hWnd && ::IsWindow(m_hWnd))
+    ::SendDlgItemMessage(m_hWnd, AFX_IDC_TAB_CONTROL, TCM_DELETEITEM, static_cast<WPARAM>(i), 0);
+  if (active_ == i)
+    active_ = -1;
+  else if (active_ > i)
+    --active_;
 }
 
 void CPropertySheet::AddPage(CPropertyPage* pPage) {

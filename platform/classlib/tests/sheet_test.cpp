@@ -254,6 +254,44 @@ TEST_F(Sheets, AModelessSheetInAMiniFrameTellsItsOwner) {
   EXPECT_EQ(one.m_hWnd, nullptr);
 }
 
+// A sheet whose pages are its members: they are destroyed before the sheet's own
+// destructor runs.
+class MemberSheet : public CPropertySheet {
+ public:
+  MemberSheet() : CPropertySheet("Members") {
+    AddPage(&first);
+    AddPage(&second);
+  }
+  LogPage first{"first", page_template("First", 150, 80)};
+  LogPage second{"second", page_template("Second", 150, 80)};
+};
+
+TEST_F(Sheets, APageThatGoesBeforeItsSheetLeavesIt) {
+  {
+    MemberSheet members;
+    ASSERT_TRUE(members.Create(nullptr, WS_POPUP | WS_CAPTION));
+    EXPECT_EQ(members.GetActivePage(), &members.first);
+  }  // the members go first, then the sheet, which must not reach them any more
+
+  DrivenSheet sheet("Options");
+  auto* gone = new LogPage("gone", page_template("Gone", 150, 80));
+  sheet.AddPage(gone);
+  sheet.AddPage(&one);
+  sheet.AddPage(&two);
+  ASSERT_TRUE(sheet.Create(nullptr, WS_POPUP | WS_CAPTION));
+  ASSERT_EQ(sheet.GetActivePage(), gone);
+  CWnd* tabs = sheet.GetTabControl();
+  ASSERT_NE(tabs, nullptr);
+  delete gone;  // the shown page
+  EXPECT_EQ(sheet.GetPageCount(), 2);
+  EXPECT_EQ(sheet.GetPage(0), &one);
+  EXPECT_EQ(sheet.GetPageIndex(&two), 1);
+  EXPECT_EQ(::SendMessage(tabs->m_hWnd, TCM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_TRUE(sheet.SetActivePage(1));
+  EXPECT_EQ(sheet.GetActivePage(), &two);
+  EXPECT_EQ(two.GetSheet(), &sheet);
+}
+
 TEST_F(Sheets, PagesShareTheLargestAreaUnderOneRowOfTabsAndTheButtonsFollow) {
   DrivenSheet sheet("Layout");
   sheet.AddPage(&one);    // 150 x 80

@@ -422,6 +422,7 @@ class X11 final : public Presenter {
       XDestroyWindow(dpy_, w.id);
     }
     if (im_) XCloseIM(im_);
+    if (gc_) XFreeGC(dpy_, gc_);
     clipboard_.reset();
     xscreen_.reset();
     tray_.reset();

@@ -49,6 +49,10 @@ inline std::vector<AcceleratorEntry> accelerators() {
   return {{0x01 | 0x08, 'O', 101}, {0x01, 0x70 /* F1 */, 103}, {0, 'x', 102}};
 }
 
-inline std::string picture() { return std::string("BM\0\0 any bytes \xff\x01", 19); }
+// Bytes with zeros inside: the whole literal but its terminating zero.
+inline std::string picture() {
+  static constexpr char kBytes[] = "BM\0\0 any bytes \xff\x01";
+  return std::string(kBytes, sizeof kBytes - 1);
+}
 
 }  // namespace zres_sample

@@ -50,11 +50,7 @@ CBaseObject::~CBaseObject() { --g_objects; }
 LONG CBaseObject::ObjectsActive() { return g_objects.load(); }
 
 CUnknown::CUnknown(const TCHAR* name, IUnknown* outer, HRESULT*)
-    : CBaseObject(name),
-      // The non-delegating unknown has IUnknown's three slots: it serves as the object's
-      // own IUnknown when nobody aggregates it.
-      m_pUnknown(outer ? outer
-                       : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this))) {}
+    : CBaseObject(name), m_pUnknown(outer ? outer : &m_own) {}
 
 CUnknown::~CUnknown() {
   if (m_pModuleLocks) --*m_pModuleLocks;
@@ -68,8 +64,7 @@ void CUnknown::CountInModule(std::atomic<LONG>* locks) {
 
 HRESULT CUnknown::NonDelegatingQueryInterface(REFIID iid, void** ppv) {
   CheckPointer(ppv, E_POINTER);
-  if (iid == IID_IUnknown)
-    return GetInterface(reinterpret_cast<IUnknown*>(static_cast<PNDUNKNOWN>(this)), ppv);
+  if (iid == IID_IUnknown) return GetInterface(&m_own, ppv);
   *ppv = nullptr;
   return E_NOINTERFACE;
 }

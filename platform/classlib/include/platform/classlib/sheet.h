@@ -38,6 +38,8 @@ class CPropertyPage : public CDialog {
   // caption, or string nIDCaption when given.
   explicit CPropertyPage(UINT nIDTemplate, UINT nIDCaption = 0);
   explicit CPropertyPage(DialogTemplate tmpl);
+  // A page that goes before its sheet leaves it first.
+  ~CPropertyPage() override;
 
   // Marks the page changed (the sheet's Apply is enabled while any page is) or unchanged.
   void SetModified(BOOL bChanged = TRUE);
@@ -126,6 +128,8 @@ class CPropertySheet : public CWnd {
   BOOL apply();
   BOOL cancel();
   void page_changed();
+  // A page being destroyed: out of the list (and its tab) without a call to any page.
+  void forget_page(CPropertyPage* page);
   std::vector<CPropertyPage*> pages_;
   std::string caption_;
   HWND parent_ = nullptr;

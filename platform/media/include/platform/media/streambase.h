@@ -133,6 +133,8 @@ class CUnknown : public INonDelegatingUnknown, public CBaseObject {
   ULONG NonDelegatingAddRef() override;
   ULONG NonDelegatingRelease() override;
 
+  // Where the interfaces' IUnknown calls go: the outer object when aggregated, else the
+  // object's own IUnknown (whose calls are the non-delegating ones).
   IUnknown* GetOwner() const { return m_pUnknown; }
   // The object holds a lock of the module whose counter this is until it is destroyed
   // (the class factory of a filter library calls it).
@@ -142,6 +144,22 @@ class CUnknown : public INonDelegatingUnknown, public CBaseObject {
   std::atomic<LONG> m_cRef{0};
 
  private:
+  // The object's own IUnknown: a real IUnknown (so every call through an IUnknown
+  // pointer reaches an object of that type) that forwards to the non-delegating methods.
+  class OwnUnknown final : public IUnknown {
+   public:
+    explicit OwnUnknown(INonDelegatingUnknown* self) : self_(self) {}
+    HRESULT QueryInterface(REFIID iid, void** ppv) override {
+      return self_->NonDelegatingQueryInterface(iid, ppv);
+    }
+    ULONG AddRef() override { return self_->NonDelegatingAddRef(); }
+    ULONG Release() override { return self_->NonDelegatingRelease(); }
+
+   private:
+    INonDelegatingUnknown* self_;
+  };
+
+  OwnUnknown m_own{this};
   IUnknown* m_pUnknown;
   std::atomic<LONG>* m_pModuleLocks = nullptr;
 };
