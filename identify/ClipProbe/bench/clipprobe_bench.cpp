@@ -1,5 +1,5 @@
-// Probing 1,000 media files from the page cache, beside the header parsers alone over the
-// same files (no graph, no sequencer) as the reference: once over a set of ten kinds in
+// Probing 1,000 media files from the page cache, held against the header parsers alone over
+// the same files (no graph, no sequencer) in the same run: once over a set of ten kinds in
 // equal numbers, once over a mix as a home media folder holds it.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 
 #include "identify/ClipProbe.h"
 #include "identify/clip_parsers.h"
+#include "testkit/bench.h"
 #include "testkit/home.h"
 #include "testkit/media_files.h"
 
@@ -155,67 +156,59 @@ std::vector<CString> RealisticSet(const fs::path& dir) {
                          });
 }
 
+// The header parsers alone over a file: what the probe costs apart from the media layer's
+// measuring of MPEG, MIDI and QuickTime lengths.
+int ParseHeaders(const CString& p) {
+  namespace c = identify::clip;
+  c::FileSource src(p);
+  c::ProbeResult r;
+  switch (CClipProbe::GetKindOfFile(p)) {
+    case KIND_AIFF: return c::parse_aiff(src, r);
+    case KIND_AU: return c::parse_au(src, r);
+    case KIND_AVI: return c::parse_avi(src, r);
+    case KIND_CDDA: return c::parse_cdda(src, r);
+    case KIND_MIDI: return c::parse_midi_title(src, r);
+    case KIND_QT: return c::parse_qt_atoms(src, r);
+    case KIND_WAVE: return c::parse_wave(src, r);
+    case KIND_UNKNOWN: return 0;
+    default: return c::parse_mpeg(src, r);
+  }
+}
+
+// The probe of 1,000 files held against the header parsers alone over the same files, in
+// turn in the same run: "ratio" is the probe's time over the parsers' (the probe's speed is
+// 1/ratio of theirs).
 void ProbeFiles(benchmark::State& state, std::vector<CString> (*make)(const fs::path&)) {
   testkit::TempHome home;
   auto dir = testkit::make_temp_dir("clipbench");
   std::vector<CString> paths = make(dir);
   // Warm the page cache.
   for (const CString& p : paths) CClipProbe probe(p);
+  testkit::Paired paired;
   int64_t probed = 0;
   for (auto _ : state) {
-    for (const CString& p : paths) {
-      CClipProbe probe(p);
-      CString res;
-      benchmark::DoNotOptimize(probe.GetResolution(res));
-    }
+    paired.reference([&] {
+      for (const CString& p : paths) benchmark::DoNotOptimize(ParseHeaders(p));
+    });
+    state.SetIterationTime(paired.measure([&] {
+      for (const CString& p : paths) {
+        CClipProbe probe(p);
+        CString res;
+        benchmark::DoNotOptimize(probe.GetResolution(res));
+      }
+    }));
     probed += static_cast<int64_t>(paths.size());
   }
-  state.counters["files/s"] =
-      benchmark::Counter(static_cast<double>(probed), benchmark::Counter::kIsRate);
-  fs::remove_all(dir);
-}
-
-// The header parsers alone over the same files: what the probe costs apart from the media
-// layer's measuring of MPEG, MIDI and QuickTime lengths.
-void ParseHeaders(benchmark::State& state, std::vector<CString> (*make)(const fs::path&)) {
-  testkit::TempHome home;
-  auto dir = testkit::make_temp_dir("clipbench");
-  std::vector<CString> paths = make(dir);
-  namespace c = identify::clip;
-  auto parse = [](const CString& p) {
-    c::FileSource src(p);
-    c::ProbeResult r;
-    switch (CClipProbe::GetKindOfFile(p)) {
-      case KIND_AIFF: return c::parse_aiff(src, r);
-      case KIND_AU: return c::parse_au(src, r);
-      case KIND_AVI: return c::parse_avi(src, r);
-      case KIND_CDDA: return c::parse_cdda(src, r);
-      case KIND_MIDI: return c::parse_midi_title(src, r);
-      case KIND_QT: return c::parse_qt_atoms(src, r);
-      case KIND_WAVE: return c::parse_wave(src, r);
-      case KIND_UNKNOWN: return 0;
-      default: return c::parse_mpeg(src, r);
-    }
-  };
-  for (const CString& p : paths) parse(p);
-  int64_t probed = 0;
-  for (auto _ : state) {
-    for (const CString& p : paths) benchmark::DoNotOptimize(parse(p));
-    probed += static_cast<int64_t>(paths.size());
-  }
+  paired.report(state);
   state.counters["files/s"] =
       benchmark::Counter(static_cast<double>(probed), benchmark::Counter::kIsRate);
   fs::remove_all(dir);
 }
 
 void BM_Probe1000MixedFiles(benchmark::State& state) { ProbeFiles(state, EvenSet); }
-void BM_ParseHeaders1000MixedFiles(benchmark::State& state) { ParseHeaders(state, EvenSet); }
 void BM_ProbeRealisticMix(benchmark::State& state) { ProbeFiles(state, RealisticSet); }
-void BM_ParseHeadersRealisticMix(benchmark::State& state) { ParseHeaders(state, RealisticSet); }
 
-BENCHMARK(BM_Probe1000MixedFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ParseHeaders1000MixedFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProbeRealisticMix)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ParseHeadersRealisticMix)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Probe1000MixedFiles)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ProbeRealisticMix)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

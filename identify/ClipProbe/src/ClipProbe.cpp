@@ -211,9 +211,9 @@ int CClipProbe::SetMPEGInfo() {
   ProbeResult scanned;
   int r = Run(identify::clip::parse_mpeg, &scanned);
   if (r && scanned.length_from_bit_rate) {
-    // The graph's duration, when it can render the file, replaces the estimate from the
-    // header's bit rate (a pack's mux rate is often far from the stream's real rate); its
-    // failure leaves the estimate. A length from the WAVE or AVI parser of a RIFF file
+    // The media layer's length of the file, when it can measure it, replaces the estimate
+    // from the header's bit rate (a pack's mux rate is often far from the stream's real
+    // rate); its failure leaves the estimate. A length from the WAVE or AVI parser of a RIFF file
     // that holds no MPEG stream is that parser's answer and stays.
     double seconds = m_dLength;
     CString path = m_strPath;
@@ -222,28 +222,16 @@ int CClipProbe::SetMPEGInfo() {
   return r;
 }
 
+// The length a graph gives the file, measured as the graph measures it (its file source's
+// probe: an MPEG file from its first and last time stamps) without making the graph.
 HRESULT CClipProbe::GetLengthByDShow(double* seconds, CString& path) {
-  IGraphBuilder* graph = nullptr;
-  HRESULT hr = platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder,
-                                                reinterpret_cast<void**>(&graph));
-  if (FAILED(hr)) return hr;
   const std::u16string wide = platform::text::utf8_to_utf16(std::string_view(path));
   // A path of 260 units or more is refused: cut short, it could name another file.
-  if (wide.size() >= kMaxGraphPath) {
-    graph->Release();
-    return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-  }
-  hr = graph->RenderFile(wide.c_str(), nullptr);
-  if (FAILED(hr)) {
-    graph->Release();
-    return hr;
-  }
-  IMediaPosition* position = nullptr;
-  hr = graph->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position));
-  if (SUCCEEDED(hr)) {
-    hr = position->get_Duration(seconds);
-    position->Release();
-  }
-  graph->Release();
-  return hr;
+  if (wide.size() >= kMaxGraphPath) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+  platform::media::MediaInfo info;
+  if (platform::media::probe_file(std::string_view(path), &info) !=
+      platform::media::ProbeError::None)
+    return VFW_E_UNSUPPORTED_STREAM;
+  *seconds = info.duration;
+  return S_OK;
 }

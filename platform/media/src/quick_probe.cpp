@@ -17,7 +17,8 @@ size_t MemoryReader::read_at(uint64_t offset, uint8_t* dst, size_t n) const {
 
 namespace {
 
-constexpr int64_t kTicks = 90000;  // program stream clock
+constexpr int64_t kTicks = 90000;           // program stream clock
+constexpr uint64_t kTailFirst = 64 * 1024;  // the end read first for its last time stamps
 constexpr uint64_t kTailBytes =
     250000;  // the end of a program stream read for its last time stamps
 constexpr size_t kHeadFirst = 64 * 1024;   // the start read for its streams, at first
@@ -503,31 +504,40 @@ bool probe_program_stream(const ByteReader& file, MediaInfo* out) {
   }
 
   // The last time stamps: the packets of the end of the file, each stream's duration
-  // growing with them while they run on steadily.
-  const uint64_t tail_at = size > kTailBytes ? size - kTailBytes : 0;
-  std::vector<uint8_t> tail;
-  if (tail_at == 0 && head.size() == size)
-    tail = std::move(head);
-  else
-    tail = read_block(file, tail_at, static_cast<size_t>(size - tail_at));
+  // growing with them while they run on steadily. The last 64 KiB hold them in most files;
+  // where a stream has none there, more of the end is read.
+  const std::vector<PsStream> started = streams;
   bool refused = false;
-  walk_packets(tail.data(), tail.size(), 0, [&](const Packet& pkt) {
-    auto it = std::find_if(streams.begin(), streams.end(),
-                           [&](const PsStream& s) { return s.key == pkt.key; });
-    if (it == streams.end()) {
-      refused = true;  // a stream the start did not show
-      return false;
-    }
-    if (pkt.pts < 0) return true;
-    const int64_t d = pkt.pts + it->frame - it->start;
-    if (d > 0) {
-      if (it->duration < 0 || it->last_duration <= 0 ||
-          (it->duration < d && std::llabs(d - it->last_duration) < kJump))
-        it->duration = d;
-      it->last_duration = d;
-    }
-    return true;
-  });
+  for (uint64_t tail_bytes : {kTailFirst, kTailBytes}) {
+    streams = started;
+    const uint64_t tail_at = size > tail_bytes ? size - tail_bytes : 0;
+    std::vector<uint8_t> tail;
+    if (tail_at == 0 && head.size() == size)
+      tail = head;
+    else
+      tail = read_block(file, tail_at, static_cast<size_t>(size - tail_at));
+    refused = false;
+    walk_packets(tail.data(), tail.size(), 0, [&](const Packet& pkt) {
+      auto it = std::find_if(streams.begin(), streams.end(),
+                             [&](const PsStream& s) { return s.key == pkt.key; });
+      if (it == streams.end()) {
+        refused = true;  // a stream the start did not show
+        return false;
+      }
+      if (pkt.pts < 0) return true;
+      const int64_t d = pkt.pts + it->frame - it->start;
+      if (d > 0) {
+        if (it->duration < 0 || it->last_duration <= 0 ||
+            (it->duration < d && std::llabs(d - it->last_duration) < kJump))
+          it->duration = d;
+        it->last_duration = d;
+      }
+      return true;
+    });
+    const bool all_ended = std::all_of(streams.begin(), streams.end(),
+                                       [](const PsStream& s) { return s.duration > 0; });
+    if (refused || all_ended || tail_at == 0) break;
+  }
   if (refused) return false;
 
   // The file's length runs from the earliest start to the latest end, in microseconds

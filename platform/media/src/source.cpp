@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -148,6 +150,34 @@ int64_t avio_seek(void* opaque, int64_t offset, int whence) {
 
 }  // namespace
 
+namespace {
+
+// The container a file's extension names when its first bytes agree: libavformat is then
+// told it rather than asked to guess it from its probes of every format. nullptr otherwise.
+const AVInputFormat* named_format(const MediaFile& file) {
+  uint8_t b[12] = {};
+  if (file.read_at(0, b, sizeof b) < sizeof b) return nullptr;
+  std::string ext = file.native.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto is = [&](size_t at, const char* magic) { return std::memcmp(b + at, magic, 4) == 0; };
+  const char* name = nullptr;
+  if ((ext == ".mpg" || ext == ".mpeg" || ext == ".vob") && is(0, "\0\0\1\xBA"))
+    name = "mpeg";
+  else if (ext == ".mp3" &&
+           (std::memcmp(b, "ID3", 3) == 0 || (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0)))
+    name = "mp3";
+  else if (ext == ".wav" && is(0, "RIFF") && is(8, "WAVE"))
+    name = "wav";
+  else if (ext == ".avi" && is(0, "RIFF") && is(8, "AVI "))
+    name = "avi";
+  else if ((ext == ".mov" || ext == ".mp4" || ext == ".m4a") &&
+           (is(4, "ftyp") || is(4, "moov") || is(4, "mdat") || is(4, "wide") || is(4, "free")))
+    name = "mov";
+  return name ? av_find_input_format(name) : nullptr;
+}
+
+}  // namespace
+
 struct FormatInput::State {
   AvioFile avio;
   AVIOContext* pb = nullptr;
@@ -186,7 +216,7 @@ bool FormatInput::open(const MediaFile& file) {
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "protocol_whitelist", "file", 0);
   const int opened =
-      avformat_open_input(&ctx, url.c_str(), nullptr, &opts);  // frees ctx on failure
+      avformat_open_input(&ctx, url.c_str(), named_format(file), &opts);  // frees ctx on failure
   av_dict_free(&opts);
   if (opened != 0) return false;
   state->ctx = ctx;
@@ -198,13 +228,36 @@ AVFormatContext* FormatInput::context() const { return s_ ? s_->ctx : nullptr; }
 
 namespace {
 
-// The whole analysis: the container's streams (decoding a little of each) and its length.
+// True when the container's header gave the length and every stream's codec and size or
+// sound format, so that nothing need be decoded to know them.
+bool described(const AVFormatContext* ctx) {
+  if (ctx->nb_streams == 0 || ctx->duration == AV_NOPTS_VALUE || ctx->duration <= 0) return false;
+  for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+    const AVStream* st = ctx->streams[i];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_id == AV_CODEC_ID_NONE || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      return false;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO &&
+        (par->width <= 0 || par->height <= 0 ||
+         (st->avg_frame_rate.num <= 0 && st->r_frame_rate.num <= 0)))
+      return false;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO &&
+        (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0))
+      return false;
+  }
+  return true;
+}
+
+// The whole analysis: the container's streams (decoding a little of each, where the header
+// does not describe them) and its length.
 ProbeError analyse(const MediaFile& file, MediaInfo* info) {
   FormatInput input;
   if (!input.open(file)) return ProbeError::Unsupported;
   AVFormatContext* ctx = input.context();
   const ProbeError result = [&] {
-    if (avformat_find_stream_info(ctx, nullptr) < 0 || ctx->nb_streams == 0)
+    // Streams are decoded a little only when the container's header leaves something of
+    // them unknown (a QuickTime movie's header says it all).
+    if ((!described(ctx) && avformat_find_stream_info(ctx, nullptr) < 0) || ctx->nb_streams == 0)
       return ProbeError::Unsupported;
     info->format = ctx->iformat && ctx->iformat->name ? ctx->iformat->name : "";
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
