@@ -15,6 +15,7 @@
 #include <new>
 
 #include "platform/kernel.h"
+#include "testkit/bench.h"
 #include "testkit/home.h"
 
 namespace pk = platform::kernel;
@@ -23,15 +24,41 @@ namespace {
 
 testkit::TempHome g_home;  // the benchmark's own object table
 
+// Held against a robust process-shared pthread mutex in shared memory, in turn with it in
+// the same run (1,000 takes and releases of each a round): "ratio".
 void NamedMutexUncontended(benchmark::State& state) {
   HANDLE m = CreateMutexA(nullptr, FALSE, "bench-mutex-alone");
+  void* shared = mmap(nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  auto* mu = static_cast<pthread_mutex_t*>(shared);
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  pthread_mutex_init(mu, &a);
+  constexpr int kRound = 1000;
+  testkit::Paired paired;
   for (auto _ : state) {
-    WaitForSingleObject(m, INFINITE);
-    ReleaseMutex(m);
+    paired.reference([&] {
+      for (int i = 0; i < kRound; ++i) {
+        pthread_mutex_lock(mu);
+        pthread_mutex_unlock(mu);
+      }
+    });
+    state.SetIterationTime(paired.measure([&] {
+      for (int i = 0; i < kRound; ++i) {
+        WaitForSingleObject(m, INFINITE);
+        ReleaseMutex(m);
+      }
+    }));
   }
+  paired.report(state);
+  state.SetItemsProcessed(state.iterations() * kRound);
+  pthread_mutex_destroy(mu);
+  munmap(shared, sizeof(pthread_mutex_t));
   CloseHandle(m);
 }
-BENCHMARK(NamedMutexUncontended);
+BENCHMARK(NamedMutexUncontended)->UseManualTime();
 
 void NamedMutexContended(benchmark::State& state) {
   // Each thread opens the name itself, as separate components would.

@@ -18,6 +18,7 @@
 
 #include "../tests/peer.h"
 #include "platform/ui.h"
+#include "testkit/bench.h"
 
 namespace {
 
@@ -67,20 +68,33 @@ void BM_CrossProcessPost(benchmark::State& state) {
 }
 BENCHMARK(BM_CrossProcessPost)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+struct RawPeer;
+RawPeer& direct_peer();
+bool raw_round_trip(RawPeer& raw);
+
+// Held against the same round trip over a bare socket to a peer that writes each frame
+// back, in turn with it in the same run: "ratio".
 void BM_CrossProcessSendRoundTrip(benchmark::State& state) {
   Target& t = target();
+  RawPeer& raw = direct_peer();
+  testkit::Paired paired;
   std::vector<double> us;
   us.reserve(1 << 20);
   for (auto _ : state) {
-    auto a = std::chrono::steady_clock::now();
-    LRESULT r = SendMessage(t.hwnd, t.echo, 1, 2);
-    auto b = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(r);
-    us.push_back(std::chrono::duration<double, std::micro>(b - a).count());
+    paired.reference([&] {
+      if (!raw_round_trip(raw)) state.SkipWithError("the raw peer went away");
+    });
+    const double s = paired.measure([&] {
+      LRESULT r = SendMessage(t.hwnd, t.echo, 1, 2);
+      benchmark::DoNotOptimize(r);
+    });
+    state.SetIterationTime(s);
+    us.push_back(s * 1e6);
   }
   report(state, us);
+  paired.report(state);
 }
-BENCHMARK(BM_CrossProcessSendRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrossProcessSendRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // References in the same program: the same round trip over a bare Unix socket to a peer
 // that writes each frame back, directly (no thread hop on either side) or through a second
@@ -124,18 +138,26 @@ std::vector<uint8_t> raw_frame() {
   return f;
 }
 
-void BM_RawSocketRoundTrip(benchmark::State& state) {
+RawPeer& direct_peer() {
   static RawPeer* raw = new RawPeer("raw-echo", "Direct");
-  auto frame = raw_frame();
+  return *raw;
+}
+
+bool raw_round_trip(RawPeer& raw) {
+  static const std::vector<uint8_t> frame = raw_frame();
   std::vector<uint8_t> back(frame.size());
+  return ::send(raw.fd, frame.data(), frame.size(), MSG_NOSIGNAL) ==
+             static_cast<ssize_t>(frame.size()) &&
+         ::recv(raw.fd, back.data(), back.size(), MSG_WAITALL) == static_cast<ssize_t>(back.size());
+}
+
+void BM_RawSocketRoundTrip(benchmark::State& state) {
+  RawPeer& raw = direct_peer();
   std::vector<double> us;
   us.reserve(1 << 20);
   for (auto _ : state) {
     auto a = std::chrono::steady_clock::now();
-    if (::send(raw->fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
-            static_cast<ssize_t>(frame.size()) ||
-        ::recv(raw->fd, back.data(), back.size(), MSG_WAITALL) != static_cast<ssize_t>(back.size()))
-      state.SkipWithError("the raw peer went away");
+    if (!raw_round_trip(raw)) state.SkipWithError("the raw peer went away");
     auto b = std::chrono::steady_clock::now();
     us.push_back(std::chrono::duration<double, std::micro>(b - a).count());
   }
