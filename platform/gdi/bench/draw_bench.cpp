@@ -1,5 +1,6 @@
-// Drawing speed: blits and stretches of a 640 x 480 32-bit picture against memcpy and
-// pixman doing the same work in the same run, and a 40-character Japanese line of text.
+// Drawing speed: blits and stretches of a 640 x 480 32-bit picture held against memcpy and
+// pixman doing the same work in turn in the same run ("ratio"), and a 40-character
+// Japanese line of text.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <pixman.h>
 
 #include "platform/gdi.h"
+#include "testkit/bench.h"
 
 namespace {
 
@@ -37,15 +39,32 @@ struct Dib {
   }
 };
 
+// Held against memcpy of the same rows, in turn with it in the same run: "ratio".
 void BM_BitBltSrcCopy(benchmark::State& state) {
   Dib src(kW, kH), dst(kW, kH);
+  std::vector<uint32_t> from(size_t(kW) * kH, 1), to(size_t(kW) * kH);
+  constexpr int kRound = 20;
+  testkit::Paired paired;
   for (auto _ : state) {
-    BitBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, SRCCOPY);
-    benchmark::DoNotOptimize(dst.bits[kW * kH - 1]);
+    paired.reference([&] {
+      for (int i = 0; i < kRound; ++i) {
+        for (int y = 0; y < kH; ++y)
+          std::memcpy(&to[size_t(y) * kW], &from[size_t(y) * kW], kW * 4);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+      }
+    });
+    state.SetIterationTime(paired.measure([&] {
+      for (int i = 0; i < kRound; ++i) {
+        BitBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, SRCCOPY);
+        benchmark::DoNotOptimize(dst.bits[kW * kH - 1]);
+      }
+    }));
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4);
+  paired.report(state);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kRound * kW * kH * 4);
 }
-BENCHMARK(BM_BitBltSrcCopy);
+BENCHMARK(BM_BitBltSrcCopy)->UseManualTime();
 
 void BM_MemcpyRows(benchmark::State& state) {
   std::vector<uint32_t> src(size_t(kW) * kH, 1), dst(size_t(kW) * kH);
@@ -73,18 +92,44 @@ void BM_PixmanSrcCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanSrcCopy);
 
-// Stretches to the size in the arguments (enlarging and reducing), colour on colour.
+// Stretches to the size in the arguments (enlarging and reducing), colour on colour, held
+// against pixman's nearest-pixel stretch of the same picture, in turn with it in the same
+// run: "ratio".
 void BM_StretchBlt(benchmark::State& state) {
   int w = int(state.range(0)), h = int(state.range(1));
   Dib src(kW, kH), dst(w, h);
   SetStretchBltMode(dst.dc, COLORONCOLOR);
+  std::vector<uint32_t> to(size_t(w) * h);
+  pixman_image_t* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, src.bits, kW * 4);
+  pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, to.data(), w * 4);
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kW) / w),
+                              pixman_double_to_fixed(double(kH) / h));
+  pixman_image_set_transform(s, &t);
+  pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  constexpr int kRound = 10;
+  testkit::Paired paired;
   for (auto _ : state) {
-    StretchBlt(dst.dc, 0, 0, w, h, src.dc, 0, 0, kW, kH, SRCCOPY);
-    benchmark::DoNotOptimize(dst.bits[w * h - 1]);
+    paired.reference([&] {
+      for (int i = 0; i < kRound; ++i) {
+        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, w, h);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+      }
+    });
+    state.SetIterationTime(paired.measure([&] {
+      for (int i = 0; i < kRound; ++i) {
+        StretchBlt(dst.dc, 0, 0, w, h, src.dc, 0, 0, kW, kH, SRCCOPY);
+        benchmark::DoNotOptimize(dst.bits[w * h - 1]);
+      }
+    }));
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+  pixman_image_unref(s);
+  pixman_image_unref(d);
+  paired.report(state);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kRound * w * h);
 }
-BENCHMARK(BM_StretchBlt)->Args({800, 600})->Args({320, 240});
+BENCHMARK(BM_StretchBlt)->Args({800, 600})->Args({320, 240})->UseManualTime();
 
 void BM_PixmanStretchNearest(benchmark::State& state) {
   int w = int(state.range(0)), h = int(state.range(1));
