@@ -95,6 +95,7 @@ void BusSimulator::remove_device(uint8_t address) {
 }
 
 void BusSimulator::write_all(const Bytes& bytes) {
+  std::lock_guard lk(write_mu_);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -171,6 +172,7 @@ void BusSimulator::run() {
 void BusSimulator::handle(const Bytes& frame) {
   std::vector<Bytes> out;
   bool garble = false;
+  bool whole = false;
   uint8_t address = 0;
   {
     std::lock_guard lk(mu_);
@@ -195,6 +197,7 @@ void BusSimulator::handle(const Bytes& frame) {
       case BusFault::None: {
         if (d.handler) {
           out = d.handler(body);
+          whole = d.whole_frames;
           break;
         }
         bool found = false;
@@ -214,7 +217,10 @@ void BusSimulator::handle(const Bytes& frame) {
     if (garble)
       send_raw({0x13, 0x37, 0x90, 0x28, 0x00, 0x90, 0x09, 0x05,
                 address});  // noise, an overlong and a cut frame
-    send_frame(address, a);
+    if (whole)
+      send_raw(a);
+    else
+      send_frame(address, a);
   }
 }
 

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <thread>
 
-#include "child.h"
 #include "common/RegistryKey.h"
 #include "devicelink/BusFrames.h"
 #include "devicelink/SharedBlock.h"
@@ -20,11 +19,13 @@
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "testkit/bus_sim.h"
+#include "testkit/child.h"
 #include "testkit/home.h"
 #include "testkit/pty.h"
 #include "uilibrary/calls.h"
 
 using namespace devicelink;
+using testkit::Child;
 
 namespace {
 

@@ -46,6 +46,9 @@ struct DeviceModel {
   BusFault fault = BusFault::None;
   // When set, answers every command in place of the rules (a stateful device model).
   std::function<std::vector<Bytes>(const Bytes& body)> handler;
+  // The handler's answers are whole frames, written as they are (a device that answers
+  // in another form than 90 LEN 05 DEV .. FF).
+  bool whole_frames = false;
 };
 
 // The default models: a CD changer ('A'..'C') and the MD deck ('G').
@@ -87,6 +90,7 @@ class BusSimulator {
   void write_all(const Bytes& bytes);
 
   int fd_;
+  std::mutex write_mu_;  // one frame is written whole before the next
   std::mutex mu_;
   std::condition_variable cv_;
   std::map<uint8_t, DeviceModel> devices_;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace testkit {
+
 class Child {
  public:
   explicit Child(std::vector<std::string> args) {
@@ -97,3 +99,5 @@ class Child {
   bool reaped_ = false;
   std::string buf_;
 };
+
+}  // namespace testkit
