@@ -595,3 +595,19 @@ TEST_F(DeckControllerTest, ShutdownEndsAWorkerWaitingOnASilentDeck) {
   deck_.set_silent(false);
   ASSERT_TRUE(controller_.Start('G', false));
 }
+
+TEST_F(DeckControllerTest, AnEventForAWindowThatIsGoneReachesNobody) {
+  Start();
+  deck_.hold_answers(true);
+  ASSERT_TRUE(controller_.StartReadName());
+  ASSERT_TRUE(PumpUntil([&] { return !Commands().empty(); }));
+  window_.DestroyWindow();
+  deck_.release_answers();
+  // The worker's event goes to a window that no longer exists: it ends all the same.
+  ASSERT_TRUE(PumpUntil([&] {
+    std::string name;
+    return controller_.Unit()->GetName(name);
+  }));
+  controller_.Shutdown();
+  EXPECT_TRUE(window_.events.empty());
+}

@@ -129,7 +129,8 @@ class CDeckController : public CDeckUnitOwner {
   // behind, when it cannot; refused while started.
   bool Start(int address, bool openPort);
   // Fails every wait, joins the workers (serving the events they are sending meanwhile
-  // when called on the owner window's thread), then deletes the parts.
+  // when called on the owner window's thread), then deletes the parts. Not to be called
+  // from inside the handler of a unit event (its worker waits for that handler to return).
   void Shutdown();
   bool IsStarted() const;
   // Once.
