@@ -92,6 +92,8 @@ TEST(Install, LaysOutTheHomeForTheSettingsReaders) {
       {"PlaybackPrefs", "InstalledPath", true,
        std::string(pi::kInstallFolder) + "\\PlaybackPrefs.exe"},
       {"CD Changer", "PortHub path", true, std::string(pi::kInstallFolder) + "\\PortHub.exe"},
+      // the thumbnail folder made above, which the catalogue and the backup need at once
+      {"database", "ThumbFolder", true, std::string(pi::kInstallFolder) + "\\Thumb"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.section);
@@ -112,6 +114,15 @@ TEST(Install, LaysOutTheHomeForTheSettingsReaders) {
   CString visualizer;
   EXPECT_TRUE(CRegistryKey("Kova Corporation", "Zentaro\\Auralight", "")
                   .ReadMachineString("InstalledPath", visualizer));
+  // Its settings as installed, which its settings utility shows and restores: the
+  // analyzer's colours are not black.
+  DWORD colour = 0, width = 0;
+  EXPECT_TRUE(CRegistryKey("Kova Corporation", "Zentaro\\Auralight", "Layer2")
+                  .ReadMachineDword("DrawLevelColor", colour));
+  EXPECT_EQ(colour, 0x0090FFu);
+  EXPECT_TRUE(CRegistryKey("Kova Corporation", "Zentaro\\Auralight", "")
+                  .ReadMachineDword("nImageWidth", width));
+  EXPECT_EQ(width, 320u);
   EXPECT_THAT(log.str(), HasSubstr("HKLM\\Software\\Kova Corporation\\Zentaro\\Orvex "
                                    "\"InstalledPath\" = C:\\Program Files"));
 }

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -353,7 +354,16 @@ std::vector<unsigned long> XClient::docked() {
   while (XCheckTypedWindowEvent(d, tray_, ClientMessage, &e)) {
     if (e.xclient.message_type != opcode || e.xclient.data.l[1] != 0) continue;
     auto icon = static_cast<Window>(e.xclient.data.l[2]);
-    XMoveWindow(d, icon, tray_x_ + 24 * static_cast<int>(out.size()), tray_y_);
+    // sized as trays size an icon: by the size it asks for, one pixel when it asks none
+    XSizeHints hints{};
+    long supplied = 0;
+    int width = 1, height = 1;
+    if (XGetWMNormalHints(d, icon, &hints, &supplied) && (hints.flags & PMinSize)) {
+      width = std::max(1, hints.min_width);
+      height = std::max(1, hints.min_height);
+    }
+    XMoveResizeWindow(d, icon, tray_x_ + 24 * static_cast<int>(out.size()), tray_y_,
+                      static_cast<unsigned>(width), static_cast<unsigned>(height));
     XMapRaised(d, icon);
     out.push_back(icon);
   }

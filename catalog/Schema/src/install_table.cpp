@@ -18,6 +18,9 @@ const RegistryRow kRegistry[] = {
     // The content database (the catalogue of packages and contents).
     {HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\database", "DatabaseFile", REG_SZ,
      "${INSTALL}\\Database\\AVDB.mdb"},
+    // The folder of the thumbnail pictures (made above), which the backup copies too.
+    {HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\database", "ThumbFolder", REG_SZ,
+     "${INSTALL}\\Thumb"},
 };
 
 constexpr ServerLibrary kServers[] = {

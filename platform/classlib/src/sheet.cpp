@@ -340,15 +340,16 @@ BOOL CPropertySheet::show_page(int index, bool left_already) {
     // The page's template as a child of the sheet.
     DialogTemplate child = *pt;
     child.style = (child.style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE |
-                                   DS_MODALFRAME | DS_CENTER)) |
+                                   DS_MODALFRAME | DS_CENTER | WS_CLIPSIBLINGS)) |
                   WS_CHILD | DS_CONTROL;
     child.x = child.y = 0;
     page->SetTemplate(std::move(child));
     if (!page->Create(m_hWnd)) return FALSE;
-    // Above the tab control, which would otherwise paint over it.
-    ::SetWindowPos(page->m_hWnd, HWND_TOP, page_rect_.left, page_rect_.top,
-                   page_rect_.right - page_rect_.left, page_rect_.bottom - page_rect_.top,
-                   SWP_NOACTIVATE);
+    // Just after the tab control, so Tab goes from the tabs into the page and on to the
+    // buttons; the tab control paints only its tabs and edge, never over the page.
+    ::SetWindowPos(page->m_hWnd, ::GetDlgItem(m_hWnd, AFX_IDC_TAB_CONTROL), page_rect_.left,
+                   page_rect_.top, page_rect_.right - page_rect_.left,
+                   page_rect_.bottom - page_rect_.top, SWP_NOACTIVATE);
   }
   active_ = index;
   ::SendDlgItemMessage(m_hWnd, AFX_IDC_TAB_CONTROL, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);

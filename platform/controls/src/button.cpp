@@ -143,6 +143,10 @@ LRESULT button_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       auto m = model<ButtonModel>(h);
       return m->image_type == w ? reinterpret_cast<LRESULT>(m->image) : 0;
     }
+    case WM_NCHITTEST:
+      // a group box only frames: the pointer reaches the controls it holds
+      if ((style_of(h) & BS_TYPEMASK) == BS_GROUPBOX) return HTTRANSPARENT;
+      break;
     case WM_GETDLGCODE: return 0;
   }
   return DefWindowProc(h, msg, w, l);

@@ -3,6 +3,7 @@
 #include "platform/controls/combobox.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "control.h"
 #include "list_model.h"
@@ -39,6 +40,66 @@ int field_height(HWND combo) {
   return std::max<int>(1, tm.tmHeight);
 }
 
+// The field's text box (client coordinates): inside its sunken edge, left of the arrow.
+RECT text_box(HWND combo) {
+  RECT rc;
+  GetClientRect(combo, &rc);
+  const LONG bottom = std::min<LONG>(rc.bottom, rc.top + field_height(combo) + 8) - 2;
+  return RECT{rc.left + 4, rc.top + 2, rc.right - 2 - GetSystemMetrics(SM_CXVSCROLL) - 1, bottom};
+}
+
+// Widths in the combo box's font, from the field's left to each character boundary.
+class FieldText {
+ public:
+  explicit FieldText(HWND combo) : combo_(combo), dc_(GetDC(combo)) {
+    if (auto f = reinterpret_cast<HFONT>(SendMessage(combo, WM_GETFONT, 0, 0)))
+      old_ = SelectObject(dc_, f);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc_, &tm);
+    height_ = std::max<int>(1, tm.tmHeight);
+  }
+  ~FieldText() {
+    if (old_) SelectObject(dc_, old_);
+    ReleaseDC(combo_, dc_);
+  }
+  FieldText(const FieldText&) = delete;
+  FieldText& operator=(const FieldText&) = delete;
+  int height() const { return height_; }
+  int x_of(const std::string& t, size_t pos) {
+    SIZE sz{};
+    GetTextExtentPoint32(dc_, t.c_str(), static_cast<int>(std::min(pos, t.size())), &sz);
+    return static_cast<int>(text_box(combo_).left + sz.cx);
+  }
+  // The character boundary nearest to client x.
+  size_t char_at(const std::string& t, int x) {
+    size_t best = 0;
+    int best_d = std::abs(x - x_of(t, 0));
+    for (size_t p = 1; p <= t.size(); ++p) {
+      if (p < t.size() && (static_cast<unsigned char>(t[p]) & 0xC0) == 0x80) continue;
+      const int d = std::abs(x - x_of(t, p));
+      if (d < best_d) best = p, best_d = d;
+    }
+    return best;
+  }
+
+ private:
+  HWND combo_;
+  HDC dc_;
+  HGDIOBJ old_ = nullptr;
+  int height_ = 1;
+};
+
+// The caret of a combo box's edit field, at the selection's moving end.
+void place_caret(HWND combo, ListModel& m) {
+  if (GetFocus() != combo) return;
+  const std::string t = text_of(combo);
+  m.edit.sel_start = std::min(m.edit.sel_start, t.size());
+  m.edit.sel_end = std::min(m.edit.sel_end, t.size());
+  FieldText f(combo);
+  const RECT box = text_box(combo);
+  SetCaretPos(f.x_of(t, m.edit.sel_end), (box.top + box.bottom - f.height()) / 2);
+}
+
 void close_dropdown(HWND combo, bool chosen) {
   auto m = model<ListModel>(combo);
   if (!m || !m->dropped) return;
@@ -63,9 +124,11 @@ void open_dropdown(HWND combo) {
   // as many items as fit in the combo box's dropped height, at least one
   int room = std::max(item, static_cast<int>(wr.bottom - wr.top) - field);
   int shown = std::clamp(static_cast<int>(m->items.size()), 1, std::max(1, room / item));
-  HWND list = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kListClass, "", WS_POPUP | WS_BORDER,
-                             wr.left, wr.top + field, wr.right - wr.left, shown * item + 2, nullptr,
-                             nullptr, nullptr);
+  // a combo box made with WS_VSCROLL gives its list a bar when the items do not all show
+  const bool bar = (m->bars & WS_VSCROLL) && static_cast<int>(m->items.size()) > shown;
+  HWND list = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kListClass, "",
+                             WS_POPUP | WS_BORDER | (bar ? WS_VSCROLL : 0), wr.left, wr.top + field,
+                             wr.right - wr.left, shown * item + 2, nullptr, nullptr, nullptr);
   if (!list) return;
   auto dd = std::make_shared<DropDown>();
   dd->combo = combo;
@@ -75,6 +138,15 @@ void open_dropdown(HWND combo) {
   dd->top =
       std::clamp(m->cur - shown + 1, 0, std::max(0, static_cast<int>(m->items.size()) - shown));
   platform::ui::set_window_model(list, dd);
+  if (bar) {
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = static_cast<int>(m->items.size()) - 1;
+    si.nPage = static_cast<UINT>(shown);
+    si.nPos = dd->top;
+    SetScrollInfo(list, SB_VERT, &si, FALSE);
+  }
   m->dropped = true;
   m->popup = list;
   ShowWindow(list, SW_SHOWNA);
@@ -87,6 +159,12 @@ void scroll_dropdown(HWND list, DropDown& dd, int top) {
   top = std::clamp(top, 0, std::max(0, n - dd.shown));
   if (top == dd.top) return;
   dd.top = top;
+  if (GetWindowLongPtr(list, GWL_STYLE) & WS_VSCROLL) {
+    SCROLLINFO si;
+    si.fMask = SIF_POS;
+    si.nPos = top;
+    SetScrollInfo(list, SB_VERT, &si, TRUE);
+  }
   InvalidateRect(list, nullptr, FALSE);
 }
 
@@ -138,9 +216,37 @@ LRESULT list_popup_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       return 0;
     }
-    case WM_LBUTTONDOWN:
-      if (item_at(l) == -2) close_dropdown(dd->combo, false);  // a press outside closes it
+    case WM_LBUTTONDOWN: {
+      if (item_at(l) != -2) return 0;
+      // a press on the list's own bar scrolls it (the bar tracks the pointer, then the list
+      // takes the mouse back); anywhere else outside, it closes the list
+      POINT pt{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      ClientToScreen(h, &pt);
+      if (SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(WORD(pt.x), WORD(pt.y))) == HTVSCROLL) {
+        SendMessage(h, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(WORD(pt.x), WORD(pt.y)));
+        if (IsWindow(h) && GetCapture() != h) SetCapture(h);
+        return 0;
+      }
+      close_dropdown(dd->combo, false);
       return 0;
+    }
+    case WM_VSCROLL: {
+      int n = m ? static_cast<int>(m->items.size()) : 0;
+      int to = dd->top;
+      switch (LOWORD(w)) {
+        case SB_LINEUP: --to; break;
+        case SB_LINEDOWN: ++to; break;
+        case SB_PAGEUP: to -= dd->shown; break;
+        case SB_PAGEDOWN: to += dd->shown; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: to = static_cast<int16_t>(HIWORD(w)); break;
+        case SB_TOP: to = 0; break;
+        case SB_BOTTOM: to = n; break;
+        default: return 0;
+      }
+      scroll_dropdown(h, *dd, to);
+      return 0;
+    }
     case WM_LBUTTONUP: {
       int i = item_at(l);
       if (i >= 0 && m) {
@@ -295,18 +401,78 @@ LRESULT combo_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       else
         close_dropdown(h, false);
       return TRUE;
-    case WM_LBUTTONDOWN:
+    case WM_CREATE:
+      // WS_VSCROLL is meant for the drop-down list: the closed box shows no bar
+      if (s & WS_VSCROLL) {
+        m->bars = WS_VSCROLL;
+        SetWindowLongPtr(h, GWL_STYLE, static_cast<LONG_PTR>(s & ~WS_VSCROLL));
+        SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      break;
+    case WM_SETFOCUS:
+      if (has_edit(s)) {
+        // the field's text is chosen whole, so typing replaces it
+        m->edit.sel_start = 0;
+        m->edit.sel_end = text_of(h).size();
+        CreateCaret(h, nullptr, 1, FieldText(h).height());
+        place_caret(h, *m);
+        ShowCaret(h);
+      }
+      notify(h, CBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      if (has_edit(s)) {
+        DestroyCaret();
+        m->edit.dragging = false;
+      }
+      close_dropdown(h, false);
+      notify(h, CBN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      if (s & WS_DISABLED) return 0;
+      RECT rc;
+      GetClientRect(h, &rc);
+      bool on_arrow = GET_X_LPARAM(l) >= rc.right - GetSystemMetrics(SM_CXVSCROLL) - 2;
+      if (has_edit(s) && !on_arrow && !m->dropped) {
+        // a press in the field: the first takes the focus (the text stays chosen whole);
+        // later ones place the caret, Shift or a drag choosing from where it was
+        if (GetFocus() != h) {
+          SetFocus(h);
+          return 0;
+        }
+        const std::string t = text_of(h);
+        const size_t pos = FieldText(h).char_at(t, GET_X_LPARAM(l));
+        m->edit.sel_end = pos;
+        if (!(w & MK_SHIFT)) m->edit.sel_start = pos;
+        m->edit.dragging = true;
+        SetCapture(h);
+        place_caret(h, *m);
+        InvalidateRect(h, nullptr, FALSE);
+        return 0;
+      }
+      if (GetFocus() != h) SetFocus(h);
       // the arrow opens the list (anywhere on a drop-down list's field); a second press closes it
-      if (!(s & WS_DISABLED) && (s & 0x3) != CBS_SIMPLE) {
-        RECT rc;
-        GetClientRect(h, &rc);
-        bool on_arrow = GET_X_LPARAM(l) >= rc.right - GetSystemMetrics(SM_CXVSCROLL) - 2;
+      if ((s & 0x3) != CBS_SIMPLE) {
         if (m->dropped)
           close_dropdown(h, false);
         else if (on_arrow || !has_edit(s))
           open_dropdown(h);
       }
       return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (!m->edit.dragging) break;
+      m->edit.sel_end = FieldText(h).char_at(text_of(h), GET_X_LPARAM(l));
+      place_caret(h, *m);
+      InvalidateRect(h, nullptr, FALSE);
+      return 0;
+    case WM_LBUTTONUP:
+      if (!m->edit.dragging) break;
+      m->edit.dragging = false;
+      if (GetCapture() == h) ReleaseCapture();
+      return 0;
+    case WM_CAPTURECHANGED: m->edit.dragging = false; return 0;
     case WM_DESTROY: close_dropdown(h, false); break;
     case CB_GETDROPPEDSTATE: return m->dropped ? TRUE : FALSE;
     case CB_LIMITTEXT:
@@ -341,9 +507,25 @@ LRESULT combo_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       break;
     case WM_KEYDOWN:
-      // the edit field keeps its own keys; Up and Down still step through the list
-      if (has_edit(s) && !m->dropped && w != VK_UP && w != VK_DOWN && w != VK_F4) break;
-      if (combo_key(h, *m, static_cast<UINT>(w), 0)) return 0;
+      // the edit field keeps its own keys (the caret's, Delete, the clipboard's); Up and
+      // Down still step through the list
+      if (has_edit(s) && !m->dropped && w != VK_UP && w != VK_DOWN && w != VK_F4 &&
+          !(w == VK_DOWN && GetKeyState(VK_MENU) < 0)) {
+        bool handled;
+        LRESULT r = edit_common(h, m->edit, msg, w, l, &handled, CBN_EDITCHANGE, CBN_EDITCHANGE);
+        if (!handled) break;
+        place_caret(h, *m);
+        InvalidateRect(h, nullptr, FALSE);
+        return r;
+      }
+      if (combo_key(h, *m, static_cast<UINT>(w), 0)) {
+        if (has_edit(s)) {
+          m->edit.sel_start = 0;
+          m->edit.sel_end = text_of(h).size();
+          place_caret(h, *m);
+        }
+        return 0;
+      }
       break;
     case WM_CHAR: {
       if (!has_edit(s)) {
@@ -352,7 +534,9 @@ LRESULT combo_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
       }
       bool handled;
-      return edit_common(h, m->edit, msg, w, l, &handled, CBN_EDITCHANGE, CBN_EDITCHANGE);
+      LRESULT r = edit_common(h, m->edit, msg, w, l, &handled, CBN_EDITCHANGE, CBN_EDITCHANGE);
+      place_caret(h, *m);
+      return r;
     }
   }
   return DefWindowProc(h, msg, w, l);

@@ -52,6 +52,43 @@ void base_units(int point_size, int* bx, int* by) {
 
 HWND first_tab_item(HWND dlg) { return GetNextDlgTabItem(dlg, nullptr, FALSE); }
 
+// A child dialog whose controls count among its parent's (a property sheet's page).
+bool control_parent(HWND h) {
+  return (GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) &&
+         (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD);
+}
+
+// The controls Tab walks through, in z-order, into the shown child dialogs.
+void tab_items(HWND parent, std::vector<HWND>& out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    DWORD s = static_cast<DWORD>(GetWindowLongPtr(c, GWL_STYLE));
+    if (!(s & WS_VISIBLE) || (s & WS_DISABLED)) continue;
+    if (control_parent(c))
+      tab_items(c, out);
+    else if (s & WS_TABSTOP)
+      out.push_back(c);
+  }
+}
+
+// Where a dialog that is not a child goes: its template position counts from the owner's
+// client area (the screen without one), or it is centred over the owner (the work area).
+void place_over_owner(RECT& r, DWORD style, HWND owner) {
+  const LONG cx = r.right - r.left, cy = r.bottom - r.top;
+  if (style & DS_CENTER) {
+    RECT over{};
+    if (!owner || !GetWindowRect(owner, &over)) SystemParametersInfo(SPI_GETWORKAREA, 0, &over, 0);
+    const LONG x = over.left + (over.right - over.left - cx) / 2;
+    const LONG y = over.top + (over.bottom - over.top - cy) / 2;
+    r = RECT{x, y, x + cx, y + cy};
+    return;
+  }
+  if (owner && !(style & DS_ABSALIGN)) {
+    POINT origin{0, 0};
+    ClientToScreen(owner, &origin);
+    OffsetRect(&r, origin.x, origin.y);
+  }
+}
+
 HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
   if (!tmpl) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -62,11 +99,14 @@ HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM 
   auto px = [bx](int v) { return v * bx / 4; };
   auto py = [by](int v) { return v * by / 8; };
   DWORD style = tmpl->style & ~WS_VISIBLE;
+  DWORD ex_style = tmpl->ex_style;
+  if ((style & WS_CHILD) && (style & DS_CONTROL)) ex_style |= WS_EX_CONTROLPARENT;
   // the template gives the client area; the frame goes around it
   RECT r{px(tmpl->x), py(tmpl->y), px(tmpl->x) + px(tmpl->cx), py(tmpl->y) + py(tmpl->cy)};
-  AdjustWindowRectEx(&r, style, FALSE, tmpl->ex_style);
-  HWND dlg = CreateWindowEx(tmpl->ex_style, kDialogClass, tmpl->caption.c_str(), style, r.left,
-                            r.top, r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr);
+  AdjustWindowRectEx(&r, style, FALSE, ex_style);
+  if (!(style & WS_CHILD)) place_over_owner(r, style, owner);
+  HWND dlg = CreateWindowEx(ex_style, kDialogClass, tmpl->caption.c_str(), style, r.left, r.top,
+                            r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr);
   if (!dlg) return nullptr;
   auto st = std::make_shared<DialogState>();
   st->proc = proc;
@@ -108,6 +148,7 @@ void show_dialog(HWND dlg) {
   pos.flags = SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
   SendMessage(dlg, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   if (pos.flags & SWP_SHOWWINDOW) {
+    platform::ui::keep_on_work_area(dlg);
     ShowWindow(dlg, SW_SHOW);
     SetActiveWindow(dlg);
   }
@@ -132,7 +173,10 @@ BOOL modeless_dialog_message(MSG* msg) {
       g_modeless.erase(d);
       continue;
     }
-    if (IsDialogMessage(DwordToHandle(d), msg)) return TRUE;
+    // a child dialog's keys are its parent dialog's (Tab goes on out of a page)
+    HWND root = DwordToHandle(d);
+    while (control_parent(root) && dialog_state(GetParent(root))) root = GetParent(root);
+    if (IsDialogMessage(root, msg)) return TRUE;
   }
   return FALSE;
 }
@@ -236,6 +280,10 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (!st) return DefWindowProc(dlg, msg, wparam, lparam);
   switch (msg) {
     case WM_GETFONT: return reinterpret_cast<LRESULT>(st->font);
+    case WM_SHOWWINDOW:
+      // a dialog shown by its program goes where its caption can be seen
+      if (wparam) platform::ui::keep_on_work_area(dlg);
+      return 0;
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(dlg, IDCANCEL);
       if (!cancel || IsWindowEnabled(cancel))
@@ -309,7 +357,7 @@ BOOL IsDialogMessage(HWND dlg, MSG* msg) {
         return TRUE;
       }
       case VK_TAB: {
-        HWND next = GetNextDlgTabItem(dlg, GetFocus(), FALSE);
+        HWND next = GetNextDlgTabItem(dlg, GetFocus(), GetKeyState(VK_SHIFT) < 0 ? TRUE : FALSE);
         if (next) SetFocus(next);
         return TRUE;
       }
@@ -414,10 +462,7 @@ BOOL CheckRadioButton(HWND dlg, int first_id, int last_id, int check_id) {
 
 HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
   std::vector<HWND> tabs;
-  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    DWORD s = static_cast<DWORD>(GetWindowLongPtr(c, GWL_STYLE));
-    if ((s & WS_TABSTOP) && (s & WS_VISIBLE) && !(s & WS_DISABLED)) tabs.push_back(c);
-  }
+  tab_items(dlg, tabs);
   if (tabs.empty()) return nullptr;
   auto it = std::find(tabs.begin(), tabs.end(), ctl);
   if (it == tabs.end()) return previous ? tabs.back() : tabs.front();

@@ -151,6 +151,22 @@ void lay_out(HWND dlg, const Box& box) {
   int n = static_cast<int>(box.ids.size());
   int row_w = n * kButtonW + (n - 1) * kGap;
   int width = std::max(text_left + text_w + kMargin, row_w + 2 * kMargin);
+  {
+    // wide enough for its title beside the close box, in the caption's font
+    char title[256];
+    const int title_len = GetWindowText(dlg, title, sizeof title);
+    HDC cdc = GetDC(dlg);
+    HFONT caption =
+        CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS UI Gothic");
+    HGDIOBJ was = SelectObject(cdc, caption);
+    SIZE sz{};
+    GetTextExtentPoint32(cdc, title, title_len, &sz);
+    SelectObject(cdc, was);
+    DeleteObject(caption);
+    ReleaseDC(dlg, cdc);
+    width = std::min<int>(std::max<int>(width, sz.cx + 2 * GetSystemMetrics(SM_CXSIZE) + 12),
+                          std::max<int>(width, work.right - work.left - 16));
+  }
   int buttons_top = kMargin + top_h + kMargin + 4;
   int height = buttons_top + kButtonH + kMargin;
   SetWindowPos(label, nullptr, text_left, text_top, text_w, text_h, SWP_NOZORDER | SWP_NOACTIVATE);

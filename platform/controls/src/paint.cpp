@@ -416,8 +416,33 @@ void paint_combo(HWND h) {
     s = m->items[static_cast<size_t>(m->cur)].text;
   RECT t{e.left + 2, e.top, button.left - 1, e.bottom};
   SetTextColor(p.dc, GetSysColor(COLOR_WINDOWTEXT));
-  DrawText(p.dc, s.c_str(), static_cast<int>(s.size()), &t,
-           DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE));
+  const bool editable = (style & 0x3) != CBS_DROPDOWNLIST;
+  size_t from = 0, to = 0;  // the edit field's chosen text, shown while it has the focus
+  if (m && editable && GetFocus() == h) {
+    from = std::min({m->edit.sel_start, m->edit.sel_end, s.size()});
+    to = std::min(std::max(m->edit.sel_start, m->edit.sel_end), s.size());
+  }
+  if (from == to) {
+    DrawText(p.dc, s.c_str(), static_cast<int>(s.size()), &t,
+             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    return;
+  }
+  // before the choice, the choice in the highlight's colours, after it
+  for (int part = 0; part < 3; ++part) {
+    const size_t a = part == 0 ? 0 : part == 1 ? from : to;
+    const size_t z = part == 0 ? from : part == 1 ? to : s.size();
+    SIZE before{}, run{};
+    GetTextExtentPoint32(p.dc, s.c_str(), static_cast<int>(a), &before);
+    GetTextExtentPoint32(p.dc, s.c_str() + a, static_cast<int>(z - a), &run);
+    RECT r{t.left + before.cx, t.top, std::min<LONG>(t.right, t.left + before.cx + run.cx),
+           t.bottom};
+    if (r.left >= r.right) continue;
+    SetTextColor(p.dc, GetSysColor(part == 1 ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    if (part == 1) FillRect(p.dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+    DrawText(p.dc, s.c_str() + a, static_cast<int>(z - a), &r,
+             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
 }
 
 // Messages after which the control looks different: it is painted again.

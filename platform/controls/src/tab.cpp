@@ -113,8 +113,11 @@ void paint(HWND h) {
   HDC dc = BeginPaint(h, &ps);
   RECT rc;
   GetClientRect(h, &rc);
-  FillRect(dc, &rc, control_brush(h, dc, WM_CTLCOLORDLG));
   Row row = row_of(h, *m);
+  // the row of tabs and the display area's edge: what lies within the edge (a property
+  // sheet's page) is never painted over
+  RECT strip{rc.left, rc.top, rc.right, row.height};
+  FillRect(dc, &strip, control_brush(h, dc, WM_CTLCOLORDLG));
   RECT body{rc.left, row.height, rc.right, rc.bottom};
   DrawEdge(dc, &body, EDGE_RAISED, BF_RECT | BF_SOFT);
   HGDIOBJ old_font = nullptr;
@@ -167,6 +170,12 @@ LRESULT tab_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_PAINT: paint(h); return 0;
     case WM_ERASEBKGND: return 1;
+    case WM_NCHITTEST: {
+      // below the tabs the pointer reaches what lies in the display area
+      POINT pt{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      ScreenToClient(h, &pt);
+      return pt.y >= row_of(h, *model<TabModel>(h)).height ? HTTRANSPARENT : HTCLIENT;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE:

@@ -52,7 +52,8 @@ void give_display_name(BROWSEINFO* bi, const std::string& path) {
 
 class FolderBrowser : public detail::Running {
  public:
-  explicit FolderBrowser(BROWSEINFO* bi) : bi_(bi), root_(root_of(*bi)), folder_(root_) {}
+  explicit FolderBrowser(BROWSEINFO* bi)
+      : bi_(bi), root_(root_of(*bi)), folder_(root_), shown_(root_) {}
 
   DialogTemplate make() const {
     DialogTemplate t;
@@ -96,7 +97,7 @@ class FolderBrowser : public detail::Running {
           target = l ? reinterpret_cast<const char*>(l) : "";
         else if (SHGetPathFromIDList(reinterpret_cast<LPCITEMIDLIST>(l), path))
           target = path;
-        select(target);
+        select(target, true);
         return TRUE;
       }
       case WM_COMMAND: break;
@@ -111,16 +112,19 @@ class FolderBrowser : public detail::Running {
     } else if (id == IDCANCEL) {
       EndDialog(hwnd_, IDCANCEL);
     } else if (id == lst1 && (HIWORD(w) == LBN_SELCHANGE || HIWORD(w) == LBN_DBLCLK)) {
+      // a click chooses the folder; a double click (or Enter) goes into it
       HWND list = GetDlgItem(hwnd_, lst1);
       const auto i = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
       if (i < 0) return TRUE;
       const std::string item = item_text(list, i, false);
+      std::string target;
       if (item == kUp) {
-        const size_t slash = folder_.find_last_of('\\');
-        select(folder_.size() <= 3 ? std::string() : folder_.substr(0, slash == 2 ? 3 : slash));
+        const size_t slash = shown_.find_last_of('\\');
+        target = shown_.size() <= 3 ? std::string() : shown_.substr(0, slash == 2 ? 3 : slash);
       } else {
-        select(folder_.empty() ? item : platform::path::join(folder_, item));
+        target = shown_.empty() ? item : platform::path::join(shown_, item);
       }
+      select(target, HIWORD(w) == LBN_DBLCLK);
     } else {
       return FALSE;
     }
@@ -131,8 +135,9 @@ class FolderBrowser : public detail::Running {
   // Only file-system folders can be chosen: not the desktop level above the drives.
   bool ok_possible() const { return !folder_.empty(); }
 
-  // Moves the selection to `path` (empty: the desktop) and tells the callback.
-  void select(const std::string& path) {
+  // Moves the selection to `path` (empty: the desktop) and tells the callback when it
+  // changed; with `open` the list shows what is in that folder.
+  void select(const std::string& path, bool open) {
     std::string full;
     if (!path.empty()) {
       full = detail::existing_folder(path);
@@ -142,23 +147,36 @@ class FolderBrowser : public detail::Running {
     } else if (!root_.empty()) {
       return;
     }
+    const bool changed = full != folder_;
     folder_ = full;
-    show(true);
+    if (open) shown_ = full;
+    show(changed, open);
   }
 
-  void show(bool tell) {
+  void show(bool tell, bool fill = true) {
     SetDlgItemText(hwnd_, stc3, folder_.c_str());
+    EnableWindow(GetDlgItem(hwnd_, IDOK), ok_allowed_ && ok_possible());
+    if (fill) fill_list();
+    if (tell && bi_->lpfn) {
+      LPITEMIDLIST id = folder_.empty() ? nullptr : ILCreateFromPath(folder_.c_str());
+      bi_->lpfn(hwnd_, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(id), bi_->lParam);
+      ILFree(id);
+    }
+  }
+
+  // The folders in the folder shown (the drives on the desktop), ".." first.
+  void fill_list() {
     HWND list = GetDlgItem(hwnd_, lst1);
     SendMessage(list, LB_RESETCONTENT, 0, 0);
-    if (folder_.empty()) {
+    if (shown_.empty()) {
       for (char d : platform::path::drives()) {
         const char text[4] = {d, ':', '\\', '\0'};
         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
       }
     } else {
-      if (folder_ != root_) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kUp));
+      if (shown_ != root_) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kUp));
       WIN32_FIND_DATAA fd;
-      HANDLE f = FindFirstFileA(platform::path::join(folder_, "*").c_str(), &fd);
+      HANDLE f = FindFirstFileA(platform::path::join(shown_, "*").c_str(), &fd);
       if (f != INVALID_HANDLE_VALUE) {
         do {
           if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
@@ -169,17 +187,12 @@ class FolderBrowser : public detail::Running {
         FindClose(f);
       }
     }
-    EnableWindow(GetDlgItem(hwnd_, IDOK), ok_allowed_ && ok_possible());
-    if (tell && bi_->lpfn) {
-      LPITEMIDLIST id = folder_.empty() ? nullptr : ILCreateFromPath(folder_.c_str());
-      bi_->lpfn(hwnd_, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(id), bi_->lParam);
-      ILFree(id);
-    }
   }
 
   BROWSEINFO* bi_;
   std::string root_;
   std::string folder_;  // the selection; empty: the desktop
+  std::string shown_;   // the folder whose folders the list shows
   bool ok_allowed_ = true;
 };
 

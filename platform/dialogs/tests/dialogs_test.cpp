@@ -360,12 +360,18 @@ TEST_F(CommonDialogs, TheFolderBrowserSelectsTheInitialPathAndReportsEveryChange
     HWND list = GetDlgItem(dlg, lst1);
     EXPECT_EQ(items(list), (std::vector<std::string>{"..", "Live"}));
     expect_golden(dlg, "folder_browser");
-    user_select(list, find_item(list, ".."));
-    user_select(list, find_item(list, ".."));  // above the drives: the desktop
+    // a click chooses a folder, a double click goes into it
+    auto open = [&](const char* item) {
+      user_select(list, find_item(list, item));
+      SendMessage(dlg, WM_COMMAND, MAKEWPARAM(lst1, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    };
+    open("..");
+    open("..");  // above the drives: the desktop
     ok_at_desktop = IsWindowEnabled(GetDlgItem(dlg, IDOK));
-    user_select(list, find_item(list, "D:\\"));
-    user_select(list, find_item(list, "Music"));
+    open("D:\\");
+    open("Music");
     user_select(list, find_item(list, "Live"));
+    EXPECT_EQ(items(list), (std::vector<std::string>{"..", "Live"}));  // still the folder shown
     status = text(GetDlgItem(dlg, stc2));
     user_click(GetDlgItem(dlg, IDOK));
   });

@@ -20,7 +20,16 @@ Backend g_backend = Backend::headless;
 
 Backend start_presenter() {
   const char* want = std::getenv("ZENTARO_DISPLAY");
-  return start_presenter(want && std::strcmp(want, "x11") == 0 ? Backend::x11 : Backend::headless);
+  if (want && std::strcmp(want, "headless") == 0) return start_presenter(Backend::headless);
+  const char* display = std::getenv("DISPLAY");
+  if ((!want || std::strcmp(want, "x11") != 0) && (!display || !*display)) {
+    static std::once_flag said;
+    std::call_once(said, [] {
+      std::fprintf(stderr, "zentaro: no X display (DISPLAY is not set); windows are not shown\n");
+    });
+    return start_presenter(Backend::headless);
+  }
+  return start_presenter(Backend::x11);
 }
 
 Backend start_presenter(Backend wanted, const char* display_name) {

@@ -67,6 +67,13 @@ void X11Tray::tick() {
       XChangeProperty(dpy_, icon.window, xembed_info_, xembed_info_, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(info), 2);
       XStoreName(dpy_, icon.window, n.tip.c_str());
+      // its size, for trays that size an icon by what it asks (without it some give it a
+      // width of one pixel)
+      XSizeHints size{};
+      size.flags = PSize | PMinSize | PBaseSize;
+      size.width = size.min_width = size.base_width = kIconSize;
+      size.height = size.min_height = size.base_height = kIconSize;
+      XSetWMNormalHints(dpy_, icon.window, &size);
       load_picture(icon);
       icons_.push_back(icon);
       dock(icons_.back());

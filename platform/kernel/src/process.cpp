@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -479,6 +480,29 @@ BOOL CreateProcessA(LPCSTR application, LPSTR command_line, void*, void*, BOOL, 
   }
   LaunchRequest req;
   auto program = resolve_program(program_name);
+  if (!program && !(application && *application) && command_line) {
+    // An unquoted program path with blanks in it ("C:\Program Files\Kova\a.exe /x"):
+    // each longer run of words up to a blank is tried in turn, and the first that names
+    // a program is it; the rest of the line gives its arguments.
+    std::string_view line = command_line;
+    size_t start = line.find_first_not_of(" \t");
+    if (start != std::string_view::npos && line[start] != '"') {
+      const size_t end = std::min(line.find('"', start), line.size());
+      for (size_t blank = line.find_first_of(" \t", start); blank < end;
+           blank = line.find_first_of(" \t", blank + 1)) {
+        size_t stop = line.find_first_of(" \t", blank + 1);
+        if (stop > end) stop = end;
+        std::string candidate(line.substr(start, stop - start));
+        if (auto found = resolve_program(candidate)) {
+          program = found;
+          args = split_command_line("x " + std::string(line.substr(stop)));
+          args[0] = std::move(candidate);
+          break;
+        }
+        if (stop == end) break;
+      }
+    }
+  }
   if (!program) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;

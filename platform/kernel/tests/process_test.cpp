@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/kernel.h"
+#include "platform/paths.h"
 #include "testkit/home.h"
 
 namespace pk = platform::kernel;
@@ -270,6 +271,49 @@ TEST(Process, OpenersTakeTheRestOfTheLineAsOneArgument) {
     EXPECT_EQ(rec->requests().back().args, c.args) << c.line;
   }
   EXPECT_EQ(rec->requests()[1].program, *pk::resolve_program("xdg-open"));
+}
+
+// An unquoted program path with blanks: the runs of words up to each blank are tried in
+// order, and the first that is a program starts with the rest of the line as arguments.
+TEST(Process, UnquotedPathWithBlanksTriesEachRunOfWords) {
+  pk::ScopedRecordingLauncher rec;
+  const auto root = testkit::make_temp_dir();
+  std::filesystem::create_directories(root / "Program Files" / "Kova App");
+  std::filesystem::create_directories(root / "Other Place" / "Sub");
+  std::filesystem::create_symlink(helper(), root / "Program Files" / "Kova App" / "tool.exe");
+  std::filesystem::create_symlink(helper(), root / "Other");  // a shorter run that exists
+  ASSERT_TRUE(platform::path::set_drive('Q', root));
+  struct Case {
+    std::string line;
+    Args args;  // empty: nothing starts
+  } cases[] = {
+      {"Q:\\Program Files\\Kova App\\tool.exe /x \"a b\"",
+       {"Q:\\Program Files\\Kova App\\tool.exe", "/x", "a b"}},
+      {"  Q:\\Program Files\\Kova App\\tool.exe", {"Q:\\Program Files\\Kova App\\tool.exe"}},
+      {"Q:\\Other Place\\Sub\\tool.exe /y", {"Q:\\Other", "Place\\Sub\\tool.exe", "/y"}},
+      {"\"Q:\\Program Files\\Kova\" App\\tool.exe", {}},  // quoted: no other runs tried
+      {"Q:\\Program Files\\Kova App\\none.exe /x", {}},
+  };
+  for (const Case& c : cases) {
+    std::string cmd = c.line;
+    PROCESS_INFORMATION pi{};
+    const size_t before = rec->requests().size();
+    const BOOL ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, nullptr, &pi);
+    if (c.args.empty()) {
+      EXPECT_FALSE(ok) << c.line;
+      EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND) << c.line;
+      EXPECT_EQ(rec->requests().size(), before) << c.line;
+      continue;
+    }
+    ASSERT_TRUE(ok) << c.line;
+    EXPECT_EQ(rec->requests().back().args, c.args) << c.line;
+    EXPECT_EQ(std::filesystem::canonical(rec->requests().back().program),
+              std::filesystem::canonical(helper()))
+        << c.line;
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
 }
 
 TEST(Process, BadStarts) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/locale.h"
 #include "platform/log.h"
 #include "platform/resource_file.h"
 
@@ -21,7 +22,9 @@ struct Tables {
   std::map<std::tuple<std::string, LANGID, std::string>, DialogTemplate> named_dialogs;
   std::map<std::tuple<std::string, LANGID, UINT>, MenuTemplate> menus;
   std::map<std::tuple<std::string, LANGID, UINT>, std::vector<AcceleratorEntry>> accelerators;
-  LANGID language = LANGID_ENGLISH_US;
+  // the user's locale chooses: Japanese resources for a Japanese one, else English
+  LANGID language =
+      PRIMARYLANGID(GetUserDefaultLCID()) == LANG_JAPANESE ? LANGID_JAPANESE : LANGID_ENGLISH_US;
   std::string program;
   // Entries of resource files: (module, type, language, id, name) -> bytes; a satellite's
   // entries apart from the module's own.

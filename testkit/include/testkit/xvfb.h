@@ -72,7 +72,8 @@ class XClient {
   // Moves and sizes another client's window, as a window manager does.
   void move_resize(unsigned long window, int x, int y, int width, int height);
   // A tiny system tray: owns the screen's tray selection and says so to the root window.
-  // The windows asked to dock since, mapped by the tray at (x, y) onwards as trays do.
+  // The windows asked to dock since, mapped by the tray at (x, y) onwards as trays do, each
+  // at the minimum size it asks for (one pixel square when it asks none).
   void become_tray(int x, int y);
   std::vector<unsigned long> docked();
   std::string name_of(unsigned long window);
@@ -102,6 +103,8 @@ class XClient {
   bool shape_image(unsigned shape, int x, int y, platform::gdi::Surface& out, int* hot_x,
                    int* hot_y);
   void sync();
+  // The connection itself (a Display*), for the test kit's other helpers.
+  void* handle() const { return dpy_; }
 
  private:
   void* dpy_ = nullptr;

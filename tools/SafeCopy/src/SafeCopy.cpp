@@ -48,9 +48,12 @@ std::optional<std::string> read_string(const char* section, const char* name) {
   return std::string(value);
 }
 
+// The bar runs while the window it published lives (a value left behind by a bar that
+// ended without clearing it names no window).
 bool bar_running() {
   DWORD window = 0;
-  return settings("Orvex").ReadDword("hWnd", window) && window != 0;
+  return settings("Orvex").ReadDword("hWnd", window) && window != 0 &&
+         IsWindow(DwordToHandle(window));
 }
 
 bool exists(const std::string& path) {

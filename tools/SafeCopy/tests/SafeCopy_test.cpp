@@ -160,7 +160,9 @@ TEST_F(SafeCopyTest, ABackupRestoredGivesBackTheSameBytesAndStartsTheConverter) 
   platform::kernel::ScopedRecordingLauncher launched;
 
   // The bar runs when the restore is confirmed; Retry after it has ended goes on.
-  ASSERT_TRUE(CSectionSettings("Orvex").WriteDword("hWnd", 0x1234));
+  HWND bar =
+      CreateWindowEx(0, "#32770", "Orvex", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(CSectionSettings("Orvex").WriteDword("hWnd", HandleToDword(bar)));
   answer = [](const MessageBoxCall& c) {
     if (c.text.starts_with("The current database")) {
       EXPECT_EQ(c.type, UINT(MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2));
@@ -188,6 +190,7 @@ TEST_F(SafeCopyTest, ABackupRestoredGivesBackTheSameBytesAndStartsTheConverter) 
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].args, (std::vector<std::string>{std::string(path) + "\\CatalogSwitch.exe",
                                                         std::string(path)}));
+  DestroyWindow(bar);
 }
 
 TEST_F(SafeCopyTest, ARestoreFromAnIncompleteBackupReplacesNothing) {
@@ -332,7 +335,9 @@ std::pair<int, std::string> run_program() {
 }
 
 TEST_F(SafeCopyTest, TheProgramDoesNotStartBesideTheBarOrBesideItself) {
-  ASSERT_TRUE(CSectionSettings("Orvex").WriteDword("hWnd", 0x1234));
+  HWND bar =
+      CreateWindowEx(0, "#32770", "Orvex", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(CSectionSettings("Orvex").WriteDword("hWnd", HandleToDword(bar)));
   auto [code, err] = run_program();
   EXPECT_EQ(code, 0);
   EXPECT_NE(err.find("Can not backup/restore since Orvex is running."), std::string::npos) << err;
@@ -346,6 +351,7 @@ TEST_F(SafeCopyTest, TheProgramDoesNotStartBesideTheBarOrBesideItself) {
   EXPECT_EQ(err, "");
   ReleaseMutex(mutex);
   CloseHandle(mutex);
+  DestroyWindow(bar);
 }
 
 }  // namespace

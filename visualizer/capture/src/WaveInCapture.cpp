@@ -71,6 +71,8 @@ int CWaveInCapture::OpenDevice(HWND owner) {
     }
   }
   if (m_hWaveIn) return 1;
+  // no sound input at all: the user is told why nothing will be drawn
+  if (!answered) ShowError(owner, MMSYSERR_NODRIVER);
   m_nState = kFailed;
   return 0;
 }

@@ -214,8 +214,9 @@ TEST_F(Capture, FailuresAreReportedAsTheSwitchSays) {
     int result, state;
     size_t boxes;
   } cases[] = {
-      {"no sound input at all", sound::Backend::None, "", 1, -1, CWaveInCapture::kFailed, 0},
-      {"no device answers", sound::Backend::Simulated, "caps", 1, -1, CWaveInCapture::kFailed, 0},
+      {"no sound input at all", sound::Backend::None, "", 1, -1, CWaveInCapture::kFailed, 1},
+      {"... with error boxes off", sound::Backend::None, "", 0, -1, CWaveInCapture::kFailed, 0},
+      {"no device answers", sound::Backend::Simulated, "caps", 1, -1, CWaveInCapture::kFailed, 1},
       {"the device does not open", sound::Backend::Simulated, "open", 1, -1,
        CWaveInCapture::kCapturing, 1},
       {"... with error boxes off", sound::Backend::Simulated, "open", 0, -1,

@@ -83,7 +83,8 @@ struct StringTable {
   }
 };
 
-// The language resources are chosen in (English unless set).
+// The language resources are chosen in: at first the user's locale's (LC_ALL, LC_MESSAGES
+// or LANG: Japanese for a Japanese one, else English), until set.
 void set_language(LANGID lang);
 LANGID language();
 

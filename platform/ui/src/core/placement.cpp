@@ -226,6 +226,16 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
           else
             kids.push_back(w->handle);
         }
+      } else if (p && insert_after != HWND_TOPMOST && insert_after != HWND_NOTOPMOST &&
+                 insert_after != hwnd) {
+        // A child put just below a sibling.
+        auto& kids = p->children;
+        auto it = std::find(kids.begin(), kids.end(), w->handle);
+        if (it != kids.end() &&
+            std::find(kids.begin(), kids.end(), hval(insert_after)) != kids.end()) {
+          kids.erase(it);
+          kids.insert(std::find(kids.begin(), kids.end(), hval(insert_after)) + 1, w->handle);
+        }
       }
     }
   }
@@ -246,3 +256,21 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 }
 
 BOOL BringWindowToTop(HWND hwnd) { return IsWindow(hwnd); }
+
+namespace platform::ui {
+
+void keep_on_work_area(HWND hwnd) {
+  if (!IsWindow(hwnd) || (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)) return;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  MONITORINFO mi;
+  if (!GetMonitorInfo(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi))
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &mi.rcWork, 0);
+  const RECT& work = mi.rcWork;
+  LONG x = std::max(std::min(r.left, work.right - (r.right - r.left)), work.left);
+  LONG y = std::max(std::min(r.top, work.bottom - (r.bottom - r.top)), work.top);
+  if (x != r.left || y != r.top)
+    SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace platform::ui

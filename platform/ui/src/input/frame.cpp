@@ -163,7 +163,8 @@ void paint_frame(HWND hwnd) {
   }
   if (has_caption(f.style)) {
     Caption c = caption_of(f);
-    bool active = GetForegroundWindow() == hwnd || GetActiveWindow() == hwnd;
+    // the active window of its thread (an owner whose popup is active is not)
+    bool active = GetActiveWindow() == hwnd;
     FillRect(dc, &c.bar, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     RECT line{c.bar.left, c.bar.bottom, c.bar.right, c.bar.bottom + 1};
     FillRect(dc, &line, GetSysColorBrush(COLOR_3DFACE));

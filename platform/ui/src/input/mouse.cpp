@@ -90,31 +90,36 @@ bool contains(const RECT& r, POINT p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
-// The deepest shown child of `w` under screen point `p` (or `w`).
-uint32_t deepest_locked(const Window& w, POINT p) {
+bool skipped(const std::vector<uint32_t>& skip, uint32_t h) {
+  return std::find(skip.begin(), skip.end(), h) != skip.end();
+}
+
+// The deepest shown child of `w` under screen point `p` (or `w`), passing over the windows
+// in `skip` (those that answered HTTRANSPARENT: the point goes to what lies beneath them).
+uint32_t deepest_locked(const Window& w, POINT p, const std::vector<uint32_t>& skip = {}) {
   POINT c = client_origin_locked(w);
   RECT client{c.x, c.y, c.x + w.client.right - w.client.left, c.y + w.client.bottom - w.client.top};
   if (!contains(client, p)) return w.handle;
   for (uint32_t ch : w.children) {  // the first is the top of the z-order
     auto cw = find_window_locked(ch);
-    if (!cw || !(cw->style & WS_VISIBLE)) continue;
+    if (!cw || !(cw->style & WS_VISIBLE) || skipped(skip, ch)) continue;
     if (contains(screen_rect_locked(*cw), p)) {
       if (cw->style & WS_DISABLED) return cw->handle;
-      return deepest_locked(*cw, p);
+      return deepest_locked(*cw, p, skip);
     }
   }
   return w.handle;
 }
 
-uint32_t window_from_point_locked(POINT p) {
+uint32_t window_from_point_locked(POINT p, const std::vector<uint32_t>& skip = {}) {
   const auto& top = state().top;
   // topmost windows first, then the newest first
   for (int pass = 0; pass < 2; ++pass)
     for (auto it = top.rbegin(); it != top.rend(); ++it) {
       auto w = find_window_locked(*it);
-      if (!w || !(w->style & WS_VISIBLE) || w->destroying) continue;
+      if (!w || !(w->style & WS_VISIBLE) || w->destroying || skipped(skip, *it)) continue;
       if (((w->ex_style & WS_EX_TOPMOST) != 0) != (pass == 0)) continue;
-      if (contains(w->rect, p)) return deepest_locked(*w, p);
+      if (contains(w->rect, p)) return deepest_locked(*w, p, skip);
     }
   return 0;
 }
@@ -213,9 +218,23 @@ bool translate(const RawInput& ev, DWORD tid, MSG* out) {
                ev.pt};
     return true;
   }
-  if (ev.action == WM_MOUSEMOVE) note_hover_move(target, ev.pt);
   LRESULT hit = HTCLIENT;
   if (!captured) hit = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(WORD(ev.pt.x), WORD(ev.pt.y)));
+  // A window of this thread that is transparent to the pointer (a group box) hands the
+  // point on to what lies beneath it.
+  for (std::vector<uint32_t> skip; !captured && hit == HTTRANSPARENT && skip.size() < 64;) {
+    skip.push_back(target);
+    {
+      std::lock_guard g(state().mu);
+      const uint32_t below = window_from_point_locked(ev.pt, skip);
+      auto w = find_window_locked(below);
+      if (!w || w->tid != tid) break;
+      target = below;
+    }
+    hwnd = hwnd_of(target);
+    hit = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(WORD(ev.pt.x), WORD(ev.pt.y)));
+  }
+  if (ev.action == WM_MOUSEMOVE) note_hover_move(target, ev.pt);
   if (hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) {
     if (ev.action != WM_MOUSEMOVE) return false;
   }

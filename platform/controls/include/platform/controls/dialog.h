@@ -12,10 +12,17 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, ID
               IDCLOSE = 8, IDHELP = 9;
 constexpr UINT DM_GETDEFID = WM_USER + 0, DM_SETDEFID = WM_USER + 1;
 constexpr WORD DC_HASDEFID = 0x534B;
-constexpr DWORD DS_MODALFRAME = 0x80, DS_SETFONT = 0x40, DS_CENTER = 0x0800, DS_CONTROL = 0x0400;
+constexpr DWORD DS_ABSALIGN = 0x01, DS_MODALFRAME = 0x80, DS_SETFONT = 0x40, DS_CENTER = 0x0800,
+                DS_CONTROL = 0x0400;
 constexpr int DWLP_DLGPROC = 8;
+// A child dialog of DS_CONTROL gets it: its controls are in its parent dialog's Tab order.
+constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 
 // ---- Dialogs ------------------------------------------------------------------------
+// Placement of a dialog that is not a child: the template's position is relative to the
+// owner's client area (to the screen without an owner, or with DS_ABSALIGN); DS_CENTER
+// centres it over its owner (over the work area without one). Shown, it is kept on its
+// monitor's work area with its caption in view.
 // Modal: disables the owner, runs a nested loop (the pre-translation chain, the dialog
 // keys, dispatch) until EndDialog, enables the owner, destroys the dialog and returns
 // EndDialog's result; -1 when the dialog could not be made. A WM_QUIT seen by the loop

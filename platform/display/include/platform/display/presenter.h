@@ -1,7 +1,7 @@
-// The presenter: what shows this process's top-level windows. Headless (the default)
-// shows nothing: surfaces are drawn and can be captured. X11 gives each shown top-level
-// window an X window (popups without a caption are override-redirect; no window manager
-// decorations, since the frame is ours) and pushes what was drawn into it.
+// The presenter: what shows this process's top-level windows. Headless shows nothing: surfaces are
+// drawn and can be captured. X11 gives each shown top-level window an X window (popups without a
+// caption are override-redirect; no window manager decorations, since the frame is ours) and pushes
+// what was drawn into it.
 #pragma once
 
 #include <string>
@@ -12,9 +12,10 @@ namespace platform::display {
 
 enum class Backend { headless, x11 };
 
-// Starts the presenter the environment asks for: X11 when ZENTARO_DISPLAY is "x11", else
-// headless. X11 needs a display (DISPLAY, or `display_name`) that opens; without one the
-// process says so once on stderr and runs headless. Answers the backend now running.
+// Starts the presenter the environment asks for: headless when ZENTARO_DISPLAY is
+// "headless" (as the tests ask), else X11 on DISPLAY. X11 needs a display (DISPLAY, or
+// `display_name`) that opens; without one the process says so once on stderr and runs
+// headless. Answers the backend now running.
 Backend start_presenter();
 Backend start_presenter(Backend wanted, const char* display_name = nullptr);
 // Stops the presenter (its X windows go away); headless from then on.

@@ -118,4 +118,9 @@ struct Monitor {
 // with WM_DISPLAYCHANGE. An empty list goes back to the default.
 void set_monitors(std::vector<Monitor> monitors);
 
+// Moves top-level window `hwnd` onto the work area of its monitor (the nearest one), so
+// that its caption shows: a window wider or taller than the work area keeps its top left
+// corner on it. A child window is left where it is.
+void keep_on_work_area(HWND hwnd);
+
 }  // namespace platform::ui
