@@ -510,12 +510,15 @@ TEST_F(PlayerWindow, AClickOnThePictureBringsTheKeypadForTheMenuNumbers) {
   EXPECT_FALSE(keypad.IsShown());
   EXPECT_EQ(dlg().Controller().GetCurrentTrack(), 2) << "back at the menu";
 
-  // at the right edge of the screen the keypad is pulled back inside the largest area
+  // at the right edge of the screen the keypad is pulled back inside the largest area, and
+  // (shown as a dialog) onto the work area
   const int max_x = static_cast<int16_t>(GetSystemMetrics(SM_CXMAXTRACK));
   dlg().MoveWindow(max_x - 200, 10, w.right - w.left, w.bottom - w.top);
   keypad.ShowAt(380, 50);
   k = WindowRect(keypad.m_hWnd);
-  EXPECT_EQ(k.left, max_x - 123);
+  RECT work;
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(k.right, std::min<LONG>(max_x, work.right));
   EXPECT_EQ(k.top, 60);
   // Stop hides it
   dlg().OnStopAction();
