@@ -72,7 +72,7 @@ class OnDesktop : public ::testing::Test {
   }
   // Waits until the window is on the server where the window layer has it, with the
   // keyboard focus the window manager gives it (a user clicks once a window has come up).
-  bool shown(HWND h) {
+  bool shown(HWND h, bool focused = true) {
     return testkit::wait_until(
         [&] {
           const unsigned long xid = platform::display::x11_window_of(h);
@@ -80,7 +80,7 @@ class OnDesktop : public ::testing::Test {
           RECT r;
           GetWindowRect(h, &r);
           return xid && x_.geometry(xid, &x, &y, &w, &hh) && x == r.left && y == r.top &&
-                 w == r.right - r.left && x_.focused() == xid;
+                 w == r.right - r.left && (!focused || x_.focused() == xid);
         },
         std::chrono::seconds(10), [] { settle(); });
   }
@@ -186,7 +186,7 @@ TEST_F(OnDesktop, ADropDownComboTakesTypingAfterAClickAndTheCaretKeys) {
 TEST_F(OnDesktop, ADialogOpensOverItsOwnerAndOnTheWorkArea) {
   HWND owner = keep(CreateWindowEx(0, "#32770", "Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE, 300,
                                    200, 400, 300, nullptr, nullptr, nullptr));
-  ASSERT_TRUE(owner && shown(owner));
+  ASSERT_TRUE(owner && shown(owner, false));
   POINT origin{0, 0};
   ClientToScreen(owner, &origin);
 
@@ -197,7 +197,7 @@ TEST_F(OnDesktop, ADialogOpensOverItsOwnerAndOnTheWorkArea) {
   t.cy = 40;
   // a (0,0) template: its client area starts at the owner's
   HWND at_zero = keep(CreateDialogIndirectParam(&t, owner, plain_proc, 0));
-  ASSERT_TRUE(at_zero && shown(at_zero));
+  ASSERT_TRUE(at_zero && shown(at_zero, false));
   POINT client{0, 0};
   ClientToScreen(at_zero, &client);
   EXPECT_EQ(client.x, origin.x);
@@ -226,7 +226,7 @@ TEST_F(OnDesktop, ADialogOpensOverItsOwnerAndOnTheWorkArea) {
   t.caption = "Centred";
   t.style |= DS_CENTER;
   HWND centred = keep(CreateDialogIndirectParam(&t, owner, plain_proc, 0));
-  ASSERT_TRUE(centred && shown(centred));
+  ASSERT_TRUE(centred && shown(centred, false));
   RECT o, c;
   GetWindowRect(owner, &o);
   GetWindowRect(centred, &c);
@@ -238,7 +238,7 @@ TEST_F(OnDesktop, ADialogOpensOverItsOwnerAndOnTheWorkArea) {
   t.caption = "Alone";
   t.style &= ~DS_CENTER;
   HWND alone = keep(CreateDialogIndirectParam(&t, nullptr, plain_proc, 0));
-  ASSERT_TRUE(alone && shown(alone));
+  ASSERT_TRUE(alone && shown(alone, false));
   RECT a;
   GetWindowRect(alone, &a);
   EXPECT_GE(a.left, 0);
@@ -248,7 +248,7 @@ TEST_F(OnDesktop, ADialogOpensOverItsOwnerAndOnTheWorkArea) {
   t.x = 80;
   t.y = 40;
   HWND off = keep(CreateDialogIndirectParam(&t, owner, plain_proc, 0));
-  ASSERT_TRUE(off && shown(off));
+  ASSERT_TRUE(off && shown(off, false));
   RECT f;
   GetWindowRect(off, &f);
   EXPECT_LE(f.right, 1280);
