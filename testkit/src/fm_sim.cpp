@@ -19,8 +19,8 @@ std::filesystem::path unit_dir() {
 void write_tuner(const TunerState& s) {
   std::ostringstream out;
   out.precision(9);
-  out << "band " << s.band << "\nfrequency " << s.frequency << "\nstereo " << s.stereo
-      << "\nstatus " << s.status << "\nchannel " << s.channel << "\n";
+  out << "band " << s.band << "\nfrequency " << s.frequency << "\ntunings " << s.tunings
+      << "\nstereo " << s.stereo << "\nstatus " << s.status << "\nchannel " << s.channel << "\n";
   for (int c = 1; c <= 8; ++c)
     out << "preset " << c << " " << s.presets[c - 1].mhz << " " << s.presets[c - 1].name << "\n";
   out << "error " << s.error << "\n";
@@ -47,15 +47,26 @@ TunerState read_tuner() {
     std::istringstream w(line);
     std::string key;
     w >> key;
-    if (key == "band") w >> s.band;
-    else if (key == "frequency") w >> s.frequency;
-    else if (key == "stereo") w >> s.stereo;
-    else if (key == "status") w >> s.status;
-    else if (key == "channel") w >> s.channel;
-    else if (key == "error") w >> s.error;
-    else if (key == "md_reason") w >> s.md_reason;
-    else if (key == "md_time") w >> s.md_minutes >> s.md_seconds;
-    else if (key == "md_recording") w >> s.md_recording;
+    if (key == "band")
+      w >> s.band;
+    else if (key == "frequency")
+      w >> s.frequency;
+    else if (key == "tunings")
+      w >> s.tunings;
+    else if (key == "stereo")
+      w >> s.stereo;
+    else if (key == "status")
+      w >> s.status;
+    else if (key == "channel")
+      w >> s.channel;
+    else if (key == "error")
+      w >> s.error;
+    else if (key == "md_reason")
+      w >> s.md_reason;
+    else if (key == "md_time")
+      w >> s.md_minutes >> s.md_seconds;
+    else if (key == "md_recording")
+      w >> s.md_recording;
     else if (key == "md_notice") {
       std::pair<int, int> n;
       if (w >> n.first >> n.second) s.md_notices.push_back(n);
@@ -116,7 +127,8 @@ uint16_t crc16(const Bytes& bytes) {
   uint16_t crc = 0;
   for (uint8_t b : bytes) {
     crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
+    for (int k = 0; k < 8; ++k)
+      crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
   }
   return crc;
 }

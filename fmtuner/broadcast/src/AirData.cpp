@@ -1,5 +1,7 @@
 #include "fmtuner/AirData.h"
 
+#include <cctype>
+
 #include "common/RegistryKey.h"
 #include "fmtuner/AirPacket.h"
 #include "fmtuner/BroadcastTuner.h"
@@ -11,8 +13,13 @@
 
 CString ResolveDriverPath(const CString& value) {
   if (value.IsEmpty()) return {};
-  if (value.find_first_of("\\/:") != std::string::npos) return value;
-  // a bare name: the installation folder, never the current one or the loader's search
+  const bool native_absolute = value[0] == '/';
+  const bool drive_absolute = value.size() >= 3 &&
+                              std::isalpha(static_cast<unsigned char>(value[0])) &&
+                              value[1] == ':' && (value[2] == '\\' || value[2] == '/');
+  if (native_absolute || drive_absolute) return value;
+  // a bare or relative name: the installation folder, never the current one or the
+  // loader's own search
   CSectionSettings general("general");
   CString folder;
   if (!general.ReadString("path", folder) || folder.IsEmpty()) return {};
@@ -28,15 +35,18 @@ BOOL CAirDataDLL::Load() {
   if (path.IsEmpty()) return FALSE;
   HMODULE module = LoadLibraryA(path.c_str());
   if (!module) return FALSE;
-  auto open = reinterpret_cast<fmdrivers::AirOpenDriverFn>(GetProcAddress(module, "QelFMMPBOpenDriver"));
-  auto close = reinterpret_cast<fmdrivers::AirCloseDriverFn>(GetProcAddress(module, "QelFMMPBCloseDriver"));
-  auto start =
-      reinterpret_cast<fmdrivers::AirStartUploadingFn>(GetProcAddress(module, "QelFMMPBStartUploadingAirData"));
-  auto fetch = reinterpret_cast<fmdrivers::AirGetDataFn>(GetProcAddress(module, "QelFMMPBGetAirData"));
-  auto stop =
-      reinterpret_cast<fmdrivers::AirStopUploadingFn>(GetProcAddress(module, "QelFMMPBStopUploadingAirData"));
-  auto error =
-      reinterpret_cast<fmdrivers::AirGetLastErrorCodeFn>(GetProcAddress(module, "QelFMMPBGetLastErrorCode"));
+  auto open =
+      reinterpret_cast<fmdrivers::AirOpenDriverFn>(GetProcAddress(module, "QelFMMPBOpenDriver"));
+  auto close =
+      reinterpret_cast<fmdrivers::AirCloseDriverFn>(GetProcAddress(module, "QelFMMPBCloseDriver"));
+  auto start = reinterpret_cast<fmdrivers::AirStartUploadingFn>(
+      GetProcAddress(module, "QelFMMPBStartUploadingAirData"));
+  auto fetch =
+      reinterpret_cast<fmdrivers::AirGetDataFn>(GetProcAddress(module, "QelFMMPBGetAirData"));
+  auto stop = reinterpret_cast<fmdrivers::AirStopUploadingFn>(
+      GetProcAddress(module, "QelFMMPBStopUploadingAirData"));
+  auto error = reinterpret_cast<fmdrivers::AirGetLastErrorCodeFn>(
+      GetProcAddress(module, "QelFMMPBGetLastErrorCode"));
   if (!open || !close || !start || !fetch || !stop || !error) {
     FreeLibrary(module);
     return FALSE;

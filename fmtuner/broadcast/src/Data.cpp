@@ -41,22 +41,22 @@ constexpr Designation kInitial = {{kKanji, kAlnum, kHiragana, kMacro}, 0, 2};
 
 // The default macros 0x60..0x6F.
 constexpr Designation kDefaultMacros[16] = {
-    {{kKanji, kAlnum, kHiragana, kMacro}, 0, 2},                     // 0x60
-    {{kKanji, kKatakana, kHiragana, kMacro}, 0, 2},                  // 0x61
-    {{kKanji, kUnsupported, kHiragana, kMacro}, 0, 2},               // 0x62
-    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},      // 0x63
-    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},      // 0x64
-    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},      // 0x65
-    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},      // 0x66
-    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},      // 0x67
-    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},      // 0x68
-    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},      // 0x69
-    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},      // 0x6A
-    {{kKanji, kUnsupported, kHiragana, kMacro}, 0, 2},               // 0x6B
-    {{kKanji, kUnsupported, kHiragana, kMacro}, 0, 2},               // 0x6C
-    {{kKanji, kUnsupported, kHiragana, kMacro}, 0, 2},               // 0x6D
-    {{kKatakana, kHiragana, kAlnum, kMacro}, 0, 2},                  // 0x6E
-    {{kAlnum, kUnsupported, kUnsupported, kMacro}, 0, 2},            // 0x6F
+    {{kKanji, kAlnum, kHiragana, kMacro}, 0, 2},                 // 0x60
+    {{kKanji, kKatakana, kHiragana, kMacro}, 0, 2},              // 0x61
+    {{kKanji, kUnsupported, kHiragana, kMacro}, 0, 2},           // 0x62
+    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},  // 0x63
+    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},  // 0x64
+    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},  // 0x65
+    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},  // 0x66
+    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},  // 0x67
+    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},  // 0x68
+    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},  // 0x69
+    {{kUnsupported, kUnsupported, kUnsupported, kMacro}, 0, 2},  // 0x6A
+    {{kKanji, kUnsupported, kHiragana, kMacro}, 0, 2},           // 0x6B
+    {{kKanji, kUnsupported, kHiragana, kMacro}, 0, 2},           // 0x6C
+    {{kKanji, kUnsupported, kHiragana, kMacro}, 0, 2},           // 0x6D
+    {{kKatakana, kHiragana, kAlnum, kMacro}, 0, 2},              // 0x6E
+    {{kAlnum, kUnsupported, kUnsupported, kMacro}, 0, 2},        // 0x6F
 };
 
 constexpr WORD kHiraganaExtras[8] = {0x8152, 0x8153, 0x815B, 0x8142,
@@ -85,7 +85,9 @@ WORD KatakanaCode(int b) {
   return static_cast<WORD>(code >= 0x837F ? code + 1 : code);
 }
 
-bool IsDigit(WORD code) { return (code >= '0' && code <= '9') || (code >= 0x824F && code <= 0x8258); }
+bool IsDigit(WORD code) {
+  return (code >= '0' && code <= '9') || (code >= 0x824F && code <= 0x8258);
+}
 int DigitValue(WORD code) { return code <= '9' ? code - '0' : code - 0x824F; }
 
 // The half-width kana that take a voiced mark (カ..コ, サ..ソ, タ..ト, ハ..ホ) and the ones
@@ -120,7 +122,10 @@ int ToHalfWidth(WORD code, BYTE out[2]) {
       case 0x838E: out[0] = 0xDC; return 1;  // small wa: wa
       case 0x8390: out[0] = 0xB2; return 1;  // wi: i
       case 0x8391: out[0] = 0xB4; return 1;  // we: e
-      case 0x8394: out[0] = 0xB3; out[1] = 0xDE; return 2;  // vu: u and the voiced mark
+      case 0x8394:
+        out[0] = 0xB3;
+        out[1] = 0xDE;
+        return 2;                            // vu: u and the voiced mark
       case 0x8395: out[0] = 0xB6; return 1;  // small ka: ka
       case 0x8396: out[0] = 0xB9; return 1;  // small ke: ke
       default: break;
@@ -151,7 +156,7 @@ class CDataDecoder {
     unit_length_ = length;
     for (;;) {
       if (in_macro_ && macro_pos_ >= macro_.size()) in_macro_ = false;
-      BYTE b;
+      BYTE b = 0;
       if (!Take(b)) break;
       const bool after_apb = apb_last_;
       apb_last_ = false;
@@ -183,7 +188,7 @@ class CDataDecoder {
     return true;
   }
   void Skip(size_t n) {
-    BYTE ignored;
+    BYTE ignored = 0;
     for (size_t i = 0; i < n && Take(ignored); ++i) {
     }
   }
@@ -268,15 +273,15 @@ class CDataDecoder {
     const bool small = size_ <= 1;
     switch (set) {
       case kKanji: {
-        BYTE second;
+        BYTE second = 0;
         if (!Take(second)) return;
         const int j2 = second & 0x7F;
         const int jis = (c << 8) | j2;
         const bool non_spacing = jis == 0x227E || (jis >= 0x212D && jis <= 0x2132);
         if (c >= 0x7A) {
           // additional symbols: the user-defined codes
-          PlaceCode(kKanji, static_cast<WORD>(((c + 0x76) << 8) | ((j2 + 0x5F) & 0xFF)), non_spacing,
-                    after_apb);
+          PlaceCode(kKanji, static_cast<WORD>(((c + 0x76) << 8) | ((j2 + 0x5F) & 0xFF)),
+                    non_spacing, after_apb);
           return;
         }
         const WORD code = j2 >= 0x21 && j2 <= 0x7E ? JisToSjis(c, j2) : WORD{0x8140};
@@ -328,8 +333,7 @@ class CDataDecoder {
       case kMacro:
         if (!in_macro_) RunMacroOf(static_cast<BYTE>(c));
         return;
-      default:
-        return;  // an unsupported set draws nothing
+      default: return;  // an unsupported set draws nothing
     }
   }
 
@@ -350,10 +354,10 @@ class CDataDecoder {
   // MACRO: 0x40 c defines, 0x41 c defines and runs, the body running to MACRO 0x4F or the
   // end; any other parameter skips to MACRO 0x4F.
   void Macro() {
-    BYTE p;
+    BYTE p = 0;
     if (!Take(p)) return;
     if (p != 0x40 && p != 0x41) {
-      BYTE b, next;
+      BYTE b = 0, next = 0;
       while (Take(b))
         if (b == 0x95 && Peek(0, next) && next == 0x4F) {
           Skip(1);
@@ -361,10 +365,10 @@ class CDataDecoder {
         }
       return;
     }
-    BYTE code;
+    BYTE code = 0;
     if (!Take(code)) return;
     std::vector<BYTE> body;
-    BYTE b, next;
+    BYTE b = 0, next = 0;
     while (Take(b)) {
       if (b == 0x95 && Peek(0, next) && next == 0x4F) {
         Skip(1);
@@ -386,10 +390,13 @@ class CDataDecoder {
 
   // ---- escape sequences ----
   void Escape() {
-    BYTE b1, b2, b3;
+    BYTE b1 = 0, b2 = 0, b3 = 0;
     if (!Peek(0, b1)) return;
     switch (b1) {
-      case 0x28: case 0x29: case 0x2A: case 0x2B: {  // ( ) * +: G0..G3
+      case 0x28:
+      case 0x29:
+      case 0x2A:
+      case 0x2B: {  // ( ) * +: G0..G3
         if (!Peek(1, b2)) return Skip(2);
         if (b2 == 0x20) {
           Skip(3);
@@ -415,11 +422,26 @@ class CDataDecoder {
         }
         return;
       }
-      case 0x6E: Skip(1); gl_ = 2; return;  // LS2
-      case 0x6F: Skip(1); gl_ = 3; return;  // LS3
-      case 0x7E: Skip(1); gr_ = 1; return;  // LS1R
-      case 0x7D: Skip(1); gr_ = 2; return;  // LS2R
-      case 0x7C: Skip(1); gr_ = 3; return;  // LS3R
+      case 0x6E:
+        Skip(1);
+        gl_ = 2;
+        return;  // LS2
+      case 0x6F:
+        Skip(1);
+        gl_ = 3;
+        return;  // LS3
+      case 0x7E:
+        Skip(1);
+        gr_ = 1;
+        return;  // LS1R
+      case 0x7D:
+        Skip(1);
+        gr_ = 2;
+        return;  // LS2R
+      case 0x7C:
+        Skip(1);
+        gr_ = 3;
+        return;         // LS3R
       default: return;  // the ESC alone
     }
   }
@@ -444,7 +466,7 @@ class CDataDecoder {
 
   void Handle(BYTE b, bool after_apb) {
     if ((b >= 0x21 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE)) return Graphic(b, after_apb);
-    BYTE p, q;
+    BYTE p = 0, q = 0;
     switch (b) {
       case 0x08:  // APB
         Back();
@@ -503,7 +525,11 @@ class CDataDecoder {
       case 0x90:  // COL
         if (Take(p) && p == 0x20) Skip(1);
         return;
-      case 0x91: case 0x92: case 0x93: case 0x94: case 0x97: Skip(1); return;
+      case 0x91:
+      case 0x92:
+      case 0x93:
+      case 0x94:
+      case 0x97: Skip(1); return;
       case 0x95: Macro(); return;
       case 0x98:  // RPC
         if (!Take(p)) return;

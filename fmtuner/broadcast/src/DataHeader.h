@@ -16,8 +16,8 @@ struct DataHeader {
   int program = -1;     // the header's program number, -1 when it carries none
   int page = -1;        // the page header's page number
   int page_total = -1, live = -1, update = -1;  // program headers
-  size_t units = 0;     // where the data units start
-  size_t bound = 0;     // B: the smaller of the group length and the block's length
+  size_t units = 0;                             // where the data units start
+  size_t bound = 0;  // B: the smaller of the group length and the block's length
 };
 
 // 15-bit group length at offsets 6 and 7.
@@ -50,13 +50,11 @@ inline DataHeader ParseHeader(const DataGroup& block) {
       h.mode = b5 & 0x0F;
       if (h.mode != 1 && h.mode != 3) return h;
       break;
-    case 0x36:
-      break;
+    case 0x36: break;
     case 0x37:
       if (!field(2, b2)) return h;
       break;
-    default:
-      return h;
+    default: return h;
   }
   switch (h.kind) {
     case 0x30:
@@ -80,9 +78,7 @@ inline DataHeader ParseHeader(const DataGroup& block) {
       h.version = (b3 >> 7) & 1;
       h.units = s + (h.kind == 0x34 ? 7 : 14);
       break;
-    case 0x36:
-      h.units = s + 2;
-      break;
+    case 0x36: h.units = s + 2; break;
     default:  // 0x37
       h.version = b2 & 0x03;
       h.units = s + 3;

@@ -120,7 +120,8 @@ BOOL CDataCollectPage::IsComplete() const {
 WORD CDataCollectPage::ComputeCrc() const {
   WORD crc = 0;
   for (int i = 0; i <= m_nLastIndex; ++i)
-    if (m_slots[i]) crc = ComputeCrc16(m_slots[i]->data(), static_cast<size_t>(m_nPayloadSize), crc);
+    if (m_slots[i])
+      crc = ComputeCrc16(m_slots[i]->data(), static_cast<size_t>(m_nPayloadSize), crc);
   return crc;
 }
 
@@ -143,7 +144,8 @@ BOOL CDataCollectPage::PostDataGroup(const CAirPacket& packet) {
   block[3] = static_cast<BYTE>(m_nPageNumber);
   block[4] = static_cast<BYTE>(m_nLastIndex);
   for (size_t i = 0; i < count; ++i)
-    std::copy_n(m_slots[i]->data(), size, block.begin() + static_cast<std::ptrdiff_t>(5 + i * size));
+    std::copy_n(m_slots[i]->data(), size,
+                block.begin() + static_cast<std::ptrdiff_t>(5 + i * size));
   CBroadcastTuner* owner = packet.GetOwner();
   return owner && owner->PushDataGroup(std::move(block));
 }
@@ -168,9 +170,7 @@ BOOL CDataCollectPage::EndsWithEot() const {
   return (*m_slots[m_nLastIndex])[m_nPayloadSize - 3] == 0x04;
 }
 
-int CDataCollectPage::GetHeaderFlag() const {
-  return m_slots[0] ? ((*m_slots[0])[1] >> 7) & 1 : 0;
-}
+int CDataCollectPage::GetHeaderFlag() const { return m_slots[0] ? ((*m_slots[0])[1] >> 7) & 1 : 0; }
 
 // ---- CDataCollectProgram ----
 
@@ -227,7 +227,8 @@ BOOL CDataCollectProgram::Add(const CAirPacket& packet, uint64_t& serials) {
     auto p = m_pages.begin();
     const int first = p->GetPageNumber();
     if (first == 0) ++p;
-    auto good = std::find_if(p, m_pages.end(), [](const CDataCollectPage& g) { return g.IsGood(); });
+    auto good =
+        std::find_if(p, m_pages.end(), [](const CDataCollectPage& g) { return g.IsGood(); });
     if (good != m_pages.end()) {
       if (good->EndsWithEot()) {
         if (first == 1) m_bDeliverAll = true;

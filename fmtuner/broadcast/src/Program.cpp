@@ -107,8 +107,7 @@ BOOL CPage::AddDataGroup(const DataGroup& block) {
         SetLinks(program, block[3], block[1], buffer);
         break;
       }
-      default:
-        break;  // other units are passed over
+      default: break;  // other units are passed over
     }
   });
   return TRUE;
@@ -125,7 +124,8 @@ void CPage::SetLinks(int program, int /*page*/, int type, const std::vector<BYTE
   for (size_t off = 2; off < n && off < buffer.size();) {
     const BYTE c = at(off);
     const BYTE d = at(off + 1);
-    LinkEntry e{c, static_cast<BYTE>(type), static_cast<BYTE>(program), static_cast<BYTE>(d & 0x3F)};
+    LinkEntry e{c, static_cast<BYTE>(type), static_cast<BYTE>(program),
+                static_cast<BYTE>(d & 0x3F)};
     switch (d >> 6) {
       case 0: off += 2; break;
       case 1:
@@ -345,11 +345,8 @@ BOOL CProgram::AddDataGroup(const DataGroup& block) {
         break;
       case 0x34:
       case 0x35:
-      case 0x37:
-        v = h.version;
-        break;
-      default:
-        break;
+      case 0x37: v = h.version; break;
+      default: break;
     }
   }
   if (m_nVersion == 255) m_nVersion = static_cast<BYTE>(v);
@@ -488,17 +485,15 @@ void CProgram::Serialize(CArchive& ar) {
 }
 
 bool CProgram::operator==(const CProgram& other) const {
-  return m_nIndexPosition == other.m_nIndexPosition &&
-         m_nProgramNumber == other.m_nProgramNumber && m_nPageTotal == other.m_nPageTotal &&
-         m_pages == other.m_pages && m_macros == other.m_macros &&
-         m_nVersion == other.m_nVersion && m_nLive == other.m_nLive &&
+  return m_nIndexPosition == other.m_nIndexPosition && m_nProgramNumber == other.m_nProgramNumber &&
+         m_nPageTotal == other.m_nPageTotal && m_pages == other.m_pages &&
+         m_macros == other.m_macros && m_nVersion == other.m_nVersion && m_nLive == other.m_nLive &&
          m_nUpdate == other.m_nUpdate;
 }
 
 // ---- CProgramPreservation ----
 
-CProgramPreservation::CProgramPreservation()
-    : m_timeE(CTime::GetCurrentTime()), m_timeF(m_timeE) {}
+CProgramPreservation::CProgramPreservation() : m_timeE(CTime::GetCurrentTime()), m_timeF(m_timeE) {}
 
 CProgramPreservation::CProgramPreservation(const CProgram& program)
     : CProgram(program), m_timeE(CTime::GetCurrentTime()), m_timeF(m_timeE) {}
@@ -537,8 +532,8 @@ CPagePreservation::~CPagePreservation() = default;
 void CPagePreservation::Serialize(CArchive& ar) {
   CPage::Serialize(ar);
   if (ar.IsStoring()) {
-    ar << m_strText1 << static_cast<LONG>(m_nValue1) << static_cast<LONG>(m_nValue2)
-       << m_strText2 << m_time1 << m_time2 << m_time3;
+    ar << m_strText1 << static_cast<LONG>(m_nValue1) << static_cast<LONG>(m_nValue2) << m_strText2
+       << m_time1 << m_time2 << m_time3;
   } else {
     LONG v1, v2;
     ar >> m_strText1 >> v1 >> v2 >> m_strText2 >> m_time1 >> m_time2 >> m_time3;

@@ -13,8 +13,8 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-constexpr BYTE APB = 0x08, APD = 0x0A, LS1 = 0x0E, APS = 0x1C, SS3 = 0x1D, ESC = 0x1B,
-               SP = 0x20, SSZ = 0x88, SZX = 0x8B, MACRO = 0x95, RPC = 0x98;
+constexpr BYTE APB = 0x08, APD = 0x0A, LS1 = 0x0E, APS = 0x1C, SS3 = 0x1D, ESC = 0x1B, SP = 0x20,
+               SSZ = 0x88, SZX = 0x8B, MACRO = 0x95, RPC = 0x98;
 
 CData Body(const Bytes& units, int mode = 3) {
   CData d;
@@ -75,8 +75,8 @@ TEST_F(Decode, RepeatToTheEndOfTheLine) {
 TEST_F(Decode, TheSeventeenthMacroDropsTheOldest) {
   Bytes units = {SSZ};
   for (BYTE code = 0x21; code <= 0x31; ++code)
-    units.insert(units.end(), {MACRO, 0x40, code, LS1, static_cast<BYTE>('a' + code - 0x21),
-                               MACRO, 0x4F});
+    units.insert(units.end(),
+                 {MACRO, 0x40, code, LS1, static_cast<BYTE>('a' + code - 0x21), MACRO, 0x4F});
   Body(units);
   EXPECT_EQ(CData::GetUserMacroCount(), 16);
   // G3 holds the macro set: 0x21 is gone, 0x22 draws "b"
@@ -92,7 +92,8 @@ TEST_F(Decode, TheSeventeenthMacroDropsTheOldest) {
 
 TEST_F(Decode, SixteenRowsOfSmallTextGiveEightLines) {
   Bytes units = {SSZ, LS1};
-  for (int r = 0; r < 16; ++r) units.insert(units.end(), {APS, BYTE(0x40 + r), 0x40, BYTE('A' + r)});
+  for (int r = 0; r < 16; ++r)
+    units.insert(units.end(), {APS, BYTE(0x40 + r), 0x40, BYTE('A' + r)});
   const CData d = Body(units);
   EXPECT_EQ(d.GetLineCount(), 8);
   EXPECT_EQ(d.GetLine(1), "A" + std::string(30, ' '));

@@ -37,8 +37,8 @@ class Controller : public CBroadcastTuner {
       return RegisterClass(&wc) != 0;
     }();
     (void)registered;
-    hwnd = CreateWindowEx(0, "ZentaroStationTest", "controller", 0, 0, 0, 10, 10, nullptr,
-                          nullptr, nullptr);
+    hwnd = CreateWindowEx(0, "ZentaroStationTest", "controller", 0, 0, 0, 10, 10, nullptr, nullptr,
+                          nullptr);
   }
   ~Controller() override { DestroyWindow(hwnd); }
   std::vector<std::pair<UINT, std::pair<WPARAM, LPARAM>>> Messages() {
@@ -138,10 +138,8 @@ TEST(Station, TheIndexFollowsTheMenusAndEndsWhereTheyLeadBack) {
   struct Entry {
     int program, depth, page, received;
     std::string title;
-  } expected[] = {{5, 0, 1, 1, "1NEWS"},
-                  {0, 1, 0, 1, "1BACK"},
-                  {6, 1, 1, 1, "2A&&B"},
-                  {7, 2, 3, 0, "1GONE"}};
+  } expected[] = {
+      {5, 0, 1, 1, "1NEWS"}, {0, 1, 0, 1, "1BACK"}, {6, 1, 1, 1, "2A&&B"}, {7, 2, 3, 0, "1GONE"}};
   for (int i = 0; i < 4; ++i) {
     CProgramIndex e;
     ASSERT_TRUE(station.GetIndexEntry(i, e));
@@ -233,8 +231,8 @@ TEST(Programs, AHeaderWithAnInvalidModeOrBeyondTheBlockGivesThePageNothing) {
 TEST(Programs, LinkTablesAndTheirThreeForms) {
   CPage page;
   // link 2: d = 0x85 with program 0x07 and type byte 0x13: program 7, page 5, type 3
-  page.SetLinks(9, 1, 1, {0x00, 0x0A, 2, 0x85, 0x07, 0x13, 3, 0x44, 0x0B, 1, 0x06, 0xC0, 0x30,
-                          0x30});
+  page.SetLinks(9, 1, 1,
+                {0x00, 0x0A, 2, 0x85, 0x07, 0x13, 3, 0x44, 0x0B, 1, 0x06, 0xC0, 0x30, 0x30});
   const LinkTable& t = page.GetLinks();
   EXPECT_EQ(t[2], (LinkEntry{2, 3, 7, 5}));
   EXPECT_EQ(t[3], (LinkEntry{3, 1, 0x0B, 4})) << "the program named, the block's type";
@@ -255,8 +253,9 @@ TEST(Programs, ViewersHearOfCompletePagesAndGoneWindowsAreForgotten) {
   ASSERT_TRUE(p.AddViewer(gone.hwnd));
   DestroyWindow(gone.hwnd);
   // a page without its links is not complete yet
-  p.AddDataGroup(Block(1, 4, 2, Join({fm::page_header(4, 2, 0), fm::header_unit(Text("T")),
-                                      fm::body_unit(Text("B"))})));
+  p.AddDataGroup(Block(
+      1, 4, 2,
+      Join({fm::page_header(4, 2, 0), fm::header_unit(Text("T")), fm::body_unit(Text("B"))})));
   EXPECT_TRUE(viewer.Messages().empty());
   p.AddDataGroup(Block(1, 4, 2, Join({fm::page_header(4, 2, 0), fm::link_unit({{1, 2}})})));
   const auto messages = viewer.Messages();
@@ -270,7 +269,9 @@ TEST(Programs, ANewProgramVersionForgetsThePages) {
   CProgram p;
   p.SetProgramNumber(6);
   auto header = [](int version) {
-    return Block(1, 6, 0, Join({fm::program_header(6, version, 2, false, true), fm::header_unit(Text("H"))}));
+    return Block(
+        1, 6, 0,
+        Join({fm::program_header(6, version, 2, false, true), fm::header_unit(Text("H"))}));
   };
   p.AddDataGroup(header(1));
   p.AddDataGroup(Page(6, 1, fm::body_unit(Text("ONE")), {{1, 1}}, 1));
@@ -292,7 +293,9 @@ struct Bytes {
     return *this;
   }
   Bytes& u16(int v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
-  Bytes& i32(int64_t v) { return u16(static_cast<int>(v & 0xFFFF)).u16(static_cast<int>((v >> 16) & 0xFFFF)); }
+  Bytes& i32(int64_t v) {
+    return u16(static_cast<int>(v & 0xFFFF)).u16(static_cast<int>((v >> 16) & 0xFFFF));
+  }
   Bytes& text(const std::string& sjis) {
     u8(static_cast<int>(sjis.size()));
     b += sjis;
@@ -349,9 +352,9 @@ TEST(StoredForms, AProgramAsTheSavedDataKeepsIt) {
   cell(2, 0, 'C');
   Bytes golden;
   golden.i32(2).i32(3).i32(0).i32(now).i32(now).text("J-WAVE").text("");  // B G C F E D A
-  golden.u16(0);                                   // no macros
+  golden.u16(0);                                                          // no macros
   golden.i32(0).i32(21).i32(-1).u8(0).i32(-1).i32(-1);  // position, number, total, version, flags
-  golden.u16(1);                                   // one page
+  golden.u16(1);                                        // one page
   golden.i32(3).raw(std::string(8, '\0')).u8(1).raw(std::string(2, '\0')).u8(1).u8(1).u8(0);
   golden.i32(tick);
   golden.u8(0).u8(16).u16(0).i32(1).raw(grid);  // marks, rows, reserved, one line, the grid
@@ -359,11 +362,11 @@ TEST(StoredForms, AProgramAsTheSavedDataKeepsIt) {
   golden.text("AB" + std::string(29, ' '));
   golden.text("C" + std::string(30, ' '));
   for (int i = 0; i < 7; ++i) golden.text("");
-  golden.u8(1);  // link 1 is a menu link
-  golden.raw(std::string(4, '\0'));                    // link table: entry 0 empty,
-  golden.u8(1).u8(1).u8(21).u8(3);                    // entry 1: type 1, program 21, page 3,
-  golden.raw(std::string(14 * 4, '\0'));              // 2..15 empty
-  golden.u8(0);  // no menu texts
+  golden.u8(1);                           // link 1 is a menu link
+  golden.raw(std::string(4, '\0'));       // link table: entry 0 empty,
+  golden.u8(1).u8(1).u8(21).u8(3);        // entry 1: type 1, program 21, page 3,
+  golden.raw(std::string(14 * 4, '\0'));  // 2..15 empty
+  golden.u8(0);                           // no menu texts
   for (int i = 0; i < 6; ++i) golden.text("");
   EXPECT_EQ(Stored(saved), golden.b);
 
@@ -387,7 +390,9 @@ TEST(StoredForms, AStoredMacroArrayThatIsNotEmptyIsRefused) {
   CProgramIndex entry;
   entry.m_strTitle = "1NEWS";
   std::string index = Stored(entry);
-  EXPECT_EQ(index.substr(0, 6), "\x05" "1NEWS");
+  EXPECT_EQ(index.substr(0, 6),
+            "\x05"
+            "1NEWS");
   index.back() = 2;
   index += std::string(56, '\0');
   CProgramIndex back_entry;

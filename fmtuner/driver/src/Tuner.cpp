@@ -1,6 +1,8 @@
 #include "fmtuner/Tuner.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <utility>
 
 #include "common/RegistryKey.h"
@@ -19,9 +21,6 @@ constexpr DWORD kDriverPause = 20;
 constexpr int kPresetRetries = 5;
 constexpr DWORD kPresetRetryDelay = 200;
 
-// A frequency in tenths of MHz as the unit and the presets are compared.
-int Tenths(float mhz) { return static_cast<int>(static_cast<double>(mhz) * 10.0 + 0.1); }
-
 // "%d" of a text replaced by the number.
 CString WithNumber(const CString& format, int n) {
   CString text = format;
@@ -33,6 +32,14 @@ CString WithNumber(const CString& format, int n) {
 }  // namespace
 
 CTuner::CTuner() : m_station(this) {}
+
+int CTuner::Tenths(float mhz) {
+  // the float's shortest decimal form: 80.09f is 80.0899963..., whose tenths would be 800
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text - 1, mhz).ptr;
+  *end = '\0';
+  return static_cast<int>(std::strtod(text, nullptr) * 10.0 + 0.1);
+}
 
 CTuner::~CTuner() {
   // the reception thread uses the collector, the queue and the air-data driver: it ends
@@ -425,8 +432,8 @@ BOOL CTuner::StartReceptionThread() {
   }
   m_bStop = false;
   // made suspended so that the handle is in place before the thread can clear it
-  HANDLE thread = CreateThread(nullptr, 0, AirDataReceiveProc,
-                               static_cast<CObject*>(this), CREATE_SUSPENDED, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, AirDataReceiveProc, static_cast<CObject*>(this),
+                               CREATE_SUSPENDED, nullptr);
   if (!thread) return FALSE;
   m_hReceptionOwned = thread;
   m_hReceptionThread = thread;

@@ -22,7 +22,8 @@ namespace {
 struct Bytes {
   std::string b;
   Bytes& i32(int32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+      b.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
     return *this;
   }
   Bytes& f32(float v) {
@@ -81,9 +82,9 @@ TEST_F(Presets, PresetFileBytesAndReadingBack) {
 
   const std::string golden = Bytes{}
                                  .text("関東１")
-                                 .i32(0)    // current preset
-                                 .i32(-1)   // reserved
-                                 .i32(2)    // preset count, plain 32 bits
+                                 .i32(0)   // current preset
+                                 .i32(-1)  // reserved
+                                 .i32(2)   // preset count, plain 32 bits
                                  .preset("NACK5", "NACK5", 1, 1, {77.5f, 79.5f})
                                  .preset("", "", 0, 0, {})
                                  .i32(4)  // area number
@@ -98,14 +99,9 @@ TEST_F(Presets, PresetFileBytesAndReadingBack) {
   // the second copy of a name is the one read; every one of the 32 slots comes back
   std::vector<float> all;
   for (int i = 0; i < 32; ++i) all.push_back(76.0f + 0.1f * static_cast<float>(i));
-  write_file(dir_ / "other.txt", Bytes{}
-                                     .text("北海道")
-                                     .i32(0)
-                                     .i32(-1)
-                                     .i32(1)
-                                     .preset("old", "AIR-G'", 31, 31, all)
-                                     .i32(1)
-                                     .b);
+  write_file(
+      dir_ / "other.txt",
+      Bytes{}.text("北海道").i32(0).i32(-1).i32(1).preset("old", "AIR-G'", 31, 31, all).i32(1).b);
   ASSERT_TRUE(back.Load(path("other.txt").c_str()));
   CPreset p;
   ASSERT_TRUE(back.GetPreset(0, p));
@@ -117,7 +113,8 @@ TEST_F(Presets, PresetFileBytesAndReadingBack) {
 TEST_F(Presets, DamagedPresetFilesAreRefusedAndChangeNothing) {
   CAreaPreset area;
   area.SetName("keep");
-  const std::string whole = Bytes{}.text("x").i32(0).i32(-1).i32(1).preset("a", "a", 0, 0, {80.0f}).i32(3).b;
+  const std::string whole =
+      Bytes{}.text("x").i32(0).i32(-1).i32(1).preset("a", "a", 0, 0, {80.0f}).i32(3).b;
   struct Case {
     const char* what;
     std::string bytes;
@@ -266,7 +263,8 @@ TEST_F(Presets, AreaFileHeadersCommentsAndPadding) {
       "Inter FM,76.1,76.5\r\n"
       "[Area name]多い,7\r\n";
   std::string nine;
-  for (int i = 1; i <= 9; ++i) nine += "S" + std::to_string(i) + ",8" + std::to_string(i) + ".0\r\n";
+  for (int i = 1; i <= 9; ++i)
+    nine += "S" + std::to_string(i) + ",8" + std::to_string(i) + ".0\r\n";
   write_file(dir_ / "AreaDataFile.txt", platform::text::utf8_to_cp932(text) + nine);
 
   CAreaPresetList list;

@@ -104,6 +104,7 @@ void Scan(int direction) {
     }
     s.frequency = found;
     s.channel = 0;
+    ++s.tunings;
   });
   fmunit::Notify(Window(), "EntPCFMAutoScan", direction == 1 ? 0x100 : 0x200,
                  static_cast<LPARAM>(found * 10.0f + 0.5f));
@@ -149,6 +150,7 @@ int QelFMSetCurrentFrequency(DWORD handle, float mhz, DWORD) {
     if (fmunit::Fails(s, "QelFMSetCurrentFrequency")) return;
     s.frequency = mhz;
     s.channel = 0;
+    ++s.tunings;
     result = 1;
   });
   fmunit::Log(std::string(kLibrary) + " QelFMSetCurrentFrequency " + Mhz(mhz));
@@ -195,8 +197,8 @@ int QelFMSetSoundMode(DWORD handle, int stereo, DWORD) {
 
 int QelFMAutoScan(DWORD handle, int direction, int step, DWORD) {
   if (!Mine(handle)) return 0;
-  const int ok = Simple("QelFMAutoScan", "QelFMAutoScan " + std::to_string(direction) + " " +
-                                             std::to_string(step));
+  const int ok = Simple("QelFMAutoScan",
+                        "QelFMAutoScan " + std::to_string(direction) + " " + std::to_string(step));
   if (!ok) return 0;
   if (direction == 0)
     g_worker.Stop();

@@ -49,15 +49,26 @@ State Parse(std::istream& in) {
     std::istringstream words(line);
     std::string key;
     words >> key;
-    if (key == "band") words >> s.band;
-    else if (key == "frequency") words >> s.frequency;
-    else if (key == "stereo") words >> s.stereo;
-    else if (key == "status") words >> s.status;
-    else if (key == "channel") words >> s.channel;
-    else if (key == "error") words >> s.error;
-    else if (key == "md_reason") words >> s.md_reason;
-    else if (key == "md_time") words >> s.md_minutes >> s.md_seconds;
-    else if (key == "md_recording") words >> s.md_recording;
+    if (key == "band")
+      words >> s.band;
+    else if (key == "frequency")
+      words >> s.frequency;
+    else if (key == "tunings")
+      words >> s.tunings;
+    else if (key == "stereo")
+      words >> s.stereo;
+    else if (key == "status")
+      words >> s.status;
+    else if (key == "channel")
+      words >> s.channel;
+    else if (key == "error")
+      words >> s.error;
+    else if (key == "md_reason")
+      words >> s.md_reason;
+    else if (key == "md_time")
+      words >> s.md_minutes >> s.md_seconds;
+    else if (key == "md_recording")
+      words >> s.md_recording;
     else if (key == "md_notice") {
       std::pair<int, int> n;
       if (words >> n.first >> n.second) s.md_notices.push_back(n);
@@ -82,8 +93,8 @@ State Parse(std::istream& in) {
 void Write(const State& s) {
   std::ostringstream out;
   out.precision(9);
-  out << "band " << s.band << "\nfrequency " << s.frequency << "\nstereo " << s.stereo
-      << "\nstatus " << s.status << "\nchannel " << s.channel << "\n";
+  out << "band " << s.band << "\nfrequency " << s.frequency << "\ntunings " << s.tunings
+      << "\nstereo " << s.stereo << "\nstatus " << s.status << "\nchannel " << s.channel << "\n";
   for (int c = 1; c <= 8; ++c)
     out << "preset " << c << " " << s.presets[c - 1].mhz << " " << Clean(s.presets[c - 1].name)
         << "\n";
@@ -146,8 +157,7 @@ bool Fails(State& state, const std::string& call) {
     state.error = f.code;
     return true;
   }
-  state.error = 0;
-  return false;
+  return false;  // the last error stays the code of the last failure
 }
 
 void SetError(int code) {
@@ -170,6 +180,7 @@ int SetCurrentPresetChannel(const char* library, int channel) {
     }
     s.channel = channel;
     s.frequency = s.presets[channel - 1].mhz;
+    ++s.tunings;
     result = 1;
   });
   Log(std::string(library) + " QelFMSetCurrentPresetChannel " + std::to_string(channel));

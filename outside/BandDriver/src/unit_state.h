@@ -5,6 +5,7 @@
 //
 //   band 1                    0: 87.5-108.0 MHz, 1: 76.0-90.0 MHz
 //   frequency 80.0            tuned now
+//   tunings 3                 how often the unit was tuned (a frequency, a preset, a scan)
 //   stereo 1
 //   status 7                  the status word (bits 0..2 the signal level)
 //   channel 0                 the preset tuned now (0: none)
@@ -44,6 +45,7 @@ struct Failure {
 struct State {
   int band = 1;
   float frequency = 80.0f;
+  int tunings = 0;
   int stereo = 1;
   DWORD status = 7;
   int channel = 0;
@@ -65,7 +67,7 @@ void Update(const std::function<void(State&)>& change);
 // One line of the call log.
 void Log(const std::string& line);
 // Whether `call` fails now by a fail rule (using one of its count): the last error becomes
-// the rule's code. Otherwise the last error becomes 0.
+// the rule's code. Otherwise the last error stays as it was.
 bool Fails(State& state, const std::string& call);
 
 // The preset memory's calls, shared by BandDriver and StationMemory (`library` names the

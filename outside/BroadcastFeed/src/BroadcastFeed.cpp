@@ -7,10 +7,9 @@
 //   fail                 the fetch fails
 //   length <n> <hex>     the fetch reports n bytes, having written these (at most what fits)
 //
-// The script of the tuned frequency plays from its start whenever the unit is tuned to
-// another frequency (or the script file is written anew); after its last line every fetch
-// is empty. The bytes handed over never exceed the capacity the caller gives, except as a
-// "length" line reports.
+// The script of the tuned frequency plays from its start whenever the unit is tuned (or
+// the script file is written anew); after its last line every fetch is empty. The bytes handed over
+// never exceed the capacity the caller gives, except as a "length" line reports.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,7 +34,8 @@ struct Fetch {
 
 std::vector<BYTE> FromHex(const std::string& hex) {
   std::vector<BYTE> bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
 
@@ -72,18 +72,20 @@ std::vector<Fetch> ReadScript(const std::filesystem::path& path) {
 struct Player {
   std::mutex mu;
   int tenths = -1;
+  int tunings = -1;
   std::filesystem::file_time_type written{};
   std::vector<Fetch> script;
   size_t next = 0;
 
-  Fetch Next(float mhz) {
+  Fetch Next(const fmunit::State& unit) {
     std::lock_guard lk(mu);
-    const int now = static_cast<int>(mhz * 10.0f + 0.5f);
+    const int now = static_cast<int>(unit.frequency * 10.0f + 0.5f);
     const auto path = fmunit::Dir() / "feed" / (std::to_string(now) + ".script");
     std::error_code ec;
     const auto time = std::filesystem::last_write_time(path, ec);
-    if (now != tenths || (!ec && time != written)) {
+    if (now != tenths || unit.tunings != tunings || (!ec && time != written)) {
       tenths = now;
+      tunings = unit.tunings;
       written = ec ? std::filesystem::file_time_type{} : time;
       script = ec ? std::vector<Fetch>{} : ReadScript(path);
       next = 0;
@@ -111,7 +113,9 @@ int Simple(const char* call) {
 
 extern "C" {
 
-DWORD QelFMMPBOpenDriver(HWND, DWORD) { return Simple("QelFMMPBOpenDriver") ? fmunit::kAirDataHandle : 0; }
+DWORD QelFMMPBOpenDriver(HWND, DWORD) {
+  return Simple("QelFMMPBOpenDriver") ? fmunit::kAirDataHandle : 0;
+}
 
 int QelFMMPBCloseDriver(DWORD handle) { return Mine(handle) ? Simple("QelFMMPBCloseDriver") : 0; }
 
@@ -125,8 +129,9 @@ int QelFMMPBStopUploadingAirData(DWORD handle, DWORD) {
 
 int QelFMMPBGetAirData(DWORD handle, int* flag, BYTE* buffer, int* length, DWORD) {
   if (!Mine(handle) || !length || !buffer) return 0;
-  const float mhz = fmunit::Read().frequency;
-  const Fetch f = g_player.Next(mhz);
+  const fmunit::State unit = fmunit::Read();
+  const float mhz = unit.frequency;
+  const Fetch f = g_player.Next(unit);
   const int capacity = *length;
   char tag[32];
   std::snprintf(tag, sizeof tag, "%.1f", static_cast<double>(mhz));
@@ -157,6 +162,7 @@ int QelFMMPBGetAirData(DWORD handle, int* flag, BYTE* buffer, int* length, DWORD
 
 DWORD QelFMMPBGetLastErrorCode(DWORD handle) {
   fmunit::Log(std::string(kLibrary) + " QelFMMPBGetLastErrorCode");
-  return handle == fmunit::kAirDataHandle ? static_cast<DWORD>(fmunit::Read().error) : fmunit::kBadHandle;
+  return handle == fmunit::kAirDataHandle ? static_cast<DWORD>(fmunit::Read().error)
+                                          : fmunit::kBadHandle;
 }
 }

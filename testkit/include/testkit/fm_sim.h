@@ -33,6 +33,7 @@ struct Failure {
 struct TunerState {
   int band = 1;
   float frequency = 80.0f;
+  int tunings = 0;  // how often the unit was tuned: a feed script plays anew at each
   int stereo = 1;
   uint32_t status = 7;
   int channel = 0;  // the preset tuned, 0 none

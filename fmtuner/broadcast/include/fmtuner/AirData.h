@@ -4,8 +4,8 @@
 //
 // The library is found through the registry value "BroadcastFeed.dll" of
 // "Software\Kova Corporation\NerithZQ\Shared DLLs" (the user's, else the machine's): a
-// full path, or a bare name looked for in the installation folder only. It stays loaded
-// until the process ends.
+// full path, or a name looked for in the installation folder only. It stays loaded until
+// the process ends.
 #pragma once
 
 #include "fmdrivers/fm_drivers.h"
@@ -17,9 +17,10 @@
 
 class CBroadcastTuner;
 
-// Where a driver library named by the registry is: a path as it is; a bare name
-// ("BroadcastFeed.dll") in the installation folder (the value "path" of the suite's
-// "general" settings); empty when a bare name has no installation folder to be in.
+// Where a driver library named by the registry is: a full path ("C:\...", "/...") as it is;
+// a bare or relative name ("BroadcastFeed.dll") in the installation folder (the value
+// "path" of the suite's "general" settings), never the current folder; empty when there is
+// no installation folder to look in.
 CString ResolveDriverPath(const CString& value);
 
 class CAirDataDLL {

@@ -257,12 +257,12 @@ class CProgramPreservation : public CProgram {
   void Serialize(CArchive& ar) override;
   bool operator==(const CProgramPreservation& other) const;
 
-  CString m_strTextA;              // empty
-  int m_nIndexPositionB = 0;       // the program's position in the station's index
+  CString m_strTextA;         // empty
+  int m_nIndexPositionB = 0;  // the program's position in the station's index
   int m_nReservedC = 0;
-  CString m_strStationD;           // the station name
-  CTime m_timeE, m_timeF;          // when the record was made
-  int m_nPageG = 0;                // the page that was shown
+  CString m_strStationD;   // the station name
+  CTime m_timeE, m_timeF;  // when the record was made
+  int m_nPageG = 0;        // the page that was shown
 };
 
 // A page as a saved-data file could keep it (no part of the system makes one).

@@ -10,7 +10,7 @@ namespace radiodesk {
 
 // Registered messages.
 inline constexpr const char* kRemoteControlMessage = "EntPCRC";  // the remote's keys
-inline constexpr const char* kMDRecMessage = "EntPCFMMDRec";      // recording to MD
+inline constexpr const char* kMDRecMessage = "EntPCFMMDRec";     // recording to MD
 inline constexpr const char* kAutoScanMessage = "EntPCFMAutoScan";
 inline constexpr const char* kStatusMessage = "EntPCFMStatus";
 inline constexpr const char* kEmergencyMessage = "EntPCFMEmergency";
@@ -51,13 +51,13 @@ inline constexpr UINT kPageCompleteMessage = WM_USER + 4;  // (program, page)
 inline constexpr UINT kTwoLinesChangedMessage = WM_USER + 7;
 inline constexpr UINT kBookmarksChangedMessage = WM_USER + 9;
 inline constexpr UINT kRebuildBookmarkMenuMessage = WM_USER + 10;
-inline constexpr UINT kAutoPageMessage = WM_USER + 14;       // wParam 1 on, 0 off
+inline constexpr UINT kAutoPageMessage = WM_USER + 14;        // wParam 1 on, 0 off
 inline constexpr UINT kStationChangedMessage = WM_USER + 15;  // station or program index
 inline constexpr UINT kTakeDataGroupMessage = WM_USER + 17;
 inline constexpr UINT kArrangeProgramsMessage = WM_USER + 18;
 inline constexpr UINT kDestroyFindMessage = WM_USER + 23;
 inline constexpr UINT kAlwaysOnTopMessage = WM_USER + 24;
-inline constexpr UINT kSavesRunningMessage = WM_USER + 25;  // wParam 1 first began, 0 last ended
+inline constexpr UINT kSavesRunningMessage = WM_USER + 25;   // wParam 1 first began, 0 last ended
 inline constexpr UINT kAirDataFailedMessage = WM_USER + 26;  // reception ended: tell the user
 inline constexpr UINT kSavedDataClosedMessage = WM_USER + 1157;
 

@@ -43,6 +43,11 @@ class CTuner : public CBroadcastTuner {
   // FALSE when the tuner driver cannot be opened (nothing after that step is done).
   BOOL Init(CWnd* controller);
 
+  // A frequency in tenths of MHz as the unit's presets and the area's are compared: the
+  // whole part of (f x 10 + 0.1), f read as the decimal the float stands for (80.09 and
+  // 80.1 both give 801).
+  static int Tenths(float mhz);
+
   // ---- tuning (user-interface thread) ----
   BOOL SetFrequency(float mhz);
   BOOL SelectPreset(int index);

@@ -20,7 +20,7 @@ namespace fmdrivers {
 
 // BandDriver, and StationMemory for the calls marked (preset).
 using OpenDriverFn = DWORD (*)(HWND window, DWORD timeout_ms);  // also QelDIVozoraOpenDriver
-using CloseDriverFn = int (*)(DWORD handle);                     // also QelDIVozoraCloseDriver
+using CloseDriverFn = int (*)(DWORD handle);                    // also QelDIVozoraCloseDriver
 using SetCurrentFrequencyFn = int (*)(DWORD handle, float mhz, DWORD reserved);
 using GetCurrentFrequencyFn = int (*)(DWORD handle, float* mhz, DWORD reserved);
 // (preset) channel 1..8
@@ -55,8 +55,7 @@ using AirCloseDriverFn = int (*)(DWORD handle);
 using AirStartUploadingFn = int (*)(DWORD handle, DWORD timeout_ms);
 // Fills at most `*length` bytes of `buffer` with whole 36-byte packets and sets `*length`
 // to the count.
-using AirGetDataFn = int (*)(DWORD handle, int* flag, BYTE* buffer, int* length,
-                             DWORD timeout_ms);
+using AirGetDataFn = int (*)(DWORD handle, int* flag, BYTE* buffer, int* length, DWORD timeout_ms);
 using AirStopUploadingFn = int (*)(DWORD handle, DWORD timeout_ms);
 using AirGetLastErrorCodeFn = DWORD (*)(DWORD handle);
 
