@@ -646,6 +646,70 @@ bool eject_disc(char letter) {
   return true;
 }
 
+namespace {
+
+// The cue sheet's text with its one FILE line naming "disc.bin" (the image reader takes
+// the file beside the sheet, named as the sheet), and in *file the file it named, taken
+// from the sheet's folder. Empty when the sheet names no file or several.
+std::string image_cue(const std::string& text, const fs::path& folder, fs::path* file) {
+  std::istringstream in(text);
+  std::string out;
+  int files = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t i = line.find_first_not_of(" \t");
+    if (i != std::string::npos && line.compare(i, 5, "FILE ") == 0) {
+      size_t begin = line.find_first_not_of(" \t", i + 5), end;
+      if (begin == std::string::npos) return {};
+      if (line[begin] == '"') {
+        end = line.find('"', begin + 1);
+        if (end == std::string::npos) return {};
+        ++begin;
+      } else {
+        end = line.find_first_of(" \t", begin);
+        if (end == std::string::npos) return {};
+      }
+      fs::path named = line.substr(begin, end - begin);
+      if (named.is_relative()) named = folder / named;
+      *file = named.lexically_normal();
+      const size_t rest = line[end] == '"' ? end + 1 : end;
+      line = line.substr(0, i) + "FILE \"disc.bin\"" + line.substr(rest);
+      ++files;
+    }
+    out += line + "\n";
+  }
+  return files == 1 ? out : std::string();
+}
+
+}  // namespace
+
+bool insert_cd_image(char letter, const fs::path& cue_sheet, std::string* why) {
+  std::string reason;
+  std::string* r = why ? why : &reason;
+  if (!is_registered(letter)) return *r = "the drive is not an optical drive", false;
+  std::error_code ec;
+  const fs::path cue = fs::absolute(cue_sheet, ec);
+  auto text = read_small_file(cue, 1 << 20);
+  if (ec || !text) return *r = "the cue sheet cannot be read", false;
+  fs::path bin;
+  const std::string copy = image_cue(*text, cue.parent_path(), &bin);
+  if (copy.empty()) return *r = "the cue sheet does not name one image file", false;
+  if (!fs::is_regular_file(bin, ec))
+    return *r = "the image file " + bin.string() + " is missing", false;
+  const fs::path folder = state_dir(letter) / "image";
+  if (inserted_fixture(letter) == folder) eject_disc(letter);
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder / "root", ec);
+  fs::create_symlink(bin, folder / "disc.bin", ec);
+  if (ec || !write_file(folder / "disc.cue", copy)) return *r = "the image cannot be kept", false;
+  auto reader = detail::CdReader::open((folder / "disc.cue").string(), r);
+  if (!reader) return false;
+  if (!write_fixture_descriptor(folder, reader->descriptor()))
+    return *r = "the image cannot be kept", false;
+  if (!insert_disc(letter, folder)) return *r = "the disc cannot be inserted", false;
+  return true;
+}
+
 std::unique_ptr<DiscSource> disc_in(char letter) {
   machine_drives_once();
   if (const std::string device = device_of(letter); !device.empty()) {

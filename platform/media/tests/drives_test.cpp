@@ -8,6 +8,7 @@
 #include "../src/cd_reader.h"
 #include "../src/internal.h"
 #include "platform/clock.h"
+#include "platform/kernel/process.h"
 #include "platform/log_capture.h"
 #include "platform/media/drives.h"
 #include "platform/media/notify.h"
@@ -300,4 +301,47 @@ TEST_F(MachineDrives, AnotherProcessServesThemOnItsFirstLook) {
   EXPECT_EQ(pclose(p), 0);
   EXPECT_EQ(out, "D\n");
   EXPECT_EQ(device_of('D'), dev("sr1"));
+}
+
+// A CD image given as a cue sheet in any folder becomes the disc of a drive through the
+// zentaro-disc program: its table of contents is the image's and its sound is the image.
+TEST(OpticalDrive, ACdImageGoesInThroughTheDiscProgram) {
+  const fs::path base = testkit::make_temp_dir();
+  const fs::path image = testkit::cd_image(base / "image", {2.0, 1.5});
+  // A cue sheet and its bin file under names of their own, nothing more.
+  fs::remove(image / "disc.info");
+  fs::rename(image / "disc.bin", image / "tracks.bin");
+  {
+    std::ifstream in(image / "disc.cue");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.replace(text.find("disc.bin"), 8, "tracks.bin");
+    std::ofstream(image / "My Album.cue") << text;
+    fs::remove(image / "disc.cue");
+  }
+  auto run = [](const std::vector<std::string>& args) {
+    platform::kernel::LaunchRequest req;
+    req.program = (testkit::bin_dir() / "zentaro-disc").string();
+    req.args = {req.program};
+    req.args.insert(req.args.end(), args.begin(), args.end());
+    auto p = platform::kernel::start_process(req);
+    if (!p || !p->wait(20000)) return -1;
+    return static_cast<int>(p->exit_code());
+  };
+  EXPECT_EQ(run({"insert", "d", (image / "My Album.cue").string()}), 0);
+  auto disc = media::disc_in('D');
+  ASSERT_NE(disc, nullptr);
+  EXPECT_EQ(disc->descriptor().kind, media::DiscKind::Audio);
+  ASSERT_EQ(disc->descriptor().tracks.size(), 2u);
+  EXPECT_EQ(*disc->descriptor().track_length(1), 150u);
+  // The drive plays the image.
+  std::string why;
+  auto reader = media::detail::CdReader::open(disc->audio_source(), &why);
+  ASSERT_TRUE(reader) << why;
+  EXPECT_EQ(reader->descriptor().leadout, disc->descriptor().leadout);
+
+  EXPECT_EQ(run({"insert", "D:", (base / "missing.cue").string()}), 1);
+  EXPECT_NE(media::disc_in('D'), nullptr) << "a failed insert keeps the disc";
+  EXPECT_EQ(run({"insert", "DD", (image / "My Album.cue").string()}), 2);
+  EXPECT_EQ(run({"eject", "D"}), 0);
+  EXPECT_EQ(media::disc_in('D'), nullptr);
 }

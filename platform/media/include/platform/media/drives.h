@@ -129,6 +129,13 @@ bool is_optical_drive(char letter);
 bool insert_disc(char letter, const fs::path& fixture);
 bool eject_disc(char letter);
 
+// A CD image (a cue sheet and the one image file it names) as the disc in an optical
+// drive: its table of contents is read from the image and its sound is what the drive
+// plays. The drive's fixture is made under $ZENTARO_HOME/optical/<L>/image (a copy of the
+// cue sheet beside a link to the image file), then inserted as insert_disc does. False,
+// with the reason in *why, when the drive is not optical or the image cannot be read.
+bool insert_cd_image(char letter, const fs::path& cue_sheet, std::string* why = nullptr);
+
 // The medium in an optical drive; null when the drive has none (or is not optical).
 std::unique_ptr<DiscSource> disc_in(char letter);
 // Whether the disc in the drive is still the one a reader opened (changes on every
