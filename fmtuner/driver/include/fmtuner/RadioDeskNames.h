@@ -43,6 +43,32 @@ inline constexpr const char* kPresetDriverValue = "StationMemory.dll";
 inline constexpr const char* kAirDataDriverValue = "BroadcastFeed.dll";
 inline constexpr const char* kRemoteControlDriverValue = "DeviceGate.dll";
 
+// The running tuner's controller window, DWORD "main_window_handle" of section "FM"; a
+// second start hands its request there. The preset dialog library publishes its window the
+// same way under "DIvozora\Common" while it runs.
+inline constexpr const char* kMainWindowValue = "main_window_handle";
+// The AV front end is told when the tuner starts (1, 0) and ends (0, 0): its window is DWORD
+// "main_window_handle" of "Software\Kova Corporation\Loftdeck".
+inline constexpr const char* kLoftdeckFamily = "Loftdeck";
+// The preset dialog library: string "StationPicker" of "DIvozora\Common", and its entry.
+inline constexpr const char* kStationPickerValue = "StationPicker";
+inline constexpr const char* kDefaultStationPicker = "StationPicker.dll";
+inline constexpr const char* kStationPickerEntry = "IsDoModal";
+// Display settings of the tuner windows (DWORD values of section "FM").
+inline constexpr const char* kScrollSpeedValue = "ScrollSpeed";
+inline constexpr const char* kShowHeaderValue = "ShowHeader";
+inline constexpr const char* kBaseColorValue = "BaseColor";
+// Help: string "HelpPath" of section "FM" (the program windows read section "Orvex").
+inline constexpr const char* kHelpPathValue = "HelpPath";
+inline constexpr const char* kProgramHelpSection = "Orvex";
+// Saved data: the folder of the index and data files, the keyword history's folder and the
+// folder text exports start in (the last two are joined to a name without a separator).
+inline constexpr const char* kCaptureFolderValue = "CaptureDataDirPath";
+inline constexpr const char* kCaptureIndexFile = "MyCaptureDataList.dat";
+inline constexpr const char* kKeywordFolderValue = "SerachKeyFilePath";
+inline constexpr const char* kKeywordFile = "keyword.qvmf";
+inline constexpr const char* kSearchExportValue = "SerachFilePath";
+
 // Messages within the program (posted).
 inline constexpr UINT kScanUpMessage = WM_USER + 1;    // a button held: scan up
 inline constexpr UINT kScanDownMessage = WM_USER + 2;  // scan down
