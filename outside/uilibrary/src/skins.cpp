@@ -10,10 +10,12 @@
 
 #include "platform/com/object.h"
 #include "platform/controls/button.h"
+#include "platform/controls/listview.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
 #include "platform/gdi/text.h"
 #include "platform/ui.h"
+#include "platform/ui/pictures.h"
 #include "stand_in.h"
 
 namespace outside::uilibrary {
@@ -45,7 +47,23 @@ void paint_look(HWND h, HDC dc, LONG state) {
 
   char text[256];
   const int length = GetWindowText(h, text, sizeof text);
-  if (length <= 0) return;
+  if (length <= 0) {
+    // A picture button without a text shows the picture it was given (magenta is
+    // transparent), faded while disabled.
+    auto bmp = reinterpret_cast<HBITMAP>(SendMessage(h, BM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP info{};
+    if (!bmp || !GetObject(bmp, sizeof info, &info)) return;
+    HIMAGELIST list = ImageList_Create(info.bmWidth, info.bmHeight, ILC_COLOR24 | ILC_MASK, 1, 0);
+    if (!list) return;
+    ImageList_AddMasked(list, bmp, RGB(255, 0, 255));
+    const int x = (rc.left + rc.right - info.bmWidth) / 2 + (pushed ? 1 : 0);
+    const int y = (rc.top + rc.bottom - info.bmHeight) / 2 + (pushed ? 1 : 0);
+    ImageList_DrawEx(list, 0, dc, x, y, 0, 0, CLR_NONE,
+                     disabled ? GetSysColor(COLOR_BTNFACE) : CLR_NONE,
+                     disabled ? ILD_BLEND50 : ILD_TRANSPARENT);
+    ImageList_Destroy(list);
+    return;
+  }
   auto font = reinterpret_cast<HFONT>(SendMessage(h, WM_GETFONT, 0, 0));
   HGDIOBJ old_font = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
