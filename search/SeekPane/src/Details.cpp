@@ -193,7 +193,16 @@ void CSeekPaneDlg::OnLabelPrint() {
 }
 
 void CSeekPaneDlg::PrintLabel(LONG packageId) {
-  CString jacket, title, creator, names, orders, durations;
+  const LabelTexts t = CollectLabel(packageId);
+  BeginModal();
+  run_label_maker(t.jacket, t.title, t.creator, t.names, t.orders, t.durations, 0);
+  EndModal();
+}
+
+LabelTexts CSeekPaneDlg::CollectLabel(LONG packageId) {
+  LabelTexts t;
+  CString &jacket = t.jacket, &title = t.title, &creator = t.creator, &names = t.names,
+          &orders = t.orders, &durations = t.durations;
   {
     CWaitCursor wait;
     auto db = NewConnection();
@@ -256,9 +265,7 @@ void CSeekPaneDlg::PrintLabel(LONG packageId) {
       }
     }
   }
-  BeginModal();
-  run_label_maker(jacket, title, creator, names, orders, durations, 0);
-  EndModal();
+  return t;
 }
 
 // ---- Deletion --------------------------------------------------------------------------

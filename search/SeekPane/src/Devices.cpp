@@ -128,9 +128,8 @@ void CSeekPaneDlg::ShowBareDisc(int kind, const char* drive) {
   m_sortState = 0;
   CDiscSense sense;
   sense.SetDrive(drive);
-  EmptyPackages();
   const int letter = drive[0] >= 'a' ? drive[0] - 'a' + 1 : drive[0] - 'A' + 1;
-  AddPackageRow(1, sense.Title(), "", "", "", kDiscBit | static_cast<DWORD>(letter));
+  OneRowSummary(sense.Title(), kDiscBit | static_cast<DWORD>(letter));
 }
 
 void CSeekPaneDlg::ShowDiscTracks(DWORD value) {

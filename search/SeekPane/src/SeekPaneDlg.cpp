@@ -592,9 +592,11 @@ void CSeekPaneDlg::AddContentsRow(int n, const CString& name, const CString& for
   m_listContents.SetItemData(row, value);
 }
 
-void CSeekPaneDlg::OneRowSummary(const CString& text) {
+// A list of one row shows its number as "  1".
+void CSeekPaneDlg::OneRowSummary(const CString& text, DWORD value) {
   EmptyPackages();
-  AddPackageRow(1, text, "", "", "", 0);
+  AddPackageRow(1, text, "", "", "", value);
+  m_listPackages.SetItemText(0, 0, "  1");
 }
 
 void CSeekPaneDlg::RenumberPackages(const char* format) {

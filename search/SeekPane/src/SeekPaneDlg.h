@@ -66,6 +66,11 @@ inline constexpr int kNumberColumnWidth = 40;
 // Depth of folders the hard-disk search descends.
 inline constexpr int kMaxFolderDepth = 64;
 
+// What a label of a package is printed from.
+struct LabelTexts {
+  CString jacket, title, creator, names, orders, durations;
+};
+
 // One row of the content cache: where a content of the contents list lies.
 struct CacheRow {
   LONG packageId = 0;
@@ -145,6 +150,7 @@ class CSeekPaneDlg : public CDialog {
   void OnContentDetail();
   void OnLabelPrint();
   void PrintLabel(LONG packageId);
+  LabelTexts CollectLabel(LONG packageId);
   void OnDeletePackage();
   BOOL DeletePackage(LONG packageId);
 
@@ -260,7 +266,7 @@ class CSeekPaneDlg : public CDialog {
                       const CString& memo, DWORD value);
   void AddPackageRow(int n, const CString& name, const CString& kind, const CString& time,
                      const CString& memo, DWORD value);
-  void OneRowSummary(const CString& text);
+  void OneRowSummary(const CString& text, DWORD value = 0);
   void HandOver(int how, const CPackageListBlock& block);
   std::vector<int> SelectedRows(const CListCtrl& list) const;
   static void ChangerCheckProc(CSeekPaneDlg* dlg);
