@@ -35,11 +35,14 @@ class CommBus final : public ChangerBus {
   CCommCtrl* m_c;
 };
 
-const UINT g_controlMessage = RegisterWindowMessage("WM_TESSLINK_CHANGER_CONTROL");
-
 }  // namespace
 
-UINT StackerLinkControlMessage() { return g_controlMessage; }
+// Registered on first use: a library loaded into a program before the program has settled
+// its home (a test's) would otherwise hold numbers from another home's table.
+UINT StackerLinkControlMessage() {
+  static const UINT message = RegisterWindowMessage("WM_TESSLINK_CHANGER_CONTROL");
+  return message;
+}
 
 struct StackerLinkLocks {
   CRITICAL_SECTION active, creation, command, callback;

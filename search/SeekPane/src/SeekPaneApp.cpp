@@ -33,6 +33,7 @@ CSeekPaneApp& App() {
 using namespace seekpane;
 
 extern "C" void SeekPaneFunc(IAVDBRoot* root, int, HWND owner, int deviceMode) {
+  RegisterMessages();
   App();
   Globals& g = G();
   g.root = root;

@@ -28,14 +28,9 @@ namespace seekpane {
 
 namespace {
 
-UINT Register(const char* name) { return RegisterWindowMessageA(name); }
-
-// Registered when the library loads.
-const UINT g_msgClipboard = Register(kOrvexClipboardMessage);
-const UINT g_msgPrefs = Register("WM_PREFSSHEET_REQUESTED");
-const UINT g_msgDeleted = Register(kSeekPaneToBarPkgDeleteMessage);
-const UINT g_msgModified = Register(kBarToSeekPanePkgModifiedMessage);
-const UINT g_msgChecked = Register("WM_CD_CHANGER_CHECKED");
+// The window's registered messages: registered once, before the first window opens (the
+// library is loaded by then, and the program's home is set).
+UINT g_msgClipboard = 0, g_msgPrefs = 0, g_msgDeleted = 0, g_msgModified = 0, g_msgChecked = 0;
 
 constexpr size_t kMaxSettingText = 2047;
 
@@ -69,6 +64,18 @@ DWORD MachineDword(const char* section, const char* name, DWORD fallback = 0) {
 Globals& G() {
   static Globals g;
   return g;
+}
+
+void RegisterMessages() {
+  static const bool done = [] {
+    g_msgClipboard = RegisterWindowMessageA(kOrvexClipboardMessage);
+    g_msgPrefs = RegisterWindowMessageA("WM_PREFSSHEET_REQUESTED");
+    g_msgDeleted = RegisterWindowMessageA(kSeekPaneToBarPkgDeleteMessage);
+    g_msgModified = RegisterWindowMessageA(kBarToSeekPanePkgModifiedMessage);
+    g_msgChecked = RegisterWindowMessageA("WM_CD_CHANGER_CHECKED");
+    return true;
+  }();
+  (void)done;
 }
 
 UINT ClipboardMessage() { return g_msgClipboard; }

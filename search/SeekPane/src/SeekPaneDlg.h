@@ -38,7 +38,8 @@ struct Globals {
 };
 Globals& G();
 
-// Registered messages of the window, registered when the library loads.
+// Registered messages of the window, registered by the first SeekPaneFunc.
+void RegisterMessages();
 UINT ClipboardMessage();        // "WM_QVCLIPBOARD"
 UINT PrefsRequestedMessage();   // "WM_PREFSSHEET_REQUESTED"
 UINT PackageDeletedMessage();   // "WM_SEEKPANETOQV_PKGDELETE"

@@ -7,6 +7,7 @@
 
 #include "../../../lookup/NetLookup/tests/dialog_driver.h"
 #include "../src/rows.h"
+#include "platform/home.h"
 #include "platform/kernel/process.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -273,7 +274,7 @@ TEST_F(SeekPaneCatalogue, TheLabelTextsOfAPackage) {
 }
 
 TEST_F(SeekPaneCatalogue, ALabelGoesThroughSelectLabelToTheLabelTool) {
-  const std::string labels = (home.path() / "Labels").string();
+  const std::string labels = (platform::home_dir() / "Labels").string();
   std::filesystem::create_directories(labels);
   std::ofstream(labels + "/cd.tai") << "# Text Arrangement Information version 1.0\n"
                                        "MEDIA_NAME=\"CD\"\nSHEET_NAME=\"Case\"\nBEGIN PACKAGE\n"

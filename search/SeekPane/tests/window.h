@@ -131,6 +131,8 @@ class SearchWindowTest : public ::testing::Test {
   // in its middle.
   void ClickRow(CListCtrl& list, int row, bool ctrl = false, UINT down = WM_LBUTTONDOWN,
                 UINT up = WM_LBUTTONUP) {
+    list.EnsureVisible(row, FALSE);
+    Pump();
     RECT r;
     ASSERT_TRUE(list.GetItemRect(row, &r, LVIR_BOUNDS));
     POINT p{r.left + 8, (r.top + r.bottom) / 2};
@@ -175,7 +177,8 @@ class SearchWindowTest : public ::testing::Test {
     return n;
   }
 
-  testkit::TempHome home;
+  // Each test runs in a process of its own with a fresh home (the test kit's main), under
+  // which the library registered its messages as it loaded.
   std::unique_ptr<Catalogue> cat;
   IAVDBRoot* root = nullptr;
   HWND owner = nullptr;
