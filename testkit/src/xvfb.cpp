@@ -158,12 +158,12 @@ bool XClient::geometry(unsigned long window, int* x, int* y, int* width, int* he
   return true;
 }
 
-void XClient::click(int x, int y) {
+void XClient::click(int x, int y, unsigned button) {
   auto* d = static_cast<Display*>(dpy_);
   if (!d) return;
   XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XTestFakeButtonEvent(d, button, True, CurrentTime);
+  XTestFakeButtonEvent(d, button, False, CurrentTime);
   XSync(d, False);
 }
 

@@ -64,8 +64,8 @@ BOOL CPackageInfoDlg::OnInitDialog() {
     auto db = m_window->NewConnection();
     if (db->Connect({kPkgthumbSet}) &&
         db->Open(0,
-                 CString::Formatted(
-                     "(pkgthumb.[package ID] = %d) AND (pkgthumb.[derived] = false)", m_id),
+                 CString::Formatted("(pkgthumb.[package ID] = %d) AND (pkgthumb.[derived] = false)",
+                                    m_id),
                  "")) {
       db->Each<AVDBRecordOfPkgthumbSet>(0, [&](AVDBRecordOfPkgthumbSet* t) {
         SetDlgItemText(IDC_PI_COVER, Text(t->filename));
@@ -93,7 +93,9 @@ BOOL CPackageInfoDlg::OnInitDialog() {
     }
     package->Release();
   }
-  return TRUE;
+  // Nothing to edit here: the keyboard starts on OK.
+  GotoDlgCtrl(GetDlgItem(IDOK));
+  return FALSE;
 }
 
 void CSeekPaneDlg::OnPackageDetail() {
@@ -138,7 +140,8 @@ BOOL CContentInfoDlg::OnInitDialog() {
         if (r->contentsID != m_id) return true;
         SetDlgItemText(IDC_CI_NAME, Text(r->name));
         SetDlgItemText(IDC_CI_DURATION, TimeText(r->lengthSec));
-        SetDlgItemText(IDC_CI_NUMBER, CString::Formatted("%d", r->locprefix));
+        // the location's number: shown only when the location has one
+        if (r->locprefix > 0) SetDlgItemText(IDC_CI_NUMBER, CString::Formatted("%d", r->locprefix));
         SetDlgItemText(IDC_CI_LOCATION, Text(r->location));
         SetDlgItemText(IDC_CI_CREATED, DateText(r->creationDateTime));
         SetDlgItemText(IDC_CI_UPDATED, DateText(r->modificationDateTime));
@@ -164,14 +167,16 @@ BOOL CContentInfoDlg::OnInitDialog() {
         AVDBRecordOfContentsSet* r = nullptr;
         if (SUCCEEDED(aid.GetRecordValue(G().root, db->Stock(), db->Set(0), &r)) && r) {
           SetDlgItemText(IDC_CI_UNIT, Text(r->unitSubtype));
-          SetDlgItemText(IDC_CI_NUMBER, CString::Formatted("%d", r->mediumNumber));
+          if (r->mediumNumber >= 0)
+            SetDlgItemText(IDC_CI_NUMBER, CString::Formatted("%d", r->mediumNumber));
           void* record = r;
           db->Set(0)->FreeRecord(&record);
         }
       }
     }
   }
-  return TRUE;
+  GotoDlgCtrl(GetDlgItem(IDOK));
+  return FALSE;
 }
 
 void CSeekPaneDlg::OnContentDetail() {
@@ -210,8 +215,7 @@ LabelTexts CSeekPaneDlg::CollectLabel(LONG packageId) {
       // The package's own picture, when it has one.
       if (db->Open(2,
                    CString::Formatted(
-                       "(pkgthumb.[package ID] = %d) AND (pkgthumb.[derived] = false)",
-                       packageId),
+                       "(pkgthumb.[package ID] = %d) AND (pkgthumb.[derived] = false)", packageId),
                    "")) {
         IAVDBRecordSet* thumbs = db->Set(2);
         BOOL eof = TRUE;
@@ -248,7 +252,8 @@ LabelTexts CSeekPaneDlg::CollectLabel(LONG packageId) {
             if (jacket.IsEmpty()) jacket = m_defaultJacketPath;
             title = Text(r->name);
             creator = Text(r->creator);
-            if (FAILED(table->FreeRecord(&record))) ShowErrorBox(kErrFree, "CLSID_AVDBPackageTable");
+            if (FAILED(table->FreeRecord(&record)))
+              ShowErrorBox(kErrFree, "CLSID_AVDBPackageTable");
           }
         }
       }

@@ -178,8 +178,7 @@ BOOL CSeekPaneDlg::ShowChangerSlots(DWORD value) {
       }
       // A medium number outside the changer's slots names no row.
       const LONG medium = record->mediumNumber;
-      if (record->unitSubtype && unit == record->unitSubtype && medium >= 1 &&
-          medium <= capacity) {
+      if (record->unitSubtype && unit == record->unitSubtype && medium >= 1 && medium <= capacity) {
         const int row = medium - 1;
         m_listPackages.SetItemText(row, 1, record->name ? record->name : "");
         m_listPackages.SetItemText(row, 3, TimeText(record->lengthSec));

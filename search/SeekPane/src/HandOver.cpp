@@ -178,8 +178,7 @@ DROPEFFECT CSeekPaneDlg::DragList(COleDataSource* source, const CPackageListBloc
   if (!mem) return DROPEFFECT_NONE;
   source->CacheGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormat(kOrvexClipboardFormat)),
                           mem);
-  const DROPEFFECT effect =
-      source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  const DROPEFFECT effect = source->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
   source->Empty();
   return effect;
 }

@@ -46,8 +46,8 @@ CHddSearchDlg::CHddSearchDlg(CWnd* parent)
 
 void CHddSearchDlg::LoadFolders() {
   HKEY key = nullptr;
-  const bool open = RegOpenKeyExA(HKEY_CURRENT_USER, kSeekPaneKey, 0, KEY_READ, &key) ==
-                    ERROR_SUCCESS;
+  const bool open =
+      RegOpenKeyExA(HKEY_CURRENT_USER, kSeekPaneKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
   for (int i = 1; i <= 5; ++i) {
     m_slots[i].Empty();
     if (!open) continue;
@@ -202,7 +202,7 @@ void CSeekPaneDlg::SearchFolder(const CString& folder, int format, int* number, 
                                 std::set<std::pair<uint64_t, uint64_t>>& visited) {
   if (depth > kMaxFolderDepth) return;
   if (const auto native = platform::path::to_native(folder.IsEmpty() ? "\\" : folder.c_str())) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(native->c_str(), &st) == 0 &&
         !visited.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)})
              .second)

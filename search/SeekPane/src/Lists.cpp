@@ -229,8 +229,7 @@ void CSeekPaneDlg::OnColumnClick(int column) {
     const int row = static_cast<int>(i);
     for (int c = 1; c < 5; ++c) m_listPackages.SetItemText(row, c, rows[i].texts[c]);
     // The slot list keeps the slot numbers in column 0 (they name the discs).
-    m_listPackages.SetItemText(row, 0,
-                               m_slotListChanger ? rows[i].texts[0] : RowNumber(row + 1));
+    m_listPackages.SetItemText(row, 0, m_slotListChanger ? rows[i].texts[0] : RowNumber(row + 1));
     m_listPackages.SetItemData(row, rows[i].value);
     m_listPackages.SetItemState(row, rows[i].state, LVIS_SELECTED | LVIS_FOCUSED);
   }

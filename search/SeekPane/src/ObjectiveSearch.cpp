@@ -107,10 +107,10 @@ BOOL CSearchPage::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     if (id == (m_packages ? IDC_PS_BROWSE : IDC_CS_BROWSE)) {
-      CNameListDlg names(this, m_packages ? IDD_CREATOR_LIST : IDD_ARTIST_LIST,
-                         m_packages ? IDC_CREATORS : IDC_ARTISTS,
-                         m_packages ? CreatorNames(m_sheet->m_window)
-                                    : ArtistNames(m_sheet->m_window));
+      CNameListDlg names(
+          this, m_packages ? IDD_CREATOR_LIST : IDD_ARTIST_LIST,
+          m_packages ? IDC_CREATORS : IDC_ARTISTS,
+          m_packages ? CreatorNames(m_sheet->m_window) : ArtistNames(m_sheet->m_window));
       if (names.DoModal() == IDOK)
         SetDlgItemText(m_packages ? IDC_PS_CREATOR : IDC_CS_ARTIST, names.m_chosen);
       return TRUE;
@@ -133,9 +133,8 @@ void CSearchPage::Finish(bool search) {
     const CString name = EditText(h, m_packages ? IDC_PS_NAME : IDC_CS_NAME, 126);
     const CString memo = EditText(h, m_packages ? IDC_PS_MEMO : IDC_CS_MEMO, 254);
     const CString person = EditText(h, m_packages ? IDC_PS_CREATOR : IDC_CS_ARTIST, 62);
-    const int type = std::max(
-        0, static_cast<int>(SendDlgItemMessage(m_packages ? IDC_PS_TYPE : IDC_CS_TYPE,
-                                               CB_GETCURSEL)));
+    const int type = std::max(0, static_cast<int>(SendDlgItemMessage(
+                                     m_packages ? IDC_PS_TYPE : IDC_CS_TYPE, CB_GETCURSEL)));
     m_sheet->m_window->RunObjectiveSearch(page, m_way, name, type, memo, person);
   }
   m_sheet->EndDialog(search ? IDOK : IDCANCEL);

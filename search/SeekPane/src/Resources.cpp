@@ -326,15 +326,7 @@ DialogItem Combo(int id, int x, int y, int cx, DWORD style = CBS_DROPDOWNLIST) {
   return {id, "ComboBox", "", style | WS_TABSTOP, 0, x, y, cx, 80};
 }
 DialogItem List(int id, int x, int y, int cx, int cy) {
-  return {id,
-          "ListBox",
-          "",
-          LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-          0,
-          x,
-          y,
-          cx,
-          cy};
+  return {id, "ListBox", "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0, x, y, cx, cy};
 }
 DialogItem ListView(int id, DWORD style, int x, int y, int cx, int cy) {
   return {id, WC_LISTVIEW, "", style | WS_BORDER | WS_TABSTOP, 0, x, y, cx, cy};
@@ -357,9 +349,8 @@ DialogTemplate Window(const Texts& t) {
   DialogTemplate d = Dialog(
       t, t.caption, 427, 258,
       {ListView(IDC_DEVICES, LVS_LIST | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 5, 30, 70, 58),
-       ListView(IDC_PACKAGES,
-                LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED, 88, 30, 335,
-                74),
+       ListView(IDC_PACKAGES, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED,
+                88, 30, 335, 74),
        ListView(IDC_CONTENTS,
                 LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED | LVS_NOSORTHEADER, 88, 119,
                 335, 130),
@@ -426,9 +417,9 @@ DialogTemplate PackageInfo(const Texts& t) {
   items.push_back(Button(IDC_PI_BROWSE, t.browse_r, 205, y - 16, 55, 14, BS_PUSHBUTTON, true));
   items.push_back(Label(t.url, 7, y + 2, 60));
   items.push_back(ListView(IDC_PI_URLS, LVS_REPORT | LVS_SINGLESEL, 70, y, 190, 50));
-  for (auto [id, text, x] : {std::tuple{IDC_PI_ADD, t.add, 70}, std::tuple{IDC_PI_EDIT, t.edit, 120},
-                             std::tuple{IDC_PI_DELETE, t.del, 170},
-                             std::tuple{IDC_PI_TEST, t.test, 220}})
+  for (auto [id, text, x] :
+       {std::tuple{IDC_PI_ADD, t.add, 70}, std::tuple{IDC_PI_EDIT, t.edit, 120},
+        std::tuple{IDC_PI_DELETE, t.del, 170}, std::tuple{IDC_PI_TEST, t.test, 220}})
     items.push_back(Button(id, text, x, y + 52, 45, 14, BS_PUSHBUTTON, true));
   y += 56;
   items.push_back(Label(t.memo, 7, y + 2, 60));
@@ -460,8 +451,9 @@ DialogTemplate ContentInfo(const Texts& t) {
   y += 16;
   items.push_back(Label(t.artist_label, 7, y + 2, 60));
   items.push_back(ListView(IDC_CI_ARTISTS, LVS_REPORT | LVS_SINGLESEL, 70, y, 190, 50));
-  for (auto [id, text, x] : {std::tuple{IDC_CI_ADD, t.add, 70}, std::tuple{IDC_CI_EDIT, t.edit, 120},
-                             std::tuple{IDC_CI_DELETE, t.del, 170}})
+  for (auto [id, text, x] :
+       {std::tuple{IDC_CI_ADD, t.add, 70}, std::tuple{IDC_CI_EDIT, t.edit, 120},
+        std::tuple{IDC_CI_DELETE, t.del, 170}})
     items.push_back(Button(id, text, x, y + 52, 45, 14, BS_PUSHBUTTON, true));
   y += 56;
   row(t.date_created, IDC_CI_CREATED, 120);
@@ -478,7 +470,10 @@ DialogTemplate ContentInfo(const Texts& t) {
 MenuTemplate Menu(const Texts& t) {
   MenuTemplate m;
   m.items = {
-      {0, t.m_file, 0, {{ID_LABEL_PRINT, t.m_label_print}, {0, "", MF_SEPARATOR}, {ID_CLOSE, t.m_close}}},
+      {0,
+       t.m_file,
+       0,
+       {{ID_LABEL_PRINT, t.m_label_print}, {0, "", MF_SEPARATOR}, {ID_CLOSE, t.m_close}}},
       {0, t.m_edit, 0, {{ID_SELECT_ALL, t.m_select_all}, {ID_DELETE_PACKAGE, t.m_delete}}},
       {0,
        t.m_operation,
@@ -507,11 +502,12 @@ void RegisterLanguage(LANGID lang, const Texts& t) {
                          {Label(t.package_type, 7, 12, 60), Combo(IDC_PACKAGE_TYPE, 70, 10, 112),
                           Button(IDOK, t.ok, 77, 40, 50, 14, BS_DEFPUSHBUTTON),
                           Button(IDCANCEL, t.cancel, 132, 40, 50, 14)}));
-  res::add_dialog(kModule, lang, IDD_VARIOUS_LIST,
-                  Dialog(t, t.various_caption, 160, 122,
-                         {Label(t.category_of_list, 7, 7, 146), List(IDC_LIST_CATEGORY, 7, 18, 146, 76),
-                          Button(IDOK, t.ok, 48, 100, 50, 14, BS_DEFPUSHBUTTON),
-                          Button(IDCANCEL, t.cancel, 103, 100, 50, 14)}));
+  res::add_dialog(
+      kModule, lang, IDD_VARIOUS_LIST,
+      Dialog(t, t.various_caption, 160, 122,
+             {Label(t.category_of_list, 7, 7, 146), List(IDC_LIST_CATEGORY, 7, 18, 146, 76),
+              Button(IDOK, t.ok, 48, 100, 50, 14, BS_DEFPUSHBUTTON),
+              Button(IDCANCEL, t.cancel, 103, 100, 50, 14)}));
   res::add_dialog(kModule, lang, IDD_HDD_SEARCH,
                   Dialog(t, t.hdd_caption, 250, 80,
                          {Label(t.format, 7, 12, 40), Combo(IDC_HDD_FORMAT, 50, 10, 130),
@@ -521,22 +517,22 @@ void RegisterLanguage(LANGID lang, const Texts& t) {
                           Button(IDCANCEL, t.cancel, 193, 58, 50, 14)}));
   res::add_dialog(kModule, lang, IDD_PACKAGE_SEARCH, SearchPage(t, true));
   res::add_dialog(kModule, lang, IDD_CONTENTS_SEARCH, SearchPage(t, false));
-  for (auto [id, list] : {std::pair{IDD_ARTIST_LIST, IDC_ARTISTS},
-                          std::pair{IDD_CREATOR_LIST, IDC_CREATORS}})
-    res::add_dialog(kModule, lang, id,
-                    Dialog(t, t.artist_list, 170, 130,
-                           {List(list, 7, 7, 156, 94),
-                            Button(IDOK, t.ok, 58, 108, 50, 14, BS_DEFPUSHBUTTON),
-                            Button(IDCANCEL, t.cancel, 113, 108, 50, 14)}));
-  res::add_dialog(
-      kModule, lang, IDD_CD_SELECT,
-      Dialog(t, t.cd_select, 160, 72,
-             {Label(t.cd_select_text, 7, 7, 146), Label(t.disc_no, 20, 26, 50),
-              Edit(IDC_DISC_NUMBER, 75, 24, 36, 12, ES_AUTOHSCROLL | ES_NUMBER),
-              {IDC_DISC_SPIN, UPDOWN_CLASS, "",
-               UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS, 0, 111, 24, 10, 12},
-              Button(IDOK, t.ok, 48, 50, 50, 14, BS_DEFPUSHBUTTON),
-              Button(IDCANCEL, t.cancel, 103, 50, 50, 14)}));
+  for (auto [id, list] :
+       {std::pair{IDD_ARTIST_LIST, IDC_ARTISTS}, std::pair{IDD_CREATOR_LIST, IDC_CREATORS}})
+    res::add_dialog(
+        kModule, lang, id,
+        Dialog(t, t.artist_list, 170, 130,
+               {List(list, 7, 7, 156, 94), Button(IDOK, t.ok, 58, 108, 50, 14, BS_DEFPUSHBUTTON),
+                Button(IDCANCEL, t.cancel, 113, 108, 50, 14)}));
+  res::add_dialog(kModule, lang, IDD_CD_SELECT,
+                  Dialog(t, t.cd_select, 160, 72,
+                         {Label(t.cd_select_text, 7, 7, 146),
+                          Label(t.disc_no, 20, 26, 50),
+                          Edit(IDC_DISC_NUMBER, 75, 24, 36, 12, ES_AUTOHSCROLL | ES_NUMBER),
+                          {IDC_DISC_SPIN, UPDOWN_CLASS, "",
+                           UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS, 0, 111, 24, 10, 12},
+                          Button(IDOK, t.ok, 48, 50, 50, 14, BS_DEFPUSHBUTTON),
+                          Button(IDCANCEL, t.cancel, 103, 50, 50, 14)}));
   res::add_dialog(kModule, lang, IDD_PACKAGE_INFO, PackageInfo(t));
   res::add_dialog(kModule, lang, IDD_CONTENT_INFO, ContentInfo(t));
 }
@@ -620,8 +616,7 @@ void RegisterResources() {
     res::add_resource(kModule, res::kBitmap, LANGID_ENGLISH_US, IDB_CHANGER,
                       Bmp(16, 16, ChangerPixel));
     res::add_resource(kModule, res::kBitmap, LANGID_ENGLISH_US, IDB_PLAY, Bmp(16, 16, PlayPixel));
-    res::add_resource(kModule, res::kBitmap, LANGID_ENGLISH_US, IDB_DUBBING,
-                      Bmp(16, 16, DubPixel));
+    res::add_resource(kModule, res::kBitmap, LANGID_ENGLISH_US, IDB_DUBBING, Bmp(16, 16, DubPixel));
     res::add_resource(kModule, res::kIcon, LANGID_ENGLISH_US, IDI_SEEKPANE,
                       res::draw_icon(IconPixel));
     return true;

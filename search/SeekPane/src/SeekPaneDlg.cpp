@@ -38,8 +38,8 @@ constexpr size_t kMaxSettingText = 2047;
 // empty when missing, not a string, or longer than the settings allow.
 CString MachineString(const char* section, const char* name) {
   platform::registry::Value v;
-  if (platform::registry::read_value(HKEY_LOCAL_MACHINE, CString(kZentaroKey) + section, name,
-                                     v) != ERROR_SUCCESS)
+  if (platform::registry::read_value(HKEY_LOCAL_MACHINE, CString(kZentaroKey) + section, name, v) !=
+      ERROR_SUCCESS)
     return {};
   if (v.type != REG_SZ && v.type != REG_EXPAND_SZ) return {};
   std::string text = v.data;
@@ -50,8 +50,8 @@ CString MachineString(const char* section, const char* name) {
 
 DWORD MachineDword(const char* section, const char* name, DWORD fallback = 0) {
   platform::registry::Value v;
-  if (platform::registry::read_value(HKEY_LOCAL_MACHINE, CString(kZentaroKey) + section, name,
-                                     v) != ERROR_SUCCESS ||
+  if (platform::registry::read_value(HKEY_LOCAL_MACHINE, CString(kZentaroKey) + section, name, v) !=
+          ERROR_SUCCESS ||
       v.type != REG_DWORD || v.data.size() < 4)
     return fallback;
   DWORD d;
@@ -170,8 +170,8 @@ void CSeekPaneDlg::ReadSettings() {
   m_defHeight = std::clamp(m_defHeight, 1, 8192);
 
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kSeekPaneKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                      &key, nullptr) == ERROR_SUCCESS) {
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kSeekPaneKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) == ERROR_SUCCESS) {
     const DWORD handle = HandleToDword(m_hWnd);
     RegSetValueExA(key, kSeekPaneHwndValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&handle),
                    sizeof handle);
@@ -213,8 +213,8 @@ BOOL CSeekPaneDlg::OnInitDialog() {
   m_lineVert.SubclassDlgItem(IDC_LINE_VERT, this);
 
   // The device pictures: a strip of 16-pixel images, then two more, white transparent.
-  if (m_imageList.Attach(ImageList_LoadBitmap(kModule, MAKEINTRESOURCE(IDB_DEVICES), 16, 1,
-                                              RGB(255, 255, 255)))) {
+  if (m_imageList.Attach(
+          ImageList_LoadBitmap(kModule, MAKEINTRESOURCE(IDB_DEVICES), 16, 1, RGB(255, 255, 255)))) {
     for (UINT id : {IDB_OPTICAL, IDB_CHANGER}) {
       if (HBITMAP bmp = LoadBitmap(kModule, MAKEINTRESOURCE(id))) {
         ImageList_AddMasked(m_imageList, bmp, RGB(255, 255, 255));
@@ -235,9 +235,9 @@ BOOL CSeekPaneDlg::OnInitDialog() {
     if (GetObject(dialog_font, sizeof lf, &lf)) {
       lf.lfHeight = -12;
       if (m_font.CreateFontIndirect(&lf)) {
-        for (int id : {IDC_DEVICES, IDC_PACKAGES, IDC_CONTENTS, IDC_PACKAGE_LIST,
-                       IDC_VARIOUS_LIST, IDC_OBJECTIVE_SEARCH, IDC_LABEL_DEVICES,
-                       IDC_LABEL_PACKAGES, IDC_LABEL_CONTENTS, IDC_PLAY, IDC_DUBBING})
+        for (int id : {IDC_DEVICES, IDC_PACKAGES, IDC_CONTENTS, IDC_PACKAGE_LIST, IDC_VARIOUS_LIST,
+                       IDC_OBJECTIVE_SEARCH, IDC_LABEL_DEVICES, IDC_LABEL_PACKAGES,
+                       IDC_LABEL_CONTENTS, IDC_PLAY, IDC_DUBBING})
           ::SendDlgItemMessage(m_hWnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(HFONT(m_font)),
                                TRUE);
       }
@@ -251,12 +251,12 @@ BOOL CSeekPaneDlg::OnInitDialog() {
           LoadImage(kModule, MAKEINTRESOURCE(IDI_SEEKPANE), IMAGE_ICON, 16, 16, 0)))
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
 
-  for (CListCtrl* list : std::initializer_list<CListCtrl*>{&m_listDevices, &m_listPackages, &m_listContents})
+  for (CListCtrl* list :
+       std::initializer_list<CListCtrl*>{&m_listDevices, &m_listPackages, &m_listContents})
     list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT);
-  const UINT headers[2][5] = {{IDS_COL_NO, IDS_COL_PACKAGE, IDS_COL_FORMAT, IDS_COL_TIME,
-                               IDS_COL_MEMO},
-                              {IDS_COL_NO, IDS_COL_CONTENTS, IDS_COL_FORMAT, IDS_COL_TIME,
-                               IDS_COL_MEMO}};
+  const UINT headers[2][5] = {
+      {IDS_COL_NO, IDS_COL_PACKAGE, IDS_COL_FORMAT, IDS_COL_TIME, IDS_COL_MEMO},
+      {IDS_COL_NO, IDS_COL_CONTENTS, IDS_COL_FORMAT, IDS_COL_TIME, IDS_COL_MEMO}};
   for (int i = 0; i < 5; ++i) {
     m_listPackages.InsertColumn(i, LoadText(headers[0][i]), LVCFMT_LEFT, m_packageWidths[i]);
     m_listContents.InsertColumn(i, LoadText(headers[1][i]), LVCFMT_LEFT, m_contentsWidths[i]);
@@ -337,8 +337,8 @@ void CSeekPaneDlg::SetupButtons() {
   if (m_textButtons.CreateDispatch(outside::uilibrary::CLSID_UITextButton)) {
     for (int id : {IDC_PACKAGE_LIST, IDC_VARIOUS_LIST, IDC_OBJECTIVE_SEARCH}) {
       LONG cookie = 0;
-      m_textButtons.Invoke1FiveB(static_cast<LONG>(HandleToDword(::GetDlgItem(m_hWnd, id))),
-                                 0x602, 1, 0, 100, &cookie);
+      m_textButtons.Invoke1FiveB(static_cast<LONG>(HandleToDword(::GetDlgItem(m_hWnd, id))), 0x602,
+                                 1, 0, 100, &cookie);
     }
   }
   // The picture buttons draw their marks themselves, and hand them to the UI library's
@@ -355,11 +355,10 @@ void CSeekPaneDlg::SetupButtons() {
     ::SendDlgItemMessage(m_hWnd, i == 0 ? IDC_PLAY : IDC_DUBBING, BM_SETIMAGE, IMAGE_BITMAP,
                          reinterpret_cast<LPARAM>(m_buttonBitmaps[i]));
   if (m_iconButtons.CreateDispatch(outside::uilibrary::CLSID_UIBitmapButton)) {
-    m_iconButtons.Invoke1FiveC(static_cast<LONG>(HandleToDword(::GetDlgItem(m_hWnd, IDC_PLAY))),
-                               0, IDB_PLAY, 0x600, 1, &m_playCookie);
-    m_iconButtons.Invoke1FiveC(
-        static_cast<LONG>(HandleToDword(::GetDlgItem(m_hWnd, IDC_DUBBING))), 0, IDB_DUBBING,
-        0x600, 1, &m_dubCookie);
+    m_iconButtons.Invoke1FiveC(static_cast<LONG>(HandleToDword(::GetDlgItem(m_hWnd, IDC_PLAY))), 0,
+                               IDB_PLAY, 0x600, 1, &m_playCookie);
+    m_iconButtons.Invoke1FiveC(static_cast<LONG>(HandleToDword(::GetDlgItem(m_hWnd, IDC_DUBBING))),
+                               0, IDB_DUBBING, 0x600, 1, &m_dubCookie);
   }
   SetButtonState(IDC_PLAY, false);
   SetButtonState(IDC_DUBBING, false);
@@ -381,7 +380,9 @@ void CSeekPaneDlg::OnSize(UINT type, int cx, int cy) {
   m_lineTop.MoveWindow(2, 0, W - 12, 2);
   m_lineMid.MoveWindow(2, 29, W - 12, 2);
   m_lineVert.MoveWindow(122, 29, 2, H - 36);
-  for (CListCtrl* list : std::initializer_list<CListCtrl*>{&m_listDevices, &m_listPackages, &m_listContents}) list->Invalidate();
+  for (CListCtrl* list :
+       std::initializer_list<CListCtrl*>{&m_listDevices, &m_listPackages, &m_listContents})
+    list->Invalidate();
 }
 
 void CSeekPaneDlg::OnGetMinMaxInfo(MINMAXINFO* mmi) {
@@ -408,15 +409,9 @@ void CSeekPaneDlg::SaveSettings() {
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kSeekPaneKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
   WINDOWPLACEMENT wp;
   if (::GetWindowPlacement(m_hWnd, &wp)) {
-    Placement p{static_cast<int>(wp.flags),
-                static_cast<int>(wp.length),
-                wp.ptMaxPosition.x,
-                wp.ptMaxPosition.y,
-                wp.ptMinPosition.x,
-                wp.ptMinPosition.y,
-                wp.rcNormalPosition.left,
-                wp.rcNormalPosition.top,
-                wp.rcNormalPosition.right,
+    Placement p{static_cast<int>(wp.flags), static_cast<int>(wp.length), wp.ptMaxPosition.x,
+                wp.ptMaxPosition.y,         wp.ptMinPosition.x,          wp.ptMinPosition.y,
+                wp.rcNormalPosition.left,   wp.rcNormalPosition.top,     wp.rcNormalPosition.right,
                 wp.rcNormalPosition.bottom};
     const CString text = FormatPlacement(p);
     RegSetValueExA(key, "SeekPanePlace", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -524,8 +519,8 @@ void CSeekPaneDlg::OnCommandHelp() {
     HMODULE module = nullptr;
     platform::registry::Value v;
     if (platform::registry::read_value(
-            HKEY_CLASSES_ROOT, "CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32",
-            "", v) == ERROR_SUCCESS &&
+            HKEY_CLASSES_ROOT, "CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32", "",
+            v) == ERROR_SUCCESS &&
         v.type == REG_SZ) {
       std::string path = v.data;
       if (const size_t zero = path.find('\0'); zero != std::string::npos) path.resize(zero);
@@ -560,8 +555,7 @@ int CSeekPaneDlg::SelectedRow(const CListCtrl& list) const {
 
 std::vector<int> CSeekPaneDlg::SelectedRows(const CListCtrl& list) const {
   std::vector<int> rows;
-  for (int i = list.GetNextItem(-1, LVNI_SELECTED); i >= 0;
-       i = list.GetNextItem(i, LVNI_SELECTED))
+  for (int i = list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = list.GetNextItem(i, LVNI_SELECTED))
     rows.push_back(i);
   return rows;
 }
@@ -714,8 +708,8 @@ void CSeekPaneDlg::DrawPictureButton(int id, DRAWITEMSTRUCT* dis) {
   if (!m_buttonPictures.GetSafeHandle()) return;
   const int x = rc.left + (rc.Width() - 16) / 2 + (pressed ? 1 : 0);
   const int y = rc.top + (rc.Height() - 16) / 2 + (pressed ? 1 : 0);
-  ImageList_DrawEx(m_buttonPictures, image, dc, x, y, 16, 16, CLR_NONE,
-                   disabled ? face : CLR_NONE, disabled ? ILD_BLEND50 : ILD_TRANSPARENT);
+  ImageList_DrawEx(m_buttonPictures, image, dc, x, y, 16, 16, CLR_NONE, disabled ? face : CLR_NONE,
+                   disabled ? ILD_BLEND50 : ILD_TRANSPARENT);
 }
 
 // ---- Selection rules -------------------------------------------------------------------
@@ -786,8 +780,8 @@ void CSeekPaneDlg::UpdateMenuState(HMENU menu) {
   gray(ID_DUBBING, (!m_cntIsCatalogue && !m_pkgIsCatalogue) || !CanDub());
   for (UINT id : {ID_LABEL_PRINT, ID_DELETE_PACKAGE, ID_PACKAGE_DETAIL, ID_CONTENTS_DISPLAY})
     gray(id, m_pkgIsCatalogue == 0);
-  gray(ID_ADD_TO_PLAYLIST, (m_listContents.GetSelectedCount() == 0 && m_pkgIsCatalogue == 0) ||
-                               !FindPlaylistWindow());
+  gray(ID_ADD_TO_PLAYLIST,
+       (m_listContents.GetSelectedCount() == 0 && m_pkgIsCatalogue == 0) || !FindPlaylistWindow());
   gray(ID_SELECT_ALL, m_listContents.GetItemCount() == 0);
   gray(ID_CONTENT_DETAIL, m_cntIsCatalogue == 0);
 }
@@ -808,8 +802,7 @@ void CSeekPaneDlg::OnContextMenu(CWnd* wnd, CPoint point) {
   };
   if (target == m_listDevices.m_hWnd && SelectedRow(m_listDevices) >= 0) {
     HMENU m = ::CreatePopupMenu();
-    const DWORD value =
-        static_cast<DWORD>(m_listDevices.GetItemData(SelectedRow(m_listDevices)));
+    const DWORD value = static_cast<DWORD>(m_listDevices.GetItemData(SelectedRow(m_listDevices)));
     if (!(value & kDeviceHdd)) {
       item(m, ID_DEVICE_PLAY, ChangerOfValue(value) ? IDS_PLAY_DOTS : IDS_PLAY, false);
       item(m, ID_PACKAGE_DISPLAY, IDS_PACKAGE_DISPLAY, false);

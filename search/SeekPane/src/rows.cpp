@@ -48,9 +48,9 @@ CString FileTimeText(double seconds) {
 
 namespace {
 
-constexpr std::array<const char*, 20> kAll = {"AVI", "MPG",  "MOV",  "ENC",  "MPA", "M1V", "MPE",
-                                              "MPEG", "QT",  "WAV",  "AIF",  "SND", "MP2", "MP3",
-                                              "AU",  "AIFF", "AIFC", "SMF", "MID", "RMI"};
+constexpr std::array<const char*, 20> kAll = {"AVI",  "MPG",  "MOV",  "ENC", "MPA", "M1V", "MPE",
+                                              "MPEG", "QT",   "WAV",  "AIF", "SND", "MP2", "MP3",
+                                              "AU",   "AIFF", "AIFC", "SMF", "MID", "RMI"};
 
 bool in_group(std::string_view ext, int format) {
   // All: 20 extensions; music: WAV .. AIFC; movies: AVI .. QT; MIDI: SMF, MID, RMI.
@@ -109,7 +109,7 @@ const char* PackageKindName(int index) {
 }
 
 const char* ContentsFormatName(int index) {
-  static constexpr const char* kNames[] = {"*",   "CD Audio", "WAVE", "MIDI",     "AU",
+  static constexpr const char* kNames[] = {"*",    "CD Audio", "WAVE", "MIDI",     "AU",
                                            "AIFF", "AVI",      "MPEG", "QuickTime"};
   return index >= 0 && index < 9 ? kNames[index] : "*";
 }
@@ -135,8 +135,8 @@ CString ContentsSearchFilter(const CString& name, int format, const CString& mem
   const char* f = ContentsFormatName(format);
   const CString n = MakeLikePattern(name), m = MakeLikePattern(memo);
   if (!name.IsEmpty()) {
-    CString filter = CString::Formatted(
-        "contents.[name] like '%s' and [format].[format] like '%s'", n.c_str(), f);
+    CString filter = CString::Formatted("contents.[name] like '%s' and [format].[format] like '%s'",
+                                        n.c_str(), f);
     if (!memo.IsEmpty()) filter += CString::Formatted("  and contents.[memo] like '%s'", m.c_str());
     return filter;
   }

@@ -71,7 +71,7 @@ CString MakeLikePattern(const CString& text);
 CString PackageSearchFilter(const CString& name, int kind, const CString& memo);
 CString ContentsSearchFilter(const CString& name, int format, const CString& memo);
 CString ArtistSearchFilter(const CString& text);
-const char* PackageKindName(int index);   // "*", "CD Audio", "My Select"
+const char* PackageKindName(int index);     // "*", "CD Audio", "My Select"
 const char* ContentsFormatName(int index);  // "*", "CD Audio", "WAVE", ...
 inline constexpr const char* kPackageSearchSort =
     "pkgkind.[kind],package.[name],package.[length (sec)]";

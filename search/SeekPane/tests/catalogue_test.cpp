@@ -121,8 +121,10 @@ TEST_F(SeekPaneCatalogue, TheBarsNoticesRefreshOrDropAPackage) {
   dlg()->ShowSelectedPackageContents();
   ASSERT_EQ(Column(dlg()->m_listContents, 1), (std::vector<std::string>{"First"}));
 
-  cat->Sql("UPDATE package SET name = 'New name', memo = 'new memo', [length (sec)] = 3600 "
-           "WHERE [package ID] = " + std::to_string(p));
+  cat->Sql(
+      "UPDATE package SET name = 'New name', memo = 'new memo', [length (sec)] = 3600 "
+      "WHERE [package ID] = " +
+      std::to_string(p));
   cat->Content(p, "Second");
   const UINT modified = RegisterWindowMessageA(kBarToSeekPanePkgModifiedMessage);
   ::PostMessage(dlg()->m_hWnd, modified, static_cast<WPARAM>(p), 0);
@@ -199,7 +201,8 @@ TEST_F(SeekPaneSearch, PackagesByNameKindAndMemoMatchWhatWasTypedLiterally) {
 
 TEST_F(SeekPaneSearch, TheCreatorSearchIsCaseSensitiveAndListsOnlyPackagesWithACreator) {
   dlg()->SearchPackagesByCreator("Miles");
-  EXPECT_EQ(Rows(dlg()->m_listPackages), (std::vector<std::string>{"    1|xabcx|My Select|00:01:40|"}));
+  EXPECT_EQ(Rows(dlg()->m_listPackages),
+            (std::vector<std::string>{"    1|xabcx|My Select|00:01:40|"}));
   dlg()->SearchPackagesByCreator("");
   EXPECT_EQ(dlg()->m_listPackages.GetItemCount(), 2);
   boxes.clear();
@@ -249,8 +252,8 @@ TEST_F(SeekPaneSearch, TheSheetsPageRunsTheSearchItWasConfirmedOn) {
 
 TEST_F(SeekPaneCatalogue, TheLabelTextsOfAPackage) {
   HKEY h = nullptr;
-  RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\Vitrana", 0, nullptr,
-                  0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+  RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\Vitrana", 0, nullptr, 0,
+                  KEY_ALL_ACCESS, nullptr, &h, nullptr);
   const char jacket[] = "C:\\Pictures\\default.bmp";
   RegSetValueExA(h, "DefaultJacketPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(jacket),
                  sizeof jacket);
@@ -288,8 +291,8 @@ TEST_F(SeekPaneCatalogue, ALabelGoesThroughSelectLabelToTheLabelTool) {
                    static_cast<DWORD>(value.size() + 1));
     RegCloseKey(h);
   };
-  set(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\JacketPress\\TaiFilePath",
-      "Labels", platform::path::to_windows(labels));
+  set(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\JacketPress\\TaiFilePath", "Labels",
+      platform::path::to_windows(labels));
   set(HKEY_CURRENT_USER, "Software\\Kova Corporation\\PhotoTag", "ExePath",
       platform::path::to_windows(testkit::bin_dir() / "PhotoTag"));
   set(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\Vitrana", "DefaultJacketPath",

@@ -41,8 +41,8 @@ class SeekPaneChangers : public SearchWindowTest {
                                 (testkit::bin_dir() / "PortHub").string().c_str()));
     ASSERT_TRUE(key.WriteString(devicelink::kValueComPort, "COM2"));
     HKEY h = nullptr;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\general", 0,
-                    nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\general", 0, nullptr,
+                    0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
     const DWORD on = 1;
     RegSetValueExA(h, "EnableControlTesslink", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on),
                    sizeof on);
@@ -94,6 +94,19 @@ TEST_F(SeekPaneChangers, StartModeTwoOpensTheSlotsOfChangerTwo) {
   EXPECT_EQ(Values(pkgs)[16], static_cast<DWORD>(p));
   EXPECT_EQ(Rows(pkgs)[15], "   16||||");
   EXPECT_EQ(Values(pkgs)[15], kSlotBit | 2);
+
+  // Dubbing is offered for a package whose contents all lie on changer discs (the optical
+  // recording option is off), and not for one that lies elsewhere.
+  ClickRow(pkgs, 16);
+  EXPECT_TRUE(IsWindowEnabled(Item(IDC_DUBBING)));
+  const long elsewhere = cat->Package("Elsewhere", "CD Audio", 100);
+  cat->Content(elsewhere, "One");
+  pkgs.InsertItem(200, "  201");
+  pkgs.SetItemData(200, static_cast<DWORD>(elsewhere));
+  pkgs.SetItemText(200, 3, "00:01:40");
+  ClickRow(pkgs, 200);
+  EXPECT_FALSE(IsWindowEnabled(Item(IDC_DUBBING)));
+  pkgs.DeleteItem(200);
 
   // A slot row plays as its changer's disc.
   ClickRow(pkgs, 15);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "../../../lookup/NetLookup/tests/dialog_driver.h"
+#include "../src/rows.h"
 #include "outside/DiscStamp.h"
 #include "platform/clipboard.h"
 #include "platform/home.h"
@@ -14,7 +15,6 @@
 #include "platform/registry.h"
 #include "testkit/discs.h"
 #include "testkit/media_files.h"
-#include "../src/rows.h"
 #include "window.h"
 
 using namespace seekpane;
@@ -74,7 +74,8 @@ TEST_F(SeekPaneDevices, TheDiscInDriveD) {
   // One the catalogue does not know: one row with its title, its tracks on a double click.
   ASSERT_TRUE(media::insert_disc('D', testkit::audio_cd(Dir("bare"), {100, 120, 140})));
   OpenDevice("CD-ROM");
-  EXPECT_EQ(Rows(dlg()->m_listPackages, 2), (std::vector<std::string>{"  1|D:CD audio 3 track(s)"}));
+  EXPECT_EQ(Rows(dlg()->m_listPackages, 2),
+            (std::vector<std::string>{"  1|D:CD audio 3 track(s)"}));
   EXPECT_EQ(Values(dlg()->m_listPackages), (std::vector<DWORD>{kDiscBit | 4}));
   DoubleClickRow(dlg()->m_listPackages, 0);
   EXPECT_EQ(dlg()->m_listContents.GetItemCount(), 3);
@@ -124,7 +125,8 @@ class SeekPaneHdd : public SeekPaneDevices {
     testkit::media::write_file(music / "SONG.Mp3", testkit::media::mpeg_audio_frames(3, 9, 0, 200));
     testkit::media::write_file(music / "a.mpeg.txt", {1, 2, 3});
     testkit::media::write_file(music / "noext", {1, 2, 3});
-    testkit::media::write_file(music / "Deep" / "tone.WAV", testkit::media::wave(1, 2, 44100, 16, 176400));
+    testkit::media::write_file(music / "Deep" / "tone.WAV",
+                               testkit::media::wave(1, 2, 44100, 16, 176400));
     testkit::media::write_file(music / "Deep" / "clip.mpg", {0, 0, 1, 0xBA});
     // a folder link back up the tree
     fs::create_directory_symlink(music, music / "Deep" / "loop");
@@ -188,8 +190,7 @@ TEST_F(SeekPaneHdd, TheLastFiveFoldersAreKeptWithoutCaseDuplicates) {
     for (int i = 1; i <= 6; ++i) {
       platform::registry::Value value;
       if (platform::registry::read_value(HKEY_CURRENT_USER, kSeekPaneKey,
-                                         "SeekPaneDir" + std::to_string(i), value) !=
-          ERROR_SUCCESS)
+                                         "SeekPaneDir" + std::to_string(i), value) != ERROR_SUCCESS)
         break;
       std::string s = value.data;
       s.resize(std::strlen(s.c_str()));
@@ -198,11 +199,11 @@ TEST_F(SeekPaneHdd, TheLastFiveFoldersAreKeptWithoutCaseDuplicates) {
     return v;
   };
   Search("c:\\music", 1);  // the same folder, typed in another case
-  EXPECT_EQ(dirs(), (std::vector<std::string>{"c:\\music", "C:\\One", "C:\\Two", "C:\\Four",
-                                              "C:\\Five"}));
+  EXPECT_EQ(dirs(),
+            (std::vector<std::string>{"c:\\music", "C:\\One", "C:\\Two", "C:\\Four", "C:\\Five"}));
   Search("C:\\Six", 1);
-  EXPECT_EQ(dirs(), (std::vector<std::string>{"C:\\Six", "c:\\music", "C:\\One", "C:\\Two",
-                                              "C:\\Four"}));
+  EXPECT_EQ(dirs(),
+            (std::vector<std::string>{"C:\\Six", "c:\\music", "C:\\One", "C:\\Two", "C:\\Four"}));
 }
 
 // ---- CD Select -----------------------------------------------------------------------
@@ -211,7 +212,8 @@ TEST_F(SeekPaneDevices, CdSelectAcceptsOnlyADiscTheChangerHolds) {
   Open();
   // A changer of 50 discs, as the changer check finds one.
   dlg()->m_changerCapacity[1] = 50;
-  const int row = dlg()->m_listDevices.InsertItem(dlg()->m_listDevices.GetItemCount(), "Changer-CD1", 2);
+  const int row =
+      dlg()->m_listDevices.InsertItem(dlg()->m_listDevices.GetItemCount(), "Changer-CD1", 2);
   dlg()->m_listDevices.SetItemData(row, 0x4);
   dlg()->m_listDevices.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
   std::vector<std::string> shown;

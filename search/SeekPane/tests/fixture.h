@@ -85,14 +85,13 @@ class Catalogue {
   }
   // A content at the next position of `package`.
   long Content(long package, const std::string& name, const std::string& format = "WAVE",
-               double seconds = 60, const std::string& memo = "",
-               const std::string& location = "", const std::string& key = "") {
+               double seconds = 60, const std::string& memo = "", const std::string& location = "",
+               const std::string& key = "") {
     const long f = Format(format);
     Sql("INSERT INTO contents (name, [format ID], [length (sec)], memo, location, [medium key]) "
         "VALUES (" +
         Quoted(name) + ", " + std::to_string(f) + ", " + std::to_string(seconds) + ", " +
-        Quoted(memo) + ", " + Quoted(location) + ", " + (key.empty() ? "NULL" : Quoted(key)) +
-        ")");
+        Quoted(memo) + ", " + Quoted(location) + ", " + (key.empty() ? "NULL" : Quoted(key)) + ")");
     const long id = LastId();
     Position(package, id);
     return id;

@@ -111,7 +111,8 @@ TEST_F(SeekPaneHandOver, PlayingTwoHundredContentsHandsTheFirst128ToTheBar) {
 
 TEST_F(SeekPaneHandOver, ASummaryRowHandsEverythingItFound) {
   dlg()->SearchContents("Track 19*", 0, "");  // Track 19, 190 .. 199
-  ASSERT_EQ(dlg()->m_listContents.GetItemCount(), 11) << ::testing::PrintToString(Rows(dlg()->m_listContents));
+  ASSERT_EQ(dlg()->m_listContents.GetItemCount(), 11)
+      << ::testing::PrintToString(Rows(dlg()->m_listContents));
   ClickRow(dlg()->m_listPackages, 0);
   Command(ID_PLAY);
   Pump();

@@ -98,7 +98,8 @@ LRESULT OwnerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_CLOSE:
       // The search window goes before the root it uses.
-      if (HWND search = SearchWindow(); search && IsWindow(search)) SendMessage(search, WM_CLOSE, 0, 0);
+      if (HWND search = SearchWindow(); search && IsWindow(search))
+        SendMessage(search, WM_CLOSE, 0, 0);
       DestroyWindow(h);
       return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
@@ -132,9 +133,9 @@ int main(int argc, char** argv) {
   wc.lpfnWndProc = OwnerProc;
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_3DFACE + 1));
   RegisterClass(&wc);
-  HWND owner = CreateWindowEx(0, "SeekPaneHost", "SeekPane Host",
-                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, x, y, 240, 50, nullptr,
-                              nullptr, nullptr);
+  HWND owner =
+      CreateWindowEx(0, "SeekPaneHost", "SeekPane Host", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, x,
+                     y, 240, 50, nullptr, nullptr, nullptr);
   ShowWindow(owner, SW_SHOW);
   Log("owner " + std::to_string(HandleToDword(owner)));
 

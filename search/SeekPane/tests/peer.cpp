@@ -38,8 +38,8 @@ void Write(const std::string& file, const void* data, size_t size) {
 
 void SetUserDword(const char* name, DWORD value) {
   HKEY h = nullptr;
-  RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Kova Corporation\\Zentaro\\database", 0, nullptr,
-                  0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+  RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Kova Corporation\\Zentaro\\database", 0, nullptr, 0,
+                  KEY_ALL_ACCESS, nullptr, &h, nullptr);
   RegSetValueExA(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(h);
 }
@@ -50,7 +50,7 @@ class Target : public CWnd {
    public:
     DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD, CPoint) override {
       return data->IsDataAvailable(static_cast<CLIPFORMAT>(g_format)) ? DROPEFFECT_COPY
-                                                                        : DROPEFFECT_NONE;
+                                                                      : DROPEFFECT_NONE;
     }
     DROPEFFECT OnDragOver(CWnd* w, COleDataObject* data, DWORD k, CPoint p) override {
       return OnDragEnter(w, data, k, p);
@@ -66,8 +66,7 @@ class Target : public CWnd {
   };
 
   Target(int x, int y) {
-    CreateEx(0, nullptr, g_name.c_str(), WS_POPUP | WS_VISIBLE, x, y, 200, 150, nullptr,
-             nullptr);
+    CreateEx(0, nullptr, g_name.c_str(), WS_POPUP | WS_VISIBLE, x, y, 200, 150, nullptr, nullptr);
     drop_.Register(this);
   }
 
@@ -76,7 +75,8 @@ class Target : public CWnd {
     static const UINT clipboard = RegisterWindowMessageA(kOrvexClipboardMessage);
     if (msg == clipboard) {
       if (OpenClipboard(nullptr)) {
-        if (auto bytes = GetClipboardBytes(g_format)) Write(g_name + ".clip", bytes->data(), bytes->size());
+        if (auto bytes = GetClipboardBytes(g_format))
+          Write(g_name + ".clip", bytes->data(), bytes->size());
         CloseClipboard();
       }
       return 0;

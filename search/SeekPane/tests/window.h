@@ -81,8 +81,8 @@ class SearchWindowTest : public ::testing::Test {
     wc.lpszClassName = "SeekPaneTestOwner";
     wc.lpfnWndProc = &SearchWindowTest::OwnerProc;
     RegisterClass(&wc);
-    owner = CreateWindowEx(0, "SeekPaneTestOwner", "Owner", WS_OVERLAPPEDWINDOW, 300, 200, 200,
-                           100, nullptr, nullptr, nullptr);
+    owner = CreateWindowEx(0, "SeekPaneTestOwner", "Owner", WS_OVERLAPPEDWINDOW, 300, 200, 200, 100,
+                           nullptr, nullptr, nullptr);
     platform::ui::clear_message_box_calls();
     platform::ui::set_message_box_hook([this](const platform::ui::MessageBoxCall& c) {
       boxes.push_back(c.text);

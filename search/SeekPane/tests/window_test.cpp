@@ -4,8 +4,8 @@
 
 #include "platform/image.h"
 #include "platform/registry.h"
-#include "platform/ui/paint.h"
 #include "platform/ui/metrics.h"
+#include "platform/ui/paint.h"
 #include "window.h"
 
 using namespace seekpane;
@@ -95,11 +95,11 @@ TEST_F(SeekPaneWindow, OpensOnceBesideItsOwnerAndSavesItsPlaceWhenClosed) {
 
 // A saved placement that is not ten numbers is taken as none.
 TEST_F(SeekPaneWindow, AMalformedSavedPlaceIsIgnored) {
-  for (const char* text : {"", "0:44:-1:-1:-1:-1:50:70:900", "0:44:-1:-1:-1:-1:50:70:900:900:1",
-                           "a:44:-1:-1:-1:-1:50:70:900:900", "0:44:-1:-1:-1:-1:50:70:900:900x",
-                           "0:44:-1:-1:-1:-1:99999999999:70:900:900",
-                           "0:44:-1:-1:-1:-1:2147483647:2147483647:900:900",
-                           "0;44;-1;-1;-1;-1;50;70;900;900"}) {
+  for (const char* text :
+       {"", "0:44:-1:-1:-1:-1:50:70:900", "0:44:-1:-1:-1:-1:50:70:900:900:1",
+        "a:44:-1:-1:-1:-1:50:70:900:900", "0:44:-1:-1:-1:-1:50:70:900:900x",
+        "0:44:-1:-1:-1:-1:99999999999:70:900:900", "0:44:-1:-1:-1:-1:2147483647:2147483647:900:900",
+        "0;44;-1;-1;-1;-1;50;70;900;900"}) {
     SCOPED_TRACE(text);
     SetUserString(kKey, "SeekPanePlace", text);
     Open();
@@ -185,33 +185,46 @@ TEST_F(SeekPaneWindow, ASelectionOffersTheCommandsThatApplyToIt) {
   };
   auto& pkgs = dlg()->m_listPackages;
   auto& cnts = dlg()->m_listContents;
-  const std::vector<UINT> all = {ID_PLAY,           ID_DUBBING,        ID_LABEL_PRINT,
-                                 ID_DELETE_PACKAGE, ID_PACKAGE_DETAIL, ID_CONTENTS_DISPLAY,
-                                 ID_ADD_TO_PLAYLIST, ID_SELECT_ALL,    ID_CONTENT_DETAIL};
+  const std::vector<UINT> all = {
+      ID_PLAY,           ID_DUBBING,          ID_LABEL_PRINT,     ID_DELETE_PACKAGE,
+      ID_PACKAGE_DETAIL, ID_CONTENTS_DISPLAY, ID_ADD_TO_PLAYLIST, ID_SELECT_ALL,
+      ID_CONTENT_DETAIL};
   const std::vector<Case> cases = {
       // as the window opens: nothing selected, both buttons off
-      {"nothing selected", [&] { Select(pkgs, {}); },
+      {"nothing selected",
+       [&] { Select(pkgs, {}); },
        {ID_PLAY, ID_DUBBING, ID_LABEL_PRINT, ID_DELETE_PACKAGE, ID_PACKAGE_DETAIL,
         ID_CONTENTS_DISPLAY, ID_ADD_TO_PLAYLIST, ID_SELECT_ALL, ID_CONTENT_DETAIL},
-       false, false},
-      {"a timed package", [&] { Select(pkgs, {1}); },
-       {ID_ADD_TO_PLAYLIST, ID_SELECT_ALL, ID_CONTENT_DETAIL}, true, true},
-      {"a package without a time", [&] { Select(pkgs, {0}); },
-       {ID_PLAY, ID_DUBBING, ID_ADD_TO_PLAYLIST, ID_SELECT_ALL, ID_CONTENT_DETAIL}, false, false},
+       false,
+       false},
+      {"a timed package",
+       [&] { Select(pkgs, {1}); },
+       {ID_ADD_TO_PLAYLIST, ID_SELECT_ALL, ID_CONTENT_DETAIL},
+       true,
+       true},
+      {"a package without a time",
+       [&] { Select(pkgs, {0}); },
+       {ID_PLAY, ID_DUBBING, ID_ADD_TO_PLAYLIST, ID_SELECT_ALL, ID_CONTENT_DETAIL},
+       false,
+       false},
       {"its contents shown, one content clicked",
        [&] {
          Select(pkgs, {1});
          DoubleClickRow(pkgs, 1);
          Select(cnts, {1});
        },
-       {ID_ADD_TO_PLAYLIST}, true, true},
+       {ID_ADD_TO_PLAYLIST},
+       true,
+       true},
       {"both lists, the package list clicked last",
        [&] {
          Select(pkgs, {0});
          Select(cnts, {0});
          ClickRow(pkgs, 0);
        },
-       {ID_PLAY, ID_DUBBING, ID_ADD_TO_PLAYLIST}, false, false},
+       {ID_PLAY, ID_DUBBING, ID_ADD_TO_PLAYLIST},
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,4 +242,3 @@ TEST_F(SeekPaneWindow, ASelectionOffersTheCommandsThatApplyToIt) {
 }
 
 }  // namespace
-

@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   Display* d = XOpenDisplay(argv[1]);
   if (!d) return 3;
-  const unsigned long window =
-      argc > 3 ? std::strtoul(argv[3], nullptr, 0) : DefaultRootWindow(d);
+  const unsigned long window = argc > 3 ? std::strtoul(argv[3], nullptr, 0) : DefaultRootWindow(d);
   XCloseDisplay(d);
   testkit::XClient x(argv[1]);
   platform::gdi::Surface picture;

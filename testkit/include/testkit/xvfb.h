@@ -47,9 +47,9 @@ class XClient {
   bool viewable(unsigned long window);
   bool geometry(unsigned long window, int* x, int* y, int* width, int* height);
   bool override_redirect(unsigned long window);
-  // XTest: the pointer moved to the screen point and button 1 pressed and released there;
-  // keys typed by keysym name ("a", "Return").
-  void click(int x, int y);
+  // XTest: the pointer moved to the screen point and a button (1 left, 3 right) pressed
+  // and released there; keys typed by keysym name ("a", "Return").
+  void click(int x, int y, unsigned button = 1);
   void move(int x, int y);
   void type(const std::string& keysym_names);
   // Keys by keysym name ("Shift_L", "1") pressed in order and released in reverse.

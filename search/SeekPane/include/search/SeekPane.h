@@ -23,8 +23,8 @@ inline constexpr char kSeekPaneFuncName[] = "SeekPaneFunc";
 inline constexpr char kSeekPaneFilterMsgName[] = "SeekPaneFilterMsg";
 
 // deviceMode: the source opened at start.
-inline constexpr int kSeekPaneStartNone = 0;    // nothing
-inline constexpr int kSeekPaneStartHdd = 4;     // the hard-disk search
+inline constexpr int kSeekPaneStartNone = 0;  // nothing
+inline constexpr int kSeekPaneStartHdd = 4;   // the hard-disk search
 // 1..3: the CD changer of that number, when it answered the check
 
 using SeekPaneFuncFn = void (*)(IAVDBRoot* root, int ignored, HWND owner, int deviceMode);

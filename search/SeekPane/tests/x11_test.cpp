@@ -1,0 +1,537 @@
+// The search window as a person meets it: the host program (in the bar's place) on a
+// virtual X server with a window manager, opening the window through the library's export
+// and running its loop through the library's filter; the window and its dialogs looked at
+// on the screen and used with XTest's mouse and keys.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../src/resource.h"
+#include "common/RegistryKey.h"
+#include "devicelink/BusFrames.h"
+#include "fixture.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/listview.h"
+#include "platform/gdi/dc.h"
+#include "platform/home.h"
+#include "platform/image.h"
+#include "platform/kernel.h"
+#include "platform/kernel/process.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+#include "search/SeekPane.h"
+#include "testkit/bus_sim.h"
+#include "testkit/changer_sim.h"
+#include "testkit/golden.h"
+#include "testkit/home.h"
+#include "testkit/pty.h"
+#include "testkit/xvfb.h"
+
+// Last: Xlib's macros (None, Status ...) would otherwise reach the headers above.
+#include <X11/Xlib.h>
+
+namespace fs = std::filesystem;
+using namespace seekpane;
+using namespace seekpane_test;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The virtual screen's window manager, once for the test program.
+void StartWindowManager(const std::string& display) {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  platform::kernel::LaunchRequest r;
+  r.program = *platform::kernel::resolve_program("openbox");
+  r.args = {r.program};
+  setenv("DISPLAY", display.c_str(), 1);
+  static auto wm = platform::kernel::start_process(r);
+  testkit::XClient x(display);
+  Display* d = XOpenDisplay(display.c_str());
+  const unsigned long root = DefaultRootWindow(d);
+  XCloseDisplay(d);
+  WaitFor([&] { return !x.atoms_of(root, "_NET_SUPPORTED").empty(); }, 10000);
+}
+
+// A point of the window's client area on the screen (a window of another process tells its
+// rectangles, not its controls: the controls lie where the window's fixed layout puts them).
+POINT ClientPoint(HWND top, int x, int y) {
+  RECT w, c;
+  GetWindowRect(top, &w);
+  GetClientRect(top, &c);
+  const int border = ((w.right - w.left) - c.right) / 2;
+  return {w.left + border + x, w.bottom - border - c.bottom + y};
+}
+
+// The middle of row `row` of one of the window's lists (by the layout: the device list at
+// (8, 48), the package list at (132, 48), the contents list at (132, 194)), measured on a
+// list of this process made alike (the same control, font and style).
+POINT RowPoint(HWND top, int list, int row, int dx = 60) {
+  static int header = -1, height = -1, plain = -1;
+  if (header < 0) {
+    LOGFONT lf{};
+    lf.lfHeight = -12;
+    std::strcpy(lf.lfFaceName, "MS Shell Dlg");
+    HFONT f = CreateFontIndirect(&lf);
+    auto measure = [&](DWORD style, int* first, int* step) {
+      HWND l = CreateWindowEx(0, WC_LISTVIEW, "", WS_POPUP | style, 0, 0, 300, 200, nullptr,
+                              nullptr, nullptr);
+      SendMessage(l, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+      LVCOLUMN col{};
+      col.mask = LVCF_WIDTH;
+      col.cx = 100;
+      ListView_InsertColumn(l, 0, &col);
+      LVITEM it{};
+      it.mask = LVIF_TEXT;
+      it.pszText = const_cast<char*>("x");
+      ListView_InsertItem(l, &it);
+      it.iItem = 1;
+      ListView_InsertItem(l, &it);
+      RECT a, b;
+      ListView_GetItemRect(l, 0, &a, LVIR_BOUNDS);
+      ListView_GetItemRect(l, 1, &b, LVIR_BOUNDS);
+      *first = a.top;
+      if (step) *step = b.top - a.top;
+      DestroyWindow(l);
+    };
+    measure(LVS_REPORT | LVS_OWNERDRAWFIXED, &header, &height);
+    measure(LVS_LIST, &plain, nullptr);
+  }
+  const int x = list == IDC_DEVICES ? 8 : 132;
+  const int y = list == IDC_CONTENTS ? 194 : 48;
+  const int top_row = list == IDC_DEVICES ? plain : header;
+  // the device list's rows are as high as its 16-pixel pictures
+  const int step = list == IDC_DEVICES ? std::max(height, 17) : height;
+  return ClientPoint(top, x + 2 + dx, y + 2 + top_row + row * step + step / 2);
+}
+
+// The X window of a top-level window, by its title.
+unsigned long XWindowNamed(const std::string& display, const char* title) {
+  Display* d = XOpenDisplay(display.c_str());
+  unsigned long found = 0;
+  std::function<void(Window)> walk = [&](Window w) {
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+      if (std::strcmp(name, title) == 0) found = w;
+      XFree(name);
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!found && XQueryTree(d, w, &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n && !found; ++i) walk(children[i]);
+      if (children) XFree(children);
+    }
+  };
+  walk(DefaultRootWindow(d));
+  XCloseDisplay(d);
+  return found;
+}
+
+class SeekPaneOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(testkit::shared_xvfb().display().empty());
+    display_ = testkit::shared_xvfb().display();
+    StartWindowManager(display_);
+    cat = std::make_unique<Catalogue>();
+    x = std::make_unique<testkit::XClient>(display_);
+  }
+  void TearDown() override { StopHost(); }
+
+  // Starts the host with the search window in start mode `mode` (owner at 60, 40).
+  void StartHost(int mode = 0, bool japanese = false) {
+    platform::kernel::LaunchRequest r;
+    r.program = (testkit::bin_dir() / "seekpane_host").string();
+    r.args = {r.program, std::to_string(mode), "60", "40"};
+    setenv("ZENTARO_DISPLAY", "x11", 1);
+    setenv("DISPLAY", display_.c_str(), 1);
+    if (japanese) setenv("LANG", "ja_JP.UTF-8", 1);
+    host_ = platform::kernel::start_process(r);
+    unsetenv("LANG");
+    unsetenv("ZENTARO_DISPLAY");
+    ASSERT_TRUE(WaitFor([&] { return SearchWindow() && IsWindowVisible(SearchWindow()); }));
+    // the first picture on the screen
+    ASSERT_TRUE(WaitFor([&] {
+      platform::gdi::Surface s;
+      return Shot(SearchWindow(), s) && s.width > 0;
+    }));
+    Settle();
+  }
+  void StopHost() {
+    if (!host_) return;
+    if (HWND owner = Owner()) PostMessage(owner, WM_CLOSE, 0, 0);
+    if (!host_->wait(10000)) ::kill(host_->pid(), SIGKILL);
+    host_.reset();
+  }
+  static HWND SearchWindow() {
+    platform::registry::Value v;
+    if (platform::registry::read_value(HKEY_CURRENT_USER, kSeekPaneKeyPath, kSeekPaneHwndValue,
+                                       v) != ERROR_SUCCESS ||
+        v.data.size() < 4)
+      return nullptr;
+    DWORD h;
+    std::memcpy(&h, v.data.data(), 4);
+    return h ? DwordToHandle(h) : nullptr;
+  }
+  static HWND Owner() { return FindWindow(nullptr, "SeekPane Host"); }
+  std::vector<std::string> Log() {
+    std::vector<std::string> lines;
+    std::ifstream f(platform::home_dir() / "seekpane_host.log");
+    for (std::string l; std::getline(f, l);) lines.push_back(l);
+    return lines;
+  }
+  // What the X server shows of a window (of any process), by its screen rectangle.
+  bool Shot(HWND w, platform::gdi::Surface& out) {
+    RECT r;
+    if (!w || !GetWindowRect(w, &r)) return false;
+    Display* d = XOpenDisplay(display_.c_str());
+    const unsigned long root = DefaultRootWindow(d);
+    XCloseDisplay(d);
+    platform::gdi::Surface all;
+    if (!x->screenshot(root, all)) return false;
+    out = {};
+    out.width = r.right - r.left;
+    out.height = r.bottom - r.top;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int xx = r.left; xx < r.right; ++xx) out.pixels.push_back(all.at(xx, y));
+    return true;
+  }
+  // Waits until two pictures of the window in a row are the same.
+  void Settle(HWND w = nullptr) {
+    if (!w) w = SearchWindow();
+    platform::gdi::Surface a, b;
+    WaitFor([&] {
+      Shot(w, a);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      Shot(w, b);
+      return a.pixels == b.pixels;
+    });
+  }
+  // The window as the user sees it, once it is the active window (a caption's colour and a
+  // focused edit's selection follow that). A window with a blinking caret is looked at a few
+  // times, as the caret shows and hides.
+  void Golden(HWND w, const std::string& name, bool caret = false) {
+    Activate(w);
+    Settle(w);
+    const fs::path golden = fs::path(SEEKPANE_GOLDENS) / (name + ".png");
+    platform::gdi::Surface s, want;
+    ASSERT_TRUE(Shot(w, s));
+    if (caret && !testkit::updating_goldens() &&
+        platform::gdi::decode_image(golden.string(), want) == 0) {
+      for (int i = 0; i < 8 && s.pixels != want.pixels; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        Shot(w, s);
+      }
+    }
+    testkit::expect_golden(s, golden);
+  }
+  // The middle of one of the window's three list buttons.
+  static POINT Button(HWND top, int id) {
+    const int y = id == IDC_PACKAGE_LIST ? 264 : id == IDC_VARIOUS_LIST ? 292 : 320;
+    return ClientPoint(top, 10 + 52, y + 12);
+  }
+  void Click(POINT p) {
+    x->click(p.x, p.y);
+    x->sync();
+  }
+  void Click(HWND top, int id) { Click(Button(top, id)); }
+  // An item of the English window's View menu, clicked: the menu's title, then the item.
+  void MenuCommand(HWND top, int item) {
+    RECT r;
+    GetWindowRect(top, &r);
+    Click(POINT{r.left + 156, r.top + 32});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Click(POINT{r.left + 200, r.top + 54 + item * 19});
+  }
+  // The second tab of the Objective Search sheet, clicked.
+  void ClickTab(HWND sheet, int tab) {
+    RECT r;
+    GetWindowRect(sheet, &r);
+    Click(POINT{r.left + (tab ? 155 : 60), r.top + 44});
+  }
+  // A dialog's OK (Return) or Cancel (Escape), from the keyboard once the dialog has it; as
+  // a user does, the key is pressed again while the window manager has not yet given the
+  // dialog the keyboard.
+  void Answer(HWND dialog, bool ok) {
+    for (int attempt = 0; attempt < 4 && IsWindow(dialog) && IsWindowVisible(dialog); ++attempt) {
+      Activate(dialog);
+      x->press_keysym(ok ? "Return" : "Escape");
+      WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 3000);
+    }
+  }
+  // A click on the window's caption, as a user brings it to the front for the keyboard.
+  void Activate(HWND top) {
+    RECT r;
+    GetWindowRect(top, &r);
+    Click(POINT{r.left + 120, r.top + 9});
+    WaitFor([&] { return GetForegroundWindow() == top; }, 2000);
+  }
+  HWND WaitWindow(const char* caption) {
+    HWND h = nullptr;
+    WaitFor([&] { return (h = FindWindow(nullptr, caption)) && IsWindowVisible(h); });
+    return h;
+  }
+  bool Gone(const char* caption) {
+    return WaitFor([&] { return !FindWindow(nullptr, caption); });
+  }
+
+  static constexpr const char* kSeekPaneKeyPath = "SOFTWARE\\Kova Corporation\\Zentaro\\SeekPane";
+  std::string display_;
+  std::unique_ptr<Catalogue> cat;
+  std::unique_ptr<testkit::XClient> x;
+  std::shared_ptr<platform::kernel::Process> host_;
+};
+
+TEST_F(SeekPaneOnX, TheWindowOpensOnceBesideItsOwnerAndTheUserResizesIt) {
+  cat->Package("Blue Train", "CD Audio", 2533, "Jazz classic");
+  cat->Package("午後のカフェ", "CD Audio", 3723, "日本語のメモ");
+  StartHost();
+  HWND w = SearchWindow();
+  RECT owner, r;
+  GetWindowRect(Owner(), &owner);
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, owner.left + 40);
+  EXPECT_EQ(r.top, owner.top + 60);
+  // the bar's second call: no second window
+  PostMessage(Owner(), RegisterWindowMessageA("SeekPaneHost_Open"), 0, 0);
+  ASSERT_TRUE(WaitFor([&] {
+    const auto log = Log();
+    return std::count(log.begin(), log.end(), "opened") == 2;
+  }));
+  EXPECT_EQ(SearchWindow(), w);
+  int windows = 0;
+  EnumWindows(
+      [](HWND h, LPARAM n) {
+        char t[64] = {};
+        GetWindowText(h, t, sizeof t);
+        if (std::string(t) == "Package Search") ++*reinterpret_cast<int*>(n);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  EXPECT_EQ(windows, 1);
+
+  // The package list through its dialog, as a user clicks it.
+  Click(w, IDC_PACKAGE_LIST);
+  HWND d = WaitWindow("Package List");
+  ASSERT_NE(d, nullptr);
+  Golden(d, "package_list_en");
+  Answer(d, true);
+  ASSERT_TRUE(Gone("Package List"));
+  Golden(w, "window_en");
+
+  // 200 pixels wider, as the window manager sizes it.
+  const unsigned long xw = XWindowNamed(display_, "Package Search");
+  ASSERT_NE(xw, 0u);
+  x->move_resize(xw, r.left, r.top, r.right - r.left + 200, r.bottom - r.top);
+  ASSERT_TRUE(WaitFor([&] {
+    RECT now;
+    GetWindowRect(w, &now);
+    return now.right - now.left == r.right - r.left + 200;
+  }));
+  Golden(w, "window_wide_en");
+
+  // Closed and opened again: at the place it was left, at its default size.
+  x->move_resize(xw, 300, 200, r.right - r.left + 200, r.bottom - r.top);
+  ASSERT_TRUE(WaitFor([&] {
+    RECT now;
+    GetWindowRect(w, &now);
+    return now.left == 300;
+  }));
+  StopHost();
+  StartHost();
+  GetWindowRect(SearchWindow(), &r);
+  EXPECT_EQ(r.left, 300);
+  EXPECT_EQ(r.top, 200);
+  RECT c;
+  GetClientRect(SearchWindow(), &c);
+  EXPECT_EQ(c.right, 640);
+  EXPECT_EQ(c.bottom, 420);
+}
+
+TEST_F(SeekPaneOnX, ADoubleClickOnAContentHandsItToTheBar) {
+  const long p = cat->Package("Blue Train", "CD Audio", 2533, "Jazz classic");
+  cat->Content(p, "Blue Train", "CD Audio", 643, "side A", "C:\\Music\\blue.wav");
+  cat->Content(p, "Moment's Notice", "CD Audio", 550, "", "C:\\Music\\moment.wav");
+  StartHost();
+  HWND w = SearchWindow();
+  Click(w, IDC_PACKAGE_LIST);
+  HWND d = WaitWindow("Package List");
+  ASSERT_NE(d, nullptr);
+  Answer(d, true);
+  ASSERT_TRUE(Gone("Package List"));
+  const POINT row = RowPoint(w, IDC_PACKAGES, 0);
+  x->click(row.x, row.y);
+  x->click(row.x, row.y);
+  Settle();
+  Golden(w, "contents_en");
+  const POINT second = RowPoint(w, IDC_CONTENTS, 1);
+  x->click(second.x, second.y);
+  x->click(second.x, second.y);
+  ASSERT_TRUE(WaitFor([&] {
+    const auto log = Log();
+    return std::find(log.begin(), log.end(), "clipboard 1 2 0 1") != log.end();
+  }));
+  const auto log = Log();
+  EXPECT_EQ(log.back(),
+            "entry " + std::to_string(p) + " 2 0 0 C:\\Music\\moment.wav|Moment's Notice|");
+}
+
+TEST_F(SeekPaneOnX, TheDialogsInEnglish) {
+  const long p = cat->Package("Blue Train", "CD Audio", 2533, "Jazz classic", "Prestige");
+  const long c = cat->Content(p, "Blue Train", "CD Audio", 643, "side A", "C:\\Music\\blue.wav");
+  cat->Artist(c, "Saxophone", "J. Coltrane");
+  StartHost();
+  HWND w = SearchWindow();
+  Click(w, IDC_VARIOUS_LIST);
+  HWND d = WaitWindow("Various List");
+  ASSERT_NE(d, nullptr);
+  Golden(d, "various_list_en");
+  Answer(d, false);
+  ASSERT_TRUE(Gone("Various List"));
+
+  Click(w, IDC_OBJECTIVE_SEARCH);
+  d = WaitWindow("Objective Search");
+  ASSERT_NE(d, nullptr);
+  Golden(d, "objective_search_packages_en");
+  ClickTab(d, 1);
+  Golden(d, "objective_search_contents_en");
+  x->press_keysym("Escape");
+  ASSERT_TRUE(Gone("Objective Search"));
+
+  // The package's details and its content's, from the View menu by its keys.
+  Click(w, IDC_PACKAGE_LIST);
+  ASSERT_NE(d = WaitWindow("Package List"), nullptr);
+  Answer(d, true);
+  ASSERT_TRUE(Gone("Package List"));
+  POINT row = RowPoint(w, IDC_PACKAGES, 0);
+  Activate(w);
+  x->click(row.x, row.y);
+  MenuCommand(w, 0);  // View, Package Detail Information
+  ASSERT_NE(d = WaitWindow("Package Information"), nullptr);
+  Golden(d, "package_information_en");
+  Answer(d, true);
+  ASSERT_TRUE(Gone("Package Information"));
+  Activate(w);
+  MenuCommand(w, 2);  // View, Contents Display
+  row = RowPoint(w, IDC_CONTENTS, 0);
+  x->click(row.x, row.y);
+  MenuCommand(w, 1);  // View, Contents Detail Information
+  ASSERT_NE(d = WaitWindow("Content Information"), nullptr);
+  Golden(d, "content_information_en");
+  Answer(d, true);
+  ASSERT_TRUE(Gone("Content Information"));
+}
+
+TEST_F(SeekPaneOnX, TheHardDiskSearchOpensAtStartInModeFour) {
+  StartHost(kSeekPaneStartHdd);
+  HWND d = WaitWindow("HDD Search");
+  ASSERT_NE(d, nullptr);
+  Golden(d, "hdd_search_en");
+  Answer(d, false);
+  ASSERT_TRUE(Gone("HDD Search"));
+}
+
+TEST_F(SeekPaneOnX, TheWindowAndItsDialogsInJapanese) {
+  cat->Package("Blue Train", "CD Audio", 2533, "Jazz classic");
+  cat->Package("午後のカフェ", "CD Audio", 3723, "日本語のメモ");
+  StartHost(0, true);
+  HWND w = SearchWindow();
+  Click(w, IDC_PACKAGE_LIST);
+  HWND d = WaitWindow("パッケージ一覧");
+  ASSERT_NE(d, nullptr);
+  Golden(d, "package_list_ja");
+  Answer(d, true);
+  ASSERT_TRUE(Gone("パッケージ一覧"));
+  Golden(w, "window_ja");
+  Click(w, IDC_VARIOUS_LIST);
+  ASSERT_NE(d = WaitWindow("各種リスト"), nullptr);
+  Golden(d, "various_list_ja");
+  Answer(d, false);
+  ASSERT_TRUE(Gone("各種リスト"));
+  Click(w, IDC_OBJECTIVE_SEARCH);
+  ASSERT_NE(d = WaitWindow("目的別検索"), nullptr);
+  Golden(d, "objective_search_packages_ja");
+  ClickTab(d, 1);
+  Golden(d, "objective_search_contents_ja");
+  x->press_keysym("Escape");
+  ASSERT_TRUE(Gone("目的別検索"));
+}
+
+// CD Select of a changer of 50 discs, over the port server and a simulated changer: the
+// changer row's "Play..." from its context menu, a refused number, then Cancel.
+TEST_F(SeekPaneOnX, CdSelectOfAChanger) {
+  testkit::PtyPair pty;
+  ASSERT_TRUE(platform::kernel::set_serial_device_path("COM2", pty.slave_path()));
+  CRegistryKey key(kZentaroMaker, "Zentaro", devicelink::kSectionCdChanger);
+  key.WriteString(devicelink::kValuePortHubPath, (testkit::bin_dir() / "PortHub").string().c_str());
+  key.WriteString(devicelink::kValueComPort, "COM2");
+  HKEY h = nullptr;
+  RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\general", 0, nullptr, 0,
+                  KEY_ALL_ACCESS, nullptr, &h, nullptr);
+  const DWORD on = 1;
+  RegSetValueExA(h, "EnableControlTesslink", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), 4);
+  RegCloseKey(h);
+  testkit::BusSimulator sim(pty.master());
+  testkit::ChangerSim changer('A', 50);
+  sim.set_model(changer.model());
+  sim.remove_device('B');
+  sim.remove_device('C');
+
+  StartHost(1);
+  HWND w = SearchWindow();
+  Golden(w, "changer_en");
+  const POINT row = RowPoint(w, IDC_DEVICES, 1, 30);
+  x->click(row.x, row.y);
+  x->click(row.x, row.y, 3);  // its context menu
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  x->click(row.x + 20, row.y + 10);  // "Play..."
+  HWND d = WaitWindow("CD Select");
+  ASSERT_NE(d, nullptr);
+  Golden(d, "cd_select_en", true);
+  Activate(d);
+  x->press_keysym("BackSpace");
+  x->type("5");
+  x->type("1");
+  Answer(d, true);
+  HWND warning = WaitWindow("Warning");
+  ASSERT_NE(warning, nullptr);
+  Golden(warning, "cd_select_warning_en");
+  x->press_keysym("Return");
+  ASSERT_TRUE(Gone("Warning"));
+  Answer(d, false);
+  ASSERT_TRUE(Gone("CD Select"));
+  StopHost();
+  CRegistryKey server(kZentaroMaker, "Zentaro", devicelink::kSectionPortHub);
+  DWORD hub = 0;
+  server.ReadDword(devicelink::kValueHwnd, hub);
+  if (hub) PostMessage(DwordToHandle(hub), WM_CLOSE, 0, 0);
+  WaitFor(
+      [] {
+        HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, devicelink::kServerMutexName);
+        if (m) CloseHandle(m);
+        return m == nullptr;
+      },
+      5000);
+  // nothing was handed to the bar
+  for (const std::string& line : Log()) EXPECT_EQ(line.rfind("clipboard", 0), std::string::npos);
+}
+
+}  // namespace
