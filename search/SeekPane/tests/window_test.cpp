@@ -242,3 +242,15 @@ TEST_F(SeekPaneWindow, ASelectionOffersTheCommandsThatApplyToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SeekPaneWindow, TheSettingsCommandAsksTheBarForItsOptionSheet) {
+  Open();
+  Command(ID_SETTINGS);
+  Pump();
+  ASSERT_EQ(CountPosted("WM_PREFSSHEET_REQUESTED"), 1u);
+  EXPECT_EQ(Posted().back().w, 2u);
+}
+
+}  // namespace

@@ -31,6 +31,7 @@
 #include "search/SeekPane.h"
 #include "testkit/bus_sim.h"
 #include "testkit/changer_sim.h"
+#include "testkit/desktop.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
 #include "testkit/pty.h"
@@ -52,23 +53,6 @@ bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
-}
-
-// The virtual screen's window manager, once for the test program.
-void StartWindowManager(const std::string& display) {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  platform::kernel::LaunchRequest r;
-  r.program = *platform::kernel::resolve_program("openbox");
-  r.args = {r.program};
-  setenv("DISPLAY", display.c_str(), 1);
-  static auto wm = platform::kernel::start_process(r);
-  testkit::XClient x(display);
-  Display* d = XOpenDisplay(display.c_str());
-  const unsigned long root = DefaultRootWindow(d);
-  XCloseDisplay(d);
-  WaitFor([&] { return !x.atoms_of(root, "_NET_SUPPORTED").empty(); }, 10000);
 }
 
 // A point of the window's client area on the screen (a window of another process tells its
@@ -123,34 +107,11 @@ POINT RowPoint(HWND top, int list, int row, int dx = 60) {
   return ClientPoint(top, x + 2 + dx, y + 2 + top_row + row * step + step / 2);
 }
 
-// The X window of a top-level window, by its title.
-unsigned long XWindowNamed(const std::string& display, const char* title) {
-  Display* d = XOpenDisplay(display.c_str());
-  unsigned long found = 0;
-  std::function<void(Window)> walk = [&](Window w) {
-    char* name = nullptr;
-    if (XFetchName(d, w, &name) && name) {
-      if (std::strcmp(name, title) == 0) found = w;
-      XFree(name);
-    }
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    if (!found && XQueryTree(d, w, &root, &parent, &children, &n)) {
-      for (unsigned i = 0; i < n && !found; ++i) walk(children[i]);
-      if (children) XFree(children);
-    }
-  };
-  walk(DefaultRootWindow(d));
-  XCloseDisplay(d);
-  return found;
-}
-
 class SeekPaneOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(testkit::shared_xvfb().display().empty());
-    display_ = testkit::shared_xvfb().display();
-    StartWindowManager(display_);
+    display_ = testkit::shared_desktop().display();
+    ASSERT_FALSE(display_.empty());
     cat = std::make_unique<Catalogue>();
     x = std::make_unique<testkit::XClient>(display_);
   }
@@ -158,15 +119,10 @@ class SeekPaneOnX : public ::testing::Test {
 
   // Starts the host with the search window in start mode `mode` (owner at 60, 40).
   void StartHost(int mode = 0, bool japanese = false) {
-    platform::kernel::LaunchRequest r;
-    r.program = (testkit::bin_dir() / "seekpane_host").string();
-    r.args = {r.program, std::to_string(mode), "60", "40"};
-    setenv("ZENTARO_DISPLAY", "x11", 1);
-    setenv("DISPLAY", display_.c_str(), 1);
-    if (japanese) setenv("LANG", "ja_JP.UTF-8", 1);
-    host_ = platform::kernel::start_process(r);
-    unsetenv("LANG");
-    unsetenv("ZENTARO_DISPLAY");
+    std::vector<std::string> env;
+    if (japanese) env.push_back("LANG=ja_JP.UTF-8");
+    host_ = std::make_unique<testkit::Program>(
+        display_, "seekpane_host", std::vector<std::string>{std::to_string(mode), "60", "40"}, env);
     ASSERT_TRUE(WaitFor([&] { return SearchWindow() && IsWindowVisible(SearchWindow()); }));
     // the first picture on the screen
     ASSERT_TRUE(WaitFor([&] {
@@ -178,7 +134,7 @@ class SeekPaneOnX : public ::testing::Test {
   void StopHost() {
     if (!host_) return;
     if (HWND owner = Owner()) PostMessage(owner, WM_CLOSE, 0, 0);
-    if (!host_->wait(10000)) ::kill(host_->pid(), SIGKILL);
+    host_->ended(10000);
     host_.reset();
   }
   static HWND SearchWindow() {
@@ -297,7 +253,7 @@ class SeekPaneOnX : public ::testing::Test {
   std::string display_;
   std::unique_ptr<Catalogue> cat;
   std::unique_ptr<testkit::XClient> x;
-  std::shared_ptr<platform::kernel::Process> host_;
+  std::unique_ptr<testkit::Program> host_;
 };
 
 TEST_F(SeekPaneOnX, TheWindowOpensOnceBesideItsOwnerAndTheUserResizesIt) {
@@ -338,7 +294,7 @@ TEST_F(SeekPaneOnX, TheWindowOpensOnceBesideItsOwnerAndTheUserResizesIt) {
   Golden(w, "window_en");
 
   // 200 pixels wider, as the window manager sizes it.
-  const unsigned long xw = XWindowNamed(display_, "Package Search");
+  const unsigned long xw = testkit::find_window(*x, "Package Search");
   ASSERT_NE(xw, 0u);
   x->move_resize(xw, r.left, r.top, r.right - r.left + 200, r.bottom - r.top);
   ASSERT_TRUE(WaitFor([&] {
