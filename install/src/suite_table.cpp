@@ -29,7 +29,6 @@ const RegistryRow kRegistry[] = {
     INSTALLED_PATH("VIDEO CD", "ClipTheater.exe"),
     INSTALLED_PATH("Launcher", "Springboard.exe"),
     INSTALLED_PATH("DriveAudit", "DriveAudit.exe"),
-    INSTALLED_PATH("database", "ShelfView.dll"),
 };
 
 #undef INSTALLED_PATH
@@ -45,7 +44,6 @@ constexpr Program kPrograms[] = {
     {"ClipTheater.exe", "${BIN}/ClipTheater"},
     {"Springboard.exe", "${BIN}/Springboard"},
     {"DriveAudit.exe", "${BIN}/DriveAudit"},
-    {"ShelfView.dll", "${LIB}/libShelfView.so"},
 };
 
 }  // namespace

@@ -1,0 +1,170 @@
+// What the playlist window's commands do around the document: the header's save before
+// the package is handed on, the bar and the search window disabled around boxes and
+// dialogs, the ready flag while a long command runs, and the window refreshed afterwards.
+#include "ListColumns.h"
+#include "MessageBoxes.h"
+#include "PlayListDlg.h"
+#include "RegisterPackageDlg.h"
+#include "SettingsKeys.h"
+#include "ShelfViewResources.h"
+#include "library/ShelfViewNames.h"
+#include "platform/kernel/objects.h"
+
+namespace shelfview {
+
+void CPlayListDlg::BeginLongCommand() {
+  m_bReady = false;
+  EnableBarAndSearch(false);
+}
+
+void CPlayListDlg::EndLongCommand() {
+  EnableBarAndSearch(true);
+  m_bReady = true;
+}
+
+bool CPlayListDlg::CommitHeader(bool tellBar) {
+  EnableBarAndSearch(false);
+  m_doc.ReadPackageFields(&m_name, &m_creator, &m_memo);
+  bool saved = m_doc.SavePackage() != 0;
+  // While the name is what the catalogue refuses, the user may give another one.
+  for (int retry = 0; !saved && m_doc.NameTaken() && retry < 3; ++retry) {
+    CString current;
+    m_name.GetWindowText(current);
+    CString chosen = current;
+    CRegisterPackageDlg dialog(current, this);
+    dialog.DoModal();
+    dialog.GetName(chosen);
+    m_name.SetWindowText(chosen);
+    m_doc.ReadPackageFields(&m_name, &m_creator, &m_memo);
+    saved = m_doc.SavePackage() != 0;
+  }
+  EnableBarAndSearch(true);
+  // A header the catalogue would not take stays in the window, and nothing changed for
+  // the bar to hear about.
+  if (saved && tellBar) m_doc.NotifyPackageChanged();
+  return saved;
+}
+
+void CPlayListDlg::RefreshAfterPackageChange() {
+  m_doc.ShowPackageHeader(&m_name, &m_creator, &m_kind, &m_length, &m_memo);
+  UpdateState();
+}
+
+void CPlayListDlg::RememberColumnWidths() {
+  if (m_doc.HasPackage()) CaptureContentsColumnWidths(&m_list);
+}
+
+void CPlayListDlg::WriteStartupValues(int order) {
+  long id = 0;
+  m_doc.GetPackageId(&id);
+  if (id <= 0) return;
+  CDatabaseKey key;
+  key.WriteDword(library::kStartupContentsOrderValue, static_cast<DWORD>(order));
+  key.WriteDword(library::kStartupPackageIdValue, static_cast<DWORD>(id));
+}
+
+// ---- Packages ------------------------------------------------------------------------------
+
+void CPlayListDlg::OnNewPackage() {
+  BeginLongCommand();
+  if (AskMessage(kStrNewPackageQuestion, "") == IDYES) {
+    CommitHeader(true);
+    RememberColumnWidths();
+    if (m_doc.CreatePackage(&m_list)) RefreshAfterPackageChange();
+  }
+  EndLongCommand();
+  WriteStartupValues(0);
+}
+
+void CPlayListDlg::OnDuplicate() {
+  BeginLongCommand();
+  CommitHeader(false);
+  RememberColumnWidths();
+  if (m_doc.DuplicatePackage(&m_list)) RefreshAfterPackageChange();
+  EndLongCommand();
+  WriteStartupValues(1);
+}
+
+void CPlayListDlg::OnDuplicateFromPopup() {
+  CommitHeader(false);
+  OnDuplicate();
+}
+
+void CPlayListDlg::OnDeletePackage() {
+  m_bReady = false;
+  EnableBarAndSearch(false);
+  ResetEvent(m_hRequestEvent);
+  RememberColumnWidths();
+  if (!m_doc.DeletePackage(&m_list)) {
+    SetEvent(m_hRequestEvent);
+    EnableBarAndSearch(true);
+    m_bReady = true;
+    return;
+  }
+  RefreshAfterPackageChange();
+  EnableBarAndSearch(true);
+  SendMessage(WM_CLOSE);
+}
+
+void CPlayListDlg::OnLabelPrint() {
+  m_bReady = false;
+  CommitHeader(false);
+  EnableBarAndSearch(false);
+  m_doc.PrintLabel();
+  EnableBarAndSearch(true);
+  m_bReady = true;
+}
+
+void CPlayListDlg::OnClosePlayList() { OnCancel(); }
+
+// ---- Play and dub --------------------------------------------------------------------------
+
+void CPlayListDlg::PlayOrDubChoice(bool dub) {
+  const int selected = m_list.GetNextItem(-1, LVNI_SELECTED);
+  if (dub) {
+    if (selected >= 0)
+      m_doc.DubSelectedContents(&m_list);
+    else
+      m_doc.DubPackage();
+  } else {
+    if (selected >= 0)
+      m_doc.PlayContent(selected);
+    else
+      m_doc.PlayPackage();
+  }
+}
+
+void CPlayListDlg::OnPlay() {
+  if (m_list.GetItemCount() == 0) return;
+  CommitHeader(true);
+  PlayOrDubChoice(false);
+}
+
+void CPlayListDlg::OnPlayButton() {
+  CommitHeader(true);
+  PlayOrDubChoice(false);
+}
+
+void CPlayListDlg::OnPackagePlay() {
+  if (m_list.GetItemCount() == 0) return;
+  CommitHeader(true);
+  m_doc.PlayPackage();
+}
+
+void CPlayListDlg::OnDubbing() {
+  if (!m_bDubbingEnabled) return;
+  CommitHeader(true);
+  PlayOrDubChoice(true);
+}
+
+void CPlayListDlg::OnDubButton() {
+  CommitHeader(true);
+  PlayOrDubChoice(true);
+}
+
+void CPlayListDlg::OnPackageDubbing() {
+  CommitHeader(true);
+  m_doc.DubPackage();
+}
+
+}  // namespace shelfview
