@@ -209,11 +209,12 @@ class SeekPaneOnX : public ::testing::Test {
     x->sync();
   }
   void Click(HWND top, int id) { Click(Button(top, id)); }
-  // An item of the English window's View menu, clicked: the menu's title, then the item.
-  void MenuCommand(HWND top, int item) {
+  // An item of the window's View menu, clicked: the menu's title (where the English or the
+  // Japanese menu bar shows it), then the item.
+  void MenuCommand(HWND top, int item, bool japanese = false) {
     RECT r;
     GetWindowRect(top, &r);
-    Click(POINT{r.left + 156, r.top + 32});
+    Click(POINT{r.left + (japanese ? 202 : 156), r.top + 32});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Click(POINT{r.left + 200, r.top + 54 + item * 19});
   }
@@ -397,12 +398,17 @@ TEST_F(SeekPaneOnX, TheDialogsInEnglish) {
 }
 
 TEST_F(SeekPaneOnX, TheHardDiskSearchOpensAtStartInModeFour) {
-  StartHost(kSeekPaneStartHdd);
-  HWND d = WaitWindow("HDD Search");
-  ASSERT_NE(d, nullptr);
-  Golden(d, "hdd_search_en");
-  Answer(d, false);
-  ASSERT_TRUE(Gone("HDD Search"));
+  for (bool japanese : {false, true}) {
+    SCOPED_TRACE(japanese);
+    const char* caption = japanese ? "HDD 検索" : "HDD Search";
+    StartHost(kSeekPaneStartHdd, japanese);
+    HWND d = WaitWindow(caption);
+    ASSERT_NE(d, nullptr);
+    Golden(d, japanese ? "hdd_search_ja" : "hdd_search_en");
+    Answer(d, false);
+    ASSERT_TRUE(Gone(caption));
+    StopHost();
+  }
 }
 
 TEST_F(SeekPaneOnX, TheWindowAndItsDialogsInJapanese) {
@@ -431,63 +437,104 @@ TEST_F(SeekPaneOnX, TheWindowAndItsDialogsInJapanese) {
   ASSERT_TRUE(Gone("目的別検索"));
 }
 
+TEST_F(SeekPaneOnX, TheDetailDialogsInJapanese) {
+  const long p = cat->Package("午後のカフェ", "CD Audio", 3723, "日本語のメモ", "Prestige");
+  const long c = cat->Content(p, "午後の紅茶", "CD Audio", 643, "A 面", "C:\\Music\\tea.wav");
+  cat->Artist(c, "Saxophone", "J. Coltrane");
+  StartHost(0, true);
+  HWND w = SearchWindow();
+  Click(w, IDC_PACKAGE_LIST);
+  HWND d = WaitWindow("パッケージ一覧");
+  ASSERT_NE(d, nullptr);
+  Answer(d, true);
+  ASSERT_TRUE(Gone("パッケージ一覧"));
+  POINT row = RowPoint(w, IDC_PACKAGES, 0);
+  Activate(w);
+  x->click(row.x, row.y);
+  MenuCommand(w, 0, true);  // 表示, パッケージの詳細情報
+  ASSERT_NE(d = WaitWindow("パッケージ情報"), nullptr);
+  Golden(d, "package_information_ja");
+  Answer(d, true);
+  ASSERT_TRUE(Gone("パッケージ情報"));
+  Activate(w);
+  MenuCommand(w, 2, true);  // 表示, コンテンツ表示
+  row = RowPoint(w, IDC_CONTENTS, 0);
+  x->click(row.x, row.y);
+  MenuCommand(w, 1, true);  // 表示, コンテンツの詳細情報
+  ASSERT_NE(d = WaitWindow("コンテンツ情報"), nullptr);
+  Golden(d, "content_information_ja");
+  Answer(d, true);
+  ASSERT_TRUE(Gone("コンテンツ情報"));
+}
+
 // CD Select of a changer of 50 discs, over the port server and a simulated changer: the
 // changer row's "Play..." from its context menu, a refused number, then Cancel.
-TEST_F(SeekPaneOnX, CdSelectOfAChanger) {
-  testkit::PtyPair pty;
-  ASSERT_TRUE(platform::kernel::set_serial_device_path("COM2", pty.slave_path()));
-  CRegistryKey key(kZentaroMaker, "Zentaro", devicelink::kSectionCdChanger);
-  key.WriteString(devicelink::kValuePortHubPath, (testkit::bin_dir() / "PortHub").string().c_str());
-  key.WriteString(devicelink::kValueComPort, "COM2");
-  HKEY h = nullptr;
-  RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\general", 0, nullptr, 0,
-                  KEY_ALL_ACCESS, nullptr, &h, nullptr);
-  const DWORD on = 1;
-  RegSetValueExA(h, "EnableControlTesslink", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), 4);
-  RegCloseKey(h);
-  testkit::BusSimulator sim(pty.master());
-  testkit::ChangerSim changer('A', 50);
-  sim.set_model(changer.model());
-  sim.remove_device('B');
-  sim.remove_device('C');
+class SeekPaneChangerOnX : public SeekPaneOnX {
+ protected:
+  void CdSelect(bool japanese) {
+    const char* caption = japanese ? "CD 選択" : "CD Select";
+    const char* warning_caption = japanese ? "警告" : "Warning";
+    const std::string lang = japanese ? "_ja" : "_en";
+    testkit::PtyPair pty;
+    ASSERT_TRUE(platform::kernel::set_serial_device_path("COM2", pty.slave_path()));
+    CRegistryKey key(kZentaroMaker, "Zentaro", devicelink::kSectionCdChanger);
+    key.WriteString(devicelink::kValuePortHubPath,
+                    (testkit::bin_dir() / "PortHub").string().c_str());
+    key.WriteString(devicelink::kValueComPort, "COM2");
+    HKEY h = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kova Corporation\\Zentaro\\general", 0, nullptr,
+                    0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+    const DWORD on = 1;
+    RegSetValueExA(h, "EnableControlTesslink", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), 4);
+    RegCloseKey(h);
+    testkit::BusSimulator sim(pty.master());
+    testkit::ChangerSim changer('A', 50);
+    sim.set_model(changer.model());
+    sim.remove_device('B');
+    sim.remove_device('C');
 
-  StartHost(1);
-  HWND w = SearchWindow();
-  Golden(w, "changer_en");
-  const POINT row = RowPoint(w, IDC_DEVICES, 1, 30);
-  x->click(row.x, row.y);
-  x->click(row.x, row.y, 3);  // its context menu
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  x->click(row.x + 20, row.y + 10);  // "Play..."
-  HWND d = WaitWindow("CD Select");
-  ASSERT_NE(d, nullptr);
-  Golden(d, "cd_select_en", true);
-  Activate(d);
-  x->press_keysym("BackSpace");
-  x->type("5");
-  x->type("1");
-  Answer(d, true);
-  HWND warning = WaitWindow("Warning");
-  ASSERT_NE(warning, nullptr);
-  Golden(warning, "cd_select_warning_en");
-  x->press_keysym("Return");
-  ASSERT_TRUE(Gone("Warning"));
-  Answer(d, false);
-  ASSERT_TRUE(Gone("CD Select"));
-  StopHost();
-  CRegistryKey server(kZentaroMaker, "Zentaro", devicelink::kSectionPortHub);
-  DWORD hub = 0;
-  server.ReadDword(devicelink::kValueHwnd, hub);
-  if (hub) PostMessage(DwordToHandle(hub), WM_CLOSE, 0, 0);
-  WaitFor(
-      [] {
-        HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, devicelink::kServerMutexName);
-        if (m) CloseHandle(m);
-        return m == nullptr;
-      },
-      5000);
-  // nothing was handed to the bar
-  for (const std::string& line : Log()) EXPECT_EQ(line.rfind("clipboard", 0), std::string::npos);
-}
+    StartHost(1, japanese);
+    HWND w = SearchWindow();
+    if (!japanese) Golden(w, "changer_en");
+    const POINT row = RowPoint(w, IDC_DEVICES, 1, 30);
+    x->click(row.x, row.y);
+    x->click(row.x, row.y, 3);  // its context menu
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    x->click(row.x + 20, row.y + 10);  // "Play..."
+    HWND d = WaitWindow(caption);
+    ASSERT_NE(d, nullptr);
+    Golden(d, "cd_select" + lang, true);
+    Activate(d);
+    x->press_keysym("BackSpace");
+    x->type("5");
+    x->type("1");
+    Answer(d, true);
+    HWND warning = WaitWindow(warning_caption);
+    ASSERT_NE(warning, nullptr);
+    Golden(warning, "cd_select_warning" + lang);
+    x->press_keysym("Return");
+    ASSERT_TRUE(Gone(warning_caption));
+    Answer(d, false);
+    ASSERT_TRUE(Gone(caption));
+    StopHost();
+    CRegistryKey server(kZentaroMaker, "Zentaro", devicelink::kSectionPortHub);
+    DWORD hub = 0;
+    server.ReadDword(devicelink::kValueHwnd, hub);
+    if (hub) PostMessage(DwordToHandle(hub), WM_CLOSE, 0, 0);
+    WaitFor(
+        [] {
+          HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, devicelink::kServerMutexName);
+          if (m) CloseHandle(m);
+          return m == nullptr;
+        },
+        5000);
+    // nothing was handed to the bar
+    for (const std::string& line : Log()) EXPECT_EQ(line.rfind("clipboard", 0), std::string::npos);
+  }
+};
+
+TEST_F(SeekPaneChangerOnX, CdSelectOfAChanger) { CdSelect(false); }
+
+TEST_F(SeekPaneChangerOnX, CdSelectOfAChangerInJapanese) { CdSelect(true); }
 
 }  // namespace
