@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "DeckPlayerResources.h"
+#include "DeckPlayerStrings.h"
 #include "DubbingList.h"
 #include "platform/controls/message_box.h"
 #include "platform/resources.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "DeckPlayerResources.h"
+#include "DeckPlayerStrings.h"
 #include "DiscTextConverter.h"
 #include "platform/resources.h"
 

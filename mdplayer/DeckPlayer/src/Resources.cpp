@@ -4,7 +4,7 @@
 // bytes there).
 #include <string>
 
-#include "DeckPlayerResources.h"
+#include "DeckPlayerStrings.h"
 #include "DiscTextConverter.h"
 #include "MDMessage.h"
 #include "common/FullWidth.h"

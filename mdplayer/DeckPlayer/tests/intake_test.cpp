@@ -15,7 +15,7 @@
 #include <platform/controls/message_box.h>
 #include <platform/dao/dao.h>
 
-#include "DeckPlayerResources.h"
+#include "DeckPlayerStrings.h"
 #include "DubbingList.h"
 #include "platform/resources.h"
 

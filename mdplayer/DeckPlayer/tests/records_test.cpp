@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "DeckPlayerResources.h"
+#include "DeckPlayerStrings.h"
 #include "DiscTextConverter.h"
 #include "TrackRecord.h"
 #include "platform/resources.h"

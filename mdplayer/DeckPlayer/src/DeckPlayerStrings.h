@@ -1,4 +1,4 @@
-// The MD player's resources: the module they ship in and the call that registers them.
+// The MD player engine's strings: the module they ship in and the call that registers them.
 #pragma once
 
 namespace deckplayer {

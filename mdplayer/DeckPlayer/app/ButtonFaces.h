@@ -1,0 +1,13 @@
+// The faces of the main window's buttons, drawn by the window itself: a raised (pressed:
+// sunken) button with a picture of its command, grey while the command is not allowed.
+#pragma once
+
+#include "platform/gdi.h"
+
+namespace deckplayer {
+
+// Whether the control is one of the buttons drawn with a picture.
+bool HasButtonFace(int control);
+void DrawButtonFace(HDC dc, const RECT& rect, int control, bool pushed, bool enabled, bool focused);
+
+}  // namespace deckplayer

@@ -1,0 +1,949 @@
+#include "DeckPlayerDlg.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ButtonFaces.h"
+#include "DeckPlayerResources.h"
+#include "ProgressDialog.h"
+#include "common/PackageListBlock.h"
+#include "mdplayer/DeckPlayerNames.h"
+#include "mdplayer/deck/DeckController.h"
+#include "platform/clipboard.h"
+#include "platform/controls/common_controls.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/message_box.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/objects.h"
+#include "platform/resources.h"
+#include "platform/text.h"
+
+namespace deckplayer {
+
+namespace {
+
+constexpr UINT_PTR kPollTimer = 1;
+constexpr UINT kPollMs = 55;
+// The answer to the status read at start, taken on the window's own time.
+constexpr UINT kMsgStatusAtStart = WM_APP + 1;
+
+std::string String(UINT id) {
+  return platform::res::find_string(platform::res::current_module(), id).value_or("");
+}
+
+std::string LengthText(int minutes, int seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d", minutes, seconds);
+  return text;
+}
+
+// The rows' own texts are CP932 on the disc and UTF-8 in the window.
+std::string Shown(const std::string& cp932) { return platform::text::cp932_to_utf8(cp932); }
+
+}  // namespace
+
+const DeckPlayerMessages& Messages() {
+  static const DeckPlayerMessages m{
+      RegisterWindowMessage(kUnitMdMessage),
+      RegisterWindowMessage(kUnitProgressMessage),
+      RegisterWindowMessage(kUnitSyncRecMessage),
+      RegisterWindowMessage(mdplayer::kRegisterContentsMessage),
+      RegisterWindowMessage(mdplayer::kClipboardMessage),
+      RegisterClipboardFormat(kOrvexClipboardFormat),
+  };
+  return m;
+}
+
+namespace {
+// The map's registered numbers, filled before the first window reads the map.
+UINT g_unitMd = 0, g_unitProgress = 0, g_unitSyncRec = 0, g_registerContents = 0, g_clipboard = 0;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CRIDezareDlg, CDialog)
+ON_WM_TIMER()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_GETMINMAXINFO()
+ON_WM_SYSCOMMAND()
+ON_WM_DRAWITEM()
+ON_MESSAGE(kMsgStatusAtStart, &CRIDezareDlg::OnStatusAtStart)
+ON_BN_CLICKED(kTimeModeButton, &CRIDezareDlg::OnTimeModeButton)
+ON_REGISTERED_MESSAGE(g_unitMd, &CRIDezareDlg::OnUnitMd)
+ON_REGISTERED_MESSAGE(g_unitProgress, &CRIDezareDlg::OnUnitProgress)
+ON_REGISTERED_MESSAGE(g_unitSyncRec, &CRIDezareDlg::OnUnitSyncRec)
+ON_REGISTERED_MESSAGE(g_registerContents, &CRIDezareDlg::OnRegisterContents)
+ON_REGISTERED_MESSAGE(g_clipboard, &CRIDezareDlg::OnClipboardList)
+ON_BN_CLICKED(kPower, &CRIDezareDlg::OnPower)
+ON_BN_CLICKED(kEject, &CRIDezareDlg::OnEject)
+ON_BN_CLICKED(kStop, &CRIDezareDlg::OnStop)
+ON_BN_CLICKED(kPlay, &CRIDezareDlg::OnPlay)
+ON_BN_CLICKED(kPause, &CRIDezareDlg::OnPause)
+ON_BN_CLICKED(kNext, &CRIDezareDlg::OnNext)
+ON_BN_CLICKED(kPrevious, &CRIDezareDlg::OnPrevious)
+ON_BN_CLICKED(kFastForward, &CRIDezareDlg::OnFastForward)
+ON_BN_CLICKED(kFastRewind, &CRIDezareDlg::OnFastRewind)
+ON_BN_CLICKED(kRecord, &CRIDezareDlg::OnRecord)
+ON_BN_CLICKED(kEndDubbing, &CRIDezareDlg::OnEndDubbing)
+ON_COMMAND(kCmdPowerOn, &CRIDezareDlg::OnPowerOn)
+ON_COMMAND(kCmdPowerOff, &CRIDezareDlg::OnPowerOff)
+ON_COMMAND(kCmdEject, &CRIDezareDlg::OnEject)
+ON_COMMAND(kCmdStop, &CRIDezareDlg::OnStop)
+ON_COMMAND(kCmdPlay, &CRIDezareDlg::OnPlay)
+ON_COMMAND(kCmdPause, &CRIDezareDlg::OnPause)
+ON_COMMAND(kCmdNext, &CRIDezareDlg::OnNext)
+ON_COMMAND(kCmdPrevious, &CRIDezareDlg::OnPrevious)
+ON_COMMAND(kCmdRecord, &CRIDezareDlg::OnRecord)
+ON_COMMAND(kCmdEndDubbing, &CRIDezareDlg::OnEndDubbing)
+ON_COMMAND(kCmdAbout, &CRIDezareDlg::OnAbout)
+ON_COMMAND(kCmdClose, &CRIDezareDlg::OnFileClose)
+ON_COMMAND_RANGE(kCmdTimeTrackElapsed, kCmdTimeDiscRemaining, &CRIDezareDlg::OnTimeMode)
+END_MESSAGE_MAP()
+
+CRIDezareDlg::CRIDezareDlg(CDeckController* controller, bool internalMd)
+    : CDialog(kMainTemplate),
+      m_pController(controller),
+      m_bInternalMd(internalMd),
+      m_layout(internalMd),
+      m_inputLabel(kStrInputModeLabel, kStrInputModeFont, DT_CENTER),
+      m_recLabel(kStrRecModeLabel, kStrRecModeFont, DT_CENTER),
+      m_scale0(kStrScale0, kStrScaleFont, DT_LEFT),
+      m_scale50(kStrScale50, kStrScaleFont, DT_CENTER),
+      m_scale100(kStrScale100, kStrScaleFont, DT_RIGHT),
+      m_timeLabel(kStrTimeLabel, kStrTimeLabelFont, DT_LEFT) {
+  const DeckPlayerMessages& m = Messages();
+  g_unitMd = m.unitMd;
+  g_unitProgress = m.unitProgress;
+  g_unitSyncRec = m.unitSyncRec;
+  g_registerContents = m.registerContents;
+  g_clipboard = m.clipboard;
+  m_settings.ReadDisplayModeText(&m_nTextMode);
+  m_settings.ReadDisplayModeTime(&m_nTimeMode);
+  if (m_nTimeMode < 0 || m_nTimeMode > 3) m_nTimeMode = 0;
+  m_settings.ReadEnableSector4(&m_bSector4);
+  if (!m_bSector4 || m_nTextMode != 1) m_nTextMode = 0;
+  m_settings.ReadEnableCopyTextSector1(&m_bCopyTextSector1);
+  m_general.GetEnableOpticalRec(&m_bOpticalRec);
+  m_settings.ReadEnableAnalogSyncRec(&m_bAnalogSyncRec);
+  m_settings.ReadEnableCoaxialSyncRec(&m_bCoaxialSyncRec);
+  m_hPowerDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  m_hEjectDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+CRIDezareDlg::~CRIDezareDlg() {
+  ReleaseStartMutex();
+  CloseHandle(m_hPowerDone);
+  CloseHandle(m_hEjectDone);
+  if (m_hCaptionFont) DeleteObject(m_hCaptionFont);
+}
+
+BOOL CRIDezareDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (HMENU system = ::GetSystemMenu(m_hWnd, FALSE)) {
+    AppendMenu(system, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(system, MF_STRING, kSysCmdAbout, String(kStrAboutItem).c_str());
+  }
+  if (HMENU menu = LoadMenu(nullptr, kMainMenu)) ::SetMenu(m_hWnd, menu);
+  m_hAccel = LoadAccelerators(nullptr, kAccelerators);
+
+  m_list.SubclassDlgItem(kTrackList, this);
+  m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  int widths[3] = {45, 180, 50};
+  m_settings.ReadColumnWidthNo(&widths[0]);
+  m_settings.ReadColumnWidthContent(&widths[1]);
+  m_settings.ReadColumnWidthDuration(&widths[2]);
+  m_list.InsertColumn(0, String(kStrColumnNo).c_str(), LVCFMT_LEFT, widths[0]);
+  m_list.InsertColumn(1, String(kStrColumnContent).c_str(), LVCFMT_LEFT, widths[1]);
+  m_list.InsertColumn(2, String(kStrColumnDuration).c_str(), LVCFMT_LEFT, widths[2]);
+
+  CDisplayPanel* panels[] = {&m_time,   &m_input,   &m_channel,  &m_inputLabel, &m_recLabel,
+                             &m_scale0, &m_scale50, &m_scale100, &m_timeLabel};
+  const int ids[] = {kTimePanel, kInputModePanel, kChannelPanel, kInputModeLabel, kRecModeLabel,
+                     kScale0,    kScale50,        kScale100,     kTimeLabel};
+  for (size_t i = 0; i < std::size(panels); ++i) {
+    panels[i]->SubclassDlgItem(ids[i], this);
+    panels[i]->Attach(this);
+  }
+  m_time.Create();
+  m_input.Create();
+  m_channel.Create();
+  for (CLabelPanel* l :
+       {&m_inputLabel, &m_recLabel, &m_scale0, &m_scale50, &m_scale100, &m_timeLabel})
+    l->Create();
+  m_usage.SubclassDlgItem(kUsageBar, this);
+  m_usage.Attach(this);
+  m_frame.SubclassDlgItem(kFrame, this);
+  m_separatorTop.SubclassDlgItem(kSeparatorTop, this);
+  m_separatorBottom.SubclassDlgItem(kSeparatorBottom, this);
+  m_separatorTop.SetColours(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+  m_separatorBottom.SetColours(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+  if (!m_bInternalMd) ::ShowWindow(::GetDlgItem(m_hWnd, kInputModePanel), SW_HIDE);
+
+  m_settings.WriteMainWindowHandle(static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_hWnd)));
+  if (m_pController) m_pController->SetOwnerWindow(this);
+  SetTimer(kPollTimer, kPollMs, nullptr);
+  if (m_pController && !m_pController->StartReadStatus()) StatusAtStart(false);
+  PlaceWindow();
+  LayOut();
+  LOGFONT lf{};
+  lf.lfHeight = 11;
+  lf.lfWeight = 400;
+  lf.lfCharSet = 128;
+  String(kStrCaptionFont).copy(lf.lfFaceName, sizeof lf.lfFaceName - 1);
+  m_hCaptionFont = CreateFontIndirect(&lf);
+  for (int id : {kDiscNameLabel, kTextSetCaption, kTimeCaption})
+    ::SendMessage(::GetDlgItem(m_hWnd, id), WM_SETFONT, reinterpret_cast<WPARAM>(m_hCaptionFont),
+                  TRUE);
+  UpdateControls();
+  return TRUE;
+}
+
+void CRIDezareDlg::PlaceWindow() {
+  RECT client{};
+  m_layout.GetClientSize(&client);
+  m_nDefaultClientWidth = client.right;
+  m_nDefaultClientHeight = client.bottom;
+  RECT window = client;
+  AdjustWindowRectEx(&window, static_cast<DWORD>(GetWindowLong(m_hWnd, GWL_STYLE)),
+                     ::GetMenu(m_hWnd) != nullptr,
+                     static_cast<DWORD>(GetWindowLong(m_hWnd, GWL_EXSTYLE)));
+  m_defaultWindow = window;
+  WINDOWPLACEMENT p{};
+  if (m_settings.ReadMainWindowPlacement(&p)) {
+    SetWindowPlacement(m_hWnd, &p);
+    return;
+  }
+  const int width = window.right - window.left, height = window.bottom - window.top;
+  RECT now{};
+  ::GetWindowRect(m_hWnd, &now);
+  ::MoveWindow(m_hWnd, now.left, std::max<int>(now.top, 0), width, height, TRUE);
+}
+
+void CRIDezareDlg::LayOut() {
+  for (int row = 0; row < kLayoutRows; ++row) {
+    RECT r{};
+    m_layout.GetRect(row, &r);
+    HWND control = ::GetDlgItem(m_hWnd, CMainLayout::ControlOf(row));
+    if (control) ::MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  }
+  const bool titleSet = m_bSector4;
+  ::ShowWindow(::GetDlgItem(m_hWnd, kTextSetButton), titleSet ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(::GetDlgItem(m_hWnd, kTextSetCaption), titleSet ? SW_SHOW : SW_HIDE);
+  if (m_bInternalMd) {
+    ::ShowWindow(::GetDlgItem(m_hWnd, kABErase), SW_HIDE);
+    ::ShowWindow(::GetDlgItem(m_hWnd, kPower), SW_HIDE);
+  }
+}
+
+void CRIDezareDlg::OnSize(UINT type, int cx, int cy) {
+  if (type == SIZE_MINIMIZED || !m_nDefaultClientWidth) return;
+  const int dx = std::max(0, cx - m_nDefaultClientWidth),
+            dy = std::max(0, cy - m_nDefaultClientHeight);
+  for (int row : {kRowSeparatorTop, kRowSeparatorBottom, kRowTrackList}) {
+    RECT r{};
+    m_layout.GetRect(row, &r);
+    const int extraHeight = row == kRowTrackList ? dy : 0;
+    if (HWND control = ::GetDlgItem(m_hWnd, CMainLayout::ControlOf(row)))
+      ::MoveWindow(control, r.left, r.top, r.right - r.left + dx, r.bottom - r.top + extraHeight,
+                   TRUE);
+  }
+}
+
+void CRIDezareDlg::OnGetMinMaxInfo(MINMAXINFO* info) {
+  if (!m_nDefaultClientWidth) return;
+  info->ptMinTrackSize.x = m_defaultWindow.right - m_defaultWindow.left;
+  info->ptMinTrackSize.y = m_defaultWindow.bottom - m_defaultWindow.top;
+}
+
+void CRIDezareDlg::OnSysCommand(UINT id, LPARAM lparam) {
+  if ((id & 0xFFF0) == kSysCmdAbout) {
+    OnAbout();
+    return;
+  }
+  Default();
+}
+
+void CRIDezareDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item) {
+  if (!item || !HasButtonFace(id)) {
+    Default();
+    return;
+  }
+  DrawButtonFace(item->hDC, item->rcItem, id, (item->itemState & ODS_SELECTED) != 0,
+                 (item->itemState & ODS_DISABLED) == 0, (item->itemState & ODS_FOCUS) != 0);
+}
+
+// The time display's choices, below the button.
+void CRIDezareDlg::OnTimeModeButton() {
+  HMENU menu = ::GetMenu(m_hWnd);
+  HMENU view = menu ? GetSubMenu(menu, 2) : nullptr;
+  HMENU times = view ? GetSubMenu(view, 0) : nullptr;
+  if (!times) return;
+  UpdateControls();
+  RECT r{};
+  ::GetWindowRect(::GetDlgItem(m_hWnd, kTimeModeButton), &r);
+  TrackPopupMenu(times, TPM_LEFTALIGN, r.left, r.bottom, 0, m_hWnd, nullptr);
+}
+
+void CRIDezareDlg::OnAbout() { CDialog(kAboutTemplate, this).DoModal(); }
+
+BOOL CRIDezareDlg::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
+      msg->hwnd == ::GetDlgItem(m_hWnd, kDiscName)) {
+    m_list.SetFocus();
+    return TRUE;
+  }
+  if (m_hAccel && TranslateAccelerator(m_hWnd, m_hAccel, msg)) return TRUE;
+  return CDialog::PreTranslateMessage(msg);
+}
+
+// ---- The deck's state --------------------------------------------------------------------
+
+DeckFacts CRIDezareDlg::Facts() {
+  DeckFacts f;
+  f.mode = m_nMode;
+  f.sector4 = m_bSector4;
+  f.copyTextSector1 = m_bCopyTextSector1;
+  f.selected = static_cast<int>(m_list.m_hWnd ? m_list.GetSelectedCount() : 0);
+  if (!m_pController || !m_pController->Unit()) return f;
+  CDeckUnitState* unit = m_pController->Unit();
+  f.powerOn = unit->PeekPowerOff() == 0;
+  f.disc = m_pController->HasDisc();
+  f.writable = m_pController->IsWritable();
+  f.playState = unit->PeekPlayState();
+  int count = 0;
+  if (m_pController->Model() && m_pController->Model()->GetTrackCount(count)) f.trackCount = count;
+  return f;
+}
+
+void CRIDezareDlg::UpdateControls() {
+  if (!m_hWnd) return;
+  const DeckFacts f = Facts();
+  auto enable = [&](int id, bool on) { ::EnableWindow(::GetDlgItem(m_hWnd, id), on); };
+  enable(kPower, IsAllowed(Command::kPower, f));
+  enable(kEject, IsAllowed(Command::kEject, f));
+  enable(kStop, IsAllowed(Command::kStop, f));
+  enable(kPlay, IsAllowed(Command::kPlayButton, f));
+  enable(kPause, IsAllowed(Command::kPlayButton, f));
+  enable(kNext, IsAllowed(Command::kNextPrevious, f));
+  enable(kPrevious, IsAllowed(Command::kNextPrevious, f));
+  enable(kFastForward, IsAllowed(Command::kSearch, f));
+  enable(kFastRewind, IsAllowed(Command::kSearch, f));
+  // Recording a dubbing list runs with the bar; this window does not start it.
+  enable(kRecord, IsAllowed(Command::kRecordButton, f) && f.mode == kModeReady);
+  enable(kEndDubbing, IsAllowed(Command::kEndDubbing, f));
+  for (int id :
+       {kMove, kDivide, kCombine, kABErase, kErase, kStartDubbing, kLabelPrint, kTextSetButton})
+    enable(id, false);
+  enable(kTrackList, IsAllowed(Command::kTrackList, f) || f.mode == kModeDubbingList);
+  enable(kDiscName, false);
+  if (HMENU menu = ::GetMenu(m_hWnd)) {
+    auto item = [&](UINT id, bool on) { EnableMenuItem(menu, id, on ? MF_ENABLED : MF_GRAYED); };
+    item(kCmdPowerOn, IsAllowed(Command::kPower, f) && !f.powerOn);
+    item(kCmdPowerOff, IsAllowed(Command::kPower, f) && f.powerOn);
+    item(kCmdEject, IsAllowed(Command::kEject, f));
+    item(kCmdPlay, IsAllowed(Command::kPlayMenu, f));
+    item(kCmdStop, IsAllowed(Command::kStop, f));
+    item(kCmdPause, IsAllowed(Command::kPauseMenu, f));
+    item(kCmdNext, IsAllowed(Command::kNextPrevious, f));
+    item(kCmdPrevious, IsAllowed(Command::kNextPrevious, f));
+    item(kCmdRecord, IsAllowed(Command::kRecordMenu, f) && f.mode == kModeReady);
+    item(kCmdStartDubbing, false);
+    item(kCmdEndDubbing, IsAllowed(Command::kEndDubbing, f));
+    for (UINT id = kCmdTimeTrackElapsed; id <= kCmdTimeDiscRemaining; ++id)
+      CheckMenuItem(
+          menu, id,
+          id - kCmdTimeTrackElapsed == static_cast<UINT>(m_nTimeMode) ? MF_CHECKED : MF_UNCHECKED);
+  }
+  ::InvalidateRect(m_usage.m_hWnd, nullptr, FALSE);
+}
+
+void CRIDezareDlg::RefreshDiscName() {
+  std::string title;
+  if (m_pController && m_pController->Model())
+    title = m_nTextMode == 1 ? m_pController->Model()->GetDiscSecondTitle()
+                             : m_pController->Model()->GetDiscAsciiTitle();
+  ::SetDlgItemText(m_hWnd, kDiscName, Shown(title).c_str());
+}
+
+std::string CRIDezareDlg::TitleOfTrack(int index) {
+  std::string title;
+  CMDDiscModel* model = m_pController ? m_pController->Model() : nullptr;
+  if (model) {
+    if (m_nTextMode == 1)
+      model->GetTrackSecondTitle(index, title);
+    else
+      model->GetTrackAsciiTitle(index, title);
+  }
+  return Shown(title);
+}
+
+bool CRIDezareDlg::FillTrackList() {
+  CMDDiscModel* model = m_pController ? m_pController->Model() : nullptr;
+  int count = 0;
+  if (!model || !model->GetTrackCount(count)) return false;
+  m_list.SendMessage(WM_SETREDRAW, FALSE);
+  m_list.DeleteAllItems();
+  bool whole = true;
+  for (int i = 0; i < count; ++i) {
+    int minutes = 0, seconds = 0;
+    if (!model->GetTrackLength(i, minutes, seconds)) {
+      whole = false;
+      break;
+    }
+    m_list.InsertItem(i, std::to_string(i + 1).c_str());
+    m_list.SetItemText(i, 1, TitleOfTrack(i).c_str());
+    m_list.SetItemText(i, 2, LengthText(minutes, seconds).c_str());
+  }
+  if (whole && m_nMode == kModeDubbingList) AddQueuedRows(0);
+  m_list.SendMessage(WM_SETREDRAW, TRUE);
+  m_list.Invalidate();
+  return whole;
+}
+
+void CRIDezareDlg::AddQueuedRows(int from) {
+  int entries = 0;
+  m_dubbingList.GetTrackCount(&entries);
+  for (int e = from; e < entries; ++e) {
+    const int row = m_list.GetItemCount();
+    std::string title;
+    if (m_nTextMode == 1)
+      m_dubbingList.GetTrackWideTitle(e, &title);
+    else
+      m_dubbingList.GetTrackDiscTitle(e, &title);
+    long seconds = 0;
+    m_dubbingList.GetTrackDuration(e, &seconds);
+    m_list.InsertItem(row, std::to_string(row + 1).c_str());
+    m_list.SetItemText(row, 1, Shown(title).c_str());
+    m_list.SetItemText(
+        row, 2, LengthText(static_cast<int>(seconds / 60), static_cast<int>(seconds % 60)).c_str());
+  }
+  if (m_list.GetItemCount() > 0) m_list.EnsureVisible(m_list.GetItemCount() - 1, FALSE);
+}
+
+void CRIDezareDlg::ClearDisc() {
+  ::SetDlgItemText(m_hWnd, kDiscName, "");
+  m_list.DeleteAllItems();
+}
+
+// ---- What the panels show ----------------------------------------------------------------
+
+bool CRIDezareDlg::GetDisplayTime(int* minutes, int* seconds, bool* remaining) {
+  *remaining = false;
+  if (!m_pController || !m_pController->Unit()) return false;
+  CDeckUnitState* unit = m_pController->Unit();
+  if (unit->PeekPowerOff() != 0 || !m_pController->HasDisc()) return false;
+  if (m_nMode == kModeStarting) {
+    *minutes = *seconds = 0;
+    return true;
+  }
+  if (unit->PeekPlayState() == kStateStopped)
+    return m_pController->GetDiscTotalTime(*minutes, *seconds);
+  int track = 0, first = 0, m = 0, s = 0;
+  switch (m_nTimeMode) {
+    case 1: *remaining = true; return m_pController->GetRemainingInTrack(*minutes, *seconds);
+    case 2: return m_pController->GetElapsedInDisc(track, *minutes, *seconds);
+    case 3: *remaining = true; return m_pController->GetRemainingInDisc(*minutes, *seconds);
+    default:
+      unit->PeekTime(first, m, s);
+      *minutes = m;
+      *seconds = s;
+      return m >= 0 && s >= 0;
+  }
+}
+
+bool CRIDezareDlg::GetInputMode(int* mode) {
+  if (!m_pController || !m_pController->Unit()) return false;
+  return m_pController->Unit()->GetInput(*mode);
+}
+
+bool CRIDezareDlg::GetChannelMode(int* mode) {
+  if (!m_pController || !m_pController->Unit()) return false;
+  return m_pController->Unit()->GetMono(*mode);
+}
+
+bool CRIDezareDlg::GetDiscTotalTime(int* minutes, int* seconds) {
+  return m_pController && m_pController->GetDiscCapacity(*minutes, *seconds);
+}
+
+bool CRIDezareDlg::GetDiscUsedTime(int* minutes, int* seconds) {
+  return m_pController && m_pController->GetDiscTotalTime(*minutes, *seconds);
+}
+
+bool CRIDezareDlg::GetQueuedDubbingSeconds(int* seconds) {
+  if (m_nMode != kModeDubbingList && m_nMode != kModeDubbing && m_nMode != kModeStoppingDubbing)
+    return false;
+  return m_dubbingList.GetTotalDuration(m_nDubIndex, seconds);
+}
+
+void CRIDezareDlg::InvalidatePanels() {
+  for (CWnd* w :
+       std::initializer_list<CWnd*>{&m_time, &m_input, &m_channel, &m_inputLabel, &m_recLabel,
+                                    &m_scale0, &m_scale50, &m_scale100, &m_timeLabel})
+    ::InvalidateRect(w->m_hWnd, nullptr, FALSE);
+}
+
+void CRIDezareDlg::SetPanelsActive(bool on) {
+  for (CDisplayPanel* p : std::initializer_list<CDisplayPanel*>{
+           &m_time, &m_input, &m_channel, &m_inputLabel, &m_recLabel, &m_scale0, &m_scale50,
+           &m_scale100, &m_timeLabel})
+    on ? p->Activate() : p->Deactivate();
+  InvalidatePanels();
+}
+
+// ---- The 55 ms poll ----------------------------------------------------------------------
+
+void CRIDezareDlg::OnTimer(UINT_PTR id) {
+  if (id != kPollTimer || !m_pController || !m_pController->Unit()) return;
+  CDeckUnitState* unit = m_pController->Unit();
+  if (++m_nTicks >= 16) {
+    m_nTicks = 0;
+    m_bBlink = !m_bBlink;
+  }
+  m_pController->PumpFrame();
+  if (unit->TimeChanged()) ::InvalidateRect(m_time.m_hWnd, nullptr, FALSE);
+  if (unit->MonoChanged()) ::InvalidateRect(m_channel.m_hWnd, nullptr, FALSE);
+  if (!m_bInternalMd && unit->InputChanged()) ::InvalidateRect(m_input.m_hWnd, nullptr, FALSE);
+  int v = 0;
+  if (unit->NoDiscChanged()) {
+    unit->GetNoDisc(v);
+    if (!m_pController->HasDisc()) ClearDisc();
+    UpdateControls();
+    ::InvalidateRect(m_time.m_hWnd, nullptr, FALSE);
+  }
+  if (unit->PowerOffChanged()) {
+    unit->GetPowerOff(v);
+    if (v != 0) ClearDisc();
+    UpdateControls();
+    SetPanelsActive(v == 0);
+  }
+  if (unit->PlayStateChanged()) {
+    unit->GetPlayState(v);
+    m_list.Invalidate(FALSE);
+    UpdateControls();
+  }
+  CMDDiscModel* model = m_pController->Model();
+  if (model && (model->TotalTimeChanged() || model->CapacityChanged())) {
+    int m = 0, s = 0;
+    model->GetAndClearTotalTime(m, s);
+    model->GetAndClearCapacity(m, s);
+    ::InvalidateRect(m_usage.m_hWnd, nullptr, FALSE);
+    ::InvalidateRect(m_time.m_hWnd, nullptr, FALSE);
+  }
+  if (unit->PositionChanged()) {
+    int first = 0, track = 0;
+    if (unit->GetPosition(first, track)) {
+      m_nCurrentTrack = track;
+      ::InvalidateRect(m_time.m_hWnd, nullptr, FALSE);
+    }
+  }
+}
+
+// ---- Unit events ---------------------------------------------------------------------------
+
+LRESULT CRIDezareDlg::OnUnitMd(WPARAM code, LPARAM result) {
+  static const int kReportedFailures[] = {3, 5, 8, 9, 10, 11, 12, 20, 22};
+  if (result == 0 && std::find(std::begin(kReportedFailures), std::end(kReportedFailures),
+                               static_cast<int>(code)) == std::end(kReportedFailures))
+    return 0;
+  switch (code) {
+    case 2: RefreshDiscName(); break;
+    case 4:
+      FillTrackList();
+      RefreshDiscName();
+      ::InvalidateRect(m_time.m_hWnd, nullptr, FALSE);
+      if (m_nMode == kModeStarting) {
+        if (!ApplyStartRequest()) m_nMode = kModeReady;
+      } else if (m_nMode != kModeDubbingList) {
+        m_nMode = kModeReady;
+      }
+      UpdateControls();
+      break;
+    case 8:
+      // Answered after the deck's worker has been let go: it may ask the user.
+      PostMessage(kMsgStatusAtStart, result != 0);
+      break;
+    case 13:
+      if (m_nMode != kModeDubbingList && m_nMode != kModeDubbing &&
+          m_nMode != kModeStoppingDubbing) {
+        const int row = m_list.GetItemCount();
+        m_list.InsertItem(row, std::to_string(row + 1).c_str());
+      }
+      break;
+    case 22:
+      if (result == 0) {
+        m_message.CannotEraseAll();
+      } else {
+        ClearDisc();
+        m_pController->StartReadAll();
+      }
+      break;
+    case 23: m_pController->StartReadAll(); break;
+    case 24: ::InvalidateRect(m_usage.m_hWnd, nullptr, FALSE); break;
+    case 25:
+      m_nMode = kModeReady;
+      UpdateControls();
+      SetEvent(m_hEjectDone);
+      break;
+    case 26: SetEvent(m_hPowerDone); break;
+    default: break;
+  }
+  return 0;
+}
+
+LRESULT CRIDezareDlg::OnStatusAtStart(WPARAM ok, LPARAM) {
+  StatusAtStart(ok != 0);
+  return 0;
+}
+
+void CRIDezareDlg::StatusAtStart(bool ok) {
+  if (!ok) {
+    m_message.ReceiveFailed();
+    PostMessage(WM_CLOSE);
+  }
+  if (m_pController && m_pController->HasDisc() && m_pController->IsTocReady()) {
+    const int state = m_pController->Unit()->PeekPlayState();
+    if (state < 0) return;
+    if (state == kStateStopped) {
+      m_pController->StartStop();
+    } else if (state == 1 || state == 2 || state == 5 || state == 7 || state == 8) {
+      m_pController->StartReadAll();
+    } else if (m_message.ExitEditAndRecord() == IDYES) {
+      m_pController->StartStop();
+    } else {
+      PostMessage(WM_CLOSE);
+    }
+    return;
+  }
+  if (!ApplyStartRequest()) m_nMode = kModeReady;
+  UpdateControls();
+}
+
+// The progress windows stay objects of the window once made: a window closes while its
+// own SetPosition may be dispatching the event that closes it.
+LRESULT CRIDezareDlg::OnUnitProgress(WPARAM code, LPARAM value) {
+  const bool erase = code >= 8;
+  std::unique_ptr<CProgressDialog>& progress = erase ? m_pEraseProgress : m_pReadProgress;
+  char text[256];
+  switch (code) {
+    case 1:
+    case 8:
+      if (!progress)
+        progress =
+            std::make_unique<CProgressDialog>(erase ? kStrErasingCaption : kStrReadingCaption);
+      if (!progress->IsOpen()) progress->Open(this);
+      break;
+    case 2:
+    case 9:
+      if (progress) progress->Close();
+      break;
+    case 3:
+    case 10:
+      if (progress && progress->IsOpen()) progress->SetPosition(static_cast<int>(value));
+      break;
+    case 4:
+    case 11:
+      if (progress && progress->IsOpen()) {
+        std::snprintf(text, sizeof text, String(erase ? kStrErasingText : kStrReadingText).c_str(),
+                      static_cast<int>(value));
+        progress->SetStatusText(text);
+      }
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+// A dubbing run is not started from this window: no synchronised-recording step arrives.
+LRESULT CRIDezareDlg::OnUnitSyncRec(WPARAM, LPARAM) { return 0; }
+
+// ---- The start request and queueing -------------------------------------------------------
+
+void CRIDezareDlg::ReleaseStartMutex() {
+  if (!m_hStartMutex) return;
+  ReleaseMutex(m_hStartMutex);
+  m_hStartMutex = nullptr;
+}
+
+bool CRIDezareDlg::ApplyStartRequest() {
+  long package = 0, track = 0;
+  short order = 0;
+  bool play = false, record = false;
+  m_settings.ReadRecordingPackageId(&package);
+  m_settings.ReadRecordingOrder(&order);
+  m_settings.ReadPlayback(&play);
+  m_settings.ReadPlaybackTrack(&track);
+  m_settings.ReadRecording(&record);
+  bool applied = true;
+  if (package >= 1) {
+    QueuePackageForDubbing(package, order);
+  } else if (play) {
+    m_nMode = kModeReady;
+    OnPlay();
+  } else if (track >= 1) {
+    m_nMode = kModeReady;
+    if (m_pController) m_pController->PlayTrack(1, static_cast<int>(track));
+  } else if (record) {
+    m_nMode = kModeReady;
+    OnRecord();
+  } else {
+    applied = false;
+  }
+  ReleaseStartMutex();
+  return applied;
+}
+
+LRESULT CRIDezareDlg::OnRegisterContents(WPARAM order, LPARAM packageId) {
+  QueuePackageForDubbing(static_cast<long>(packageId), static_cast<short>(order));
+  return 0;
+}
+
+LRESULT CRIDezareDlg::OnClipboardList(WPARAM, LPARAM) {
+  if (!OpenClipboard(m_hWnd)) return 1;
+  const UINT format = Messages().cfOrvex;
+  if (!IsClipboardFormatAvailable(format)) {
+    CloseClipboard();
+    ::MessageBox(m_hWnd, "clipboard format is not CF_ORVEX", String(kMsgProgramTitle).c_str(),
+                 MB_OK);
+    return 1;
+  }
+  // The block is read only at its exact size, each text inside its field.
+  auto block = CPackageListBlock::FromGlobalMemory(static_cast<HGLOBAL>(GetClipboardData(format)));
+  CloseClipboard();
+  if (!block) return 1;
+  QueueBlockForDubbing(*block);
+  return 0;
+}
+
+void CRIDezareDlg::SwitchTitleSetForDubbing(bool start) {
+  const bool onlySecond = m_bSector4 && !m_bCopyTextSector1;
+  if (start) {
+    if (!onlySecond) return;
+    m_nSavedTextMode = m_nTextMode;
+    if (m_nTextMode == 1) return;
+    m_nTextMode = 1;
+  } else if (onlySecond) {
+    m_nTextMode = m_nSavedTextMode;
+  }
+  RefreshDiscName();
+  FillTrackList();
+}
+
+bool CRIDezareDlg::QueuePackageForDubbing(long packageId, short order) {
+  if (m_nMode == kModeDubbing || m_nMode == kModeStoppingDubbing) return false;
+  CDeckUnitState* unit = m_pController ? m_pController->Unit() : nullptr;
+  if (!unit || unit->PeekPowerOff() != 0) {
+    m_message.DeckPowerOff();
+    return false;
+  }
+  if (!m_pController->HasDisc()) {
+    m_message.NoDisc();
+    return false;
+  }
+  if (!m_pController->IsWritable()) {
+    m_message.Protected();
+    return false;
+  }
+  int input = -1;
+  if (!m_bInternalMd && unit->GetInput(input)) {
+    if (input == 5 && !m_bCoaxialSyncRec) {
+      m_message.InputCoaxial();
+      return false;
+    }
+    if (input == 1 && !m_bAnalogSyncRec) {
+      m_message.InputAnalog();
+      return false;
+    }
+  }
+  const int state = unit->PeekPlayState();
+  if (state >= 0 && state != kStateStopped) {
+    m_message.DeckNotStopped();
+    return false;
+  }
+  int count = 0;
+  if (m_pController->Model()) m_pController->Model()->GetTrackCount(count);
+  m_nDubBase = count;
+  int tm = 0, ts = 0, cm = 0, cs = 0;
+  if (!m_pController->GetDiscTotalTime(tm, ts)) tm = ts = 0;
+  if (!m_pController->GetDiscCapacity(cm, cs)) cm = cs = 0;
+  if (ts > cs) {
+    cm -= 1;
+    cs += 60;
+  }
+  const int freeSeconds = 60 * (cm - tm) + (cs - ts);
+  const bool allowPc = m_bOpticalRec || m_bAnalogSyncRec || m_bCoaxialSyncRec;
+  int before = 0;
+  m_dubbingList.GetTrackCount(&before);
+  const bool taken = m_pendingBlock
+                         ? m_dubbingList.AddFromClipboardBlock(m_pendingBlock, count, allowPc,
+                                                               freeSeconds, m_bSector4)
+                         : m_dubbingList.AddFromCatalogue(packageId, order < 0 ? 0 : order, count,
+                                                          allowPc, freeSeconds, m_bSector4);
+  if (!taken) return false;
+  int after = 0;
+  m_dubbingList.GetTrackCount(&after);
+  if (after > before) {
+    if (m_nMode != kModeDubbingList) {
+      SwitchTitleSetForDubbing(true);
+      m_nMode = kModeDubbingList;
+      m_nDubIndex = 0;
+      UpdateControls();
+    }
+    AddQueuedRows(before);
+    ::InvalidateRect(m_usage.m_hWnd, nullptr, FALSE);
+  }
+  return true;
+}
+
+bool CRIDezareDlg::QueueBlockForDubbing(const CPackageListBlock& block) {
+  m_pendingBlock = &block;
+  const bool taken = QueuePackageForDubbing(0, 0);
+  m_pendingBlock = nullptr;
+  return taken;
+}
+
+void CRIDezareDlg::EndDubbing() {
+  m_dubbingList.RemoveAllTracks();
+  m_nDubIndex = 0;
+  m_nMode = kModeReady;
+  SwitchTitleSetForDubbing(false);
+  FillTrackList();
+  UpdateControls();
+}
+
+// ---- Commands -----------------------------------------------------------------------------
+
+void CRIDezareDlg::PumpMessages() {
+  MSG msg;
+  while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    if (!PreTranslateMessage(&msg) && !::IsDialogMessage(m_hWnd, &msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessage(&msg);
+    }
+  }
+}
+
+void CRIDezareDlg::WaitFor(HANDLE event) {
+  while (WaitForSingleObject(event, kPollMs) == WAIT_TIMEOUT) {
+    PumpMessages();
+    if (!m_hWnd || !m_pController || !m_pController->IsStarted()) return;
+  }
+}
+
+void CRIDezareDlg::OnPower() {
+  const DeckFacts f = Facts();
+  if (!m_pController || !IsAllowed(Command::kPower, f)) return;
+  if (f.powerOn)
+    OnPowerOff();
+  else
+    m_pController->PowerOn();
+}
+
+void CRIDezareDlg::OnPowerOn() {
+  const DeckFacts f = Facts();
+  if (m_pController && IsAllowed(Command::kPower, f) && !f.powerOn) m_pController->PowerOn();
+}
+
+void CRIDezareDlg::OnPowerOff() {
+  const DeckFacts f = Facts();
+  if (!m_pController || !IsAllowed(Command::kPower, f) || !f.powerOn) return;
+  if (f.playState == kStateRecording && m_message.PowerOffWhileRecording() != IDYES) return;
+  ResetEvent(m_hPowerDone);
+  if (m_pController->StartPowerOff()) WaitFor(m_hPowerDone);
+}
+
+void CRIDezareDlg::OnEject() {
+  if (!m_pController || !IsAllowed(Command::kEject, Facts())) return;
+  ResetEvent(m_hEjectDone);
+  if (!m_pController->StartEject()) return;
+  m_nMode = kModeEjecting;
+  UpdateControls();
+  WaitFor(m_hEjectDone);
+}
+
+void CRIDezareDlg::OnStop() {
+  if (m_nMode == kModeDubbingList || m_nMode == kModeDubbing) {
+    EndDubbing();
+    return;
+  }
+  if (m_pController && IsAllowed(Command::kStop, Facts())) m_pController->Stop();
+}
+
+void CRIDezareDlg::OnPlay() {
+  if (m_pController && IsAllowed(Command::kPlayMenu, Facts())) m_pController->Play();
+}
+
+void CRIDezareDlg::OnPause() {
+  if (m_pController && IsAllowed(Command::kPauseMenu, Facts())) m_pController->Pause();
+}
+
+void CRIDezareDlg::OnNext() {
+  if (m_pController && IsAllowed(Command::kNextPrevious, Facts())) m_pController->Next();
+}
+
+void CRIDezareDlg::OnPrevious() {
+  if (m_pController && IsAllowed(Command::kNextPrevious, Facts())) m_pController->Previous();
+}
+
+void CRIDezareDlg::OnFastForward() {
+  if (m_pController && IsAllowed(Command::kSearch, Facts())) m_pController->FastForward();
+}
+
+void CRIDezareDlg::OnFastRewind() {
+  if (m_pController && IsAllowed(Command::kSearch, Facts())) m_pController->FastRewind();
+}
+
+void CRIDezareDlg::OnRecord() {
+  if (m_nMode == kModeDubbingList || m_nMode == kModeDubbing) return;
+  if (!m_pController || !IsAllowed(Command::kRecordMenu, Facts())) return;
+  // The digital source is connected when the unit reports a signal (internal MD: always).
+  int noSignal = m_pController->Unit()->PeekNoInputSignal();
+  if (!m_bInternalMd && noSignal != 0) {
+    m_message.NoDigitalSource();
+    return;
+  }
+  m_pController->Stop();
+  m_pController->Record();
+}
+
+void CRIDezareDlg::OnEndDubbing() {
+  if (m_nMode == kModeDubbingList) EndDubbing();
+}
+
+void CRIDezareDlg::OnTimeMode(UINT id) {
+  const int mode = static_cast<int>(id - kCmdTimeTrackElapsed);
+  if (mode == m_nTimeMode) return;
+  m_nTimeMode = mode;
+  ::InvalidateRect(m_time.m_hWnd, nullptr, FALSE);
+  UpdateControls();
+}
+
+// ---- Life ---------------------------------------------------------------------------------
+
+void CRIDezareDlg::OnFileClose() { OnClose(); }
+
+void CRIDezareDlg::OnClose() {
+  if (m_nMode == kModeDubbing || m_nMode == kModeStoppingDubbing) {
+    m_message.CloseAfterStop();
+    return;
+  }
+  EndDialog(IDOK);
+}
+
+void CRIDezareDlg::OnDestroy() {
+  KillTimer(kPollTimer);
+  WINDOWPLACEMENT p{};
+  p.length = sizeof p;
+  if (GetWindowPlacement(m_hWnd, &p)) m_settings.WriteMainWindowPlacement(p);
+  m_settings.WriteDisplayModeTime(m_nTimeMode);
+  m_settings.WriteDisplayModeText(m_nTextMode);
+  m_settings.ClearMainWindowHandle();
+  if (m_pReadProgress) m_pReadProgress->Close();
+  if (m_pEraseProgress) m_pEraseProgress->Close();
+  Default();
+}
+
+}  // namespace deckplayer

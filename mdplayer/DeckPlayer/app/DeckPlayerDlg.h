@@ -1,0 +1,152 @@
+// CRIDezareDlg: the MD player's one window. It shows the disc in the deck (name, track list,
+// the front display), offers the transport commands, takes the deck controller's unit
+// events, polls the controller every 55 ms and queues contents for dubbing (a catalogue
+// package from a second start or the start request, a CF_Orvex list from the clipboard).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "DubbingList.h"
+#include "EnableRules.h"
+#include "MDSettings.h"
+#include "MainLayout.h"
+#include "Panels.h"
+#include "platform/classlib/dialog.h"
+#include "platform/classlib/listctrl.h"
+#include "platform/classlib/msgmap.h"
+#include "platform/controls/menu.h"
+
+class CDeckController;
+
+namespace deckplayer {
+
+class CProgressDialog;
+
+// The registered messages the window hears, asked for on first use.
+struct DeckPlayerMessages {
+  UINT unitMd, unitProgress, unitSyncRec, registerContents, clipboard;
+  UINT cfOrvex;
+};
+const DeckPlayerMessages& Messages();
+
+class CRIDezareDlg : public CDialog, public IPanelSource {
+ public:
+  // `controller` is the application's (started, or null when none is attached).
+  CRIDezareDlg(CDeckController* controller, bool internalMd);
+  ~CRIDezareDlg() override;
+
+  // ---- What the panels show ----
+  bool GetDisplayTime(int* minutes, int* seconds, bool* remaining) override;
+  bool GetInputMode(int* mode) override;
+  bool GetChannelMode(int* mode) override;
+  bool GetDiscTotalTime(int* minutes, int* seconds) override;
+  bool GetDiscUsedTime(int* minutes, int* seconds) override;
+  bool GetQueuedDubbingSeconds(int* seconds) override;
+
+  // ---- Services ----
+  void UpdateControls();
+  void RefreshDiscName();
+  bool FillTrackList();
+  void ClearDisc();
+  // Queues a catalogue package's contents (all for an order below 1) for dubbing.
+  bool QueuePackageForDubbing(long packageId, short order);
+  bool QueueBlockForDubbing(const CPackageListBlock& block);
+  void EndDubbing();
+  // Reads the start request the application left and applies it; false when it held nothing.
+  bool ApplyStartRequest();
+
+  int Mode() const { return m_nMode; }
+  CDubbingList& DubbingList() { return m_dubbingList; }
+  // The application hands the window the mutex a second start waits for; the window lets it
+  // go once its start request has been applied.
+  void SetStartMutex(HANDLE mutex) { m_hStartMutex = mutex; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  void OnTimer(UINT_PTR id);
+  void OnClose();
+  void OnDestroy();
+  void OnSize(UINT type, int cx, int cy);
+  void OnGetMinMaxInfo(MINMAXINFO* info);
+  void OnSysCommand(UINT id, LPARAM lparam);
+  void OnDrawItem(int id, DRAWITEMSTRUCT* item);
+  void OnTimeModeButton();
+  LRESULT OnUnitMd(WPARAM code, LPARAM result);
+  LRESULT OnUnitProgress(WPARAM code, LPARAM value);
+  LRESULT OnUnitSyncRec(WPARAM code, LPARAM result);
+  LRESULT OnStatusAtStart(WPARAM ok, LPARAM);
+  LRESULT OnRegisterContents(WPARAM order, LPARAM packageId);
+  LRESULT OnClipboardList(WPARAM, LPARAM);
+
+  void OnPower();
+  void OnPowerOn();
+  void OnPowerOff();
+  void OnEject();
+  void OnStop();
+  void OnPlay();
+  void OnPause();
+  void OnNext();
+  void OnPrevious();
+  void OnFastForward();
+  void OnFastRewind();
+  void OnRecord();
+  void OnEndDubbing();
+  void OnTimeMode(UINT id);
+  void OnAbout();
+  void OnFileClose();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  DeckFacts Facts();
+  void LayOut();
+  void PlaceWindow();
+  void AddQueuedRows(int from);
+  std::string TitleOfTrack(int index);
+  void StatusAtStart(bool ok);
+  void ReleaseStartMutex();
+  void WaitFor(HANDLE event);
+  void PumpMessages();
+  void InvalidatePanels();
+  void SetPanelsActive(bool on);
+  void SwitchTitleSetForDubbing(bool start);
+
+  CDeckController* m_pController;
+  bool m_bInternalMd;
+  CMDSettings m_settings;
+  CGeneralSettings m_general;
+  CMainLayout m_layout;
+  CDubbingList m_dubbingList;
+  CListCtrl m_list;
+  CTimePanel m_time;
+  CInputModePanel m_input;
+  CChannelPanel m_channel;
+  CLabelPanel m_inputLabel, m_recLabel, m_scale0, m_scale50, m_scale100, m_timeLabel;
+  CDiscUsageBar m_usage;
+  CBevelFrame m_frame;
+  CSeparatorLine m_separatorTop, m_separatorBottom;
+  std::unique_ptr<CProgressDialog> m_pReadProgress, m_pEraseProgress;
+  CMDMessage m_message;
+  HACCEL m_hAccel = nullptr;
+  HFONT m_hCaptionFont = nullptr;
+  HANDLE m_hPowerDone = nullptr, m_hEjectDone = nullptr;
+  HANDLE m_hStartMutex = nullptr;
+  int m_nMode = kModeStarting;
+  int m_nTextMode = 0, m_nSavedTextMode = 0, m_nTimeMode = 0;
+  int m_nCurrentTrack = -1;
+  int m_nDubBase = 0, m_nDubIndex = 0;
+  bool m_bSector4 = true, m_bCopyTextSector1 = true, m_bOpticalRec = false;
+  bool m_bAnalogSyncRec = false, m_bCoaxialSyncRec = false;
+  bool m_bBlink = false;
+  int m_nTicks = 0;
+  RECT m_defaultWindow{};
+  int m_nDefaultClientWidth = 0, m_nDefaultClientHeight = 0;
+  // The block being queued (QueueBlockForDubbing), else null.
+  const CPackageListBlock* m_pendingBlock = nullptr;
+};
+
+}  // namespace deckplayer

@@ -1,0 +1,309 @@
+// The MD player as a person meets it: the program started on a desktop with a window
+// manager, the port server on a pty with a simulated MD deck behind it, the installation's
+// catalogue; looked at through the X server's pictures and driven with XTest's pointer.
+// The port server paces frames 150 ms apart in real time, so the runs are few.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "common/PackageListBlock.h"
+#include "common/RegistryKey.h"
+#include "devicelink/BusFrames.h"
+#include "install/install.h"
+#include "mdplayer/DeckPlayerNames.h"
+#include "platform/clipboard.h"
+#include "platform/dao/dao.h"
+#include "platform/kernel.h"
+#include "platform/ui.h"
+#include "testkit/bus_sim.h"
+#include "testkit/desktop.h"
+#include "testkit/golden.h"
+#include "testkit/home.h"
+#include "testkit/md_deck_sim.h"
+#include "testkit/pty.h"
+
+namespace {
+
+using testkit::MdDeckSim;
+using testkit::MdSimDisc;
+using testkit::MdSimTrack;
+
+MdSimDisc ThreeTracks() {
+  MdSimDisc d;
+  d.title0 = "Summer Live";
+  for (auto [title, m, s] :
+       {std::tuple{"Opening", 3, 5}, {"Blue Rain", 4, 41}, {"Encore", 2, 17}}) {
+    MdSimTrack t;
+    t.title0 = title;
+    t.minutes = m;
+    t.seconds = s;
+    d.tracks.push_back(t);
+  }
+  return d;
+}
+
+class DeckPlayerDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(testkit::shared_desktop().display().empty());
+    ASSERT_TRUE(install::install());
+    ASSERT_TRUE(platform::kernel::set_serial_device_path("COM2", pty_.slave_path()));
+    CRegistryKey changer(kZentaroMaker, kZentaroFamily, devicelink::kSectionCdChanger);
+    ASSERT_TRUE(changer.WriteString(devicelink::kValuePortHubPath,
+                                    (testkit::bin_dir() / "PortHub").string().c_str()));
+    ASSERT_TRUE(changer.WriteString(devicelink::kValueComPort, "COM2"));
+    CRegistryKey md(kZentaroMaker, kZentaroFamily, mdplayer::kSettingsSection);
+    ASSERT_TRUE(md.WriteDword("enable_cuil", 0));
+    ASSERT_TRUE(
+        CRegistryKey(kZentaroMaker, kZentaroFamily, "general").WriteDword("EnableOpticalRec", 1));
+    bus_ = std::make_unique<testkit::BusSimulator>(pty_.master());
+    deck_.attach(*bus_);
+    deck_.insert(ThreeTracks());
+  }
+  void TearDown() override {
+    program_.reset();
+    if (DWORD h = ServerWindow()) PostMessage(DwordToHandle(h), WM_CLOSE, 0, 0);
+    for (int i = 0; i < 500 && ServerRuns(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bus_.reset();
+  }
+  static DWORD ServerWindow() {
+    DWORD h = 0;
+    CRegistryKey(kZentaroMaker, kZentaroFamily, devicelink::kSectionPortHub)
+        .ReadDword(devicelink::kValueHwnd, h);
+    return h;
+  }
+  static bool ServerRuns() {
+    HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, devicelink::kServerMutexName);
+    if (!m) return false;
+    CloseHandle(m);
+    return true;
+  }
+  static HWND PlayerWindow() {
+    DWORD h = 0;
+    CRegistryKey(kZentaroMaker, kZentaroFamily, mdplayer::kSettingsSection)
+        .ReadDword(mdplayer::kValueMainWindow, h);
+    return DwordToHandle(h);
+  }
+  // Starts the program and waits until its window shows the disc it read.
+  unsigned long Start(const std::vector<std::string>& args = {},
+                      const std::vector<std::string>& env = {}, const char* title = "MD Player") {
+    program_ = std::make_unique<testkit::Program>(testkit::shared_desktop().display(), "DeckPlayer",
+                                                  args, env);
+    unsigned long xid = 0;
+    EXPECT_TRUE(testkit::wait_until([&] { return (xid = testkit::find_window(x_, title)) != 0; }))
+        << "windows: " << testkit::window_titles(x_).size();
+    EXPECT_TRUE(Settled(xid));
+    return xid;
+  }
+  // Waits until the window's picture stays the same for a second and the progress window
+  // titled `progress` (when given) is gone: the disc has been read.
+  bool Settled(unsigned long xid, const char* progress = "Reading disc information") {
+    platform::gdi::Surface before, now;
+    int same = 0;
+    return testkit::wait_until(
+        [&] {
+          if (!x_.screenshot(xid, now)) return false;
+          same = testkit::differing_pixels(before, now) == 0 ? same + 1 : 0;
+          before = now;
+          return same >= 5 && (!progress || testkit::find_window(x_, progress) == 0);
+        },
+        std::chrono::seconds(40),
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+  }
+  // Waits (real time) until the deck received a command whose body starts with `hex`.
+  bool Received(const std::string& hex) {
+    return testkit::wait_until([&] {
+      for (const auto& body : deck_.commands())
+        if (testkit::to_hex(body).rfind(hex, 0) == 0) return true;
+      return false;
+    });
+  }
+  // Waits until the window's picture differs from `before`, then until it settles.
+  bool Changed(unsigned long xid, const platform::gdi::Surface& before) {
+    platform::gdi::Surface now;
+    return testkit::wait_until([&] {
+             return x_.screenshot(xid, now) && testkit::differing_pixels(before, now) != 0;
+           }) &&
+           Settled(xid);
+  }
+  // Puts two contents of the PC on the clipboard as the bar hands them over, and tells the
+  // player's window.
+  static void HandOverTwoContents() {
+    CPackageListBlock block;
+    block.form = 2;
+    block.kind = kPackageListContents;
+    block.id = 8;
+    block.count = 2;
+    const char* names[] = {"Morning Walk", "Tide"};
+    for (int i = 0; i < 2; ++i) {
+      block.entries[i].packageId = 8;
+      block.entries[i].order = i + 1;
+      block.entries[i].name = names[i];
+      block.entries[i].seconds = i == 0 ? 3 : 2;
+      block.entries[i].source = 0;
+    }
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(RegisterClipboardFormat(kOrvexClipboardFormat), block.ToGlobalMemory());
+    CloseClipboard();
+    ASSERT_TRUE(
+        PostMessage(PlayerWindow(), RegisterWindowMessage(mdplayer::kClipboardMessage), 0, 0));
+  }
+  // Package 8 of the catalogue: two short WAVE files.
+  static void TwoWaveContents() {
+    CString file;
+    ASSERT_TRUE(CDatabaseSettings().ReadString("DatabaseFile", file));
+    AfxDaoInit();
+    {
+      CDaoDatabase db;
+      db.Open(file);
+      for (const char* sql : {
+               "INSERT INTO pkgkind ([package kind ID], kind) VALUES (1, 'Disc')",
+               "INSERT INTO package ([package ID], name, [package kind ID]) VALUES (8, 'Walks', 1)",
+               "INSERT INTO contents ([contents ID], name, location, [length (sec)]) VALUES "
+               "(1, 'Harbour', 'C:\\walk1.wav', 3.5)",
+               "INSERT INTO contents ([contents ID], name, location, [length (sec)]) VALUES "
+               "(2, 'Lighthouse', 'C:\\walk2.wav', 2.0)",
+               "INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (8, 1, 1)",
+               "INSERT INTO [order] ([package ID], [order], [contents ID]) VALUES (8, 2, 2)",
+           })
+        db.Execute(sql);
+      db.Close();
+    }
+    AfxDaoTerm();
+  }
+  platform::gdi::Surface Picture(unsigned long xid) {
+    platform::gdi::Surface s;
+    EXPECT_TRUE(x_.screenshot(xid, s));
+    return s;
+  }
+  // Clicks a point of the window's client area (318 x 349 pixels, the frame as wide on
+  // every side, the caption and the menu bar above).
+  void Click(unsigned long xid, int x, int y) {
+    int wx = 0, wy = 0, w = 0, h = 0;
+    ASSERT_TRUE(x_.geometry(xid, &wx, &wy, &w, &h));
+    const int border = (w - kClientWidth) / 2;
+    x_.click(wx + border + x, wy + h - border - kClientHeight + y);
+  }
+  static constexpr int kClientWidth = 318, kClientHeight = 349;
+  // The middles of the Stop and Play buttons.
+  static constexpr int kTransportY = 129, kStopX = 107, kPlayX = 139;
+  static std::filesystem::path Golden(const std::string& name) {
+    return std::filesystem::path(DECKPLAYER_GOLDENS) / (name + ".png");
+  }
+
+  testkit::XClient x_{testkit::shared_desktop().display()};
+  testkit::PtyPair pty_;
+  std::unique_ptr<testkit::BusSimulator> bus_;
+  MdDeckSim deck_{'G'};
+  std::unique_ptr<testkit::Program> program_;
+};
+
+TEST_F(DeckPlayerDesktop, ShowsTheDiscQueuesHandedOverContentsAndPlaysOnAClick) {
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  platform::gdi::Surface shown = Picture(xid);
+  testkit::keep_picture(shown, "deckplayer_disc_en");
+  testkit::expect_golden(shown, Golden("disc_en"));
+
+  // The bar's hand-over: two contents of the PC queued below the disc's tracks.
+  HandOverTwoContents();
+  ASSERT_TRUE(Changed(xid, shown));
+  platform::gdi::Surface queued = Picture(xid);
+  testkit::keep_picture(queued, "deckplayer_queued_en");
+  testkit::expect_golden(queued, Golden("queued_en"));
+
+  // Stop ends the dubbing list; Play then plays, and the time display runs.
+  Click(xid, kStopX, kTransportY);
+  ASSERT_TRUE(Changed(xid, queued));
+  testkit::expect_golden(Picture(xid), Golden("disc_en"));
+  Click(xid, kPlayX, kTransportY);
+  EXPECT_TRUE(Received("0201"));
+  EXPECT_TRUE(Changed(xid, shown));
+
+  // The window manager's close ends the program.
+  x_.ask_to_close(xid);
+  EXPECT_TRUE(testkit::wait_until([&] { return program_->ended(); }));
+}
+
+TEST_F(DeckPlayerDesktop, ASecondStartHandsOverItsPackageOnly) {
+  TwoWaveContents();
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  const platform::gdi::Surface before = Picture(xid);
+  // Only "/Play": the running window comes forward, nothing is queued.
+  {
+    testkit::Program second(testkit::shared_desktop().display(), "DeckPlayer", {"/Play"});
+    int status = -1;
+    EXPECT_TRUE(second.ended(20000, &status));
+    EXPECT_EQ(status, 0);
+  }
+  EXPECT_TRUE(Settled(xid));
+  EXPECT_EQ(testkit::differing_pixels(before, Picture(xid)), 0);
+  // A package: taken from the catalogue through the utility library.
+  {
+    testkit::Program second(testkit::shared_desktop().display(), "DeckPlayer", {"/Package:8"});
+    EXPECT_TRUE(second.ended(20000));
+  }
+  ASSERT_TRUE(Changed(xid, before));
+  platform::gdi::Surface queued = Picture(xid);
+  testkit::keep_picture(queued, "deckplayer_package_en");
+  testkit::expect_golden(queued, Golden("package_en"));
+}
+
+TEST_F(DeckPlayerDesktop, InJapaneseWithTheProgressWindowWhileTheDiscIsRead) {
+  program_ = std::make_unique<testkit::Program>(testkit::shared_desktop().display(), "DeckPlayer",
+                                                std::vector<std::string>{},
+                                                std::vector<std::string>{"LANG=ja_JP.UTF-8"});
+  // The read stops while the progress window shows.
+  unsigned long progress = 0;
+  ASSERT_TRUE(testkit::wait_until([&] {
+    progress = testkit::find_window(x_, "ディスク情報を読み込んでいます");
+    return progress != 0;
+  }));
+  deck_.hold_answers(true);
+  ASSERT_TRUE(Settled(progress, nullptr));
+  platform::gdi::Surface reading = Picture(progress);
+  testkit::keep_picture(reading, "deckplayer_progress_ja");
+  deck_.release_answers();
+  deck_.hold_answers(false);
+  deck_.release_answers();
+  unsigned long xid = 0;
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return (xid = testkit::find_window(x_, "MD プレーヤー")) != 0; }));
+  ASSERT_TRUE(Settled(xid, "ディスク情報を読み込んでいます"));
+  platform::gdi::Surface shown = Picture(xid);
+  testkit::keep_picture(shown, "deckplayer_disc_ja");
+  testkit::expect_golden(shown, Golden("disc_ja"));
+}
+
+TEST_F(DeckPlayerDesktop, ADeckThatNeverAnswersIsSaidAndTheProgramEnds) {
+  deck_.set_silent(true);
+  program_ = std::make_unique<testkit::Program>(testkit::shared_desktop().display(), "DeckPlayer");
+  unsigned long main = 0;
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return (main = testkit::find_window(x_, "MD Player")) != 0; }));
+  // The status read fails after its time-out: the message over the window, then the end.
+  ASSERT_TRUE(testkit::wait_until(
+      [&] {
+        int count = 0;
+        for (const std::string& t : testkit::window_titles(x_)) count += t == "MD Player";
+        return count == 2;
+      },
+      std::chrono::seconds(30)));
+  // The message has the keyboard; its OK button is clicked.
+  unsigned long box = 0;
+  ASSERT_TRUE(testkit::wait_until([&] { return (box = x_.focused()) != 0 && box != main; }));
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(x_.geometry(box, &x, &y, &w, &h));
+  x_.click(x + w / 2, y + h - 16);
+  EXPECT_TRUE(testkit::wait_until([&] { return program_->ended(); }));
+}
+
+}  // namespace
