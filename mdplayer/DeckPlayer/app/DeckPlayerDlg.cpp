@@ -84,7 +84,9 @@ ON_BN_CLICKED(kPrevious, &CRIDezareDlg::OnPrevious)
 ON_BN_CLICKED(kFastForward, &CRIDezareDlg::OnFastForward)
 ON_BN_CLICKED(kFastRewind, &CRIDezareDlg::OnFastRewind)
 ON_BN_CLICKED(kRecord, &CRIDezareDlg::OnRecord)
+ON_BN_CLICKED(kStartDubbing, &CRIDezareDlg::StartDubbing)
 ON_BN_CLICKED(kEndDubbing, &CRIDezareDlg::OnEndDubbing)
+ON_COMMAND(kCmdStartDubbing, &CRIDezareDlg::StartDubbing)
 ON_COMMAND(kCmdPowerOn, &CRIDezareDlg::OnPowerOn)
 ON_COMMAND(kCmdPowerOff, &CRIDezareDlg::OnPowerOff)
 ON_COMMAND(kCmdEject, &CRIDezareDlg::OnEject)
@@ -328,11 +330,10 @@ void CRIDezareDlg::UpdateControls() {
   enable(kPrevious, IsAllowed(Command::kNextPrevious, f));
   enable(kFastForward, IsAllowed(Command::kSearch, f));
   enable(kFastRewind, IsAllowed(Command::kSearch, f));
-  // Recording a dubbing list runs with the bar; this window does not start it.
-  enable(kRecord, IsAllowed(Command::kRecordButton, f) && f.mode == kModeReady);
+  enable(kRecord, IsAllowed(Command::kRecordButton, f));
+  enable(kStartDubbing, IsAllowed(Command::kStartDubbing, f));
   enable(kEndDubbing, IsAllowed(Command::kEndDubbing, f));
-  for (int id :
-       {kMove, kDivide, kCombine, kABErase, kErase, kStartDubbing, kLabelPrint, kTextSetButton})
+  for (int id : {kMove, kDivide, kCombine, kABErase, kErase, kLabelPrint, kTextSetButton})
     enable(id, false);
   enable(kTrackList, IsAllowed(Command::kTrackList, f) || f.mode == kModeDubbingList);
   enable(kDiscName, false);
@@ -346,8 +347,8 @@ void CRIDezareDlg::UpdateControls() {
     item(kCmdPause, IsAllowed(Command::kPauseMenu, f));
     item(kCmdNext, IsAllowed(Command::kNextPrevious, f));
     item(kCmdPrevious, IsAllowed(Command::kNextPrevious, f));
-    item(kCmdRecord, IsAllowed(Command::kRecordMenu, f) && f.mode == kModeReady);
-    item(kCmdStartDubbing, false);
+    item(kCmdRecord, IsAllowed(Command::kRecordMenu, f));
+    item(kCmdStartDubbing, IsAllowed(Command::kStartDubbing, f));
     item(kCmdEndDubbing, IsAllowed(Command::kEndDubbing, f));
     for (UINT id = kCmdTimeTrackElapsed; id <= kCmdTimeDiscRemaining; ++id)
       CheckMenuItem(
@@ -501,8 +502,15 @@ void CRIDezareDlg::OnTimer(UINT_PTR id) {
   }
   m_pController->PumpFrame();
   if (unit->TimeChanged()) ::InvalidateRect(m_time.m_hWnd, nullptr, FALSE);
-  if (unit->MonoChanged()) ::InvalidateRect(m_channel.m_hWnd, nullptr, FALSE);
-  if (!m_bInternalMd && unit->InputChanged()) ::InvalidateRect(m_input.m_hWnd, nullptr, FALSE);
+  const UINT syncRec = Messages().unitSyncRec;
+  if (unit->MonoChanged()) {
+    ::InvalidateRect(m_channel.m_hWnd, nullptr, FALSE);
+    if (m_nMode == kModeDubbingList || m_nMode == kModeDubbing) PostMessage(syncRec, 10, 0);
+  }
+  if (!m_bInternalMd && unit->InputChanged()) {
+    ::InvalidateRect(m_input.m_hWnd, nullptr, FALSE);
+    if (m_nMode == kModeDubbingList) PostMessage(syncRec, 11, 0);
+  }
   int v = 0;
   if (unit->NoDiscChanged()) {
     unit->GetNoDisc(v);
@@ -520,6 +528,7 @@ void CRIDezareDlg::OnTimer(UINT_PTR id) {
     unit->GetPlayState(v);
     m_list.Invalidate(FALSE);
     UpdateControls();
+    if (m_nMode == kModeDubbing && v == kStateStopped) PostMessage(syncRec, 10, 0);
   }
   CMDDiscModel* model = m_pController->Model();
   if (model && (model->TotalTimeChanged() || model->CapacityChanged())) {
@@ -652,9 +661,6 @@ LRESULT CRIDezareDlg::OnUnitProgress(WPARAM code, LPARAM value) {
   }
   return 0;
 }
-
-// A dubbing run is not started from this window: no synchronised-recording step arrives.
-LRESULT CRIDezareDlg::OnUnitSyncRec(WPARAM, LPARAM) { return 0; }
 
 // ---- The start request and queueing -------------------------------------------------------
 
@@ -802,6 +808,14 @@ bool CRIDezareDlg::QueueBlockForDubbing(const CPackageListBlock& block) {
 }
 
 void CRIDezareDlg::EndDubbing() {
+  if (m_nMode == kModeDubbing) {
+    // The bar is told to stop; the next stop check ends the run.
+    m_nMode = kModeStoppingDubbing;
+    UpdateControls();
+    if (m_pController) m_pController->ReleaseBar();
+    return;
+  }
+  if (m_nMode != kModeDubbingList) return;
   m_dubbingList.RemoveAllTracks();
   m_nDubIndex = 0;
   m_nMode = kModeReady;
@@ -897,7 +911,10 @@ void CRIDezareDlg::OnFastRewind() {
 }
 
 void CRIDezareDlg::OnRecord() {
-  if (m_nMode == kModeDubbingList || m_nMode == kModeDubbing) return;
+  if (m_nMode == kModeDubbingList || m_nMode == kModeDubbing) {
+    StartDubbing();
+    return;
+  }
   if (!m_pController || !IsAllowed(Command::kRecordMenu, Facts())) return;
   // The digital source is connected when the unit reports a signal (internal MD: always).
   int noSignal = m_pController->Unit()->PeekNoInputSignal();
@@ -909,9 +926,7 @@ void CRIDezareDlg::OnRecord() {
   m_pController->Record();
 }
 
-void CRIDezareDlg::OnEndDubbing() {
-  if (m_nMode == kModeDubbingList) EndDubbing();
-}
+void CRIDezareDlg::OnEndDubbing() { EndDubbing(); }
 
 void CRIDezareDlg::OnTimeMode(UINT id) {
   const int mode = static_cast<int>(id - kCmdTimeTrackElapsed);

@@ -53,6 +53,8 @@ class CRIDezareDlg : public CDialog, public IPanelSource {
   bool QueuePackageForDubbing(long packageId, short order);
   bool QueueBlockForDubbing(const CPackageListBlock& block);
   void EndDubbing();
+  // Records the queued contents with the bar playing them, then writes their titles.
+  void StartDubbing();
   // Reads the start request the application left and applies it; false when it held nothing.
   bool ApplyStartRequest();
 
@@ -114,6 +116,11 @@ class CRIDezareDlg : public CDialog, public IPanelSource {
   void InvalidatePanels();
   void SetPanelsActive(bool on);
   void SwitchTitleSetForDubbing(bool start);
+  // The dubbing run's steps.
+  bool BarStopped();
+  void RecordEntry();
+  void WriteTitles(bool lastFailed);
+  void FinishDubbing();
 
   CDeckController* m_pController;
   bool m_bInternalMd;
@@ -138,7 +145,11 @@ class CRIDezareDlg : public CDialog, public IPanelSource {
   int m_nMode = kModeStarting;
   int m_nTextMode = 0, m_nSavedTextMode = 0, m_nTimeMode = 0;
   int m_nCurrentTrack = -1;
-  int m_nDubBase = 0, m_nDubIndex = 0;
+  int m_nDubBase = 0, m_nDubIndex = 0, m_nDubPlayer = 0;
+  // One run's values: the entries to record, the tracks recorded, the next title, and
+  // whether the first title set is done.
+  int m_nRunEntries = 0, m_nRunRecorded = 0, m_nTitleIndex = 0;
+  bool m_bAsciiTitlesDone = false;
   bool m_bSector4 = true, m_bCopyTextSector1 = true, m_bOpticalRec = false;
   bool m_bAnalogSyncRec = false, m_bCoaxialSyncRec = false;
   bool m_bBlink = false;

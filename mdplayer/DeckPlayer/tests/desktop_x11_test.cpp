@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -67,6 +68,8 @@ class DeckPlayerDesktop : public ::testing::Test {
   }
   void TearDown() override {
     program_.reset();
+    std::ifstream pid_file(Home() + "/stub_bar.pid");
+    if (int pid = 0; pid_file >> pid) kill(pid, SIGTERM);
     if (DWORD h = ServerWindow()) PostMessage(DwordToHandle(h), WM_CLOSE, 0, 0);
     for (int i = 0; i < 500 && ServerRuns(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -194,6 +197,9 @@ class DeckPlayerDesktop : public ::testing::Test {
   static constexpr int kClientWidth = 318, kClientHeight = 349;
   // The middles of the Stop and Play buttons.
   static constexpr int kTransportY = 129, kStopX = 107, kPlayX = 139;
+  // The middle of the Start dubbing button.
+  static constexpr int kEditRowY = 16, kStartDubbingX = 154;
+  static std::string Home() { return getenv("ZENTARO_HOME"); }
   static std::filesystem::path Golden(const std::string& name) {
     return std::filesystem::path(DECKPLAYER_GOLDENS) / (name + ".png");
   }
@@ -230,6 +236,60 @@ TEST_F(DeckPlayerDesktop, ShowsTheDiscQueuesHandedOverContentsAndPlaysOnAClick) 
   // The window manager's close ends the program.
   x_.ask_to_close(xid);
   EXPECT_TRUE(testkit::wait_until([&] { return program_->ended(); }));
+}
+
+TEST_F(DeckPlayerDesktop, DubsTwoHandedOverContentsWithTheBarAndTitlesThem) {
+  // The test bar plays each content 300 ms; the deck closes each recorded track at 0:03.
+  CRegistryKey orvex(kZentaroMaker, kZentaroFamily, "Orvex");
+  ASSERT_TRUE(
+      orvex.WriteString("InstalledPath", (testkit::bin_dir() / "stub_bar").string().c_str()));
+  std::ofstream(Home() + "/stub_bar.conf") << "stay\nplay_ms 300\n";
+  deck_.set_record_length(0, 3);
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  HandOverTwoContents();
+  ASSERT_TRUE(Changed(xid, Picture(xid)));
+  Click(xid, kStartDubbingX, kEditRowY);
+  // Closing while the run records is refused with a message; the run goes on.
+  ASSERT_TRUE(testkit::wait_until([&] { return deck_.disc().tracks.size() >= 4; },
+                                  std::chrono::seconds(60)));
+  x_.ask_to_close(xid);
+  unsigned long box = 0;
+  ASSERT_TRUE(testkit::wait_until([&] { return (box = x_.focused()) != 0 && box != xid; }));
+  platform::gdi::Surface refusal = Picture(box);
+  testkit::keep_picture(refusal, "deckplayer_close_refused_en");
+  int bx = 0, by = 0, bw = 0, bh = 0;
+  ASSERT_TRUE(x_.geometry(box, &bx, &by, &bw, &bh));
+  x_.click(bx + bw / 2, by + bh - 16);
+  ASSERT_TRUE(testkit::wait_until([&] { return deck_.disc().tracks.size() == 5; },
+                                  std::chrono::seconds(60)));
+  EXPECT_FALSE(program_->ended());
+  // Both titles of both new tracks, then the list read again without the queued rows.
+  ASSERT_TRUE(testkit::wait_until(
+      [&] {
+        const MdSimDisc d = deck_.disc();
+        return d.tracks.size() == 5 && d.tracks[3].title0 == "Morning Walk" &&
+               d.tracks[4].title0 == "Tide" && d.tracks[3].title2 == "Morning Walk" &&
+               d.tracks[4].title2 == "Tide";
+      },
+      std::chrono::seconds(60)));
+  EXPECT_EQ(deck_.disc().tracks[3].minutes * 60 + deck_.disc().tracks[3].seconds, 3);
+  // The bar was asked for each content in turn.
+  std::vector<std::string> starts;
+  ASSERT_TRUE(testkit::wait_until([&] {
+    std::ifstream log(Home() + "/stub_bar.log");
+    starts.clear();
+    for (std::string l; std::getline(log, l);) starts.push_back(l);
+    return !starts.empty() && starts.back() == "orvex.exe /RecMode:3";
+  }));
+  EXPECT_NE(std::find(starts.begin(), starts.end(), "orvex.exe /RecMode:1 /Package:8 /Order:1"),
+            starts.end());
+  EXPECT_NE(std::find(starts.begin(), starts.end(), "orvex.exe /RecMode:1 /Package:8 /Order:2"),
+            starts.end());
+  ASSERT_TRUE(Settled(xid));
+  platform::gdi::Surface dubbed = Picture(xid);
+  testkit::keep_picture(dubbed, "deckplayer_dubbed_en");
+  testkit::expect_golden(dubbed, Golden("dubbed_en"));
 }
 
 TEST_F(DeckPlayerDesktop, ASecondStartHandsOverItsPackageOnly) {
