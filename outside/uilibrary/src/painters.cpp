@@ -7,6 +7,7 @@
 #include "painter_objects.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
+#include "platform/ui/pictures.h"
 #include "stand_in.h"
 
 namespace outside::uilibrary {
@@ -28,6 +29,11 @@ std::string rect_text(const RECT* r) {
 std::string result_text(HRESULT hr) { return hr == S_OK ? "0" : hex(static_cast<DWORD>(hr)); }
 
 std::string handle_text(const void* h) { return std::to_string(reinterpret_cast<uintptr_t>(h)); }
+
+// The module a bitmap painter is given: its name, quoted.
+std::string module_text(const void* module) {
+  return module ? "\"" + std::string(static_cast<const char*>(module)) + "\"" : "null";
+}
 
 bool is_dc(HDC dc) {
   const DWORD type = GetObjectType(dc);
@@ -84,12 +90,28 @@ HRESULT BitmapPainter::DrawBitmap(HDC dc, void* instance, UINT id, const RECT* r
   else if (!is_dc(dc))
     hr = E_INVALIDARG;
   else if (rect->right > rect->left && rect->bottom > rect->top) {
-    fill(dc, *rect, tile_colour(id));
-    HBRUSH border = CreateSolidBrush(kTileBorder);
-    FrameRect(dc, rect, border);
-    DeleteObject(border);
+    // The module's own bitmap when it has one (the module named by `instance`), stretched
+    // into the rectangle; a plain tile of the id's colour otherwise.
+    HBITMAP bitmap =
+        instance ? LoadBitmap(static_cast<const char*>(instance), MAKEINTRESOURCE(id)) : nullptr;
+    BITMAP info{};
+    if (bitmap && GetObject(bitmap, sizeof info, &info)) {
+      HDC source = CreateCompatibleDC(dc);
+      HGDIOBJ old = SelectObject(source, bitmap);
+      SetStretchBltMode(dc, COLORONCOLOR);
+      StretchBlt(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+                 source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+      SelectObject(source, old);
+      DeleteDC(source);
+    } else {
+      fill(dc, *rect, tile_colour(id));
+      HBRUSH border = CreateSolidBrush(kTileBorder);
+      FrameRect(dc, rect, border);
+      DeleteObject(border);
+    }
+    if (bitmap) DeleteObject(bitmap);
   }
-  log_line(std::string(object_name()) + " 3(" + handle_text(dc) + ", " + handle_text(instance) +
+  log_line(std::string(object_name()) + " 3(" + handle_text(dc) + ", " + module_text(instance) +
            ", " + std::to_string(id) + ", " + rect_text(rect) + ") = " + result_text(hr));
   return hr;
 }

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "fixture.h"
+#include "platform/resource_file.h"
 #include "uilibrary/painters.h"
 #include "uilibrary/uilibrary.h"
 
@@ -20,7 +21,8 @@ constexpr RECT kFrame{6, 3, kWidth - 6, kHeight - 44 - 76};
 constexpr COLORREF kPanelColour = RGB(0, 0, 0);
 constexpr COLORREF kShadow = RGB(128, 128, 128), kInnerEdge = RGB(64, 64, 64),
                    kLightEdge = RGB(255, 255, 255);
-void* const kInstance = reinterpret_cast<void*>(0x400000);
+// The module the painter is asked to take bitmap 140 from: it has none, so a tile is drawn.
+void* const kInstance = const_cast<char*>("PainterTest");
 
 template <typename I>
 I* create(REFCLSID clsid) {
@@ -134,7 +136,7 @@ TEST_F(Painters, PlayerFrameSizeGripAndMuteIconAsTheGoldenShows) {
   EXPECT_THAT(calls(),
               ElementsAre("UIFramePainter 3(dc, 0xFF020000, 0x00100000, (6, 3, 394, 281)) = 0",
                           "UIFramePainter 3(dc, 0x02010000, 0x00100000, (384, 385, 400, 401)) = 0",
-                          "UIBitmapPainter 3(dc, 4194304, 140, (57, 19, 73, 35)) = 0"));
+                          "UIBitmapPainter 3(dc, \"PainterTest\", 140, (57, 19, 73, 35)) = 0"));
   DestroyWindow(player);
 }
 
@@ -149,7 +151,8 @@ TEST_F(Painters, WithAPainterAbsentPaintingStopsWhereTheCallerExpects) {
   EXPECT_EQ(pixel(shot, kFrame.right - 10, 100), kFace);
   EXPECT_EQ(pixel(shot, kWidth - 3, kHeight - 1), kFace);
   EXPECT_EQ(pixel(shot, 6 + 57, kHeight - 114 + 19), 0x404040u);
-  EXPECT_THAT(calls(), ElementsAre("UIBitmapPainter 3(dc, 4194304, 140, (57, 19, 73, 35)) = 0"));
+  EXPECT_THAT(calls(),
+              ElementsAre("UIBitmapPainter 3(dc, \"PainterTest\", 140, (57, 19, 73, 35)) = 0"));
   DestroyWindow(player);
   std::filesystem::remove(outside::uilibrary::log_path());
 
@@ -193,7 +196,37 @@ TEST_F(Painters, CallsThatCannotBeDrawnAreRefusedAndLeaveTheContextAsItWas) {
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "UIFramePainter 3(dc, 0xFF020000, 0x00100000, null) = 0x80004003");
   EXPECT_EQ(lines[1], "UIFramePainter 3(dc, 0x12345678, 0x00100000, (0, 0, 32, 32)) = 0x80070057");
-  EXPECT_EQ(lines[5], "UIBitmapPainter 3(dc, 4194304, 140, (0, 0, 32, 32)) = 0x80070057");
+  EXPECT_EQ(lines[5], "UIBitmapPainter 3(dc, \"PainterTest\", 140, (0, 0, 32, 32)) = 0x80070057");
+}
+
+// A module that has the bitmap gets its own picture, stretched into the rectangle.
+TEST_F(Painters, AModulesOwnBitmapIsDrawnWhereItHasOne) {
+  std::string bmp = "BM";
+  auto put32 = [&bmp](uint32_t v) { bmp.append(reinterpret_cast<const char*>(&v), 4); };
+  put32(54 + 16);
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(2);
+  put32(2);
+  bmp += std::string("\x01\x00\x20\x00", 4);  // 1 plane, 32 bits
+  for (int i = 0; i < 6; ++i) put32(0);
+  for (uint32_t pixel : {0x00102030u, 0x00405060u, 0x00708090u, 0x00A0B0C0u}) put32(pixel);
+  platform::res::add_resource("PainterOwn", platform::res::kBitmap, LANGID_ENGLISH_US, 130, bmp);
+  IUIBitmapPainter* bitmap = create<IUIBitmapPainter>(CLSID_UIBitmapPainter);
+  ASSERT_TRUE(bitmap);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP target = CreateBitmap(8, 8, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  const RECT r{2, 2, 6, 6};
+  EXPECT_EQ(bitmap->DrawBitmap(dc, const_cast<char*>("PainterOwn"), 130, &r), S_OK);
+  // Rows are stored bottom-up: the last two pixels are the top row.
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0x70, 0x80, 0x90));
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0x40, 0x50, 0x60));
+  SelectObject(dc, old);
+  DeleteObject(target);
+  DeleteDC(dc);
+  bitmap->Release();
 }
 
 TEST_F(Painters, AnAbsentObjectCannotBeCreatedUntilItsSwitchIsCleared) {

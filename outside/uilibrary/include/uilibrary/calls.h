@@ -2,7 +2,8 @@
 // one line per call: "<pid> <object> <dispid>(<arguments>) = <result>"; a text argument
 // is quoted, an out argument shows as & followed by the value written to it), which
 // tests read to see what the suite asked. A painter's line names its method by its slot
-// (3, the one after IUnknown's), shows style words in hexadecimal and the rectangle as
+// (3, the one after IUnknown's), shows the bitmap painter's module by its name in quotes,
+// style words in hexadecimal and the rectangle as
 // (left, top, right, bottom), and its result as 0 or the failing HRESULT in hexadecimal.
 //
 // Switches for tests (DWORD values under HKCU kSwitchesKey):

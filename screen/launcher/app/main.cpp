@@ -1,0 +1,7 @@
+// Springboard: the launcher bar of the suite's players.
+#include "SpringboardApp.h"
+
+int main(int argc, char** argv) {
+  CSpringboardApp app;
+  return AfxWinMain(argc, argv);
+}
