@@ -6,12 +6,17 @@
 namespace catalogfacade {
 
 // [Artist query]: a link with its kind's and name's texts.
-#define FIELDS(X)                                                                                 \
-  X(m_artistID, schema::artist::artistID)                                                         \
-  X(m_artistKindID, schema::artist::artistKindID) X(m_artistNameID, schema::artist::artistNameID) \
-      X(m_contentsID, schema::artist::contentsID) X(m_kind, schema::artkind::kind)                \
-          X(m_name, schema::artname::name) X(m_reftitle, schema::artname::reftitle)               \
-              X(m_refurl, schema::artname::refurl)
+// clang-format off
+#define FIELDS(X)                                 \
+  X(m_artistID, schema::artist::artistID)         \
+  X(m_artistKindID, schema::artist::artistKindID) \
+  X(m_artistNameID, schema::artist::artistNameID) \
+  X(m_contentsID, schema::artist::contentsID)     \
+  X(m_kind, schema::artkind::kind)                \
+  X(m_name, schema::artname::name)                \
+  X(m_reftitle, schema::artname::reftitle)        \
+  X(m_refurl, schema::artname::refurl)
+// clang-format on
 AVDB_RECORDSET(CDaoArtist, schema::queries::kArtist.name, FIELDS)
 #undef FIELDS
 
@@ -47,10 +52,13 @@ class CDaoArtnameTable : public CatalogSet {
   static constexpr const char* kTextColumn = schema::artname::name.name;
   static constexpr UINT kDefault = 58;
   explicit CDaoArtnameTable(CDaoDatabase* db) : CatalogSet(db, kFieldCount, kTable) {}
-#define FIELDS(X)                                                           \
-  X(m_id, schema::artname::artistNameID)                                    \
-  X(m_text, schema::artname::name) X(m_reftitle, schema::artname::reftitle) \
-      X(m_refurl, schema::artname::refurl)
+// clang-format off
+#define FIELDS(X)                          \
+  X(m_id, schema::artname::artistNameID)   \
+  X(m_text, schema::artname::name)         \
+  X(m_reftitle, schema::artname::reftitle) \
+  X(m_refurl, schema::artname::refurl)
+  // clang-format on
   CATALOG_ROWS(FIELDS)
 #undef FIELDS
   static void Write(CDaoArtnameTable& rs, const AVDBRecordOfArtname& r, LONG mask) {

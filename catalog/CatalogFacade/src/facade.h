@@ -244,88 +244,124 @@ class CatalogSet : public CDaoRecordset {
   };
 
 // [Package query]: a package with its kind's text.
-#define FIELDS(X)                                                                               \
-  X(m_name, schema::package::name)                                                              \
-  X(m_code, schema::package::code) X(m_creationDate, schema::package::creationDate)             \
-      X(m_creator, schema::package::creator) X(m_kind, schema::pkgkind::kind)                   \
-          X(m_lengthFmt, schema::package::lengthFmt) X(m_lengthSec, schema::package::lengthSec) \
-              X(m_memo, schema::package::memo)                                                  \
-                  X(m_modificationDate, schema::package::modificationDate)                      \
-                      X(m_packageID, schema::package::packageID)                                \
-                          X(m_packageKindID, schema::package::packageKindID)                    \
-                              X(m_reftitle, schema::package::reftitle)                          \
-                                  X(m_refurl, schema::package::refurl)
+// clang-format off
+#define FIELDS(X)                                          \
+  X(m_name, schema::package::name)                         \
+  X(m_code, schema::package::code)                         \
+  X(m_creationDate, schema::package::creationDate)         \
+  X(m_creator, schema::package::creator)                   \
+  X(m_kind, schema::pkgkind::kind)                         \
+  X(m_lengthFmt, schema::package::lengthFmt)               \
+  X(m_lengthSec, schema::package::lengthSec)               \
+  X(m_memo, schema::package::memo)                         \
+  X(m_modificationDate, schema::package::modificationDate) \
+  X(m_packageID, schema::package::packageID)               \
+  X(m_packageKindID, schema::package::packageKindID)       \
+  X(m_reftitle, schema::package::reftitle)                 \
+  X(m_refurl, schema::package::refurl)
+// clang-format on
 AVDB_RECORDSET(CDaoPackage, schema::queries::kPackage.name, FIELDS)
 #undef FIELDS
 
 // [package].
-#define FIELDS(X)                                                                                 \
-  X(m_code, schema::package::code)                                                                \
-  X(m_creationDate, schema::package::creationDate) X(m_creator, schema::package::creator)         \
-      X(m_lengthFmt, schema::package::lengthFmt) X(m_lengthSec, schema::package::lengthSec) X(    \
-          m_memo, schema::package::memo) X(m_modificationDate, schema::package::modificationDate) \
-          X(m_name, schema::package::name) X(m_packageID, schema::package::packageID)             \
-              X(m_packageKindID, schema::package::packageKindID)                                  \
-                  X(m_reftitle, schema::package::reftitle) X(m_refurl, schema::package::refurl)
+// clang-format off
+#define FIELDS(X)                                          \
+  X(m_code, schema::package::code)                         \
+  X(m_creationDate, schema::package::creationDate)         \
+  X(m_creator, schema::package::creator)                   \
+  X(m_lengthFmt, schema::package::lengthFmt)               \
+  X(m_lengthSec, schema::package::lengthSec)               \
+  X(               m_memo, schema::package::memo)          \
+  X(m_modificationDate, schema::package::modificationDate) \
+  X(m_name, schema::package::name)                         \
+  X(m_packageID, schema::package::packageID)               \
+  X(m_packageKindID, schema::package::packageKindID)       \
+  X(m_reftitle, schema::package::reftitle)                 \
+  X(m_refurl, schema::package::refurl)
+// clang-format on
 AVDB_RECORDSET(CDaoPackageTable, schema::package::kTable.name, FIELDS)
 #undef FIELDS
 
 // [pkgkind].
-#define FIELDS(X) \
-  X(m_kind, schema::pkgkind::kind) X(m_packageKindID, schema::pkgkind::packageKindID)
+// clang-format off
+#define FIELDS(X)                                    \
+  X(m_kind, schema::pkgkind::kind)                   \
+  X(m_packageKindID, schema::pkgkind::packageKindID)
+// clang-format on
 AVDB_RECORDSET(CDaoPkgkindTable, schema::pkgkind::kTable.name, FIELDS)
 #undef FIELDS
 
 // [order].
-#define FIELDS(X)                                                                   \
-  X(m_contentsID, schema::order::contentsID)                                        \
-  X(m_lengthFmt, schema::order::lengthFmt) X(m_lengthSec, schema::order::lengthSec) \
-      X(m_order, schema::order::order) X(m_packageID, schema::order::packageID)     \
-          X(m_startFmt, schema::order::startFmt) X(m_startSec, schema::order::startSec)
+// clang-format off
+#define FIELDS(X)                            \
+  X(m_contentsID, schema::order::contentsID) \
+  X(m_lengthFmt, schema::order::lengthFmt)   \
+  X(m_lengthSec, schema::order::lengthSec)   \
+  X(m_order, schema::order::order)           \
+  X(m_packageID, schema::order::packageID)   \
+  X(m_startFmt, schema::order::startFmt)     \
+  X(m_startSec, schema::order::startSec)
+// clang-format on
 AVDB_RECORDSET(CDaoOrderTable, schema::order::kTable.name, FIELDS)
 #undef FIELDS
 
 // [Contents query]: a position with its content, the content's format and the
 // position's reference number.
-#define FIELDS(X)                                                                                  \
-  X(m_memo, schema::contents::memo)                                                                \
-  X(m_contentsID, schema::contents::contentsID) X(m_lengthRFmt, schema::queries::lengthRFmt) X(    \
-      m_lengthRSec, schema::queries::lengthRSec) X(m_creationDate, schema::contents::creationDate) \
-      X(m_formatID, schema::contents::formatID) X(m_format, schema::format::format)                \
-          X(m_locprefix, schema::contents::locprefix) X(m_location, schema::contents::location)    \
-              X(m_mediumKey, schema::contents::mediumKey)                                          \
-                  X(m_modificationDate, schema::contents::modificationDate)                        \
-                      X(m_name, schema::contents::name)                                            \
-                          X(m_lengthPFmt, schema::queries::lengthPFmt)                             \
-                              X(m_lengthPSec, schema::queries::lengthPSec)                         \
-                                  X(m_order, schema::order::order)                                 \
-                                      X(m_packageID, schema::order::packageID)                     \
-                                          X(m_resolution, schema::format::resolution)              \
-                                              X(m_startFmt, schema::order::startFmt)               \
-                                                  X(m_startSec, schema::order::startSec)           \
-                                                      X(m_reftitle, schema::contents::reftitle)    \
-                                                          X(m_refurl, schema::contents::refurl)
+// clang-format off
+#define FIELDS(X)                                           \
+  X(m_memo, schema::contents::memo)                         \
+  X(m_contentsID, schema::contents::contentsID)             \
+  X(m_lengthRFmt, schema::queries::lengthRFmt)              \
+  X(           m_lengthRSec, schema::queries::lengthRSec)   \
+  X(m_creationDate, schema::contents::creationDate)         \
+  X(m_formatID, schema::contents::formatID)                 \
+  X(m_format, schema::format::format)                       \
+  X(m_locprefix, schema::contents::locprefix)               \
+  X(m_location, schema::contents::location)                 \
+  X(m_mediumKey, schema::contents::mediumKey)               \
+  X(m_modificationDate, schema::contents::modificationDate) \
+  X(m_name, schema::contents::name)                         \
+  X(m_lengthPFmt, schema::queries::lengthPFmt)              \
+  X(m_lengthPSec, schema::queries::lengthPSec)              \
+  X(m_order, schema::order::order)                          \
+  X(m_packageID, schema::order::packageID)                  \
+  X(m_resolution, schema::format::resolution)               \
+  X(m_startFmt, schema::order::startFmt)                    \
+  X(m_startSec, schema::order::startSec)                    \
+  X(m_reftitle, schema::contents::reftitle)                 \
+  X(m_refurl, schema::contents::refurl)
+// clang-format on
 AVDB_RECORDSET(CDaoContents, schema::queries::kContents.name, FIELDS)
 #undef FIELDS
 
 // [contents].
-#define FIELDS(X)                                                                                 \
-  X(m_contentsID, schema::contents::contentsID)                                                   \
-  X(m_creationDate, schema::contents::creationDate) X(m_formatID, schema::contents::formatID)     \
-      X(m_lengthFmt, schema::contents::lengthFmt) X(m_lengthSec, schema::contents::lengthSec)     \
-          X(m_locprefix, schema::contents::locprefix) X(m_location, schema::contents::location)   \
-              X(m_mediumKey, schema::contents::mediumKey) X(m_memo, schema::contents::memo)       \
-                  X(m_modificationDate, schema::contents::modificationDate)                       \
-                      X(m_name, schema::contents::name) X(m_reftitle, schema::contents::reftitle) \
-                          X(m_refurl, schema::contents::refurl)
+// clang-format off
+#define FIELDS(X)                                           \
+  X(m_contentsID, schema::contents::contentsID)             \
+  X(m_creationDate, schema::contents::creationDate)         \
+  X(m_formatID, schema::contents::formatID)                 \
+  X(m_lengthFmt, schema::contents::lengthFmt)               \
+  X(m_lengthSec, schema::contents::lengthSec)               \
+  X(m_locprefix, schema::contents::locprefix)               \
+  X(m_location, schema::contents::location)                 \
+  X(m_mediumKey, schema::contents::mediumKey)               \
+  X(m_memo, schema::contents::memo)                         \
+  X(m_modificationDate, schema::contents::modificationDate) \
+  X(m_name, schema::contents::name)                         \
+  X(m_reftitle, schema::contents::reftitle)                 \
+  X(m_refurl, schema::contents::refurl)
+// clang-format on
 AVDB_RECORDSET(CDaoContentsTable, schema::contents::kTable.name, FIELDS)
 #undef FIELDS
 
 // [pkgurl].
-#define FIELDS(X)                                                     \
-  X(m_packageID, schema::pkgurl::packageID)                           \
-  X(m_order, schema::pkgurl::order) X(m_title, schema::pkgurl::title) \
-      X(m_url, schema::pkgurl::url)
+// clang-format off
+#define FIELDS(X)                           \
+  X(m_packageID, schema::pkgurl::packageID) \
+  X(m_order, schema::pkgurl::order)         \
+  X(m_title, schema::pkgurl::title)         \
+  X(m_url, schema::pkgurl::url)
+// clang-format on
 AVDB_RECORDSET(CDaoPkgURL, schema::pkgurl::kTable.name, FIELDS)
 #undef FIELDS
 
@@ -340,17 +376,22 @@ AVDB_RECORDSET(CDaoPackage2, schema::queries::kPackage2.name, FIELDS)
 #undef FIELDS
 
 // [reforder].
-#define FIELDS(X)                             \
-  X(m_order, schema::reforder::order)         \
-  X(m_packageID, schema::reforder::packageID) \
-      X(m_referenceOrder, schema::reforder::referenceOrder)
+// clang-format off
+#define FIELDS(X)                                       \
+  X(m_order, schema::reforder::order)                   \
+  X(m_packageID, schema::reforder::packageID)           \
+  X(m_referenceOrder, schema::reforder::referenceOrder)
+// clang-format on
 AVDB_RECORDSET(CDaoReforderTable, schema::reforder::kTable.name, FIELDS)
 #undef FIELDS
 
 // [format].
-#define FIELDS(X)                     \
-  X(m_format, schema::format::format) \
-  X(m_formatID, schema::format::formatID) X(m_resolution, schema::format::resolution)
+// clang-format off
+#define FIELDS(X)                             \
+  X(m_format, schema::format::format)         \
+  X(m_formatID, schema::format::formatID)     \
+  X(m_resolution, schema::format::resolution)
+// clang-format on
 AVDB_RECORDSET(CDaoFormatTable, schema::format::kTable.name, FIELDS)
 #undef FIELDS
 

@@ -6,13 +6,19 @@
 namespace catalogfacade {
 
 // [History query]: a play with its user's name.
-#define FIELDS(X)                                                                               \
-  X(m_historyID, schema::history::historyID)                                                    \
-  X(m_lengthFmt, schema::history::lengthFmt) X(m_lengthSec, schema::history::lengthSec)         \
-      X(m_name, schema::user::name) X(m_order, schema::history::order)                          \
-          X(m_packageID, schema::history::packageID) X(m_playDate, schema::history::playDate)   \
-              X(m_startFmt, schema::history::startFmt) X(m_startSec, schema::history::startSec) \
-                  X(m_userID, schema::history::userID)
+// clang-format off
+#define FIELDS(X)                            \
+  X(m_historyID, schema::history::historyID) \
+  X(m_lengthFmt, schema::history::lengthFmt) \
+  X(m_lengthSec, schema::history::lengthSec) \
+  X(m_name, schema::user::name)              \
+  X(m_order, schema::history::order)         \
+  X(m_packageID, schema::history::packageID) \
+  X(m_playDate, schema::history::playDate)   \
+  X(m_startFmt, schema::history::startFmt)   \
+  X(m_startSec, schema::history::startSec)   \
+  X(m_userID, schema::history::userID)
+// clang-format on
 AVDB_RECORDSET(CDaoHistory, schema::queries::kHistory.name, FIELDS)
 #undef FIELDS
 

@@ -12,9 +12,12 @@ namespace {
 
 // [SCPackage query]: one row per package and medium key of its contents, with the
 // package's kind.
-#define FIELDS(X)                  \
-  X(m_kind, schema::pkgkind::kind) \
-  X(m_mediumKey, schema::contents::mediumKey) X(m_packageID, schema::order::packageID)
+// clang-format off
+#define FIELDS(X)                             \
+  X(m_kind, schema::pkgkind::kind)            \
+  X(m_mediumKey, schema::contents::mediumKey) \
+  X(m_packageID, schema::order::packageID)
+// clang-format on
 AVDB_RECORDSET(CDaoSCPackage, schema::queries::kSCPackage.name, FIELDS)
 #undef FIELDS
 
@@ -25,34 +28,51 @@ CString NotMySelect(const CString& condition) {
 }
 
 // [SCOrder query]: the positions of packages with their contents' names and formats.
-#define FIELDS(X)                                                              \
-  X(m_contentsID, schema::order::contentsID)                                   \
-  X(m_format, schema::format::format) X(m_lengthSec, schema::order::lengthSec) \
-      X(m_name, schema::contents::name) X(m_order, schema::order::order)       \
-          X(m_packageID, schema::order::packageID) X(m_startSec, schema::order::startSec)
+// clang-format off
+#define FIELDS(X)                            \
+  X(m_contentsID, schema::order::contentsID) \
+  X(m_format, schema::format::format)        \
+  X(m_lengthSec, schema::order::lengthSec)   \
+  X(m_name, schema::contents::name)          \
+  X(m_order, schema::order::order)           \
+  X(m_packageID, schema::order::packageID)   \
+  X(m_startSec, schema::order::startSec)
+// clang-format on
 AVDB_RECORDSET(CDaoSCOrder, schema::queries::kSCOrder.name, FIELDS)
 #undef FIELDS
 
 // [SCHistory query]: plays with the position's content, its medium key and the
 // package's kind.
-#define FIELDS(X)                                                                                 \
-  X(m_historyID, schema::history::historyID)                                                      \
-  X(m_packageID, schema::history::packageID) X(m_order, schema::history::order)                   \
-      X(m_contentsID, schema::order::contentsID) X(m_userID, schema::history::userID)             \
-          X(m_playDate, schema::history::playDate) X(m_startSec, schema::history::startSec)       \
-              X(m_startFmt, schema::history::startFmt) X(m_lengthSec, schema::history::lengthSec) \
-                  X(m_lengthFmt, schema::history::lengthFmt) X(m_kind, schema::pkgkind::kind)     \
-                      X(m_mediumKey, schema::contents::mediumKey)
+// clang-format off
+#define FIELDS(X)                             \
+  X(m_historyID, schema::history::historyID)  \
+  X(m_packageID, schema::history::packageID)  \
+  X(m_order, schema::history::order)          \
+  X(m_contentsID, schema::order::contentsID)  \
+  X(m_userID, schema::history::userID)        \
+  X(m_playDate, schema::history::playDate)    \
+  X(m_startSec, schema::history::startSec)    \
+  X(m_startFmt, schema::history::startFmt)    \
+  X(m_lengthSec, schema::history::lengthSec)  \
+  X(m_lengthFmt, schema::history::lengthFmt)  \
+  X(m_kind, schema::pkgkind::kind)            \
+  X(m_mediumKey, schema::contents::mediumKey)
+// clang-format on
 AVDB_RECORDSET(CDaoSCHistory, schema::queries::kSCHistory.name, FIELDS)
 #undef FIELDS
 
 // [history], for adding plays (its counter is left to the table).
-#define FIELDS(X)                                                                           \
-  X(m_lengthFmt, schema::history::lengthFmt)                                                \
-  X(m_lengthSec, schema::history::lengthSec) X(m_order, schema::history::order)             \
-      X(m_packageID, schema::history::packageID) X(m_playDate, schema::history::playDate)   \
-          X(m_startFmt, schema::history::startFmt) X(m_startSec, schema::history::startSec) \
-              X(m_userID, schema::history::userID)
+// clang-format off
+#define FIELDS(X)                            \
+  X(m_lengthFmt, schema::history::lengthFmt) \
+  X(m_lengthSec, schema::history::lengthSec) \
+  X(m_order, schema::history::order)         \
+  X(m_packageID, schema::history::packageID) \
+  X(m_playDate, schema::history::playDate)   \
+  X(m_startFmt, schema::history::startFmt)   \
+  X(m_startSec, schema::history::startSec)   \
+  X(m_userID, schema::history::userID)
+// clang-format on
 AVDB_RECORDSET(CDaoHistoryTable, schema::history::kTable.name, FIELDS)
 #undef FIELDS
 

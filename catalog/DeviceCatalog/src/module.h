@@ -120,27 +120,27 @@ HRESULT MakeAttached(REFCLSID clsid, I** out, Attach&& attach) {
   };
 
 // Table [unit].
-#define FIELDS(X)                                                                     \
-  X(m_type, catalog::schema::unit::type)                                              \
-  X(m_subtype, catalog::schema::unit::subtype) X(m_name, catalog::schema::unit::name) \
-      X(m_maxMedia, catalog::schema::unit::maxMedia)
+#define FIELDS(X)                              \
+  X(m_type, catalog::schema::unit::type)       \
+  X(m_subtype, catalog::schema::unit::subtype) \
+  X(m_name, catalog::schema::unit::name) X(m_maxMedia, catalog::schema::unit::maxMedia)
 STOCK_RECORDSET(CDaoUnitTable, catalog::schema::unit::kTable.name, FIELDS)
 #undef FIELDS
 
 // Table [physloc].
-#define FIELDS(X)                                               \
-  X(m_type, catalog::schema::physloc::type)                     \
-  X(m_subtype, catalog::schema::physloc::subtype)               \
-      X(m_mediumNumber, catalog::schema::physloc::mediumNumber) \
-          X(m_mediumKey, catalog::schema::physloc::mediumKey)
+#define FIELDS(X)                                           \
+  X(m_type, catalog::schema::physloc::type)                 \
+  X(m_subtype, catalog::schema::physloc::subtype)           \
+  X(m_mediumNumber, catalog::schema::physloc::mediumNumber) \
+  X(m_mediumKey, catalog::schema::physloc::mediumKey)
 STOCK_RECORDSET(CDaoPhyslocTable, catalog::schema::physloc::kTable.name, FIELDS)
 #undef FIELDS
 
 // The units that hold media (opened only with the unit-with-media statement).
-#define FIELDS(X)                                                                             \
-  X(m_type, catalog::schema::unit::type)                                                      \
-  X(m_subtype, catalog::schema::unit::subtype) X(m_maxMedia, catalog::schema::unit::maxMedia) \
-      X(m_name, catalog::schema::unit::name)
+#define FIELDS(X)                              \
+  X(m_type, catalog::schema::unit::type)       \
+  X(m_subtype, catalog::schema::unit::subtype) \
+  X(m_maxMedia, catalog::schema::unit::maxMedia) X(m_name, catalog::schema::unit::name)
 STOCK_RECORDSET(CDaoPhyslocUnit, "[physlocunit]", FIELDS)
 #undef FIELDS
 

@@ -400,9 +400,17 @@ class CUnavailableState : public CChangerState {
   int RemoteOn(CChangerDevice& d, int on) override {
     return on ? changer::kNotPossibleNow : CChangerState::RemoteOn(d, 0);
   }
+  // clang-format off
   REFUSE(REW, int)
-  REFUSE(FF, int) REFUSE(Prev) REFUSE(Next) REFUSE(DiscDataReq) REFUSE(TocReq, int)
-      REFUSE(MemoReq, int, int) REFUSE(TextReq, int, int) REFUSE(TrackTimeReq, int, int)
+  REFUSE(FF, int)
+  REFUSE(Prev)
+  REFUSE(Next)
+  REFUSE(DiscDataReq)
+  REFUSE(TocReq, int)
+  REFUSE(MemoReq, int, int)
+  REFUSE(TextReq, int, int)
+  REFUSE(TrackTimeReq, int, int)
+  // clang-format on
 };
 
 class CPowerOffState : public CUnavailableState {
@@ -413,7 +421,12 @@ class CPowerOffState : public CUnavailableState {
     ClearPlayback(d, true);
   }
   void OnError(CChangerDevice&, int) override {}
-  REFUSE(Play, int, int) REFUSE(OneTrackPlay, int, int) REFUSE(PauseAt, int, int) REFUSE(Pause, int)
+  // clang-format off
+  REFUSE(Play, int, int)
+  REFUSE(OneTrackPlay, int, int)
+  REFUSE(PauseAt, int, int)
+  REFUSE(Pause, int)
+  // clang-format on
 };
 
 class COpenState : public CPowerOffState {
@@ -588,9 +601,11 @@ class CStopState : public CChangerState {
     ClearPlayback(d, true);
     d.NotifyValue(0x0202, 0);
   }
-  REFUSE(REW, int) REFUSE(FF, int) int PeakSearch(CChangerDevice& d) override {
-    return Write7(d, 0x02, 0x83);
-  }
+  // clang-format off
+  REFUSE(REW, int)
+  REFUSE(FF, int)
+  // clang-format on
+  int PeakSearch(CChangerDevice& d) override { return Write7(d, 0x02, 0x83); }
   int MemoSetReq(CChangerDevice& d, const CString& memo, int kind, int index) override {
     return SendMemo(d, memo, kind, index);
   }
@@ -642,13 +657,25 @@ class CChangeState : public CChangerState {  // change2play, change2pause
     CChangerState::OnAnswer(d, code, v);
   }
   int RemoteOn(CChangerDevice&, int) override { return changer::kNotPossibleNow; }
+  // clang-format off
   REFUSE(Play, int, int)
-  REFUSE(OneTrackPlay, int, int) REFUSE(PauseAt, int, int) REFUSE(Pause, int) REFUSE(REW, int)
-      REFUSE(FF, int) REFUSE(Prev) REFUSE(Next) REFUSE(StatusReq) REFUSE(DiscDataReq)
-          REFUSE(TocReq, int) REFUSE(MemoReq, int, int) REFUSE(TextReq, int, int)
-              REFUSE(TrackTimeReq, int, int)
+  REFUSE(OneTrackPlay, int, int)
+  REFUSE(PauseAt, int, int)
+  REFUSE(Pause, int)
+  REFUSE(REW, int)
+  REFUSE(FF, int)
+  REFUSE(Prev)
+  REFUSE(Next)
+  REFUSE(StatusReq)
+  REFUSE(DiscDataReq)
+  REFUSE(TocReq, int)
+  REFUSE(MemoReq, int, int)
+  REFUSE(TextReq, int, int)
+  REFUSE(TrackTimeReq, int, int)
+  // clang-format on
 
-                  private : bool m_pause;
+ private:
+  bool m_pause;
 };
 
 class CPrePlayState : public CChangerState {
@@ -716,7 +743,11 @@ class CPrePlayState : public CChangerState {
     }
     CChangerState::OnAnswer(d, code, v);
   }
-  REFUSE(Prev) REFUSE(Next) int SeekPlay(CChangerDevice& d) override {
+  // clang-format off
+  REFUSE(Prev)
+  REFUSE(Next)
+  // clang-format on
+  int SeekPlay(CChangerDevice& d) override {
     const int r = PlayDisc(d, 0, 0);
     if (r == 0) d.ChangeState(kSearch);
     return r;
@@ -740,10 +771,13 @@ class CPreScanState : public CChangerState {
     if (code == 0x2051) return;
     CChangerState::OnAnswer(d, code, v);
   }
+  // clang-format off
   REFUSE(Prev)
   REFUSE(Next)
+  // clang-format on
 
-      private : unsigned m_awaited;
+ private:
+  unsigned m_awaited;
   uint8_t m_lo;
   int m_next;
 };
@@ -823,7 +857,11 @@ class CSearchState : public CChangerState {
     }
     CChangerState::OnAnswer(d, code, lv);
   }
-  REFUSE(Prev) REFUSE(Next) int SeekPlay(CChangerDevice& d) override {
+  // clang-format off
+  REFUSE(Prev)
+  REFUSE(Next)
+  // clang-format on
+  int SeekPlay(CChangerDevice& d) override {
     d.ChangeState(kSearch);
     return 0;
   }

@@ -175,7 +175,7 @@ struct MCI_OPEN_PARMSA {
   DWORD_PTR dwCallback;
   MCIDEVICEID wDeviceID;
   LPCSTR
-      lpstrDeviceType;  // with MCI_OPEN_TYPE_ID: the type id in the low word of the pointer value
+  lpstrDeviceType;  // with MCI_OPEN_TYPE_ID: the type id in the low word of the pointer value
   LPCSTR lpstrElementName;
   LPCSTR lpstrAlias;
 };
