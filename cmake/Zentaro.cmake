@@ -31,10 +31,13 @@ function(zentaro_library name)
 endfunction()
 
 # zentaro_program(name SOURCES ... [DEPS ...])
+# The display library is built with every program: the window layer loads it when the
+# program first shows a window.
 function(zentaro_program name)
   cmake_parse_arguments(Z "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${Z_SOURCES})
   target_link_libraries(${name} PRIVATE ${Z_DEPS})
+  add_dependencies(${name} platform_display)
   zentaro_warnings(${name})
 endfunction()
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/display/presenter.h"
 #include "platform/registry.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
@@ -231,7 +230,6 @@ int AfxWinMain(int argc, char** argv, int nCmdShow) {
   for (int i = 1; i < argc; ++i) app->cmd_line_ += (i > 1 ? " " : "") + std::string(argv[i]);
   app->m_lpCmdLine = app->cmd_line_.c_str();
   app->m_nCmdShow = nCmdShow;
-  platform::display::start_presenter();
   if (!app->InitInstance()) {
     if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd)) app->m_pMainWnd->DestroyWindow();
     return app->ExitInstance();

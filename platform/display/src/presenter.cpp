@@ -7,14 +7,30 @@
 #include <mutex>
 
 #include "backend.h"
+#include "platform/ui/extension.h"
 
 namespace platform::display {
 
 namespace {
 
-std::mutex g_mu;  // guards g_presenter and g_backend
+std::mutex g_mu;  // guards g_presenter, g_backend and g_started
 std::unique_ptr<detail::Presenter> g_presenter;
 Backend g_backend = Backend::headless;
+bool g_started = false;  // a presenter was started, by the window layer or by hand
+
+// What the window layer runs when the process first needs the screen: the presenter the
+// environment asks for, unless one was started already.
+void start_for_window_layer() {
+  {
+    std::lock_guard g(g_mu);
+    if (g_started) return;
+  }
+  start_presenter();
+}
+
+// Told to the window layer as this library is loaded.
+[[maybe_unused]] const bool g_registered =
+    (platform::ui::set_presenter_starter(&start_for_window_layer), true);
 
 }  // namespace
 
@@ -34,6 +50,7 @@ Backend start_presenter() {
 
 Backend start_presenter(Backend wanted, const char* display_name) {
   std::lock_guard g(g_mu);
+  g_started = true;
   g_presenter.reset();
   g_backend = Backend::headless;
   if (wanted == Backend::x11) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/resources.h"
+#include "platform/ui/extension.h"
 
 namespace platform::ui {
 namespace {
@@ -33,6 +34,8 @@ void clear_help_calls() {
 BOOL Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA* data) {
   using platform::ui::g_icons;
   if (!data) return FALSE;
+  // an icon in the tray is shown on the desktop like a window
+  if (message == NIM_ADD) platform::ui::ensure_presenter();
   std::lock_guard g(platform::ui::g_mu);
   uint32_t h = HandleToDword(data->hWnd);
   auto it = std::find_if(g_icons.begin(), g_icons.end(), [&](const platform::ui::TrayIcon& i) {

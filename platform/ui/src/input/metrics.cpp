@@ -7,6 +7,7 @@
 #include "core/local.h"
 #include "input/input.h"
 #include "platform/gdi/dc.h"
+#include "platform/ui/extension.h"
 #include "platform/ui/metrics.h"
 
 namespace platform::ui::detail {
@@ -31,6 +32,13 @@ std::vector<platform::ui::Monitor> monitors() {
   return {platform::ui::Monitor{all, all}};
 }
 
+// The monitors, for a question about the screen: the presenter, which knows the real
+// ones, is started first.
+std::vector<platform::ui::Monitor> screen_monitors() {
+  platform::ui::ensure_presenter();
+  return monitors();
+}
+
 HMONITOR handle_of(size_t index) { return reinterpret_cast<HMONITOR>(index + 1); }
 
 // The distance from the point to the rectangle (0 inside), squared.
@@ -41,7 +49,7 @@ int64_t distance2(const RECT& r, POINT p) {
 }
 
 HMONITOR monitor_for(const RECT& r, DWORD flags) {
-  auto list = monitors();
+  auto list = screen_monitors();
   size_t best = 0;
   int64_t best_area = 0;
   for (size_t i = 0; i < list.size(); ++i) {
@@ -88,6 +96,23 @@ RECT frame_insets(DWORD style, DWORD ex) {
 using namespace platform::ui::detail;
 
 int GetSystemMetrics(int index) {
+  // the frame's measures are the window layer's own; the screen's come from the presenter
+  switch (index) {
+    case SM_CXSCREEN:
+    case SM_CYSCREEN:
+    case SM_CXFULLSCREEN:
+    case SM_CYFULLSCREEN:
+    case SM_CXMAXTRACK:
+    case SM_CYMAXTRACK:
+    case SM_CXMAXIMIZED:
+    case SM_CYMAXIMIZED:
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN:
+    case SM_CXVIRTUALSCREEN:
+    case SM_CYVIRTUALSCREEN:
+    case SM_CMONITORS: platform::ui::ensure_presenter(); break;
+    default: break;
+  }
   auto list = monitors();
   const RECT& primary = list[0].area;
   const RECT& work = list[0].work;
@@ -177,7 +202,7 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
 }
 
 BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
-  auto list = monitors();
+  auto list = screen_monitors();
   auto i = reinterpret_cast<uintptr_t>(monitor);
   if (!info || i == 0 || i > list.size()) return FALSE;
   info->rcMonitor = list[i - 1].area;
@@ -188,14 +213,14 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
 
 BOOL SystemParametersInfo(UINT action, UINT, void* param, UINT) {
   if (action != SPI_GETWORKAREA || !param) return FALSE;
-  *static_cast<RECT*>(param) = monitors()[0].work;
+  *static_cast<RECT*>(param) = screen_monitors()[0].work;
   return TRUE;
 }
 
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
   RECT r;
   if (!wp || !GetWindowRect(hwnd, &r)) return FALSE;
-  RECT work = monitors()[0].work;
+  RECT work = screen_monitors()[0].work;
   OffsetRect(&r, -work.left, -work.top);
   wp->length = sizeof *wp;
   wp->flags = 0;
@@ -211,7 +236,7 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
 
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
   if (!wp || !IsWindow(hwnd)) return FALSE;
-  auto list = monitors();
+  auto list = screen_monitors();
   RECT r = wp->rcNormalPosition;
   OffsetRect(&r, list[0].work.left, list[0].work.top);
   RECT in;

@@ -542,6 +542,7 @@ void set_top_level_listener(TopLevelListener listener) {
 }
 
 bool presenter_attached() {
+  ensure_presenter();
   std::lock_guard g(g_listener_mu);
   return static_cast<bool>(g_top_listener);
 }

@@ -7,6 +7,7 @@
 #include "paint/paint.h"
 #include "paint/surface.h"
 #include "platform/gdi/window_dc.h"
+#include "platform/ui/extension.h"
 #include "platform/ui/paint.h"
 
 namespace platform::ui::detail {
@@ -237,6 +238,7 @@ void paint_on_show(uint32_t h, bool shown) {
     }
   }
   using platform::ui::TopLevelChange;
+  if (top && shown) platform::ui::ensure_presenter();
   if (top) tell_top_level(h, shown ? TopLevelChange::shown : TopLevelChange::hidden);
 }
 

@@ -12,6 +12,10 @@ namespace platform::display {
 
 enum class Backend { headless, x11 };
 
+// The window layer starts the presenter the environment asks for by itself, once, when the
+// process first needs the screen (platform::ui::ensure_presenter); programs do not call
+// these. Tests and benchmarks start one by hand, which the window layer then leaves alone.
+//
 // Starts the presenter the environment asks for: headless when ZENTARO_DISPLAY is
 // "headless" (as the tests ask), else X11 on DISPLAY. X11 needs a display (DISPLAY, or
 // `display_name`) that opens; without one the process says so once on stderr and runs

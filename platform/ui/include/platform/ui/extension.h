@@ -42,8 +42,20 @@ using DefaultHook = bool (*)(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, 
 void set_menu_hook(DefaultHook hook);
 
 // Whether a presenter shows this process's windows (it set a top-level listener): only
-// then can a user answer what asks for an answer, such as a message box.
+// then can a user answer what asks for an answer, such as a message box. Asking starts
+// the presenter when none was started yet (see ensure_presenter).
 bool presenter_attached();
+
+// The presenter is started by the window layer, once per process, when the process first
+// needs the screen: its first top-level window shown, a tray icon added, a question about
+// the monitors or the work area, or a box that waits for a user's answer. No program starts
+// it itself. The display library, when it is loaded, says how (set_presenter_starter); the
+// window layer loads it when it is not, unless ZENTARO_DISPLAY is "headless", which asks
+// for no presenter at all. A second call, or one on another thread while the first is
+// starting, waits for that start.
+using PresenterStarter = void (*)();
+void set_presenter_starter(PresenterStarter starter);
+void ensure_presenter();
 
 // The window's text as kept by the window layer, read or replaced without a message.
 std::string window_text(HWND hwnd);
