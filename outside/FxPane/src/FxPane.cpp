@@ -40,8 +40,8 @@ CFxPane::CFxPane(HWND parent) : CDialog(PaneTemplate(), parent) {}
 
 CFxPane::~CFxPane() = default;
 
-UINT CFxPane::EffectOperationMessage() { return RegisterWindowMessage("WM_EFFECT_OPERATION"); }
-UINT CFxPane::EffectOffMessage() { return RegisterWindowMessage("WM_EFFECT_OFF"); }
+UINT CFxPane::EffectOperationMessage() { return RegisterWindowMessage(kEffectOperationMessage); }
+UINT CFxPane::EffectOffMessage() { return RegisterWindowMessage(kEffectOffMessage); }
 
 BOOL CFxPane::OnInitDialog() {
   ::CheckRadioButton(m_hWnd, kFirstEffect, kFirstEffect + kEffects - 1, kFirstEffect + m_nMode);

@@ -17,7 +17,7 @@ std::atomic_ref<DWORD> Slot(DWORD* p) { return std::atomic_ref<DWORD>(*p); }
 }  // namespace
 
 UINT CiWLXMarker::ReleaseRequestMessage() {
-  return RegisterWindowMessage("KOVA_IWLX_MARKER_RELEASE_REQUEST");
+  return RegisterWindowMessage(kMarkerReleaseRequestMessage);
 }
 
 CiWLXMarker::CiWLXMarker(HWND window) : m_hWnd(window) {

@@ -92,7 +92,7 @@ class Dial {
   }
 
   void Read(platform::kernel::SerialPort* port) {
-    const UINT message = RegisterWindowMessageA("KovaSpinKnob");
+    const UINT message = RegisterWindowMessageA(kSpinKnobMessage);
     for (;;) {
       if (port->wait_for_data(INFINITE) == platform::kernel::SerialPort::Wake::Closed) return;
       char bytes[64];

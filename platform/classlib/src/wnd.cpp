@@ -3,8 +3,10 @@
 #include "platform/classlib/wnd.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "platform/classlib/ddx.h"
@@ -484,3 +486,12 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
+
+const UINT& AfxRegisteredMessage(const char* name) {
+  static std::mutex mu;
+  static std::map<std::string, UINT> numbers;  // its values stay where they are
+  std::lock_guard g(mu);
+  auto [it, fresh] = numbers.try_emplace(name ? name : "", 0u);
+  if (fresh && name) it->second = ::RegisterWindowMessage(name);
+  return it->second;
+}

@@ -492,21 +492,20 @@ TEST_F(PlayerWindow, AClickOnThePictureBringsTheKeypadForTheMenuNumbers) {
   EXPECT_EQ(k.top - w.top, 50);
   EXPECT_EQ(k.right - k.left, 123);
   EXPECT_EQ(k.bottom - k.top, 230);
-  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(keypad.m_hWnd, CVcdKeypadDlg::kReturn2)))
-      << "at the menu";
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(keypad.m_hWnd, kKeypadReturn))) << "at the menu";
 
   auto press = [&](int id) { keypad.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
-  press(CVcdKeypadDlg::kTwoDigits);
-  press(CVcdKeypadDlg::kDigit0);
+  press(kKeypadTwoDigits);
+  press(kKeypadDigit0);
   EXPECT_TRUE(keypad.IsShown()) << "waiting for the second digit";
-  press(CVcdKeypadDlg::kDigit1 + 1);  // "2": selection 02
+  press(kKeypadDigit1 + 1);  // "2": selection 02
   EXPECT_FALSE(keypad.IsShown());
   EXPECT_EQ(dlg().Controller().GetCurrentTrack(), 4);
 
   dlg().OnTick();
   keypad.ShowAt(380, 50);
-  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(keypad.m_hWnd, CVcdKeypadDlg::kReturn2)));
-  press(CVcdKeypadDlg::kReturn2);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(keypad.m_hWnd, kKeypadReturn)));
+  press(kKeypadReturn);
   EXPECT_FALSE(keypad.IsShown());
   EXPECT_EQ(dlg().Controller().GetCurrentTrack(), 2) << "back at the menu";
 

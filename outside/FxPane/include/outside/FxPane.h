@@ -7,6 +7,10 @@
 
 #include "platform/classlib/dialog.h"
 
+// The names of the two messages the effect window posts to its notify window.
+inline constexpr char kEffectOperationMessage[] = "WM_EFFECT_OPERATION";
+inline constexpr char kEffectOffMessage[] = "WM_EFFECT_OFF";
+
 class CFxPane : public CDialog {
  public:
   // Effects 0 (none) to 11 and strengths -16 to 15, the values the suite's image effects

@@ -12,6 +12,9 @@
 #include "platform/kernel/handles.h"
 #include "platform/ui/types.h"
 
+// The name of the message a holder is sent when another window takes the marker.
+inline constexpr char kMarkerReleaseRequestMessage[] = "KOVA_IWLX_MARKER_RELEASE_REQUEST";
+
 class CiWLXMarker {
  public:
   explicit CiWLXMarker(HWND window);

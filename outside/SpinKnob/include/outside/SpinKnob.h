@@ -23,6 +23,9 @@ struct SpinKnobLabels {
   const char* push;      // pushed
 };
 
+// The name of the message the dial's steps reach the window as.
+inline constexpr char kSpinKnobMessage[] = "KovaSpinKnob";
+
 // wParam of "KovaSpinKnob".
 inline constexpr WPARAM kSpinKnobForward = 1;
 inline constexpr WPARAM kSpinKnobBackward = 2;

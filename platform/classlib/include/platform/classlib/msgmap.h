@@ -144,6 +144,10 @@ struct AFX_MSGMAP {
 #define ON_WM_SIZE()                                                                              \
   AFX_WM(WM_SIZE, self->OnSize(static_cast<UINT>(c.wParam), static_cast<short>(LOWORD(c.lParam)), \
                                static_cast<short>(HIWORD(c.lParam)));)
+#define ON_WM_SIZING()                                                                   \
+  AFX_WM(WM_SIZING,                                                                      \
+         self->OnSizing(static_cast<UINT>(c.wParam), reinterpret_cast<RECT*>(c.lParam)); \
+         c.result = TRUE;)
 #define ON_WM_MOVE()                                                 \
   AFX_WM(WM_MOVE, self->OnMove(static_cast<short>(LOWORD(c.lParam)), \
                                static_cast<short>(HIWORD(c.lParam)));)

@@ -224,6 +224,7 @@ class CWnd : public CCmdTarget {
   BOOL OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
   void OnTimer(UINT_PTR) { Default(); }
   void OnSize(UINT, int, int) { Default(); }
+  void OnSizing(UINT, RECT*) { Default(); }
   void OnMove(int, int) { Default(); }
   void OnShowWindow(BOOL, UINT) { Default(); }
   void OnActivate(UINT, CWnd*, BOOL) { Default(); }
@@ -267,6 +268,12 @@ class CWnd : public CCmdTarget {
 
 // The window procedure of every window a CWnd owns.
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The number of the message registered under `name`, for a message map's entry:
+// ON_REGISTERED_MESSAGE(AfxRegisteredMessage(kName), &CMyWnd::OnIt). The name is
+// registered when the map is first read, once the program runs in its home, and the
+// number is kept for the life of the process (0 when it cannot be registered).
+const UINT& AfxRegisteredMessage(const char* name);
 
 // Shows the wait cursor while it lives (nested ones count).
 class CWaitCursor {

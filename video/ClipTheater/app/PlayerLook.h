@@ -1,4 +1,4 @@
-// What the player draws of its own: its resources (the program icon, the mute mark and the
+// What the player draws of its own: its pictures (the program icon, the mute mark and the
 // two mode-button pictures, drawn when the build writes its resource file), the idle
 // picture shown while no disc is open, and the holder that loads such a picture file and
 // renders it.
@@ -6,28 +6,13 @@
 
 #include <string>
 
+#include "ClipTheaterResources.h"
 #include "platform/cstring.h"
 #include "platform/gdi/types.h"
 
 struct IPicture;
 
 namespace cliptheater {
-
-// The player's module: its resources ship as ClipTheater.zres beside the programs.
-inline constexpr const char* kModule = "ClipTheater";
-
-// Resource ids.
-enum : unsigned {
-  kAboutTemplate = 100,
-  kDriveTemplate = 146,
-  kPropertyTemplate = 149,
-  kWindowTemplate = 102,
-  kMenus = 132,
-  kIconMain = 170,
-  kBitmapMute = 140,
-  kBitmapToSimple = 173,
-  kBitmapToFull = 176,
-};
 
 // String `id` of the program in the current language (English when that language lacks it).
 CString LoadText(unsigned id);

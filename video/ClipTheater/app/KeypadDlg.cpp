@@ -2,6 +2,8 @@
 
 #include "PlayController.h"
 
+using namespace cliptheater;
+
 namespace {
 
 constexpr int kWidth = 123, kHeight = 230;
@@ -12,17 +14,24 @@ DialogTemplate KeypadTemplate() {
   t.cx = 82;
   t.cy = 140;
   for (int d = 1; d <= 9; ++d)
-    t.items.push_back({CVcdKeypadDlg::kDigit1 + d - 1, "Button", std::to_string(d), BS_PUSHBUTTON,
-                       0, 0, 0, 20, 18});
-  t.items.push_back({CVcdKeypadDlg::kTwoDigits, "Button", ">10", BS_PUSHBUTTON, 0, 0, 0, 20, 18});
-  t.items.push_back({CVcdKeypadDlg::kDigit0, "Button", "10/0", BS_PUSHBUTTON, 0, 0, 0, 20, 18});
-  t.items.push_back({CVcdKeypadDlg::kReturn2, "Button", "RETURN", BS_PUSHBUTTON, 0, 0, 0, 40, 18});
-  t.items.push_back(
-      {CVcdKeypadDlg::kClose, "Button", "CLOSE", BS_PUSHBUTTON, 0, 0, 0, 40, 18, true});
+    t.items.push_back(
+        {kKeypadDigit1 + d - 1, "Button", std::to_string(d), BS_PUSHBUTTON, 0, 0, 0, 20, 18});
+  t.items.push_back({kKeypadTwoDigits, "Button", ">10", BS_PUSHBUTTON, 0, 0, 0, 20, 18});
+  t.items.push_back({kKeypadDigit0, "Button", "10/0", BS_PUSHBUTTON, 0, 0, 0, 20, 18});
+  t.items.push_back({kKeypadReturn, "Button", "RETURN", BS_PUSHBUTTON, 0, 0, 0, 40, 18});
+  t.items.push_back({kKeypadClose, "Button", "CLOSE", BS_PUSHBUTTON, 0, 0, 0, 40, 18, true});
   return t;
 }
 
 }  // namespace
+
+BEGIN_MESSAGE_MAP(CVcdKeypadDlg, CDialog)
+ON_COMMAND_RANGE(kKeypadDigit1, kKeypadDigit1 + 8, &CVcdKeypadDlg::OnDigit)
+ON_COMMAND_RANGE(kKeypadDigit0, kKeypadDigit0, &CVcdKeypadDlg::OnDigit)
+ON_COMMAND(kKeypadTwoDigits, &CVcdKeypadDlg::OnTwoDigits)
+ON_COMMAND(kKeypadReturn, &CVcdKeypadDlg::OnReturn)
+ON_COMMAND(kKeypadClose, &CVcdKeypadDlg::OnClose)
+END_MESSAGE_MAP()
 
 CVcdKeypadDlg::CVcdKeypadDlg(CVcdPlayController& controller)
     : CDialog(KeypadTemplate()), m_controller(controller) {}
@@ -33,15 +42,15 @@ BOOL CVcdKeypadDlg::OnInitDialog() {
   // Digit 1 at (9, 14); the others in a grid of 34 x 33 from it.
   static constexpr struct {
     int id, dx, dy;
-  } kGrid[] = {{kDigit1, 0, 0},      {kDigit1 + 1, 34, 0},  {kDigit1 + 2, 68, 0},
-               {kDigit1 + 3, 0, 33}, {kDigit1 + 4, 34, 33}, {kDigit1 + 5, 68, 33},
-               {kDigit1 + 6, 0, 66}, {kDigit1 + 7, 34, 66}, {kDigit1 + 8, 68, 66},
-               {kTwoDigits, 0, 99},  {kDigit0, 34, 99}};
+  } kGrid[] = {{kKeypadDigit1, 0, 0},      {kKeypadDigit1 + 1, 34, 0},  {kKeypadDigit1 + 2, 68, 0},
+               {kKeypadDigit1 + 3, 0, 33}, {kKeypadDigit1 + 4, 34, 33}, {kKeypadDigit1 + 5, 68, 33},
+               {kKeypadDigit1 + 6, 0, 66}, {kKeypadDigit1 + 7, 34, 66}, {kKeypadDigit1 + 8, 68, 66},
+               {kKeypadTwoDigits, 0, 99},  {kKeypadDigit0, 34, 99}};
   for (const auto& g : kGrid)
     ::MoveWindow(::GetDlgItem(m_hWnd, g.id), 9 + g.dx, 14 + g.dy, 30, 30, FALSE);
   RECT client;
   ::GetClientRect(m_hWnd, &client);
-  ::MoveWindow(::GetDlgItem(m_hWnd, kReturn2), (client.right - 60) / 2, 158, 60, 30, FALSE);
+  ::MoveWindow(::GetDlgItem(m_hWnd, kKeypadReturn), (client.right - 60) / 2, 158, 60, 30, FALSE);
   Position();
   m_entry = {};
   return TRUE;
@@ -67,7 +76,7 @@ BOOL CVcdKeypadDlg::DestroyWindow() {
 }
 
 void CVcdKeypadDlg::EnableReturn(BOOL enable) {
-  if (HWND button = m_hWnd ? ::GetDlgItem(m_hWnd, kReturn2) : nullptr)
+  if (HWND button = m_hWnd ? ::GetDlgItem(m_hWnd, kKeypadReturn) : nullptr)
     ::EnableWindow(button, enable);
 }
 
@@ -87,23 +96,17 @@ void CVcdKeypadDlg::Position() {
     ::SetForegroundWindow(m_hWnd);
 }
 
-BOOL CVcdKeypadDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const int id = LOWORD(wParam);
-  if ((id >= kDigit1 && id <= kDigit1 + 8) || id == kDigit0) {
-    const unsigned n = m_entry.Digit(id == kDigit0 ? 0u : static_cast<unsigned>(id - kDigit1 + 1));
-    if (n) {
-      DestroyWindow();
-      m_controller.SelectNumber(n);
-    }
-    return TRUE;
+// A digit: the number it completes is selected and the keypad hides.
+void CVcdKeypadDlg::OnDigit(UINT id) {
+  const unsigned n = m_entry.Digit(
+      id == kKeypadDigit0 ? 0u : static_cast<unsigned>(static_cast<int>(id) - kKeypadDigit1 + 1));
+  if (n) {
+    DestroyWindow();
+    m_controller.SelectNumber(n);
   }
-  switch (id) {
-    case kTwoDigits: m_entry.StartTwoDigits(); return TRUE;
-    case kReturn2:
-      DestroyWindow();
-      m_controller.Return();
-      return TRUE;
-    case kClose: DestroyWindow(); return TRUE;
-    default: return CDialog::OnCommand(wParam, lParam);
-  }
+}
+
+void CVcdKeypadDlg::OnReturn() {
+  DestroyWindow();
+  m_controller.Return();
 }

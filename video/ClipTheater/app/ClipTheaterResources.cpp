@@ -5,10 +5,12 @@
 #include <tuple>
 #include <vector>
 
-#include "ClipTheaterDlg.h"
-#include "DriveSelectDlg.h"
+#include "ClipTheaterResources.h"
 #include "PlayerLook.h"
+#include "platform/controls/button.h"
+#include "platform/controls/combobox.h"
 #include "platform/controls/common_controls.h"
+#include "platform/controls/dialog.h"
 #include "platform/controls/menu.h"
 #include "platform/controls/static.h"
 #include "platform/resource_file.h"
@@ -249,8 +251,8 @@ DialogTemplate AboutTemplate(const Texts& x) {
 DialogTemplate DriveTemplate(const Texts& x) {
   DialogTemplate t = SmallDialog(x, x.drive_caption, 70);
   t.items.push_back({-1, "Static", x.drive_prompt, SS_LEFT, 0, 7, 7, 186, 18});
-  t.items.push_back({CDriveSelectDlg::kDriveCombo, "ComboBox", "",
-                     CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 0, 7, 28, 60, 80});
+  t.items.push_back({kDriveCombo, "ComboBox", "", CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP,
+                     0, 7, 28, 60, 80});
   t.items.push_back({IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 88, 50, 50, 14});
   t.items.push_back({IDCANCEL, "Button", x.cancel, BS_PUSHBUTTON | WS_TABSTOP, 0, 143, 50, 50, 14});
   return t;

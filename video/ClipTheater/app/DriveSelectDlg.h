@@ -9,8 +9,6 @@ class CDriveSelectDlg : public CDialog {
   CDriveSelectDlg(HWND parent, const char* drive);
   const CString& GetDrive() const { return m_strDrive; }
 
-  enum { kDriveCombo = 1016 };
-
  protected:
   BOOL OnInitDialog() override;
   void OnOK() override;

@@ -2,11 +2,18 @@
 // item in the upper area, the transport row below it and, in full mode, a panel with the
 // track and time display, the position slider and the Menu, Scene and Audio boxes. Its
 // commands go to the play controller; twice a second it reads the playing state back.
+//
+// Its code is cut by job: ClipTheaterDlg.cpp (start, end and the message map),
+// PlayerTransport.cpp (playing, the transport row, keys, the slider, drives),
+// PlayerDisplay.cpp (the display panel, its texts and buttons, sound level, painting),
+// PlayerGeometry.cpp (sizes, modes, zoom and the picture's place) and PlayerMenus.cpp (the
+// menus and what their items open).
 #pragma once
 
 #include <map>
 #include <memory>
 
+#include "ClipTheaterResources.h"
 #include "DiscInfo.h"
 #include "DisplayControls.h"
 #include "KeypadDlg.h"
@@ -17,95 +24,15 @@
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dialog.h"
 #include "platform/controls/menu.h"
+#include "video/names.h"
 
 namespace cliptheater {
 
 // The drive request a second start hands the running player (wParam: drive number,
 // 1 = A:; 0 is the current drive's root).
-inline constexpr UINT kMsgDriveRequest = WM_USER + 118;
-// The window's title, by which a second start finds it.
-inline constexpr const char* kWindowTitle = "VIDEO CD Player";
-
-// Control ids.
-enum : int {
-  kPlay = 1000,
-  kPause = 1001,
-  kStop = 1002,
-  kPrevious = 1003,
-  kNext = 1004,
-  kRewind = 1005,
-  kForward = 1006,
-  kReturn = 1007,
-  kSlider = 1008,
-  kTrackLabel = 1009,
-  kMute = 1010,
-  kVolumeDown = 1011,
-  kVolumePanel = 1012,
-  kTimeLabel = 1013,
-  kVolumeUp = 1014,
-  kMenuCombo = 1015,
-  kMenuLabel = 1016,
-  kSceneCombo = 1017,
-  kAudioLabel = 1039,
-  kAudioCombo = 1040,
-  kHelp = 1042,
-  kSettingLabel = 1043,
-  kSettings = 1044,
-  kToSimple = 1045,
-  kSceneLabel = 1046,
-  kDisplayPanel = 1047,
-  kTrackNumber = 1048,
-  kTime = 1050,
-  kTimeMenu = 1052,
-  kTimeDisplayLabel = 1053,
-  kLevelMonitor = 1055,
-  kToFull = 1078,
-};
-
-// Controls of the About box and the disc property dialog.
-enum : int {
-  kAboutIcon = 1070,
-  kPropertyIcon = 1070,
-  kPropertyAlbum = 1071,
-  kPropertyTypeLabel = 1072,
-  kPropertyTracksLabel = 1074,
-  kPropertySizeLabel = 1075,
-  kPropertyType = 1076,
-  kPropertyTracks = 1078,
-  kPropertySize = 1079,
-};
-
-// Menu commands.
-enum : int {
-  kCmdPlay = 32784,
-  kCmdPause = 32785,
-  kCmdStop = 32786,
-  kCmdNext = 32787,
-  kCmdPrevious = 32788,
-  kCmdDrive = 32793,
-  kCmdDrive2 = 32795,
-  kCmdExit = 32792,
-  kCmdStandardSize = 32771,
-  kCmdAspect43 = 32773,
-  kCmdAspect169 = 32774,
-  kCmdFullMode = 32796,
-  kCmdSimpleMode = 32797,
-  kCmdElapsed = 32798,
-  kCmdRemaining = 32799,
-  kCmdHelp = 32790,
-  kCmdAbout = 32791,
-  kCmdMarker = 32777,
-  kCmdMarker2 = 32781,
-  kCmdPrefsSheet = 32794,
-  kCmdProperty = 32789,
-  kCmdRestore = 32772,
-  kCmdOptions = 32775,
-  kCmdEffects = 32776,
-  kCmdTopmost = 32778,
-  kCmdOptions2 = 32779,
-  kCmdEffects2 = 32780,
-  kCmdTopmost2 = 32782,
-};
+inline constexpr UINT kMsgDriveRequest = video::kClipTheaterDriveRequest;
+// The window's title (in English), by which a second start finds it.
+inline constexpr const char* kWindowTitle = video::kClipTheaterTitle;
 
 // The About box.
 void ShowAbout(HWND owner);
@@ -114,6 +41,7 @@ void ShowAbout(HWND owner);
 
 class CiWLXMarker;
 class COptionDlg;
+class CMenu;
 
 class CClipTheaterDlg : public CDialog {
  public:
@@ -158,50 +86,112 @@ class CClipTheaterDlg : public CDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) override;
+
+  DECLARE_MESSAGE_MAP()
+  // ---- ClipTheaterDlg.cpp: the window's life ----
+  void OnActivate(UINT state, CWnd* other, BOOL minimized);
+  void OnClose();
+  void OnDestroy();
+  void OnTimer(UINT_PTR id);
+  BOOL OnDeviceChange(UINT event, uintptr_t data);
+  LRESULT OnMciNotify(WPARAM flags, LPARAM device);
+  LRESULT OnEffectOperation(WPARAM effect, LPARAM value);
+  LRESULT OnEffectOff(WPARAM effect, LPARAM value);
+  LRESULT OnMarkerReleaseRequest(WPARAM, LPARAM);
+  // ---- PlayerTransport.cpp ----
+  void OnTransportClicked(UINT id);
+  void OnTransportPressed(UINT id);
+  void OnTransportReleasedOutside(UINT id);
+  void OnCmdPrevious();
+  void OnCmdNext();
+  void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+  void OnLButtonDown(UINT flags, CPoint point);
+  void OnMenuEdited();
+  void OnSceneEdited();
+  void OnMenuChosen();
+  void OnSceneChosen();
+  void OnAudioChosen();
+  void OnDriveDialog();
+  LRESULT OnDriveRequestMessage(WPARAM drive, LPARAM);
+  LRESULT OnSpinKnobMessage(WPARAM step, LPARAM);
+  // ---- PlayerDisplay.cpp ----
+  void OnPaint();
+  BOOL OnEraseBkgnd(CDC* dc);
+  void OnMute();
+  void OnVolumeDown();
+  void OnVolumeUp();
+  void OnVolumePanel();
+  LRESULT OnLevelDone(WPARAM, LPARAM);
+  LRESULT OnMixerChange(WPARAM, LPARAM);
+  // ---- PlayerGeometry.cpp ----
+  void OnSize(UINT type, int cx, int cy);
+  void OnSizing(UINT edge, RECT* rect);
+  LRESULT OnNcHitTest(CPoint point);
+  void OnLButtonDblClk(UINT flags, CPoint point);
+  void OnCmdStandardSize();
+  void OnCmdRestore();
+  void OnCmdAspect43();
+  void OnCmdAspect169();
+  // ---- PlayerMenus.cpp ----
+  void OnContextMenu(CWnd* wnd, CPoint point);
+  void OnInitMenuPopup(CMenu* popup, UINT index, BOOL system);
+  void OnSysCommand(UINT id, LPARAM lparam);
+  void OnSettingsMenu();
+  void OnTimeMenu();
+  void OnCmdElapsed();
+  void OnCmdRemaining();
+  void OnHelp();
+  void OnAbout();
+  void OnDiscProperty();
+  void OnAlwaysOnTop();
+  void OnEffects();
+  void OnOptions();
+  void OnMarkerCommand();
+  void OnExit();
+  LRESULT OnOptionsModified(WPARAM button, LPARAM);
 
  private:
-  void UpdateStatusDisplay();
-  void RefillCombos();
-  void ShowNormalControls(BOOL show);
-  void LayoutControls();
-  void PlaceVideo();
-  void SaveWindowRect();
-  void MoveToSaved();
+  static constexpr UINT_PTR kTickTimer = 1;
+  static constexpr UINT_PTR kKeypadTimer = 2;
+  static constexpr UINT kTickMs = 500;
+
+  // PlayerTransport.cpp
+  void OnTransportButton(int id, WORD code);
+  void OnComboChosen(int id);
   void OnDriveRequest(int drive);
-  void OnDriveDialog();
   void WriteDrive();
   void OnSlider(UINT code, int pos);
   void ScanStep(bool rewind);
   int NumberIn(int combo);
-  void Item(int id, int x, int y, int w, int h);
-  void Show(int id, BOOL show);
-  void Enable(int id, BOOL enable);
   void OnPictureClick(POINT p);
   void OnKey(UINT key);
-  BOOL OnTransportButton(int id, WORD code);
-  void SetUpDisplay();
-  void OnMute();
-  void ShowMenu(int which, POINT screen);
-  void OnDiscProperty();
-  void OnAlwaysOnTop();
-  void SetTopMost(BOOL on);
-  void ApplyVideoSettings();
-  void OnVolumeStep(bool up);
-  void OnLevelDone();
-  void ReadMuteState();
-  void OnMarkerCommand();
-  void OnPaint();
-  bool HoldsMarker() const;
   void OnKeypadDelay();
   void OpenSpinKnob();
   void CloseSpinKnob();
-  void OnSpinKnob(WPARAM step);
+  // PlayerDisplay.cpp
+  void SetUpDisplay();
   void SetUpSkins();
   // A skinned button's look: 1 normal, 2 lit. Unskinned buttons keep theirs.
   void SetLook(int id, LONG state);
-  BOOL OnEraseBackground(HDC dc);
+  void UpdateStatusDisplay();
+  void RefillCombos();
+  void ShowNormalControls(BOOL show);
+  void Show(int id, BOOL show);
+  void Enable(int id, BOOL enable);
+  void OnVolumeStep(bool up);
+  void ReadMuteState();
+  bool HoldsMarker() const;
+  // PlayerGeometry.cpp
+  void LayoutControls();
+  void PlaceVideo();
+  void SaveWindowRect();
+  void MoveToSaved();
+  void Item(int id, int x, int y, int w, int h);
+  void SetTopMost(BOOL on);
+  // PlayerMenus.cpp
+  void ShowMenu(int which, POINT screen);
+  void ApplyVideoSettings();
 
   std::unique_ptr<CVcdPlayController> m_pController;
   std::unique_ptr<CVcdKeypadDlg> m_pKeypad;

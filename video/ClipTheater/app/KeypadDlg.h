@@ -3,6 +3,7 @@
 // window and only ever hidden until the player goes.
 #pragma once
 
+#include "ClipTheaterResources.h"
 #include "KeypadEntry.h"
 #include "platform/classlib/dialog.h"
 
@@ -10,14 +11,6 @@ class CVcdPlayController;
 
 class CVcdKeypadDlg : public CDialog {
  public:
-  enum : int {
-    kDigit1 = 1406,  // to 1414 for 9
-    kTwoDigits = 1415,
-    kDigit0 = 1416,
-    kReturn2 = 1428,
-    kClose = 1429,
-  };
-
   explicit CVcdKeypadDlg(CVcdPlayController& controller);
 
   // Shows the keypad at (x, y) from the parent's top-left corner, making it the first time.
@@ -32,9 +25,14 @@ class CVcdKeypadDlg : public CDialog {
 
  protected:
   BOOL OnInitDialog() override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnOK() override {}
   void OnCancel() override { DestroyWindow(); }
+
+  DECLARE_MESSAGE_MAP()
+  void OnDigit(UINT id);
+  void OnTwoDigits() { m_entry.StartTwoDigits(); }
+  void OnReturn();
+  void OnClose() { DestroyWindow(); }
 
  private:
   void Position();
