@@ -1,5 +1,5 @@
 // The scope's pictures drawn from given values into a window, at the bar's size.
-#include "scope_view.h"
+#include "filters/scope_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The panel's automation object: every instance in a process drives the one panel.
 #include <memory>
 
+#include "audio/names.h"
 #include "panel.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/server.h"
@@ -69,7 +70,7 @@ class MixerWindow2 final : public platform::com::DispatchObject<IDispatch> {
 };
 
 const platform::com::ClassEntry kClasses[] = {
-    {CLSID_MixerWindow2, "LevelPanel.MixerWindow2", "CMixerWindow2",
+    {CLSID_MixerWindow2, audio::kLevelPanelProgId, "CMixerWindow2",
      &platform::com::make_factory<MixerWindow2>},
 };
 

@@ -5,6 +5,7 @@
 #include "common/SkinDispatch.h"
 #include "platform/kernel.h"
 #include "platform/shell/system.h"
+#include "platform/ui.h"
 #include "uilibrary/uilibrary.h"
 
 CSingleInstance::CSingleInstance(LPCSTR name) {
@@ -29,9 +30,20 @@ CSingleInstance::~CSingleInstance() {
   CloseHandle(m_mutex);
 }
 
-LONG GreetUILibrary(LPCSTR product) {
+HWND CSingleInstance::ActivateRunning(LPCSTR title) {
+  HWND running = title ? FindWindowA(nullptr, title) : nullptr;
+  if (!running) return nullptr;
+  if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
+  SetForegroundWindow(running);
+  SetForegroundWindow(GetLastActivePopup(running));
+  return running;
+}
+
+LONG GreetUILibrary(LPCSTR product, bool* present) {
   CSkinDispatch ui;
-  if (!ui.CreateDispatch(outside::uilibrary::CLSID_UILibrary)) return -1;
+  const bool there = ui.CreateDispatch(outside::uilibrary::CLSID_UILibrary);
+  if (present) *present = there;
+  if (!there) return -1;
   return ui.Invoke1Two(static_cast<LONG>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr))),
                        static_cast<LONG>(GetCurrentThreadId()), product);
 }

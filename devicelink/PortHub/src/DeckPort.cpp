@@ -3,12 +3,13 @@
 
 #include "common/RegistryKey.h"
 #include "devicelink/porthub/PortHub.h"
+#include "outside/DeckGate.h"
 
 using namespace devicelink;
 
 namespace {
-constexpr const char* kLockFlagEvent = "_MCSVR_TesslinkAPI_LOCK_FLAG_EVENT";
-constexpr int kDeckLocked = 0x20005;
+constexpr const char* kLockFlagEvent = kDeckGateLockFlagEvent;
+constexpr int kDeckLocked = kDeckGateLocked;
 }  // namespace
 
 CDeckPort::CDeckPort(CPortManager* manager, bool debug) : CBusPort(manager, 4, debug) {}

@@ -11,7 +11,6 @@
 #include "platform/shell_notify.h"
 #include "platform/ui.h"
 #include "platform/ui/pictures.h"
-#include "uilibrary/uilibrary.h"
 
 using namespace devicelink;
 using namespace porthub;
@@ -59,6 +58,24 @@ void append_to_pane(CString& pane, const CString& text) {
   pane += t;
 }
 
+BEGIN_MESSAGE_MAP(CPortHubWindow, CDialog)
+ON_REGISTERED_MESSAGE(AfxRegisteredMessage(kConnectionMessage), &CPortHubWindow::OnConnection)
+ON_MESSAGE(kStartIdle, &CPortHubWindow::OnStartIdle)
+ON_MESSAGE(kRefresh, &CPortHubWindow::OnRefresh)
+ON_MESSAGE(kTrayCallback, &CPortHubWindow::OnTray)
+ON_MESSAGE(kQueryDragIcon, &CPortHubWindow::OnQueryDragIcon)
+ON_WM_TIMER()
+ON_WM_PAINT()
+ON_WM_WINDOWPOSCHANGING()
+ON_WM_POWERBROADCAST()
+ON_COMMAND(IDOK, &CPortHubWindow::OnHide)
+ON_COMMAND(IDCANCEL, &CPortHubWindow::OnNothing)  // Esc and Cancel do nothing
+ON_COMMAND(kResetId, &CPortHubWindow::OnReset)
+ON_COMMAND(kResetDataId, &CPortHubWindow::OnResetData)
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
 CPortHubWindow::CPortHubWindow() : m_debug(debug_setting()) {
   if (auto t = platform::res::find_dialog(kModule, m_debug ? kDiagnosticDialog : kStatusDialog))
     SetTemplate(*t);
@@ -67,15 +84,10 @@ CPortHubWindow::CPortHubWindow() : m_debug(debug_setting()) {
     m_state[i] = "close";
     m_count[i] = "0";
   }
-  // The UI library's start-up call; the server works the same without the library.
-  if (m_ui.CreateDispatch(outside::uilibrary::CLSID_UILibrary))
-    m_ui.Invoke1Two(static_cast<LONG>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr))),
-                    static_cast<LONG>(GetCurrentThreadId()), "Orvex");
   m_icon = LoadIcon(kModule, MAKEINTRESOURCE(kIconMain));
 }
 
 CPortHubWindow::~CPortHubWindow() {
-  if (m_mutex) CloseHandle(m_mutex);
   if (m_icon) DestroyIcon(m_icon);
 }
 
@@ -87,11 +99,10 @@ BOOL CPortHubWindow::OnInitDialog() {
   CDialog::OnInitDialog();
   ::SendMessage(m_hWnd, kSetIcon, kIconBig, reinterpret_cast<LPARAM>(m_icon));
   ::SendMessage(m_hWnd, kSetIcon, kIconSmall, reinterpret_cast<LPARAM>(m_icon));
-  m_mutex = CreateMutexA(nullptr, FALSE, kServerMutexName);
-  if (!m_mutex || GetLastError() == ERROR_ALREADY_EXISTS) {
+  m_instance = std::make_unique<CSingleInstance>(kServerMutexName);
+  if (!m_instance->First()) {
     // Another instance runs: leave it (its ports, its settings, its tray icon) alone.
-    if (m_mutex) CloseHandle(m_mutex);
-    m_mutex = nullptr;
+    m_instance.reset();
     m_quitAtOnce = true;
     ::DestroyWindow(m_hWnd);
     return FALSE;
@@ -249,136 +260,124 @@ void CPortHubWindow::Refresh() {
   if (m_hidden && ::IsWindowVisible(m_hwnd)) ::ShowWindow(m_hwnd, SW_HIDE);
 }
 
-LRESULT CPortHubWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
-  static const UINT connection = RegisterWindowMessage(kConnectionMessage);
-  *handled = true;
-  if (msg == connection && connection != 0) {
-    if (lp == -1 || static_cast<DWORD>(lp) == 0xFFFFFFFFu) {
-      if (m_manager.AllIdle() && (!m_debug || m_hidden)) Quit();
-      return 0;
-    }
-    const DWORD thread = static_cast<DWORD>(wp);
-    const int index = static_cast<int>(lp & 0xFF);
-    const int form = static_cast<int>((lp >> 8) & 0xFF);
-    if (thread == 0 || index >= 5) return 0;
-    if (form == 0x01)
-      m_manager.Disconnect(thread, index, true);
-    else if (form == 0x00 || form == 0x10)
-      m_manager.Connect(thread, index, form == 0x00);
+// A client's connection request, or the bar's word that it goes (lParam -1): an idle
+// server then ends.
+LRESULT CPortHubWindow::OnConnection(WPARAM wp, LPARAM lp) {
+  if (lp == -1 || static_cast<DWORD>(lp) == 0xFFFFFFFFu) {
+    if (m_manager.AllIdle() && (!m_debug || m_hidden)) Quit();
     return 0;
   }
-  switch (msg) {
-    case kStartIdle:
-      if (m_manager.Owner() && m_manager.AllIdle() && !m_timer) {
-        for (UINT_PTR id = platform::ui::current_thread_id() + 1; !m_timer; ++id)
-          m_timer = ::SetTimer(m_hwnd, id, kIdlePeriod, nullptr);
-      }
-      return 0;
-    case WM_TIMER:
-      if (wp == m_timer) {
-        if (!m_debug || m_hidden)
-          Quit();
-        else
-          Invalidate();
-      }
-      return 0;
-    case kRefresh: Refresh(); return 0;
-    case WM_PAINT:
-      Refresh();
-      *handled = false;  // the dialog paints itself as usual
-      return 0;
-    case kTrayCallback:
-      if (wp == kTrayIconId && (lp == WM_LBUTTONDOWN || lp == WM_RBUTTONDOWN)) ShowFromTray();
-      return 0;
-    case WM_WINDOWPOSCHANGING:
-      // Only the tray shows the window: while hidden, nothing else may.
-      if (auto* pos = reinterpret_cast<WINDOWPOS*>(lp)) {
-        if (m_hidden)
-          pos->flags &= ~SWP_SHOWWINDOW;
-        else
-          pos->flags |= SWP_SHOWWINDOW;
-      }
-      return 0;
-    case kQueryDragIcon: return reinterpret_cast<LRESULT>(m_icon);
-    case WM_POWERBROADCAST:
-      if (wp == PBT_APMQUERYSUSPEND) {
-        const bool busy = !m_manager.AllIdle();
-        Log(busy ? "PBT_APMQUERYSUSPEND Received -> Return BROADCAST_QUERY_DENY\r\n"
-                 : "PBT_APMQUERYSUSPEND Received -> Return TRUE\r\n",
-            3);
-        return busy ? BROADCAST_QUERY_DENY : TRUE;
-      }
-      if (wp == PBT_APMSUSPEND || wp == PBT_APMRESUMECRITICAL || wp == PBT_APMRESUMESUSPEND) {
-        Log(wp == PBT_APMSUSPEND ? "PBT_APMSUSPEND Received\n"
-                                 : "PBT_APMRESUMESUSPEND Received\r\n",
-            3);
-        m_manager.CloseAll();
-        Invalidate();
-      }
-      return TRUE;
-    case WM_COMMAND:
-      switch (LOWORD(wp)) {
-        case IDOK:  // hides; the program goes on
-          m_hidden = true;
-          ::ShowWindow(m_hwnd, SW_HIDE);
-          break;
-        case kResetId:
-          m_manager.CloseAll();
-          Refresh();
-          Invalidate();
-          break;
-        case kResetDataId:
-          if (m_debug) {
-            {
-              std::lock_guard lk(m_mu);
-              m_panes.clear();
-            }
-            for (int id : kPaneIds) ::SetDlgItemText(m_hwnd, id, "");
-            Invalidate();
-          }
-          break;
-        default:  // Esc and cancel do nothing
-          break;
-      }
-      return 0;
-    case WM_CLOSE: Quit(); return 0;
-    case WM_DESTROY: {
-      if (!m_hwnd) break;  // a second instance that never took over
-      Detach();
-      if (m_trayAdded) {
-        NOTIFYICONDATA icon;
-        icon.hWnd = m_hwnd;
-        icon.uID = kTrayIconId;
-        Shell_NotifyIcon(NIM_DELETE, &icon);
-        m_trayAdded = false;
-      }
-      if (m_mutex) CloseHandle(m_mutex);
-      m_mutex = nullptr;
-      CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
-      key.WriteDword(kValueHwnd, 0);
-      m_hwnd = nullptr;
-      PostQuitMessage(0);
-      break;
-    }
-  }
-  *handled = false;
+  const DWORD thread = static_cast<DWORD>(wp);
+  const int index = static_cast<int>(lp & 0xFF);
+  const int form = static_cast<int>((lp >> 8) & 0xFF);
+  if (thread == 0 || index >= 5) return 0;
+  if (form == 0x01)
+    m_manager.Disconnect(thread, index, true);
+  else if (form == 0x00 || form == 0x10)
+    m_manager.Connect(thread, index, form == 0x00);
   return 0;
 }
 
-namespace porthub {
-
-int run(std::atomic<bool>* ready) {
-  const bool ole = SUCCEEDED(CoInitialize(nullptr));
-  if (!ole) ::MessageBox(nullptr, load_string(21103), nullptr, MB_OK);
-  int code = 0;
-  {
-    CPortHubWindow window;
-    const bool created = window.Create();
-    if (ready) *ready = true;
-    if (created) code = platform::ui::run_message_loop();
+LRESULT CPortHubWindow::OnStartIdle(WPARAM, LPARAM) {
+  if (m_manager.Owner() && m_manager.AllIdle() && !m_timer) {
+    for (UINT_PTR id = platform::ui::current_thread_id() + 1; !m_timer; ++id)
+      m_timer = ::SetTimer(m_hwnd, id, kIdlePeriod, nullptr);
   }
-  if (ole) CoUninitialize();
-  return code;
+  return 0;
 }
 
-}  // namespace porthub
+void CPortHubWindow::OnTimer(UINT_PTR id) {
+  if (id != m_timer) return;
+  if (!m_debug || m_hidden)
+    Quit();
+  else
+    Invalidate();
+}
+
+LRESULT CPortHubWindow::OnRefresh(WPARAM, LPARAM) {
+  Refresh();
+  return 0;
+}
+
+void CPortHubWindow::OnPaint() {
+  Refresh();
+  Default();  // the dialog paints itself as usual
+}
+
+LRESULT CPortHubWindow::OnTray(WPARAM id, LPARAM mouse) {
+  if (id == kTrayIconId && (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN)) ShowFromTray();
+  return 0;
+}
+
+// Only the tray shows the window: while hidden, nothing else may.
+void CPortHubWindow::OnWindowPosChanging(WINDOWPOS* pos) {
+  if (!pos) return;
+  if (m_hidden)
+    pos->flags &= ~SWP_SHOWWINDOW;
+  else
+    pos->flags |= SWP_SHOWWINDOW;
+}
+
+LRESULT CPortHubWindow::OnQueryDragIcon(WPARAM, LPARAM) {
+  return reinterpret_cast<LRESULT>(m_icon);
+}
+
+// The machine may sleep only while every port is idle; asleep and awake again, every port
+// is closed.
+UINT CPortHubWindow::OnPowerBroadcast(UINT event, LPARAM) {
+  if (event == PBT_APMQUERYSUSPEND) {
+    const bool busy = !m_manager.AllIdle();
+    Log(busy ? "PBT_APMQUERYSUSPEND Received -> Return BROADCAST_QUERY_DENY\r\n"
+             : "PBT_APMQUERYSUSPEND Received -> Return TRUE\r\n",
+        3);
+    return busy ? BROADCAST_QUERY_DENY : TRUE;
+  }
+  if (event == PBT_APMSUSPEND || event == PBT_APMRESUMECRITICAL || event == PBT_APMRESUMESUSPEND) {
+    Log(event == PBT_APMSUSPEND ? "PBT_APMSUSPEND Received\n" : "PBT_APMRESUMESUSPEND Received\r\n",
+        3);
+    m_manager.CloseAll();
+    Invalidate();
+  }
+  return TRUE;
+}
+
+// OK hides the window; the program goes on.
+void CPortHubWindow::OnHide() {
+  m_hidden = true;
+  ::ShowWindow(m_hwnd, SW_HIDE);
+}
+
+void CPortHubWindow::OnReset() {
+  m_manager.CloseAll();
+  Refresh();
+  Invalidate();
+}
+
+void CPortHubWindow::OnResetData() {
+  if (!m_debug) return;
+  {
+    std::lock_guard lk(m_mu);
+    m_panes.clear();
+  }
+  for (int id : kPaneIds) ::SetDlgItemText(m_hwnd, id, "");
+  Invalidate();
+}
+
+void CPortHubWindow::OnDestroy() {
+  if (m_hwnd) {  // not a second instance that never took over
+    Detach();
+    if (m_trayAdded) {
+      NOTIFYICONDATA icon;
+      icon.hWnd = m_hwnd;
+      icon.uID = kTrayIconId;
+      Shell_NotifyIcon(NIM_DELETE, &icon);
+      m_trayAdded = false;
+    }
+    m_instance.reset();
+    CRegistryKey key(kZentaroMaker, kZentaroFamily, kSectionPortHub);
+    key.WriteDword(kValueHwnd, 0);
+    m_hwnd = nullptr;
+    PostQuitMessage(0);
+  }
+  Default();
+}

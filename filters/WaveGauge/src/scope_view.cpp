@@ -1,4 +1,4 @@
-#include "scope_view.h"
+#include "filters/scope_view.h"
 
 #include <algorithm>
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/scope_view.h"
 #include "platform/controls/message_box.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/objects.h"
@@ -23,7 +24,6 @@
 #include "platform/resources.h"
 #include "scope_page.h"
 #include "scope_strings.h"
-#include "scope_view.h"
 #include "visualizer/Fft.h"
 
 namespace {

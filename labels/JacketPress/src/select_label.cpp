@@ -35,25 +35,28 @@ int find_exact(const CListBox& list, const CString& text) {
 
 }  // namespace
 
-LRESULT template_preview::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_ERASEBKGND) {
-    HDC dc = reinterpret_cast<HDC>(wParam);
-    RECT client{};
-    GetClientRect(&client);
-    RECT fill{client.left, client.top, client.right + 1, client.bottom + 1};
-    HBRUSH white = CreateSolidBrush(0xFFFFFF);
-    FillRect(dc, &fill, white);
-    DeleteObject(white);
-    if (auto* dialog = dynamic_cast<select_label*>(GetParent())) dialog->draw_preview(dc, client);
-    return TRUE;
-  }
-  if (message == WM_PAINT) {
-    PAINTSTRUCT ps{};
-    BeginPaint(m_hWnd, &ps);
-    EndPaint(m_hWnd, &ps);
-    return 0;
-  }
-  return CStatic::WindowProc(message, wParam, lParam);
+BEGIN_MESSAGE_MAP(template_preview, CStatic)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// The preview is drawn with the background: white, then the chosen template on it.
+BOOL template_preview::OnEraseBkgnd(CDC* cdc) {
+  HDC dc = cdc->m_hDC;
+  RECT client{};
+  GetClientRect(&client);
+  RECT fill{client.left, client.top, client.right + 1, client.bottom + 1};
+  HBRUSH white = CreateSolidBrush(0xFFFFFF);
+  FillRect(dc, &fill, white);
+  DeleteObject(white);
+  if (auto* dialog = dynamic_cast<select_label*>(GetParent())) dialog->draw_preview(dc, client);
+  return TRUE;
+}
+
+void template_preview::OnPaint() {
+  PAINTSTRUCT ps{};
+  BeginPaint(m_hWnd, &ps);
+  EndPaint(m_hWnd, &ps);
 }
 
 BEGIN_MESSAGE_MAP(select_label, CDialog)

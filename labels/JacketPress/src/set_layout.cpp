@@ -32,8 +32,11 @@ CString pitch_format(float pitch) {
 
 }  // namespace
 
-LRESULT color_sample::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_PAINT) return CStatic::WindowProc(message, wParam, lParam);
+BEGIN_MESSAGE_MAP(color_sample, CStatic)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void color_sample::OnPaint() {
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(m_hWnd, &ps);
   if (!transparent_) {
@@ -44,7 +47,6 @@ LRESULT color_sample::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     DeleteObject(brush);
   }
   EndPaint(m_hWnd, &ps);
-  return 0;
 }
 
 LOGFONT make_logfont(const CString& face, const CString& style, int size, int dpi) {

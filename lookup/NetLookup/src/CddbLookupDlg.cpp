@@ -12,12 +12,18 @@ namespace {
 constexpr UINT_PTR kTimer = 1;
 constexpr UINT kTimerPeriodMs = 100;
 
-UINT notify_message() {
-  static const UINT msg = RegisterWindowMessage("CddbTestNotify");
-  return msg;
-}
+// The title fetch's word to the dialog, registered under this name.
+constexpr char kNotifyMessage[] = "CddbTestNotify";
+
+UINT notify_message() { return AfxRegisteredMessage(kNotifyMessage); }
 
 }  // namespace
+
+BEGIN_MESSAGE_MAP(CCddbLookupDlg, CDialog)
+ON_REGISTERED_MESSAGE(AfxRegisteredMessage(kNotifyMessage), &CCddbLookupDlg::OnFetchNotify)
+ON_WM_TIMER()
+ON_WM_WINDOWPOSCHANGING()
+END_MESSAGE_MAP()
 
 CCddbLookupDlg::CCddbLookupDlg() : CDialog(res::kModule, res::kCddbLookupDlg, nullptr) {}
 
@@ -41,22 +47,22 @@ BOOL CCddbLookupDlg::OnInitDialog() {
   return TRUE;
 }
 
-LRESULT CCddbLookupDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {
-  if (msg == notify_message()) {
-    *handled = true;
-    OnNotify(static_cast<int>(wparam), static_cast<HRESULT>(lparam));
-    return 0;
-  }
-  if (msg == WM_TIMER && wparam == kTimer) {
-    *handled = true;
-    OnTimer();
-    return 0;
-  }
-  if (msg == WM_WINDOWPOSCHANGING) {
-    // Never shown: every change of place goes on without its show flag.
-    reinterpret_cast<WINDOWPOS*>(lparam)->flags &= ~SWP_SHOWWINDOW;
-  }
+LRESULT CCddbLookupDlg::OnFetchNotify(WPARAM kind, LPARAM result) {
+  OnFetchWord(static_cast<int>(kind), static_cast<HRESULT>(result));
   return 0;
+}
+
+void CCddbLookupDlg::OnTimer(UINT_PTR id) {
+  if (id == kTimer)
+    OnTick();
+  else
+    Default();
+}
+
+// Never shown: every change of place goes on without its show flag.
+void CCddbLookupDlg::OnWindowPosChanging(WINDOWPOS* pos) {
+  pos->flags &= ~SWP_SHOWWINDOW;
+  Default();
 }
 
 void CCddbLookupDlg::Finish(int result) {
@@ -64,7 +70,7 @@ void CCddbLookupDlg::Finish(int result) {
   m_done = TRUE;
 }
 
-void CCddbLookupDlg::OnNotify(int kind, HRESULT result) {
+void CCddbLookupDlg::OnFetchWord(int kind, HRESULT result) {
   if (m_done) return;  // a late word after the end changes nothing
   if (result == CTitleFetch::kInternetError) return Finish(0);
   switch (kind) {
@@ -99,7 +105,7 @@ void CCddbLookupDlg::OnNotify(int kind, HRESULT result) {
   }
 }
 
-void CCddbLookupDlg::OnTimer() {
+void CCddbLookupDlg::OnTick() {
   if (m_done) {
     ::KillTimer(m_hWnd, kTimer);
     m_client.Cancel();

@@ -4,6 +4,7 @@
 
 #include "lookup/PageFetch.h"
 #include "platform/classlib/app.h"
+#include "platform/classlib/menu.h"
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/menu.h"
@@ -60,12 +61,36 @@ void write_rect(const RECT& r) {
                         static_cast<DWORD>(r.bottom));
 }
 
-UINT go_again_message() {
-  static const UINT msg = RegisterWindowMessage("WM_MESSAGE_TO_VNX");
-  return msg;
-}
+// The store page's word to search again, registered under this name.
+constexpr char kGoAgainMessage[] = "WM_MESSAGE_TO_VNX";
 
 }  // namespace
+
+BEGIN_MESSAGE_MAP(CStoreBrowserDlg, CDialog)
+ON_COMMAND(kCmdMinimize, &CStoreBrowserDlg::OnMinimize)
+ON_COMMAND(kCmdMaximize, &CStoreBrowserDlg::Maximize)
+ON_COMMAND(kCmdRestore, &CStoreBrowserDlg::Restore)
+ON_COMMAND(kHelpCommand, &CStoreBrowserDlg::ShowHelp)
+ON_BN_CLICKED(res::kStoreBack, &CStoreBrowserDlg::OnBack)
+ON_BN_CLICKED(res::kStoreForward, &CStoreBrowserDlg::OnForward)
+ON_BN_CLICKED(res::kStoreStop, &CStoreBrowserDlg::OnStop)
+ON_BN_CLICKED(res::kStoreRefresh, &CStoreBrowserDlg::OnRefreshPage)
+ON_BN_CLICKED(res::kStoreRegister, &CStoreBrowserDlg::OnRegister)
+ON_BN_CLICKED(res::kStoreNewSearch, &CStoreBrowserDlg::OnNewSearch)
+ON_BN_CLICKED(res::kStoreClose, &CStoreBrowserDlg::OnClose)
+ON_REGISTERED_MESSAGE(AfxRegisteredMessage(kGoAgainMessage), &CStoreBrowserDlg::OnGoAgain)
+ON_WM_SIZE()
+ON_WM_MOVE()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_MESSAGE(WM_CAPTURECHANGED, &CStoreBrowserDlg::OnCaptureChanged)
+ON_WM_SETCURSOR()
+ON_WM_INITMENUPOPUP()
+ON_WM_SYSCOMMAND()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
 
 CStoreBrowserDlg::CStoreBrowserDlg() : CDialog(res::kModule, res::kStoreBrowserDlg, nullptr) {}
 
@@ -301,95 +326,84 @@ void CStoreBrowserDlg::SetGuidance(UINT id) {
   ::SetDlgItemText(m_hWnd, res::kStoreGuidance, m_guidance);
 }
 
-BOOL CStoreBrowserDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
-  switch (LOWORD(wparam)) {
-    case kCmdMinimize: ::ShowWindow(m_hWnd, SW_MINIMIZE); return TRUE;
-    case kCmdMaximize: Maximize(); return TRUE;
-    case kCmdRestore: Restore(); return TRUE;
-    case kHelpCommand: ShowHelp(); return TRUE;
-    default: break;
-  }
-  if (HIWORD(wparam) != BN_CLICKED) return CDialog::OnCommand(wparam, lparam);
-  switch (LOWORD(wparam)) {
-    case res::kStoreBack: m_browser.GoBack(); return TRUE;
-    case res::kStoreForward: m_browser.GoForward(); return TRUE;
-    case res::kStoreStop: m_browser.Stop(); return TRUE;
-    case res::kStoreRefresh: m_browser.Refresh(); return TRUE;
-    case res::kStoreRegister: OnRegister(); return TRUE;
-    case res::kStoreNewSearch:
-      m_newSearch = TRUE;
-      m_dataBlock.Empty();
-      EndDialog(IDOK);
-      return TRUE;
-    case res::kStoreClose: EndDialog(IDCANCEL); return TRUE;
-    default: return CDialog::OnCommand(wparam, lparam);
-  }
+void CStoreBrowserDlg::OnBack() { m_browser.GoBack(); }
+
+void CStoreBrowserDlg::OnForward() { m_browser.GoForward(); }
+
+void CStoreBrowserDlg::OnStop() { m_browser.Stop(); }
+
+void CStoreBrowserDlg::OnRefreshPage() { m_browser.Refresh(); }
+
+void CStoreBrowserDlg::OnNewSearch() {
+  m_newSearch = TRUE;
+  m_dataBlock.Empty();
+  EndDialog(IDOK);
 }
 
-LRESULT CStoreBrowserDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {
-  if (msg == go_again_message()) {
-    *handled = true;
-    m_browser.Navigate(m_startAddress);
-    return 0;
-  }
-  switch (msg) {
-    case WM_SIZE: Layout(); break;
-    case WM_MOVE: Refresh(); break;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-      *handled = true;
-      OnMouse(msg, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (m_dragMode && reinterpret_cast<HWND>(lparam) != m_hWnd) EndDrag(false);
-      break;
-    case WM_SETCURSOR:
-      // Over the window's own client area the cursor tells which edge a press would drag.
-      if (reinterpret_cast<HWND>(wparam) == m_hWnd && LOWORD(lparam) == HTCLIENT) {
-        POINT p{};
-        ::GetCursorPos(&p);
-        ::ScreenToClient(m_hWnd, &p);
-        ::SetCursor(::LoadCursor(nullptr, zone_cursor(m_dragMode ? m_dragMode : HitZone(p))));
-        *handled = true;
-        return TRUE;
-      }
-      break;
-    case WM_INITMENUPOPUP:
-      if (HIWORD(lparam)) {  // the system menu
-        HMENU menu = reinterpret_cast<HMENU>(wparam);
-        const bool zoomed = ::IsZoomed(m_hWnd) != FALSE;
-        ::EnableMenuItem(menu, SC_MINIMIZE, MF_BYCOMMAND | MF_ENABLED);
-        ::EnableMenuItem(menu, SC_MAXIMIZE, MF_BYCOMMAND | (zoomed ? MF_GRAYED : MF_ENABLED));
-        ::EnableMenuItem(menu, SC_SIZE, MF_BYCOMMAND | (zoomed ? MF_GRAYED : MF_ENABLED));
-        ::EnableMenuItem(menu, SC_MOVE, MF_BYCOMMAND | (zoomed ? MF_GRAYED : MF_ENABLED));
-        ::EnableMenuItem(menu, SC_RESTORE, MF_BYCOMMAND | (zoomed ? MF_ENABLED : MF_GRAYED));
-      }
-      break;
-    case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == SC_MAXIMIZE) {
-        *handled = true;
-        Maximize();
-        return 0;
-      }
-      if ((wparam & 0xFFF0) == SC_RESTORE && ::IsZoomed(m_hWnd)) {
-        *handled = true;
-        Restore();
-        return 0;
-      }
-      break;
-    case WM_CLOSE:  // the caption's close box closes, as the close button does
-      *handled = true;
-      EndDialog(IDCANCEL);
-      return 0;
-    case WM_DESTROY:
-      if (m_dragMode) EndDrag(false);
-      m_browser.SetEventSink(nullptr);
-      SavePlacement();
-      break;
-    default: break;
-  }
+// The close button, and the caption's close box as it.
+void CStoreBrowserDlg::OnClose() { EndDialog(IDCANCEL); }
+
+LRESULT CStoreBrowserDlg::OnGoAgain(WPARAM, LPARAM) {
+  m_browser.Navigate(m_startAddress);
   return 0;
+}
+
+void CStoreBrowserDlg::OnSize(UINT, int, int) {
+  Layout();
+  Default();
+}
+
+void CStoreBrowserDlg::OnMove(int, int) {
+  Refresh();
+  Default();
+}
+
+LRESULT CStoreBrowserDlg::OnCaptureChanged(WPARAM, LPARAM taker) {
+  if (m_dragMode && reinterpret_cast<HWND>(taker) != m_hWnd) EndDrag(false);
+  return Default();
+}
+
+// Over the window's own client area the cursor tells which edge a press would drag.
+BOOL CStoreBrowserDlg::OnSetCursor(CWnd* wnd, UINT hit, UINT) {
+  if (!wnd || wnd->m_hWnd != m_hWnd || hit != HTCLIENT) return static_cast<BOOL>(Default());
+  POINT p{};
+  ::GetCursorPos(&p);
+  ::ScreenToClient(m_hWnd, &p);
+  ::SetCursor(::LoadCursor(nullptr, zone_cursor(m_dragMode ? m_dragMode : HitZone(p))));
+  return TRUE;
+}
+
+// The system menu offers what the window can do: maximized, only restoring.
+void CStoreBrowserDlg::OnInitMenuPopup(CMenu* popup, UINT, BOOL system) {
+  if (system && popup) {
+    HMENU menu = popup->m_hMenu;
+    const bool zoomed = ::IsZoomed(m_hWnd) != FALSE;
+    ::EnableMenuItem(menu, SC_MINIMIZE, MF_BYCOMMAND | MF_ENABLED);
+    ::EnableMenuItem(menu, SC_MAXIMIZE, MF_BYCOMMAND | (zoomed ? MF_GRAYED : MF_ENABLED));
+    ::EnableMenuItem(menu, SC_SIZE, MF_BYCOMMAND | (zoomed ? MF_GRAYED : MF_ENABLED));
+    ::EnableMenuItem(menu, SC_MOVE, MF_BYCOMMAND | (zoomed ? MF_GRAYED : MF_ENABLED));
+    ::EnableMenuItem(menu, SC_RESTORE, MF_BYCOMMAND | (zoomed ? MF_ENABLED : MF_GRAYED));
+  }
+  Default();
+}
+
+void CStoreBrowserDlg::OnSysCommand(UINT id, LPARAM) {
+  if ((id & 0xFFF0) == SC_MAXIMIZE) {
+    Maximize();
+    return;
+  }
+  if ((id & 0xFFF0) == SC_RESTORE && ::IsZoomed(m_hWnd)) {
+    Restore();
+    return;
+  }
+  Default();
+}
+
+void CStoreBrowserDlg::OnDestroy() {
+  if (m_dragMode) EndDrag(false);
+  m_browser.SetEventSink(nullptr);
+  SavePlacement();
+  Default();
 }
 
 void CStoreBrowserDlg::BeforeNavigate2(const CString& url, BOOL*) {

@@ -7,12 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "outside/DeckGate.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 
 namespace {
 
-constexpr int kOk = 0, kFailed = 1, kLocked = 0x20005;
+constexpr int kOk = 0, kFailed = 1, kLocked = kDeckGateLocked;
 
 std::mutex g_mu;
 platform::kernel::SerialPort* g_port = nullptr;
@@ -23,7 +24,7 @@ platform::kernel::SerialPort* port() {
 }
 
 bool locked() {
-  HANDLE e = OpenEventA(SYNCHRONIZE, FALSE, "_MCSVR_TesslinkAPI_LOCK_FLAG_EVENT");
+  HANDLE e = OpenEventA(SYNCHRONIZE, FALSE, kDeckGateLockFlagEvent);
   if (!e) return false;
   const bool set = WaitForSingleObject(e, 0) == WAIT_OBJECT_0;
   CloseHandle(e);

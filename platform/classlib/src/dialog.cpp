@@ -99,13 +99,6 @@ BOOL CDialog::OnCmdMsg(UINT nID, UINT nCode, void* pExtra, void* pHandlerInfo) {
   return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  bool handled = false;
-  LRESULT r = OnMessage(message, wParam, lParam, &handled);
-  if (handled) return r;
-  return CWnd::WindowProc(message, wParam, lParam);
-}
-
 INT_PTR CDialog::dialog_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg != WM_INITDIALOG) return FALSE;  // everything else reaches the object through AfxWndProc
   auto* self = reinterpret_cast<CDialog*>(l);

@@ -216,11 +216,9 @@ class EatingDialog : public CDialog {
     PostMessage(WM_CLOSE);
     return TRUE;
   }
-  LRESULT OnMessage(UINT msg, WPARAM, LPARAM, bool* handled) override {
-    if (msg == WM_APP) {
-      ++dispatched;
-      *handled = true;
-    }
+  LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override {
+    if (msg != WM_APP) return CDialog::WindowProc(msg, wparam, lparam);
+    ++dispatched;
     return 0;
   }
 };

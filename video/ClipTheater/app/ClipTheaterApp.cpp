@@ -5,6 +5,10 @@
 
 #include "ClipTheaterDlg.h"
 #include "common/RegistryKey.h"
+#include "options/PrefsSheet.h"
+#include "outside/FxPane.h"
+#include "outside/MarkerGate.h"
+#include "outside/SpinKnob.h"
 #include "platform/com/com.h"
 #include "platform/com/dispatch.h"
 #include "platform/kernel/library.h"
@@ -110,8 +114,8 @@ BOOL CClipTheaterApp::InitInstance() {
   if (FAILED(CoInitialize(nullptr)))
     ::MessageBox(nullptr, cliptheater::LoadText(102), cliptheater::LoadText(120),
                  MB_OK | MB_ICONEXCLAMATION);
-  for (const char* name : {"KOVA_IWLX_MARKER_RELEASE_REQUEST", "WM_PREFSSHEET_MODIFIED",
-                           "KovaSpinKnob", "WM_EFFECT_OPERATION", "WM_EFFECT_OFF"})
+  for (const char* name : {kMarkerReleaseRequestMessage, kPrefsSheetModifiedMessage,
+                           kSpinKnobMessage, kEffectOperationMessage, kEffectOffMessage})
     RegisterWindowMessageA(name);
 
   // Without the suite's file types the settings program runs first, in place of this one.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "PlayerSettings.h"
+#include "audio/names.h"
 #include "common/RegistryKey.h"
 #include "options/PrefsSheet.h"
 #include "outside/FxPane.h"
@@ -139,7 +140,7 @@ CClipTheaterDlg::CClipTheaterDlg(std::unique_ptr<CVcdPlayController> controller,
       m_pKeypad(std::make_unique<CVcdKeypadDlg>(*m_pController)) {
   m_monitor.Open("Monitor.bmp");
   // The volume panel, told that the Video CD player uses the sound.
-  if (m_volumePanel.CreateDispatch("LevelPanel.MixerWindow2")) {
+  if (m_volumePanel.CreateDispatch(audio::kLevelPanelProgId)) {
     BOOL ok = FALSE;
     try {
       m_volumePanel.InvokeHelper(4, DISPATCH_METHOD, VT_BOOL, &ok, VTS_I2, static_cast<short>(3));

@@ -22,9 +22,23 @@ void Notify(HWND button, WORD code) {
 
 }  // namespace
 
-LRESULT CLcdPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_ERASEBKGND) return TRUE;
-  if (message != WM_PAINT) return CWnd::WindowProc(message, wParam, lParam);
+BEGIN_MESSAGE_MAP(CLcdPanel, CWnd)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CLcdText, CWnd)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CNotifyPushButton, CWnd)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_RBUTTONUP()
+END_MESSAGE_MAP()
+
+void CLcdPanel::OnPaint() {
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(m_hWnd, &ps);
   RECT c;
@@ -51,7 +65,6 @@ LRESULT CLcdPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
   }
   ::EndPaint(m_hWnd, &ps);
-  return 0;
 }
 
 void CLcdText::SetTextIfChanged(const char* text) {
@@ -69,9 +82,7 @@ void CLcdText::Show(int state) {
   ShowWindow(state);
 }
 
-LRESULT CLcdText::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_ERASEBKGND) return TRUE;
-  if (message != WM_PAINT) return CWnd::WindowProc(message, wParam, lParam);
+void CLcdText::OnPaint() {
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(m_hWnd, &ps);
   if (m_nShow == SW_SHOW) {
@@ -88,24 +99,24 @@ LRESULT CLcdText::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     ::SelectObject(dc, old);
   }
   ::EndPaint(m_hWnd, &ps);
-  return 0;
 }
 
-LRESULT CNotifyPushButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_LBUTTONDOWN: Notify(m_hWnd, cliptheater::kButtonPressed); break;
-    case WM_LBUTTONUP: {
-      RECT c;
-      ::GetClientRect(m_hWnd, &c);
-      const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-      if (p.x < c.left || p.x >= c.right || p.y < c.top || p.y >= c.bottom)
-        Notify(m_hWnd, cliptheater::kButtonReleasedOutside);
-      break;
-    }
-    case WM_RBUTTONUP:
-      if (wParam & MK_LBUTTON) return 0;  // the left button still holds it
-      break;
-    default: break;
-  }
-  return CWnd::WindowProc(message, wParam, lParam);
+// Pressed, the button tells the window before it goes down itself.
+void CNotifyPushButton::OnLButtonDown(UINT, CPoint) {
+  Notify(m_hWnd, cliptheater::kButtonPressed);
+  Default();
+}
+
+// Let go outside, it tells the window so (the button's own release follows).
+void CNotifyPushButton::OnLButtonUp(UINT, CPoint p) {
+  RECT c;
+  ::GetClientRect(m_hWnd, &c);
+  if (p.x < c.left || p.x >= c.right || p.y < c.top || p.y >= c.bottom)
+    Notify(m_hWnd, cliptheater::kButtonReleasedOutside);
+  Default();
+}
+
+void CNotifyPushButton::OnRButtonUp(UINT flags, CPoint) {
+  if (flags & MK_LBUTTON) return;  // the left button still holds it
+  Default();
 }

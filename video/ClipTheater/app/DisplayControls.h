@@ -22,7 +22,9 @@ class CLcdPanel : public CWnd {
   BOOL m_bMute = FALSE;
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  DECLARE_MESSAGE_MAP()
+  BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+  void OnPaint();
 };
 
 class CLcdText : public CWnd {
@@ -37,7 +39,9 @@ class CLcdText : public CWnd {
   int m_nPaints = 0;  // paintings so far
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  DECLARE_MESSAGE_MAP()
+  BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+  void OnPaint();
 
  private:
   int m_nShow = 5;
@@ -45,5 +49,8 @@ class CLcdText : public CWnd {
 
 class CNotifyPushButton : public CWnd {
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  DECLARE_MESSAGE_MAP()
+  void OnLButtonDown(UINT flags, CPoint point);
+  void OnLButtonUp(UINT flags, CPoint point);
+  void OnRButtonUp(UINT flags, CPoint point);
 };

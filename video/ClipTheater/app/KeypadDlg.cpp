@@ -98,11 +98,10 @@ void CVcdKeypadDlg::Position() {
 
 // A digit: the number it completes is selected and the keypad hides.
 void CVcdKeypadDlg::OnDigit(UINT id) {
-  const unsigned n = m_entry.Digit(
-      id == kKeypadDigit0 ? 0u : static_cast<unsigned>(static_cast<int>(id) - kKeypadDigit1 + 1));
+  const int n = m_entry.Press(id == kKeypadDigit0 ? 0 : static_cast<int>(id) - kKeypadDigit1 + 1);
   if (n) {
     DestroyWindow();
-    m_controller.SelectNumber(n);
+    m_controller.SelectNumber(static_cast<unsigned>(n));
   }
 }
 

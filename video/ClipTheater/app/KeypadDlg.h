@@ -4,8 +4,8 @@
 #pragma once
 
 #include "ClipTheaterResources.h"
-#include "KeypadEntry.h"
 #include "platform/classlib/dialog.h"
+#include "video/KeypadEntry.h"
 
 class CVcdPlayController;
 
@@ -21,7 +21,7 @@ class CVcdKeypadDlg : public CDialog {
   void SetAlwaysOnTop(BOOL on) { m_bTopmost = on; }
   void EnableReturn(BOOL enable);
   BOOL IsShown() const { return m_bShown; }
-  const cliptheater::KeypadEntry& Entry() const { return m_entry; }
+  const CKeypadEntry& Entry() const { return m_entry; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -30,7 +30,7 @@ class CVcdKeypadDlg : public CDialog {
 
   DECLARE_MESSAGE_MAP()
   void OnDigit(UINT id);
-  void OnTwoDigits() { m_entry.StartTwoDigits(); }
+  void OnTwoDigits() { m_entry.Press(-1); }
   void OnReturn();
   void OnClose() { DestroyWindow(); }
 
@@ -38,7 +38,7 @@ class CVcdKeypadDlg : public CDialog {
   void Position();
 
   CVcdPlayController& m_controller;
-  cliptheater::KeypadEntry m_entry;
+  CKeypadEntry m_entry;
   HWND m_hParent = nullptr;
   int m_x = 0, m_y = 0;
   BOOL m_bShown = FALSE;

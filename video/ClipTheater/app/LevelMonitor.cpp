@@ -113,24 +113,30 @@ void CLevelMonitor::Draw(HDC dc) {
   DeleteObject(off);
 }
 
-LRESULT CLevelMonitor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(m_hWnd, &ps);
-    Draw(dc);
-    ::EndPaint(m_hWnd, &ps);
-    return 0;
+BEGIN_MESSAGE_MAP(CLevelMonitor, CWnd)
+ON_WM_PAINT()
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+void CLevelMonitor::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  Draw(dc);
+  ::EndPaint(m_hWnd, &ps);
+}
+
+// The level's time is over: the level goes and the window is told.
+void CLevelMonitor::OnTimer(UINT_PTR id) {
+  if (id != kLevelTimer) {
+    Default();
+    return;
   }
-  if (message == WM_TIMER && wParam == kLevelTimer) {
-    HDC dc = ::GetDC(m_hWnd);
-    const RECT area{0, 0, m_nWidth + 1, m_nHeight + 1};
-    HBRUSH back = CreateSolidBrush(m_crBack & 0xFFFFFF);
-    FillRect(dc, &area, back);
-    DeleteObject(back);
-    ::ReleaseDC(m_hWnd, dc);
-    KillTimer(kLevelTimer);
-    ::PostMessage(m_hNotify, cliptheater::kMsgLevelDone, 0, 0);
-    return 0;
-  }
-  return CWnd::WindowProc(message, wParam, lParam);
+  HDC dc = ::GetDC(m_hWnd);
+  const RECT area{0, 0, m_nWidth + 1, m_nHeight + 1};
+  HBRUSH back = CreateSolidBrush(m_crBack & 0xFFFFFF);
+  FillRect(dc, &area, back);
+  DeleteObject(back);
+  ::ReleaseDC(m_hWnd, dc);
+  KillTimer(kLevelTimer);
+  ::PostMessage(m_hNotify, cliptheater::kMsgLevelDone, 0, 0);
 }

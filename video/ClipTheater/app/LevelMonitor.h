@@ -32,7 +32,9 @@ class CLevelMonitor : public CWnd {
   COLORREF m_crBack = RGB(0, 0, 0);
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  DECLARE_MESSAGE_MAP()
+  void OnPaint();
+  void OnTimer(UINT_PTR id);
 
  private:
   int Step(int direction);

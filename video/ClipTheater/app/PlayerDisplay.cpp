@@ -5,7 +5,6 @@
 
 #include "ClipTheaterDlg.h"
 #include "Geometry.h"
-#include "MovieLayout.h"
 #include "common/SkinDispatch.h"
 #include "outside/MarkerGate.h"
 #include "platform/classlib/controls.h"
@@ -13,6 +12,7 @@
 #include "uilibrary/painters.h"
 #include "uilibrary/uilibrary.h"
 #include "video/DgvCtrl.h"
+#include "video/MovieLayout.h"
 #include "video/PlayItem.h"
 #include "video/VcdCtrl.h"
 

@@ -3,9 +3,9 @@
 // the mouse, and always on top.
 #include "ClipTheaterDlg.h"
 #include "Geometry.h"
-#include "MovieLayout.h"
 #include "platform/ui/pictures.h"
 #include "video/DgvCtrl.h"
+#include "video/MovieLayout.h"
 #include "video/VcdCtrl.h"
 
 using namespace cliptheater;

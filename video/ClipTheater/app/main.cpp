@@ -1,7 +1,4 @@
 // ClipTheater: the Video CD player.
 #include "ClipTheaterApp.h"
 
-int main(int argc, char** argv) {
-  CClipTheaterApp app;
-  return AfxWinMain(argc, argv);
-}
+int main(int argc, char** argv) { return AfxWinMain<CClipTheaterApp>(argc, argv); }

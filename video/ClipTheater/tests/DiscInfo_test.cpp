@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "KeypadEntry.h"
 #include "platform/media/drives.h"
 #include "platform/paths.h"
 #include "testkit/home.h"
 #include "vcd_disc.h"
+#include "video/KeypadEntry.h"
 
 using namespace vcdtest;
 namespace fs = std::filesystem;
@@ -116,17 +116,13 @@ TEST(PlayerKeypad, NumbersAreEnteredWithOneOrTwoDigits) {
       {{-1, -1, 9, 9}, {99}},
   };
   for (const Case& c : cases) {
-    cliptheater::KeypadEntry entry;
+    CKeypadEntry entry;
     std::vector<unsigned> got;
     for (int k : c.keys) {
-      if (k < 0) {
-        entry.StartTwoDigits();
-      } else if (unsigned n = entry.Digit(unsigned(k))) {
-        got.push_back(n);
-      }
+      if (const int n = entry.Press(k)) got.push_back(static_cast<unsigned>(n));
     }
     EXPECT_EQ(got, c.selected) << c.keys.size();
-    EXPECT_EQ(entry.state(), cliptheater::KeypadEntry::Single);
+    EXPECT_EQ(entry.State(), CKeypadEntry::kSingle);
   }
 }
 

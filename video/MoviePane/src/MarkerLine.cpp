@@ -1,7 +1,7 @@
 // The marker lines a display with picture enhancement finds the picture by.
-#include "MovieLayout.h"
 #include "platform/gdi.h"
 #include "platform/ui/pictures.h"
+#include "video/MovieLayout.h"
 
 namespace moviepane {
 

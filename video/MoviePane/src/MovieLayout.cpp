@@ -1,4 +1,4 @@
-#include "MovieLayout.h"
+#include "video/MovieLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,18 +71,23 @@ CRect PicturePlacement(int client_width, int client_height, bool full_screen, bo
   return {left, 1, left + width, 1 + area};
 }
 
-CSize AspectWindowSize(int num, int den, int frame_height, int min_track_width, int max_track_width,
-                       int nonclient_height) {
-  int height = frame_height - kExtraHeight;
+CSize FitAspect(int num, int den, int height, int min_width, int max_width) {
   int width = height * num / den;
-  if (width > max_track_width - kExtraWidth) {
-    width = max_track_width - kExtraWidth;
+  if (width > max_width) {
+    width = max_width;
     height = width * den / num;
-  } else if (width < min_track_width - kExtraWidth) {
-    width = min_track_width - kExtraWidth;
+  } else if (width < min_width) {
+    width = min_width;
     height = width * den / num;
   }
-  return {width + kExtraWidth, height + kExtraHeight + nonclient_height};
+  return {width, height};
+}
+
+CSize AspectWindowSize(int num, int den, int frame_height, int min_track_width, int max_track_width,
+                       int nonclient_height) {
+  const CSize picture = FitAspect(num, den, frame_height - kExtraHeight,
+                                  min_track_width - kExtraWidth, max_track_width - kExtraWidth);
+  return {picture.cx + kExtraWidth, picture.cy + kExtraHeight + nonclient_height};
 }
 
 void ApplySizing(RECT* rect, bool keep_proportion, const RECT& normal) {

@@ -1,9 +1,10 @@
 // The settings the movie window reads and the composition of its two menus from them.
 #include <string>
 
-#include "MovieLayout.h"
+#include "MoviePaneResources.h"
 #include "platform/controls/menu.h"
 #include "platform/registry.h"
+#include "video/MovieLayout.h"
 
 namespace moviepane {
 
@@ -33,8 +34,8 @@ int GeometryByte12(HKEY root) {
 struct Ids {
   UINT config, effects, quorvel, top;
 };
-constexpr Ids kContextIds{33180, 32983, 33179, 33182};
-constexpr Ids kConfigIds{32986, 32987, 32988, 32989};
+constexpr Ids kContextIds{kConfig, kEffects, kQuorvel, kTop};
+constexpr Ids kConfigIds{kConfig2, kEffects2, kQuorvel2, kTop2};
 
 }  // namespace
 
@@ -72,12 +73,12 @@ void EnsureUserGeometry() {
 void ComposeMenu(HMENU menu, int which, const MenuState& state) {
   const Ids& ids = which == 0 ? kContextIds : kConfigIds;
   if (which == 0) {
-    if (state.at_natural_size) RemoveMenu(menu, 32971, MF_BYCOMMAND);
+    if (state.at_natural_size) RemoveMenu(menu, kOriginalSize, MF_BYCOMMAND);
     if (state.full_screen) {
-      RemoveMenu(menu, 32973, MF_BYCOMMAND);
-      RemoveMenu(menu, 32974, MF_BYCOMMAND);
+      RemoveMenu(menu, kNormalSize, MF_BYCOMMAND);
+      RemoveMenu(menu, kWideSize, MF_BYCOMMAND);
     } else {
-      RemoveMenu(menu, 33184, MF_BYCOMMAND);
+      RemoveMenu(menu, kRestore, MF_BYCOMMAND);
     }
   }
   EnsureUserGeometry();

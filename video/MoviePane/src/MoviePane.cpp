@@ -1,8 +1,8 @@
-#include "MoviePane.h"
+#include "video/MoviePane.h"
 
 #include <cctype>
 
-#include "MovieLayout.h"
+#include "MoviePaneResources.h"
 #include "common/SkinDispatch.h"
 #include "outside/FxPane.h"
 #include "outside/MarkerGate.h"
@@ -18,28 +18,12 @@
 #include "platform/ui/pictures.h"
 #include "uilibrary/painters.h"
 #include "uilibrary/uilibrary.h"
+#include "video/MovieLayout.h"
+#include "video/names.h"
 
 using namespace moviepane;
 
 namespace {
-
-constexpr int kCfgButton = 1208, kLabel = 1209;
-
-// Commands of menu 331.
-enum : UINT {
-  kOriginalSize = 32971,
-  kNormalSize = 32973,
-  kWideSize = 32974,
-  kRestore = 33184,
-  kEffects = 32983,
-  kEffects2 = 32987,
-  kConfig = 33180,
-  kConfig2 = 32986,
-  kQuorvel = 33179,
-  kQuorvel2 = 32988,
-  kTop = 33182,
-  kTop2 = 32989,
-};
 
 DialogTemplate MovieTemplate() {
   DialogTemplate t;
@@ -76,7 +60,7 @@ DWORD EffectWindowSetting() {
 }  // namespace
 
 UINT CMoviePane::PrefsSheetRequestedMessage() {
-  return RegisterWindowMessage("WM_PREFSSHEET_REQUESTED");
+  return RegisterWindowMessage(video::kPrefsSheetRequestedMessage);
 }
 
 void moviepane::AnnounceModule(std::unique_ptr<CSkinDispatch>& startup, const void* in_module) {
@@ -119,6 +103,38 @@ void moviepane::BringToFront(HWND window) {
   // takes the foreground itself.
   if (::GetForegroundWindow() != window) ::SetForegroundWindow(window);
 }
+
+BEGIN_MESSAGE_MAP(CMoviePane, CDialog)
+ON_COMMAND(kCfgButton, &CMoviePane::OnCfgButton)
+ON_COMMAND(kOriginalSize, &CMoviePane::OnDefSize)
+ON_COMMAND(kNormalSize, &CMoviePane::OnNormalSize)
+ON_COMMAND(kWideSize, &CMoviePane::OnWideSize)
+ON_COMMAND(kRestore, &CMoviePane::LeaveFullScreen)
+ON_COMMAND(kEffects, &CMoviePane::OnEffect)
+ON_COMMAND(kEffects2, &CMoviePane::OnEffect)
+ON_COMMAND(kConfig, &CMoviePane::OnConfig)
+ON_COMMAND(kConfig2, &CMoviePane::OnConfig)
+ON_COMMAND(kQuorvel, &CMoviePane::OnQuorvel)
+ON_COMMAND(kQuorvel2, &CMoviePane::OnQuorvel)
+ON_COMMAND(kTop, &CMoviePane::OnTop)
+ON_COMMAND(kTop2, &CMoviePane::OnTop)
+ON_WM_SIZE()
+ON_WM_MOVE()
+ON_WM_SIZING()
+ON_WM_GETMINMAXINFO()
+ON_WM_NCHITTEST()
+ON_MESSAGE(WM_DISPLAYCHANGE, &CMoviePane::OnDisplayChange)
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_CONTEXTMENU()
+ON_WM_ACTIVATE()
+ON_WM_SYSCOMMAND()
+ON_REGISTERED_MESSAGE(AfxRegisteredMessage(kMarkerReleaseRequestMessage),
+                      &CMoviePane::OnMarkerReleaseRequest)
+ON_REGISTERED_MESSAGE(AfxRegisteredMessage(kEffectOperationMessage),
+                      &CMoviePane::OnEffectOperationMessage)
+ON_REGISTERED_MESSAGE(AfxRegisteredMessage(kEffectOffMessage), &CMoviePane::OnEffectOffMessage)
+END_MESSAGE_MAP()
 
 CMoviePane::CMoviePane(CWnd* parent)
     : CDialog(MovieTemplate(), parent ? parent->m_hWnd : nullptr),
@@ -182,8 +198,8 @@ BOOL CMoviePane::DestroyWindow() {
 }
 
 BOOL CMoviePane::OnInitDialog() {
-  ::SetWindowText(m_hWnd, LoadText(24).c_str());
-  ::SetDlgItemText(m_hWnd, kLabel, LoadText(25).c_str());
+  ::SetWindowText(m_hWnd, LoadText(kMonitorString).c_str());
+  ::SetDlgItemText(m_hWnd, kLabel, LoadText(kConfigLabelString).c_str());
   if (!m_hIcon) m_hIcon = LoadIcon(kModule, MAKEINTRESOURCE(kIconId));
   if (!m_hSmallIcon)
     m_hSmallIcon =
@@ -239,7 +255,7 @@ BOOL CMoviePane::Open(CString path, int show) {
         m_bShown = show;
       }
     } else {
-      ::MessageBox(m_hWnd, LoadText(4).c_str(), nullptr, MB_ICONEXCLAMATION);
+      ::MessageBox(m_hWnd, LoadText(kCannotOpenString).c_str(), nullptr, MB_ICONEXCLAMATION);
       return FALSE;
     }
   }
@@ -416,7 +432,7 @@ BOOL CMoviePane::RedrawDialog() {
   const CRect natural = GetAMRect();
   if (natural.IsRectEmpty()) {
     if (!m_bQuickTime) {
-      const CString text = m_strPath + LoadText(5);
+      const CString text = m_strPath + LoadText(kUnsupportedString);
       ::MessageBox(m_hWnd, text.c_str(), nullptr, MB_ICONEXCLAMATION);
     }
     return FALSE;
@@ -530,7 +546,7 @@ void CMoviePane::OnAspectSize(int num, int den) {
 // ---- Menus and commands --------------------------------------------------------------------
 
 void CMoviePane::ShowMenu(int which, CPoint at) {
-  HMENU menu = LoadMenu(kModule, 331);
+  HMENU menu = LoadMenu(kModule, kMenuId);
   if (!menu) return;
   HMENU sub = GetSubMenu(menu, which);
   MenuState state;
@@ -564,28 +580,10 @@ void CMoviePane::OnEffectOperation() {
   RepaintPausedFrame();
 }
 
-BOOL CMoviePane::OnCommand(WPARAM wparam, LPARAM lparam) {
-  switch (LOWORD(wparam)) {
-    case kCfgButton: {
-      CPoint at;
-      GetCursorPos(&at);
-      ShowMenu(1, at);
-      return TRUE;
-    }
-    case kOriginalSize: OnDefSize(); return TRUE;
-    case kNormalSize: OnAspectSize(4, 3); return TRUE;
-    case kWideSize: OnAspectSize(16, 9); return TRUE;
-    case kRestore: LeaveFullScreen(); return TRUE;
-    case kEffects:
-    case kEffects2: OnEffect(); return TRUE;
-    case kConfig:
-    case kConfig2: PostOption(5); return TRUE;
-    case kQuorvel:
-    case kQuorvel2: PostOption(6); return TRUE;
-    case kTop:
-    case kTop2: PostOption(1); return TRUE;
-    default: return CDialog::OnCommand(wparam, lparam);
-  }
+void CMoviePane::OnCfgButton() {
+  CPoint at;
+  GetCursorPos(&at);
+  ShowMenu(1, at);
 }
 
 BOOL CMoviePane::PreTranslateMessage(MSG* msg) {
@@ -603,7 +601,7 @@ BOOL CMoviePane::PreTranslateMessage(MSG* msg) {
 
 // ---- Painting and the window's messages ---------------------------------------------------------
 
-BOOL CMoviePane::OnEraseBkgnd(HDC dc) {
+BOOL CMoviePane::PaintBackground(HDC dc) {
   RECT c;
   ::GetClientRect(m_hWnd, &c);
   CDC* cdc = CDC::FromHandle(dc);
@@ -637,96 +635,99 @@ BOOL CMoviePane::OnEraseBkgnd(HDC dc) {
   return TRUE;
 }
 
-LRESULT CMoviePane::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {
+LRESULT CMoviePane::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
   if (m_pQuickTime && msg != WM_ERASEBKGND) m_pQuickTime->HandleEvent(m_hWnd, msg, wparam, lparam);
-  switch (msg) {
-    case WM_SIZE:
-      if (m_bLayoutReady) ResizeDialog();
-      return 0;
-    case WM_MOVE:
-      if (m_bLayoutReady && !m_bFullScreen) {
-        RECT w;
-        ::GetWindowRect(m_hWnd, &w);
-        m_rcFrame.OffsetRect(w.left - m_rcFrame.left, w.top - m_rcFrame.top);
-      }
-      return 0;
-    case WM_SIZING:
-      ApplySizing(reinterpret_cast<RECT*>(lparam), GetKeyState(VK_SHIFT) & 0x8000, m_rcNormal);
-      *handled = true;
-      return TRUE;
-    case WM_GETMINMAXINFO: {
-      SetTrackingLimits(reinterpret_cast<MINMAXINFO*>(lparam), 125, 42);
-      *handled = true;
-      return 0;
-    }
-    case WM_NCHITTEST: {
-      if (m_bFullScreen) return 0;
-      const LRESULT hit = DefWindowProc(msg, wparam, lparam);
-      RECT w;
-      ::GetWindowRect(m_hWnd, &w);
-      *handled = true;
-      return AdjustHitTest(hit, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, w);
-    }
-    case WM_DISPLAYCHANGE:
-      GetClientRectWithPos();
-      *handled = true;
-      return 1;
-    case WM_ERASEBKGND:
-      DefWindowProc(msg, wparam, lparam);
-      *handled = true;
-      return OnEraseBkgnd(reinterpret_cast<HDC>(wparam));
-    case WM_LBUTTONDBLCLK: {
-      RECT c;
-      ::GetClientRect(m_hWnd, &c);
-      if (DoubleClickArea(c, m_bFullScreen)
-              .PtInRect(CPoint(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam))))
-        OnMaximize();
-      *handled = true;
-      return 0;
-    }
-    case WM_CONTEXTMENU: {
-      if (!m_bMovieOpen) return 0;
-      CPoint at(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
-      if (lparam == -1) {
-        at = CPoint(5, 5);
-        ::ClientToScreen(m_hWnd, &at);
-      }
-      ShowMenu(0, at);
-      *handled = true;
-      return 0;
-    }
-    case WM_ACTIVATE:
-      if (LOWORD(wparam) != WA_INACTIVE && m_bMarkerEnabled && m_pMarker) {
-        m_pMarker->GetMarkerMutex();
-        if (m_pMarker->IsHoldMutex()) InvalidateRect(m_hWnd, nullptr, TRUE);
-      }
-      return 0;
-    case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == SC_MAXIMIZE) OnMaximize();  // default processing follows
-      if ((wparam & 0xFFF0) == SC_CLOSE) {
-        OnClose();
-        *handled = true;
-        return 0;
-      }
-      return 0;
-    default: break;
+  return CDialog::WindowProc(msg, wparam, lparam);
+}
+
+void CMoviePane::OnSize(UINT, int, int) {
+  if (m_bLayoutReady) ResizeDialog();
+  Default();
+}
+
+void CMoviePane::OnMove(int, int) {
+  if (m_bLayoutReady && !m_bFullScreen) {
+    RECT w;
+    ::GetWindowRect(m_hWnd, &w);
+    m_rcFrame.OffsetRect(w.left - m_rcFrame.left, w.top - m_rcFrame.top);
   }
-  if (msg == CiWLXMarker::ReleaseRequestMessage()) {
-    if (m_pMarker) m_pMarker->ReleaseMarkerMutex();
-    InvalidateRect(m_hWnd, nullptr, TRUE);
-    *handled = true;
-    return 0;
+  Default();
+}
+
+void CMoviePane::OnSizing(UINT, RECT* rect) {
+  ApplySizing(rect, GetKeyState(VK_SHIFT) & 0x8000, m_rcNormal);
+}
+
+void CMoviePane::OnGetMinMaxInfo(MINMAXINFO* info) { SetTrackingLimits(info, 125, 42); }
+
+LRESULT CMoviePane::OnNcHitTest(CPoint point) {
+  const LRESULT hit = Default();
+  if (m_bFullScreen) return hit;
+  RECT w;
+  ::GetWindowRect(m_hWnd, &w);
+  return AdjustHitTest(hit, point, w);
+}
+
+LRESULT CMoviePane::OnDisplayChange(WPARAM, LPARAM) {
+  GetClientRectWithPos();
+  return 1;
+}
+
+BOOL CMoviePane::OnEraseBkgnd(CDC* dc) {
+  Default();
+  return PaintBackground(dc->m_hDC);
+}
+
+void CMoviePane::OnLButtonDblClk(UINT, CPoint point) {
+  RECT c;
+  ::GetClientRect(m_hWnd, &c);
+  if (DoubleClickArea(c, m_bFullScreen).PtInRect(point)) OnMaximize();
+}
+
+// Over an open movie, the context menu (from the keyboard: at the client's corner).
+void CMoviePane::OnContextMenu(CWnd*, CPoint at) {
+  if (!m_bMovieOpen) {
+    Default();
+    return;
   }
-  if (msg == CFxPane::EffectOperationMessage()) {
-    OnEffectOperation();
-    *handled = true;
-    return 0;
+  if (at.x == -1 && at.y == -1) {
+    at = CPoint(5, 5);
+    ::ClientToScreen(m_hWnd, &at);
   }
-  if (msg == CFxPane::EffectOffMessage()) {
-    if (m_bEffectWindow && m_pFxPane) m_pFxPane->Show(FALSE);
-    m_bEffectWindow = false;
-    *handled = true;
-    return 0;
+  ShowMenu(0, at);
+}
+
+void CMoviePane::OnActivate(UINT state, CWnd*, BOOL) {
+  if (state != WA_INACTIVE && m_bMarkerEnabled && m_pMarker) {
+    m_pMarker->GetMarkerMutex();
+    if (m_pMarker->IsHoldMutex()) InvalidateRect(m_hWnd, nullptr, TRUE);
   }
+  Default();
+}
+
+// Maximising fills the screen (the default processing follows); closing is the pane's own.
+void CMoviePane::OnSysCommand(UINT id, LPARAM) {
+  if ((id & 0xFFF0) == SC_MAXIMIZE) OnMaximize();
+  if ((id & 0xFFF0) == SC_CLOSE) {
+    OnClose();
+    return;
+  }
+  Default();
+}
+
+LRESULT CMoviePane::OnMarkerReleaseRequest(WPARAM, LPARAM) {
+  if (m_pMarker) m_pMarker->ReleaseMarkerMutex();
+  InvalidateRect(m_hWnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT CMoviePane::OnEffectOperationMessage(WPARAM, LPARAM) {
+  OnEffectOperation();
+  return 0;
+}
+
+LRESULT CMoviePane::OnEffectOffMessage(WPARAM, LPARAM) {
+  if (m_bEffectWindow && m_pFxPane) m_pFxPane->Show(FALSE);
+  m_bEffectWindow = false;
   return 0;
 }

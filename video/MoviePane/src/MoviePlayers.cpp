@@ -1,16 +1,16 @@
-#include "MoviePlayers.h"
+#include "video/MoviePlayers.h"
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include "MovieLayout.h"
 #include "filters/image_effects.h"
 #include "filters/picture_enhance.h"
 #include "platform/clock.h"
 #include "platform/media/filter.h"
 #include "platform/media/graph.h"
 #include "platform/registry.h"
+#include "video/MovieLayout.h"
 
 // ---- The filter-graph player ----------------------------------------------------------
 

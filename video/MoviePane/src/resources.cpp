@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "MovieLayout.h"
+#include "MoviePaneResources.h"
 #include "platform/controls/menu.h"
 #include "platform/resource_file.h"
 #include "platform/resources.h"
+#include "video/MovieLayout.h"
 
 namespace moviepane {
 
@@ -91,24 +92,24 @@ MenuTemplate Menu(const Texts& t) {
   m.items.push_back({0,
                      t.window,
                      0,
-                     {{32971, t.original, 0, {}},
-                      {33184, t.restore, 0, {}},
-                      {32973, t.normal, 0, {}},
-                      {32974, t.wide, 0, {}},
+                     {{kOriginalSize, t.original, 0, {}},
+                      {kRestore, t.restore, 0, {}},
+                      {kNormalSize, t.normal, 0, {}},
+                      {kWideSize, t.wide, 0, {}},
                       {0,
                        "Config",
                        0,
-                       {{33180, t.config, 0, {}},
-                        {32983, t.effects, 0, {}},
-                        {33179, t.quorvel, 0, {}},
-                        {33182, t.top, 0, {}}}}}});
+                       {{kConfig, t.config, 0, {}},
+                        {kEffects, t.effects, 0, {}},
+                        {kQuorvel, t.quorvel, 0, {}},
+                        {kTop, t.top, 0, {}}}}}});
   m.items.push_back({0,
                      "Config",
                      0,
-                     {{32986, t.config, 0, {}},
-                      {32987, t.effects, 0, {}},
-                      {32988, t.quorvel, 0, {}},
-                      {32989, t.top, 0, {}}}});
+                     {{kConfig2, t.config, 0, {}},
+                      {kEffects2, t.effects, 0, {}},
+                      {kQuorvel2, t.quorvel, 0, {}},
+                      {kTop2, t.top, 0, {}}}});
   return m;
 }
 
@@ -144,10 +145,12 @@ void RegisterResources() {
                  platform::res::draw_icon(FilmFrame));
     for (const auto& [lang, t] :
          {std::pair{LANGID_ENGLISH_US, kEnglish}, std::pair{LANGID_JAPANESE, kJapanese}}) {
-      platform::res::add_menu(kModule, lang, 331, Menu(t));
-      platform::res::add_strings(
-          kModule, lang,
-          {{4, t.cannot_open}, {5, t.unsupported}, {24, t.monitor}, {25, t.config_label}});
+      platform::res::add_menu(kModule, lang, kMenuId, Menu(t));
+      platform::res::add_strings(kModule, lang,
+                                 {{kCannotOpenString, t.cannot_open},
+                                  {kUnsupportedString, t.unsupported},
+                                  {kMonitorString, t.monitor},
+                                  {kConfigLabelString, t.config_label}});
     }
     return true;
   }();

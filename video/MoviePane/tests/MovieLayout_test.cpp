@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "MovieLayout.h"
 #include "platform/gdi.h"
 #include "platform/ui/input.h"
 #include "testkit/home.h"
 #include "testkit/media_files.h"
+#include "video/MovieLayout.h"
 
 using namespace moviepane;
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "MovieLayout.h"
 #include "platform/controls/menu.h"
 #include "platform/registry.h"
 #include "testkit/home.h"
+#include "video/MovieLayout.h"
 
 using namespace moviepane;
 using platform::registry::Key;

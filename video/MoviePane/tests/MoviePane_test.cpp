@@ -1,13 +1,12 @@
 // The movie window, headless: the player chosen by the file name, the window sized to the
 // movie, full screen with letterboxing, the option requests and the settings it leaves.
-#include "MoviePane.h"
+#include "video/MoviePane.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "MovieLayout.h"
 #include "outside/MarkerGate.h"
 #include "platform/clock.h"
 #include "platform/com/com.h"
@@ -21,6 +20,7 @@
 #include "testkit/home.h"
 #include "testkit/media_files.h"
 #include "uilibrary/calls.h"
+#include "video/MovieLayout.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "MovieLayout.h"
-#include "MoviePlayers.h"
 #include "filters/picture_enhance.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "testkit/generated_media.h"
 #include "testkit/home.h"
 #include "testkit/media_files.h"
+#include "video/MovieLayout.h"
+#include "video/MoviePlayers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The Video CD window's arithmetic and the composition of its menus.
-#include "ScreenLayout.h"
+#include "video/ScreenLayout.h"
 
-#include "MovieLayout.h"
 #include "platform/controls/menu.h"
+#include "video/MovieLayout.h"
 
 namespace screenpane {
 
@@ -38,17 +38,7 @@ std::vector<PlacedControl> PanelLayout(int width, int bottom, int client_width) 
 }
 
 CSize AspectPictureSize(int num, int den, int height, int min_track_width, int max_track_width) {
-  int h = height;
-  int w = h * num / den;
-  if (w > max_track_width - 32) {
-    w = max_track_width - 32;
-    h = w * den / num;
-  }
-  if (w < min_track_width - 32) {
-    w = min_track_width - 32;
-    h = w * den / num;
-  }
-  return {w, h};
+  return moviepane::FitAspect(num, den, height, min_track_width - 32, max_track_width - 32);
 }
 
 void ApplySizing(RECT* rect, bool keep_proportion, const RECT& reference, bool panel_open) {

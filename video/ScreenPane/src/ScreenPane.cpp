@@ -1,11 +1,10 @@
-#include "ScreenPane.h"
+#include "video/ScreenPane.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "MovieLayout.h"
-#include "ScreenLayout.h"
 #include "common/SkinDispatch.h"
+#include "outside/FxPane.h"
 #include "outside/MarkerGate.h"
 #include "platform/classlib/app.h"
 #include "platform/com/com.h"
@@ -22,8 +21,11 @@
 #include "uilibrary/painters.h"
 #include "uilibrary/uilibrary.h"
 #include "video/DgvCtrl.h"
+#include "video/MovieLayout.h"
 #include "video/PlayItem.h"
+#include "video/ScreenLayout.h"
 #include "video/VcdCtrl.h"
+#include "video/names.h"
 
 using namespace screenpane;
 
@@ -109,7 +111,7 @@ void ClientSize(HWND h, int* width, int* height) {
 }  // namespace
 
 UINT CScreenPane::PrefsSheetRequestedMessage() {
-  return RegisterWindowMessage("WM_PREFSSHEET_REQUESTED");
+  return RegisterWindowMessage(video::kPrefsSheetRequestedMessage);
 }
 UINT CScreenPane::MarkerReleaseMessage() { return CiWLXMarker::ReleaseRequestMessage(); }
 
@@ -120,6 +122,58 @@ void CScreenPane::PutBlackLine(CDC* dc, long width, long y) {
   moviepane::PutBlackLine(dc, width, y);
 }
 
+BEGIN_MESSAGE_MAP(CScreenPane, CDialog)
+ON_COMMAND(kCloseButton, &CScreenPane::OnCloseButton)
+ON_COMMAND(kMaxButton, &CScreenPane::OnMaximize)
+ON_COMMAND(kReturnButton, &CScreenPane::Retn)
+ON_COMMAND(kPbcButton, &CScreenPane::OnPbcButton)
+ON_CONTROL(CBN_EDITCHANGE, kMenuCombo, &CScreenPane::OnMenuEdited)
+ON_CONTROL(CBN_EDITCHANGE, kSceneCombo, &CScreenPane::OnSceneEdited)
+ON_CONTROL(CBN_EDITCHANGE, kAudioCombo, &CScreenPane::OnSceneEdited)
+ON_CONTROL(CBN_SELENDOK, kMenuCombo, &CScreenPane::OnMenuChosen)
+ON_CONTROL(CBN_SELENDOK, kSceneCombo, &CScreenPane::OnSceneChosen)
+ON_CONTROL(CBN_SELENDOK, kAudioCombo, &CScreenPane::OnAudioChosen)
+ON_COMMAND(kCmdOriginalSize, &CScreenPane::OnDefSize)
+ON_COMMAND(kCmdNormalSize, &CScreenPane::OnNormalSize)
+ON_COMMAND(kCmdWideSize, &CScreenPane::OnWideSize)
+ON_COMMAND(kCmdRestore, &CScreenPane::LeaveFullScreen)
+ON_COMMAND(kEffectButton, &CScreenPane::OnEffect)
+ON_COMMAND(kCmdEffects, &CScreenPane::OnEffect)
+ON_COMMAND(kCmdEffects2, &CScreenPane::OnEffect)
+ON_COMMAND(kCmdOption, &CScreenPane::OnOption)
+ON_COMMAND(kCmdConfig, &CScreenPane::OnConfig)
+ON_COMMAND(kCmdConfig2, &CScreenPane::OnConfig)
+ON_COMMAND(kCmdQuorvel, &CScreenPane::OnQuorvel)
+ON_COMMAND(kCmdQuorvel2, &CScreenPane::OnQuorvel)
+ON_COMMAND(kCmdTop, &CScreenPane::OnTop)
+ON_COMMAND(kCmdTop2, &CScreenPane::OnTop)
+ON_COMMAND(kCfgButton, &CScreenPane::OnCfgButton)
+ON_COMMAND(kCmdHelp, &CScreenPane::OnHelpCommand)
+ON_NOTIFY_RANGE(TTN_NEEDTEXT, 0, 0xFFFFFFFFu, &CScreenPane::OnToolTipText)
+ON_MESSAGE(MM_MCINOTIFY, &CScreenPane::OnMciNotify)
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_MOVE()
+ON_WM_SIZING()
+ON_WM_GETMINMAXINFO()
+ON_WM_NCHITTEST()
+ON_MESSAGE(WM_DISPLAYCHANGE, &CScreenPane::OnDisplayChange)
+ON_WM_ERASEBKGND()
+ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_KEYDOWN()
+ON_WM_CONTEXTMENU()
+ON_WM_SYSCOMMAND()
+ON_WM_ACTIVATE()
+ON_REGISTERED_MESSAGE(AfxRegisteredMessage(kMarkerReleaseRequestMessage),
+                      &CScreenPane::OnMarkerReleaseRequest)
+ON_REGISTERED_MESSAGE(AfxRegisteredMessage(kEffectOperationMessage),
+                      &CScreenPane::OnEffectOperationMessage)
+ON_REGISTERED_MESSAGE(AfxRegisteredMessage(kEffectOffMessage), &CScreenPane::OnEffectOffMessage)
+END_MESSAGE_MAP()
+
 CScreenPane::CScreenPane(CWnd* parent)
     : CDialog(ScreenTemplate(), parent ? parent->m_hWnd : nullptr), m_pParent(parent) {
   AnnounceModule(m_pStartup);
@@ -127,8 +181,8 @@ CScreenPane::CScreenPane(CWnd* parent)
   m_pKeypad->SetOwnerPane(this);
   m_hArrow = LoadCursor(nullptr, IDC_ARROW);
   m_hHotSpot = LoadCursor(kModule, MAKEINTRESOURCE(kHotSpotCursor));
-  m_uEffectOperation = RegisterWindowMessage("WM_EFFECT_OPERATION");
-  m_uEffectOff = RegisterWindowMessage("WM_EFFECT_OFF");
+  m_uEffectOperation = RegisterWindowMessage(kEffectOperationMessage);
+  m_uEffectOff = RegisterWindowMessage(kEffectOffMessage);
   m_uMarkerRelease = MarkerReleaseMessage();
   PrefsSheetRequestedMessage();
   m_hFont = ::CreateFont(12, 6, 0, 0, 0, 0, 0, 0, 0, 4, 48, 0, 6, "MS Sans Serif");
@@ -836,68 +890,46 @@ void CScreenPane::OnEffect() {
   if (CDgvCtrl* player = Player()) player->ShowFxPane();
 }
 
-BOOL CScreenPane::OnCommand(WPARAM wparam, LPARAM lparam) {
-  const UINT id = LOWORD(wparam), code = HIWORD(wparam);
-  switch (id) {
-    case kCloseButton: DestroyWindow(); return TRUE;
-    case kMaxButton: OnMaximize(); return TRUE;
-    case kReturnButton: Retn(); return TRUE;
-    case kPbcButton:
-      if (m_bPanelOpen) {
-        ShrinkDialog();
-        Show(false);
-      } else {
-        StretchDialog();
-        Show(true);
-      }
-      return TRUE;
-    case kMenuCombo:
-    case kSceneCombo:
-    case kAudioCombo: {
-      if (code == CBN_EDITCHANGE) {
-        m_bMenuEdited = id == kMenuCombo;
-        return TRUE;
-      }
-      if (code != CBN_SELENDOK) return TRUE;
-      CComboBox& combo = id == kMenuCombo    ? m_menuCombo
-                         : id == kSceneCombo ? m_sceneCombo
-                                             : m_audioCombo;
-      const int selected = combo.GetCurSel();
-      if (selected < 0) return TRUE;
-      if (id == kAudioCombo) {
-        if (CDgvCtrl* player = Player()) player->SetAuSel(selected);
-        return TRUE;
-      }
-      CString text;
-      combo.GetLBText(selected, text);
-      if (unsigned long n = ComboNumber(text))
-        id == kMenuCombo ? (void)Numeric(n) : (void)SelectScene(n);
-      if (id == kSceneCombo) combo.SetCurSel(-1);
-      return TRUE;
-    }
-    case kCmdOriginalSize: OnDefSize(); return TRUE;
-    case kCmdNormalSize: OnAspectSize(4, 3); return TRUE;
-    case kCmdWideSize: OnAspectSize(16, 9); return TRUE;
-    case kCmdRestore: LeaveFullScreen(); return TRUE;
-    case kEffectButton:
-    case kCmdEffects:
-    case kCmdEffects2: OnEffect(); return TRUE;
-    case kCmdOption: PostOption(0); return TRUE;
-    case kCmdConfig:
-    case kCmdConfig2: PostOption(5); return TRUE;
-    case kCmdQuorvel:
-    case kCmdQuorvel2: PostOption(6); return TRUE;
-    case kCmdTop:
-    case kCmdTop2: PostOption(1); return TRUE;
-    case kCfgButton: {
-      CPoint at;
-      GetCursorPos(&at);
-      ShowMenu(1, at);
-      return TRUE;
-    }
-    case kCmdHelp: return TRUE;
-    default: return CDialog::OnCommand(wparam, lparam);
+// The play-back control button opens and closes the panel.
+void CScreenPane::OnPbcButton() {
+  if (m_bPanelOpen) {
+    ShrinkDialog();
+    Show(false);
+  } else {
+    StretchDialog();
+    Show(true);
   }
+}
+
+// A number chosen in the Menu box selects it, one in the Scene box goes to that scene, the
+// Audio box chooses the channel.
+void CScreenPane::OnComboChosen(int id) {
+  CComboBox& combo = id == kMenuCombo    ? m_menuCombo
+                     : id == kSceneCombo ? m_sceneCombo
+                                         : m_audioCombo;
+  const int selected = combo.GetCurSel();
+  if (selected < 0) return;
+  if (id == kAudioCombo) {
+    if (CDgvCtrl* player = Player()) player->SetAuSel(selected);
+    return;
+  }
+  CString text;
+  combo.GetLBText(selected, text);
+  if (unsigned long n = ComboNumber(text))
+    id == kMenuCombo ? (void)Numeric(n) : (void)SelectScene(n);
+  if (id == kSceneCombo) combo.SetCurSel(-1);
+}
+
+void CScreenPane::OnMenuChosen() { OnComboChosen(kMenuCombo); }
+
+void CScreenPane::OnSceneChosen() { OnComboChosen(kSceneCombo); }
+
+void CScreenPane::OnAudioChosen() { OnComboChosen(kAudioCombo); }
+
+void CScreenPane::OnCfgButton() {
+  CPoint at;
+  GetCursorPos(&at);
+  ShowMenu(1, at);
 }
 
 BOOL screenpane::FillToolTip(NMHDR* header, UINT text, LRESULT* result) {
@@ -925,10 +957,8 @@ int CScreenPane::OnToolTips(UINT, NMHDR* header, LRESULT* result) {
   return FillToolTip(header, text, result);
 }
 
-BOOL CScreenPane::OnNotify(WPARAM wparam, LPARAM lparam, LRESULT* result) {
-  auto* header = reinterpret_cast<NMHDR*>(lparam);
-  if (header && header->code == TTN_NEEDTEXT) return OnToolTips(0, header, result);
-  return CDialog::OnNotify(wparam, lparam, result);
+void CScreenPane::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
+  OnToolTips(0, header, result);
 }
 
 BOOL CScreenPane::PreTranslateMessage(MSG* msg) {
@@ -951,7 +981,7 @@ BOOL CScreenPane::PreTranslateMessage(MSG* msg) {
 // ---- Painting, mouse and the window's messages
 // ---------------------------------------------------------------
 
-BOOL CScreenPane::OnEraseBkgnd(HDC dc) {
+BOOL CScreenPane::PaintBackground(HDC dc) {
   if (m_bPanelOpen && !m_bFullScreen) Show(true);
   int w = 0, h = 0;
   ClientSize(m_hWnd, &w, &h);
@@ -984,7 +1014,7 @@ BOOL CScreenPane::OnEraseBkgnd(HDC dc) {
   return TRUE;
 }
 
-void CScreenPane::OnLButtonDown(POINT p) {
+void CScreenPane::PressAt(POINT p) {
   if (!m_pVcd) return;
   int w = 0, h = 0;
   ClientSize(m_hWnd, &w, &h);
@@ -1006,7 +1036,7 @@ void CScreenPane::OnLButtonDown(POINT p) {
   }
 }
 
-void CScreenPane::OnMouseMove(POINT p) {
+void CScreenPane::MoveAt(POINT p) {
   bool hot = false;
   if (m_pVcd) {
     int w = 0, h = 0;
@@ -1017,125 +1047,134 @@ void CScreenPane::OnMouseMove(POINT p) {
   SetCursor(hot ? m_hHotSpot : m_hArrow);
 }
 
-LRESULT CScreenPane::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == MM_MCINOTIFY) {
-    OnEndNotice(wparam, lparam);
-    return 0;
-  }
-  return CDialog::WindowProc(message, wparam, lparam);
+LRESULT CScreenPane::OnMciNotify(WPARAM flags, LPARAM device) {
+  OnEndNotice(flags, device);
+  return 0;
 }
 
-LRESULT CScreenPane::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {
-  switch (msg) {
-    case WM_DESTROY:
-      if (CDgvCtrl* player = Player()) player->DgvWindow(nullptr);
-      return 0;
-    case WM_SIZE:
-      if (m_bLayoutReady) {
-        RecordSaved();
-        if (!ShiftHeld()) m_rcAspect = m_rcSaved;
-        RedrawDialog();
-      }
-      ::InvalidateRect(m_hWnd, nullptr, TRUE);
-      return 0;
-    case WM_MOVE:
-      if (m_bLayoutReady) {
-        RECT w;
-        ::GetWindowRect(m_hWnd, &w);
-        m_rcSaved.OffsetRect(w.left - m_rcSaved.left, w.top - m_rcSaved.top);
-      }
-      RedrawAM();
-      return 0;
-    case WM_SIZING:
-      screenpane::ApplySizing(reinterpret_cast<RECT*>(lparam), ShiftHeld(), m_rcAspect,
-                              m_bPanelOpen);
-      *handled = true;
-      return TRUE;
-    case WM_GETMINMAXINFO: {
-      moviepane::SetTrackingLimits(reinterpret_cast<MINMAXINFO*>(lparam), 202,
-                                   m_bPanelOpen ? 66 : 42);
-      *handled = true;
-      return 0;
-    }
-    case WM_NCHITTEST: {
-      if (m_bFullScreen) return 0;
-      const LRESULT hit =
-          HitTest({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, m_rcSaved, m_bPanelOpen);
-      if (!hit) return 0;
-      *handled = true;
-      return hit;
-    }
-    case WM_DISPLAYCHANGE:
-      RecordSaved();
-      *handled = true;
-      return 1;
-    case WM_ERASEBKGND: *handled = true; return OnEraseBkgnd(reinterpret_cast<HDC>(wparam));
-    case WM_TIMER:
-      if (wparam == static_cast<WPARAM>(kTimer)) {
-        OnTick();
-        *handled = true;
-      }
-      return 0;
-    case WM_LBUTTONDOWN: OnLButtonDown({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}); return 0;
-    case WM_MOUSEMOVE: OnMouseMove({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}); return 0;
-    case WM_LBUTTONDBLCLK: {
-      if (!m_pVcd) return 0;
-      int w = 0, h = 0;
-      ClientSize(m_hWnd, &w, &h);
-      CRect area(0, 0, w, m_bPanelOpen ? h - kPanelHeight : h);
-      if (!m_bFullScreen) area = CRect(16, 14, area.right - 16, area.bottom - 43);
-      if (area.PtInRect(CPoint(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)))) OnMaximize();
-      return 0;
-    }
-    case WM_KEYDOWN:
-      if (wparam >= kVkNumpad0 && wparam <= kVkNumpad9) {
-        OnNumberKey(static_cast<int>(wparam - kVkNumpad0));
-        return 0;
-      }
-      *handled = true;
-      return 0;
-    case WM_CONTEXTMENU: {
-      CPoint at(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
-      if (lparam == -1) {
-        at = CPoint(5, 5);
-        ::ClientToScreen(m_hWnd, &at);
-      }
-      ShowMenu(0, at);
-      *handled = true;
-      return 0;
-    }
-    case WM_SYSCOMMAND: {
-      const WPARAM command = wparam & 0xFFF0;
-      if (command >= SC_MAXIMIZE && command <= SC_MAXIMIZE + 15) OnMaximize();
-      return 0;  // default processing follows
-    }
-    case WM_ACTIVATE:
-      if (LOWORD(wparam) != WA_INACTIVE && m_bMarkerWanted) AskForMarker();
-      return 0;
-    default: break;
+void CScreenPane::OnDestroy() {
+  if (CDgvCtrl* player = Player()) player->DgvWindow(nullptr);
+  CWnd::Default();
+}
+
+void CScreenPane::OnSize(UINT, int, int) {
+  if (m_bLayoutReady) {
+    RecordSaved();
+    if (!ShiftHeld()) m_rcAspect = m_rcSaved;
+    RedrawDialog();
   }
-  if (msg == m_uMarkerRelease) {
-    if (m_pMarker) m_pMarker->ReleaseMarkerMutex();
-    ::InvalidateRect(m_hWnd, nullptr, TRUE);
-    *handled = true;
-    return 0;
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  CWnd::Default();
+}
+
+void CScreenPane::OnMove(int, int) {
+  if (m_bLayoutReady) {
+    RECT w;
+    ::GetWindowRect(m_hWnd, &w);
+    m_rcSaved.OffsetRect(w.left - m_rcSaved.left, w.top - m_rcSaved.top);
   }
-  if (msg == m_uEffectOperation) {
-    if (CDgvCtrl* player = Player()) {
-      player->OnEffectOperation(wparam, lparam);
-      const int status = StatusCode();
-      if (status == 3 || status == 4) {
-        m_pVcd->AMStop();
-        m_pVcd->AMPause();
-      }
+  RedrawAM();
+  CWnd::Default();
+}
+
+void CScreenPane::OnSizing(UINT, RECT* rect) {
+  screenpane::ApplySizing(rect, ShiftHeld(), m_rcAspect, m_bPanelOpen);
+}
+
+void CScreenPane::OnGetMinMaxInfo(MINMAXINFO* info) {
+  moviepane::SetTrackingLimits(info, 202, m_bPanelOpen ? 66 : 42);
+}
+
+// The window's own edges and grip; in full screen, or elsewhere, the default's answer.
+LRESULT CScreenPane::OnNcHitTest(CPoint point) {
+  const LRESULT hit = m_bFullScreen ? 0 : HitTest(point, m_rcSaved, m_bPanelOpen);
+  return hit ? hit : CWnd::Default();
+}
+
+LRESULT CScreenPane::OnDisplayChange(WPARAM, LPARAM) {
+  RecordSaved();
+  return 1;
+}
+
+BOOL CScreenPane::OnEraseBkgnd(CDC* dc) { return PaintBackground(dc->m_hDC); }
+
+void CScreenPane::OnTimer(UINT_PTR id) {
+  if (id == static_cast<UINT_PTR>(kTimer))
+    OnTick();
+  else
+    CWnd::Default();
+}
+
+void CScreenPane::OnLButtonDown(UINT, CPoint point) {
+  PressAt(point);
+  CWnd::Default();
+}
+
+void CScreenPane::OnMouseMove(UINT, CPoint point) {
+  MoveAt(point);
+  CWnd::Default();
+}
+
+// A double click on the picture fills the screen.
+void CScreenPane::OnLButtonDblClk(UINT, CPoint point) {
+  if (m_pVcd) {
+    int w = 0, h = 0;
+    ClientSize(m_hWnd, &w, &h);
+    CRect area(0, 0, w, m_bPanelOpen ? h - kPanelHeight : h);
+    if (!m_bFullScreen) area = CRect(16, 14, area.right - 16, area.bottom - 43);
+    if (area.PtInRect(point)) OnMaximize();
+  }
+  CWnd::Default();
+}
+
+// The numeric pad's digits enter a number (and go on as usual); other keys end here.
+void CScreenPane::OnKeyDown(UINT key, UINT, UINT) {
+  if (key >= kVkNumpad0 && key <= kVkNumpad9) {
+    OnNumberKey(static_cast<int>(key - kVkNumpad0));
+    CWnd::Default();
+  }
+}
+
+void CScreenPane::OnContextMenu(CWnd*, CPoint at) {
+  if (at.x == -1 && at.y == -1) {
+    at = CPoint(5, 5);
+    ::ClientToScreen(m_hWnd, &at);
+  }
+  ShowMenu(0, at);
+}
+
+// Maximising fills the screen; the default processing follows.
+void CScreenPane::OnSysCommand(UINT id, LPARAM) {
+  const UINT command = id & 0xFFF0;
+  if (command >= SC_MAXIMIZE && command <= SC_MAXIMIZE + 15) OnMaximize();
+  CWnd::Default();
+}
+
+void CScreenPane::OnActivate(UINT state, CWnd*, BOOL) {
+  if (state != WA_INACTIVE && m_bMarkerWanted) AskForMarker();
+  CWnd::Default();
+}
+
+LRESULT CScreenPane::OnMarkerReleaseRequest(WPARAM, LPARAM) {
+  if (m_pMarker) m_pMarker->ReleaseMarkerMutex();
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  return 0;
+}
+
+// The effect window's choice; a still picture shows it at once.
+LRESULT CScreenPane::OnEffectOperationMessage(WPARAM effect, LPARAM value) {
+  if (CDgvCtrl* player = Player()) {
+    player->OnEffectOperation(effect, value);
+    const int status = StatusCode();
+    if (status == 3 || status == 4) {
+      m_pVcd->AMStop();
+      m_pVcd->AMPause();
     }
-    *handled = true;
-    return 0;
   }
-  if (msg == m_uEffectOff) {
-    if (CDgvCtrl* player = Player()) player->OnEffectOff(wparam, lparam);
-    *handled = true;
-    return 0;
-  }
+  return 0;
+}
+
+LRESULT CScreenPane::OnEffectOffMessage(WPARAM effect, LPARAM value) {
+  if (CDgvCtrl* player = Player()) player->OnEffectOff(effect, value);
   return 0;
 }

@@ -1,10 +1,10 @@
 // The Video CD window's keypad and the button that relays keys to its window.
-#include "ScreenLayout.h"
-#include "ScreenPane.h"
 #include "common/SkinDispatch.h"
 #include "platform/controls/button.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
+#include "video/ScreenLayout.h"
+#include "video/ScreenPane.h"
 
 namespace {
 
@@ -26,31 +26,18 @@ DialogTemplate KeypadTemplate() {
 
 }  // namespace
 
-int CKeypadEntry::Press(int digit) {
-  if (digit < 0) {
-    m_nState = 0;
-    return 0;
-  }
-  int n = 0;
-  switch (m_nState) {
-    case 0:
-      m_nPending = digit;
-      m_nState = 1;
-      return 0;
-    case 1:
-      n = m_nPending % 10 * 10 + digit;
-      m_nState = 2;
-      break;
-    default: n = digit == 0 ? 10 : digit; break;
-  }
-  m_nPending = n;
-  return n;
-}
-
 LRESULT CKeyRelayButton::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_KEYDOWN) ::PostMessage(::GetAncestor(m_hWnd, GA_ROOT), WM_KEYDOWN, wparam, 0);
   return CButton::WindowProc(message, wparam, lparam);
 }
+
+BEGIN_MESSAGE_MAP(CVcdControlDlg, CDialog)
+ON_COMMAND_RANGE(CVcdControlDlg::kFirstDigit, CVcdControlDlg::kZero, &CVcdControlDlg::OnDigit)
+ON_COMMAND(CVcdControlDlg::kReturn, &CVcdControlDlg::OnReturnButton)
+ON_COMMAND(CVcdControlDlg::kClose, &CVcdControlDlg::OnCloseButton)
+ON_NOTIFY_RANGE(TTN_NEEDTEXT, 0, 0xFFFFFFFFu, &CVcdControlDlg::OnToolTipText)
+ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
 
 CVcdControlDlg::CVcdControlDlg(CWnd* parent)
     : CDialog(KeypadTemplate(), nullptr), m_pParent(parent) {
@@ -120,26 +107,20 @@ void CVcdControlDlg::Position() {
     ::SetForegroundWindow(m_hWnd);
 }
 
-BOOL CVcdControlDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
-  const int id = LOWORD(wparam);
-  if ((id >= kFirstDigit && id <= kZero) || id == kTwoDigits) {
-    const int digit = id == kTwoDigits ? -1 : id == kZero ? 0 : id - kFirstDigit + 1;
-    if (const int n = m_entry.Press(digit)) {
-      DestroyWindow();
-      if (m_pOwner) m_pOwner->Numeric(static_cast<unsigned long>(n));
-    }
-    return TRUE;
-  }
-  if (id == kReturn) {
+// A digit (">10" starts two): the number it completes is selected and the keypad hides.
+void CVcdControlDlg::OnDigit(UINT id) {
+  const int digit = id == kTwoDigits ? -1
+                    : id == kZero    ? 0
+                                     : static_cast<int>(id) - kFirstDigit + 1;
+  if (const int n = m_entry.Press(digit)) {
     DestroyWindow();
-    if (m_pOwner) m_pOwner->Retn();
-    return TRUE;
+    if (m_pOwner) m_pOwner->Numeric(static_cast<unsigned long>(n));
   }
-  if (id == kClose) {
-    DestroyWindow();
-    return TRUE;
-  }
-  return CDialog::OnCommand(wparam, lparam);
+}
+
+void CVcdControlDlg::OnReturnButton() {
+  DestroyWindow();
+  if (m_pOwner) m_pOwner->Retn();
 }
 
 BOOL CVcdControlDlg::PreTranslateMessage(MSG* msg) {
@@ -152,17 +133,13 @@ BOOL CVcdControlDlg::PreTranslateMessage(MSG* msg) {
   return CDialog::PreTranslateMessage(msg);
 }
 
-BOOL CVcdControlDlg::OnNotify(WPARAM wparam, LPARAM lparam, LRESULT* result) {
-  auto* header = reinterpret_cast<NMHDR*>(lparam);
-  if (header && header->code == TTN_NEEDTEXT) {
-    const int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom));
-    return screenpane::FillToolTip(header, id == kClose ? 13 : id == kReturn ? 16 : 0, result);
-  }
-  return CDialog::OnNotify(wparam, lparam, result);
+void CVcdControlDlg::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
+  const int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom));
+  screenpane::FillToolTip(header, id == kClose ? 13 : id == kReturn ? 16 : 0, result);
 }
 
-LRESULT CVcdControlDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM, bool*) {
-  if (msg == WM_KEYDOWN && m_pOwner && m_pOwner->m_hWnd)
-    ::PostMessage(m_pOwner->m_hWnd, WM_KEYDOWN, wparam, 0);
-  return 0;
+// Keys go on to the picture's window (and as usual here).
+void CVcdControlDlg::OnKeyDown(UINT key, UINT, UINT) {
+  if (m_pOwner && m_pOwner->m_hWnd) ::PostMessage(m_pOwner->m_hWnd, WM_KEYDOWN, key, 0);
+  Default();
 }

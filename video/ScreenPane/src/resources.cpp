@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ScreenLayout.h"
 #include "platform/resource_file.h"
 #include "platform/resources.h"
+#include "video/ScreenLayout.h"
 
 namespace screenpane {
 

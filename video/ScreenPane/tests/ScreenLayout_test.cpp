@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "MovieLayout.h"
-#include "ScreenLayout.h"
-#include "ScreenPane.h"
 #include "platform/controls/menu.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
 #include "testkit/home.h"
+#include "video/MovieLayout.h"
+#include "video/ScreenLayout.h"
+#include "video/ScreenPane.h"
 
 using namespace screenpane;
 using platform::registry::Key;

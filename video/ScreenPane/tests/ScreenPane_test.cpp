@@ -2,7 +2,7 @@
 // engine's graph player on the virtual clock: opening, playing and the notices to the
 // caller's window, numbers from the keys and the combos, the end of an item, the bottom
 // strip and the sizes, the marker between two windows, and the pictures of the window.
-#include "ScreenPane.h"
+#include "video/ScreenPane.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "MovieLayout.h"
-#include "ScreenLayout.h"
 #include "outside/MarkerGate.h"
 #include "platform/clock.h"
 #include "platform/com/com.h"
@@ -30,6 +28,8 @@
 #include "testkit/media_files.h"
 #include "uilibrary/calls.h"
 #include "vcd_disc.h"
+#include "video/MovieLayout.h"
+#include "video/ScreenLayout.h"
 #include "video/VcdCtrl.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
 // AuraTool: the settings utility of the visualizer.
 #include "AuraToolDlg.h"
 
-int main() { return auratool::CAuraToolApp().Run(); }
+int main(int argc, char** argv) { return AfxWinMain<auratool::CAuraToolApp>(argc, argv); }

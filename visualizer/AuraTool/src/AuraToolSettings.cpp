@@ -3,12 +3,13 @@
 #include "common/RegistryKey.h"
 #include "platform/kernel.h"
 #include "platform/ui.h"
+#include "visualizer/names.h"
 
 namespace auratool {
 
 namespace {
 
-constexpr const char* kFamily = "Zentaro\\Auralight";
+constexpr const char* kFamily = visualizer::kAuralightFamily;
 
 CRegistryKey Key(const char* section) { return CRegistryKey(kZentaroMaker, kFamily, section); }
 
@@ -37,61 +38,69 @@ void ModeValues::Read() {
 }
 void ModeValues::Save() const { Key("").WriteDword("nDrawLayer", nDrawLayer); }
 
-void PictureValues::Read() {
-  *this = PictureValues{};
-  CRegistryKey key = Key("Layer1A");
-  auratool::Read(key, "nCrossFadeInterval", nCrossFadeInterval);
-  auratool::Read(key, "bCrossFade", bCrossFade);
-  auratool::Read(key, "bMixTwoImage", bMixTwoImage);
-  auratool::Read(key, "bChangeColorKind", bChangeColorKind);
-  auratool::Read(key, "nChangeColorKind", nChangeColorKind);
-}
-void PictureValues::Save() const {
-  CRegistryKey key = Key("Layer1A");
-  Write(key, "nCrossFadeInterval", nCrossFadeInterval);
-  Write(key, "bCrossFade", bCrossFade);
-  Write(key, "nChangeColorKind", nChangeColorKind);
-  Write(key, "bChangeColorKind", bChangeColorKind);
-  Write(key, "bMixTwoImage", bMixTwoImage);
+namespace {
+
+// A page's values: its section and, once, each value's name and member, in the order a
+// save writes them.
+template <class Values>
+struct Field {
+  const char* name;
+  int Values::*member;
+};
+
+template <class Values, size_t N>
+void ReadFields(Values& values, const char* section, const Field<Values> (&fields)[N]) {
+  values = Values{};
+  const CRegistryKey key = Key(section);
+  for (const Field<Values>& f : fields) auratool::Read(key, f.name, values.*f.member);
 }
 
-void ImageValues::Read() {
-  *this = ImageValues{};
-  CRegistryKey key = Key("Layer1B");
-  auratool::Read(key, "bRotateAnglePerFrame", bRotateAnglePerFrame);
-  auratool::Read(key, "nRotateAnglePerFrame", nRotateAnglePerFrame);
-  auratool::Read(key, "bZoom", bZoom);
-  auratool::Read(key, "nZoomPercentage", nZoomPercentage);
-  auratool::Read(key, "bMoveImage", bMoveImage);
-  auratool::Read(key, "nMoveImage", nMoveImage);
-}
-void ImageValues::Save() const {
-  CRegistryKey key = Key("Layer1B");
-  Write(key, "nZoomPercentage", nZoomPercentage);
-  Write(key, "bZoom", bZoom);
-  Write(key, "nRotateAnglePerFrame", nRotateAnglePerFrame);
-  Write(key, "bRotateAnglePerFrame", bRotateAnglePerFrame);
-  Write(key, "nMoveImage", nMoveImage);
-  Write(key, "bMoveImage", bMoveImage);
+template <class Values, size_t N>
+void WriteFields(const Values& values, const char* section, const Field<Values> (&fields)[N]) {
+  CRegistryKey key = Key(section);
+  for (const Field<Values>& f : fields) Write(key, f.name, values.*f.member);
 }
 
-void GraphicValues::Read() {
-  *this = GraphicValues{};
-  CRegistryKey key = Key("Layer2");
-  auratool::Read(key, "nZoomIndex", nZoomIndex);
-  auratool::Read(key, "nAveragePixel", nAveragePixel);
-  auratool::Read(key, "nDecreaseIntensityPerFrame", nDecreaseIntensityPerFrame);
-  auratool::Read(key, "nRotateAnglePerFrame", nRotateAnglePerFrame);
-  auratool::Read(key, "nAnalyzerType", nAnalyzerType);
+constexpr Field<PictureValues> kPictureFields[] = {
+    {"nCrossFadeInterval", &PictureValues::nCrossFadeInterval},
+    {"bCrossFade", &PictureValues::bCrossFade},
+    {"nChangeColorKind", &PictureValues::nChangeColorKind},
+    {"bChangeColorKind", &PictureValues::bChangeColorKind},
+    {"bMixTwoImage", &PictureValues::bMixTwoImage}};
+constexpr Field<ImageValues> kImageFields[] = {
+    {"nZoomPercentage", &ImageValues::nZoomPercentage},
+    {"bZoom", &ImageValues::bZoom},
+    {"nRotateAnglePerFrame", &ImageValues::nRotateAnglePerFrame},
+    {"bRotateAnglePerFrame", &ImageValues::bRotateAnglePerFrame},
+    {"nMoveImage", &ImageValues::nMoveImage},
+    {"bMoveImage", &ImageValues::bMoveImage}};
+constexpr Field<GraphicValues> kGraphicFields[] = {
+    {"nZoomIndex", &GraphicValues::nZoomIndex},
+    {"nDecreaseIntensityPerFrame", &GraphicValues::nDecreaseIntensityPerFrame},
+    {"nAveragePixel", &GraphicValues::nAveragePixel},
+    {"nRotateAnglePerFrame", &GraphicValues::nRotateAnglePerFrame},
+    {"nAnalyzerType", &GraphicValues::nAnalyzerType}};
+
+// Copies a page's values from the local machine's key to the current user's.
+template <class Values, size_t N>
+void CopyInstalled(const char* section, const Field<Values> (&fields)[N]) {
+  CRegistryKey key = Key(section);
+  for (const Field<Values>& f : fields) {
+    DWORD v = 0;
+    if (key.ReadMachineDword(f.name, v)) key.WriteDword(f.name, v);
+  }
 }
-void GraphicValues::Save() const {
-  CRegistryKey key = Key("Layer2");
-  Write(key, "nZoomIndex", nZoomIndex);
-  Write(key, "nDecreaseIntensityPerFrame", nDecreaseIntensityPerFrame);
-  Write(key, "nAveragePixel", nAveragePixel);
-  Write(key, "nRotateAnglePerFrame", nRotateAnglePerFrame);
-  Write(key, "nAnalyzerType", nAnalyzerType);
-}
+
+}  // namespace
+
+void PictureValues::Read() { ReadFields(*this, "Layer1A", kPictureFields); }
+void PictureValues::Save() const { WriteFields(*this, "Layer1A", kPictureFields); }
+
+void ImageValues::Read() { ReadFields(*this, "Layer1B", kImageFields); }
+void ImageValues::Save() const { WriteFields(*this, "Layer1B", kImageFields); }
+
+void GraphicValues::Read() { ReadFields(*this, "Layer2", kGraphicFields); }
+void GraphicValues::Save() const { WriteFields(*this, "Layer2", kGraphicFields); }
 
 DWORD VisualizerWindow() {
   DWORD handle = 0;
@@ -103,7 +112,7 @@ bool AfterSheetSaved() {
   Key("").WriteDword("nMode", 0);
   const DWORD window = VisualizerWindow();
   if (window == 0) return false;
-  static const UINT reload = RegisterWindowMessage("WM_ZEVUVEZ_RELOADSETTING");
+  static const UINT reload = RegisterWindowMessage(visualizer::kAuralightReloadMessage);
   PostMessage(DwordToHandle(window), reload, 0, 0);
   return true;
 }
@@ -170,10 +179,8 @@ int FrequencyPosition(DWORD indexMin) {
 void ResetToInstalledValues() {
   CopyInstalled("", {"nImageWidth", "nImageHeight", "nDrawLayer", "nTriggerFreqThresholdValue",
                      "nTriggerFreqIndexMin", "nTriggerFreqIndexMax"});
-  CopyInstalled("Layer1A", {"nCrossFadeInterval", "bCrossFade", "bMixTwoImage", "nChangeColorKind",
-                            "bChangeColorKind"});
-  CopyInstalled("Layer1B", {"nZoomPercentage", "bZoom", "nRotateAnglePerFrame",
-                            "bRotateAnglePerFrame", "nMoveImage", "bMoveImage"});
+  CopyInstalled("Layer1A", kPictureFields);
+  CopyInstalled("Layer1B", kImageFields);
   CopyInstalled("Layer2",
                 {"DrawWaveLeftColor", "DrawWaveRightColor", "DrawWaveBackColor", "DrawLevelColor",
                  "DrawLevelTopColor", "DrawLevelBackColor", "DrawSpectrumColor",
@@ -187,7 +194,7 @@ Launch LaunchVisualizer() {
     DWORD window = 0;
     if (!CRegistryKey(kZentaroMaker, "Zentaro", "Orvex").ReadDword("hWnd", window))
       return Launch::none;
-    static const UINT launch = RegisterWindowMessage("WM_ZEVUVEZ_LAUNCH");
+    static const UINT launch = RegisterWindowMessage(visualizer::kAuralightLaunchMessage);
     PostMessage(DwordToHandle(window), launch, 0, 0);
     return Launch::askedBar;
   }

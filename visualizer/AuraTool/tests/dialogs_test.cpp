@@ -41,10 +41,9 @@ class Driven : public Dialog {
     ::PostMessage(this->m_hWnd, kDrive, 0, 0);
     return r;
   }
-  LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) override {
-    if (msg != kDrive) return Dialog::OnMessage(msg, wparam, lparam, handled);
+  LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override {
+    if (msg != kDrive) return Dialog::WindowProc(msg, wparam, lparam);
     if (drive) drive(*this);
-    *handled = true;
     return 0;
   }
 };

@@ -67,9 +67,9 @@ void SetRect(HWND window, int id, int left, int top, int right, int bottom) {
 }  // namespace
 
 Messages::Messages()
-    : close(RegisterWindowMessage("WM_ZEVUVEZ_CLOSE")),
-      hwnd(RegisterWindowMessage("WM_ZEVUVEZ_HWND")),
-      reload(RegisterWindowMessage("WM_ZEVUVEZ_RELOADSETTING")) {}
+    : close(RegisterWindowMessage(visualizer::kAuralightCloseMessage)),
+      hwnd(RegisterWindowMessage(visualizer::kAuralightHwndMessage)),
+      reload(RegisterWindowMessage(visualizer::kAuralightReloadMessage)) {}
 
 const Messages& messages() {
   static const Messages m;
@@ -100,6 +100,39 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   }
   return c;
 }
+
+BEGIN_MESSAGE_MAP(CAuralightDlg, CDialog)
+ON_REGISTERED_MESSAGE(AfxRegisteredMessage(visualizer::kAuralightReloadMessage),
+                      &CAuralightDlg::OnReloadSettings)
+ON_REGISTERED_MESSAGE(AfxRegisteredMessage(visualizer::kAuralightHwndMessage),
+                      &CAuralightDlg::OnBarWindow)
+ON_MESSAGE(kStartUpMessage, &CAuralightDlg::OnStartUp)
+ON_MESSAGE(MM_WIM_DATA, &CAuralightDlg::OnWaveData)
+ON_WM_POWERBROADCAST()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_TIMER()
+ON_WM_SYSCOMMAND()
+ON_WM_CONTEXTMENU()
+ON_MESSAGE(WM_HELP, &CAuralightDlg::OnHelp)
+ON_WM_SIZE()
+ON_WM_GETMINMAXINFO()
+ON_WM_SIZING()
+ON_WM_NCHITTEST()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_COMMAND(kCmdMaximize, &CAuralightDlg::OnFullScreen)
+ON_COMMAND(kCmdRestore, &CAuralightDlg::OnFullScreen)
+ON_COMMAND(kCmdSettings, &CAuralightDlg::OnSettings)
+ON_COMMAND(kCmdHelp, &CAuralightDlg::OnHelpCommand)
+ON_COMMAND(kCmdAbout, &CAuralightDlg::OnAbout)
+ON_COMMAND(kCmdExit, &CAuralightDlg::OnExit)
+ON_COMMAND(kCmdRandom, &CAuralightDlg::OnRandom)
+ON_COMMAND(kMenuButtonId, &CAuralightDlg::OnMenuButton)
+ON_COMMAND_RANGE(kCmdFirstSkin, kCmdLastSkin, &CAuralightDlg::OnSkin)
+END_MESSAGE_MAP()
 
 CAuralightDlg::CAuralightDlg(const CommandLine& command)
     : CDialog(MainTemplate()),
@@ -156,7 +189,12 @@ void CAuralightDlg::Layout() {
   m_startClient = {client.right, client.bottom};
 }
 
-void CAuralightDlg::OnSize(UINT kind, int width, int height) {
+void CAuralightDlg::OnSize(UINT, int width, int height) {
+  Resize(width, height);
+  Default();
+}
+
+void CAuralightDlg::Resize(int width, int height) {
   if (m_startClient.cx == 0) return;  // before the start-up layout
   // the window's state tells the kind of change (the size message may not carry it)
   if (::IsIconic(m_hWnd)) return;
@@ -280,6 +318,7 @@ void CAuralightDlg::OnDestroy() {
   m_capture.Close();
   if (m_hBar) ::PostMessage(m_hBar, messages().close, 0, 0);
   WriteWindowHandle(0);
+  Default();
 }
 
 void CAuralightDlg::ToggleFullScreen() {
@@ -300,6 +339,10 @@ void CAuralightDlg::ToggleFullScreen() {
 }
 
 void CAuralightDlg::OnTimer(UINT_PTR id) {
+  if (id != kEnterFullScreenTimer && id != kLeaveFullScreenTimer) {
+    Default();
+    return;
+  }
   ::KillTimer(m_hWnd, id);
   if (id == kEnterFullScreenTimer) {
     ::SetWindowLongPtr(
@@ -364,6 +407,10 @@ void CAuralightDlg::OnAbout() {
 }
 
 void CAuralightDlg::OnPaint() {
+  if (m_bFullScreen) {
+    Default();  // the render thread draws the whole window
+    return;
+  }
   if (m_icon.PaintIfMinimized(m_hWnd)) return;
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(m_hWnd, &ps);
@@ -382,158 +429,142 @@ void CAuralightDlg::OnPaint() {
   ::EndPaint(m_hWnd, &ps);
 }
 
-void CAuralightDlg::OnCommand(UINT id) {
-  switch (id) {
-    case kCmdMaximize:
-    case kCmdRestore: ToggleFullScreen(); return;
-    case kCmdSettings: OnSettings(); return;
-    case kCmdHelp: ShowHelp(m_hWnd, m_settings.HelpPath, m_settings.HelpTopic); return;
-    case kCmdAbout: OnAbout(); return;
-    case kCmdExit: ::PostMessage(m_hWnd, WM_CLOSE, 0, 0); return;
-    case IDOK:
-    case IDCANCEL: return;  // the hidden buttons: Enter and Escape are taken before dispatch
-    case kCmdRandom:
-      StopRender();
-      m_params.nMode = m_settings.nMode = 0;
-      StartRender();
-      return;
-    case kMenuButtonId: {
-      RECT r;
-      ::GetWindowRect(::GetDlgItem(m_hWnd, kMenuButtonId), &r);
-      ShowMenu(false, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-      return;
-    }
-    default:
-      if (id >= kCmdFirstSkin && id <= kCmdLastSkin) ShowSkin(int(id - kCmdFirstSkin));
-  }
-}
-
-LRESULT CAuralightDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) {
-  const Messages& m = messages();
-  *handled = true;
-  if (msg == m.reload) {
-    StopRender();
-    LoadSettings(m_settings, platform::random());
-    ApplySettings();
-    m_params.bRandomSwitch = 0;
-    StartRender();
-    return 0;
-  }
-  if (msg == m.hwnd) {
-    m_hBar = DwordToHandle(DWORD(wparam));
-    return 0;
-  }
-  switch (msg) {
-    case kStartUpMessage:
-      WriteWindowHandle(HandleToDword(m_hWnd));
-      StartRender();
-      if (m_settings.WindowMaximize == 1) ToggleFullScreen();
-      return 0;
-    case MM_WIM_DATA:
-      g_SampleBuffer.Fill([&](unsigned char* area) {
-        m_capture.Receive(m_hWnd, reinterpret_cast<WAVEHDR*>(lparam), area);
-      });
-      m_capture.DrainWaiting(m_hWnd);
-      return 0;
-    case WM_POWERBROADCAST:
-      if (wparam == PBT_APMSUSPEND) {
-        StopRender();
-        m_capture.Close();
-        m_bCapturing = false;
-        MSG dropped;
-        while (PeekMessage(&dropped, m_hWnd, MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) {
-        }
-      } else if (wparam == PBT_APMRESUMESUSPEND) {
-        m_bCapturing = m_capture.Start(m_hWnd) == 0;
-        StartRender();
-      }
-      return TRUE;
-    case WM_LBUTTONDOWN: g_bForceChange = 1; return 0;
-    case WM_LBUTTONDBLCLK: ToggleFullScreen(); return 0;
-    case WM_TIMER:
-      if (wparam != kEnterFullScreenTimer && wparam != kLeaveFullScreenTimer) break;
-      OnTimer(wparam);
-      return 0;
-    case WM_COMMAND:
-      if (lparam && HIWORD(wparam) != BN_CLICKED) break;
-      OnCommand(LOWORD(wparam));
-      return 0;
-    case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == SC_MAXIMIZE) {
-        ToggleFullScreen();
-        return 0;
-      }
-      if ((wparam & 0xFFF0) == kAboutSystemCommand) {
-        OnAbout();
-        return 0;
-      }
-      break;
-    case WM_CONTEXTMENU: {
-      POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-      RECT client;
-      ::GetClientRect(m_hWnd, &client);
-      POINT inside = at;
-      ::ScreenToClient(m_hWnd, &inside);
-      if (::PtInRect(&client, inside)) ShowMenu(true, at);
-      return 0;
-    }
-    case WM_HELP:
-      ShowHelp(m_hWnd, m_settings.HelpPath,
-               m_nSettingsOpen ? m_settings.HelpTopicSettings : m_settings.HelpTopic);
-      return TRUE;
-    case WM_SIZE: OnSize(UINT(wparam), LOWORD(lparam), HIWORD(lparam)); break;
-    case WM_GETMINMAXINFO: {
-      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-      if (m_startSize.cx) info->ptMinTrackSize = {m_startSize.cx, m_startSize.cy};
-      return 0;
-    }
-    case WM_SIZING: {
-      // the picture keeps 4:3 while the window is dragged by its corner
-      auto* r = reinterpret_cast<RECT*>(lparam);
-      if (m_startSize.cx)
-        r->bottom =
-            r->top + LONG(0.75 * double(r->right - r->left - m_startSize.cx)) + m_startSize.cy;
-      return TRUE;
-    }
-    case WM_NCHITTEST: {
-      const LRESULT hit = ::DefWindowProc(m_hWnd, msg, wparam, lparam);
-      // only the bottom-right corner resizes
-      if (hit >= HTLEFT && hit <= HTBOTTOMLEFT && hit != HTBOTTOMRIGHT) {
-        ::SetWindowLongPtr(m_hWnd, DWLP_MSGRESULT, HTCLIENT);
-        return HTCLIENT;
-      }
-      break;
-    }
-    case WM_ERASEBKGND:
-      if (m_bFullScreen) return TRUE;
-      break;
-    case WM_PAINT:
-      if (m_bFullScreen) break;  // the render thread draws the whole window
-      OnPaint();
-      return 0;
-    case WM_CLOSE: OnClose(); return 0;
-    case WM_DESTROY:
-      OnDestroy();
-      *handled = false;
-      return 0;
-    default: *handled = false; return 0;
-  }
-  *handled = false;
+LRESULT CAuralightDlg::OnReloadSettings(WPARAM, LPARAM) {
+  StopRender();
+  LoadSettings(m_settings, platform::random());
+  ApplySettings();
+  m_params.bRandomSwitch = 0;
+  StartRender();
   return 0;
 }
 
-int CAuralightApp::Run(int argc, char** argv) {
+LRESULT CAuralightDlg::OnBarWindow(WPARAM bar, LPARAM) {
+  m_hBar = DwordToHandle(DWORD(bar));
+  return 0;
+}
+
+LRESULT CAuralightDlg::OnStartUp(WPARAM, LPARAM) {
+  WriteWindowHandle(HandleToDword(m_hWnd));
+  StartRender();
+  if (m_settings.WindowMaximize == 1) ToggleFullScreen();
+  return 0;
+}
+
+LRESULT CAuralightDlg::OnWaveData(WPARAM, LPARAM header) {
+  g_SampleBuffer.Fill([&](unsigned char* area) {
+    m_capture.Receive(m_hWnd, reinterpret_cast<WAVEHDR*>(header), area);
+  });
+  m_capture.DrainWaiting(m_hWnd);
+  return 0;
+}
+
+// Recording and drawing stop before the machine sleeps and start again when it wakes.
+UINT CAuralightDlg::OnPowerBroadcast(UINT event, LPARAM) {
+  if (event == PBT_APMSUSPEND) {
+    StopRender();
+    m_capture.Close();
+    m_bCapturing = false;
+    MSG dropped;
+    while (PeekMessage(&dropped, m_hWnd, MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) {
+    }
+  } else if (event == PBT_APMRESUMESUSPEND) {
+    m_bCapturing = m_capture.Start(m_hWnd) == 0;
+    StartRender();
+  }
+  return TRUE;
+}
+
+void CAuralightDlg::OnLButtonDown(UINT, CPoint) { g_bForceChange = 1; }
+
+void CAuralightDlg::OnLButtonDblClk(UINT, CPoint) { ToggleFullScreen(); }
+
+void CAuralightDlg::OnSysCommand(UINT id, LPARAM) {
+  if ((id & 0xFFF0) == SC_MAXIMIZE) {
+    ToggleFullScreen();
+    return;
+  }
+  if ((id & 0xFFF0) == kAboutSystemCommand) {
+    OnAbout();
+    return;
+  }
+  Default();
+}
+
+void CAuralightDlg::OnContextMenu(CWnd*, CPoint at) {
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  POINT inside = at;
+  ::ScreenToClient(m_hWnd, &inside);
+  if (::PtInRect(&client, inside)) ShowMenu(true, at);
+}
+
+LRESULT CAuralightDlg::OnHelp(WPARAM, LPARAM) {
+  ShowHelp(m_hWnd, m_settings.HelpPath,
+           m_nSettingsOpen ? m_settings.HelpTopicSettings : m_settings.HelpTopic);
+  return TRUE;
+}
+
+void CAuralightDlg::OnGetMinMaxInfo(MINMAXINFO* info) {
+  if (m_startSize.cx) info->ptMinTrackSize = {m_startSize.cx, m_startSize.cy};
+}
+
+// The picture keeps 4:3 while the window is dragged by its corner.
+void CAuralightDlg::OnSizing(UINT, RECT* r) {
+  if (m_startSize.cx)
+    r->bottom = r->top + LONG(0.75 * double(r->right - r->left - m_startSize.cx)) + m_startSize.cy;
+}
+
+// Only the bottom-right corner resizes.
+LRESULT CAuralightDlg::OnNcHitTest(CPoint) {
+  const LRESULT hit = Default();
+  if (hit >= HTLEFT && hit <= HTBOTTOMLEFT && hit != HTBOTTOMRIGHT) {
+    ::SetWindowLongPtr(m_hWnd, DWLP_MSGRESULT, HTCLIENT);
+    return HTCLIENT;
+  }
+  return hit;
+}
+
+// In full screen the render thread draws the whole window.
+BOOL CAuralightDlg::OnEraseBkgnd(CDC*) {
+  if (m_bFullScreen) return TRUE;
+  return static_cast<BOOL>(Default());
+}
+
+void CAuralightDlg::OnFullScreen() { ToggleFullScreen(); }
+
+void CAuralightDlg::OnHelpCommand() { ShowHelp(m_hWnd, m_settings.HelpPath, m_settings.HelpTopic); }
+
+void CAuralightDlg::OnExit() { ::PostMessage(m_hWnd, WM_CLOSE, 0, 0); }
+
+void CAuralightDlg::OnRandom() {
+  StopRender();
+  m_params.nMode = m_settings.nMode = 0;
+  StartRender();
+}
+
+void CAuralightDlg::OnMenuButton() {
+  RECT r;
+  ::GetWindowRect(::GetDlgItem(m_hWnd, kMenuButtonId), &r);
+  ShowMenu(false, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+void CAuralightDlg::OnSkin(UINT id) { ShowSkin(int(id - kCmdFirstSkin)); }
+
+BOOL CAuralightApp::InitInstance() {
   const CSingleInstance instance(kMutexName);
-  if (!instance.First()) return 0;  // another copy runs: end without a word
+  if (!instance.First()) return FALSE;  // another copy runs: end without a word
   CoInitialize(nullptr);
   GreetUILibrary("Orvex");  // nothing depends on its answer
   {
-    messages();
-    CAuralightDlg dlg(ParseCommandLine(argc, argv));
+    std::vector<char*> argv;
+    for (std::string& a : m_args) argv.push_back(a.data());
+    CAuralightDlg dlg(auralight::ParseCommandLine(int(argv.size()), argv.data()));
+    m_pMainWnd = &dlg;
     dlg.DoModal();
+    m_pMainWnd = nullptr;
   }
   CoUninitialize();
-  return 0;
+  return FALSE;
 }
 
 }  // namespace auralight

@@ -14,9 +14,11 @@
 #include "SettingsDlg.h"
 #include "SkinLayer.h"
 #include "common/ProgramIcon.h"
+#include "platform/classlib/app.h"
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dialog.h"
 #include "visualizer/WaveInCapture.h"
+#include "visualizer/names.h"
 
 namespace auralight {
 
@@ -29,9 +31,8 @@ struct Messages {
 };
 const Messages& messages();
 
-inline constexpr const char* kMutexName = "ZEVUVEZ_MUTEX";
+inline constexpr const char* kMutexName = visualizer::kAuralightMutex;
 inline constexpr UINT kStartUpMessage = WM_USER + 100;
-inline constexpr int kPictureId = 1000, kFrameId = 1069, kMenuButtonId = 1068, kLabelId = 1070;
 
 struct CommandLine {
   DWORD bar = 0;  // "/hWnd<decimal>"
@@ -55,22 +56,44 @@ class CAuralightDlg : public CDialog {
   BOOL OnInitDialog() override;
   void OnOK() override {}
   void OnCancel() override {}
-  LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) override;
+
+  DECLARE_MESSAGE_MAP()
+  LRESULT OnReloadSettings(WPARAM, LPARAM);
+  LRESULT OnBarWindow(WPARAM bar, LPARAM);
+  LRESULT OnStartUp(WPARAM, LPARAM);
+  LRESULT OnWaveData(WPARAM, LPARAM header);
+  UINT OnPowerBroadcast(UINT event, LPARAM);
+  void OnLButtonDown(UINT, CPoint);
+  void OnLButtonDblClk(UINT, CPoint);
+  void OnTimer(UINT_PTR id);
+  void OnSysCommand(UINT id, LPARAM);
+  void OnContextMenu(CWnd*, CPoint at);
+  LRESULT OnHelp(WPARAM, LPARAM);
+  void OnSize(UINT kind, int width, int height);
+  void OnGetMinMaxInfo(MINMAXINFO* info);
+  void OnSizing(UINT, RECT* r);
+  LRESULT OnNcHitTest(CPoint);
+  BOOL OnEraseBkgnd(CDC*);
+  void OnPaint();
+  void OnClose();
+  void OnDestroy();
+  void OnFullScreen();
+  void OnSettings();
+  void OnHelpCommand();
+  void OnAbout();
+  void OnExit();
+  void OnRandom();
+  void OnMenuButton();
+  void OnSkin(UINT id);
+  void OnNothing() {}
 
  private:
   void Layout();
+  void Resize(int width, int height);
   void ApplySettings();
-  void OnClose();
-  void OnDestroy();
-  void OnCommand(UINT id);
   void ToggleFullScreen();
-  void OnTimer(UINT_PTR id);
-  void OnSize(UINT kind, int width, int height);
   void ShowMenu(bool context, POINT at);
   void ShowSkin(int index);
-  void OnSettings();
-  void OnAbout();
-  void OnPaint();
 
   CommandLine m_command;
   Settings m_settings;
@@ -96,9 +119,12 @@ class CAuralightDlg : public CDialog {
   std::thread m_render;
 };
 
-class CAuralightApp {
+// The program: one copy at a time (a second start ends without a word), the UI library
+// greeted, and the window run until it closes.
+class CAuralightApp : public CWinApp {
  public:
-  int Run(int argc, char** argv);
+  CAuralightApp() : CWinApp("Auralight") {}
+  BOOL InitInstance() override;
 };
 
 }  // namespace auralight

@@ -2,14 +2,11 @@
 // with the image types ("Random" and one item per skin) and the current one checked.
 #pragma once
 
+#include "AuralightResources.h"
 #include "SkinLayer.h"
 #include "platform/ui.h"
 
 namespace auralight {
-
-inline constexpr UINT kCmdMaximize = 32771, kCmdRestore = 32772, kCmdSettings = 32774,
-                      kCmdHelp = 32775, kCmdExit = 32778, kCmdAbout = 32786, kCmdRandom = 10000,
-                      kCmdFirstSkin = 10001, kCmdLastSkin = 10010;
 
 // What the menus show: the skins' titles, whether a skin is shown (nMode 1) and which.
 struct MenuState {

@@ -20,6 +20,18 @@ inline constexpr UINT kAboutItemString = 101, kReturnToDefaultString = 102, kNoF
 // The program's icon (a large and a small picture).
 inline constexpr UINT kIconId = 128;
 
+// The menus' commands.
+inline constexpr UINT kCmdMaximize = 32771, kCmdRestore = 32772, kCmdSettings = 32774,
+                      kCmdHelp = 32775, kCmdExit = 32778, kCmdAbout = 32786, kCmdRandom = 10000,
+                      kCmdFirstSkin = 10001, kCmdLastSkin = 10010;
+// The window's controls.
+inline constexpr int kPictureId = 1000, kFrameId = 1069, kMenuButtonId = 1068, kLabelId = 1070;
+// The settings dialog's controls.
+inline constexpr int kSettingsPictureEdit = 1041, kSettingsPictureBrowse = 1042,
+                     kSettingsImageBrowse = 1044, kSettingsImageEdit = 1045,
+                     kSettingsDefault = 1062, kSettingsRecordingControl = 1063,
+                     kSettingsHelp = 1071;
+
 // String `id` in the language set, English where that has none.
 inline std::string String(UINT id) { return platform::res::find_string(kModule, id).value_or(""); }
 

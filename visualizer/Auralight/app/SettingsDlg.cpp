@@ -17,8 +17,6 @@ namespace auralight {
 
 namespace {
 
-constexpr int kPictureEdit = 1041, kPictureBrowse = 1042, kImageBrowse = 1044, kImageEdit = 1045,
-              kDefault = 1062, kRecordingControl = 1063, kHelp = 1071;
 // The longest folder name a Unicode answer of the shell is taken to.
 constexpr size_t kMaxFolderBytes = 1024;
 
@@ -35,52 +33,50 @@ DialogTemplate SettingsTemplate() {
       {-1, "Static", "Folder Settings for Picture Layer", SS_LEFT, 0, 14, 19, 234, 8},
       {-1, "Static", "Select the folder where images for Picture Layer exist.", SS_LEFT, 0, 14, 29,
        234, 8},
-      {kPictureEdit, "Edit", "", kEdit, 0, 14, 41, 176, 13},
-      {kPictureBrowse, "Button", "&Browse...", kButton, 0, 196, 40, 52, 14},
+      {kSettingsPictureEdit, "Edit", "", kEdit, 0, 14, 41, 176, 13},
+      {kSettingsPictureBrowse, "Button", "&Browse...", kButton, 0, 196, 40, 52, 14},
       {-1, "Static", "Folder Settings for Image Layer", SS_LEFT, 0, 14, 61, 234, 8},
       {-1, "Static", "Select the folder where images for Image Layer exist.", SS_LEFT, 0, 14, 71,
        234, 8},
-      {kImageEdit, "Edit", "", kEdit, 0, 14, 83, 176, 13},
-      {kImageBrowse, "Button", "B&rowse...", kButton, 0, 196, 82, 52, 14},
-      {kDefault, "Button", "Return to &Default", kButton, 0, 176, 100, 72, 14},
+      {kSettingsImageEdit, "Edit", "", kEdit, 0, 14, 83, 176, 13},
+      {kSettingsImageBrowse, "Button", "B&rowse...", kButton, 0, 196, 82, 52, 14},
+      {kSettingsDefault, "Button", "Return to &Default", kButton, 0, 176, 100, 72, 14},
       {-1, "Button", "&Input sounds settings (Record Control)", BS_GROUPBOX, 0, 7, 124, 248, 66},
       {-1, "Static",
        "Can perform the settings of sounds (input sounds) used in Auralight and the adjustment "
        "of the reaction level.  (However, when using Orvex, switching input sounds is not "
        "necessary since it is performed automatically.)",
        SS_LEFT, 0, 14, 136, 234, 32},
-      {kRecordingControl, "Button", "Recording &Control...", kButton, 0, 166, 170, 82, 14},
+      {kSettingsRecordingControl, "Button", "Recording &Control...", kButton, 0, 166, 170, 82, 14},
       {IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 93, 196, 50, 14},
       {IDCANCEL, "Button", "Cancel", kButton, 0, 149, 196, 50, 14},
-      {kHelp, "Button", "Help", kButton, 0, 205, 196, 50, 14},
+      {kSettingsHelp, "Button", "Help", kButton, 0, 205, 196, 50, 14},
   };
   return t;
 }
 
 }  // namespace
 
+BEGIN_MESSAGE_MAP(CSettingsDlg, CDialog)
+ON_BN_CLICKED(kSettingsPictureBrowse, &CSettingsDlg::OnPictureBrowse)
+ON_BN_CLICKED(kSettingsImageBrowse, &CSettingsDlg::OnImageBrowse)
+ON_BN_CLICKED(kSettingsDefault, &CSettingsDlg::ReturnToDefault)
+ON_BN_CLICKED(kSettingsRecordingControl, &CSettingsDlg::RecordingControl)
+ON_BN_CLICKED(kSettingsHelp, &CSettingsDlg::OnHelpButton)
+END_MESSAGE_MAP()
+
 CSettingsDlg::CSettingsDlg(const Settings& settings, CWnd* parent)
     : CDialog(SettingsTemplate(), parent ? parent->m_hWnd : nullptr), m_settings(settings) {}
 
 BOOL CSettingsDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetDlgItemText(kPictureEdit, m_pictureFolder);
-  SetDlgItemText(kImageEdit, m_imageFolder);
+  SetDlgItemText(kSettingsPictureEdit, m_pictureFolder);
+  SetDlgItemText(kSettingsImageEdit, m_imageFolder);
   return TRUE;
 }
 
-LRESULT CSettingsDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM, bool* handled) {
-  if (msg != WM_COMMAND || HIWORD(wparam) != BN_CLICKED) return 0;
-  *handled = true;
-  switch (LOWORD(wparam)) {
-    case kPictureBrowse: Browse(m_pictureFolder, kPictureEdit); break;
-    case kImageBrowse: Browse(m_imageFolder, kImageEdit); break;
-    case kDefault: ReturnToDefault(); break;
-    case kRecordingControl: RecordingControl(); break;
-    case kHelp: ShowHelp(m_hWnd, m_settings.HelpPath, m_settings.HelpTopicSettings); break;
-    default: *handled = false;
-  }
-  return 0;
+void CSettingsDlg::OnHelpButton() {
+  ShowHelp(m_hWnd, m_settings.HelpPath, m_settings.HelpTopicSettings);
 }
 
 void CSettingsDlg::Browse(CString& folder, int edit) {
@@ -124,13 +120,13 @@ void CSettingsDlg::ReturnToDefault() {
     return;
   }
   m_pictureFolder = picture;
-  SetDlgItemText(kPictureEdit, m_pictureFolder);
+  SetDlgItemText(kSettingsPictureEdit, m_pictureFolder);
   if (!ReadInstalledFolder(kImageSection, image)) {
     MessageBox(String(kNoFolderString).c_str(), nullptr, MB_OK);
     return;
   }
   m_imageFolder = image;
-  SetDlgItemText(kImageEdit, m_imageFolder);
+  SetDlgItemText(kSettingsImageEdit, m_imageFolder);
 }
 
 void CSettingsDlg::RecordingControl() {

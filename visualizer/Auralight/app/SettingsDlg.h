@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "AuralightResources.h"
 #include "AuralightSettings.h"
 #include "platform/classlib/dialog.h"
 #include "platform/ui.h"
@@ -24,12 +25,16 @@ class CSettingsDlg : public CDialog {
 
  protected:
   BOOL OnInitDialog() override;
-  LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) override;
+
+  DECLARE_MESSAGE_MAP()
+  void OnPictureBrowse() { Browse(m_pictureFolder, kSettingsPictureEdit); }
+  void OnImageBrowse() { Browse(m_imageFolder, kSettingsImageEdit); }
+  void ReturnToDefault();
+  void RecordingControl();
+  void OnHelpButton();
 
  private:
   void Browse(CString& folder, int edit);
-  void ReturnToDefault();
-  void RecordingControl();
 
   const Settings& m_settings;
 };

@@ -1,4 +1,4 @@
 // Auralight: the visualizer.
 #include "AuralightDlg.h"
 
-int main(int argc, char** argv) { return auralight::CAuralightApp().Run(argc, argv); }
+int main(int argc, char** argv) { return AfxWinMain<auralight::CAuralightApp>(argc, argv); }

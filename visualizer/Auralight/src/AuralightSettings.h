@@ -6,6 +6,7 @@
 
 #include "platform/cstring.h"
 #include "platform/types.h"
+#include "visualizer/names.h"
 
 namespace platform {
 class Random;
@@ -13,7 +14,7 @@ class Random;
 
 namespace auralight {
 
-inline constexpr const char* kFamily = "Zentaro\\Auralight";
+inline constexpr const char* kFamily = visualizer::kAuralightFamily;
 inline constexpr const char* kPictureSection = "Layer1A";
 inline constexpr const char* kImageSection = "Layer1B";
 inline constexpr const char* kGraphicSection = "Layer2";

@@ -49,13 +49,12 @@ class DrivenDialog : public CSettingsDlg {
     PostMessage(kDrive);
     return r;
   }
-  LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) override {
+  LRESULT WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) override {
     if (msg == kDrive) {
       if (drive) drive(*this);
-      *handled = true;
       return 0;
     }
-    return CSettingsDlg::OnMessage(msg, wparam, lparam, handled);
+    return CSettingsDlg::WindowProc(msg, wparam, lparam);
   }
 };
 

@@ -13,7 +13,9 @@
 // background erase.
 class template_preview : public CStatic {
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  DECLARE_MESSAGE_MAP()
+  BOOL OnEraseBkgnd(CDC* dc);
+  void OnPaint();
 };
 
 class select_label : public CDialog {

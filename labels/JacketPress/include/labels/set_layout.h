@@ -22,7 +22,8 @@ class color_sample : public CStatic {
   }
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  DECLARE_MESSAGE_MAP()
+  void OnPaint();
 
  private:
   int transparent_ = 0;

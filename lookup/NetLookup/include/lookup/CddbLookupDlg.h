@@ -28,11 +28,15 @@ class CCddbLookupDlg : public CDialog {
 
  protected:
   BOOL OnInitDialog() override;
-  LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) override;
+
+  DECLARE_MESSAGE_MAP()
+  LRESULT OnFetchNotify(WPARAM kind, LPARAM result);
+  void OnTimer(UINT_PTR id);
+  void OnWindowPosChanging(WINDOWPOS* pos);
 
  private:
-  void OnNotify(int kind, HRESULT result);
-  void OnTimer();
+  void OnTick();
+  void OnFetchWord(int kind, HRESULT result);
   void Finish(int result);
   void CopyEntry();
 };

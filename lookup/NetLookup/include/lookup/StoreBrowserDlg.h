@@ -56,8 +56,26 @@ class CStoreBrowserDlg : public CDialog, private CWebBrowserEvents {
   BOOL OnInitDialog() override;
   void OnOK() override {}      // Enter does not close the window
   void OnCancel() override {}  // nor does Esc
-  BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
-  LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) override;
+
+  DECLARE_MESSAGE_MAP()
+  void OnMinimize() { ::ShowWindow(m_hWnd, SW_MINIMIZE); }
+  void OnBack();
+  void OnForward();
+  void OnStop();
+  void OnRefreshPage();
+  void OnNewSearch();
+  void OnClose();
+  LRESULT OnGoAgain(WPARAM, LPARAM);
+  void OnSize(UINT, int, int);
+  void OnMove(int, int);
+  void OnMouseMove(UINT, CPoint point) { OnMouse(WM_MOUSEMOVE, point); }
+  void OnLButtonDown(UINT, CPoint point) { OnMouse(WM_LBUTTONDOWN, point); }
+  void OnLButtonUp(UINT, CPoint point) { OnMouse(WM_LBUTTONUP, point); }
+  LRESULT OnCaptureChanged(WPARAM, LPARAM taker);
+  BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message);
+  void OnInitMenuPopup(CMenu* popup, UINT index, BOOL system);
+  void OnSysCommand(UINT id, LPARAM);
+  void OnDestroy();
 
  private:
   void BeforeNavigate2(const CString& url, BOOL* cancel) override;

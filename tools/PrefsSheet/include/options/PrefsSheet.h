@@ -10,15 +10,17 @@
 #pragma once
 
 #include "platform/classlib/wnd.h"
+#include "tools/names.h"
 
 namespace prefs {
 class CPropertyFrame;
 }
 
-// The registered messages of the option window: sent to the owner after OK, Cancel or
-// Apply, and to the bar's window when the CD drive page stores a drive with its own button.
-constexpr const char* kPrefsSheetModifiedMessage = "WM_PREFSSHEET_MODIFIED";
-constexpr const char* kPrefsSheetCdromSettingMessage = "WM_PREFSSHEET_CDROMSETTING";
+// The registered messages of the option window (declared in tools/names.h): sent to the
+// owner after OK, Cancel or Apply, and to the bar's window when the CD drive page stores a
+// drive with its own button.
+using tools::kPrefsSheetCdromSettingMessage;
+using tools::kPrefsSheetModifiedMessage;
 
 class COptionDlg : public CCmdTarget {
   DECLARE_DYNAMIC(COptionDlg)

@@ -281,8 +281,4 @@ bool process_alive(DWORD pid);
 // True when thread `tid` belongs to process `pid`.
 bool thread_of(DWORD pid, DWORD tid);
 
-// Runs the program: single instance, hidden window, message loop; returns the exit code.
-// `ready` (may be null) is set once the window has published its handle.
-int run(std::atomic<bool>* ready = nullptr);
-
 }  // namespace porthub

@@ -10,7 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "common/SkinDispatch.h"
+#include <memory>
+
+#include "common/SingleInstance.h"
 #include "devicelink/porthub/PortHub.h"
 #include "platform/classlib/dialog.h"
 
@@ -38,8 +40,7 @@ inline constexpr int kPaneIds[5] = {1020, 1014, 1019, 1013, 1012};
 
 class CPortHubWindow final : public CDialog, public IPortOwner {
  public:
-  // Builds the port manager and makes the UI library's start-up call; the dialog is
-  // the diagnostic one when the setting "debug" is on.
+  // Builds the port manager; the dialog is the diagnostic one when the setting "debug" is on.
   CPortHubWindow();
   ~CPortHubWindow() override;
   // Makes the (hidden) window; false when another instance runs (this one then ends at once).
@@ -60,7 +61,23 @@ class CPortHubWindow final : public CDialog, public IPortOwner {
 
  protected:
   BOOL OnInitDialog() override;
-  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp, bool* handled) override;
+
+  DECLARE_MESSAGE_MAP()
+  LRESULT OnConnection(WPARAM thread, LPARAM what);
+  LRESULT OnStartIdle(WPARAM, LPARAM);
+  LRESULT OnRefresh(WPARAM, LPARAM);
+  LRESULT OnTray(WPARAM id, LPARAM mouse);
+  LRESULT OnQueryDragIcon(WPARAM, LPARAM);
+  void OnTimer(UINT_PTR id);
+  void OnPaint();
+  void OnWindowPosChanging(WINDOWPOS* pos);
+  UINT OnPowerBroadcast(UINT event, LPARAM);
+  void OnHide();
+  void OnReset();
+  void OnResetData();
+  void OnNothing() {}
+  void OnClose() { Quit(); }
+  void OnDestroy();
 
  private:
   void Detach();
@@ -72,9 +89,8 @@ class CPortHubWindow final : public CDialog, public IPortOwner {
   void ShowFromTray();
 
   CPortManager m_manager;
-  CSkinDispatch m_ui;
   HWND m_hwnd = nullptr;
-  HANDLE m_mutex = nullptr;
+  std::unique_ptr<CSingleInstance> m_instance;  // held while this window serves
   HICON m_icon = nullptr;
   UINT_PTR m_timer = 0;
   bool m_debug = false;

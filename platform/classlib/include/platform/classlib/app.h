@@ -95,6 +95,14 @@ class CWinApp : public CCmdTarget {
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 const char* AfxGetAppName();
-// Runs the application object: the presenter the environment asks for, InitInstance,
-// Run or (when InitInstance answers FALSE) ExitInstance. The program's exit code.
+// Runs the application object: InitInstance, then Run or (when InitInstance answers FALSE)
+// ExitInstance. The program's exit code. (The window layer starts the presenter when the
+// program first shows a window.)
 int AfxWinMain(int argc, char** argv, int nCmdShow = SW_SHOWNORMAL);
+// A program's whole entry: its application object made, run and gone.
+//   int main(int argc, char** argv) { return AfxWinMain<CMyApp>(argc, argv); }
+template <class App>
+int AfxWinMain(int argc, char** argv, int nCmdShow = SW_SHOWNORMAL) {
+  App app;
+  return AfxWinMain(argc, argv, nCmdShow);
+}

@@ -33,10 +33,6 @@ class CDialog : public CWnd {
   virtual void OnOK();
   virtual void OnCancel();
   BOOL OnCmdMsg(UINT nID, UINT nCode, void* pExtra, void* pHandlerInfo) override;
-  // Every message before the map sees it; set *handled to answer it with the result.
-  // (Older dialogs handle their messages here rather than in a map.)
-  virtual LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam, bool* handled) { return 0; }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void SetTemplate(DialogTemplate tmpl);
 
  private:

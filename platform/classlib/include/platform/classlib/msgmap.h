@@ -77,6 +77,8 @@ struct AFX_MSGMAP {
   AFX_MSG_ENTRY(WM_COMMAND, CN_COMMAND, id, last, nullptr, AFX_MSG_FN(fn)(c.nID); return TRUE;)
 #define ON_COMMAND_EX(id, fn) \
   AFX_MSG_ENTRY(WM_COMMAND, CN_COMMAND, id, id, nullptr, return AFX_MSG_FN(fn)(c.nID);)
+#define ON_COMMAND_EX_RANGE(id, last, fn) \
+  AFX_MSG_ENTRY(WM_COMMAND, CN_COMMAND, id, last, nullptr, return AFX_MSG_FN(fn)(c.nID);)
 #define ON_UPDATE_COMMAND_UI(id, fn)                               \
   AFX_MSG_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, id, id, nullptr, \
                 AFX_MSG_FN(fn)(static_cast<CCmdUI*>(c.extra));     \

@@ -1,4 +1,0 @@
-// BandMeter: the bar's spectrum analyzer.
-#include "BandMeterApp.h"
-
-int main(int argc, char** argv) { return bandmeter::CBandMeterApp().Run(argc, argv); }
