@@ -11,12 +11,12 @@
 #include <new>
 
 #include "filters/enhance_kernels.h"
+#include "filters/picture_transform.h"
 #include "filters/sample_properties.h"
 #include "filters/track_bar.h"
 #include "platform/controls/button.h"
 #include "platform/controls/dialog.h"
 #include "platform/media/baseclasses.h"
-#include "platform/muldiv.h"
 #include "platform/resources.h"
 
 namespace {
@@ -24,19 +24,13 @@ namespace {
 namespace en = filters::enhance;
 using namespace picture_enhance;
 
-constexpr LONG kMaxSide = 16384;
+constexpr LONG kMaxSide = filters::kMaxPictureSide;
+using filters::video_info;
 
 struct Parameters {
   int picture = 256, brightness = 0, color = 128, hue = 180, sharpness = 0, gamma = 0;
   int disable = 0, abl = 0, mode = 0;
 };
-
-const VIDEOINFOHEADER* video_info(const CMediaType* mt) {
-  if (*mt->FormatType() != FORMAT_VideoInfo || mt->FormatLength() < sizeof(VIDEOINFOHEADER) ||
-      !mt->Format())
-    return nullptr;
-  return reinterpret_cast<const VIDEOINFOHEADER*>(mt->Format());
-}
 
 enum class Output { kNone, kYUY2, kUYVY, kRGB24, kRGB565, kRGB555, kY41P };
 
@@ -81,7 +75,7 @@ struct WorkBuffer {
   uint8_t* get() const { return data.get(); }
 };
 
-class CPictureEnhanceFilter final : public CTransformFilter,
+class CPictureEnhanceFilter final : public filters::CPictureTransform,
                                     public IPictureEnhance,
                                     public ISpecifyPropertyPages {
  public:
@@ -97,7 +91,7 @@ class CPictureEnhanceFilter final : public CTransformFilter,
     if (iid == IID_IPictureEnhance) return GetInterface(static_cast<IPictureEnhance*>(this), ppv);
     if (iid == IID_ISpecifyPropertyPages)
       return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-    return CTransformFilter::NonDelegatingQueryInterface(iid, ppv);
+    return CPictureTransform::NonDelegatingQueryInterface(iid, ppv);
   }
 
   // ---- IPictureEnhance ----
@@ -131,15 +125,6 @@ class CPictureEnhanceFilter final : public CTransformFilter,
   }
 
   // ---- The transform ----
-  CBasePin* GetPin(int n) override {
-    if (!m_pInput) {
-      HRESULT hr = S_OK;
-      m_pInput = new CTransformInputPin(NAME("Picture enhancement input"), this, &hr, u"Input");
-      m_pOutput = new CTransformOutputPin(NAME("Picture enhancement output"), this, &hr, u"Output");
-    }
-    return n == 0 ? static_cast<CBasePin*>(m_pInput) : n == 1 ? m_pOutput : nullptr;
-  }
-
   HRESULT CheckInputType(const CMediaType* mt) override {
     const VIDEOINFOHEADER* vih = video_info(mt);
     if (!vih || *mt->Subtype() != MEDIASUBTYPE_YUY2) return E_INVALIDARG;
@@ -204,9 +189,7 @@ class CPictureEnhanceFilter final : public CTransformFilter,
     b.biClrUsed = 0;
     b.biClrImportant = 0;
     if (position == 2) std::memcpy(format + sizeof(VIDEOINFOHEADER), bits565, SIZE_MASKS);
-    vih->dwBitRate = static_cast<DWORD>(MulDiv(
-        static_cast<int>(b.biSizeImage), 80000000,
-        static_cast<int>(std::clamp<REFERENCE_TIME>(ivih->AvgTimePerFrame, INT32_MIN, INT32_MAX))));
+    vih->dwBitRate = filters::video_bit_rate(b.biSizeImage, ivih->AvgTimePerFrame);
     vih->dwBitErrorRate = 0;
     mt->SetSampleSize(b.biSizeImage);
     return S_OK;
@@ -224,19 +207,6 @@ class CPictureEnhanceFilter final : public CTransformFilter,
       out_width_ = vih->bmiHeader.biWidth;
     }
     return S_OK;
-  }
-
-  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override {
-    if (!m_pInput->IsConnected()) return E_UNEXPECTED;
-    request->cBuffers = 1;
-    request->cbBuffer = static_cast<LONG>(m_pOutput->CurrentMediaType().GetSampleSize());
-    if (!m_pInput->CurrentMediaType().IsFixedSize() && request->cbBuffer < 100000)
-      request->cbBuffer = 100000;
-    ALLOCATOR_PROPERTIES actual;
-    const HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cBuffers < request->cBuffers || actual.cbBuffer < request->cbBuffer ? E_FAIL
-                                                                                      : S_OK;
   }
 
   HRESULT StartStreaming() override {
@@ -335,7 +305,8 @@ class CPictureEnhanceFilter final : public CTransformFilter,
 
  private:
   explicit CPictureEnhanceFilter(IUnknown* outer)
-      : CTransformFilter(NAME("KOVA Picture Enhancement"), outer, CLSID_PictureEnhance) {}
+      : CPictureTransform(NAME("KOVA Picture Enhancement"), NAME("Picture enhancement input"),
+                          NAME("Picture enhancement output"), outer, CLSID_PictureEnhance) {}
 
   CCritSec params_lock_;
   Parameters p_;

@@ -10,29 +10,18 @@
 #include <new>
 
 #include "filters/effect_kernels.h"
+#include "filters/picture_transform.h"
 #include "filters/sample_properties.h"
 #include "filters/track_bar.h"
 #include "platform/controls/button.h"
 #include "platform/controls/dialog.h"
 #include "platform/media/baseclasses.h"
-#include "platform/muldiv.h"
 #include "platform/resources.h"
 
 namespace {
 
 namespace fx = filters::fx;
 using namespace image_effects;
-
-// Pictures wider or taller than this are refused (their frame sizes would not fit the
-// sizes samples carry).
-constexpr LONG kMaxSide = 16384;
-
-const VIDEOINFOHEADER* video_info(const CMediaType* mt) {
-  if (*mt->FormatType() != FORMAT_VideoInfo || mt->FormatLength() < sizeof(VIDEOINFOHEADER) ||
-      !mt->Format())
-    return nullptr;
-  return reinterpret_cast<const VIDEOINFOHEADER*>(mt->Format());
-}
 
 bool input_format(const GUID& subtype, fx::InputFormat* f) {
   static const struct {
@@ -60,7 +49,10 @@ constexpr uint64_t pack(int effect, int strength) {
 constexpr int effect_of(uint64_t v) { return static_cast<int>(static_cast<uint32_t>(v >> 32)); }
 constexpr int strength_of(uint64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); }
 
-class CImageEffectsFilter final : public CTransformFilter,
+using filters::video_info;
+constexpr LONG kMaxSide = filters::kMaxPictureSide;
+
+class CImageEffectsFilter final : public filters::CPictureTransform,
                                   public IImageEffects,
                                   public ISpecifyPropertyPages {
  public:
@@ -76,7 +68,7 @@ class CImageEffectsFilter final : public CTransformFilter,
     if (iid == IID_IImageEffects) return GetInterface(static_cast<IImageEffects*>(this), ppv);
     if (iid == IID_ISpecifyPropertyPages)
       return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-    return CTransformFilter::NonDelegatingQueryInterface(iid, ppv);
+    return CPictureTransform::NonDelegatingQueryInterface(iid, ppv);
   }
 
   // ---- IImageEffects ----
@@ -111,15 +103,6 @@ class CImageEffectsFilter final : public CTransformFilter,
   }
 
   // ---- The transform ----
-  CBasePin* GetPin(int n) override {
-    if (!m_pInput) {
-      HRESULT hr = S_OK;
-      m_pInput = new CTransformInputPin(NAME("Image effects input"), this, &hr, u"Input");
-      m_pOutput = new CTransformOutputPin(NAME("Image effects output"), this, &hr, u"Output");
-    }
-    return n == 0 ? static_cast<CBasePin*>(m_pInput) : n == 1 ? m_pOutput : nullptr;
-  }
-
   HRESULT CheckInputType(const CMediaType* mt) override {
     const VIDEOINFOHEADER* vih = video_info(mt);
     fx::InputFormat format;
@@ -174,9 +157,7 @@ class CImageEffectsFilter final : public CTransformFilter,
     vih->rcSource = RECT{};
     vih->rcTarget = RECT{};
     vih->AvgTimePerFrame = ivih->AvgTimePerFrame;
-    vih->dwBitRate = static_cast<DWORD>(MulDiv(
-        static_cast<int>(b.biSizeImage), 80000000,
-        static_cast<int>(std::clamp<REFERENCE_TIME>(ivih->AvgTimePerFrame, INT32_MIN, INT32_MAX))));
+    vih->dwBitRate = filters::video_bit_rate(b.biSizeImage, ivih->AvgTimePerFrame);
     vih->dwBitErrorRate = 0;
     mt->SetSampleSize(b.biSizeImage);
     return S_OK;
@@ -204,19 +185,6 @@ class CImageEffectsFilter final : public CTransformFilter,
     return S_OK;
   }
 
-  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override {
-    if (!m_pInput->IsConnected()) return E_UNEXPECTED;
-    request->cBuffers = 1;
-    request->cbBuffer = static_cast<LONG>(m_pOutput->CurrentMediaType().GetSampleSize());
-    if (!m_pInput->CurrentMediaType().IsFixedSize() && request->cbBuffer < 100000)
-      request->cbBuffer = 100000;
-    ALLOCATOR_PROPERTIES actual;
-    const HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cBuffers < request->cBuffers || actual.cbBuffer < request->cbBuffer ? E_FAIL
-                                                                                      : S_OK;
-  }
-
   HRESULT Transform(IMediaSample* in, IMediaSample* out) override {
     const HRESULT hr = filters::copy_sample_properties(in, out);
     if (FAILED(hr)) return hr;
@@ -242,7 +210,8 @@ class CImageEffectsFilter final : public CTransformFilter,
 
  private:
   explicit CImageEffectsFilter(IUnknown* outer)
-      : CTransformFilter(NAME("Kova Image Effects"), outer, CLSID_ImageEffects) {}
+      : CPictureTransform(NAME("Kova Image Effects"), NAME("Image effects input"),
+                          NAME("Image effects output"), outer, CLSID_ImageEffects) {}
 
   CCritSec params_;
   std::atomic<uint64_t> choice_{pack(fx::kNone, 0)};

@@ -315,4 +315,91 @@ TEST(RunTimeClass, KindsFollowTheClassChain) {
   EXPECT_EQ(GetCursor(), arrow);
 }
 
+// A window that paints through CPaintDC and draws through the other two DCs.
+class PaintingWnd : public CWnd {
+ public:
+  int paints = 0;
+
+ protected:
+  void OnPaint() {
+    CPaintDC dc(this);
+    ++paints;
+    paint_dc_ = dc.m_hDC;
+  }
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  HDC paint_dc_ = nullptr;
+};
+
+BEGIN_MESSAGE_MAP(PaintingWnd, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// The DCs of windows come from the window layer and go back to it with their objects:
+// CClientDC and CWindowDC are the window's DCs, CPaintDC ends the painting it began.
+TEST(WindowDcs, TheWindowsDcsAreTakenAndGivenBack) {
+  PaintingWnd w;
+  ASSERT_TRUE(w.CreateEx(0, nullptr, "Dcs", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                         nullptr, nullptr));
+  HDC client = nullptr, whole = nullptr;
+  {
+    CClientDC dc(&w);
+    client = dc.m_hDC;
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(CDC::FromHandle(client), &dc);
+    EXPECT_TRUE(dc.LineTo(10, 10));
+  }
+  EXPECT_EQ(GetObjectType(client), 0u) << "given back";
+  {
+    CWindowDC dc(&w);
+    whole = dc.m_hDC;
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(dc.LineTo(3, 3));
+  }
+  EXPECT_EQ(GetObjectType(whole), 0u);
+  w.Invalidate();
+  w.UpdateWindow();
+  EXPECT_EQ(w.paints, 1);
+  EXPECT_NE(w.paint_dc_, nullptr);
+  RECT pending;
+  EXPECT_FALSE(::GetUpdateRect(w.m_hWnd, &pending, FALSE)) << "the painting was ended";
+  w.DestroyWindow();
+}
+
+// A registered message named in a map is registered when the map is first read, and
+// WM_SIZING's handler changes the rectangle in place and answers TRUE.
+class SizingWnd : public CWnd {
+ public:
+  int pings = 0;
+
+ protected:
+  LRESULT OnPing(WPARAM, LPARAM) { return ++pings; }
+  void OnSizing(UINT edge, RECT* r) {
+    if (edge == WMSZ_BOTTOMRIGHT) r->bottom = r->top + 50;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SizingWnd, CWnd)
+ON_REGISTERED_MESSAGE(AfxRegisteredMessage("ClasslibTestLatePing"), &SizingWnd::OnPing)
+ON_WM_SIZING()
+END_MESSAGE_MAP()
+
+TEST(MessageMaps, ARegisteredMessageByNameAndTheSizingRectangle) {
+  SizingWnd w;
+  ASSERT_TRUE(
+      w.CreateEx(0, nullptr, "Sizing", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr));
+  const UINT ping = RegisterWindowMessage("ClasslibTestLatePing");
+  EXPECT_EQ(&AfxRegisteredMessage("ClasslibTestLatePing"),
+            &AfxRegisteredMessage("ClasslibTestLatePing"))
+      << "one number per name, kept";
+  EXPECT_EQ(AfxRegisteredMessage("ClasslibTestLatePing"), ping);
+  EXPECT_EQ(w.SendMessage(ping, 0, 0), 1);
+  RECT r{10, 10, 300, 400};
+  EXPECT_EQ(w.SendMessage(WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&r)), TRUE);
+  EXPECT_EQ(r.bottom, 60);
+  w.DestroyWindow();
+}
+
 }  // namespace

@@ -61,32 +61,6 @@ TEST(Classes, TemporaryWrappersNeverDeleteTheirHandles) {
   EXPECT_EQ(GetObjectType(pen), 0u);  // the owner deleted it
 }
 
-TEST(Classes, WindowDcsComeFromTheWindowLayer) {
-  platform::gdi::set_window_dc_hooks({});  // as before the window layer is loaded
-  {
-    CClientDC none(HWND(nullptr));
-    EXPECT_EQ(none.m_hDC, nullptr);
-    EXPECT_FALSE(none.LineTo(1, 1));
-  }
-  static int released = 0;
-  static HDC given = nullptr;
-  platform::gdi::WindowDcHooks hooks;
-  hooks.get_dc = [](HWND) { return given = CreateCompatibleDC(nullptr); };
-  hooks.release_dc = [](HWND, HDC dc) {
-    ++released;
-    return int(DeleteDC(dc));
-  };
-  platform::gdi::set_window_dc_hooks(hooks);
-  {
-    CClientDC dc(reinterpret_cast<HWND>(uintptr_t(0x10001)));
-    EXPECT_EQ(dc.m_hDC, given);
-    EXPECT_EQ(CDC::FromHandle(given), &dc);
-  }
-  EXPECT_EQ(released, 1);
-  EXPECT_EQ(GetObjectType(given), 0u);
-  platform::gdi::set_window_dc_hooks({});
-}
-
 TEST(Classes, ASurfaceBecomesABitmapAndComesBack) {
   platform::gdi::Surface s;
   s.width = 3;

@@ -1381,26 +1381,10 @@ class Graph final : public IGraphBuilder,
 };
 
 // Enumerates the filters a graph held when it was made.
-class FilterEnum final : public IEnumFilters {
+class FilterEnum final : public platform::com::ComObject<IEnumFilters> {
  public:
   explicit FilterEnum(std::vector<IBaseFilter*> filters, size_t at = 0)
       : filters_(std::move(filters)), at_(at) {}
-  HRESULT QueryInterface(REFIID iid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumFilters) {
-      *ppv = static_cast<IEnumFilters*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT Next(ULONG count, IBaseFilter** out, ULONG* fetched) override {
     if (!out) return E_POINTER;
     if (count > 1 && !fetched) return E_INVALIDARG;
@@ -1430,12 +1414,11 @@ class FilterEnum final : public IEnumFilters {
   }
 
  private:
-  ~FilterEnum() {
+  ~FilterEnum() override {
     for (IBaseFilter* f : filters_) f->Release();
   }
   std::vector<IBaseFilter*> filters_;
   size_t at_;
-  std::atomic<ULONG> refs_{1};
 };
 
 HRESULT Graph::EnumFilters(IEnumFilters** out) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/local.h"
 #include "core/state.h"
 #include "dragdrop_ops.h"
 #include "platform/clipboard.h"
@@ -190,8 +191,7 @@ Reply drag_hit_here(const OpArgs& a) {
 Reply drag_event_here(const OpArgs& a) {
   Reply r;
   if (!IsWindow(hwnd_of(a.hwnd))) {
-    r.error = ERROR_INVALID_WINDOW_HANDLE;
-    return r;
+    return no_such_window();
   }
   EventArgs e;
   if (!decode(a.s1, &e)) {

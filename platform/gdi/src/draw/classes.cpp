@@ -2,7 +2,6 @@
 #include "platform/gdi/classes.h"
 
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -26,14 +25,6 @@ struct MapsHolder {
 };
 thread_local MapsHolder holder;
 Maps* maps() { return holder.maps; }
-
-platform::gdi::WindowDcHooks hooks;
-std::mutex hooks_mutex;
-
-platform::gdi::WindowDcHooks current_hooks() {
-  std::lock_guard lock(hooks_mutex);
-  return hooks;
-}
 
 }  // namespace
 
@@ -282,43 +273,7 @@ CBrush* CDC::GetHalftoneBrush() {
   return brush;
 }
 
-// ---- Window DCs -------------------------------------------------------------------------------
-
-CWindowDC::CWindowDC(HWND wnd) : m_hWnd(wnd) {
-  auto h = current_hooks();
-  if (h.get_window_dc) Attach(h.get_window_dc(wnd));
-}
-CWindowDC::~CWindowDC() {
-  auto h = current_hooks();
-  HDC dc = Detach();
-  if (dc && h.release_dc) h.release_dc(m_hWnd, dc);
-}
-
-CClientDC::CClientDC(HWND wnd) : m_hWnd(wnd) {
-  auto h = current_hooks();
-  if (h.get_dc) Attach(h.get_dc(wnd));
-}
-CClientDC::~CClientDC() {
-  auto h = current_hooks();
-  HDC dc = Detach();
-  if (dc && h.release_dc) h.release_dc(m_hWnd, dc);
-}
-
-CPaintDC::CPaintDC(HWND wnd) : m_hWnd(wnd) {
-  auto h = current_hooks();
-  if (h.begin_paint) Attach(h.begin_paint(wnd, &m_ps));
-}
-CPaintDC::~CPaintDC() {
-  auto h = current_hooks();
-  if (Detach() && h.end_paint) h.end_paint(m_hWnd, &m_ps);
-}
-
 namespace platform::gdi {
-
-void set_window_dc_hooks(const WindowDcHooks& h) {
-  std::lock_guard lock(hooks_mutex);
-  hooks = h;
-}
 
 void delete_temp_objects() {
   if (Maps* m = maps()) {

@@ -22,28 +22,10 @@ std::string module_name() {
   return stem;
 }
 
-class FilterClassFactory final : public IClassFactory {
+// The module lock of its life is ComObject's.
+class FilterClassFactory final : public platform::com::ComObject<IClassFactory> {
  public:
-  explicit FilterClassFactory(const CFactoryTemplate* t) : template_(t) {
-    platform::com::module_lock();
-  }
-
-  HRESULT QueryInterface(REFIID iid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
+  explicit FilterClassFactory(const CFactoryTemplate* t) : template_(t) {}
 
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -71,9 +53,7 @@ class FilterClassFactory final : public IClassFactory {
   }
 
  private:
-  ~FilterClassFactory() { platform::com::module_unlock(); }
   const CFactoryTemplate* template_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

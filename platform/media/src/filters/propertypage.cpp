@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/com/com.h"
+#include "platform/com/object.h"
 #include "platform/controls/dialog.h"
 #include "platform/resources.h"
 #include "platform/text.h"
@@ -189,24 +190,9 @@ HRESULT one_property_page(CAUUID* pages, const CLSID& page) {
   return S_OK;
 }
 
-class PropertyPageHost::Site final : public IPropertyPageSite {
+class PropertyPageHost::Site final : public platform::com::ComObject<IPropertyPageSite> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IPropertyPageSite) {
-      *ppv = static_cast<IPropertyPageSite*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    const ULONG n = --refs;
-    if (n == 0) delete this;
-    return n;
-  }
+  Site() = default;
   HRESULT OnStatusChange(DWORD flags) override {
     status = flags;
     return S_OK;
@@ -222,7 +208,6 @@ class PropertyPageHost::Site final : public IPropertyPageSite {
   }
   HRESULT TranslateAccelerator(MSG*) override { return S_FALSE; }
 
-  std::atomic<ULONG> refs{1};
   DWORD status = 0;
 };
 

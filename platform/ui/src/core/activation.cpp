@@ -31,8 +31,7 @@ Reply foreground_here(const OpArgs& a) {
   Reply r;
   auto w = find_window(a.hwnd);
   if (!w) {
-    r.error = ERROR_INVALID_WINDOW_HANDLE;
-    return r;
+    return no_such_window();
   }
   if (w->tid == platform::ui::current_thread_id()) {
     SetActiveWindow(hwnd_of(a.hwnd));

@@ -54,16 +54,12 @@ void set_window_text_raw(HWND hwnd, std::string text) {
 namespace platform::ui::detail {
 
 Reply get_text_here(const OpArgs& a) {
-  Reply r;
-  std::lock_guard g(state().mu);
-  auto w = find_window_locked(a.hwnd);
-  if (!w) {
-    r.error = ERROR_INVALID_WINDOW_HANDLE;
+  return reply_for_window(a.hwnd, [](Window& w) {
+    Reply r;
+    r.ok = true;
+    r.text = w.text;
     return r;
-  }
-  r.ok = true;
-  r.text = w->text;
-  return r;
+  });
 }
 
 Reply set_text_here(const OpArgs& a) {

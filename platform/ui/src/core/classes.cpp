@@ -38,16 +38,12 @@ void set_menu_hook(DefaultHook hook) { g_menu_hook.store(hook); }
 namespace platform::ui::detail {
 
 Reply get_class_here(const OpArgs& a) {
-  Reply r;
-  std::lock_guard g(state().mu);
-  auto w = find_window_locked(a.hwnd);
-  if (!w) {
-    r.error = ERROR_INVALID_WINDOW_HANDLE;
+  return reply_for_window(a.hwnd, [](Window& w) {
+    Reply r;
+    r.ok = true;
+    r.text = w.class_name;
     return r;
-  }
-  r.ok = true;
-  r.text = w->class_name;
-  return r;
+  });
 }
 
 }  // namespace platform::ui::detail

@@ -9,20 +9,32 @@
 
 namespace platform::ui::detail {
 
-// The answer of `f(window)` with the table lock held; a failed answer when the window is
-// not one of this process.
-template <typename F>
-Reply with_window_reply(uint32_t h, F f) {
+// The answer for a window that is not one of this process.
+inline Reply no_such_window() {
   Reply r;
+  r.error = ERROR_INVALID_WINDOW_HANDLE;
+  return r;
+}
+
+// The Reply `f(window)` gives with the table lock held; no_such_window() when the window
+// is not one of this process.
+template <typename F>
+Reply reply_for_window(uint32_t h, F f) {
   std::lock_guard g(state().mu);
   auto w = find_window_locked(h);
-  if (!w) {
-    r.error = ERROR_INVALID_WINDOW_HANDLE;
+  if (!w) return no_such_window();
+  return f(*w);
+}
+
+// The answer of `f(window)` (a value) with the table lock held.
+template <typename F>
+Reply with_window_reply(uint32_t h, F f) {
+  return reply_for_window(h, [&f](Window& w) {
+    Reply r;
+    r.ok = true;
+    r.value = static_cast<LRESULT>(f(w));
     return r;
-  }
-  r.ok = true;
-  r.value = static_cast<LRESULT>(f(*w));
-  return r;
+  });
 }
 
 // A yes/no answer that is "no" for a window that is not there (never an error).

@@ -30,31 +30,21 @@ Reply rect_reply(const RECT& rc) {
 }  // namespace
 
 Reply window_rect_here(const OpArgs& a) {
-  std::lock_guard g(state().mu);
-  auto w = find_window_locked(a.hwnd);
-  if (!w) {
-    Reply r;
-    r.error = ERROR_INVALID_WINDOW_HANDLE;
-    return r;
-  }
-  RECT rc = w->rect;
-  // children are kept relative to the parent's client area
-  for (auto p = (w->style & WS_CHILD) ? find_window_locked(w->parent) : nullptr; p;
-       p = (p->style & WS_CHILD) ? find_window_locked(p->parent) : nullptr) {
-    OffsetRect(&rc, p->rect.left + p->client.left, p->rect.top + p->client.top);
-  }
-  return rect_reply(rc);
+  return reply_for_window(a.hwnd, [](Window& w) {
+    RECT rc = w.rect;
+    // children are kept relative to the parent's client area
+    for (auto p = (w.style & WS_CHILD) ? find_window_locked(w.parent) : nullptr; p;
+         p = (p->style & WS_CHILD) ? find_window_locked(p->parent) : nullptr) {
+      OffsetRect(&rc, p->rect.left + p->client.left, p->rect.top + p->client.top);
+    }
+    return rect_reply(rc);
+  });
 }
 
 Reply client_rect_here(const OpArgs& a) {
-  std::lock_guard g(state().mu);
-  auto w = find_window_locked(a.hwnd);
-  if (!w) {
-    Reply r;
-    r.error = ERROR_INVALID_WINDOW_HANDLE;
-    return r;
-  }
-  return rect_reply(RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top});
+  return reply_for_window(a.hwnd, [](Window& w) {
+    return rect_reply(RECT{0, 0, w.client.right - w.client.left, w.client.bottom - w.client.top});
+  });
 }
 
 namespace {

@@ -295,17 +295,6 @@ HDC make_dc(uint32_t h, DWORD flags, const std::vector<RECT>* paint, HRGN extra 
   return platform::gdi::create_window_dc(std::move(src));
 }
 
-[[maybe_unused]] const bool dc_hooks_set = [] {
-  platform::gdi::WindowDcHooks hooks;
-  hooks.get_dc = GetDC;
-  hooks.get_window_dc = GetWindowDC;
-  hooks.release_dc = ReleaseDC;
-  hooks.begin_paint = BeginPaint;
-  hooks.end_paint = EndPaint;
-  platform::gdi::set_window_dc_hooks(hooks);
-  return true;
-}();
-
 }  // namespace
 
 void erase_now(uint32_t h) {
@@ -349,8 +338,7 @@ Reply draw_view_here(const OpArgs& a) {
     std::lock_guard g(state().mu);
     auto w = find_window_locked(a.hwnd);
     if (!w) {
-      r.error = ERROR_INVALID_WINDOW_HANDLE;
-      return r;
+      return no_such_window();
     }
     if (!view_locked(w, (a.arg & DCX_WINDOW) != 0, static_cast<DWORD>(a.arg), &v)) {
       r.error = ERROR_NOT_ENOUGH_MEMORY;
@@ -384,8 +372,7 @@ Reply damage_here(const OpArgs& a) {
     std::lock_guard g(state().mu);
     auto w = find_window_locked(a.hwnd);
     if (!w) {
-      r.error = ERROR_INVALID_WINDOW_HANDLE;
-      return r;
+      return no_such_window();
     }
     auto t = top_of_locked(w);
     top = t->handle;

@@ -12,6 +12,7 @@
 
 #include "platform/classlib/msgmap.h"
 #include "platform/classlib/object.h"
+#include "platform/classlib/windowdc.h"
 #include "platform/controls/button.h"
 #include "platform/controls/combobox.h"
 #include "platform/controls/dialog.h"

@@ -1,14 +1,11 @@
 // The class library's drawing classes: points, sizes and rectangles, the object wrappers
-// (CPen, CBrush, CFont, CBitmap, CRgn, CPalette) and CDC with the window DCs.
+// (CPen, CBrush, CFont, CBitmap, CRgn, CPalette) and CDC. (The DCs of windows, CPaintDC,
+// CClientDC and CWindowDC, are the class library's: platform/classlib/windowdc.h.)
 //
 // A wrapper owns its handle and deletes it when destroyed (Detach first to keep it). The
 // pointers FromHandle and SelectObject hand out for handles no wrapper of this thread
 // owns are temporary wrappers: they stay valid until delete_temp_objects() (the class
 // library calls it when the thread is idle) and never delete their handles.
-//
-// CPaintDC, CClientDC and CWindowDC take their DCs from the window layer through
-// platform::gdi::set_window_dc_hooks; without hooks their DC is null and every drawing
-// call on them answers an error.
 #pragma once
 
 #include "platform/cstring.h"
@@ -344,46 +341,7 @@ class CDC {
   bool temporary_ = false;
 };
 
-// DCs from the window layer, given back when the object goes.
-class CWindowDC : public CDC {
- public:
-  explicit CWindowDC(HWND wnd);
-  template <class Wnd>
-  explicit CWindowDC(Wnd* wnd) : CWindowDC(wnd ? wnd->GetSafeHwnd() : HWND(nullptr)) {}
-  ~CWindowDC() override;
-  HWND m_hWnd = nullptr;
-};
-
-class CClientDC : public CDC {
- public:
-  explicit CClientDC(HWND wnd);
-  template <class Wnd>
-  explicit CClientDC(Wnd* wnd) : CClientDC(wnd ? wnd->GetSafeHwnd() : HWND(nullptr)) {}
-  ~CClientDC() override;
-  HWND m_hWnd = nullptr;
-};
-
-class CPaintDC : public CDC {
- public:
-  explicit CPaintDC(HWND wnd);
-  template <class Wnd>
-  explicit CPaintDC(Wnd* wnd) : CPaintDC(wnd ? wnd->GetSafeHwnd() : HWND(nullptr)) {}
-  ~CPaintDC() override;
-  HWND m_hWnd = nullptr;
-  PAINTSTRUCT m_ps;
-};
-
 namespace platform::gdi {
-
-// How the window layer hands out and takes back the DCs of windows.
-struct WindowDcHooks {
-  HDC (*get_dc)(HWND) = nullptr;
-  HDC (*get_window_dc)(HWND) = nullptr;
-  int (*release_dc)(HWND, HDC) = nullptr;
-  HDC (*begin_paint)(HWND, PAINTSTRUCT*) = nullptr;
-  BOOL (*end_paint)(HWND, const PAINTSTRUCT*) = nullptr;
-};
-void set_window_dc_hooks(const WindowDcHooks& hooks);
 
 // Frees this thread's temporary wrappers (pointers FromHandle and SelectObject gave out).
 void delete_temp_objects();
