@@ -5,6 +5,7 @@
 
 #include "ClipTheaterDlg.h"
 #include "common/RegistryKey.h"
+#include "common/SingleInstance.h"
 #include "options/PrefsSheet.h"
 #include "outside/FxPane.h"
 #include "outside/MarkerGate.h"
@@ -142,17 +143,13 @@ BOOL CClipTheaterApp::InitInstance() {
   GetCdromDrive();
 
   int drive = -1;
-  HANDLE mutex = CreateMutexA(nullptr, TRUE, kMutexName);
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+  const CSingleInstance instance(kMutexName);
+  if (instance.Result() == CSingleInstance::kAnotherRuns) {
     // Another copy runs: bring it forward and hand it the drive request.
-    if (HWND running = FindWindowA(nullptr, cliptheater::LoadText(120))) {
-      if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
-      SetForegroundWindow(running);
-      SetForegroundWindow(GetLastActivePopup(running));
+    if (HWND running = CSingleInstance::ActivateRunning(cliptheater::LoadText(120))) {
       if (ParseDriveCommand(m_lpCmdLine, &drive))
         SendMessageA(running, kMsgDriveRequest, static_cast<WPARAM>(drive), 0);
     }
-    if (mutex) CloseHandle(mutex);
     CoUninitialize();
     return FALSE;
   }
@@ -177,10 +174,6 @@ BOOL CClipTheaterApp::InitInstance() {
     if (ParseDriveCommand(m_lpCmdLine, &drive)) dlg.SetStartDrive(drive);
     dlg.DoModal();
     m_pMainWnd = nullptr;
-  }
-  if (mutex) {
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
   }
   CoUninitialize();
   return FALSE;

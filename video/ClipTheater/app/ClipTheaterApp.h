@@ -6,10 +6,11 @@
 
 #include "platform/classlib/app.h"
 #include "platform/cstring.h"
+#include "video/names.h"
 
 namespace cliptheater {
 
-inline constexpr const char* kMutexName = "ClipTheaterMutex";
+inline constexpr const char* kMutexName = video::kClipTheaterMutex;
 
 // "/Drive:<n> /DevChg" (split at the first blank, else the first tab; case-sensitive; the
 // second word alone). Sets *drive to n (a missing number gives 0).
