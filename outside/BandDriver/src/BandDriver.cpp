@@ -1,4 +1,4 @@
-// BandDriver stand-in: the tuner unit's driver over the simulated unit of unit_state.h.
+// BandDriver stand-in: the tuner unit's driver over the simulated unit of fmunit/unit_state.h.
 // Scans and recordings to MD run on a worker that waits on the suite's clock and tells
 // the window given at open time of their progress.
 #include <algorithm>
@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "fmdrivers/fm_drivers.h"
+#include "fmunit/unit_state.h"
 #include "platform/clock.h"
-#include "unit_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "unit_state.h"
+#include "fmunit/unit_state.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

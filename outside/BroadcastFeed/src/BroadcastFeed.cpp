@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "fmdrivers/fm_drivers.h"
-#include "unit_state.h"
+#include "fmunit/unit_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fmdrivers/fm_drivers.h"
-#include "unit_state.h"
+#include "fmunit/unit_state.h"
 
 namespace {
 
