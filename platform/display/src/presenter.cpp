@@ -49,6 +49,8 @@ Backend start_presenter() {
 }
 
 Backend start_presenter(Backend wanted, const char* display_name) {
+  // before the lock: the presenter asks the window layer about the screen as it starts
+  platform::ui::PresenterStartScope starting;
   std::lock_guard g(g_mu);
   g_started = true;
   g_presenter.reset();

@@ -4,10 +4,15 @@
 //   display_start_peer hidden TITLE   the same window never shown; runs until killed
 //   display_start_peer box TITLE      a message box before any window; ends when answered
 //   display_start_peer tray TITLE     a hidden window with a tray icon TITLE; runs until killed
+// Built as display_start_peer_by_hand, it starts the presenter the environment asks for
+// itself first, as a host program may.
 #include <cstring>
 #include <string>
 
 #include "platform/controls/message_box.h"
+#ifdef START_PRESENTER_BY_HAND
+#include "platform/display/presenter.h"
+#endif
 #include "platform/shell_notify.h"
 #include "platform/ui.h"
 
@@ -40,6 +45,9 @@ int loop() {
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
+#ifdef START_PRESENTER_BY_HAND
+  platform::display::start_presenter();
+#endif
   const std::string mode = argv[1];
   const char* title = argv[2];
   if (mode == "box")

@@ -39,6 +39,22 @@ TEST(PresenterStart, WhatAProgramShowsFirstAppearsOnTheDesktop) {
   }
 }
 
+// A program that starts the presenter itself before anything asks for the screen (the
+// presenter, starting, asks the window layer about the monitors) shows its window as well.
+TEST(PresenterStart, AProgramThatStartsItsPresenterByHandShowsItsWindow) {
+  const std::string display = testkit::shared_desktop().display();
+  testkit::XClient x(display);
+  testkit::Program peer(display, "display_start_peer_by_hand", {"window", "By hand window"});
+  unsigned long id = 0;
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return (id = testkit::find_window(x, "By hand window")) != 0;
+  })) << "no window on the desktop";
+  int left, top, width, height;
+  ASSERT_TRUE(x.geometry(id, &left, &top, &width, &height));
+  EXPECT_EQ(width, 300);
+  EXPECT_EQ(height, 200);
+}
+
 TEST(PresenterStart, ATrayIconAloneDocksInTheTray) {
   const std::string display = testkit::shared_desktop().display();
   testkit::XClient x(display);

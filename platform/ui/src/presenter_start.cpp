@@ -81,4 +81,12 @@ void ensure_presenter() {
   g_start_done.notify_all();
 }
 
+PresenterStartScope::PresenterStartScope() : was_starting_(t_starting) {
+  t_starting = true;
+  std::lock_guard g(g_start_mu);
+  if (g_start_state == Start::not_yet) g_start_state = Start::done;
+}
+
+PresenterStartScope::~PresenterStartScope() { t_starting = was_starting_; }
+
 }  // namespace platform::ui

@@ -56,6 +56,19 @@ bool presenter_attached();
 using PresenterStarter = void (*)();
 void set_presenter_starter(PresenterStarter starter);
 void ensure_presenter();
+// Held by the display library while it starts a presenter asked for by hand (a test, or a
+// host program that chooses its own): the window layer then starts none of its own, and what
+// the starting presenter asks of the screen on this thread is answered without waiting.
+class PresenterStartScope {
+ public:
+  PresenterStartScope();
+  ~PresenterStartScope();
+  PresenterStartScope(const PresenterStartScope&) = delete;
+  PresenterStartScope& operator=(const PresenterStartScope&) = delete;
+
+ private:
+  bool was_starting_;
+};
 
 // The window's text as kept by the window layer, read or replaced without a message.
 std::string window_text(HWND hwnd);
