@@ -197,6 +197,8 @@ TEST_F(PlaybackPrefsTest, AFirstRunWithOneTypeTickedWritesExactlyItsAssociation)
             ERROR_SUCCESS);
   const std::string launcher_path = launcher.data.substr(0, launcher.data.find('\0'));
   const fs::path launcher_file = platform::path::to_native(launcher_path).value();
+  // the installed launcher may be a link to the built program: put a file in its place
+  fs::remove(launcher_file);
   std::ofstream(launcher_file) << "#!/bin/sh\n";
   fs::permissions(launcher_file, fs::perms::owner_exec, fs::perm_options::add);
   const Dump classes = dump(HKEY_CLASSES_ROOT);
