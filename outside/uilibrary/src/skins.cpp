@@ -7,6 +7,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/com/object.h"
 #include "platform/controls/button.h"
@@ -78,7 +79,25 @@ void paint_look(HWND h, HDC dc, LONG state) {
   } else {
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   }
-  DrawText(dc, text, length, &rc, kFormat);
+  // A caption that spreads its parts with ideographic blanks ("FM DATA　　　▼") and is wider
+  // than the face keeps its parts whole: the first at the left, the last at the right.
+  const std::string caption(text, static_cast<size_t>(length));
+  const std::string blank = "\xE3\x80\x80";
+  const size_t gap = caption.find(blank);
+  SIZE extent{};
+  GetTextExtentPoint32(dc, text, length, &extent);
+  if (gap != std::string::npos && extent.cx > rc.right - rc.left) {
+    size_t rest = gap;
+    while (caption.compare(rest, blank.size(), blank) == 0) rest += blank.size();
+    RECT part = rc;
+    InflateRect(&part, -3, 0);
+    DrawText(dc, caption.c_str(), static_cast<int>(gap), &part,
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    DrawText(dc, caption.c_str() + rest, static_cast<int>(caption.size() - rest), &part,
+             DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+  } else {
+    DrawText(dc, text, length, &rc, kFormat);
+  }
   SelectObject(dc, old_font);
 }
 

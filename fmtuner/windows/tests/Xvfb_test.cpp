@@ -1,0 +1,160 @@
+// The tuner program as a person meets it: started on a desktop with a window manager over
+// the simulated unit and its broadcast, looked at through the X server's pictures and driven
+// with XTest's pointer and keys; a second start hands its request to the running copy.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "common/RegistryKey.h"
+#include "desktop.h"
+#include "fmtuner/RadioDeskNames.h"
+#include "platform/gdi/surface.h"
+#include "platform/ui.h"
+#include "testkit/desktop.h"
+#include "testkit/golden.h"
+#include "testkit/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fm = testkit::fm;
+
+const std::filesystem::path kGoldens = RADIODESK_GOLDENS;
+
+class TunerOnDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    radiodesk_test::PrepareHome();
+    ASSERT_FALSE(testkit::shared_desktop().display().empty());
+  }
+  // The main window once it is up (the controller is never shown).
+  unsigned long MainWindow() {
+    unsigned long w = 0;
+    testkit::wait_until([&] { return (w = testkit::find_window(x_, "FM Tuner")) != 0; }, 30s);
+    return w;
+  }
+  int ClientHeight(unsigned long w) {
+    int x = 0, y = 0, width = 0, height = 0;
+    x_.geometry(w, &x, &y, &width, &height);
+    return height - top_ - (width - 326) / 2;
+  }
+  // The frame around the client area, measured once the window shows its first layout.
+  void MeasureFrame(unsigned long w) {
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(x_.geometry(w, &x, &y, &width, &height));
+    top_ = height - 196 - (width - 326) / 2;
+  }
+  POINT Screen(unsigned long w, int cx, int cy) {
+    int x = 0, y = 0, width = 0, height = 0;
+    x_.geometry(w, &x, &y, &width, &height);
+    return {x + (width - 326) / 2 + cx, y + top_ + cy};
+  }
+  // The window's picture once it stops changing.
+  platform::gdi::Surface Settled(unsigned long w, const char* name) {
+    platform::gdi::Surface last, now;
+    testkit::wait_until(
+        [&] {
+          std::this_thread::sleep_for(300ms);
+          if (!x_.screenshot(w, now)) return false;
+          const bool same = last.width == now.width && testkit::differing_pixels(last, now) == 0;
+          last = now;
+          return same;
+        },
+        20s);
+    testkit::keep_picture(now, name);
+    return now;
+  }
+
+  // The client area below the tuning row (the frequency entry's caret blinks there).
+  platform::gdi::Surface Display(const platform::gdi::Surface& window) const {
+    platform::gdi::Surface out;
+    const int left = (window.width - 326) / 2, top = top_ + 32;
+    out.width = 326;
+    out.height = window.height - top - left;
+    for (int y = 0; y < out.height; ++y)
+      for (int x = 0; x < out.width; ++x) out.pixels.push_back(window.at(left + x, top + y));
+    return out;
+  }
+
+  testkit::XClient x_{testkit::shared_desktop().display()};
+  int top_ = 0;
+};
+
+TEST_F(TunerOnDesktop, TheMenuOfProgramsOpensAProgramPageByPage) {
+  testkit::Program tuner(testkit::shared_desktop().display(), "RadioDesk", {},
+                         {"LANG=ja_JP.UTF-8"});
+  const unsigned long w = MainWindow();
+  ASSERT_NE(w, 0u) << testing::PrintToString(testkit::window_titles(x_));
+  int x = -1, y = -1, width = 0, height = 0;
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return x_.geometry(w, &x, &y, &width, &height) && width > 326; }));
+  MeasureFrame(w);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  // Tuner only: 326 x 196, the frequency in large digits; "FM DATA" once the index came.
+  testkit::expect_golden(Display(Settled(w, "radiodesk_tuner")), kGoldens / "tuner.png");
+
+  const POINT data = Screen(w, 261, 17);
+  x_.click(data.x, data.y);
+  std::this_thread::sleep_for(700ms);
+  // The popup hangs below the button: its first program lies below "複数ウィンドウ表示" and a
+  // separator.
+  x_.click(data.x, data.y + 49);
+  ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 196; }));
+  // The program from its last page, 3 of 3: the two-line page view with its header.
+  const platform::gdi::Surface last = Settled(w, "radiodesk_page3");
+  testkit::expect_golden(Display(last), kGoldens / "page3.png");
+  // The scroll bar's upper arrow goes back a page at a time.
+  const POINT up = Screen(w, 304, 44);
+  x_.click(up.x, up.y);
+  const platform::gdi::Surface second = Settled(w, "radiodesk_page2");
+  EXPECT_GT(testkit::differing_pixels(last, second), 100);
+  x_.click(up.x, up.y);
+  const platform::gdi::Surface first = Settled(w, "radiodesk_page1");
+  testkit::expect_golden(Display(first), kGoldens / "page1.png");
+}
+
+TEST_F(TunerOnDesktop, ASecondStartHandsItsRequestOverAndEnds) {
+  // The AV front end's window, published where the tuner looks for it.
+  const UINT notify = RegisterWindowMessage(radiodesk::kLoftdeckNotifyMessage);
+  static const bool registered = [] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "LoftdeckStandIn";
+    return RegisterClass(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND loftdeck =
+      CreateWindowEx(0, "LoftdeckStandIn", "Loftdeck", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  CRegistryKey(kZentaroMaker, "Loftdeck", "")
+      .WriteDword("main_window_handle", static_cast<DWORD>(reinterpret_cast<uintptr_t>(loftdeck)));
+  std::vector<std::pair<WPARAM, LPARAM>> notices;
+  auto collect = [&] {
+    MSG m;
+    while (PeekMessage(&m, loftdeck, notify, notify, PM_REMOVE))
+      notices.push_back({m.wParam, m.lParam});
+  };
+
+  testkit::Program tuner(testkit::shared_desktop().display(), "RadioDesk");
+  ASSERT_NE(MainWindow(), 0u);
+  testkit::Program second(testkit::shared_desktop().display(), "RadioDesk",
+                          {"/Frequency:80.1", "/Preset:3"});
+  int status = -1;
+  ASSERT_TRUE(second.ended(20000, &status));
+  EXPECT_EQ(status, 0);
+  // Preset 3 is tuned (the frequency's hundredths never reach the preset digit).
+  EXPECT_TRUE(testkit::wait_until([] { return fm::read_tuner().channel == 3; }, 10s));
+  EXPECT_TRUE(testkit::wait_until(
+      [&] {
+        collect();
+        return notices.size() >= 2;
+      },
+      10s));
+  const std::vector<std::pair<WPARAM, LPARAM>> expected = {{1, 0}, {0, 0}};
+  EXPECT_EQ(notices, expected) << "the first start, then the second start's exit";
+  DestroyWindow(loftdeck);
+}
+
+}  // namespace
