@@ -1,0 +1,162 @@
+// The controller in the test's process over the simulated unit, the mixer object and the
+// stand-ins of an installed home: a second start's request, the remote's keys, closing while
+// recording, the program windows' limit and the preset dialog library.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProgramDlg.h"
+#include "RadioDeskResources.h"
+#include "TunerControllerDlg.h"
+#include "TunerMainDlg.h"
+#include "common/RegistryKey.h"
+#include "desktop.h"
+#include "fmtuner/RadioDeskNames.h"
+#include "fmtuner/Tuner.h"
+#include "platform/clock.h"
+#include "platform/com/com.h"
+#include "platform/controls/message_box.h"
+#include "platform/home.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
+
+namespace {
+
+namespace fm = testkit::fm;
+
+// The suite's clock, virtual, moved on whenever something waits on it.
+class RunningClock {
+ public:
+  RunningClock() {
+    thread_ = std::thread([this] {
+      while (!stop_)
+        if (clock_->await_waiters(1, 20)) clock_->advance(10);
+    });
+  }
+  ~RunningClock() {
+    stop_ = true;
+    thread_.join();
+  }
+  platform::VirtualClock& operator*() { return *clock_; }
+
+ private:
+  platform::ScopedVirtualClock clock_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class Controller : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    radiodesk_test::PrepareHome();
+    radiodesk::RegisterResources();
+    platform::res::set_program_module(radiodesk::kModule);
+    platform::ui::set_message_box_hook([this](const platform::ui::MessageBoxCall& call) {
+      boxes_.push_back(call.text);
+      return IDOK;
+    });
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    ASSERT_TRUE(dlg_.Create(static_cast<HWND>(nullptr)));
+    ASSERT_TRUE(Pump([&] { return dlg_.GetMainWindow() != nullptr; }));
+    fm::clear_calls();
+  }
+  void TearDown() override {
+    if (dlg_.GetSafeHwnd()) {
+      dlg_.SendMessage(WM_CLOSE);
+      if (dlg_.GetSafeHwnd()) dlg_.DestroyWindow();
+    }
+    CoUninitialize();
+  }
+  // Runs the thread's messages, the suite's clock moving 20 ms a round, until `done` (at most
+  // 2000 rounds).
+  bool Pump(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000; ++i) {
+      (*clock_).advance(20);
+      MSG m;
+      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  CTuner& Tuner() { return *dlg_.GetTuner(); }
+
+  RunningClock clock_;
+  std::vector<std::string> boxes_;
+  CTunerControllerDlg dlg_;
+};
+
+TEST_F(Controller, ASecondStartsRequestTunesAPresetOrAFrequency) {
+  dlg_.OnRegisterContents(8013);
+  EXPECT_EQ(fm::read_tuner().channel, 3);
+  EXPECT_TRUE(Tuner().IsPresetMode() || Tuner().GetStation().GetPresetIndex() == 2);
+  dlg_.OnRegisterContents(8010);
+  EXPECT_EQ(CTuner::Tenths(fm::read_tuner().frequency), 801);
+  fm::clear_calls();
+  dlg_.OnRegisterContents(0);
+  EXPECT_TRUE(fm::calls_starting("BandDriver QelFMSetCurrent").empty());
+}
+
+TEST_F(Controller, RemoteKeysChoosePresetsAndAnotherDeviceClassIsIgnored) {
+  const UINT remote = RegisterWindowMessage(radiodesk::kRemoteControlMessage);
+  dlg_.PostMessage(remote, 0, 5 | (1 << 16));
+  ASSERT_TRUE(Pump([] { return fm::read_tuner().channel == 5; }));
+  EXPECT_TRUE(Tuner().IsPresetMode());
+  fm::clear_calls();
+  dlg_.OnRemoteKey(2 | (1 << 16) | (2 << 24));  // device class 2
+  EXPECT_EQ(fm::read_tuner().channel, 5);
+  EXPECT_TRUE(fm::calls().empty());
+}
+
+TEST_F(Controller, KeyThirtyOneStopsARecordingAndClosingWhileRecordingIsRefused) {
+  CTunerMainDlg& main = *dlg_.GetMainWindow();
+  main.SetManualMode();
+  main.StartRecording();
+  ASSERT_TRUE(Tuner().IsMDRecording());
+  dlg_.SendMessage(WM_CLOSE);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_.back(), radiodesk::LoadText(2182));
+  EXPECT_TRUE(dlg_.GetSafeHwnd() && dlg_.GetMainWindow());
+  int muted_before = 0;
+  Tuner().IsMuted(muted_before);
+  dlg_.OnRemoteKey(31 | (1 << 16));
+  EXPECT_FALSE(Tuner().IsMDRecording());
+  int muted_after = 0;
+  Tuner().IsMuted(muted_after);
+  EXPECT_EQ(muted_after, muted_before);
+}
+
+TEST_F(Controller, TheTwentyFifthProgramWindowIsNotMade) {
+  ASSERT_TRUE(Pump([&] { return Tuner().GetStation().GetNextPage(broadcast::kProgram, 0) > 0; }));
+  for (int i = 0; i < CTunerControllerDlg::kMaxProgramWindows; ++i)
+    ASSERT_NE(dlg_.OpenProgramWindow(broadcast::kProgram, TRUE), nullptr) << i;
+  EXPECT_EQ(dlg_.OpenProgramWindow(broadcast::kProgram, TRUE), nullptr);
+  EXPECT_EQ(dlg_.GetProgramWindows().size(), 24u);
+  // Closing one makes room again.
+  dlg_.GetProgramWindows().back()->SendMessage(WM_CLOSE);
+  EXPECT_EQ(dlg_.GetProgramWindows().size(), 23u);
+  EXPECT_NE(dlg_.OpenProgramWindow(broadcast::kProgram, TRUE), nullptr);
+  dlg_.CloseProgramWindows();
+  EXPECT_TRUE(dlg_.GetProgramWindows().empty());
+}
+
+TEST_F(Controller, ThePresetDialogLibraryRenamesAPresetAndIsPublishedWhileItRuns) {
+  std::ofstream(platform::home_subdir("outside") / "stationpicker") << "rename 2 My Station\n";
+  EXPECT_EQ(dlg_.RunStationPicker(), 1) << testing::PrintToString(boxes_);
+  CPreset preset;
+  ASSERT_TRUE(Tuner().GetAreaCopy().GetPreset(2, preset));
+  EXPECT_EQ(preset.GetName(), "My Station");
+  DWORD published = 1;
+  CRegistryKey(kZentaroMaker, "DIvozora", "Common").ReadDword("main_window_handle", published);
+  EXPECT_EQ(published, 0u) << "cleared when it returns";
+}
+
+}  // namespace
