@@ -212,6 +212,20 @@ unsigned long find_window(XClient& x, const std::string& title) {
   return 0;
 }
 
+std::vector<unsigned long> find_windows(XClient& x, const std::string& title) {
+  std::vector<unsigned long> found;
+  auto* d = static_cast<Display*>(x.handle());
+  if (!d) return found;
+  auto old = XSetErrorHandler(ignore_errors);
+  std::vector<std::pair<Window, std::string>> all;
+  titled_windows(d, DefaultRootWindow(d), all);
+  XSync(d, False);
+  XSetErrorHandler(old);
+  for (const auto& [w, t] : all)
+    if (t == title) found.push_back(w);
+  return found;
+}
+
 std::vector<std::string> window_titles(XClient& x) {
   auto* d = static_cast<Display*>(x.handle());
   std::vector<std::string> out;

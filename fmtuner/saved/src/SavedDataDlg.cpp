@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/RegistryKey.h"
+#include "common/SkinDispatch.h"
 #include "fmtuner/RadioDeskNames.h"
 #include "fmtuner/RadioDeskText.h"
 #include "fmtuner/Tuner.h"
@@ -467,6 +468,23 @@ BOOL CSavedDataDlg::OnInitDialog() {
   m_history.SubclassDlgItem(1003, this);
   m_view.SetViewFont(m_strFace, m_nPoints);
   if (HWND capture = ::GetDlgItem(m_hWnd, 1123)) ::ShowWindow(capture, SW_HIDE);
+  // The buttons' faces, skinned by the UI library's bitmap buttons where it is there.
+  CSkinDispatch skin;
+  const bool skinned = skin.CreateDispatch(outside::uilibrary::CLSID_UIBitmapButton);
+  const std::pair<int, UINT> faces[] = {
+      {1121, 1329}, {1122, 1305}, {1124, 1313}, {1123, 421}, {1048, 1321}};
+  for (const auto& [id, bitmap] : faces) {
+    HWND button = ::GetDlgItem(m_hWnd, id);
+    if (!button) continue;
+    ::SendMessage(button, BM_SETIMAGE, IMAGE_BITMAP,
+                  reinterpret_cast<LPARAM>(::LoadBitmap(kModule, MAKEINTRESOURCE(bitmap))));
+    LONG cookie = 0;
+    if (skinned) {
+      skin.Invoke1Five(static_cast<LONG>(HandleToDword(button)), 0, static_cast<LONG>(bitmap),
+                       0x600, 0, &cookie);
+      skin.Invoke2One(cookie, id == 1123 ? 1 : 2);
+    }
+  }
   m_frame = FrameOf(m_hWnd);
   Measure();
   Layout(1, 0);

@@ -3,7 +3,11 @@
 // with XTest's pointer and keys; a second start hands its request to the running copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -14,6 +18,7 @@
 #include "platform/ui.h"
 #include "testkit/desktop.h"
 #include "testkit/golden.h"
+#include "testkit/home.h"
 #include "testkit/xvfb.h"
 
 namespace {
@@ -67,6 +72,15 @@ class TunerOnDesktop : public ::testing::Test {
     return now;
   }
 
+  static platform::gdi::Surface Region(const platform::gdi::Surface& from, int left, int top, int w,
+                                       int h) {
+    platform::gdi::Surface out;
+    out.width = w;
+    out.height = h;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out.pixels.push_back(from.at(left + x, top + y));
+    return out;
+  }
   // The client area below the tuning row (the frequency entry's caret blinks there).
   platform::gdi::Surface Display(const platform::gdi::Surface& window) const {
     platform::gdi::Surface out;
@@ -114,6 +128,41 @@ TEST_F(TunerOnDesktop, TheMenuOfProgramsOpensAProgramPageByPage) {
   x_.click(up.x, up.y);
   const platform::gdi::Surface first = Settled(w, "radiodesk_page1");
   testkit::expect_golden(Display(first), kGoldens / "page1.png");
+}
+
+TEST_F(TunerOnDesktop, DataSaveShowsTheProgramInTheSavedDataAtItsPage) {
+  testkit::Program tuner(testkit::shared_desktop().display(), "RadioDesk", {},
+                         {"LANG=ja_JP.UTF-8"});
+  const unsigned long w = MainWindow();
+  ASSERT_NE(w, 0u);
+  int x = -1, y = -1, width = 0, height = 0;
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return x_.geometry(w, &x, &y, &width, &height) && width > 326; }));
+  MeasureFrame(w);
+  Settled(w, "radiodesk_before_saving");
+  const POINT data = Screen(w, 261, 17);
+  x_.click(data.x, data.y);
+  std::this_thread::sleep_for(700ms);
+  x_.click(data.x, data.y + 49);
+  ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 196; }));
+  Settled(w, "radiodesk_page3_again");
+  const POINT up = Screen(w, 304, 44);
+  x_.click(up.x, up.y);
+  Settled(w, "radiodesk_page2");
+  // "データ保存": the program is saved at page 2 and the saved data shows it there, its
+  // address and mail address marked.
+  const POINT save = Screen(w, 268, 177);
+  x_.click(save.x, save.y);
+  unsigned long saved = 0;
+  ASSERT_TRUE(testkit::wait_until([&] {
+    for (unsigned long candidate : testkit::find_windows(x_, "FM Tuner"))
+      if (candidate != w) saved = candidate;
+    return saved != 0;
+  }));
+  const platform::gdi::Surface shot = Settled(saved, "radiodesk_saved");
+  // Below the history box (whose title holds the time of the save).
+  testkit::expect_golden(Region(shot, 0, 108, shot.width, shot.height - 108),
+                         kGoldens / "saved.png");
 }
 
 TEST_F(TunerOnDesktop, ASecondStartHandsItsRequestOverAndEnds) {

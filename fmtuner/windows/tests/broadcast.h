@@ -54,7 +54,7 @@ inline std::vector<fm::Packet> Packets() {
   };
   add(GroupOf(0, 0,
               pages::Join({fm::page_header(0, 0, 0), fm::header_unit(pages::Coded("FM")),
-                           MenuBody({"きょうの天気", "ニュース速報"}),
+                           MenuBody({"TENKI", "NEWS"}),
                            fm::link_unit({{1, 1, kProgram}, {2, 1, kLive}})})));
   add(PageGroup(kProgram, 1, "きょうの天気", "東京は晴れ\n大阪はくもり"));
   add(PageGroup(kProgram, 2, "お知らせ", "http://fm.example.jp/\ndesk@fm.example.jp"));

@@ -61,6 +61,8 @@ bool wait_until(const std::function<bool()>& done,
 // The mapped top-level client window whose title (_NET_WM_NAME, else WM_NAME) is `title`,
 // managed or not; 0 when none (yet).
 unsigned long find_window(XClient& x, const std::string& title);
+// Every such window (programs whose windows share a title).
+std::vector<unsigned long> find_windows(XClient& x, const std::string& title);
 // The titles of every mapped client window, for messages.
 std::vector<std::string> window_titles(XClient& x);
 // Writes a picture as PNG (to look at what a test saw); false on failure.
