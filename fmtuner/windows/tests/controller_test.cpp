@@ -16,13 +16,16 @@
 #include "TunerMainDlg.h"
 #include "common/RegistryKey.h"
 #include "desktop.h"
+#include "fmtuner/CapProgramIndex.h"
 #include "fmtuner/RadioDeskNames.h"
+#include "fmtuner/SavedDataDlg.h"
 #include "fmtuner/Tuner.h"
 #include "platform/clock.h"
 #include "platform/com/com.h"
 #include "platform/controls/message_box.h"
 #include "platform/home.h"
 #include "platform/resources.h"
+#include "platform/shell/files.h"
 #include "platform/ui.h"
 
 namespace {
@@ -157,6 +160,50 @@ TEST_F(Controller, ThePresetDialogLibraryRenamesAPresetAndIsPublishedWhileItRuns
   DWORD published = 1;
   CRegistryKey(kZentaroMaker, "DIvozora", "Common").ReadDword("main_window_handle", published);
   EXPECT_EQ(published, 0u) << "cleared when it returns";
+}
+
+TEST_F(Controller, AQuickTimerSaveAddsShownPagesAndEndsInTheIndex) {
+  CTunerMainDlg& main = *dlg_.GetMainWindow();
+  ASSERT_TRUE(Pump([&] { return Tuner().GetStation().GetNextPage(broadcast::kProgram, 0) > 0; }));
+  main.RebuildProgramMenu();
+  ASSERT_FALSE(main.GetProgramCommands().empty());
+  main.OpenProgram(main.GetProgramCommands().front().id);
+  ASSERT_EQ(main.GetProgramNumber(), broadcast::kProgram);
+  // Minutes must lie ahead.
+  EXPECT_FALSE(main.StartQuickTimer(1, FALSE, broadcast::kProgram, 0));
+  EXPECT_FALSE(main.StartQuickTimer(1, FALSE, broadcast::kProgram, -5));
+  ASSERT_TRUE(main.StartQuickTimer(1, FALSE, broadcast::kProgram, 1));
+  EXPECT_EQ(Tuner().GetRunningSaves(), 1);
+  EXPECT_EQ(main.GetStatusMode(), 5);
+  const CString file = main.GetCapture().GetFileName();
+  // Closing a program window, or the program, waits for the save.
+  dlg_.SendMessage(WM_CLOSE);
+  EXPECT_EQ(boxes_.back(), radiodesk::LoadText(2227));
+  ASSERT_TRUE(Pump([&] { return !main.IsQuickTimerBusy(); }));  // a minute on the suite's clock
+  EXPECT_EQ(Tuner().GetRunningSaves(), 0);
+  CCapProgramIndexList list;
+  ASSERT_TRUE(list.Load());
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.Entry(0)->GetFileName(), file);
+  ASSERT_NE(list.Entry(0)->GetProgram(), nullptr);
+  EXPECT_EQ(list.Entry(0)->GetProgram()->GetPageCount(), 3);
+}
+
+TEST_F(Controller, TheTwentyFirstCaptureTakesTheOldestWithItsFile) {
+  ASSERT_TRUE(Pump([&] { return Tuner().GetStation().GetNextPage(broadcast::kProgram, 0) > 0; }));
+  dlg_.ShowSavedData(broadcast::kProgram, 1);
+  ASSERT_NE(dlg_.GetSavedDataWindow(), nullptr);
+  CSavedDataDlg& saved = *dlg_.GetSavedDataWindow();
+  const CString oldest = saved.List().Entry(0)->GetFileName();
+  const CString oldest_path = CCapProgramIndex::PathOf(oldest);
+  for (int i = 1; i < 20; ++i) dlg_.ShowSavedData(broadcast::kProgram, 1);
+  EXPECT_EQ(saved.List().GetCount(), 20);
+  EXPECT_EQ(saved.GetHistoryCount(), 20);
+  EXPECT_EQ(GetFileAttributesA(oldest_path.c_str()) != INVALID_FILE_ATTRIBUTES, true);
+  dlg_.ShowSavedData(broadcast::kProgram, 1);
+  EXPECT_EQ(saved.List().GetCount(), 20);
+  EXPECT_NE(saved.List().Entry(0)->GetFileName(), oldest);
+  EXPECT_EQ(GetFileAttributesA(oldest_path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace
