@@ -165,6 +165,31 @@ TEST_F(TunerOnDesktop, DataSaveShowsTheProgramInTheSavedDataAtItsPage) {
                          kGoldens / "saved.png");
 }
 
+TEST_F(TunerOnDesktop, TheFourLineViewShowsTwoPagesAndTheLastPageSaysSo) {
+  testkit::Program tuner(testkit::shared_desktop().display(), "RadioDesk", {},
+                         {"LANG=ja_JP.UTF-8"});
+  const unsigned long w = MainWindow();
+  ASSERT_NE(w, 0u);
+  int x = -1, y = -1, width = 0, height = 0;
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return x_.geometry(w, &x, &y, &width, &height) && width > 326; }));
+  MeasureFrame(w);
+  Settled(w, "radiodesk_four_start");
+  // 表示(V), then its first item "２行（/４行表示）" switches the layout.
+  const POINT view = Screen(w, 100, -10);
+  x_.click(view.x, view.y);
+  std::this_thread::sleep_for(700ms);
+  x_.click(view.x + 20, view.y + 22);
+  std::this_thread::sleep_for(500ms);
+  const POINT data = Screen(w, 261, 17);
+  x_.click(data.x, data.y);
+  std::this_thread::sleep_for(700ms);
+  x_.click(data.x, data.y + 49);
+  ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 254; }));
+  const platform::gdi::Surface last = Settled(w, "radiodesk_four_last");
+  testkit::expect_golden(Display(last), kGoldens / "four_last.png");
+}
+
 TEST_F(TunerOnDesktop, ASecondStartHandsItsRequestOverAndEnds) {
   // The AV front end's window, published where the tuner looks for it.
   const UINT notify = RegisterWindowMessage(radiodesk::kLoftdeckNotifyMessage);
