@@ -13,6 +13,7 @@
 #include "common/RegistryKey.h"
 #include "fmtuner/CapProgramIndex.h"
 #include "fmtuner/SavedDataDlg.h"
+#include "install/install.h"
 #include "pages.h"
 #include "platform/controls/message_box.h"
 #include "platform/resources.h"
@@ -130,6 +131,24 @@ TEST_F(SavedWindow, FindStepsThroughTheTextAndDeleteTakesTheFile) {
   EXPECT_EQ(dlg.GetHistoryCount(), 0);
   EXPECT_EQ(pages::Utf8(dlg.View().GetText()), radiodesk::LoadText(2257));
   dlg.DestroyWindow();
+}
+
+TEST_F(SavedWindow, AMailAddressGoesToTheMailProgramAsOneAddress) {
+  ASSERT_TRUE(install::install());  // the mail command the simple mail library runs
+  const fs::path bin = testkit::make_temp_dir("mailer");
+  const fs::path log = bin / "mailed.log";
+  std::ofstream(bin / "xdg-email")
+      << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done >> '" << log.string() << "'\n";
+  fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+  setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+  EXPECT_TRUE(CLinkRichEdit::SendMail(nullptr, "MAIL:desk@fm.example.jp"));
+  for (int i = 0; i < 500 && !fs::exists(log); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(log);
+  const std::string mailed{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(mailed.find("desk@fm.example.jp"), std::string::npos) << mailed;
+  EXPECT_EQ(std::count(mailed.begin(), mailed.end(), '|'), 1) << mailed;
+  EXPECT_TRUE(boxes_.empty());
 }
 
 }  // namespace
