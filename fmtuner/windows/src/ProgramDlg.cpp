@@ -133,7 +133,7 @@ BOOL CProgramDlg::OnInitDialog() {
   const SIZE frame{(window.right - window.left) - client.right,
                    (window.bottom - window.top) - client.bottom};
   RECT desktop;
-  ::GetWindowRect(::GetDesktopWindow(), &desktop);
+  desktop = ScreenRect();
   const POINT at = CascadePosition(m_nOrdinal, desktop.right - desktop.left,
                                    desktop.bottom - desktop.top, frame, ClientHeight());
   ::SetWindowPos(m_hWnd, nullptr, at.x, at.y, frame.cx + 326, frame.cy + ClientHeight(),
@@ -186,7 +186,7 @@ void CProgramDlg::Layout() {
   Place(1091, 103, 18, 112, 12);
   Place(1085, 211, 18, 42, 12);  // a little wider: " 3/12 " in the 8-point face
   Place(1103, 31, 34, 247, 1);
-  for (int id : {1094, 1081, 1093, 1088}) Hide(id);
+  for (int id : {1094, 1081, 1093, 1088, 1104}) Hide(id);
   Place(1084, 32, 36, 247, 20, header);
   Place(1086, 32, header ? (four ? 54 : 58) : 38, 247, 20);
   Place(1087, 32, header ? (four ? 72 : 76) : 56, 247, 20);

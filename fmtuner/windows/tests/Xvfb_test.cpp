@@ -190,6 +190,42 @@ TEST_F(TunerOnDesktop, TheFourLineViewShowsTwoPagesAndTheLastPageSaysSo) {
   testkit::expect_golden(Display(last), kGoldens / "four_last.png");
 }
 
+TEST_F(TunerOnDesktop, InMultiWindowModeAProgramOpensInAWindowOfItsOwn) {
+  testkit::Program tuner(testkit::shared_desktop().display(), "RadioDesk", {},
+                         {"LANG=ja_JP.UTF-8"});
+  const unsigned long w = MainWindow();
+  ASSERT_NE(w, 0u);
+  int x = -1, y = -1, width = 0, height = 0;
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return x_.geometry(w, &x, &y, &width, &height) && width > 326; }));
+  MeasureFrame(w);
+  Settled(w, "radiodesk_multi_start");
+  const POINT data = Screen(w, 261, 17);
+  // "複数ウィンドウ表示" heads the popup; then the program.
+  x_.click(data.x, data.y);
+  std::this_thread::sleep_for(700ms);
+  x_.click(data.x, data.y + 20);
+  std::this_thread::sleep_for(500ms);
+  x_.click(data.x, data.y);
+  std::this_thread::sleep_for(700ms);
+  x_.click(data.x, data.y + 49);
+  unsigned long program = 0;
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return (program = testkit::find_window(x_, "1TENKI")) != 0;
+  })) << testing::PrintToString(testkit::window_titles(x_));
+  // The first program window opened lands at (50, 50); the main window keeps the tuner.
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return x_.geometry(program, &x, &y, &width, &height) && x == 50;
+  })) << x
+      << "," << y << " " << width << "x" << height;
+  EXPECT_EQ(y, 50);
+  EXPECT_EQ(ClientHeight(w), 196);
+  const platform::gdi::Surface shot = Settled(program, "radiodesk_program_window");
+  const int border = (width - 326) / 2;
+  testkit::expect_golden(Region(shot, border, height - 134 - border, 326, 134),
+                         kGoldens / "program_window.png");
+}
+
 TEST_F(TunerOnDesktop, ASecondStartHandsItsRequestOverAndEnds) {
   // The AV front end's window, published where the tuner looks for it.
   const UINT notify = RegisterWindowMessage(radiodesk::kLoftdeckNotifyMessage);

@@ -139,6 +139,17 @@ TEST_F(Controller, KeyThirtyOneStopsARecordingAndClosingWhileRecordingIsRefused)
 
 TEST_F(Controller, TheTwentyFifthProgramWindowIsNotMade) {
   ASSERT_TRUE(Pump([&] { return Tuner().GetStation().GetNextPage(broadcast::kProgram, 0) > 0; }));
+  CProgramDlg* first = dlg_.OpenProgramWindow(broadcast::kProgram, TRUE);
+  ASSERT_NE(first, nullptr);
+  RECT r;
+  first->GetWindowRect(&r);
+  RECT desktop;
+  GetWindowRect(GetDesktopWindow(), &desktop);
+  EXPECT_EQ(r.left, 50) << desktop.right << "x" << desktop.bottom << " " << r.right - r.left << "x"
+                        << r.bottom - r.top;
+  EXPECT_EQ(r.top, 50);
+  first->SendMessage(WM_CLOSE);
+  dlg_.CloseProgramWindows();
   for (int i = 0; i < CTunerControllerDlg::kMaxProgramWindows; ++i)
     ASSERT_NE(dlg_.OpenProgramWindow(broadcast::kProgram, TRUE), nullptr) << i;
   EXPECT_EQ(dlg_.OpenProgramWindow(broadcast::kProgram, TRUE), nullptr);
