@@ -21,6 +21,9 @@
 #include "testkit/home.h"
 #include "testkit/xvfb.h"
 
+// Last: its macros would clash with the suite's names.
+#include <X11/Xlib.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -81,8 +84,17 @@ class TunerOnDesktop : public ::testing::Test {
       for (int x = 0; x < w; ++x) out.pixels.push_back(from.at(left + x, top + y));
     return out;
   }
+  // A part of the screen as it shows now.
+  platform::gdi::Surface Root(int left, int top, int w, int h) {
+    Display* d = XOpenDisplay(testkit::shared_desktop().display().c_str());
+    const unsigned long root = DefaultRootWindow(d);
+    XCloseDisplay(d);
+    platform::gdi::Surface all;
+    if (!x_.screenshot(root, all)) return all;
+    return Region(all, left, top, w, h);
+  }
   // The client area below the tuning row (the frequency entry's caret blinks there).
-  platform::gdi::Surface Display(const platform::gdi::Surface& window) const {
+  platform::gdi::Surface DisplayArea(const platform::gdi::Surface& window) const {
     platform::gdi::Surface out;
     const int left = (window.width - 326) / 2, top = top_ + 32;
     out.width = 326;
@@ -108,7 +120,7 @@ TEST_F(TunerOnDesktop, TheMenuOfProgramsOpensAProgramPageByPage) {
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
   // Tuner only: 326 x 196, the frequency in large digits; "FM DATA" once the index came.
-  testkit::expect_golden(Display(Settled(w, "radiodesk_tuner")), kGoldens / "tuner.png");
+  testkit::expect_golden(DisplayArea(Settled(w, "radiodesk_tuner")), kGoldens / "tuner.png");
 
   const POINT data = Screen(w, 261, 17);
   x_.click(data.x, data.y);
@@ -119,7 +131,7 @@ TEST_F(TunerOnDesktop, TheMenuOfProgramsOpensAProgramPageByPage) {
   ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 196; }));
   // The program from its last page, 3 of 3: the two-line page view with its header.
   const platform::gdi::Surface last = Settled(w, "radiodesk_page3");
-  testkit::expect_golden(Display(last), kGoldens / "page3.png");
+  testkit::expect_golden(DisplayArea(last), kGoldens / "page3.png");
   // The scroll bar's upper arrow goes back a page at a time.
   const POINT up = Screen(w, 304, 44);
   x_.click(up.x, up.y);
@@ -127,7 +139,7 @@ TEST_F(TunerOnDesktop, TheMenuOfProgramsOpensAProgramPageByPage) {
   EXPECT_GT(testkit::differing_pixels(last, second), 100);
   x_.click(up.x, up.y);
   const platform::gdi::Surface first = Settled(w, "radiodesk_page1");
-  testkit::expect_golden(Display(first), kGoldens / "page1.png");
+  testkit::expect_golden(DisplayArea(first), kGoldens / "page1.png");
 }
 
 TEST_F(TunerOnDesktop, DataSaveShowsTheProgramInTheSavedDataAtItsPage) {
@@ -187,7 +199,7 @@ TEST_F(TunerOnDesktop, TheFourLineViewShowsTwoPagesAndTheLastPageSaysSo) {
   x_.click(data.x, data.y + 49);
   ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 254; }));
   const platform::gdi::Surface last = Settled(w, "radiodesk_four_last");
-  testkit::expect_golden(Display(last), kGoldens / "four_last.png");
+  testkit::expect_golden(DisplayArea(last), kGoldens / "four_last.png");
 }
 
 TEST_F(TunerOnDesktop, InMultiWindowModeAProgramOpensInAWindowOfItsOwn) {
@@ -224,6 +236,66 @@ TEST_F(TunerOnDesktop, InMultiWindowModeAProgramOpensInAWindowOfItsOwn) {
   const int border = (width - 326) / 2;
   testkit::expect_golden(Region(shot, border, height - 134 - border, 326, 134),
                          kGoldens / "program_window.png");
+}
+
+TEST_F(TunerOnDesktop, TheTickerTakesTheMainWindowsPlaceAndScrollsTheProgram) {
+  testkit::Program tuner(testkit::shared_desktop().display(), "RadioDesk", {},
+                         {"LANG=ja_JP.UTF-8"});
+  const unsigned long w = MainWindow();
+  ASSERT_NE(w, 0u);
+  int x = -1, y = -1, width = 0, height = 0;
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return x_.geometry(w, &x, &y, &width, &height) && width > 326; }));
+  MeasureFrame(w);
+  Settled(w, "radiodesk_ticker_start");
+  const POINT data = Screen(w, 261, 17);
+  x_.click(data.x, data.y);
+  std::this_thread::sleep_for(700ms);
+  x_.click(data.x, data.y + 49);
+  ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 196; }));
+  Settled(w, "radiodesk_ticker_page");
+  // 表示(V), its second item "ティッカー表示(&K)".
+  const POINT view = Screen(w, 100, -10);
+  x_.click(view.x, view.y);
+  std::this_thread::sleep_for(700ms);
+  x_.click(view.x + 20, view.y + 40);
+  ASSERT_TRUE(testkit::wait_until([&] { return testkit::find_window(x_, "FM Tuner") == 0; }))
+      << "the main window goes while the ticker shows";
+  // The ticker at the screen's top-left corner, 280 wide, its text moving.
+  const platform::gdi::Surface first = Root(0, 0, 280, 33);
+  std::this_thread::sleep_for(600ms);
+  const platform::gdi::Surface later = Root(0, 0, 280, 33);
+  testkit::keep_picture(later, "radiodesk_ticker");
+  EXPECT_GT(testkit::differing_pixels(first, later), 50);
+  // Its close button brings the main window back.
+  x_.click(280 - 17 + 8, 1 + 8);
+  EXPECT_TRUE(testkit::wait_until([&] { return testkit::find_window(x_, "FM Tuner") != 0; }));
+}
+
+TEST_F(TunerOnDesktop, VolOpensTheVolumeWindowBelowTheButton) {
+  testkit::Program tuner(testkit::shared_desktop().display(), "RadioDesk", {},
+                         {"LANG=ja_JP.UTF-8"});
+  const unsigned long w = MainWindow();
+  ASSERT_NE(w, 0u);
+  int x = -1, y = -1, width = 0, height = 0;
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return x_.geometry(w, &x, &y, &width, &height) && width > 326; }));
+  MeasureFrame(w);
+  Settled(w, "radiodesk_vol_start");
+  const POINT vol = Screen(w, 272, 142);
+  x_.click(vol.x, vol.y);
+  unsigned long volume = 0;
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return (volume = testkit::find_window(x_, "FM音量")) != 0;
+  })) << testing::PrintToString(testkit::window_titles(x_));
+  int vx = 0, vy = 0, vw = 0, vh = 0;
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return x_.geometry(volume, &vx, &vy, &vw, &vh) && vy > 0; }));
+  const POINT corner = Screen(w, 250, 152);
+  EXPECT_EQ(vx, corner.x);
+  EXPECT_EQ(vy, corner.y);
+  const platform::gdi::Surface shot = Settled(volume, "radiodesk_volume");
+  EXPECT_GT(shot.width, 0);
 }
 
 TEST_F(TunerOnDesktop, ASecondStartHandsItsRequestOverAndEnds) {
