@@ -1,7 +1,4 @@
 // RadioDesk: the FM tuner.
 #include "RadioDeskApp.h"
 
-int main(int argc, char** argv) {
-  CRadioDeskApp app;
-  return AfxWinMain(argc, argv);
-}
+int main(int argc, char** argv) { return AfxWinMain<CRadioDeskApp>(argc, argv); }
