@@ -48,6 +48,18 @@ class SavedWindow : public ::testing::Test {
     EXPECT_TRUE(e.Save());
     return e.GetFileName();
   }
+  // What a started program wrote to `log`, once it has ended its line (real time, at most
+  // about 5 s: another process).
+  static std::string Written(const fs::path& log) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream in(log);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+      if (!text.empty() && text.back() == '|') break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return text;
+  }
   static void Pump() {
     MSG m;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
