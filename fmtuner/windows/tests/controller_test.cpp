@@ -173,6 +173,30 @@ TEST_F(Controller, ThePresetDialogLibraryRenamesAPresetAndIsPublishedWhileItRuns
   EXPECT_EQ(published, 0u) << "cleared when it returns";
 }
 
+TEST_F(Controller, TheBookmarkMenuHoldsTwentyAndEveryTunerWindowRebuildsIt) {
+  CTunerMainDlg& main = *dlg_.GetMainWindow();
+  auto state = [&](UINT id) {
+    HMENU bookmarks = GetSubMenu(GetMenu(main.m_hWnd), 2);
+    return GetMenuState(bookmarks, id, MF_BYCOMMAND) & MF_GRAYED;
+  };
+  EXPECT_EQ(state(4002), static_cast<UINT>(MF_GRAYED)) << "nothing to edit";
+  EXPECT_EQ(state(4001), 0u);
+  CBookmarkList list;
+  for (int i = 0; i < 20; ++i) {
+    CBookmark b;
+    b.SetName(("mark " + std::to_string(i)).c_str());
+    list.AddTail(b);
+  }
+  Tuner().SetBookmarks(list);
+  // A window's change reaches every tuner window through the controller.
+  dlg_.PostMessage(radiodesk::kBookmarksChangedMessage);
+  ASSERT_TRUE(Pump([&] { return state(4001) == MF_GRAYED; }));
+  EXPECT_EQ(state(4002), 0u);
+  HMENU bookmarks = GetSubMenu(GetMenu(main.m_hWnd), 2);
+  EXPECT_EQ(GetMenuItemCount(bookmarks), 3 + 20);
+  EXPECT_EQ(GetMenuItemID(bookmarks, 3 + 19), 4119u);
+}
+
 TEST_F(Controller, AQuickTimerSaveAddsShownPagesAndEndsInTheIndex) {
   CTunerMainDlg& main = *dlg_.GetMainWindow();
   ASSERT_TRUE(Pump([&] { return Tuner().GetStation().GetNextPage(broadcast::kProgram, 0) > 0; }));
