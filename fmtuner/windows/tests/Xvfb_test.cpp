@@ -298,6 +298,45 @@ TEST_F(TunerOnDesktop, VolOpensTheVolumeWindowBelowTheButton) {
   EXPECT_GT(shot.width, 0);
 }
 
+TEST_F(TunerOnDesktop, DisplaySettingsWithoutTheHeaderShortenThePageArea) {
+  testkit::Program tuner(testkit::shared_desktop().display(), "RadioDesk", {},
+                         {"LANG=ja_JP.UTF-8"});
+  const unsigned long w = MainWindow();
+  ASSERT_NE(w, 0u);
+  int x = -1, y = -1, width = 0, height = 0;
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return x_.geometry(w, &x, &y, &width, &height) && width > 326; }));
+  MeasureFrame(w);
+  Settled(w, "radiodesk_settings_start");
+  const POINT data = Screen(w, 261, 17);
+  x_.click(data.x, data.y);
+  std::this_thread::sleep_for(700ms);
+  x_.click(data.x, data.y + 49);
+  ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 196; }));
+  Settled(w, "radiodesk_settings_page");
+  const POINT view = Screen(w, 100, -10);
+  x_.click(view.x, view.y);
+  std::this_thread::sleep_for(700ms);
+  x_.click(view.x + 40, view.y + 154);  // 表示設定(V)...
+  unsigned long dialog = 0;
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return (dialog = testkit::find_window(x_, "表示設定")) != 0;
+  })) << testing::PrintToString(testkit::window_titles(x_));
+  const platform::gdi::Surface shot = Settled(dialog, "radiodesk_display_settings");
+  testkit::expect_golden(shot, kGoldens / "display_settings.png");
+  int dx = 0, dy = 0, dw = 0, dh = 0;
+  ASSERT_TRUE(x_.geometry(dialog, &dx, &dy, &dw, &dh));
+  x_.click(dx + 20, dy + 197);   // ヘッダ情報を表示する: off
+  x_.click(dx + 360, dy + 230);  // OK
+  // Two lines without the header: 174 high; the setting is kept for the next start.
+  ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 174; })) << ClientHeight(w);
+  testkit::expect_golden(DisplayArea(Settled(w, "radiodesk_no_header")),
+                         kGoldens / "no_header.png");
+  DWORD header = 1;
+  EXPECT_TRUE(CSectionSettings("FM").ReadDword("ShowHeader", header));
+  EXPECT_EQ(header, 0u);
+}
+
 TEST_F(TunerOnDesktop, ASecondStartHandsItsRequestOverAndEnds) {
   // The AV front end's window, published where the tuner looks for it.
   const UINT notify = RegisterWindowMessage(radiodesk::kLoftdeckNotifyMessage);
