@@ -3,6 +3,8 @@
 // that name something other than a data file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -211,6 +213,42 @@ TEST_F(StoreTest, PageNumbersArePaddedToThirtyAndALastPageZeroShowsNothing) {
   zero.AddDataGroup(pages::Page(4, 0, "Z", "z"));
   EXPECT_EQ(Saved(zero, 1700000100, "zero").GetText(), "");
   EXPECT_EQ(Saved(pages::Program(5, {}), 1700000200, "none").GetText(), "");
+}
+
+TEST_F(StoreTest, ATimedSaveWritesTheseBytes) {
+  // As the quick timer makes its file: an entry stamped on the suite's clock, then a page
+  // added while it runs; and the index naming it.
+  setenv("TZ", "UTC", 1);
+  tzset();
+  platform::ScopedVirtualClock clock;
+  CCapProgramIndex e;
+  e.Clear();
+  CProgramIndex index;
+  index.m_strTitle = Sjis("1天気");
+  index.m_nProgramNumber = 5;
+  index.m_nPageNumber = 1;
+  index.m_nReceived = 1;
+  e.SetIndex(index);
+  e.StampNow();
+  CProgramPreservation stored(pages::Program(5, {{"天気", "晴れ"}}));
+  stored.m_strStationD = "TOKYO FM";
+  stored.m_nPageG = 1;
+  stored.m_timeE = stored.m_timeF = e.GetTime();
+  e.SetStoredProgram(stored);
+  e.SetTitle(Sjis(e.GetTime().Format("%Y/%m/%d %H:%M") + " TOKYO FM - ") + index.m_strTitle);
+  EXPECT_EQ(e.MakeFileName(), "20231114221320.dat");
+  ASSERT_TRUE(e.Save());
+  ASSERT_TRUE(e.AppendPage(pages::MakePage(2, "雨", "くもり")));
+  CCapProgramIndexList list;
+  list.Append(e);
+  ASSERT_TRUE(list.Save());
+  const std::filesystem::path goldens = FMTUNER_SAVED_GOLDENS;
+  for (const char* name : {"20231114221320.dat", "MyCaptureDataList.dat"}) {
+    const std::string bytes = Bytes(Native(name));
+    if (std::getenv("ZENTARO_UPDATE_GOLDENS"))
+      std::ofstream(goldens / name, std::ios::binary) << bytes;
+    EXPECT_EQ(bytes, Bytes(goldens / name)) << name;
+  }
 }
 
 TEST_F(StoreTest, TheFolderIsMadeWhenMissing) {
