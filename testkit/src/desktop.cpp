@@ -226,6 +226,27 @@ std::vector<unsigned long> find_windows(XClient& x, const std::string& title) {
   return found;
 }
 
+std::vector<unsigned long> popup_windows(XClient& x) {
+  auto* d = static_cast<Display*>(x.handle());
+  std::vector<unsigned long> out;
+  if (!d) return out;
+  auto old = XSetErrorHandler(ignore_errors);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect &&
+          a.map_state == IsViewable)
+        out.push_back(children[i]);
+    }
+    if (children) XFree(children);
+  }
+  XSync(d, False);
+  XSetErrorHandler(old);
+  return out;
+}
+
 std::vector<std::string> window_titles(XClient& x) {
   auto* d = static_cast<Display*>(x.handle());
   std::vector<std::string> out;

@@ -167,6 +167,22 @@ void XClient::click(int x, int y, unsigned button) {
   XSync(d, False);
 }
 
+void XClient::press(int x, int y, unsigned button) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(d, button, True, CurrentTime);
+  XSync(d, False);
+}
+
+void XClient::release(int x, int y, unsigned button) {
+  auto* d = static_cast<Display*>(dpy_);
+  if (!d) return;
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(d, button, False, CurrentTime);
+  XSync(d, False);
+}
+
 void XClient::move(int x, int y) {
   auto* d = static_cast<Display*>(dpy_);
   if (!d) return;

@@ -63,6 +63,9 @@ bool wait_until(const std::function<bool()>& done,
 unsigned long find_window(XClient& x, const std::string& title);
 // Every such window (programs whose windows share a title).
 std::vector<unsigned long> find_windows(XClient& x, const std::string& title);
+// The mapped override-redirect windows on the root window (tool tips, menus, drop-down
+// lists), top of the stack last.
+std::vector<unsigned long> popup_windows(XClient& x);
 // The titles of every mapped client window, for messages.
 std::vector<std::string> window_titles(XClient& x);
 // Writes a picture as PNG (to look at what a test saw); false on failure.

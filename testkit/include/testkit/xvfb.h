@@ -51,6 +51,10 @@ class XClient {
   // and released there; keys typed by keysym name ("a", "Return").
   void click(int x, int y, unsigned button = 1);
   void move(int x, int y);
+  // The pointer moved to the screen point and a button pressed (or released) there: a drag
+  // is a press, moves and a release.
+  void press(int x, int y, unsigned button = 1);
+  void release(int x, int y, unsigned button = 1);
   void type(const std::string& keysym_names);
   // Keys by keysym name ("Shift_L", "1") pressed in order and released in reverse.
   void chord(std::initializer_list<const char*> keysyms);
