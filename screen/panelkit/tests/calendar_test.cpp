@@ -148,4 +148,72 @@ TEST_F(Calendar, ASlotShowsTheWeekOfItsNextRun) {
   EXPECT_EQ(tip->text, "Slot 1: CD再生");
 }
 
+TEST_F(Calendar, TheBalloonFlipsAtTheRightAndStaysOnTheScreen) {
+  CGItemCalBalloon* balloon = nullptr;
+  std::vector<CGItem*> items;
+  screen().GetTblpCGItem(&items);
+  for (CGItem* i : items)
+    if (auto* b = dynamic_cast<CGItemCalBalloon*>(i)) balloon = b;
+  ASSERT_NE(balloon, nullptr);
+  const struct {
+    int x, y;
+    int left, top;
+    bool flipped;
+  } cases[] = {
+      {100, 200, 85, 150, false},  // to the right of the anchor, above it
+      {600, 200, 475, 150, true},  // near the right edge: flipped to the anchor's left
+      {100, 10, 85, 0, false},     // near the top
+      {5, 500, 0, 430, false},     // below the bottom: moved up to end at it
+  };
+  for (const auto& c : cases) {
+    int left = 0, top = 0;
+    bool flipped = false;
+    balloon->PlaceBalloon(c.x, c.y, &left, &top, &flipped);
+    EXPECT_EQ(left, c.left) << c.x << "," << c.y;
+    EXPECT_EQ(top, c.top) << c.x << "," << c.y;
+    EXPECT_EQ(flipped, c.flipped) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(Calendar, ADeviceOverThePastExplainsWhyInTheBalloon) {
+  // Dragging the CD icon over 08:00 today (in the past) previews the refusal.
+  host_->move(15, 25);
+  host_->down(15, 25);
+  host_->move(X(8, 0), Y(3), MK_LBUTTON);
+  host_->move(X(8, 0), Y(3), MK_LBUTTON);
+  screen().AllRedraw(true);
+  CGItemCalBalloon* balloon = nullptr;
+  std::vector<CGItem*> items;
+  screen().GetTblpCGItem(&items);
+  for (CGItem* i : items)
+    if (auto* b = dynamic_cast<CGItemCalBalloon*>(i)) balloon = b;
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_EQ(balloon->LastMode(), 8);
+  EXPECT_EQ(balloon->LastLines(), (std::vector<CString>{"過去への設定は", "出来ません"}));
+  // Over a free time tomorrow it shows the reservation the drop would make.
+  host_->move(X(15, 0), Y(4), MK_LBUTTON);
+  screen().AllRedraw(true);
+  EXPECT_EQ(balloon->LastMode(), 0);
+  EXPECT_EQ(balloon->LastLines(),
+            (std::vector<CString>{"予約設定", "2026/12/17", "15:00 - 15:30"}));
+  host_->up(X(15, 0), Y(4));
+}
+
+TEST_F(Calendar, ScrollButtonsMoveByWeeksWithinTheLimits) {
+  CGItemCal* cal = screen().Calendar();
+  host_->click(135, 325);  // "DOWN": a week on
+  CTime first;
+  cal->GetFirstDay(&first);
+  EXPECT_EQ(first, CTime(2026, 12, 20, 0, 0, 0));
+  host_->click(105, 325);  // "UP": back again
+  cal->GetFirstDay(&first);
+  EXPECT_EQ(first, CTime(2026, 12, 13, 0, 0, 0));
+  // At the last week allowed (the one before 1 January of the year after next) a click
+  // leaves the first day at the bound.
+  ASSERT_TRUE(screen().SetScheduleDrawDay(CTime(2027, 12, 25, 0, 0, 0)));
+  host_->click(135, 325);
+  cal->GetFirstDay(&first);
+  EXPECT_EQ(first, CTime(2027, 12, 25, 0, 0, 0));
+}
+
 }  // namespace
