@@ -15,6 +15,7 @@
 #include "install/install.h"
 #include "platform/geometry.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "screen/SpringboardNames.h"
 #include "testkit/desktop.h"
 #include "testkit/golden.h"
@@ -176,6 +177,24 @@ TEST_F(LauncherDesktop, ClicksStartTheInstalledPlayers) {
         << name;
   }
   EXPECT_EQ(Started(), "bar 0\nvideocd 0\nmd 0\n") << "each started once, without arguments";
+}
+
+TEST_F(LauncherDesktop, TheVideoCdIconOpensTheVideoCdPlayer) {
+  // The player as the installation has it, its file types set as its first run leaves them.
+  HKEY types = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\FileTypes", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &types, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(types);
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  const POINT video = At(xid, Icon(1).x, Icon(1).y);
+  x_.click(video.x, video.y);
+  unsigned long player = 0;
+  EXPECT_TRUE(testkit::wait_until(
+      [&] { return (player = testkit::find_window(x_, "VIDEO CD Player")) != 0; },
+      std::chrono::seconds(30)));
+  if (player) x_.ask_to_close(player);
 }
 
 TEST_F(LauncherDesktop, TheBarMovesByItsBodyAndKeepsItsPlace) {
