@@ -38,7 +38,8 @@ CString EditText(HWND dlg, int id, size_t limit) {
 // ---- The sheet -------------------------------------------------------------------------
 
 COSPSheet::COSPSheet(CSeekPaneDlg* window)
-    : CPropertySheet(LoadText(IDS_OBJECTIVE_SEARCH).c_str(), nullptr),
+    // Owned by the search window, so that it stays above it while it is open.
+    : CPropertySheet(LoadText(IDS_OBJECTIVE_SEARCH).c_str(), window),
       m_window(window),
       m_main(this, IDD_PACKAGE_SEARCH, true),
       m_mainC(this, IDD_CONTENTS_SEARCH, false) {

@@ -224,10 +224,13 @@ TEST_F(SeekPaneSearch, ContentSearchesListTheContentsAndASummaryRow) {
   EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot find the content."}));
 }
 
-// The sheet driven as a user drives it: the contents page's own OK runs its search.
+// The sheet driven as a user drives it: the contents page's own OK runs its search. While
+// it is open it stays above the search window, which takes no input.
 TEST_F(SeekPaneSearch, TheSheetsPageRunsTheSearchItWasConfirmedOn) {
   DialogDriver driver;
-  driver.then("Objective Search", [](HWND sheet) {
+  driver.then("Objective Search", [this](HWND sheet) {
+    EXPECT_EQ(GetWindow(sheet, GW_OWNER), dlg()->m_hWnd);
+    EXPECT_FALSE(IsWindowEnabled(dlg()->m_hWnd));
     // the second tab, clicked
     HWND tab = GetDlgItem(sheet, 0x3020);
     RECT r;
@@ -246,6 +249,7 @@ TEST_F(SeekPaneSearch, TheSheetsPageRunsTheSearchItWasConfirmedOn) {
   ASSERT_TRUE(driver.finished());
   EXPECT_EQ(Column(dlg()->m_listContents, 1), (std::vector<std::string>{"Song"}));
   EXPECT_FALSE(FindWindow(nullptr, "Objective Search"));
+  EXPECT_TRUE(IsWindowEnabled(dlg()->m_hWnd));
 }
 
 // ---- Labels and deletion -----------------------------------------------------------------

@@ -1,7 +1,8 @@
 // A program in the place of the launcher bar for the search window's tests: it opens the
 // catalogue root, shows an owner window, loads libSeekPane.so, looks up its two exports
 // by name, opens the search window and runs its message loop through SeekPaneFilterMsg,
-// as the bar does.
+// as the bar does: its application object offers each message to its own windows first,
+// then to the search window's filter.
 //
 //   seekpane_host [mode] [owner x y]
 //
@@ -18,9 +19,9 @@
 
 #include "catalog/avdb.h"
 #include "common/PackageListBlock.h"
+#include "platform/classlib/app.h"
 #include "platform/clipboard.h"
 #include "platform/com/com.h"
-#include "platform/display/presenter.h"
 #include "platform/gdi/dc.h"
 #include "platform/home.h"
 #include "platform/kernel/library.h"
@@ -107,58 +108,73 @@ LRESULT OwnerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
 }
 
+class CSeekPaneHostApp : public CWinApp {
+ public:
+  CSeekPaneHostApp() : CWinApp("seekpane_host") {}
+
+  BOOL InitInstance() override {
+    if (PRIMARYLANGID(GetUserDefaultLCID()) == LANG_JAPANESE)
+      platform::res::set_language(LANGID_JAPANESE);
+    const int mode = m_args.size() > 1 ? std::atoi(m_args[1].c_str()) : 0;
+    const bool placed = m_args.size() > 3;
+    const int x = placed ? std::atoi(m_args[2].c_str()) : 100;
+    const int y = placed ? std::atoi(m_args[3].c_str()) : 80;
+
+    CoInitialize(nullptr);
+    if (FAILED(CoCreateInstance(CLSID_AVDBRoot, nullptr, CLSCTX_INPROC_SERVER, IAVDBRoot::kIID,
+                                reinterpret_cast<void**>(&g_root))) ||
+        FAILED(g_root->Open(nullptr, FALSE, FALSE))) {
+      std::fprintf(stderr, "seekpane_host: no catalogue\n");
+      return FALSE;
+    }
+    g_msgClipboard = RegisterWindowMessageA(kOrvexClipboardMessage);
+    g_msgDeleted = RegisterWindowMessageA(kSeekPaneToBarPkgDeleteMessage);
+    g_msgPrefs = RegisterWindowMessageA("WM_PREFSSHEET_REQUESTED");
+    g_msgOpen = RegisterWindowMessageA("SeekPaneHost_Open");
+
+    WNDCLASS wc{};
+    wc.lpszClassName = "SeekPaneHost";
+    wc.lpfnWndProc = OwnerProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_3DFACE + 1));
+    RegisterClass(&wc);
+    HWND owner =
+        CreateWindowEx(0, "SeekPaneHost", "SeekPane Host", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                       x, y, 240, 50, nullptr, nullptr, nullptr);
+    ShowWindow(owner, SW_SHOW);
+    Log("owner " + std::to_string(HandleToDword(owner)));
+
+    HMODULE library = LoadLibraryA(kSeekPaneLibrary);
+    if (library) {
+      g_open = reinterpret_cast<SeekPaneFuncFn>(GetProcAddress(library, kSeekPaneFuncName));
+      g_filter =
+          reinterpret_cast<SeekPaneFilterMsgFn>(GetProcAddress(library, kSeekPaneFilterMsgName));
+    }
+    if (!g_open || !g_filter) {
+      std::fprintf(stderr, "seekpane_host: no search window library\n");
+      return FALSE;
+    }
+    // As the bar does on a command: once its own window is up.
+    PostMessage(owner, g_msgOpen, static_cast<WPARAM>(mode), 0);
+    return TRUE;
+  }
+
+  // The bar's own windows first, then the search window's filter.
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (CWinApp::PreTranslateMessage(msg)) return TRUE;
+    return g_filter && g_filter(msg);
+  }
+
+  int ExitInstance() override {
+    if (g_root) g_root->Release();
+    g_root = nullptr;
+    CoUninitialize();
+    return CWinApp::ExitInstance();
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::display::start_presenter();
-  if (PRIMARYLANGID(GetUserDefaultLCID()) == LANG_JAPANESE)
-    platform::res::set_language(LANGID_JAPANESE);
-  const int mode = argc > 1 ? std::atoi(argv[1]) : 0;
-  const int x = argc > 3 ? std::atoi(argv[2]) : 100, y = argc > 3 ? std::atoi(argv[3]) : 80;
-
-  CoInitialize(nullptr);
-  if (FAILED(CoCreateInstance(CLSID_AVDBRoot, nullptr, CLSCTX_INPROC_SERVER, IAVDBRoot::kIID,
-                              reinterpret_cast<void**>(&g_root))) ||
-      FAILED(g_root->Open(nullptr, FALSE, FALSE))) {
-    std::fprintf(stderr, "seekpane_host: no catalogue\n");
-    return 2;
-  }
-  g_msgClipboard = RegisterWindowMessageA(kOrvexClipboardMessage);
-  g_msgDeleted = RegisterWindowMessageA(kSeekPaneToBarPkgDeleteMessage);
-  g_msgPrefs = RegisterWindowMessageA("WM_PREFSSHEET_REQUESTED");
-  g_msgOpen = RegisterWindowMessageA("SeekPaneHost_Open");
-
-  WNDCLASS wc{};
-  wc.lpszClassName = "SeekPaneHost";
-  wc.lpfnWndProc = OwnerProc;
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_3DFACE + 1));
-  RegisterClass(&wc);
-  HWND owner =
-      CreateWindowEx(0, "SeekPaneHost", "SeekPane Host", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, x,
-                     y, 240, 50, nullptr, nullptr, nullptr);
-  ShowWindow(owner, SW_SHOW);
-  Log("owner " + std::to_string(HandleToDword(owner)));
-
-  HMODULE library = LoadLibraryA(kSeekPaneLibrary);
-  if (library) {
-    g_open = reinterpret_cast<SeekPaneFuncFn>(GetProcAddress(library, kSeekPaneFuncName));
-    g_filter =
-        reinterpret_cast<SeekPaneFilterMsgFn>(GetProcAddress(library, kSeekPaneFilterMsgName));
-  }
-  if (!g_open || !g_filter) {
-    std::fprintf(stderr, "seekpane_host: no search window library\n");
-    return 3;
-  }
-  // As the bar does on a command: once its own window is up.
-  PostMessage(owner, g_msgOpen, static_cast<WPARAM>(mode), 0);
-
-  MSG msg;
-  while (GetMessage(&msg, nullptr, 0, 0) > 0) {
-    if (g_filter(&msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-  g_root->Release();
-  CoUninitialize();
-  return 0;
+  CSeekPaneHostApp app;
+  return AfxWinMain(argc, argv);
 }

@@ -124,11 +124,15 @@ class SeekPaneOnX : public ::testing::Test {
     host_ = std::make_unique<testkit::Program>(
         display_, "seekpane_host", std::vector<std::string>{std::to_string(mode), "60", "40"}, env);
     ASSERT_TRUE(WaitFor([&] { return SearchWindow() && IsWindowVisible(SearchWindow()); }));
+    ASSERT_NE(WaitWindow(japanese ? "パッケージ検索" : "Package Search"), nullptr);
     // the first picture on the screen
     ASSERT_TRUE(WaitFor([&] {
       platform::gdi::Surface s;
       return Shot(SearchWindow(), s) && s.width > 0;
     }));
+    Settle();
+    // brought to the front, as a user does before using it
+    Activate(SearchWindow());
     Settle();
   }
   void StopHost() {
@@ -154,10 +158,8 @@ class SeekPaneOnX : public ::testing::Test {
     for (std::string l; std::getline(f, l);) lines.push_back(l);
     return lines;
   }
-  // What the X server shows of a window (of any process), by its screen rectangle.
-  bool Shot(HWND w, platform::gdi::Surface& out) {
-    RECT r;
-    if (!w || !GetWindowRect(w, &r)) return false;
+  // What the X server shows of a rectangle of the screen.
+  bool Shot(const RECT& r, platform::gdi::Surface& out) {
     Display* d = XOpenDisplay(display_.c_str());
     const unsigned long root = DefaultRootWindow(d);
     XCloseDisplay(d);
@@ -170,15 +172,23 @@ class SeekPaneOnX : public ::testing::Test {
       for (int xx = r.left; xx < r.right; ++xx) out.pixels.push_back(all.at(xx, y));
     return true;
   }
+  // What the X server shows of a window (of any process), by its screen rectangle.
+  bool Shot(HWND w, platform::gdi::Surface& out) {
+    RECT r;
+    return w && GetWindowRect(w, &r) && Shot(r, out);
+  }
   // Waits until two pictures of the window in a row are the same.
   void Settle(HWND w = nullptr) {
     if (!w) w = SearchWindow();
-    platform::gdi::Surface a, b;
+    platform::gdi::Surface a, b, c;
     WaitFor([&] {
       Shot(w, a);
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
       Shot(w, b);
-      return a.pixels == b.pixels;
+      if (a.pixels != b.pixels) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      Shot(w, c);
+      return b.pixels == c.pixels;
     });
   }
   // The window as the user sees it, once it is the active window (a caption's colour and a
@@ -210,13 +220,56 @@ class SeekPaneOnX : public ::testing::Test {
   }
   void Click(HWND top, int id) { Click(Button(top, id)); }
   // An item of the window's View menu, clicked: the menu's title (where the English or the
-  // Japanese menu bar shows it), then the item.
+  // Japanese menu bar shows it), then the item once the menu shows it.
   void MenuCommand(HWND top, int item, bool japanese = false) {
     RECT r;
     GetWindowRect(top, &r);
-    Click(POINT{r.left + (japanese ? 202 : 156), r.top + 32});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Click(POINT{r.left + 200, r.top + 54 + item * 19});
+    const POINT entry{r.left + 200, r.top + 54 + item * 19};
+    const RECT around{entry.x - 40, entry.y - 9, entry.x + 40, entry.y + 9};
+    platform::gdi::Surface before, now;
+    ASSERT_TRUE(Shot(around, before));
+    // a click that opened nothing (the menu closed again as the button came up) is repeated,
+    // as a user repeats it
+    bool shown = false;
+    for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+      Click(POINT{r.left + (japanese ? 202 : 156), r.top + 32});
+      shown = WaitFor([&] { return Shot(around, now) && now.pixels != before.pixels; }, 3000);
+    }
+    ASSERT_TRUE(shown) << "the View menu does not open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Click(entry);
+  }
+  // A dialog opened by an item of the View menu; the menu is closed and used again while the
+  // dialog has not come (an item clicked as the menu was still being drawn).
+  HWND MenuDialog(HWND top, int item, const char* caption, POINT row, bool japanese = false) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      // the row the item is about, selected
+      x->click(row.x, row.y);
+      Settle(top);
+      MenuCommand(top, item, japanese);
+      HWND h = nullptr;
+      if (WaitFor(
+              [&] {
+                return (h = FindWindow(nullptr, caption)) && IsWindowVisible(h) &&
+                       testkit::find_window(*x, caption);
+              },
+              8000))
+        return h;
+      x->press_keysym("Escape");
+      x->press_keysym("Escape");
+      Settle(top);
+    }
+    return nullptr;
+  }
+  // A double click, given again while what it should do has not happened (two clicks the
+  // window heard too far apart).
+  bool DoubleClick(POINT p, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      x->click(p.x, p.y);
+      x->click(p.x, p.y);
+      if (WaitFor(done, 4000)) return true;
+    }
+    return false;
   }
   // The second tab of the Objective Search sheet, clicked.
   void ClickTab(HWND sheet, int tab) {
@@ -234,20 +287,46 @@ class SeekPaneOnX : public ::testing::Test {
       WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 3000);
     }
   }
-  // A click on the window's caption, as a user brings it to the front for the keyboard.
+  // A click on the window's caption, as a user brings it to the front for the keyboard: once
+  // more while the X server has not given the window the keyboard focus.
   void Activate(HWND top) {
+    char title[256] = {};
+    GetWindowText(top, title, sizeof title);
+    unsigned long xw = 0;
+    ASSERT_TRUE(WaitFor([&] { return (xw = testkit::find_window(*x, title)) != 0; })) << title;
     RECT r;
     GetWindowRect(top, &r);
-    Click(POINT{r.left + 120, r.top + 9});
-    WaitFor([&] { return GetForegroundWindow() == top; }, 2000);
+    // the caption in the active colour: the window knows it is the active one
+    const RECT caption{r.left + (r.right - r.left) * 3 / 4, r.top + 8,
+                       r.left + (r.right - r.left) * 3 / 4 + 1, r.top + 9};
+    auto active = [&] {
+      platform::gdi::Surface s;
+      if (!Shot(caption, s) || s.pixels.empty()) return false;
+      const uint32_t p = s.pixels[0] & 0xFFFFFF;
+      return p == 0x000080 || p == 0x800000;
+    };
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      Click(POINT{r.left + 120, r.top + 9});
+      if (WaitFor([&] { return x->focused() == xw && active(); }, 3000)) return;
+    }
+    ADD_FAILURE() << title << " does not get the keyboard focus";
   }
+  // A window of the host by its caption, once the X server shows it.
   HWND WaitWindow(const char* caption) {
     HWND h = nullptr;
-    WaitFor([&] { return (h = FindWindow(nullptr, caption)) && IsWindowVisible(h); });
+    WaitFor([&] {
+      if (!(h = FindWindow(nullptr, caption)) || !IsWindowVisible(h)) return false;
+      return testkit::find_window(*x, caption) != 0;
+    });
     return h;
   }
-  bool Gone(const char* caption) {
-    return WaitFor([&] { return !FindWindow(nullptr, caption); });
+  // Whether a dialog has gone and the search window takes input again (it is enabled once
+  // the dialog's loop has ended, a moment after the dialog went).
+  bool Gone(const char* caption, bool back = true) {
+    return WaitFor([&] {
+      HWND w = SearchWindow();
+      return !FindWindow(nullptr, caption) && (!back || !w || !IsWindow(w) || IsWindowEnabled(w));
+    });
   }
 
   static constexpr const char* kSeekPaneKeyPath = "SOFTWARE\\Kova Corporation\\Zentaro\\SeekPane";
@@ -334,15 +413,20 @@ TEST_F(SeekPaneOnX, ADoubleClickOnAContentHandsItToTheBar) {
   ASSERT_NE(d, nullptr);
   Answer(d, true);
   ASSERT_TRUE(Gone("Package List"));
+  // the package's contents fill the contents list
   const POINT row = RowPoint(w, IDC_PACKAGES, 0);
-  x->click(row.x, row.y);
-  x->click(row.x, row.y);
+  const POINT first = RowPoint(w, IDC_CONTENTS, 0);
+  const RECT cell{first.x - 20, first.y - 5, first.x + 20, first.y + 5};
+  platform::gdi::Surface now;
+  ASSERT_TRUE(DoubleClick(row, [&] {
+    // the first content's name written there
+    return Shot(cell, now) && std::count_if(now.pixels.begin(), now.pixels.end(),
+                                            [](uint32_t px) { return (px & 0xFFFFFF) == 0; }) > 10;
+  }));
   Settle();
   Golden(w, "contents_en");
   const POINT second = RowPoint(w, IDC_CONTENTS, 1);
-  x->click(second.x, second.y);
-  x->click(second.x, second.y);
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(DoubleClick(second, [&] {
     const auto log = Log();
     return std::find(log.begin(), log.end(), "clipboard 1 2 0 1") != log.end();
   }));
@@ -380,18 +464,17 @@ TEST_F(SeekPaneOnX, TheDialogsInEnglish) {
   ASSERT_TRUE(Gone("Package List"));
   POINT row = RowPoint(w, IDC_PACKAGES, 0);
   Activate(w);
-  x->click(row.x, row.y);
-  MenuCommand(w, 0);  // View, Package Detail Information
-  ASSERT_NE(d = WaitWindow("Package Information"), nullptr);
+  // View, Package Detail Information
+  ASSERT_NE(d = MenuDialog(w, 0, "Package Information", row), nullptr);
   Golden(d, "package_information_en");
   Answer(d, true);
   ASSERT_TRUE(Gone("Package Information"));
   Activate(w);
   MenuCommand(w, 2);  // View, Contents Display
+  Settle(w);
   row = RowPoint(w, IDC_CONTENTS, 0);
-  x->click(row.x, row.y);
-  MenuCommand(w, 1);  // View, Contents Detail Information
-  ASSERT_NE(d = WaitWindow("Content Information"), nullptr);
+  // View, Contents Detail Information
+  ASSERT_NE(d = MenuDialog(w, 1, "Content Information", row), nullptr);
   Golden(d, "content_information_en");
   Answer(d, true);
   ASSERT_TRUE(Gone("Content Information"));
@@ -450,18 +533,17 @@ TEST_F(SeekPaneOnX, TheDetailDialogsInJapanese) {
   ASSERT_TRUE(Gone("パッケージ一覧"));
   POINT row = RowPoint(w, IDC_PACKAGES, 0);
   Activate(w);
-  x->click(row.x, row.y);
-  MenuCommand(w, 0, true);  // 表示, パッケージの詳細情報
-  ASSERT_NE(d = WaitWindow("パッケージ情報"), nullptr);
+  // 表示, パッケージの詳細情報
+  ASSERT_NE(d = MenuDialog(w, 0, "パッケージ情報", row, true), nullptr);
   Golden(d, "package_information_ja");
   Answer(d, true);
   ASSERT_TRUE(Gone("パッケージ情報"));
   Activate(w);
   MenuCommand(w, 2, true);  // 表示, コンテンツ表示
+  Settle(w);
   row = RowPoint(w, IDC_CONTENTS, 0);
-  x->click(row.x, row.y);
-  MenuCommand(w, 1, true);  // 表示, コンテンツの詳細情報
-  ASSERT_NE(d = WaitWindow("コンテンツ情報"), nullptr);
+  // 表示, コンテンツの詳細情報
+  ASSERT_NE(d = MenuDialog(w, 1, "コンテンツ情報", row, true), nullptr);
   Golden(d, "content_information_ja");
   Answer(d, true);
   ASSERT_TRUE(Gone("コンテンツ情報"));
@@ -513,7 +595,7 @@ class SeekPaneChangerOnX : public SeekPaneOnX {
     ASSERT_NE(warning, nullptr);
     Golden(warning, "cd_select_warning" + lang);
     x->press_keysym("Return");
-    ASSERT_TRUE(Gone(warning_caption));
+    ASSERT_TRUE(Gone(warning_caption, false));  // CD Select is still open
     Answer(d, false);
     ASSERT_TRUE(Gone(caption));
     StopHost();
