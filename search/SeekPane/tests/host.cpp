@@ -174,7 +174,4 @@ class CSeekPaneHostApp : public CWinApp {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  CSeekPaneHostApp app;
-  return AfxWinMain(argc, argv);
-}
+int main(int argc, char** argv) { return AfxWinMain<CSeekPaneHostApp>(argc, argv); }
