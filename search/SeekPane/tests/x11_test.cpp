@@ -271,6 +271,24 @@ class SeekPaneOnX : public ::testing::Test {
     }
     return false;
   }
+  // A click on the package list's first row, repeated while the row is not drawn chosen.
+  void SelectFirstPackage(HWND w) {
+    const POINT row = RowPoint(w, IDC_PACKAGES, 0);
+    const POINT edge = RowPoint(w, IDC_PACKAGES, 0, 4);  // no text there
+    const RECT cell{edge.x, edge.y, edge.x + 1, edge.y + 1};
+    auto chosen = [&] {
+      platform::gdi::Surface s;
+      if (!Shot(cell, s) || s.pixels.empty()) return false;
+      const uint32_t p = s.pixels[0] & 0xFFFFFF;
+      return p == 0x000080 || p == 0x800000;
+    };
+    for (int attempt = 0; attempt < 4 && !chosen(); ++attempt) {
+      Click(row);
+      WaitFor(chosen, 3000);
+    }
+    ASSERT_TRUE(chosen());
+    Settle(w);
+  }
   // The second tab of the Objective Search sheet, clicked.
   void ClickTab(HWND sheet, int tab) {
     RECT r;
@@ -371,6 +389,9 @@ TEST_F(SeekPaneOnX, TheWindowOpensOnceBesideItsOwnerAndTheUserResizesIt) {
   Golden(d, "package_list_en");
   Answer(d, true);
   ASSERT_TRUE(Gone("Package List"));
+  // the first package chosen, as a user starts to look through the list (the Play button
+  // follows the chosen row)
+  SelectFirstPackage(w);
   Golden(w, "window_en");
 
   // 200 pixels wider, as the window manager sizes it.
@@ -505,6 +526,9 @@ TEST_F(SeekPaneOnX, TheWindowAndItsDialogsInJapanese) {
   Golden(d, "package_list_ja");
   Answer(d, true);
   ASSERT_TRUE(Gone("パッケージ一覧"));
+  // the first package chosen, as a user starts to look through the list (the Play button
+  // follows the chosen row)
+  SelectFirstPackage(w);
   Golden(w, "window_ja");
   Click(w, IDC_VARIOUS_LIST);
   ASSERT_NE(d = WaitWindow("各種リスト"), nullptr);
