@@ -200,6 +200,19 @@ class DeckPlayerDesktop : public ::testing::Test {
   // The middle of the Start dubbing button.
   static constexpr int kEditRowY = 16, kStartDubbingX = 154;
   static std::string Home() { return getenv("ZENTARO_HOME"); }
+  // The window's client area (its 318 x 349 pixels) as the user sees it; the caption, whose
+  // look follows the window manager's focus, is left out.
+  static platform::gdi::Surface Client(const platform::gdi::Surface& window) {
+    platform::gdi::Surface c;
+    const int border = (window.width - kClientWidth) / 2;
+    const int top = window.height - border - kClientHeight;
+    if (border < 0 || top < 0) return window;
+    c.width = kClientWidth;
+    c.height = kClientHeight;
+    for (int y = 0; y < kClientHeight; ++y)
+      for (int x = 0; x < kClientWidth; ++x) c.pixels.push_back(window.at(border + x, top + y));
+    return c;
+  }
   static std::filesystem::path Golden(const std::string& name) {
     return std::filesystem::path(DECKPLAYER_GOLDENS) / (name + ".png");
   }
@@ -216,19 +229,19 @@ TEST_F(DeckPlayerDesktop, ShowsTheDiscQueuesHandedOverContentsAndPlaysOnAClick) 
   ASSERT_NE(xid, 0u);
   platform::gdi::Surface shown = Picture(xid);
   testkit::keep_picture(shown, "deckplayer_disc_en");
-  testkit::expect_golden(shown, Golden("disc_en"));
+  testkit::expect_golden(Client(shown), Golden("disc_en"));
 
   // The bar's hand-over: two contents of the PC queued below the disc's tracks.
   HandOverTwoContents();
   ASSERT_TRUE(Changed(xid, shown));
   platform::gdi::Surface queued = Picture(xid);
   testkit::keep_picture(queued, "deckplayer_queued_en");
-  testkit::expect_golden(queued, Golden("queued_en"));
+  testkit::expect_golden(Client(queued), Golden("queued_en"));
 
   // Stop ends the dubbing list; Play then plays, and the time display runs.
   Click(xid, kStopX, kTransportY);
   ASSERT_TRUE(Changed(xid, queued));
-  testkit::expect_golden(Picture(xid), Golden("disc_en"));
+  testkit::expect_golden(Client(Picture(xid)), Golden("disc_en"));
   Click(xid, kPlayX, kTransportY);
   EXPECT_TRUE(Received("0201"));
   EXPECT_TRUE(Changed(xid, shown));
@@ -247,8 +260,9 @@ TEST_F(DeckPlayerDesktop, DubsTwoHandedOverContentsWithTheBarAndTitlesThem) {
   deck_.set_record_length(0, 3);
   const unsigned long xid = Start();
   ASSERT_NE(xid, 0u);
+  const platform::gdi::Surface disc = Picture(xid);
   HandOverTwoContents();
-  ASSERT_TRUE(Changed(xid, Picture(xid)));
+  ASSERT_TRUE(Changed(xid, disc));
   Click(xid, kStartDubbingX, kEditRowY);
   // Closing while the run records is refused with a message; the run goes on.
   ASSERT_TRUE(testkit::wait_until([&] { return deck_.disc().tracks.size() >= 4; },
@@ -289,7 +303,7 @@ TEST_F(DeckPlayerDesktop, DubsTwoHandedOverContentsWithTheBarAndTitlesThem) {
   ASSERT_TRUE(Settled(xid));
   platform::gdi::Surface dubbed = Picture(xid);
   testkit::keep_picture(dubbed, "deckplayer_dubbed_en");
-  testkit::expect_golden(dubbed, Golden("dubbed_en"));
+  testkit::expect_golden(Client(dubbed), Golden("dubbed_en"));
 }
 
 TEST_F(DeckPlayerDesktop, ASecondStartHandsOverItsPackageOnly) {
@@ -314,7 +328,7 @@ TEST_F(DeckPlayerDesktop, ASecondStartHandsOverItsPackageOnly) {
   ASSERT_TRUE(Changed(xid, before));
   platform::gdi::Surface queued = Picture(xid);
   testkit::keep_picture(queued, "deckplayer_package_en");
-  testkit::expect_golden(queued, Golden("package_en"));
+  testkit::expect_golden(Client(queued), Golden("package_en"));
 }
 
 TEST_F(DeckPlayerDesktop, InJapaneseWithTheProgressWindowWhileTheDiscIsRead) {
@@ -340,7 +354,7 @@ TEST_F(DeckPlayerDesktop, InJapaneseWithTheProgressWindowWhileTheDiscIsRead) {
   ASSERT_TRUE(Settled(xid, "ディスク情報を読み込んでいます"));
   platform::gdi::Surface shown = Picture(xid);
   testkit::keep_picture(shown, "deckplayer_disc_ja");
-  testkit::expect_golden(shown, Golden("disc_ja"));
+  testkit::expect_golden(Client(shown), Golden("disc_ja"));
 }
 
 TEST_F(DeckPlayerDesktop, ADeckThatNeverAnswersIsSaidAndTheProgramEnds) {
