@@ -6,6 +6,7 @@
 #include "ButtonFaces.h"
 #include "DeckPlayerResources.h"
 #include "ProgressDialog.h"
+#include "RemoteKeys.h"
 #include "common/PackageListBlock.h"
 #include "mdplayer/DeckPlayerNames.h"
 #include "mdplayer/deck/DeckController.h"
@@ -50,13 +51,15 @@ const DeckPlayerMessages& Messages() {
       RegisterWindowMessage(mdplayer::kRegisterContentsMessage),
       RegisterWindowMessage(mdplayer::kClipboardMessage),
       RegisterClipboardFormat(kOrvexClipboardFormat),
+      RegisterWindowMessage(kDeviceGateMessage),
   };
   return m;
 }
 
 namespace {
 // The map's registered numbers, filled before the first window reads the map.
-UINT g_unitMd = 0, g_unitProgress = 0, g_unitSyncRec = 0, g_registerContents = 0, g_clipboard = 0;
+UINT g_unitMd = 0, g_unitProgress = 0, g_unitSyncRec = 0, g_registerContents = 0, g_clipboard = 0,
+     g_remoteKey = 0;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CRIDezareDlg, CDialog)
@@ -81,8 +84,7 @@ ON_BN_CLICKED(kPlay, &CRIDezareDlg::OnPlay)
 ON_BN_CLICKED(kPause, &CRIDezareDlg::OnPause)
 ON_BN_CLICKED(kNext, &CRIDezareDlg::OnNext)
 ON_BN_CLICKED(kPrevious, &CRIDezareDlg::OnPrevious)
-ON_BN_CLICKED(kFastForward, &CRIDezareDlg::OnFastForward)
-ON_BN_CLICKED(kFastRewind, &CRIDezareDlg::OnFastRewind)
+ON_REGISTERED_MESSAGE(g_remoteKey, &CRIDezareDlg::OnRemoteKey)
 ON_BN_CLICKED(kRecord, &CRIDezareDlg::OnRecord)
 ON_BN_CLICKED(kStartDubbing, &CRIDezareDlg::StartDubbing)
 ON_BN_CLICKED(kEndDubbing, &CRIDezareDlg::OnEndDubbing)
@@ -119,6 +121,7 @@ CRIDezareDlg::CRIDezareDlg(CDeckController* controller, bool internalMd)
   g_unitSyncRec = m.unitSyncRec;
   g_registerContents = m.registerContents;
   g_clipboard = m.clipboard;
+  g_remoteKey = m.remoteKey;
   m_settings.ReadDisplayModeText(&m_nTextMode);
   m_settings.ReadDisplayModeTime(&m_nTimeMode);
   if (m_nTimeMode < 0 || m_nTimeMode > 3) m_nTimeMode = 0;
@@ -172,6 +175,10 @@ BOOL CRIDezareDlg::OnInitDialog() {
   for (CLabelPanel* l :
        {&m_inputLabel, &m_recLabel, &m_scale0, &m_scale50, &m_scale100, &m_timeLabel})
     l->Create();
+  m_fastForward.SubclassDlgItem(kFastForward, this);
+  m_fastForward.SetActions([this] { StartFastForward(); }, [this] { StopSearch(); });
+  m_fastRewind.SubclassDlgItem(kFastRewind, this);
+  m_fastRewind.SetActions([this] { StartFastRewind(); }, [this] { StopSearch(); });
   m_usage.SubclassDlgItem(kUsageBar, this);
   m_usage.Attach(this);
   m_frame.SubclassDlgItem(kFrame, this);
@@ -193,6 +200,7 @@ BOOL CRIDezareDlg::OnInitDialog() {
   lf.lfCharSet = 128;
   String(kStrCaptionFont).copy(lf.lfFaceName, sizeof lf.lfFaceName - 1);
   m_hCaptionFont = CreateFontIndirect(&lf);
+  m_remote.Open(m_hWnd, 2, 1000);
   for (int id : {kDiscNameLabel, kTextSetCaption, kTimeCaption})
     ::SendMessage(::GetDlgItem(m_hWnd, id), WM_SETFONT, reinterpret_cast<WPARAM>(m_hCaptionFont),
                   TRUE);
@@ -902,12 +910,48 @@ void CRIDezareDlg::OnPrevious() {
   if (m_pController && IsAllowed(Command::kNextPrevious, Facts())) m_pController->Previous();
 }
 
-void CRIDezareDlg::OnFastForward() {
+void CRIDezareDlg::StartFastForward() {
   if (m_pController && IsAllowed(Command::kSearch, Facts())) m_pController->FastForward();
 }
 
-void CRIDezareDlg::OnFastRewind() {
+void CRIDezareDlg::StartFastRewind() {
   if (m_pController && IsAllowed(Command::kSearch, Facts())) m_pController->FastRewind();
+}
+
+void CRIDezareDlg::StopSearch() {
+  if (m_pController) m_pController->SearchEnd();
+}
+
+// A key of the remote control (the receiver library posts them to this window).
+LRESULT CRIDezareDlg::OnRemoteKey(WPARAM, LPARAM record) {
+  const RemoteKey key = DecodeRemoteKey(static_cast<uint32_t>(record));
+  if (!key.forThisProgram) return 0;
+  ::SetForegroundWindow(m_hWnd);
+  ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  switch (key.action) {
+    case RemoteAction::kPlayTrack: {
+      // As a track chosen in the list is played: never into a recording or a dubbing run.
+      DeckFacts f = Facts();
+      f.selected = 1;
+      if (m_pController && IsAllowed(Command::kContextPlay, f) && f.powerOn && f.disc)
+        m_pController->PlayTrack(1, key.track);
+      break;
+    }
+    case RemoteAction::kPrevious: OnPrevious(); break;
+    case RemoteAction::kNext: OnNext(); break;
+    case RemoteAction::kPlay: OnPlay(); break;
+    case RemoteAction::kFastRewind: StartFastRewind(); break;
+    case RemoteAction::kFastForward: StartFastForward(); break;
+    case RemoteAction::kEndSearch: StopSearch(); break;
+    case RemoteAction::kRecord: OnRecord(); break;
+    case RemoteAction::kStop: OnStop(); break;
+    case RemoteAction::kPause: OnPause(); break;
+    case RemoteAction::kNextTimeMode:
+      OnTimeMode(kCmdTimeTrackElapsed + (m_nTimeMode + 1) % 4);
+      break;
+    case RemoteAction::kNone: break;
+  }
+  return 0;
 }
 
 void CRIDezareDlg::OnRecord() {
@@ -945,6 +989,7 @@ void CRIDezareDlg::OnClose() {
     m_message.CloseAfterStop();
     return;
   }
+  m_remote.Close();
   EndDialog(IDOK);
 }
 
@@ -956,6 +1001,7 @@ void CRIDezareDlg::OnDestroy() {
   m_settings.WriteDisplayModeTime(m_nTimeMode);
   m_settings.WriteDisplayModeText(m_nTextMode);
   m_settings.ClearMainWindowHandle();
+  m_remote.Unload();
   if (m_pReadProgress) m_pReadProgress->Close();
   if (m_pEraseProgress) m_pEraseProgress->Close();
   Default();

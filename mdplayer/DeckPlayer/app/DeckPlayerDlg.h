@@ -9,9 +9,11 @@
 
 #include "DubbingList.h"
 #include "EnableRules.h"
+#include "HoldButton.h"
 #include "MDSettings.h"
 #include "MainLayout.h"
 #include "Panels.h"
+#include "common/RemoteControlDriver.h"
 #include "platform/classlib/dialog.h"
 #include "platform/classlib/listctrl.h"
 #include "platform/classlib/msgmap.h"
@@ -27,6 +29,7 @@ class CProgressDialog;
 struct DeckPlayerMessages {
   UINT unitMd, unitProgress, unitSyncRec, registerContents, clipboard;
   UINT cfOrvex;
+  UINT remoteKey;
 };
 const DeckPlayerMessages& Messages();
 
@@ -94,8 +97,11 @@ class CRIDezareDlg : public CDialog, public IPanelSource {
   void OnPause();
   void OnNext();
   void OnPrevious();
-  void OnFastForward();
-  void OnFastRewind();
+  // The search keys act while held.
+  void StartFastForward();
+  void StartFastRewind();
+  void StopSearch();
+  LRESULT OnRemoteKey(WPARAM, LPARAM record);
   void OnRecord();
   void OnEndDubbing();
   void OnTimeMode(UINT id);
@@ -136,6 +142,8 @@ class CRIDezareDlg : public CDialog, public IPanelSource {
   CDiscUsageBar m_usage;
   CBevelFrame m_frame;
   CSeparatorLine m_separatorTop, m_separatorBottom;
+  CHoldButton m_fastForward, m_fastRewind;
+  CRemoteControlDriver m_remote;
   std::unique_ptr<CProgressDialog> m_pReadProgress, m_pEraseProgress;
   CMDMessage m_message;
   HACCEL m_hAccel = nullptr;

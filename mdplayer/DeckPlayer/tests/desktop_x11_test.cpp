@@ -306,6 +306,35 @@ TEST_F(DeckPlayerDesktop, DubsTwoHandedOverContentsWithTheBarAndTitlesThem) {
   testkit::expect_golden(Client(dubbed), Golden("dubbed_en"));
 }
 
+// The remote control's receiver on a second pty, bound through the "Shared Dlls" key
+// (spelled "Shared DLLs" here: key names are folded, value names are not).
+TEST_F(DeckPlayerDesktop, RemoteKeysActAsTheButtonsAndOtherDevicesKeysAreLeft) {
+  testkit::PtyPair remote;
+  ASSERT_TRUE(platform::kernel::set_serial_device_path("COM3", remote.slave_path()));
+  ASSERT_TRUE(CRegistryKey(kZentaroMaker, "NerithZQ", "DeviceGate").WriteString("port", "COM3"));
+  ASSERT_TRUE(
+      CRegistryKey(kZentaroMaker, "NerithZQ", "Shared DLLs")
+          .WriteString(
+              "DeviceGate.dll",
+              (testkit::bin_dir().parent_path() / "lib" / "libDeviceGate.so").string().c_str()));
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  auto key = [&](uint32_t record) {
+    const char bytes[4] = {static_cast<char>(record), static_cast<char>(record >> 8),
+                           static_cast<char>(record >> 16), static_cast<char>(record >> 24)};
+    ASSERT_TRUE(remote.write(std::string(bytes, 4)));
+  };
+  key(0x0101001B);  // Play from device 1: not this program's
+  key(0x02010002);  // track 2
+  ASSERT_TRUE(Received("03420102"));
+  key(0x0201001F);  // Stop
+  ASSERT_TRUE(Received("0202"));
+  for (const auto& body : deck_.commands())
+    EXPECT_NE(testkit::to_hex(body).rfind("0201", 0), 0u) << "device 1's Play was taken";
+  key(0x0201001B);  // Play
+  EXPECT_TRUE(Received("0201"));
+}
+
 TEST_F(DeckPlayerDesktop, ASecondStartHandsOverItsPackageOnly) {
   TwoWaveContents();
   const unsigned long xid = Start();
