@@ -72,6 +72,8 @@ ON_WM_SYSCOMMAND()
 ON_WM_DRAWITEM()
 ON_MESSAGE(kMsgStatusAtStart, &CRIDezareDlg::OnStatusAtStart)
 ON_BN_CLICKED(kTimeModeButton, &CRIDezareDlg::OnTimeModeButton)
+ON_BN_CLICKED(kTextSetButton, &CRIDezareDlg::OnTextSetButton)
+ON_COMMAND_RANGE(kCmdTitleSetAscii, kCmdTitleSetIso, &CRIDezareDlg::OnTitleSet)
 ON_REGISTERED_MESSAGE(g_unitMd, &CRIDezareDlg::OnUnitMd)
 ON_REGISTERED_MESSAGE(g_unitProgress, &CRIDezareDlg::OnUnitProgress)
 ON_REGISTERED_MESSAGE(g_unitSyncRec, &CRIDezareDlg::OnUnitSyncRec)
@@ -148,7 +150,12 @@ BOOL CRIDezareDlg::OnInitDialog() {
     AppendMenu(system, MF_SEPARATOR, 0, nullptr);
     AppendMenu(system, MF_STRING, kSysCmdAbout, String(kStrAboutItem).c_str());
   }
-  if (HMENU menu = LoadMenu(nullptr, kMainMenu)) ::SetMenu(m_hWnd, menu);
+  if (HMENU menu = LoadMenu(nullptr, kMainMenu)) {
+    // Without the second title set the View menu has no title-set choice.
+    if (!m_bSector4)
+      if (HMENU view = GetSubMenu(menu, 2)) DeleteMenu(view, 0, MF_BYPOSITION);
+    ::SetMenu(m_hWnd, menu);
+  }
   m_hAccel = LoadAccelerators(nullptr, kAccelerators);
 
   m_list.SubclassDlgItem(kTrackList, this);
@@ -282,16 +289,45 @@ void CRIDezareDlg::OnDrawItem(int id, DRAWITEMSTRUCT* item) {
                  (item->itemState & ODS_DISABLED) == 0, (item->itemState & ODS_FOCUS) != 0);
 }
 
+HMENU CRIDezareDlg::PopupHolding(UINT command) {
+  HMENU bar = ::GetMenu(m_hWnd);
+  for (int i = 0; bar && i < GetMenuItemCount(bar); ++i) {
+    HMENU top = GetSubMenu(bar, i);
+    for (int j = 0; top && j < GetMenuItemCount(top); ++j) {
+      HMENU sub = GetSubMenu(top, j);
+      if (sub && GetMenuState(sub, command, MF_BYCOMMAND) != static_cast<UINT>(-1)) return sub;
+    }
+  }
+  return nullptr;
+}
+
 // The time display's choices, below the button.
 void CRIDezareDlg::OnTimeModeButton() {
-  HMENU menu = ::GetMenu(m_hWnd);
-  HMENU view = menu ? GetSubMenu(menu, 2) : nullptr;
-  HMENU times = view ? GetSubMenu(view, 0) : nullptr;
+  HMENU times = PopupHolding(kCmdTimeTrackElapsed);
   if (!times) return;
   UpdateControls();
   RECT r{};
   ::GetWindowRect(::GetDlgItem(m_hWnd, kTimeModeButton), &r);
   TrackPopupMenu(times, TPM_LEFTALIGN, r.left, r.bottom, 0, m_hWnd, nullptr);
+}
+
+// The title sets, below the button.
+void CRIDezareDlg::OnTextSetButton() {
+  HMENU sets = PopupHolding(kCmdTitleSetAscii);
+  if (!sets || !IsAllowed(Command::kTitleSet, Facts())) return;
+  UpdateControls();
+  RECT r{};
+  ::GetWindowRect(::GetDlgItem(m_hWnd, kTextSetButton), &r);
+  TrackPopupMenu(sets, TPM_LEFTALIGN, r.left, r.bottom, 0, m_hWnd, nullptr);
+}
+
+void CRIDezareDlg::OnTitleSet(UINT id) {
+  const int mode = id == kCmdTitleSetIso ? 1 : 0;
+  if (mode == m_nTextMode || !IsAllowed(Command::kTitleSet, Facts())) return;
+  m_nTextMode = mode;
+  RefreshDiscName();
+  FillTrackList();
+  UpdateControls();
 }
 
 void CRIDezareDlg::OnAbout() { CDialog(kAboutTemplate, this).DoModal(); }
@@ -341,8 +377,8 @@ void CRIDezareDlg::UpdateControls() {
   enable(kRecord, IsAllowed(Command::kRecordButton, f));
   enable(kStartDubbing, IsAllowed(Command::kStartDubbing, f));
   enable(kEndDubbing, IsAllowed(Command::kEndDubbing, f));
-  for (int id : {kMove, kDivide, kCombine, kABErase, kErase, kLabelPrint, kTextSetButton})
-    enable(id, false);
+  enable(kTextSetButton, IsAllowed(Command::kTitleSet, f));
+  for (int id : {kMove, kDivide, kCombine, kABErase, kErase, kLabelPrint}) enable(id, false);
   enable(kTrackList, IsAllowed(Command::kTrackList, f) || f.mode == kModeDubbingList);
   enable(kDiscName, false);
   if (HMENU menu = ::GetMenu(m_hWnd)) {
@@ -358,6 +394,10 @@ void CRIDezareDlg::UpdateControls() {
     item(kCmdRecord, IsAllowed(Command::kRecordMenu, f));
     item(kCmdStartDubbing, IsAllowed(Command::kStartDubbing, f));
     item(kCmdEndDubbing, IsAllowed(Command::kEndDubbing, f));
+    item(kCmdTitleSetAscii, IsAllowed(Command::kTitleSet, f));
+    item(kCmdTitleSetIso, IsAllowed(Command::kTitleSet, f));
+    CheckMenuItem(menu, kCmdTitleSetIso, m_nTextMode == 1 ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(menu, kCmdTitleSetAscii, m_nTextMode == 1 ? MF_UNCHECKED : MF_CHECKED);
     for (UINT id = kCmdTimeTrackElapsed; id <= kCmdTimeDiscRemaining; ++id)
       CheckMenuItem(
           menu, id,

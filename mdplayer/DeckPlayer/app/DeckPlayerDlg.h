@@ -81,6 +81,10 @@ class CRIDezareDlg : public CDialog, public IPanelSource {
   void OnSysCommand(UINT id, LPARAM lparam);
   void OnDrawItem(int id, DRAWITEMSTRUCT* item);
   void OnTimeModeButton();
+  void OnTextSetButton();
+  void OnTitleSet(UINT id);
+  // The popup of the menu bar that holds `command`, or null.
+  HMENU PopupHolding(UINT command);
   LRESULT OnUnitMd(WPARAM code, LPARAM result);
   LRESULT OnUnitProgress(WPARAM code, LPARAM value);
   LRESULT OnUnitSyncRec(WPARAM code, LPARAM result);

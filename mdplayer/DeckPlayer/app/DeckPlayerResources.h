@@ -61,6 +61,8 @@ enum ProgressControl : int { kProgressBar = 1003, kProgressPercent = 1004, kProg
 // Commands of menu 129.
 enum MenuCommand : UINT {
   kCmdAbout = 32772,
+  kCmdTitleSetAscii = 32780,
+  kCmdTitleSetIso = 32781,
   kCmdStartDubbing = 32790,
   kCmdEndDubbing = 32791,
   kCmdTimeTrackElapsed = 32792,

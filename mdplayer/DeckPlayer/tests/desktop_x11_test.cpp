@@ -37,10 +37,14 @@ using testkit::MdSimTrack;
 MdSimDisc ThreeTracks() {
   MdSimDisc d;
   d.title0 = "Summer Live";
-  for (auto [title, m, s] :
-       {std::tuple{"Opening", 3, 5}, {"Blue Rain", 4, 41}, {"Encore", 2, 17}}) {
+  d.title2 = "\x83\x54\x83\x7D\x81\x5B\x83\x89\x83\x43\x83\x75";  // サマーライブ
+  for (auto [title, second, m, s] :
+       {std::tuple{"Opening", "\x96\x8B\x96\xF5", 3, 5},                   // 幕靖
+        {"Blue Rain", "\x90\xC2\x82\xA2\x89\x4A", 4, 41},                  // 青い雨
+        {"Encore", "\x83\x41\x83\x93\x83\x52\x81\x5B\x83\x8B", 2, 17}}) {  // アンコール
     MdSimTrack t;
     t.title0 = title;
+    t.title2 = second;
     t.minutes = m;
     t.seconds = s;
     d.tracks.push_back(t);
@@ -199,6 +203,8 @@ class DeckPlayerDesktop : public ::testing::Test {
   static constexpr int kTransportY = 129, kStopX = 107, kPlayX = 139;
   // The middle of the Start dubbing button.
   static constexpr int kEditRowY = 16, kStartDubbingX = 154;
+  // The middle of the title-set button.
+  static constexpr int kTextSetX = 182, kTextSetY = 50;
   static std::string Home() { return getenv("ZENTARO_HOME"); }
   // The window's client area (its 318 x 349 pixels) as the user sees it; the caption, whose
   // look follows the window manager's focus, is left out.
@@ -333,6 +339,19 @@ TEST_F(DeckPlayerDesktop, RemoteKeysActAsTheButtonsAndOtherDevicesKeysAreLeft) {
     EXPECT_NE(testkit::to_hex(body).rfind("0201", 0), 0u) << "device 1's Play was taken";
   key(0x0201001B);  // Play
   EXPECT_TRUE(Received("0201"));
+}
+
+TEST_F(DeckPlayerDesktop, TheSecondTitleSetIsChosenFromTheButtonsMenu) {
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  const platform::gdi::Surface ascii = Picture(xid);
+  Click(xid, kTextSetX, kTextSetY);  // the title-set button: its menu opens below it
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Click(xid, kTextSetX + 8, kTextSetY + 20);  // "ISO8859"
+  ASSERT_TRUE(Changed(xid, ascii));
+  platform::gdi::Surface second = Picture(xid);
+  testkit::keep_picture(second, "deckplayer_second_set_en");
+  testkit::expect_golden(Client(second), Golden("second_set_en"));
 }
 
 TEST_F(DeckPlayerDesktop, ASecondStartHandsOverItsPackageOnly) {
