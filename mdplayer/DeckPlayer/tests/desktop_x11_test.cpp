@@ -108,19 +108,25 @@ class DeckPlayerDesktop : public ::testing::Test {
     EXPECT_TRUE(Settled(xid));
     return xid;
   }
-  // Waits until the window's picture stays the same for a second and the progress window
-  // titled `progress` (when given) is gone: the disc has been read.
-  bool Settled(unsigned long xid, const char* progress = "Reading disc information") {
+  // Waits until the window's picture stays the same and the deck is asked nothing for a
+  // second, and the progress window titled `progress` (when given) is gone: the disc has
+  // been read.
+  bool Settled(unsigned long xid, const char* progress = "Reading disc information",
+               bool deckIdle = true) {
     platform::gdi::Surface before, now;
     int same = 0;
+    size_t commands = 0;
     return testkit::wait_until(
         [&] {
           if (!x_.screenshot(xid, now)) return false;
-          same = testkit::differing_pixels(before, now) == 0 ? same + 1 : 0;
+          // The deck idle as well: a read goes on between its parts without a picture change.
+          const size_t count = deckIdle ? deck_.commands().size() : 0;
+          same = testkit::differing_pixels(before, now) == 0 && count == commands ? same + 1 : 0;
           before = now;
+          commands = count;
           return same >= 5 && (!progress || testkit::find_window(x_, progress) == 0);
         },
-        std::chrono::seconds(40),
+        std::chrono::seconds(60),
         [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
   }
   // Waits (real time) until the deck received a command whose body starts with `hex`.
@@ -137,7 +143,7 @@ class DeckPlayerDesktop : public ::testing::Test {
     return testkit::wait_until([&] {
              return x_.screenshot(xid, now) && testkit::differing_pixels(before, now) != 0;
            }) &&
-           Settled(xid);
+           Settled(xid, "Reading disc information", false);
   }
   // Puts two contents of the PC on the clipboard as the bar hands them over, and tells the
   // player's window.
