@@ -1,7 +1,4 @@
 // DeckPlayer: the MD player.
 #include "DeckPlayerApp.h"
 
-int main(int argc, char** argv) {
-  deckplayer::CRIDezareApp app;
-  return AfxWinMain(argc, argv);
-}
+int main(int argc, char** argv) { return AfxWinMain<deckplayer::CRIDezareApp>(argc, argv); }
