@@ -49,10 +49,10 @@ class SavedWindow : public ::testing::Test {
     return e.GetFileName();
   }
   // What a started program wrote to `log`, once it has ended its line (real time, at most
-  // about 5 s: another process).
+  // about 20 s: another process, on a busy machine).
   static std::string Written(const fs::path& log) {
     std::string text;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       std::ifstream in(log);
       text.assign(std::istreambuf_iterator<char>(in), {});
       if (!text.empty() && text.back() == '|') break;
@@ -109,10 +109,7 @@ TEST_F(SavedWindow, LinksAreFoundWhereTheyAreDrawnAndOpenedAsOneArgument) {
   EXPECT_TRUE(CLinkRichEdit::OpenUrl("http://fm.example.jp/a?b=1&c=$HOME;d"));
   EXPECT_FALSE(CLinkRichEdit::OpenUrl("http://fm.example.jp/\"; touch x"));
   EXPECT_FALSE(CLinkRichEdit::OpenUrl("httpx.desktop"));
-  for (int i = 0; i < 500 && !fs::exists(log); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::ifstream in(log);
-  const std::string opened{std::istreambuf_iterator<char>(in), {}};
+  const std::string opened = Written(log);
   EXPECT_EQ(opened, "http://fm.example.jp/a?b=1&c=$HOME;d|");
   dlg.DestroyWindow();
 }
@@ -154,10 +151,7 @@ TEST_F(SavedWindow, AMailAddressGoesToTheMailProgramAsOneAddress) {
   fs::permissions(bin / "xdg-email", fs::perms::owner_all);
   setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
   EXPECT_TRUE(CLinkRichEdit::SendMail(nullptr, "MAIL:desk@fm.example.jp"));
-  for (int i = 0; i < 500 && !fs::exists(log); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::ifstream in(log);
-  const std::string mailed{std::istreambuf_iterator<char>(in), {}};
+  const std::string mailed = Written(log);
   EXPECT_NE(mailed.find("desk@fm.example.jp"), std::string::npos) << mailed;
   EXPECT_EQ(std::count(mailed.begin(), mailed.end(), '|'), 1) << mailed;
   EXPECT_TRUE(boxes_.empty());
