@@ -105,6 +105,9 @@ class Reader final : public CdReader {
       const long n = r->plain_read_(d, p, begin, sectors);
       if (n > 0) return n;
     }
+    // A timing read only moves the drive's head away to empty its cache; it may fall
+    // beyond the end of a short disc, and says nothing about the sound.
+    if (!p) return sectors;
     r->lost_ = true;
     return fill_silence(p, sectors);
   }

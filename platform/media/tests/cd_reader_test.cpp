@@ -15,7 +15,8 @@ namespace {
 
 // A cue/bin image read through libcdio gives the table of contents the simulated drive
 // gives for the same disc, and its audio sectors bit for bit (reads across a track's end
-// and at the lead-out included).
+// and at the lead-out included, the first track of a disc shorter than the drive's cache
+// too).
 TEST(CdReader, ImageGivesTheSimulatedTableOfContentsAndItsSound) {
   const fs::path dir = testkit::make_temp_dir();
   const fs::path folder = testkit::cd_image(dir / "cd", {2.0, 1.5, 1.0});
@@ -34,19 +35,26 @@ TEST(CdReader, ImageGivesTheSimulatedTableOfContentsAndItsSound) {
   EXPECT_EQ(toc.leadout, simulated->leadout);
   EXPECT_EQ(toc.kind, media::DiscKind::Audio);
 
-  const std::vector<uint8_t> track2 = testkit::cd_image_track(folder, 2);
-  ASSERT_EQ(track2.size(), *simulated->track_length(2) * size_t{media::detail::kAudioSectorBytes});
-  std::vector<uint8_t> got(track2.size());
-  const uint32_t start = *simulated->track_start(2);
-  const int sectors = static_cast<int>(*simulated->track_length(2));
-  int done = 0;
-  while (done < sectors) {
-    const int n = reader->read_audio(start + done, std::min(40, sectors - done),
-                                     got.data() + size_t(done) * media::detail::kAudioSectorBytes);
-    ASSERT_GT(n, 0);
-    done += n;
+  // Each track read from its start by a reader of its own (as a play reads it): the
+  // corrector's timing reads fall beyond the end of so short a disc.
+  for (int track = 1; track <= 3; ++track) {
+    SCOPED_TRACE(track);
+    auto fresh = media::detail::CdReader::open((folder / "disc.cue").string(), &why);
+    ASSERT_TRUE(fresh) << why;
+    const std::vector<uint8_t> sound = testkit::cd_image_track(folder, track);
+    const int sectors = static_cast<int>(*simulated->track_length(track));
+    ASSERT_EQ(sound.size(), size_t(sectors) * media::detail::kAudioSectorBytes);
+    std::vector<uint8_t> got(sound.size());
+    const uint32_t start = *simulated->track_start(track);
+    int done = 0;
+    while (done < sectors) {
+      const int n = fresh->read_audio(start + done, std::min(40, sectors - done),
+                                      got.data() + size_t(done) * media::detail::kAudioSectorBytes);
+      ASSERT_GT(n, 0);
+      done += n;
+    }
+    EXPECT_TRUE(got == sound);
   }
-  EXPECT_TRUE(got == track2);
   // At the lead-out there is nothing more; before the first track there is no audio.
   std::vector<uint8_t> one(media::detail::kAudioSectorBytes * 2);
   EXPECT_EQ(reader->read_audio(toc.leadout - 1, 2, one.data()), 1);
