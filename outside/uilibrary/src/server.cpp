@@ -145,7 +145,15 @@ class UiObjectBase : public platform::com::DispatchObject<IDispatch> {
             std::lock_guard lock(mu_);
             cookies_.insert(written);
           }
-          attach_skin(numbers[0], written);
+          Face face = Face::kText;
+          UINT bitmap = 0;
+          if (desc_.name == std::string("UIButtonSkin")) {
+            face = button_face(numbers[1], numbers[4]);
+          } else if (desc_.name == std::string("UIBitmapButton")) {
+            face = Face::kPicture;  // (window, instance, bitmap id, ...)
+            bitmap = static_cast<UINT>(numbers[2]);
+          }
+          attach_skin(numbers[0], written, face, bitmap);
         } else {
           bool known;
           {

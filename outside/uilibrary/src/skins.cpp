@@ -29,41 +29,107 @@ constexpr COLORREF kLitFace = RGB(255, 224, 128);
 struct Skinned {
   WNDPROC previous = nullptr;
   LONG state = kNormal;
+  Face face = Face::kText;
+  HBITMAP picture = nullptr;  // the program's picture of a bitmap button
 };
+
+// The picture of a face in the rectangle, in `colour`; false for the text face.
+bool paint_face(HDC dc, const RECT& rc, Face face, COLORREF colour, LONG state) {
+  if (face == Face::kText || face == Face::kPicture) return false;
+  const int cx = (rc.left + rc.right) / 2, cy = (rc.top + rc.bottom) / 2;
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HBRUSH brush = CreateSolidBrush(colour);
+  HGDIOBJ old_pen = SelectObject(dc, pen), old_brush = SelectObject(dc, brush);
+  switch (face) {
+    case Face::kMenuArrow: {
+      const POINT arrow[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
+      Polygon(dc, arrow, 3);
+      break;
+    }
+    case Face::kMinimize: Rectangle(dc, cx - 3, cy + 2, cx + 3, cy + 4); break;
+    case Face::kClose:
+      for (int d = -3; d <= 3; ++d) {
+        SetPixel(dc, cx + d, cy + d, colour);
+        SetPixel(dc, cx + d, cy - d, colour);
+      }
+      break;
+    case Face::kToFull: {
+      const POINT arrow[3] = {{cx - 3, cy + 2}, {cx + 3, cy + 2}, {cx, cy - 2}};
+      Polygon(dc, arrow, 3);
+      break;
+    }
+    case Face::kSpeaker: {
+      Rectangle(dc, cx - 5, cy - 2, cx - 2, cy + 2);
+      const POINT cone[4] = {
+          {cx - 2, cy - 2}, {cx + 1, cy - 5}, {cx + 1, cy + 5}, {cx - 2, cy + 2}};
+      Polygon(dc, cone, 4);
+      if (state == kLit) {  // muted: a red cross beside it
+        HPEN red = CreatePen(PS_SOLID, 1, RGB(220, 40, 40));
+        SelectObject(dc, red);
+        MoveToEx(dc, cx + 3, cy - 3, nullptr);
+        LineTo(dc, cx + 8, cy + 3);
+        MoveToEx(dc, cx + 7, cy - 3, nullptr);
+        LineTo(dc, cx + 2, cy + 3);
+        SelectObject(dc, pen);
+        DeleteObject(red);
+      }
+      break;
+    }
+    case Face::kText:
+    case Face::kPicture: break;
+  }
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  return true;
+}
 
 std::mutex g_mu;
 std::map<HWND, Skinned> g_windows;  // windows painted by a skin
 std::map<LONG, HWND> g_cookies;     // every cookie handed out, and its window value
 
-void paint_look(HWND h, HDC dc, LONG state) {
+// Draws `bmp` in the middle of `rc` (magenta is transparent), faded while disabled; false
+// when there is no picture.
+bool draw_picture(HDC dc, const RECT& rc, HBITMAP bmp, bool pushed, bool disabled) {
+  BITMAP info{};
+  if (!bmp || !GetObject(bmp, sizeof info, &info)) return false;
+  HIMAGELIST list = ImageList_Create(info.bmWidth, info.bmHeight, ILC_COLOR24 | ILC_MASK, 1, 0);
+  if (!list) return false;
+  ImageList_AddMasked(list, bmp, RGB(255, 0, 255));
+  const int x = (rc.left + rc.right - info.bmWidth) / 2 + (pushed ? 1 : 0);
+  const int y = (rc.top + rc.bottom - info.bmHeight) / 2 + (pushed ? 1 : 0);
+  ImageList_DrawEx(list, 0, dc, x, y, 0, 0, CLR_NONE,
+                   disabled ? GetSysColor(COLOR_BTNFACE) : CLR_NONE,
+                   disabled ? ILD_BLEND50 : ILD_TRANSPARENT);
+  ImageList_Destroy(list);
+  return true;
+}
+
+void paint_look(HWND h, HDC dc, LONG state, Face face, HBITMAP picture) {
   RECT rc;
   GetClientRect(h, &rc);
   const bool disabled = state == kDisabled || !IsWindowEnabled(h);
   const bool pushed = !disabled && (SendMessage(h, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
   DrawEdge(dc, &rc, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
-  HBRUSH face =
+  HBRUSH fill =
       CreateSolidBrush(state == kLit && !disabled ? kLitFace : GetSysColor(COLOR_BTNFACE));
-  FillRect(dc, &rc, face);
-  DeleteObject(face);
+  FillRect(dc, &rc, fill);
+  DeleteObject(fill);
 
+  if (paint_face(dc, rc, face,
+                 state == kDisabled || !IsWindowEnabled(h) ? GetSysColor(COLOR_GRAYTEXT)
+                                                           : GetSysColor(COLOR_BTNTEXT),
+                 state))
+    return;
+  // A bitmap button shows the program's picture it was given, else the one set on the
+  // button; a button without a text shows the picture set on it.
   char text[256];
   const int length = GetWindowText(h, text, sizeof text);
-  if (length <= 0) {
-    // A picture button without a text shows the picture it was given (magenta is
-    // transparent), faded while disabled.
-    auto bmp = reinterpret_cast<HBITMAP>(SendMessage(h, BM_GETIMAGE, IMAGE_BITMAP, 0));
-    BITMAP info{};
-    if (!bmp || !GetObject(bmp, sizeof info, &info)) return;
-    HIMAGELIST list = ImageList_Create(info.bmWidth, info.bmHeight, ILC_COLOR24 | ILC_MASK, 1, 0);
-    if (!list) return;
-    ImageList_AddMasked(list, bmp, RGB(255, 0, 255));
-    const int x = (rc.left + rc.right - info.bmWidth) / 2 + (pushed ? 1 : 0);
-    const int y = (rc.top + rc.bottom - info.bmHeight) / 2 + (pushed ? 1 : 0);
-    ImageList_DrawEx(list, 0, dc, x, y, 0, 0, CLR_NONE,
-                     disabled ? GetSysColor(COLOR_BTNFACE) : CLR_NONE,
-                     disabled ? ILD_BLEND50 : ILD_TRANSPARENT);
-    ImageList_Destroy(list);
-    return;
+  if (face == Face::kPicture || length <= 0) {
+    HBITMAP bmp =
+        picture ? picture : reinterpret_cast<HBITMAP>(SendMessage(h, BM_GETIMAGE, IMAGE_BITMAP, 0));
+    if (draw_picture(dc, rc, bmp, pushed, disabled) || length <= 0) return;
   }
   auto font = reinterpret_cast<HFONT>(SendMessage(h, WM_GETFONT, 0, 0));
   HGDIOBJ old_font = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
@@ -114,7 +180,7 @@ LRESULT skin_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
-      if (dc) paint_look(h, dc, skin.state);
+      if (dc) paint_look(h, dc, skin.state, skin.face, skin.picture);
       EndPaint(h, &ps);
       return 0;
     }
@@ -140,7 +206,16 @@ LRESULT skin_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-void attach_skin(LONG window, LONG cookie) {
+Face button_face(LONG flags, LONG code) {
+  if (code == 0x60008) return Face::kSpeaker;
+  if (static_cast<DWORD>(code) != 0x80000000u) return Face::kText;
+  if ((flags & 0x1040000) == 0x1040000) return Face::kClose;
+  if ((flags & 0x1020000) == 0x1020000) return Face::kToFull;
+  if ((flags & 0x1010000) == 0x1010000) return Face::kMinimize;
+  return Face::kMenuArrow;
+}
+
+void attach_skin(LONG window, LONG cookie, Face face, UINT bitmap) {
   HWND h = DwordToHandle(static_cast<DWORD>(window));
   {
     std::lock_guard lock(g_mu);
@@ -154,8 +229,11 @@ void attach_skin(LONG window, LONG cookie) {
   {
     std::lock_guard lock(g_mu);
     if (!g_windows
-             .emplace(
-                 h, Skinned{reinterpret_cast<WNDPROC>(GetWindowLongPtr(h, GWLP_WNDPROC)), kNormal})
+             .emplace(h, Skinned{reinterpret_cast<WNDPROC>(GetWindowLongPtr(h, GWLP_WNDPROC)),
+                                 kNormal, face,
+                                 face == Face::kPicture && bitmap
+                                     ? LoadBitmap(nullptr, MAKEINTRESOURCE(bitmap))
+                                     : nullptr})
              .second)
       return;
   }

@@ -15,10 +15,18 @@ bool absent(const char* name);
 // Appends one line to the call log ("<pid> " is put before it).
 void log_line(const std::string& line);
 
+// What a skin shows on its face: the control's text, a picture its code stands for (a
+// menu arrow, the caption's minimise and close marks, the switch to the full bar, a
+// speaker for the muting controls), or a picture of the program's (a bitmap button).
+enum class Face { kText, kMenuArrow, kMinimize, kClose, kToFull, kSpeaker, kPicture };
+// The face of a button skin's (flags, code) and of a bitmap button.
+Face button_face(LONG flags, LONG code);
+
 // Skins the control whose 32-bit window handle is `window` under `cookie`: from now on
-// it paints the plain look of its state (normal until told). A value that is no window
-// of this process is only remembered, and nothing is painted for it.
-void attach_skin(LONG window, LONG cookie);
+// it paints the plain look of its state (normal until told) with its face. A value that
+// is no window of this process is only remembered, and nothing is painted for it. A
+// picture face shows the program's bitmap resource `bitmap`, else the button's own image.
+void attach_skin(LONG window, LONG cookie, Face face = Face::kText, UINT bitmap = 0);
 // The skinned control's state: 2 lit, 3 disabled, anything else normal. Repaints it.
 void set_skin_state(LONG cookie, LONG state);
 
