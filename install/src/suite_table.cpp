@@ -21,7 +21,6 @@ const RegistryRow kRegistry[] = {
     {HKEY_CURRENT_USER, ZENTARO_KEY "general", "path", REG_SZ, "${INSTALL}"},
     {HKEY_LOCAL_MACHINE, ZENTARO_KEY "general", "path", REG_SZ, "${INSTALL}"},
     // Where the programs are: the suite starts its programs through these.
-    INSTALLED_PATH("Orvex", "Orvex.exe"),
     INSTALLED_PATH("MD", "DeckPlayer.exe"),
     INSTALLED_PATH("Analyzer", "BandMeter.exe"),
     INSTALLED_PATH("Auralight", "Auralight.exe"),
@@ -34,8 +33,8 @@ const RegistryRow kRegistry[] = {
 #undef INSTALLED_PATH
 #undef ZENTARO_KEY
 
+// clang-format off
 constexpr Program kPrograms[] = {
-    {"Orvex.exe", "${BIN}/Orvex"},
     {"DeckPlayer.exe", "${BIN}/DeckPlayer"},
     {"BandMeter.exe", "${BIN}/BandMeter"},
     {"Auralight.exe", "${BIN}/Auralight"},
@@ -45,6 +44,7 @@ constexpr Program kPrograms[] = {
     {"Springboard.exe", "${BIN}/Springboard"},
     {"DriveAudit.exe", "${BIN}/DriveAudit"},
 };
+// clang-format on
 
 }  // namespace
 

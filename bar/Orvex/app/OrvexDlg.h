@@ -1,0 +1,340 @@
+// COrvexDlg: the bar's window and the owner of its state. One dialog (template 201) that
+// the application runs modally; its message map ties together the bar's handlers. It owns
+// the play queue, the play engine, the changer link, the disc-analysis holder and the
+// bindings of the PC's devices; it reads its settings at first show, publishes its window,
+// posts its own start command to itself, runs the 400 ms position tick and the transport,
+// and saves its state when it closes.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <memory>
+
+#include "ChangerLink.h"
+#include "CommandLine.h"
+#include "Drivers.h"
+#include "OrvexResources.h"
+#include "PlayEngine.h"
+#include "PlayQueue.h"
+#include "StartLocks.h"
+#include "StateNotifier.h"
+#include "Widgets.h"
+#include "common/DeviceStatusClient.h"
+#include "common/RemoteControlDriver.h"
+#include "common/SkinDispatch.h"
+#include "platform/classlib/controls.h"
+#include "platform/classlib/dialog.h"
+#include "platform/clock.h"
+#include "platform/controls/menu.h"
+#include "platform/gdi/classes.h"
+
+class COptionDlg;
+
+namespace orvex {
+
+// The position tick.
+inline constexpr UINT_PTR kPositionTimer = 1;
+inline constexpr UINT kTickMs = 400;
+
+// The answer events of the changer link (and the DVD player's), manual reset.
+enum ChangerAnswer : int {
+  kEventAbort,
+  kEventActive,
+  kEventTrackTime,
+  kEventReady,
+  kEventDiscData,
+  kEventDiscText,
+  kEventTrackText,
+  kEventMemo,
+  kEventPlaying,
+  kEventPause,
+  kEventStatus,  // "event_data_stat"
+  kEventModel,   // "event_model_data"
+  kEventStop,
+  kEventDvd,
+  kEventCount
+};
+
+// Play states and play modes.
+enum : int {
+  kStateIdle = 0,
+  kStateStopped = 1,
+  kStatePlaying = 2,
+  kStatePaused = 3,
+  kStateFF = 4,
+  kStateRew = 5,
+  kStateTaken = 6
+};
+enum : int {
+  kModeNormal = 0,
+  kModeAllRepeat = 1,
+  kModeSingleRepeat = 2,
+  kModeShuffle = 3,
+  kModeOnce = 4
+};
+
+// The transport state of the process (one set per process).
+struct TransportState {
+  double playStart = 0;  // the date and time the current item started (a date value)
+  DWORD startPosition = 0;
+  int currentTrack = 0;  // g_nCurrentTrack
+  BOOL nextInProgress = FALSE;
+  int nextCount = 0;
+  BOOL prevInProgress = FALSE;
+  int prevCount = 0;
+  uint64_t lastRestartPress = 0;    // tick count
+  int seekSteps = 0;                // g_nSeekSteps
+  DWORD seekTarget = 0;             // g_dwSeekTarget
+  BOOL changerTrackEvent = FALSE;   // g_bChangerTrackEvent
+  BOOL changerTrackEvent2 = FALSE;  // g_bChangerTrackEvent2
+  BOOL freezeTime = FALSE;          // g_bFreezeTime
+};
+TransportState& Transport();
+
+// What a test gives the window in place of the real players.
+struct DialogDevices {
+  std::unique_ptr<CEnginePlayer> player;
+  MovieWindowFactory movies;
+};
+
+}  // namespace orvex
+
+class COrvexDlg : public CDialog {
+ public:
+  explicit COrvexDlg(orvex::DialogDevices devices = {});
+  ~COrvexDlg() override;
+
+  // ---- Start values handed over by the application ----
+  int m_nStartPackage = -1, m_nStartOrder = 0, m_nStartMode = 15, m_nStartDrive = -1,
+      m_nStartDisc = 0;
+  BOOL m_bDebug = FALSE;
+  int m_nStartRecMode = -1;
+  BOOL m_bStartDeviceMD = FALSE;
+  int m_nStartDeviceCd = 0;
+  int m_nStartTrack = 0;
+  BOOL m_bStartRecAllTrack = FALSE, m_bStartRecOneTrack = FALSE, m_bStartPlay = FALSE;
+  CString m_strStartPath;
+  BOOL m_bStartDevChg = FALSE;
+  HANDLE m_hWaitHwndMutex = nullptr;
+  void SetStartValues(const orvex::CommandValues& values);
+
+  // ---- Shared operations ----
+  // The bar's one way out: closes the other windows, stops, saves the state, starts
+  // `program` when given, tells the port server and ends the dialog.
+  void CloseBar(const char* program = nullptr, const char* parameters = nullptr);
+  static BOOL IsMediaPresent(const CString& drive);
+  void LoadSettings();
+  void ResetToIdle();
+  void PostStartCommand();
+  // The position tick (timer 1).
+  void Tick();
+
+  // Transport.
+  void Play(int cue);
+  void OnPlayButton();
+  void Stop();
+  void OnStopCommand();
+  void StopForSuspend();
+  void CueForRecording();
+  void ReportPlayError();
+  void TogglePause();
+  // Moves.
+  void Next();
+  void Previous();
+  void PrevOrRestart();
+  int StartItem(CPlayItem* item);
+  int StartItemBack(CPlayItem* item);
+
+  // Controls.
+  void EnableControls(BOOL enable);
+  void SetSliderRange(DWORD packed);
+  void SetSliderPos(DWORD packed);
+  int RefreshSlider();
+  // The layout switch: 1 the full bar, 0 the simple bar.
+  int SetBarMode(int mode);
+  int UpdateRegisterButtons();
+  void BringToFront();
+  void SetButtonSkinState(LONG cookie, LONG state);
+  void SetNormalPlayMode();
+
+  // Changers.
+  int ReportChangerError(int code);
+  void SignalChangerWaits();
+  // Resets the answer's event and flag, sends the request and waits for the answer 100 ms
+  // at a time pumping messages, at most `slices` times: whether it counts.
+  template <typename Request>
+  bool WaitChangerAnswer(orvex::ChangerAnswer answer, BOOL* flag, int slices, Request request);
+
+  // Calls of other parts of the bar.
+  void AddPlayToHistory(int packageId, int order, double start, DWORD startPosition,
+                        DWORD position);
+  BOOL ResumePendingPackage();
+  BOOL LoadPackage(int packageId);
+  void ShowJacket();
+  void SendPlaySourceToMd();
+  void LeaveRecordingMode();
+
+  // ---- State shared by the parts (Part fields keep their names) ----
+  CPlayQueue m_queue;
+  CPlayEngine m_engine;
+  CChangerLink m_changerLink;
+  orvex::CDiscAnalysisHolder m_discSense;
+  CToolTipCtrl m_toolTip;
+  struct LastPackage {
+    int packageId = 0;
+    int order = 0;
+    int playMode = -1;
+    BOOL pending = FALSE;
+  } m_lastPackage;
+  CLevelPanelDriver m_levelPanel;
+  CSkinDispatch m_skinButtons, m_skinAux, m_bitmapButtons, m_colourObject;
+  IUnknown* m_pSkinObject = nullptr;
+  IUnknown* m_pFramePainter = nullptr;
+  std::unique_ptr<CStateNotifier> m_pNotifier;
+  std::unique_ptr<CRemoteControlDriver> m_pDeviceGate;
+  std::unique_ptr<CDeviceStatusClient> m_pDeviceStatus;
+  std::unique_ptr<orvex::COutputSwitch> m_pOutputSwitch;
+  std::unique_ptr<COptionDlg> m_optionDlg;
+  orvex::CRecModeLock m_recModeLock;
+  CFont m_font;
+
+  CTitleDisplay m_titleDisplay;
+  CTimeButton m_timeDisplay;
+  CPlayModeIcon m_playModeIcon;
+  CLevelDisplay m_levelDisplay;
+  CPressNotifyButton m_btnStop, m_btnPlay, m_btnNext, m_btnPrev, m_btnPause;
+  CPressPostButton m_btnFF, m_btnRew;
+  CJacketStatic m_jacket;
+  CSliderCtrl m_slider;
+
+  // Settings.
+  BOOL m_bPackageResume = FALSE;
+  CString m_strNoJacket, m_strPackageJacket, m_strDiscJacket, m_strCdromDrive;
+  CString m_strDatabaseFile, m_strDatabaseFile2, m_strShelfViewPath, m_strHelpPath;
+  DWORD m_nHelpTopic = 0;
+  CString m_strVitranaPath, m_strDeckPlayerPath, m_strRemoteRelayPath, m_strDvdPlayerPath;
+  DWORD m_dwRemocon = 0;
+  CPoint m_ptMovie{-1, -1};
+  BOOL m_bMovieValid = FALSE;
+  CPoint m_ptJacket{-1, -1};
+  BOOL m_bJacketValid = FALSE;
+  DWORD m_bAutoRegVideoCD = 1, m_bAutoRegMusicCD = 1, m_bAutoPlayVideoCD = 1;
+  DWORD m_bNoMpeg2 = 0, m_bEnableControlTesslink = 1, m_bEnableOpticalRec = 0;
+  DWORD m_bDvdInstalled = 1;
+
+  // Run-time fields.
+  int m_nPlayMode = orvex::kModeNormal;
+  int m_nBarMode = 1;
+  int m_nAutorunMode = 0;
+  BOOL m_bBusy = FALSE;
+  BOOL m_bDiscInserted = FALSE;
+  BOOL m_bControlsEnabled = TRUE;
+  int m_nChanger = 0, m_nChangerDisc = 1, m_nChangerTrack = 0, m_nChangerState = 0;
+  BOOL m_bChangerTocPending = FALSE;
+  CString m_strChangerText1, m_strChangerText2;
+  HWND m_hDvdWnd = nullptr;
+  HWND m_hBandMeterWnd = nullptr;
+  BOOL m_bVisualizerRunning = FALSE;
+  HACCEL m_hAccel = nullptr;
+  CRect m_rcBar, m_rcWindow;
+  void* m_hRemoteRelay = nullptr;
+  DWORD m_nRemoteRelayCookie = 0;
+  DWORD m_hSpinKnob = 0;
+  std::array<HANDLE, orvex::kEventCount> m_hEvents{};
+  // The answer flags of the changer link.
+  BOOL m_bStatusAnswer = FALSE, m_bPlayingAnswer = FALSE, m_bReadyAnswer = FALSE;
+  CCbData m_statusRecord, m_modelRecord;
+  DWORD m_dwPositionWord = 0;
+  std::array<LONG, 9> m_skinCookies{};  // STOP PLAY PAUSE NEXT PREV FF REW _ x
+  LONG m_dwSkinCookie = 0;
+  LONG m_nScratchCookie = 0;
+  DWORD m_dwSliderLength = 0;
+  DWORD m_dwSliderPos = 0;
+  COLORREF m_crPanelBack, m_crPanelLit, m_crPanelDim;
+  HBRUSH m_brPanelBack = nullptr;  // made at the first paint after the colours changed
+  COLORREF m_crAreaBack, m_crAreaLit, m_crAreaDim;
+  COLORREF m_crFrameLight, m_crFrameShadow, m_crFrameDark;
+  BOOL m_bAnalyzerColoursPending = TRUE;
+  int m_nAnalyzerViewMode = 1;
+  // Paths forwarded by second starts, in the order they came (WM_COPYDATA), for the file
+  // command (WM_USER+102 with wParam 0) to take.
+  std::deque<CString> m_forwardedPaths;
+
+  // The skin cookie slots.
+  enum {
+    kCookieStop,
+    kCookiePlay,
+    kCookiePause,
+    kCookieNext,
+    kCookiePrev,
+    kCookieFF,
+    kCookieRew,
+    kCookieMinimize,
+    kCookieClose
+  };
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+  DECLARE_MESSAGE_MAP()
+  void OnTimer(UINT_PTR id);
+  void OnClose();
+  BOOL OnEraseBkgnd(CDC* dc);
+  HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+  BOOL OnCopyData(CWnd* from, COPYDATASTRUCT* data);
+  void OnGetMinMaxInfo(MINMAXINFO* info);
+  void OnMove(int x, int y);
+  void OnDrawItem(int id, DRAWITEMSTRUCT* item);
+  LRESULT OnStateChange(WPARAM w, LPARAM l);
+  LRESULT OnChangerControl(WPARAM w, LPARAM l);
+  LRESULT OnVpmlockQuitReuqst(WPARAM w, LPARAM l);
+  LRESULT OnOwnFF(WPARAM w, LPARAM l);
+  LRESULT OnOwnRew(WPARAM w, LPARAM l);
+  LRESULT OnOwnFFLong(WPARAM w, LPARAM l);
+  LRESULT OnOwnRewLong(WPARAM w, LPARAM l);
+  LRESULT OnOwnFFEnd(WPARAM w, LPARAM l);
+  LRESULT OnOwnRewEnd(WPARAM w, LPARAM l);
+  LRESULT OnOwnStop(WPARAM w, LPARAM l);
+  // Commands of other programs, handled by the bar's disc, file and package parts.
+  LRESULT OnPlayPackage(WPARAM w, LPARAM l);
+  LRESULT OnPlayDrive(WPARAM w, LPARAM l);
+  LRESULT OnPlayFile(WPARAM w, LPARAM l);
+  LRESULT OnRecMode(WPARAM w, LPARAM l);
+  LRESULT OnNoAction(WPARAM w, LPARAM l);
+  LRESULT OnPlayPost(WPARAM w, LPARAM l);
+  void OnPlayClicked();
+  void OnStopClicked();
+  void OnNextClicked();
+  void OnPrevClicked();
+  void OnPauseClicked();
+  void OnTransportPressed(UINT id);
+  void OnTransportReleased(UINT id);
+  void OnExitCommand();
+
+ private:
+  void CreateEvents();
+  void SetupFonts();
+  void RegisterSkins();
+  void PlaceControls();
+  void InitToolTips();
+  void PlaceMovieWindow();
+  void RememberMovieWindow();
+  void ShowCurrentItem(CPlayItem* item);
+  void MarkPlayed(int position);
+  void RestartTimer();
+  void FastStart(bool forward);
+  void FastEnd(bool forward);
+  BOOL IsRecording() const { return m_pNotifier->m_nRecord != 0; }
+  int PlayState() const { return m_pNotifier->m_nPlayState; }
+  void SetPlayState(int state) { m_pNotifier->SetPlayState(state); }
+  // The order a history entry records for the current position.
+  int OrderOfPosition(int position) const;
+  void DebugBox(const char* text);
+
+  orvex::CommandMessages m_messages;
+  BOOL m_bInitDone = FALSE;
+};

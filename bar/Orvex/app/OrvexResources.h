@@ -1,0 +1,65 @@
+// The bar window's template, its controls and its commands.
+#pragma once
+
+#include "platform/types.h"
+#include "platform/ui/messages.h"
+
+namespace orvex {
+
+// The window's template.
+inline constexpr UINT kTemplate = 201;
+
+// Controls of template 201.
+enum : int {
+  kTimeDisplay = 1002,
+  kStop = 1007,
+  kPlay = 1008,
+  kNext = 1009,
+  kPrev = 1010,
+  kPlayModeDisplay = 1017,
+  kPlaylist = 1018,
+  kPlayModeButton = 1020,
+  kTitleDisplay = 1021,
+  kSearch = 1056,
+  kSliderButton = 1055,
+  kFF = 1060,
+  kPause = 1061,
+  kRew = 1062,
+  kOption = 1063,
+  kMuting = 1064,
+  kVol = 1065,
+  kVolDown = 1066,
+  kVolUp = 1067,
+  kTimeButton = 1068,
+  kMutingLabel = 1069,
+  kLevelDisplay = 1070,
+  kToFull = 1071,
+  kDvd = 1072,
+  kMd = 1073,
+  kMinimize = 1075,
+  kClose = 1076,
+  kTimeLabel = 1079,
+  kPlayModeLabel = 1078,
+  kRegister = 1081,
+  kDispMode = 1083,
+  kJacket = 1102,
+  kSlider = 1104,
+  kAnalyzerArea = 1105,
+  kAnalyzerLabel = 1106,
+  kUrlCombo = 1107,
+  kUrlLabel = 1108,
+  kGo = 1109,
+  kVisualizer = 1112,
+  kHelpButton = 57670,
+};
+
+// Messages of the bar's own buttons and their command twins.
+inline constexpr UINT kMsgFF = WM_USER + 10, kMsgRew = WM_USER + 11, kMsgFFLong = WM_USER + 12,
+                      kMsgRewLong = WM_USER + 13, kMsgFFEnd = WM_USER + 14,
+                      kMsgRewEnd = WM_USER + 15, kMsgStop = WM_USER + 16;
+inline constexpr UINT kCmdStop = 32791, kCmdFF = 32792, kCmdFFLong = 32793, kCmdRew = 32794,
+                      kCmdRewLong = 32795, kCmdFFEnd = 32796, kCmdRewEnd = 32797;
+inline constexpr UINT kCmdPlay = 32800, kCmdStopMenu = 32802, kCmdNext = 32803,
+                      kCmdPrevious = 32804, kCmdPause = 32840;
+
+}  // namespace orvex

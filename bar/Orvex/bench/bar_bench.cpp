@@ -1,0 +1,170 @@
+// The bar's speed where a user waits for it, each beside its reference measured in the
+// same run:
+//  - Play to first sound: the bar's Play of a WAVE item until ALSA's file device receives
+//    its first sound, against the media player class alone opening and playing the same
+//    file (goal: at most 20 ms more);
+//  - a second start to the message received: a second start of the real program until its
+//    command reaches the running bar's window, against starting /bin/true and seeing it
+//    end (goal: at most 100 ms more).
+// The case and its reference run in turn, pair by pair (testkit::Paired); counters: the
+// reference's median in ms, the median ratio of the pairs and the median of what the case
+// took more than its reference ("over_ms", the figure the goals speak of).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "../tests/program.h"
+#include "OrvexDlg.h"
+#include "PackedTime.h"
+#include "common/MciDevice.h"
+#include "install/install.h"
+#include "orvex/OrvexNames.h"
+#include "platform/com/com.h"
+#include "platform/controls/message_box.h"
+#include "platform/kernel.h"
+#include "platform/media/sound_settings.h"
+#include "platform/paths.h"
+#include "testkit/bench.h"
+#include "testkit/generated_media.h"
+#include "testkit/home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ALSA's file device over its null device, writing to `played`.
+void UseFileDevice(const fs::path& played) {
+  platform::media::sound::Settings s;
+  s.backend = platform::media::sound::Backend::Alsa;
+  s.alsa.config =
+      "pcm.out { type file slave.pcm { type null } file \"" + played.string() + "\" format raw }\n";
+  s.alsa.playback = "out";
+  s.alsa.capture = "out";
+  s.alsa.mixer = "none";
+  platform::media::sound::write_settings(s);
+}
+
+// Pumps messages until the file has sound in it.
+bool WaitSound(const fs::path& played) {
+  return bartest::PumpUntil([&] {
+    std::error_code ec;
+    return fs::file_size(played, ec) > 0 && !ec;
+  });
+}
+
+// Times pairs and reports them with the median of the differences.
+class Pairs {
+ public:
+  // The reference, what must happen between (not timed), then the case; the case's seconds.
+  template <typename R, typename B, typename M>
+  double Run(R&& reference, B&& between, M&& measure) {
+    const double r = paired_.reference(std::forward<R>(reference));
+    between();
+    const double m = paired_.measure(std::forward<M>(measure));
+    over_.push_back((m - r) * 1e3);
+    return m;
+  }
+  void Report(benchmark::State& state) {
+    paired_.report(state);
+    std::sort(over_.begin(), over_.end());
+    const size_t n = over_.size();
+    state.counters["over_ms"] = n == 0  ? 0
+                                : n % 2 ? over_[n / 2]
+                                        : (over_[n / 2 - 1] + over_[n / 2]) / 2;
+  }
+
+ private:
+  testkit::Paired paired_;
+  std::vector<double> over_;
+};
+
+void BM_PlayToFirstSound(benchmark::State& state) {
+  testkit::TempHome home;
+  setenv("ZENTARO_DISPLAY", "headless", 1);
+  CoInitialize(nullptr);
+  platform::ui::set_message_box_hook([](const platform::ui::MessageBoxCall&) { return IDOK; });
+  const fs::path dir = testkit::make_temp_dir("orvex-bench");
+  testkit::make_media_file(dir, {"tone.wav", 2.0, false});
+  platform::path::set_drive('M', dir);
+  const fs::path played = dir / "played.raw";
+  UseFileDevice(played);
+  auto dlg = std::make_unique<COrvexDlg>();
+  dlg->Create(nullptr);
+  Pairs pairs;
+  for (auto _ : state) {
+    CMciDevice player(CMciDevice::BarOptions());
+    fs::remove(played);
+    auto reference = [&] {
+      player.SetDeviceType("sound");
+      player.Open("M:\\tone.wav");
+      player.Play();
+      WaitSound(played);
+    };
+    auto measured = [&] {
+      dlg->Play(0);
+      WaitSound(played);
+    };
+    auto between = [&] {
+      player.Stop();
+      player.Close();
+      fs::remove(played);
+      dlg->ResetToIdle();
+      dlg->m_queue.Add(new CPlayItem("tone", 0, "M:\\tone.wav", 0, 0, orvex::Pack(1, 0, 2, 0),
+                                     orvex::Pack(1, 0, 2, 0), "", ""));
+      dlg->m_pNotifier->SetPlayState(orvex::kStateStopped);
+    };
+    state.SetIterationTime(pairs.Run(reference, between, measured));
+    dlg->m_engine.Stop(1);
+    dlg->m_engine.Close();
+  }
+  pairs.Report(state);
+  dlg->DestroyWindow();
+  dlg.reset();
+  CoUninitialize();
+}
+BENCHMARK(BM_PlayToFirstSound)->Iterations(9)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_SecondStartToMessage(benchmark::State& state) {
+  testkit::TempHome home;
+  setenv("ZENTARO_DISPLAY", "headless", 1);
+  platform::registry::set_machine_writable(true);
+  // An installed home where the bar may start: the file types are written.
+  if (!install::install()) {
+    state.SkipWithError("the installation step failed");
+    return;
+  }
+  platform::registry::Key::create(HKEY_LOCAL_MACHINE,
+                                  "Software\\Kova Corporation\\Zentaro\\FileTypes");
+  bartest::SetDword(HKEY_CURRENT_USER, bartest::kBarKey, "DisableCUIL", 1);
+  bartest::Recorder bar;
+  HANDLE instance = CreateMutexA(nullptr, TRUE, orvex::kInstanceMutex);
+  bartest::SetDword(HKEY_CURRENT_USER, bartest::kBarKey, orvex::kValueHwnd,
+                    HandleToDword(bar.hwnd()));
+  Pairs pairs;
+  for (auto _ : state) {
+    std::unique_ptr<bartest::Child> second;
+    state.SetIterationTime(pairs.Run(
+        [&] {
+          bartest::Child truth("/bin/true", {});
+          truth.Wait();
+        },
+        [&] { bar.messages.clear(); },
+        [&] {
+          second =
+              std::make_unique<bartest::Child>("Orvex", std::vector<std::string>{"/Package:7"});
+          bartest::PumpUntil([&] { return !bar.messages.empty(); });
+        }));
+    second->Wait();
+  }
+  pairs.Report(state);
+  CloseHandle(instance);
+}
+BENCHMARK(BM_SecondStartToMessage)->Iterations(11)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace

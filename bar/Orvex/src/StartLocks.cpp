@@ -1,0 +1,140 @@
+#include "StartLocks.h"
+
+#include <mutex>
+
+#include "common/RegistryKey.h"
+#include "orvex/OrvexNames.h"
+#include "platform/kernel.h"
+#include "platform/kernel/library.h"
+#include "platform/registry.h"
+#include "platform/shell/system.h"
+#include "platform/ui.h"
+#include "platform/ui/pictures.h"
+
+namespace orvex {
+
+namespace {
+
+CRegistryKey VpmKey() { return CRegistryKey(kZentaroMaker, kVpmFamily, kVpmSection); }
+
+}  // namespace
+
+CVpmLock::~CVpmLock() { Release(); }
+
+BOOL CVpmLock::Acquire() {
+  if (m_hMutex) return TRUE;
+  m_hMutex = CreateMutexA(nullptr, FALSE, kVpmLockMutex);
+  if (!m_hMutex) return FALSE;
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  const CRegistryKey key = VpmKey();
+  if (existed) {
+    DWORD holder = 0;
+    key.ReadDword(kVpmValueHwnd, holder);
+    HWND window = DwordToHandle(holder);
+    DWORD seconds = 10;
+    key.ReadDword(kVpmValueWaitTime, seconds);
+    // Only a live window is asked; its answer may take as long as the holder may take.
+    if (holder && IsWindow(window)) {
+      ULONG_PTR answer = 0;
+      SendMessageTimeoutA(window, RegisterWindowMessageA(kWmVpmLockQuitRequest), 0, 0,
+                          SMTO_ABORTIFHUNG, seconds * 1000, &answer);
+    }
+  }
+  DWORD seconds = 10;
+  key.ReadDword(kVpmValueWaitTime, seconds);
+  if (WaitForSingleObject(m_hMutex, seconds * 1000) == WAIT_TIMEOUT) {
+    CloseHandle(m_hMutex);
+    m_hMutex = nullptr;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CVpmLock::Release() {
+  if (!m_hMutex) return;
+  ReleaseMutex(m_hMutex);
+  CloseHandle(m_hMutex);
+  m_hMutex = nullptr;
+}
+
+void PublishVpmHolder(HWND bar) {
+  CRegistryKey key = VpmKey();
+  key.WriteDword(kVpmValueHwnd, HandleToDword(bar));
+  key.WriteString(kVpmValueAppName, kProgramName);
+}
+
+void ClearVpmHolder(HWND bar) {
+  CRegistryKey key = VpmKey();
+  DWORD holder = 0;
+  if (!key.ReadDword(kVpmValueHwnd, holder) || holder != HandleToDword(bar) || !holder) return;
+  key.WriteDword(kVpmValueHwnd, 0);
+  key.WriteString(kVpmValueAppName, "");
+}
+
+CRecModeLock::~CRecModeLock() {
+  if (m_hRecModeLock) {
+    ReleaseMutex(m_hRecModeLock);
+    CloseHandle(m_hRecModeLock);
+  }
+}
+
+int CRecModeLock::SetRecModeLock(int on) {
+  if (on == 1) {
+    if (m_nDepth > 0) {
+      ++m_nDepth;
+      return 1;
+    }
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, kRecModeLockMutex);
+    if (!mutex) return 0;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      // Another holder has it: the lock stands, this take keeps no handle.
+      ReleaseMutex(mutex);
+      CloseHandle(mutex);
+    } else {
+      m_hRecModeLock = mutex;
+    }
+    m_nDepth = 1;
+    return 1;
+  }
+  if (m_nDepth == 0) return 0;
+  if (--m_nDepth == 0 && m_hRecModeLock) {
+    ReleaseMutex(m_hRecModeLock);
+    CloseHandle(m_hRecModeLock);
+    m_hRecModeLock = nullptr;
+  }
+  return 1;
+}
+
+int CRecModeLock::IsRecModeLocked() {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, kRecModeLockMutex);
+  if (!mutex) return 0;
+  const int existed = GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
+  CloseHandle(mutex);
+  return existed;
+}
+
+void* CallHtmlHelp(HWND window, const char* file, UINT command, uint64_t data) {
+  static std::mutex mu;
+  static HtmlHelpAFn help = nullptr;
+  static bool failed = false;
+  std::lock_guard lock(mu);
+  if (failed) return nullptr;
+  if (!help) {
+    HMODULE module = nullptr;
+    auto registered =
+        platform::registry::Key::open(
+            HKEY_CLASSES_ROOT, "CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32")
+            .get_string("");
+    if (registered && !registered->empty())
+      module = LoadLibraryA(registered->substr(0, 260).c_str());
+    if (!module) module = LoadLibraryA("hhctrl.ocx");
+    if (module) help = reinterpret_cast<HtmlHelpAFn>(GetProcAddress(module, MAKEINTRESOURCE(14)));
+    if (!help) {
+      failed = true;
+      return nullptr;
+    }
+  }
+  return help(window, file, command, data);
+}
+
+}  // namespace orvex

@@ -1,0 +1,178 @@
+// The bar as a user meets it: the real program started on a virtual X server with a window
+// manager, its window looked at and used through the X server's own input.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "install/install.h"
+#include "orvex/OrvexNames.h"
+#include "platform/gdi/surface.h"
+#include "program.h"
+#include "testkit/golden.h"
+#include "testkit/xvfb.h"
+
+namespace {
+
+using namespace bartest;
+
+// The viewable X window named `name` (the program's windows are children of the root, or
+// of the window manager's frames; hidden windows of the same name are passed over).
+Window FindShown(Display* dpy, Window w, const char* name) {
+  char* title = nullptr;
+  if (XFetchName(dpy, w, &title) && title) {
+    const bool match = std::string(title) == name;
+    XFree(title);
+    XWindowAttributes a;
+    if (match && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) return w;
+  }
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) found = FindShown(dpy, children[i], name);
+  if (children) XFree(children);
+  return found;
+}
+
+class BarOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(testkit::shared_xvfb().display().empty());
+    display = testkit::shared_xvfb().display();
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("ZENTARO_DISPLAY", "x11", 1);
+    platform::registry::set_machine_writable(true);
+    ASSERT_TRUE(install::install());
+    platform::registry::Key::create(HKEY_LOCAL_MACHINE,
+                                    "Software\\Kova Corporation\\Zentaro\\FileTypes");
+    if (std::system("command -v openbox > /dev/null") == 0)
+      wm = std::make_unique<Child>("/usr/bin/openbox", std::vector<std::string>{});
+    dpy = XOpenDisplay(display.c_str());
+    ASSERT_NE(dpy, nullptr);
+  }
+  void TearDown() override {
+    if (dpy) XCloseDisplay(dpy);
+    wm.reset();
+  }
+  // Starts the bar as the main job does, from the install folder, and waits for its window
+  // on the X server, drawn (its place must lie on the screen).
+  Window StartBar(std::unique_ptr<Child>& bar) {
+    const fs::path folder = install::make_context().install_native;
+    bar = std::make_unique<Child>((folder / "Orvex.exe").string(), std::vector<std::string>{},
+                                  folder);
+    Window w = 0;
+    PumpUntil([&] {
+      w = FindShown(dpy, DefaultRootWindow(dpy), "Orvex");
+      return w || bar->Ended();
+    });
+    platform::gdi::Surface picture;
+    if (w) Drawn(w, picture);
+    return w;
+  }
+  // Waits until the window's picture has something on it and holds still; false when it
+  // does not within 10 s.
+  bool Drawn(Window w, platform::gdi::Surface& picture) {
+    platform::gdi::Surface last;
+    int same = 0;
+    return PumpUntil(
+        [&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          if (!x.screenshot(w, picture) || picture.pixels.empty()) return false;
+          const bool plain = std::all_of(picture.pixels.begin(), picture.pixels.end(),
+                                         [&](uint32_t p) { return p == picture.pixels[0]; });
+          same = last.pixels == picture.pixels ? same + 1 : 0;
+          last = picture;
+          return !plain && same >= 2;
+        },
+        10);
+  }
+  HWND BarWindow() const {
+    const DWORD h = GetDword(kBarKey, orvex::kValueHwnd, 0);
+    return h && IsWindow(DwordToHandle(h)) ? DwordToHandle(h) : nullptr;
+  }
+
+  std::string display;
+  std::unique_ptr<Child> wm;
+  Display* dpy = nullptr;
+  testkit::XClient x{testkit::shared_xvfb().display()};
+};
+
+// The bar opens where it was left, as the full bar: 573 x 120 client pixels under its
+// caption "Orvex".
+TEST_F(BarOnX, TheBarShowsAtItsPlaceWithItsCaption) {
+  SetString(HKEY_CURRENT_USER, kBarKey, "position", "120:90:700:250");
+  std::unique_ptr<Child> bar;
+  const Window w = StartBar(bar);
+  ASSERT_NE(w, 0u) << "ended " << bar->Ended() << " hWnd "
+                   << GetDword(kBarKey, orvex::kValueHwnd, 0) << " " << bar->Output();
+  HWND window = BarWindow();
+  ASSERT_NE(window, nullptr);
+  RECT client{}, frame{};
+  GetClientRect(window, &client);
+  GetWindowRect(window, &frame);
+  EXPECT_EQ(client.right - client.left, 573);
+  EXPECT_EQ(client.bottom - client.top, 120);
+  int left = 0, top = 0, width = 0, height = 0;
+  // The window manager may take a moment to place it.
+  PumpUntil([&] { return x.geometry(w, &left, &top, &width, &height) && left == 120 && top == 90; },
+            5);
+  EXPECT_EQ(left, 120);
+  EXPECT_EQ(top, 90);
+  EXPECT_EQ(width, frame.right - frame.left);
+  EXPECT_EQ(height, frame.bottom - frame.top);
+  // The picture, once the first show has drawn it all.
+  ASSERT_TRUE(PumpUntil([] {
+    return GetDword("Software\\Kova Corporation\\Zentaro\\Orvex", "current_disc_kind", 9) != 9;
+  }));
+  platform::gdi::Surface picture;
+  ASSERT_TRUE(Drawn(w, picture));
+  testkit::expect_golden(picture, fs::path(ORVEX_GOLDENS) / "bar_full.png");
+  PostMessage(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(bar->Wait());
+}
+
+// A click on the caption's close box ends the bar, which saves its place.
+TEST_F(BarOnX, TheCloseBoxEndsTheBar) {
+  SetString(HKEY_CURRENT_USER, kBarKey, "position", "200:150:780:310");
+  std::unique_ptr<Child> bar;
+  const Window w = StartBar(bar);
+  ASSERT_NE(w, 0u) << "ended " << bar->Ended() << " hWnd "
+                   << GetDword(kBarKey, orvex::kValueHwnd, 0) << " " << bar->Output();
+  HWND window = BarWindow();
+  ASSERT_NE(window, nullptr);
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  // The close box sits at the caption's right end.
+  const int cx = frame.right - 12, cy = frame.top + 12;
+  x.move(cx, cy);
+  x.click(cx, cy);
+  ASSERT_TRUE(bar->Wait(10)) << "the bar is still open";
+  EXPECT_EQ(GetDword(kBarKey, orvex::kValueHwnd), 0u);
+  EXPECT_EQ(GetString(kBarKey, "position").rfind("200:150:", 0), 0u)
+      << GetString(kBarKey, "position");
+}
+
+// With another window in front, a second start brings the running bar to the front.
+TEST_F(BarOnX, ASecondStartBringsTheBarToTheFront) {
+  SetString(HKEY_CURRENT_USER, kBarKey, "position", "60:60:640:210");
+  std::unique_ptr<Child> bar;
+  const Window w = StartBar(bar);
+  ASSERT_NE(w, 0u) << "ended " << bar->Ended() << " hWnd "
+                   << GetDword(kBarKey, orvex::kValueHwnd, 0) << " " << bar->Output();
+  const unsigned long other = x.own_window(300, 300, 200, 100);
+  x.focus(other);
+  ASSERT_TRUE(PumpUntil([&] { return x.focused() == other; }, 5));
+  Child second("Orvex", {"/Play"});
+  ASSERT_TRUE(second.Wait());
+  EXPECT_TRUE(PumpUntil([&] { return x.focused() == w; }, 5)) << std::hex << x.focused();
+  PostMessage(BarWindow(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(bar->Wait());
+}
+
+}  // namespace
