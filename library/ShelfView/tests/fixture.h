@@ -239,6 +239,11 @@ inline std::vector<std::string> RecordedStarts() {
   return lines;
 }
 
+inline void ForgetStarts() {
+  std::error_code ec;
+  fs::remove(platform::home_dir() / "shelfview_recorder.log", ec);
+}
+
 // Waits (real time: the recorder is another process) until `count` starts are recorded.
 inline std::vector<std::string> WaitForStarts(
     size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
