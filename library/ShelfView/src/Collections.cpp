@@ -1,5 +1,6 @@
 #include "Collections.h"
 
+#include <map>
 #include <string>
 
 #include "ListColumns.h"
@@ -53,11 +54,15 @@ int CContentsCollection::Load() {
     locations = nullptr;
   }
   records_.reserve(static_cast<size_t>(count));
+  // A medium's place is looked up once: the contents of one disc share it.
+  std::map<CString, const CContentsRecord*> media;
   for (LONG i = 0; i < count; ++i) {
-    if (locations)
-      records_.push_back(std::make_unique<CContentsRecord>(root_, stockRoot_, array[i], locations));
-    else
-      records_.push_back(std::make_unique<CContentsRecord>(root_, stockRoot_, array[i]));
+    const CString key = array[i].mediumKey ? CString(array[i].mediumKey) : CString();
+    const auto known = media.find(key);
+    const CContentsRecord* same = known == media.end() ? nullptr : known->second;
+    records_.push_back(
+        std::make_unique<CContentsRecord>(root_, stockRoot_, array[i], locations, same));
+    if (!same) media.emplace(key, records_.back().get());
   }
   if (locations) {
     locations->Close();

@@ -64,10 +64,16 @@ CContentsRecord::CContentsRecord(IAVDBRoot* root_, IAVDBStockRoot* stockRoot_,
 }
 
 CContentsRecord::CContentsRecord(IAVDBRoot* root_, IAVDBStockRoot* stockRoot_,
-                                 const AVDBRecordOfContents& record, IAVDBStockRoot* locationRoot)
+                                 const AVDBRecordOfContents& record, IAVDBStockRoot* locationRoot,
+                                 const CContentsRecord* sameMedium)
     : root(root_), stockRoot(stockRoot_), contents(record.contents) {
   CopyColumns(record);
-  if (!ReadLocation(locationRoot)) {
+  if (sameMedium && sameMedium->mediumKey == mediumKey) {
+    unitType = sameMedium->unitType;
+    unitSubtype = sameMedium->unitSubtype;
+    mediumNumber = sameMedium->mediumNumber;
+    maxMedia = sameMedium->maxMedia;
+  } else if (!ReadLocation(locationRoot)) {
     unitType = -1;
     unitSubtype.Empty();
     mediumNumber = -1;

@@ -34,9 +34,11 @@ class CContentsRecord {
   CContentsRecord(IAVDBRoot* root, IAVDBStockRoot* stockRoot, IAVDBContents* contents);
   // A record read with every field: the record takes its contents object and reads where
   // the content's medium is (through `locationRoot` when given, else a peripheral root of
-  // its own).
+  // its own). With `sameMedium`, a record of the same medium key, its place is taken over:
+  // the place is the medium's, whichever content of it asks.
   CContentsRecord(IAVDBRoot* root, IAVDBStockRoot* stockRoot, const AVDBRecordOfContents& record,
-                  IAVDBStockRoot* locationRoot = nullptr);
+                  IAVDBStockRoot* locationRoot = nullptr,
+                  const CContentsRecord* sameMedium = nullptr);
   ~CContentsRecord();
   CContentsRecord(const CContentsRecord&) = delete;
   CContentsRecord& operator=(const CContentsRecord&) = delete;

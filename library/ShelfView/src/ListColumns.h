@@ -3,6 +3,8 @@
 // contents table in which contents go to the clipboard and come back.
 #pragma once
 
+#include "ContentsTable.h"
+
 #include <string_view>
 #include <vector>
 
@@ -51,13 +53,5 @@ int AppendContentsTableHeader(CString* text);
 // 1 when `line` is the header line (without its line end). Otherwise, with `show`, the
 // message that the text is not a contents table, naming the line; 0.
 int IsContentsTableHeader(const CString& line, bool show);
-
-// The rows of a contents table's text after its header: each line ended by "\r\n" (text
-// after the last one is never read), with the contents id at its start as atol reads it.
-struct ContentsTableRow {
-  std::string_view line;
-  long contentsId = 0;
-};
-std::vector<ContentsTableRow> ReadContentsTableRows(std::string_view text);
 
 }  // namespace shelfview

@@ -304,6 +304,12 @@ TEST_F(HandOff, ALabelChosenInSelectLabelReachesTheLabelToolWithTheTextsAndTheCo
        {"\"Small Album\"", "\"The Band\"", "\"Opening\"", "\"Unmeasured\"", "\"Closing\"", "\"1\"",
         "\"2\"", "\"3\"", "\"01'01\"\"", "\"01:02'05\"\""})
     EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+  // The tool draws the label beside its file once it has read it.
+  fs::path drawn = *platform::path::to_native(args[4]);
+  drawn.replace_extension(".png");
+  for (int i = 0; i < 500 && !fs::exists(drawn); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(fs::exists(drawn));
 }
 
 }  // namespace

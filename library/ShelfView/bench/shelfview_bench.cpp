@@ -1,0 +1,85 @@
+// Opening a package of 2,000 contents in the playlist window's list: the package and its
+// content records read through the catalogue's objects, each content's location worked
+// out with the peripheral catalogue, and the list filled. Held against one plain SQLite
+// query of the same rows with their locations on the same file, in the same run.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "../tests/fixture.h"
+#include "PlayListDoc.h"
+#include "platform/classlib/listctrl.h"
+#include "platform/ui.h"
+#include "testkit/bench.h"
+#include "testkit/home.h"
+
+namespace {
+
+constexpr int kContents = 2000;
+
+struct Setup {
+  Setup() : cat(std::make_unique<shelfview_test::Catalogue>()) {
+    package = cat->BigPackage("Big", kContents);
+    for (int k = 0; k < 7; ++k) cat->Medium(1, "Changer", 200, k + 1, "KEY" + std::to_string(k));
+    doc.SetRoot(cat->Root());
+    if (!doc.OpenStockRoot(nullptr)) std::abort();
+    parent = CreateWindowEx(0, "#32770", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr);
+    list.Create(LVS_REPORT | WS_VISIBLE, CRect(0, 0, 580, 380), CWnd::FromHandle(parent), 1000);
+    sqlite3_open_v2(cat->path().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  }
+  testkit::TempHome home;
+  std::unique_ptr<shelfview_test::Catalogue> cat;
+  long package = 0;
+  shelfview::CPlayListDoc doc;
+  HWND parent = nullptr;
+  CListCtrl list;
+  sqlite3* raw = nullptr;
+};
+
+Setup& Shared() {
+  static Setup s;
+  return s;
+}
+
+// The package's rows in play order with what the list and the locations need.
+int RawRows(sqlite3* db, long package) {
+  const std::string sql =
+      "SELECT o.[order], c.[contents ID], c.name, f.format, c.[length (sec)], c.memo, "
+      "c.locprefix, c.location, c.[medium key] FROM [order] o JOIN contents c ON c.[contents "
+      "ID] = o.[contents ID] LEFT JOIN format f ON f.[format ID] = c.[format ID] WHERE "
+      "o.[package ID] = " +
+      std::to_string(package) + " ORDER BY o.[order]";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) std::abort();
+  int n = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(st); ++c)
+      benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+    ++n;
+  }
+  sqlite3_finalize(st);
+  return n;
+}
+
+void BM_OpenPackageOf2000Contents(benchmark::State& state) {
+  Setup& s = Shared();
+  testkit::Paired paired;
+  for (auto _ : state) {
+    paired.reference([&] {
+      if (RawRows(s.raw, s.package) != kContents) state.SkipWithError("wrong raw rows");
+    });
+    state.SetIterationTime(paired.measure([&] { s.doc.ShowPackage(&s.list, s.package, 1); }));
+    if (s.list.GetItemCount() != kContents) state.SkipWithError("wrong rows");
+    s.doc.ClosePackage();
+  }
+  paired.report(state);
+}
+BENCHMARK(BM_OpenPackageOf2000Contents)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace
