@@ -67,6 +67,8 @@ CPlayListDlg::CPlayListDlg() : CDialog(kModule, kPlayListTemplate, nullptr) {
 CPlayListDlg::~CPlayListDlg() {
   CDatabaseKey().WriteDword(library::kMainWindowHandleValue, 0);
   m_skins.ReleaseDispatch();
+  for (HBITMAP mark : m_hMarks)
+    if (mark) DeleteObject(mark);
   if (m_hAccel) DestroyAcceleratorTable(m_hAccel);
   if (m_hRequestEvent) CloseHandle(m_hRequestEvent);
   // The document goes with the window: it remembers the package it showed.

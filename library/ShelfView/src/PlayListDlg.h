@@ -140,6 +140,7 @@ class CPlayListDlg : public CDialog {
   CEdit m_name, m_creator, m_memo, m_length, m_kind;
   CListCtrl m_list;
   CSkinDispatch m_skins;
+  HBITMAP m_hMarks[3] = {};  // the marks of Play, Dub and Label
   LONG m_cookiePlay = 0, m_cookieDub = 0, m_cookieLabel = 0;
   CToolTipCtrl m_tipButtons, m_tipPackage;
   CProgramIcon m_icon;

@@ -2,6 +2,7 @@
 // under (or above) the bar, the controls' layout, the fonts, the tooltips and skinned
 // buttons, and the state of its menus and buttons.
 #include <cstring>
+#include <utility>
 
 #include "ListColumns.h"
 #include "MessageBoxes.h"
@@ -144,6 +145,15 @@ void CPlayListDlg::MakeTooltips() {
 }
 
 void CPlayListDlg::RegisterSkins() {
+  // The buttons carry their marks themselves, and hand them to the UI library's look too.
+  const std::pair<int, UINT> marks[] = {
+      {kPlayButton, kBitmapPlay}, {kDubButton, kBitmapDub}, {kLabelButton, kBitmapLabel}};
+  for (size_t i = 0; i < 3; ++i) {
+    m_hMarks[i] = LoadBitmap(kModule, MAKEINTRESOURCE(marks[i].second));
+    if (m_hMarks[i])
+      ::SendDlgItemMessage(m_hWnd, marks[i].first, BM_SETIMAGE, IMAGE_BITMAP,
+                           reinterpret_cast<LPARAM>(m_hMarks[i]));
+  }
   if (!m_skins.CreateDispatch(outside::uilibrary::CLSID_UIBitmapButton)) return;
   const struct {
     CButton* button;

@@ -4,8 +4,11 @@
 //
 // The kinds of packages (61702 to 61705) and the contents table's header are the same in
 // both languages: the catalogue, the search window and the window itself compare them.
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ShelfViewResources.h"
@@ -316,9 +319,9 @@ DialogTemplate PlayListTemplate(const Texts& x) {
     t.items.push_back({id, cls, text, style, ex, x0, y0, cx, cy, hidden});
   };
   add(kTopLine, "Static", "", SS_ETCHEDHORZ);
-  add(kPlayButton, "Button", "P", BS_PUSHBUTTON | WS_TABSTOP);
-  add(kDubButton, "Button", "D", BS_PUSHBUTTON | WS_TABSTOP);
-  add(kLabelButton, "Button", "L", BS_PUSHBUTTON | WS_TABSTOP);
+  add(kPlayButton, "Button", "", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP);
+  add(kDubButton, "Button", "", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP);
+  add(kLabelButton, "Button", "", BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP);
   add(kMiddleLine, "Static", "", SS_ETCHEDHORZ);
   add(kCoverArt, "Static", "", SS_LEFT);
   add(kLookupButton, "Button", x.lookup, BS_PUSHBUTTON | WS_TABSTOP);
@@ -437,6 +440,36 @@ uint32_t ShelfPicture(double x, double y) {
   return 0;
 }
 
+// The buttons' 16 x 16 marks (0: transparent).
+std::string Mark(uint32_t (*at)(double, double)) {
+  std::vector<uint32_t> pixels(16 * 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) pixels[static_cast<size_t>(y) * 16 + x] = at(x + 0.5, y + 0.5);
+  return platform::res::icon_bmp(16, 16, pixels.data());
+}
+
+// Play: a dark triangle pointing right.
+uint32_t PlayMark(double x, double y) {
+  return x >= 5 && x < 13 && std::abs(y - 8) <= (13 - x) * 0.62 ? 0xFF102040u : 0;
+}
+
+// Dub: a small disc and the red recording dot.
+uint32_t DubMark(double x, double y) {
+  if (std::hypot(x - 11, y - 11) < 4) return 0xFFD02020u;
+  const double d = std::hypot(x - 6.5, y - 6.5);
+  if (d >= 5.5 || d < 1.3) return 0;
+  return d >= 4.5 ? 0xFF606870u : 0xFFC0C8D4u;
+}
+
+// Label: a sheet with three lines of text.
+uint32_t LabelMark(double x, double y) {
+  if (x < 3 || x >= 13 || y < 2 || y >= 14) return 0;
+  if (x < 4 || x >= 12 || y < 3 || y >= 13) return 0xFF404448u;
+  const int row = static_cast<int>(y);
+  if ((row == 5 || row == 8 || row == 11) && x >= 5 && x < (row == 11 ? 9 : 11)) return 0xFF2050A0u;
+  return 0xFFFFFFFFu;
+}
+
 void RegisterLanguage(LANGID lang, const Texts& x) {
   std::map<UINT, const char*> strings = x.strings;
   for (const auto& [id, text] : kStored) strings[id] = text;
@@ -459,6 +492,10 @@ void RegisterResources() {
   RegisterLanguage(LANGID_JAPANESE, kJapanese);
   platform::res::add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, kIconMain,
                               platform::res::draw_icon(ShelfPicture));
+  for (auto [id, mark] : {std::pair{kBitmapPlay, &PlayMark}, std::pair{kBitmapDub, &DubMark},
+                          std::pair{kBitmapLabel, &LabelMark}})
+    platform::res::add_resource(kModule, platform::res::kBitmap, LANGID_ENGLISH_US,
+                                static_cast<UINT>(id), Mark(mark));
 }
 
 }  // namespace shelfview

@@ -1,0 +1,317 @@
+// The playlist window as a person meets it: the host program in the bar's place on a
+// virtual X server with a window manager, opening the window through the library's export
+// and running its loop through the library's filter; the window and its dialogs looked at
+// on the screen and used with XTest's mouse and keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/RegistryKey.h"
+#include "fixture.h"
+#include "library/ShelfViewNames.h"
+#include "platform/gdi/dc.h"
+#include "platform/home.h"
+#include "platform/image.h"
+#include "platform/ui.h"
+#include "testkit/desktop.h"
+#include "testkit/golden.h"
+#include "testkit/xvfb.h"
+
+// Last: Xlib's macros (None, Status ...) would otherwise reach the headers above.
+#include <X11/Xlib.h>
+
+namespace fs = std::filesystem;
+using namespace shelfview_test;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+  return testkit::wait_until(done, std::chrono::milliseconds(ms),
+                             [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+}
+
+// A point of a window's client area on the screen (a window of another process tells its
+// rectangles, not its controls: they lie where the window's layout puts them).
+POINT ClientPoint(HWND top, int x, int y) {
+  RECT w, c;
+  GetWindowRect(top, &w);
+  GetClientRect(top, &c);
+  const int border = ((w.right - w.left) - c.right) / 2;
+  return {w.left + border + x, w.bottom - border - c.bottom + y};
+}
+
+class ShelfViewOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = testkit::shared_desktop().display();
+    ASSERT_FALSE(display_.empty());
+    cat = std::make_unique<Catalogue>();
+    InstallRecorder();
+    x = std::make_unique<testkit::XClient>(display_);
+  }
+  void TearDown() override { StopHost(); }
+
+  // Starts the host (the bar at 40, 30, 560 x 40) calling RunLibrary(package, order).
+  void StartHost(long package, long order, bool japanese = false, bool expectWindow = true) {
+    std::vector<std::string> env;
+    if (japanese) env.push_back("LANG=ja_JP.UTF-8");
+    host_ = std::make_unique<testkit::Program>(
+        display_, "shelfview_host",
+        std::vector<std::string>{std::to_string(package), std::to_string(order), "--bar", "40",
+                                 "30", "560", "40"},
+        env);
+    ASSERT_TRUE(WaitFor([&] { return Bar() != nullptr; }));
+    if (!expectWindow) return;
+    ASSERT_TRUE(WaitFor([&] { return Window() && IsWindowVisible(Window()); }));
+    Settle(Window());
+  }
+  void StopHost() {
+    if (!host_) return;
+    if (HWND bar = Bar(); bar && IsWindow(bar)) PostMessage(bar, WM_CLOSE, 0, 0);
+    host_->ended(10000);
+    host_.reset();
+  }
+  static HWND Window() {
+    DWORD h = 0;
+    CDatabaseSettings().ReadDword(library::kMainWindowHandleValue, h);
+    return h ? DwordToHandle(h) : nullptr;
+  }
+  std::vector<std::string> Log() {
+    std::vector<std::string> lines;
+    std::ifstream f(platform::home_dir() / "shelfview_host.log");
+    for (std::string l; std::getline(f, l);) lines.push_back(l);
+    return lines;
+  }
+  bool Logged(const std::string& line) {
+    return WaitFor([&] {
+      const auto log = Log();
+      return std::find(log.begin(), log.end(), line) != log.end();
+    });
+  }
+  // The bar's window of the host started last.
+  HWND Bar() {
+    HWND bar = nullptr;
+    for (const std::string& l : Log())
+      if (l.rfind("bar ", 0) == 0) bar = DwordToHandle(std::stoul(l.substr(4)));
+    return bar && IsWindow(bar) ? bar : nullptr;
+  }
+  // Asks the host to call RunLibrary again, as the bar does on a command.
+  void RunAgain(long package, long order) {
+    PostMessage(Bar(), RegisterWindowMessageA("ShelfViewHost_Run"), static_cast<WPARAM>(package),
+                static_cast<LPARAM>(order));
+  }
+  // What the X server shows of a window (of any process), by its screen rectangle.
+  bool Shot(HWND w, platform::gdi::Surface& out) {
+    RECT r;
+    if (!w || !GetWindowRect(w, &r)) return false;
+    Display* d = XOpenDisplay(display_.c_str());
+    const unsigned long root = DefaultRootWindow(d);
+    XCloseDisplay(d);
+    platform::gdi::Surface all;
+    if (!x->screenshot(root, all)) return false;
+    out = {};
+    out.width = r.right - r.left;
+    out.height = r.bottom - r.top;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int xx = r.left; xx < r.right; ++xx) out.pixels.push_back(all.at(xx, y));
+    return true;
+  }
+  void Settle(HWND w) {
+    platform::gdi::Surface a, b;
+    WaitFor([&] {
+      Shot(w, a);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      Shot(w, b);
+      return a.pixels == b.pixels;
+    });
+  }
+  // A click on the window's caption, as a user brings it to the front for the keyboard.
+  // Clicked again while the window manager has not yet made it the active window.
+  void Activate(HWND top) {
+    for (int attempt = 0; attempt < 5 && GetForegroundWindow() != top; ++attempt) {
+      RECT r;
+      GetWindowRect(top, &r);
+      Click(POINT{r.left + 200, r.top + 9});
+      WaitFor([&] { return GetForegroundWindow() == top; }, 1000);
+    }
+  }
+  void Golden(HWND w, const std::string& name) {
+    Activate(w);
+    Settle(w);
+    platform::gdi::Surface s;
+    ASSERT_TRUE(Shot(w, s));
+    testkit::keep_picture(s, name);
+    testkit::expect_golden(s, fs::path(SHELFVIEW_GOLDENS) / (name + ".png"));
+  }
+  void Click(POINT p) {
+    x->click(p.x, p.y);
+    x->sync();
+  }
+  // The top-level window of `caption` other than the playlist window (a box or a dialog).
+  HWND WaitOther(const std::string& caption) {
+    HWND found = nullptr;
+    WaitFor([&] {
+      struct Look {
+        std::string caption;
+        HWND skip, found;
+      } look{caption, Window(), nullptr};
+      EnumWindows(
+          [](HWND h, LPARAM l) {
+            auto* k = reinterpret_cast<Look*>(l);
+            char t[256] = {};
+            GetWindowText(h, t, sizeof t);
+            if (h != k->skip && k->caption == t && IsWindowVisible(h)) {
+              k->found = h;
+              return FALSE;
+            }
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&look));
+      return (found = look.found) != nullptr;
+    });
+    return found;
+  }
+  // A dialog's OK (Return) or Cancel (Escape) from the keyboard, pressed again while the
+  // window manager has not yet given the dialog the keyboard.
+  void Answer(HWND dialog, bool ok) {
+    for (int attempt = 0; attempt < 4 && IsWindow(dialog) && IsWindowVisible(dialog); ++attempt) {
+      Activate(dialog);
+      x->press_keysym(ok ? "Return" : "Escape");
+      WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 3000);
+    }
+  }
+  std::string Name(long package) {
+    return cat->Text("SELECT name FROM package WHERE [package ID] = " + std::to_string(package));
+  }
+
+  std::string display_;
+  std::unique_ptr<Catalogue> cat;
+  std::unique_ptr<testkit::XClient> x;
+  std::unique_ptr<testkit::Program> host_;
+};
+
+long Album(Catalogue& cat, const char* name, const char* kind, const char* creator,
+           const char* memo, std::initializer_list<Seed> seeds) {
+  double seconds = 0;
+  for (const Seed& s : seeds) seconds += s.seconds > 0 ? s.seconds : 0;
+  const long p = cat.Package(name, kind, creator, memo, seconds);
+  for (const Seed& s : seeds) cat.Content(p, s);
+  return p;
+}
+
+TEST_F(ShelfViewOnX, TheWindowOpensBesideTheBarAndPlaysWhatTheUserSelects) {
+  const long album = Album(*cat, "Blue Train", "CD Audio", "Quintet", "Recorded in 1957",
+                           {{"Blue Train", "WAVE", 643, "Music\\blue.wav"},
+                            {"Moment's Notice", "WAVE", 550, "Music\\moment.wav"},
+                            {"Locomotion", "WAVE", 434, "Music\\loco.wav", "", "side B"},
+                            {"I'm Old Fashioned", "WAVE", -1, "Music\\old.wav"}});
+  const long other = Album(*cat, "Soultrane", "My Select", "", "", {{"Good Bait"}});
+  StartHost(album, 3);
+  HWND w = Window();
+  RECT r, bar, c;
+  GetWindowRect(w, &r);
+  GetWindowRect(Bar(), &bar);
+  GetClientRect(w, &c);
+  EXPECT_EQ(c.right, 571);
+  EXPECT_EQ(c.bottom, 520);
+  EXPECT_EQ(r.left, bar.left);
+  EXPECT_GE(r.top, bar.bottom);
+  Golden(w, "window_en");
+
+  // The Play button, clicked: the third content (selected at opening) goes to the bar,
+  // after the bar has heard of the package.
+  ForgetStarts();
+  Click(ClientPoint(w, 16, 16));
+  auto starts = WaitForStarts(2);
+  std::sort(starts.begin(), starts.end());
+  const std::string P = "|/Package:" + std::to_string(album);
+  EXPECT_EQ(starts, (std::vector<std::string>{kBarPath + P + "|/Mode:2",
+                                              kBarPath + P + "|/Order:3|/Mode:1"}));
+  // The second row clicked, and Ctrl+R.
+  ForgetStarts();
+  Click(ClientPoint(w, 60, 124 + 30 + 15));  // the second row
+  Settle(w);                                  // as a user sees the row lit before the keys
+  x->chord({"Control_L", "r"});
+  starts = WaitForStarts(2);
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(starts, (std::vector<std::string>{kBarPath + P + "|/Mode:2",
+                                              kBarPath + P + "|/Order:2|/Mode:1"}));
+
+  // The bar's second call shows the other package in the same window and answers -1.
+  RunAgain(other, 1);
+  ASSERT_TRUE(Logged("run " + std::to_string(other) + " 1 -1"));
+  EXPECT_EQ(Window(), w);
+  // Closed by the bar: the bar hears it, the window goes.
+  RunAgain(library::kRunLibraryClose, 0);
+  ASSERT_TRUE(Logged("closed"));
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(w); }));
+  EXPECT_EQ(Window(), nullptr);
+  DWORD startup = 0;
+  CDatabaseSettings().ReadDword(library::kStartupPackageIdValue, startup);
+  EXPECT_EQ(startup, static_cast<DWORD>(other));
+}
+
+TEST_F(ShelfViewOnX, ANewPackageNamedInRegisterPackageInEitherLanguage) {
+  const long album =
+      Album(*cat, "午後のカフェ", "CD Audio", "カルテット", "日本語のメモ",
+            {{"朝の光", "WAVE", 301, "Music\\a.wav"}, {"Blue Train", "WAVE", 643, "Music\\b.wav"}});
+  struct Case {
+    bool japanese;
+    const char* suffix;
+    const char* question;
+    const char* register_caption;
+  };
+  for (const Case& k : {Case{false, "en", "PlayList", "Register Package"},
+                        Case{true, "ja", "プレイリスト", "パッケージの登録"}}) {
+    SCOPED_TRACE(k.suffix);
+    StartHost(album, 0, k.japanese);
+    HWND w = Window();
+    Golden(w, k.japanese ? "window_ja" : "window_japanese_names_en");
+    // File, New Package: the menu's title, then its first item.
+    Activate(w);
+    const POINT file = ClientPoint(w, 16, 0);
+    Click(POINT{file.x, file.y - 10});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Click(POINT{file.x + 20, file.y + 10});
+    HWND question = WaitOther(k.question);
+    ASSERT_NE(question, nullptr);
+    Answer(question, true);  // Yes
+    HWND dialog = WaitOther(k.register_caption);
+    ASSERT_NE(dialog, nullptr);
+    Golden(dialog, std::string("register_package_") + k.suffix);
+    // Escape: the proposed name stays the package's.
+    Answer(dialog, false);
+    const long made = cat->Scalar("SELECT MAX([package ID]) FROM package");
+    ASSERT_NE(made, album);
+    EXPECT_FALSE(Name(made).empty());
+    Settle(w);
+    StopHost();
+  }
+}
+
+TEST_F(ShelfViewOnX, AnUnopenablePeripheralCatalogueIsSaidAndTheNextCallOpens) {
+  const long album = Album(*cat, "Blue Train", "CD Audio", "", "", {{"Blue Train"}});
+  CString stock;
+  CDatabaseSettings().ReadString("DatabaseFile2", stock);
+  CDatabaseSettings().WriteString("StockPath", "C:\\Nowhere\\stock.mdb");
+  StartHost(album, 0, false, false);
+  HWND box = WaitOther("PlayList");
+  ASSERT_NE(box, nullptr);
+  Golden(box, "stock_failed_en");
+  Answer(box, true);
+  EXPECT_EQ(Window(), nullptr);
+  CDatabaseSettings().WriteString("StockPath", stock.c_str());
+  RunAgain(album, 0);
+  ASSERT_TRUE(WaitFor([&] { return Window() && IsWindowVisible(Window()); }))
+      << testing::PrintToString(Log());
+}
+
+}  // namespace
