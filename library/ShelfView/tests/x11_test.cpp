@@ -306,7 +306,10 @@ TEST_F(ShelfViewOnX, AnUnopenablePeripheralCatalogueIsSaidAndTheNextCallOpens) {
   HWND box = WaitOther("PlayList");
   ASSERT_NE(box, nullptr);
   Golden(box, "stock_failed_en");
+  // While the box is open the bar cannot be used; afterwards it can.
+  EXPECT_FALSE(IsWindowEnabled(Bar()));
   Answer(box, true);
+  EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(Bar()) != 0; }));
   EXPECT_EQ(Window(), nullptr);
   CDatabaseSettings().WriteString("StockPath", stock.c_str());
   RunAgain(album, 0);
