@@ -245,4 +245,14 @@ TEST_F(Window, FilterDLLMsgTakesOnlyTheLibrarysMessages) {
   Pump();
 }
 
+TEST_F(Window, TheArrowKeysMoveTheSelectionInTheList) {
+  Albums();
+  ASSERT_EQ(Run(first, 1), library::kRunLibraryOpened);
+  PostMessage(Item(kContentsList), WM_KEYDOWN, VK_DOWN, 0);
+  PostMessage(Item(kContentsList), WM_KEYUP, VK_DOWN, 0);
+  Pump();
+  EXPECT_EQ(SelectedRows(), std::vector<int>{1});
+  EXPECT_EQ(GetFocus(), Item(kContentsList));
+}
+
 }  // namespace

@@ -238,12 +238,22 @@ TEST_F(ShelfViewOnX, TheWindowOpensBesideTheBarAndPlaysWhatTheUserSelects) {
   // The second row clicked, and Ctrl+R.
   ForgetStarts();
   Click(ClientPoint(w, 60, 124 + 30 + 15));  // the second row
-  Settle(w);                                  // as a user sees the row lit before the keys
+  Settle(w);                                 // as a user sees the row lit before the keys
   x->chord({"Control_L", "r"});
   starts = WaitForStarts(2);
   std::sort(starts.begin(), starts.end());
   EXPECT_EQ(starts, (std::vector<std::string>{kBarPath + P + "|/Mode:2",
                                               kBarPath + P + "|/Order:2|/Mode:1"}));
+  // The arrow keys move the selection down two rows: the fourth content is played next.
+  ForgetStarts();
+  x->press_keysym("Down");
+  x->press_keysym("Down");
+  Settle(w);
+  x->chord({"Control_L", "r"});
+  starts = WaitForStarts(2);
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(starts, (std::vector<std::string>{kBarPath + P + "|/Mode:2",
+                                              kBarPath + P + "|/Order:4|/Mode:1"}));
 
   // The bar's second call shows the other package in the same window and answers -1.
   RunAgain(other, 1);
