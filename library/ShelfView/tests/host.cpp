@@ -171,7 +171,4 @@ class CShelfViewHostApp : public CWinApp {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  CShelfViewHostApp app;
-  return AfxWinMain(argc, argv);
-}
+int main(int argc, char** argv) { return AfxWinMain<CShelfViewHostApp>(argc, argv); }
