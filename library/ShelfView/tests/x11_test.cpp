@@ -33,7 +33,8 @@ using namespace shelfview_test;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+// What a person waits for, up to 10 s (a loaded machine draws slowly), looking again and again.
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   return testkit::wait_until(done, std::chrono::milliseconds(ms),
                              [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
 }
@@ -133,15 +134,59 @@ class ShelfViewOnX : public ::testing::Test {
       return a.pixels == b.pixels;
     });
   }
-  // A click on the window's caption, as a user brings it to the front for the keyboard.
-  // Clicked again while the window manager has not yet made it the active window.
-  void Activate(HWND top) {
-    for (int attempt = 0; attempt < 5 && GetForegroundWindow() != top; ++attempt) {
+  // The X window that shows `top` (of any process): the one of its title where the window
+  // layer has it; 0 while the server does not show it.
+  unsigned long XWindowOf(HWND top) {
+    char title[256] = {};
+    GetWindowText(top, title, sizeof title);
+    RECT r;
+    GetWindowRect(top, &r);
+    for (unsigned long xw : testkit::find_windows(*x, title)) {
+      int px = 0, py = 0, pw = 0, ph = 0;
+      if (x->geometry(xw, &px, &py, &pw, &ph) && px == r.left && py == r.top &&
+          pw == r.right - r.left && ph == r.bottom - r.top)
+        return xw;
+    }
+    return 0;
+  }
+  // A click on the window's caption, as a user brings it to the front for the keyboard:
+  // once the server shows it, and once more while it has not got the keyboard focus.
+  bool Activate(HWND top) {
+    unsigned long xw = 0;
+    WaitFor([&] { return (xw = XWindowOf(top)) != 0; });
+    // The window knows it is the active one when its caption takes the active colour.
+    uint32_t seen = 0;
+    auto active = [&] {
+      platform::gdi::Surface s;
+      RECT r;
+      GetWindowRect(top, &r);
+      if (!Shot(top, s) || s.width < 10) return false;
+      seen = s.at((r.right - r.left) * 3 / 4, 8) & 0xFFFFFF;
+      return x->focused() == xw && (seen == 0x000080 || seen == 0x800000);
+    };
+    for (int attempt = 0; xw && attempt < 4; ++attempt) {
+      if (active()) return true;
       RECT r;
       GetWindowRect(top, &r);
       Click(POINT{r.left + 200, r.top + 9});
-      WaitFor([&] { return GetForegroundWindow() == top; }, 1000);
+      if (WaitFor(active, 3000)) return true;
     }
+    ADD_FAILURE() << "no keyboard focus for " << Describe(top) << " (X window " << xw
+                  << "); the focus is on X window " << x->focused() << ", the caption's colour "
+                  << std::hex << seen << std::dec
+                  << "; shown: " << testing::PrintToString(testkit::window_titles(*x));
+    return false;
+  }
+  // A window as the test saw it, for a failure's message.
+  static std::string Describe(HWND w) {
+    if (!w || !IsWindow(w)) return "(none)";
+    RECT r;
+    GetWindowRect(w, &r);
+    char title[256] = {};
+    GetWindowText(w, title, sizeof title);
+    return std::string("\"") + title + "\" at " + std::to_string(r.left) + "," +
+           std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top) + (IsWindowVisible(w) ? " shown" : " hidden");
   }
   void Golden(HWND w, const std::string& name) {
     Activate(w);
@@ -179,14 +224,50 @@ class ShelfViewOnX : public ::testing::Test {
     });
     return found;
   }
-  // A dialog's OK (Return) or Cancel (Escape) from the keyboard, pressed again while the
-  // window manager has not yet given the dialog the keyboard.
+  // A dialog's OK (Return) or Cancel (Escape) from the keyboard, once the dialog has the
+  // keyboard; pressed again only when it is still there long after.
   void Answer(HWND dialog, bool ok) {
-    for (int attempt = 0; attempt < 4 && IsWindow(dialog) && IsWindowVisible(dialog); ++attempt) {
-      Activate(dialog);
+    for (int attempt = 0; attempt < 3 && IsWindow(dialog) && IsWindowVisible(dialog); ++attempt) {
+      if (!Activate(dialog)) return;
       x->press_keysym(ok ? "Return" : "Escape");
-      WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 3000);
+      x->sync();
+      if (WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) return;
     }
+    if (IsWindow(dialog) && IsWindowVisible(dialog))
+      ADD_FAILURE() << "the dialog stayed: " << Describe(dialog);
+  }
+  // Opens a menu of the window's menu bar by a click on its title at client x, and waits
+  // until its drop-down is on the screen and drawn; the drop-down's screen rectangle.
+  bool OpenMenu(HWND w, int titleX, RECT& dropDown) {
+    const POINT title = ClientPoint(w, titleX, 0);
+    // The bar of the host is such a window too: the drop-down is the one the click brings.
+    const auto before = testkit::popup_windows(*x);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Click(POINT{title.x, title.y - 10});
+      unsigned long popup = 0;
+      WaitFor([&] {
+        popup = 0;
+        for (unsigned long p : testkit::popup_windows(*x))
+          if (std::find(before.begin(), before.end(), p) == before.end()) popup = p;
+        return popup != 0;
+      });
+      int px = 0, py = 0, pw = 0, ph = 0;
+      if (popup && x->geometry(popup, &px, &py, &pw, &ph) && pw > 20 && ph > 20) {
+        // Drawn: its picture no longer changes.
+        platform::gdi::Surface a, b;
+        WaitFor([&] {
+          x->screenshot(popup, a);
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          x->screenshot(popup, b);
+          return !a.pixels.empty() && a.pixels == b.pixels;
+        });
+        dropDown = RECT{px, py, px + pw, py + ph};
+        return true;
+      }
+    }
+    ADD_FAILURE() << "no drop-down menu after a click at " << title.x << "," << title.y - 10
+                  << " on " << Describe(w) << "; active: " << Describe(GetForegroundWindow());
+    return false;
   }
   std::string Name(long package) {
     return cat->Text("SELECT name FROM package WHERE [package ID] = " + std::to_string(package));
@@ -285,23 +366,26 @@ TEST_F(ShelfViewOnX, ANewPackageNamedInRegisterPackageInEitherLanguage) {
     StartHost(album, 0, k.japanese);
     HWND w = Window();
     Golden(w, k.japanese ? "window_ja" : "window_japanese_names_en");
-    // File, New Package: the menu's title, then its first item.
-    Activate(w);
-    const POINT file = ClientPoint(w, 16, 0);
-    Click(POINT{file.x, file.y - 10});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Click(POINT{file.x + 20, file.y + 10});
+    // File, New Package: the menu's title, then, once it is shown, its first item.
+    ASSERT_TRUE(Activate(w));
+    RECT file;
+    ASSERT_TRUE(OpenMenu(w, 16, file));
+    Click(POINT{file.left + 20, file.top + 10});
     HWND question = WaitOther(k.question);
-    ASSERT_NE(question, nullptr);
+    ASSERT_NE(question, nullptr) << "after File, New Package; active: "
+                                 << Describe(GetForegroundWindow());
     Answer(question, true);  // Yes
     HWND dialog = WaitOther(k.register_caption);
     ASSERT_NE(dialog, nullptr);
     Golden(dialog, std::string("register_package_") + k.suffix);
-    // Escape: the proposed name stays the package's.
+    // Escape: the proposed name stays the package's (saved once the dialog has gone).
     Answer(dialog, false);
-    const long made = cat->Scalar("SELECT MAX([package ID]) FROM package");
-    ASSERT_NE(made, album);
-    EXPECT_FALSE(Name(made).empty());
+    long made = 0;
+    EXPECT_TRUE(WaitFor([&] {
+      made = cat->Scalar("SELECT MAX([package ID]) FROM package");
+      return made != album && !Name(made).empty();
+    })) << "newest package "
+        << made << " named \"" << Name(made) << "\"";
     Settle(w);
     StopHost();
   }
