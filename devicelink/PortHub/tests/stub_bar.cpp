@@ -6,8 +6,10 @@
 // through the port server, and later starts hand it their switches and end. It answers
 // "/RecMode:0" with the lock grant (B0 04 50 FF), "/RecMode:1" with the event that the
 // content is cued (0x2050), and "/RecMode:2" with the event that the content stopped
-// (0x2083) after the play time of the line "play_ms N" (default 200). "/Quit" ends it; its
-// process id is in $ZENTARO_HOME/stub_bar.pid.
+// (0x2083) after the play time of the line "play_ms N" (default 200); with the line
+// "play_until NAME" the content plays, besides, until the file $ZENTARO_HOME/NAME exists
+// (at most a minute), so that a test holds a run in the middle of a content. "/Quit" ends
+// it; its process id is in $ZENTARO_HOME/stub_bar.pid.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -34,6 +36,7 @@ std::string home() {
 struct Settings {
   bool stay = false;
   int play_ms = 200;
+  std::string play_until;  // a file's name in the home, or empty
 };
 
 Settings read_settings() {
@@ -42,6 +45,7 @@ Settings read_settings() {
   for (std::string line; std::getline(in, line);) {
     if (line == "stay") s.stay = true;
     if (line.rfind("play_ms ", 0) == 0) s.play_ms = std::atoi(line.c_str() + 8);
+    if (line.rfind("play_until ", 0) == 0) s.play_until = line.substr(11);
   }
   return s;
 }
@@ -105,6 +109,10 @@ bool answer(CCommCtrl* bus, const std::string& switches, const Settings& s) {
   if (switches.find("/RecMode:1") != std::string::npos) send_event(bus, mdplayer::kBarEventCued);
   if (switches.find("/RecMode:2") != std::string::npos) {
     std::this_thread::sleep_for(std::chrono::milliseconds(s.play_ms));  // the content plays
+    for (int i = 0; !s.play_until.empty() && i < 3000 &&
+                    access((home() + "/" + s.play_until).c_str(), F_OK) != 0;
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     send_event(bus, mdplayer::kBarEventSourceStopped);
   }
   return true;

@@ -204,6 +204,48 @@ class DeckPlayerDesktop : public ::testing::Test {
     const int border = (w - kClientWidth) / 2;
     x_.click(wx + border + x, wy + h - border - kClientHeight + y);
   }
+  // The lines of the test bar's log (one per start).
+  static std::vector<std::string> BarLines() {
+    std::ifstream log(Home() + "/stub_bar.log");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(log, l);) lines.push_back(l);
+    return lines;
+  }
+  static bool BarLog(const std::string& line) {
+    const std::vector<std::string> lines = BarLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  // Waits for a second window titled as the program's (a message or a dialog of its own
+  // over `main`) to be shown, given the keyboard and drawn; 0 when none came.
+  unsigned long MessageOver(unsigned long main, const char* title = "MD Player") {
+    unsigned long box = 0;
+    const bool shown = testkit::wait_until([&] {
+      box = 0;
+      for (unsigned long w : testkit::find_windows(x_, title))
+        if (w != main) box = w;
+      return box != 0 && x_.focused() == box;
+    });
+    if (!shown) {
+      ADD_FAILURE() << "no window \"" << title << "\" with the keyboard over the program's: "
+                    << "focus " << x_.focused() << ", box " << box << ", windows "
+                    << testkit::window_titles(x_).size();
+      return 0;
+    }
+    EXPECT_TRUE(Settled(box, nullptr, false));
+    return box;
+  }
+  // Clicks the OK button of a message box (the middle of its button row) and waits until
+  // the box is gone.
+  void ClickOkOf(unsigned long box, const char* title = "MD Player") {
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    ASSERT_TRUE(x_.geometry(box, &bx, &by, &bw, &bh));
+    x_.click(bx + bw / 2, by + bh - 16);
+    EXPECT_TRUE(testkit::wait_until([&] {
+      const std::vector<unsigned long> shown = testkit::find_windows(x_, title);
+      return std::find(shown.begin(), shown.end(), box) == shown.end();
+    })) << "the box at "
+        << bx << "," << by << " " << bw << "x" << bh << " stayed";
+  }
   static constexpr int kClientWidth = 318, kClientHeight = 349;
   // The middles of the Stop and Play buttons.
   static constexpr int kTransportY = 129, kStopX = 107, kPlayX = 139;
@@ -264,11 +306,12 @@ TEST_F(DeckPlayerDesktop, ShowsTheDiscQueuesHandedOverContentsAndPlaysOnAClick) 
 }
 
 TEST_F(DeckPlayerDesktop, DubsTwoHandedOverContentsWithTheBarAndTitlesThem) {
-  // The test bar plays each content 300 ms; the deck closes each recorded track at 0:03.
+  // The test bar plays each content 300 ms, and the first one until the test lets it end;
+  // the deck closes each recorded track at 0:03.
   CRegistryKey orvex(kZentaroMaker, kZentaroFamily, "Orvex");
   ASSERT_TRUE(
       orvex.WriteString("InstalledPath", (testkit::bin_dir() / "stub_bar").string().c_str()));
-  std::ofstream(Home() + "/stub_bar.conf") << "stay\nplay_ms 300\n";
+  std::ofstream(Home() + "/stub_bar.conf") << "stay\nplay_ms 300\nplay_until stub_bar.go\n";
   deck_.set_record_length(0, 3);
   const unsigned long xid = Start();
   ASSERT_NE(xid, 0u);
@@ -276,19 +319,21 @@ TEST_F(DeckPlayerDesktop, DubsTwoHandedOverContentsWithTheBarAndTitlesThem) {
   HandOverTwoContents();
   ASSERT_TRUE(Changed(xid, disc));
   Click(xid, kStartDubbingX, kEditRowY);
-  // Closing while the run records is refused with a message; the run goes on.
-  ASSERT_TRUE(testkit::wait_until([&] { return deck_.disc().tracks.size() >= 4; },
-                                  std::chrono::seconds(60)));
+  // The bar plays the first content (the deck records it): closing is refused with a
+  // message, and the run goes on.
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return BarLog("orvex.exe /RecMode:2"); }, std::chrono::seconds(60)))
+      << "the bar's starts: " << BarLines().size() << ", deck state " << deck_.play_state();
   x_.ask_to_close(xid);
-  unsigned long box = 0;
-  ASSERT_TRUE(testkit::wait_until([&] { return (box = x_.focused()) != 0 && box != xid; }));
+  const unsigned long box = MessageOver(xid);
+  ASSERT_NE(box, 0u);
   platform::gdi::Surface refusal = Picture(box);
   testkit::keep_picture(refusal, "deckplayer_close_refused_en");
-  int bx = 0, by = 0, bw = 0, bh = 0;
-  ASSERT_TRUE(x_.geometry(box, &bx, &by, &bw, &bh));
-  x_.click(bx + bw / 2, by + bh - 16);
+  ClickOkOf(box);
+  std::ofstream(Home() + "/stub_bar.go") << "go\n";
   ASSERT_TRUE(testkit::wait_until([&] { return deck_.disc().tracks.size() == 5; },
-                                  std::chrono::seconds(60)));
+                                  std::chrono::seconds(60)))
+      << "tracks on the disc: " << deck_.disc().tracks.size();
   EXPECT_FALSE(program_->ended());
   // Both titles of both new tracks, then the list read again without the queued rows.
   ASSERT_TRUE(testkit::wait_until(
@@ -303,9 +348,7 @@ TEST_F(DeckPlayerDesktop, DubsTwoHandedOverContentsWithTheBarAndTitlesThem) {
   // The bar was asked for each content in turn.
   std::vector<std::string> starts;
   ASSERT_TRUE(testkit::wait_until([&] {
-    std::ifstream log(Home() + "/stub_bar.log");
-    starts.clear();
-    for (std::string l; std::getline(log, l);) starts.push_back(l);
+    starts = BarLines();
     return !starts.empty() && starts.back() == "orvex.exe /RecMode:3";
   }));
   EXPECT_NE(std::find(starts.begin(), starts.end(), "orvex.exe /RecMode:1 /Package:8 /Order:1"),
