@@ -1,10 +1,9 @@
 #include "OrvexApp.h"
 
-#include "OrvexDlg.h"
+#include "BarModule.h"
 #include "OrvexText.h"
 #include "common/DriverLibrary.h"
 #include "common/RegistryKey.h"
-#include "lookup/NetLookup.h"
 #include "orvex/OrvexNames.h"
 #include "platform/com/com.h"
 #include "platform/controls/message_box.h"
@@ -146,10 +145,38 @@ void COrvexApp::LoadFilters() {
   }
 }
 
+BOOL COrvexApp::RunBar() {
+  m_hBarModule = LoadLibraryA(kBarModule);
+  auto run = m_hBarModule
+                 ? reinterpret_cast<OrvexRunBarFn>(GetProcAddress(m_hBarModule, kRunBarEntry))
+                 : nullptr;
+  if (!run) {
+    CString text;
+    text.Format("The bar's window cannot be loaded: %s is missing or damaged.", kBarModule);
+    Box(text, MB_OK | MB_ICONSTOP);
+    if (m_hWaitHwndMutex) {
+      ReleaseMutex(m_hWaitHwndMutex);
+      CloseHandle(m_hWaitHwndMutex);
+      m_hWaitHwndMutex = nullptr;
+    }
+    return FALSE;
+  }
+  m_pfnBarFilter = reinterpret_cast<FilterFn>(GetProcAddress(m_hBarModule, kBarFilterEntry));
+  BarStart start;
+  start.cmd = &m_cmd;
+  start.waitHwndMutex = m_hWaitHwndMutex;
+  m_hWaitHwndMutex = nullptr;  // the window's own now
+  start.helpPath = m_strHelpPath.c_str();
+  start.helpTopic = m_nHelpTopic;
+  run(&start);
+  m_pfnBarFilter = nullptr;
+  return TRUE;
+}
+
 BOOL COrvexApp::PreTranslateMessage(MSG* pMsg) {
   if (CWinApp::PreTranslateMessage(pMsg)) return TRUE;
   if (m_pfnSeekPaneFilter && m_pfnSeekPaneFilter(pMsg)) return TRUE;
-  if (InternetSearchFilterDLLMsg(pMsg)) return TRUE;
+  if (m_pfnBarFilter && m_pfnBarFilter(pMsg)) return TRUE;
   return m_pfnLibraryFilter && m_pfnLibraryFilter(pMsg);
 }
 
@@ -187,27 +214,17 @@ BOOL COrvexApp::InitInstance() {
   }
   StartInstalled("DriveAudit", " /App");
   // 12-14. The bar's window; its loop is the bar's main loop.
-  {
-    COrvexDlg dlg;
-    dlg.SetStartValues(m_cmd);
-    dlg.m_hWaitHwndMutex = m_hWaitHwndMutex;
-    m_hWaitHwndMutex = nullptr;
-    dlg.m_strHelpPath = m_strHelpPath;
-    dlg.m_nHelpTopic = m_nHelpTopic;
-    m_pMainWnd = &dlg;
-    OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    if (!GetVersionExA(&version)) {
-      CString text;
-      text.Format("The system's version cannot be read (error %u).",
-                  static_cast<unsigned>(GetLastError()));
-      ::MessageBox(nullptr, text, "COM Port Server Error", MB_OK | MB_ICONINFORMATION);
-    } else if (!(version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion <= 4)) {
-      SetThreadExecutionState(ES_CONTINUOUS);
-    }
-    dlg.DoModal();
-    m_pMainWnd = nullptr;
+  OSVERSIONINFOA version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (!GetVersionExA(&version)) {
+    CString text;
+    text.Format("The system's version cannot be read (error %u).",
+                static_cast<unsigned>(GetLastError()));
+    ::MessageBox(nullptr, text, "COM Port Server Error", MB_OK | MB_ICONINFORMATION);
+  } else if (!(version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion <= 4)) {
+    SetThreadExecutionState(ES_CONTINUOUS);
   }
+  RunBar();
   // 15.
   m_pVpmLock.reset();
   if (m_hInstanceMutex) {

@@ -44,10 +44,14 @@ class COrvexApp : public CWinApp {
   // The second start's half of ForwardToRunningBar.
   BOOL ForwardCommand();
   void LoadFilters();
+  // Runs the bar's window from its module; FALSE when the module cannot be loaded.
+  BOOL RunBar();
 
   using FilterFn = BOOL (*)(MSG*);
   void* m_hSeekPane = nullptr;
   void* m_hShelfView = nullptr;
   FilterFn m_pfnSeekPaneFilter = nullptr;
   FilterFn m_pfnLibraryFilter = nullptr;
+  void* m_hBarModule = nullptr;
+  FilterFn m_pfnBarFilter = nullptr;
 };

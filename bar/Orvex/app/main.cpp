@@ -1,7 +1,4 @@
 // Orvex: the launcher bar.
 #include "OrvexApp.h"
 
-int main(int argc, char** argv) {
-  COrvexApp app;
-  return AfxWinMain(argc, argv);
-}
+int main(int argc, char** argv) { return AfxWinMain<COrvexApp>(argc, argv); }
