@@ -10,6 +10,7 @@
 #include "OrvexText.h"
 #include "PackedTime.h"
 #include "StartLocks.h"
+#include "catalog/avdb.h"
 #include "common/RegistryKey.h"
 #include "devicelink/BusFrames.h"
 #include "mdplayer/DeckPlayerNames.h"
@@ -43,7 +44,8 @@ namespace {
 // window exists).
 UINT g_msgStateChange = 0, g_msgChangerControl = 0, g_msgVpmQuit = 0, g_msgPlayTrackPost = 0,
      g_msgRecAllTrackPost = 0, g_msgRecOneTrackPost = 0, g_msgPlayPost = 0,
-     g_msgOpenSearchWindow = 0, g_msgDriveCheckDevChange = 0;
+     g_msgOpenSearchWindow = 0, g_msgDriveCheckDevChange = 0, g_msgQvClipboard = 0,
+     g_msgOrvexDropped = 0;
 
 void RegisterMessages() {
   g_msgStateChange = RegisterWindowMessageA(kWmOrvexStateChange);
@@ -55,6 +57,8 @@ void RegisterMessages() {
   g_msgPlayPost = RegisterWindowMessageA(kWmZqPlayPost);
   g_msgOpenSearchWindow = RegisterWindowMessageA(kWmZqOpenSearchWindow);
   g_msgDriveCheckDevChange = RegisterWindowMessageA(kWmDriveCheckDevChange);
+  g_msgQvClipboard = RegisterWindowMessageA(kOrvexClipboardMessage);
+  g_msgOrvexDropped = RegisterWindowMessageA(kWmOrvexDropped);
 }
 
 CRegistryKey Section(const char* section) {
@@ -132,6 +136,9 @@ ON_REGISTERED_MESSAGE(g_msgChangerControl, &COrvexDlg::OnChangerControl)
 ON_REGISTERED_MESSAGE(g_msgVpmQuit, &COrvexDlg::OnVpmlockQuitReuqst)
 ON_REGISTERED_MESSAGE(g_msgPlayPost, &COrvexDlg::OnPlayPost)
 ON_REGISTERED_MESSAGE(g_msgOpenSearchWindow, &COrvexDlg::OnNoAction)
+ON_REGISTERED_MESSAGE(g_msgQvClipboard, &COrvexDlg::OnQvClipboard)
+ON_REGISTERED_MESSAGE(g_msgOrvexDropped, &COrvexDlg::OnOrvexDropped)
+ON_COMMAND(kCmdOpenFile, &COrvexDlg::OnOpenFile)
 ON_MESSAGE(kMsgFF, &COrvexDlg::OnOwnFF)
 ON_MESSAGE(kMsgRew, &COrvexDlg::OnOwnRew)
 ON_MESSAGE(kMsgFFLong, &COrvexDlg::OnOwnFFLong)
@@ -212,6 +219,9 @@ void COrvexDlg::CreateEvents() {
 
 COrvexDlg::~COrvexDlg() {
   m_queue.Clear();
+  m_dropTarget.Revoke();
+  if (m_pCatalogRoot) m_pCatalogRoot->Release();
+  m_pCatalogRoot = nullptr;
   m_pNotifier.reset();
   if (m_pDeviceGate) {
     m_pDeviceGate->Close();
@@ -363,6 +373,7 @@ BOOL COrvexDlg::OnInitDialog() {
   m_playModeIcon.SetNormal();
   ResetToIdle();
   DragAcceptFiles(m_hWnd, TRUE);
+  m_dropTarget.Register(this, &m_strDroppedFiles, &m_receivedList);
   m_changerLink.SetNotifyWindow(m_hWnd);
   m_nPlayMode = kModeNormal;
   SetPlayState(kStateIdle);
@@ -723,16 +734,7 @@ LRESULT COrvexDlg::OnPlayPost(WPARAM w, LPARAM l) {
   return 0;
 }
 
-LRESULT COrvexDlg::OnPlayPackage(WPARAM, LPARAM) { return 0; }
-LRESULT COrvexDlg::OnPlayDrive(WPARAM, LPARAM) { return 0; }
 LRESULT COrvexDlg::OnRecMode(WPARAM, LPARAM) { return 0; }
-
-LRESULT COrvexDlg::OnPlayFile(WPARAM w, LPARAM) {
-  // The path of another start comes with the message; its copy in "PlayFileName" is for
-  // the one that lost its message.
-  if (w == 0 && !m_forwardedPaths.empty()) m_forwardedPaths.pop_front();
-  return 0;
-}
 
 // ---- The play state ----------------------------------------------------------------------------
 

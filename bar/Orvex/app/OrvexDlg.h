@@ -20,15 +20,23 @@
 #include "StateNotifier.h"
 #include "Widgets.h"
 #include "common/DeviceStatusClient.h"
+#include "common/PackageListBlock.h"
 #include "common/RemoteControlDriver.h"
 #include "common/SkinDispatch.h"
+#include "platform/classlib/common_dialogs.h"
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dialog.h"
+#include "platform/classlib/ole.h"
 #include "platform/clock.h"
 #include "platform/controls/menu.h"
 #include "platform/gdi/classes.h"
+#include "platform/kernel/thread.h"
 
 class COptionDlg;
+struct IAVDBRoot;
+struct IAVDBStockRoot;
+struct IAVDBShortcut;
+struct IAVDBPackage;
 
 namespace orvex {
 
@@ -99,6 +107,35 @@ struct DialogDevices {
 
 }  // namespace orvex
 
+// The bar's drop target: files from the file manager and lists of the suite's other
+// windows. What was dropped is kept in the bar window's fields and the window is told by
+// WM_ORVEX_DROPPED (5 for files, else the list's kind), sent while the drop lasts.
+class COrvexDropTarget : public COleDropTarget {
+ public:
+  COrvexDropTarget();
+  BOOL Register(CWnd* wnd, CString* droppedFiles, CPackageListBlock* receivedList);
+  DROPEFFECT OnDragOver(CWnd* wnd, COleDataObject* data, DWORD keys, CPoint point) override;
+  BOOL OnDrop(CWnd* wnd, COleDataObject* data, DROPEFFECT effect, CPoint point) override;
+
+ private:
+  CLIPFORMAT m_cfOrvex;
+  CWnd* m_pWnd = nullptr;
+  CString* m_pDroppedFiles = nullptr;
+  CPackageListBlock* m_pReceivedList = nullptr;
+};
+
+// The bar's Open File dialog: room for many chosen files at once.
+class CMultiFileDialog : public CFileDialog {
+ public:
+  CMultiFileDialog(BOOL open, const char* defExt, const char* fileName, DWORD flags,
+                   const char* filter, CWnd* parent);
+  ~CMultiFileDialog() override;
+  INT_PTR DoModal() override;
+
+ private:
+  char* m_pBuffer;
+};
+
 class COrvexDlg : public CDialog {
  public:
   explicit COrvexDlg(orvex::DialogDevices devices = {});
@@ -165,12 +202,38 @@ class COrvexDlg : public CDialog {
   template <typename Request>
   bool WaitChangerAnswer(orvex::ChangerAnswer answer, BOOL* flag, int slices, Request request);
 
-  // Calls of other parts of the bar.
-  void AddPlayToHistory(int packageId, int order, double start, DWORD startPosition,
-                        DWORD position);
-  BOOL ResumePendingPackage();
+  // Files.
+  int OpenFileContent(const CString& path);
+  static HRESULT ResolveShortcut(const CString& path, CString& target);
+
+  // The catalogues and packages.
+  IAVDBRoot* GetCatalogRoot();
+  IAVDBStockRoot* GetStockRoot();
+  void ReleaseStockRoot(IAVDBStockRoot* root);
   BOOL LoadPackage(int packageId);
+  BOOL FillQueueFromPackage(IAVDBRoot* root, IAVDBShortcut* shortcut, int packageId);
+  int AddPlayToHistory(int packageId, int order, double start, DWORD startPosition, DWORD position);
+  BOOL ResumePendingPackage();
+  void LoadPackageLinks(int packageId);
+  int ShowLibrary(int packageId, int order);
+  // Shows `path` as the jacket of what is loaded (the queue's jacket, as a rule).
+  void ShowJacket(const CString& path);
+  // The no-jacket picture becomes the queue's jacket and is shown.
   void ShowJacket();
+
+  // Discs.
+  void RecognizeDisc(const CString& drive);
+  BOOL LoadDiscFromCatalogue(const CString& drive);
+  // Records in the peripheral catalogue that the medium of `key` lies in `drive`.
+  void RegisterDriveMedium(const CString& drive, const CString& key);
+
+  // Lists from other programs.
+  int ReadListFromClipboard(CPackageListBlock* out);
+  int TakeClipboardList();
+  int PlayReceivedList(int kind);
+  int AddEntryFile(const PackageListEntry* entry);
+  int AddCatalogContent(IAVDBRoot* root, IAVDBStockRoot* stockRoot, IAVDBPackage* package,
+                        long packageId, long order);
   void SendPlaySourceToMd();
   void LeaveRecordingMode();
 
@@ -206,6 +269,14 @@ class COrvexDlg : public CDialog {
   CPressPostButton m_btnFF, m_btnRew;
   CJacketStatic m_jacket;
   CSliderCtrl m_slider;
+  // Files and lists dropped on the bar.
+  COrvexDropTarget m_dropTarget;
+  // The last list received from another program (over the clipboard or dropped).
+  CPackageListBlock m_receivedList;
+  CCriticalSection m_csQueue;
+  // The catalogue root, made at its first use and kept to the end.
+  IAVDBRoot* m_pCatalogRoot = nullptr;
+  IAVDBStockRoot* m_pStockRoot = nullptr;
 
   // Settings.
   BOOL m_bPackageResume = FALSE;
@@ -256,6 +327,7 @@ class COrvexDlg : public CDialog {
   COLORREF m_crFrameLight, m_crFrameShadow, m_crFrameDark;
   BOOL m_bAnalyzerColoursPending = TRUE;
   int m_nAnalyzerViewMode = 1;
+  CString m_strDroppedFiles;
   // Paths forwarded by second starts, in the order they came (WM_COPYDATA), for the file
   // command (WM_USER+102 with wParam 0) to take.
   std::deque<CString> m_forwardedPaths;
@@ -303,6 +375,9 @@ class COrvexDlg : public CDialog {
   LRESULT OnPlayPackage(WPARAM w, LPARAM l);
   LRESULT OnPlayDrive(WPARAM w, LPARAM l);
   LRESULT OnPlayFile(WPARAM w, LPARAM l);
+  LRESULT OnQvClipboard(WPARAM w, LPARAM l);
+  LRESULT OnOrvexDropped(WPARAM w, LPARAM l);
+  void OnOpenFile();
   LRESULT OnRecMode(WPARAM w, LPARAM l);
   LRESULT OnNoAction(WPARAM w, LPARAM l);
   LRESULT OnPlayPost(WPARAM w, LPARAM l);

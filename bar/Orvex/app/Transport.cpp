@@ -149,21 +149,6 @@ void COrvexDlg::RememberMovieWindow() {
   m_engine.DestroyMovieWindow();
 }
 
-// Calls into the bar's package and history parts: without a catalogue there is nothing
-// to record or reload.
-void COrvexDlg::AddPlayToHistory(int, int, double, DWORD, DWORD) {}
-BOOL COrvexDlg::LoadPackage(int) { return FALSE; }
-BOOL COrvexDlg::ResumePendingPackage() {
-  if (!LoadPackage(m_lastPackage.packageId)) {
-    m_lastPackage.pending = FALSE;
-    return FALSE;
-  }
-  return TRUE;
-}
-void COrvexDlg::ShowJacket() {
-  m_queue.m_strJacket = m_strNoJacket;
-  m_jacket.LoadJacket(m_strNoJacket);
-}
 void COrvexDlg::SendPlaySourceToMd() {
   m_changerLink.SendEventToMd(mdplayer::kBarEventPlaySource, m_engine.IsChanger() ? m_nChanger : 0);
 }

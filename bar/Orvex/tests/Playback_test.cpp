@@ -53,6 +53,8 @@ class Playback : public ::testing::Test {
     ASSERT_TRUE(platform::path::set_drive('M', dir));
     dlg = std::make_unique<COrvexDlg>();
     ASSERT_TRUE(dlg->Create(nullptr));
+    // The bar's own start command (the configured drive, loaded without playing) first.
+    bartest::Pump();
   }
   void TearDown() override {
     if (dlg && dlg->m_hWnd) dlg->DestroyWindow();

@@ -1,0 +1,503 @@
+// What the bar loads, over the real file probe, the real players (sound to ALSA's file
+// device), the real SQLite catalogue of an installed home and the real clipboard: files
+// from the Open File dialog and from another start, shell shortcuts, catalogue packages
+// and their history, and the lists other windows hand over or drop.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "Loaders.h"
+#include "OrvexDlg.h"
+#include "PackedTime.h"
+#include "catalogue.h"
+#include "orvex/OrvexNames.h"
+#include "platform/clipboard.h"
+#include "platform/com/com.h"
+#include "platform/common_dialogs.h"
+#include "platform/controls/message_box.h"
+#include "platform/kernel.h"
+#include "platform/media/sound_settings.h"
+#include "platform/paths.h"
+#include "platform/ui.h"
+#include "program.h"
+#include "testkit/generated_media.h"
+#include "testkit/home.h"
+#include "testkit/lnk.h"
+#include "testkit/media_files.h"
+
+using namespace orvex;
+namespace fs = std::filesystem;
+namespace media = testkit::media;
+using bartest::Catalogue;
+
+namespace {
+
+// A WAVE file of `seconds` of silence (8 kHz, 8-bit mono).
+void Wave(const fs::path& path, double seconds) {
+  media::write_file(path, media::wave(1, 1, 8000, 8, static_cast<size_t>(seconds * 8000)));
+}
+
+// A picture file of 2 x 2 pixels.
+void Bitmap(const fs::path& path) {
+  media::Bytes b = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
+                    2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 16, 0,
+                    0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0,  0};
+  b.resize(70, 0x80);
+  media::write_file(path, b);
+}
+
+class Loading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ZENTARO_DISPLAY", "headless", 1);
+    CoInitialize(nullptr);
+    platform::ui::set_message_box_hook([this](const platform::ui::MessageBoxCall& call) {
+      boxes.push_back(call.text);
+      return IDOK;
+    });
+    dir = testkit::make_temp_dir("orvex-load");
+    platform::media::sound::Settings s;
+    s.backend = platform::media::sound::Backend::Alsa;
+    s.alsa.config = "pcm.out { type file slave.pcm { type null } file \"" +
+                    (dir / "played.raw").string() + "\" format raw }\n";
+    s.alsa.playback = "out";
+    s.alsa.capture = "out";
+    s.alsa.mixer = "none";
+    platform::media::sound::write_settings(s);
+    ASSERT_TRUE(platform::path::set_drive('M', dir));
+    // An installed home: the catalogue's and the shell's objects are registered there.
+    catalogue = std::make_unique<Catalogue>();
+    CDatabaseSettings().WriteDword("HistThreshold", 0);
+    dlg = std::make_unique<COrvexDlg>();
+    ASSERT_TRUE(dlg->Create(nullptr));
+    // The bar's own start command (the configured drive, loaded without playing) first.
+    bartest::Pump();
+    boxes.clear();
+  }
+  void TearDown() override {
+    platform::dialogs::set_file_dialog_answerer(nullptr);
+    if (dlg && dlg->m_hWnd) dlg->DestroyWindow();
+    dlg.reset();
+    platform::ui::set_message_box_hook(nullptr);
+    CoUninitialize();
+  }
+
+  int State() const { return dlg->m_pNotifier->m_nPlayState; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < dlg->m_queue.GetCount(); ++i)
+      names.push_back(dlg->m_queue.GetItem(i)->m_strName);
+    return names;
+  }
+  // The bar's own drive command, posted to itself and not yet handled.
+  bool TakePostedDriveCommand(WPARAM* w, LPARAM* l) {
+    MSG m;
+    if (!PeekMessage(&m, dlg->m_hWnd, kMsgPlayDrive, kMsgPlayDrive, PM_REMOVE)) return false;
+    *w = m.wParam;
+    *l = m.lParam;
+    return true;
+  }
+  // Puts a block on the clipboard as another window does and tells the bar.
+  void HandOver(const CPackageListBlock& block) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(RegisterClipboardFormat(kOrvexClipboardFormat), block.ToGlobalMemory());
+    CloseClipboard();
+    dlg->SendMessage(RegisterWindowMessageA(kOrvexClipboardMessage), 0, 0);
+  }
+
+  Catalogue& Db() { return *catalogue; }
+
+  fs::path dir;
+  std::unique_ptr<COrvexDlg> dlg;
+  std::unique_ptr<Catalogue> catalogue;
+  std::vector<std::string> boxes;
+};
+
+// ---- Files ----
+
+// Three files chosen in the Open File dialog, the second of no kind the bar knows: the
+// other two make the queue, titled by their count, and the user hears of the one refused
+// once. A length of 61.5 s is packed as 1 minute, 1 second and 37 frames.
+TEST_F(Loading, TheOpenFileDialogQueuesEveryFileItCanPlay) {
+  Wave(dir / "long.wav", 61.5);
+  media::write_file(dir / "notes.xyz", media::Bytes(64, 'x'));
+  Wave(dir / "short.wav", 1.0);
+  platform::dialogs::FileDialogCall asked;
+  platform::dialogs::set_file_dialog_answerer([&](const platform::dialogs::FileDialogCall& call) {
+    asked = call;
+    return std::optional<platform::dialogs::FileDialogAnswer>(
+        {"M:\\", {"long.wav", "notes.xyz", "short.wav"}, 0});
+  });
+  dlg->SendMessage(WM_COMMAND, kCmdOpenFile, 0);
+  EXPECT_TRUE(asked.flags & OFN_ALLOWMULTISELECT);
+  ASSERT_EQ(asked.filters.size(), 4u);
+  EXPECT_EQ(asked.filters[1].second, "*.wav;*.aif;*.aiff;*.aifc;*.au;*.snd");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"long.wav", "short.wav"}));
+  EXPECT_EQ(dlg->m_queue.GetTitle(), "2 file(s)");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("notes.xyz"), std::string::npos) << boxes[0];
+  EXPECT_EQ(dlg->m_queue.GetItem(0)->m_dwLength, Pack(0, 1, 1, 37));
+  EXPECT_EQ(dlg->m_queue.GetItem(0)->m_strPath, "M:\\long.wav");
+  EXPECT_EQ(dlg->m_queue.m_nSource, 0);
+  EXPECT_EQ(State(), kStatePlaying);
+  EXPECT_FALSE(CRecModeLock::IsRecModeLocked()) << "the lock is given back after the dialog";
+
+  // Cancel changes nothing.
+  platform::dialogs::set_file_dialog_answerer(
+      [](const platform::dialogs::FileDialogCall&) { return std::nullopt; });
+  dlg->SendMessage(WM_COMMAND, kCmdOpenFile, 0);
+  EXPECT_EQ(dlg->m_queue.GetCount(), 2);
+  EXPECT_EQ(State(), kStatePlaying);
+}
+
+// A CD track file names the drive and its track; a shortcut (whatever the case of its
+// extension) is followed to its target, and a broken one adds nothing.
+TEST_F(Loading, TrackFilesAndShortcuts) {
+  media::write_file(dir / "Track07.cda", media::cda(7, 3, 20, 0));
+  Wave(dir / "target.wav", 2.0);
+  testkit::LnkFields good;
+  good.target = "M:\\target.wav";
+  std::ofstream(dir / "TONE.LNK", std::ios::binary) << testkit::make_lnk(good);
+  std::ofstream(dir / "broken.lnk", std::ios::binary) << "not a link";
+
+  ASSERT_EQ(dlg->OpenFileContent("M:\\Track07.cda"), 1);
+  const CPlayItem* track = dlg->m_queue.GetItem(0);
+  EXPECT_EQ(track->m_strPath, "M:");
+  EXPECT_EQ(track->m_nTrack, 7);
+  EXPECT_EQ(track->m_nKind, 256);
+  EXPECT_EQ(track->m_strDevice, "cdaudio");
+  EXPECT_EQ(track->m_strResolution, "0x0,16,44100");
+
+  ASSERT_EQ(dlg->OpenFileContent("M:\\TONE.LNK"), 1);
+  EXPECT_EQ(dlg->m_queue.GetItem(1)->m_strPath, "M:\\target.wav");
+  EXPECT_EQ(dlg->m_queue.GetItem(1)->m_dwLength, Pack(0, 0, 2, 0));
+
+  EXPECT_EQ(dlg->OpenFileContent("M:\\broken.lnk"), 0);
+  EXPECT_EQ(dlg->m_queue.GetCount(), 0) << "a broken shortcut leaves the bar idle";
+  EXPECT_EQ(State(), kStateIdle);
+}
+
+// WM_USER+102 from another start: load only with mode 15; a CD track file changes
+// nothing; MPEG2 is refused when the settings say the PC cannot play it.
+TEST_F(Loading, TheFileCommandOfAnotherStart) {
+  Wave(dir / "a.wav", 2.0);
+  media::write_file(dir / "Track02.cda", media::cda(2, 1, 0, 0));
+  media::Bytes mpeg2 = media::mpeg_pack_header(true, 2000);
+  const media::Bytes seq = media::mpeg_sequence_header(720, 480, 2, 4, 20000);
+  mpeg2.insert(mpeg2.end(), seq.begin(), seq.end());
+  media::pad_to(mpeg2, 8192);
+  media::write_file(dir / "film.mpg", mpeg2);
+
+  auto forward = [&](const char* path, LPARAM l) {
+    const std::string text = path;
+    COPYDATASTRUCT data{kCopyDataPlayFile, static_cast<DWORD>(text.size() + 1),
+                        const_cast<char*>(text.c_str())};
+    dlg->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    return dlg->SendMessage(kMsgPlayFile, 0, l);
+  };
+  EXPECT_EQ(forward("M:\\a.wav", static_cast<LPARAM>(0xF0000000u)), 1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.wav"});
+  EXPECT_EQ(State(), kStateStopped) << "loaded, not played";
+  EXPECT_EQ(dlg->m_queue.GetTitle(), "1 file(s)");
+
+  EXPECT_EQ(forward("M:\\Track02.cda", 0), 0);
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.wav"}) << "a CD track file changes nothing";
+
+  dlg->m_bNoMpeg2 = 1;
+  boxes.clear();
+  EXPECT_EQ(forward("M:\\film.mpg", 0), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Unsupported file format"), std::string::npos) << boxes[0];
+
+  EXPECT_EQ(forward("M:\\a.wav", 0), 1);
+  EXPECT_EQ(State(), kStatePlaying);
+}
+
+// ---- Packages ----
+
+TEST_F(Loading, APackageCommandPlaysTheContentAsked) {
+  Catalogue& db = Db();
+  for (const char* name : {"one.wav", "two.wav", "three.wav"}) Wave(dir / name, 2.0);
+  const long id = db.Package("Evening");
+  db.Content(id, {"One", "WAVE", 2.0, "M:\\one.wav"});
+  db.Content(id, {"Two", "WAVE", 2.0, "M:\\two.wav"});
+  db.Content(id, {"Three", "WAVE", 0.4, "M:\\three.wav"});
+
+  ASSERT_EQ(dlg->SendMessage(kMsgPlayPackage, static_cast<WPARAM>(id), 3), 1)
+      << (boxes.empty() ? "" : boxes[0]) << " busy " << dlg->m_bBusy << " locked "
+      << CRecModeLock::IsRecModeLocked() << " recording " << dlg->m_pNotifier->m_nRecord;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Two", "Three"}));
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 2);
+  EXPECT_EQ(State(), kStatePlaying);
+  EXPECT_EQ(dlg->m_queue.GetPackageId(), id);
+  EXPECT_EQ(dlg->m_queue.m_nSource, 2);
+  EXPECT_EQ(dlg->m_queue.m_strJacket, dlg->m_strPackageJacket) << "no picture of its own";
+  EXPECT_EQ(dlg->m_queue.GetItem(2)->m_dwLength, Pack(0, 0, 1, 0)) << "0.4 s counts as 1 s";
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+
+  // Mode 2 for the package that plays only remembers it; the play goes on.
+  EXPECT_EQ(dlg->SendMessage(kMsgPlayPackage, static_cast<WPARAM>(id), 0x20000001), 0);
+  EXPECT_TRUE(dlg->m_lastPackage.pending);
+  EXPECT_EQ(State(), kStatePlaying);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 2);
+  dlg->m_lastPackage.pending = FALSE;
+
+  // Without ReferDB the loaded package is not read again: its rows may be gone.
+  db.Sql("DELETE FROM [order] WHERE [package ID] = " + std::to_string(id));
+  EXPECT_EQ(dlg->SendMessage(kMsgPlayPackage, static_cast<WPARAM>(id), 1), 1);
+  EXPECT_EQ(dlg->m_queue.GetCount(), 3);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 0);
+  // With ReferDB 1 it is, and finds the package empty now.
+  EXPECT_EQ(dlg->SendMessage(kMsgPlayPackage, static_cast<WPARAM>(id), 0x01000001), 0);
+  EXPECT_EQ(State(), kStateIdle);
+  EXPECT_TRUE(IsWindowEnabled(dlg->m_hWnd)) << "the bar is usable again after a failure";
+
+  // Mode 15 loads without playing; an unknown package is said and leaves the bar idle.
+  const long other = db.Package("Morning");
+  db.Content(other, {"Only", "WAVE", 2.0, "M:\\one.wav"});
+  EXPECT_EQ(dlg->SendMessage(kMsgPlayPackage, static_cast<WPARAM>(other), 0xF0000000), 1);
+  EXPECT_EQ(State(), kStateStopped);
+  boxes.clear();
+  EXPECT_EQ(dlg->SendMessage(kMsgPlayPackage, 9999, 0), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Cannot get package info. from database.");
+  EXPECT_EQ(State(), kStateIdle);
+}
+
+// What a package's contents become: a CD track whose disc lies in changer 2 is a changer
+// item of its track; a format the bar does not know plays as a sound; the jacket is the
+// package's own picture, not the copies made from it.
+TEST_F(Loading, PackageContentsAndTheirJacket) {
+  Catalogue& db = Db();
+  Bitmap(dir / "master.bmp");
+  Bitmap(dir / "copy.bmp");
+  const long id = db.Package("Changer disc", "CD Audio");
+  db.Content(id, {"Twelve", "CD Audio", 200.7, "Track12.cda", "KEY12"});
+  db.Content(id, {"Odd", "Lute tablature", 3, "M:\\odd.tab", ""});
+  db.Medium(2, "CD2", "Changer", 200, 5, "KEY12");
+  db.Thumbnail(id, "M:\\copy.bmp", true);
+  db.Thumbnail(id, "M:\\master.bmp", false);
+
+  ASSERT_TRUE(dlg->LoadPackage(id));
+  EXPECT_EQ(dlg->m_queue.m_nSource, 1);
+  EXPECT_EQ(dlg->m_queue.m_strJacket, "M:\\master.bmp");
+  const CPlayItem* twelve = dlg->m_queue.GetItem(0);
+  EXPECT_EQ(twelve->m_strDevice, "changer");
+  EXPECT_EQ(twelve->m_nChanger, 2);
+  EXPECT_EQ(twelve->m_nTrack, 12);
+  EXPECT_EQ(twelve->m_nDisc, 5);
+  EXPECT_EQ(twelve->m_strPath, "CD2");
+  EXPECT_EQ(twelve->m_dwLength, Pack(12, 3, 20, 0));
+  const CPlayItem* odd = dlg->m_queue.GetItem(1);
+  EXPECT_EQ(odd->m_nKind, kKindUnknown);
+  EXPECT_EQ(odd->m_strDevice, "sound");
+}
+
+// A play of a package's content enters the history once it is stopped.
+TEST_F(Loading, APlayEntersTheHistoryWhenItStops) {
+  Catalogue& db = Db();
+  ASSERT_TRUE(testkit::make_media_file(dir, {"tone.wav", 20.0, false}));
+  const long id = db.Package("History");
+  db.Content(id, {"Long", "WAVE", 20.0, "M:\\tone.wav"});
+  ASSERT_EQ(dlg->SendMessage(kMsgPlayPackage, static_cast<WPARAM>(id), 1), 1);
+  DWORD position = 0;
+  ASSERT_TRUE(bartest::PumpUntil([&] {
+    dlg->m_engine.GetPosition(&position);
+    return WholeSeconds(position) >= 1;
+  })) << "state "
+      << State() << " position " << std::hex << position << " " << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM history"), 0);
+  dlg->Stop();
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM history WHERE [package ID] = " + std::to_string(id) +
+                      " AND [order] = 1"),
+            1);
+  EXPECT_EQ(db.Scalar("SELECT [count] FROM playcount WHERE [package ID] = " + std::to_string(id)),
+            1);
+}
+
+// ---- Lists from other windows ----
+
+CPackageListBlock Block(int form, int kind, int id) {
+  CPackageListBlock block;
+  block.form = form;
+  block.kind = kind;
+  block.id = id;
+  return block;
+}
+
+TEST_F(Loading, ListsOfFilesAndOfCatalogueContents) {
+  Wave(dir / "a.wav", 2.0);
+  Wave(dir / "b.wav", 2.0);
+  CPackageListBlock files = Block(1, kPackageListContents, 0);
+  files.count = 2;
+  files.entries[0].location = "M:\\a.wav";
+  files.entries[1].location = "M:\\b.wav";
+  files.entries[1].packageId = 7;  // later entries do not change how the list is read
+  HandOver(files);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.wav", "b.wav"}));
+  EXPECT_EQ(dlg->m_queue.GetTitle(), "2 content(s)");
+  EXPECT_EQ(State(), kStatePlaying);
+
+  Catalogue& db = Db();
+  const long id = db.Package("Picks");
+  db.Content(id, {"First", "WAVE", 2.0, "Music\\a.wav", "HD-KEY"});
+  db.Content(id, {"Second", "WAVE", 2.0, "Music\\b.wav", "HD-KEY"});
+  db.Medium(1, "M:", "drive", 1, 1, "HD-KEY");
+  fs::create_directories(dir / "Music");
+  Wave(dir / "Music" / "a.wav", 2.0);
+  Wave(dir / "Music" / "b.wav", 2.0);
+  CPackageListBlock contents = Block(1, kPackageListContents, 0);
+  contents.count = 2;
+  contents.entries[0].packageId = id;
+  contents.entries[0].order = 2;
+  contents.entries[1].packageId = id;
+  contents.entries[1].order = 1;
+  HandOver(contents);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Second", "First"}));
+  EXPECT_EQ(dlg->m_queue.GetItem(0)->m_strPath, "M:\\Music\\b.wav");
+  EXPECT_EQ(dlg->m_queue.GetTitle(), "Picks");
+  EXPECT_EQ(State(), kStatePlaying);
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+
+  // A package, and a package from a given order (the earlier items count as played).
+  HandOver(Block(1, kPackageListPackage, id));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"First", "Second"}));
+  EXPECT_EQ(State(), kStatePlaying);
+  CPackageListBlock from = Block(2, kPackageListContents, id);
+  from.count = 1;
+  from.entries[0].order = 2;
+  HandOver(from);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 1);
+  EXPECT_EQ(dlg->m_timeDisplay.GetPackagePlayed(), 2);
+  EXPECT_EQ(State(), kStatePlaying);
+}
+
+// Changer discs and drives become the bar's own drive command; ids that name no changer
+// or drive are dropped. The bar's own hand-over to the MD player (form 3) loads nothing,
+// and an empty clipboard is said.
+TEST_F(Loading, ListsThatNameADiscOrNothing) {
+  struct Case {
+    int form, kind, id;
+    bool posted;
+    WPARAM w;
+    LPARAM l;
+  };
+  const Case cases[] = {
+      {1, kPackageListChanger, 2007, true, 102, 7 * 65536 + 1},
+      {1, kPackageListDrive, 4, true, 4, 0},
+      {1, kPackageListChanger, 4001, false, 0, 0},
+      {1, kPackageListChanger, 1000, false, 0, 0},
+      {1, kPackageListDrive, 27, false, 0, 0},
+      {1, kPackageListDrive, 0, false, 0, 0},
+  };
+  WPARAM w = 0;
+  LPARAM l = 0;
+  while (TakePostedDriveCommand(&w, &l)) {
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " id " + std::to_string(c.id));
+    HandOver(Block(c.form, c.kind, c.id));
+    w = 0;
+    l = 0;
+    EXPECT_EQ(TakePostedDriveCommand(&w, &l), c.posted);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(l, c.l);
+  }
+  EXPECT_TRUE(boxes.empty());
+
+  Wave(dir / "a.wav", 2.0);
+  CPackageListBlock mine = Block(3, kPackageListContents, 0);
+  mine.count = 1;
+  mine.entries[0].location = "M:\\a.wav";
+  HandOver(mine);
+  EXPECT_EQ(dlg->m_queue.GetCount(), 0);
+  EXPECT_TRUE(boxes.empty());
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  dlg->SendMessage(RegisterWindowMessageA(kOrvexClipboardMessage), 0, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Please specify package or content to play.");
+  EXPECT_EQ(State(), kStateIdle);
+}
+
+// A drop offering files and a list: both are taken in the order offered, files joined by
+// ";"; a drop while the DVD player runs is refused with a word.
+TEST_F(Loading, DropsOfFilesAndLists) {
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) Wave(dir / name, 2.0);
+  const UINT dropped = RegisterWindowMessageA(kWmOrvexDropped);
+  auto data = std::make_shared<platform::ui::DragData>();
+  {
+    HDROP drop = platform::ui::make_file_drop({"M:\\a.wav", "M:\\b.wav", "M:\\c.wav"}, {5, 5});
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(drop));
+    data->blocks.push_back({CF_HDROP, std::vector<uint8_t>(bytes, bytes + GlobalSize(drop))});
+    GlobalUnlock(drop);
+    GlobalFree(drop);
+  }
+  CPackageListBlock drive = Block(1, kPackageListDrive, 4);
+  const auto block = drive.ToBytes();
+  data->blocks.push_back({RegisterClipboardFormat(kOrvexClipboardFormat),
+                          std::vector<uint8_t>(block.begin(), block.end())});
+  COleDataObject object;
+  object.Attach(data);
+  WPARAM w = 0;
+  LPARAM l = 0;
+  while (TakePostedDriveCommand(&w, &l)) {
+  }
+  EXPECT_EQ(dlg->m_dropTarget.OnDragOver(dlg.get(), &object, 0, CPoint(5, 5)), DROPEFFECT_COPY);
+  EXPECT_TRUE(dlg->m_dropTarget.OnDrop(dlg.get(), &object, DROPEFFECT_COPY, CPoint(5, 5)));
+  EXPECT_EQ(dlg->m_strDroppedFiles, "M:\\a.wav;M:\\b.wav;M:\\c.wav");
+  EXPECT_EQ(dlg->m_receivedList.kind, kPackageListDrive);
+  EXPECT_TRUE(TakePostedDriveCommand(&w, &l)) << "the list, offered second, was taken too";
+  EXPECT_EQ(w, 4u);
+  auto other = std::make_shared<platform::ui::DragData>();
+  other->blocks.push_back({CF_TEXT, {'x', 0}});
+  COleDataObject text;
+  text.Attach(other);
+  EXPECT_EQ(dlg->m_dropTarget.OnDragOver(dlg.get(), &text, 0, CPoint(5, 5)), DROPEFFECT_NONE);
+
+  // Files alone are played as they were dropped.
+  auto files = std::make_shared<platform::ui::DragData>();
+  files->blocks.push_back(data->blocks[0]);
+  COleDataObject filesOnly;
+  filesOnly.Attach(files);
+  EXPECT_TRUE(dlg->m_dropTarget.OnDrop(dlg.get(), &filesOnly, DROPEFFECT_COPY, CPoint(5, 5)));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
+  EXPECT_EQ(dlg->m_queue.GetTitle(), "3 file(s)");
+  EXPECT_EQ(State(), kStatePlaying);
+
+  dlg->m_pNotifier->m_nDvd = 2;
+  dlg->SendMessage(dropped, 5, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Cannot play when DVD Player running. Close DVD Player.");
+  dlg->m_pNotifier->m_nDvd = 0;
+}
+
+// ---- The tables the loaders read ----
+
+TEST(Loaders, NamesAndLengths) {
+  EXPECT_EQ(TrackOfLocation("Track05.cda"), 5);
+  EXPECT_EQ(TrackOfLocation("Track5.cda"), 5);
+  EXPECT_EQ(TrackOfLocation("Track12"), 12);
+  EXPECT_EQ(TrackOfLocation(""), 0);
+  EXPECT_EQ(TrackOfCdaPath("D:\\Track07.cda"), 7);
+  EXPECT_EQ(TrackOfCdaPath("D:\\a.cda"), 0) << "a short name is not read past its end";
+  EXPECT_EQ(PackFileLength(61.5, 0), Pack(0, 1, 1, 37));
+  EXPECT_EQ(PackFileLength(0, 3), 0u);
+  EXPECT_EQ(PackContentLength(0.4, 0), Pack(0, 0, 1, 0));
+  EXPECT_EQ(PackContentLength(200.7, 12), Pack(12, 3, 20, 0));
+  EXPECT_EQ(MediumDriveOfPath("D:\\music\\a.wav"), "D:");
+  EXPECT_EQ(MediumDriveOfPath("\\\\server\\a.wav"), "\\\\server\\a.wav");
+  EXPECT_EQ(MediumDriveOfPath("a.wav"), "");
+  EXPECT_EQ(KindOfFormat("VIDEO CD", false), -1);
+  EXPECT_EQ(KindOfFormat("VIDEO CD", true), kKindVideoCd);
+  EXPECT_EQ(KindOfTypeName("VIDEO CD"), kKindVideoCdTrack);
+  EXPECT_EQ(KindOfTypeName("Lute"), kKindUnknown);
+}
+
+}  // namespace
