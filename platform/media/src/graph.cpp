@@ -176,6 +176,12 @@ class Graph final : public IGraphBuilder,
   Graph() = default;
 
   ~Graph() {
+    // A stream thread still delivering may report its end meanwhile: it must find the
+    // graph no longer running before the renderers it would ask go.
+    {
+      std::lock_guard e(ev_mu_);
+      running_ = false;
+    }
     // The renderers' alarm threads may be calling back into the graph: end them before
     // anything else goes.
     for (auto& r : rendered_) r.renderer.reset();
@@ -1245,7 +1251,7 @@ class Graph final : public IGraphBuilder,
     if (!clocked_) return true;  // without a clock the renderers end when their streams do
     for (auto& r : rendered_) {
       const double end = std::min(stop_, r.info.duration);
-      if (r.renderer->position() < end - kEndTolerance) return false;
+      if (r.renderer && r.renderer->position() < end - kEndTolerance) return false;
     }
     return true;
   }
