@@ -104,6 +104,21 @@ ON_COMMAND(kCmdEndDubbing, &CRIDezareDlg::OnEndDubbing)
 ON_COMMAND(kCmdAbout, &CRIDezareDlg::OnAbout)
 ON_COMMAND(kCmdClose, &CRIDezareDlg::OnFileClose)
 ON_COMMAND_RANGE(kCmdTimeTrackElapsed, kCmdTimeDiscRemaining, &CRIDezareDlg::OnTimeMode)
+ON_BN_CLICKED(kMove, &CRIDezareDlg::OnMove)
+ON_BN_CLICKED(kDivide, &CRIDezareDlg::OnDivide)
+ON_BN_CLICKED(kCombine, &CRIDezareDlg::OnCombine)
+ON_BN_CLICKED(kABErase, &CRIDezareDlg::OnABErase)
+ON_BN_CLICKED(kErase, &CRIDezareDlg::OnErase)
+ON_COMMAND(kCmdMove, &CRIDezareDlg::OnMove)
+ON_COMMAND(kCmdDivide, &CRIDezareDlg::OnDivide)
+ON_COMMAND(kCmdCombine, &CRIDezareDlg::OnCombine)
+ON_COMMAND(kCmdABErase, &CRIDezareDlg::OnABErase)
+ON_COMMAND(kCmdErase, &CRIDezareDlg::OnErase)
+ON_COMMAND(kCmdEraseAll, &CRIDezareDlg::OnEraseAll)
+ON_COMMAND(kCmdPlaySelected, &CRIDezareDlg::OnPlaySelected)
+ON_NOTIFY(NM_DBLCLK, kTrackList, &CRIDezareDlg::OnListDoubleClick)
+ON_NOTIFY(LVN_ITEMCHANGED, kTrackList, &CRIDezareDlg::OnListItemChanged)
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 CRIDezareDlg::CRIDezareDlg(CDeckController* controller, bool internalMd)
@@ -378,7 +393,12 @@ void CRIDezareDlg::UpdateControls() {
   enable(kStartDubbing, IsAllowed(Command::kStartDubbing, f));
   enable(kEndDubbing, IsAllowed(Command::kEndDubbing, f));
   enable(kTextSetButton, IsAllowed(Command::kTitleSet, f));
-  for (int id : {kMove, kDivide, kCombine, kABErase, kErase, kLabelPrint}) enable(id, false);
+  enable(kMove, IsAllowed(Command::kMove, f));
+  enable(kDivide, IsAllowed(Command::kDivide, f));
+  enable(kCombine, IsAllowed(Command::kCombine, f));
+  enable(kABErase, IsAllowed(Command::kDivide, f) && !m_bInternalMd);
+  enable(kErase, IsAllowed(Command::kErase, f));
+  enable(kLabelPrint, false);
   enable(kTrackList, IsAllowed(Command::kTrackList, f) || f.mode == kModeDubbingList);
   enable(kDiscName, false);
   if (HMENU menu = ::GetMenu(m_hWnd)) {
@@ -394,6 +414,12 @@ void CRIDezareDlg::UpdateControls() {
     item(kCmdRecord, IsAllowed(Command::kRecordMenu, f));
     item(kCmdStartDubbing, IsAllowed(Command::kStartDubbing, f));
     item(kCmdEndDubbing, IsAllowed(Command::kEndDubbing, f));
+    item(kCmdMove, IsAllowed(Command::kMove, f));
+    item(kCmdDivide, IsAllowed(Command::kDivide, f));
+    item(kCmdCombine, IsAllowed(Command::kCombine, f));
+    item(kCmdABErase, IsAllowed(Command::kDivide, f));
+    item(kCmdErase, IsAllowed(Command::kErase, f));
+    item(kCmdEraseAll, IsAllowed(Command::kEraseAll, f));
     item(kCmdTitleSetAscii, IsAllowed(Command::kTitleSet, f));
     item(kCmdTitleSetIso, IsAllowed(Command::kTitleSet, f));
     CheckMenuItem(menu, kCmdTitleSetIso, m_nTextMode == 1 ? MF_CHECKED : MF_UNCHECKED);
@@ -542,7 +568,9 @@ void CRIDezareDlg::SetPanelsActive(bool on) {
 // ---- The 55 ms poll ----------------------------------------------------------------------
 
 void CRIDezareDlg::OnTimer(UINT_PTR id) {
-  if (id != kPollTimer || !m_pController || !m_pController->Unit()) return;
+  if (id != kPollTimer) return;
+  m_retired.clear();
+  if (!m_pController || !m_pController->Unit()) return;
   CDeckUnitState* unit = m_pController->Unit();
   if (++m_nTicks >= 16) {
     m_nTicks = 0;
@@ -626,6 +654,15 @@ LRESULT CRIDezareDlg::OnUnitMd(WPARAM code, LPARAM result) {
         m_list.InsertItem(row, std::to_string(row + 1).c_str());
       }
       break;
+    case kMdEraseTracks:
+    case kMdDivideStart:
+    case kMdMoveTrack:
+    case kMdCombine:
+    case kMdDivideExecute:
+    case kMdABEraseStart:
+    case kMdABEraseSetA:
+    case kMdABEraseNearB:
+    case kMdABEraseSetB: OnEditEvent(static_cast<int>(code), result); break;
     case 22:
       if (result == 0) {
         m_message.CannotEraseAll();
@@ -1044,6 +1081,9 @@ void CRIDezareDlg::OnDestroy() {
   m_remote.Unload();
   if (m_pReadProgress) m_pReadProgress->Close();
   if (m_pEraseProgress) m_pEraseProgress->Close();
+  m_pSeparateWnd.reset();
+  m_pCombineWnd.reset();
+  m_pABEraseWnd.reset();
   Default();
 }
 

@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DubbingList.h"
+#include "EditDialogs.h"
 #include "EnableRules.h"
 #include "HoldButton.h"
 #include "MDSettings.h"
@@ -33,7 +35,7 @@ struct DeckPlayerMessages {
 };
 const DeckPlayerMessages& Messages();
 
-class CRIDezareDlg : public CDialog, public IPanelSource {
+class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost {
  public:
   // `controller` is the application's (started, or null when none is attached).
   CRIDezareDlg(CDeckController* controller, bool internalMd);
@@ -60,6 +62,26 @@ class CRIDezareDlg : public CDialog, public IPanelSource {
   void StartDubbing();
   // Reads the start request the application left and applies it; false when it held nothing.
   bool ApplyStartRequest();
+
+  // ---- What the edit windows ask ----
+  void CancelEdit() override;
+  void EndEdit() override;
+  void DivideDialogClosed() override;
+  void CombineDialogClosed() override;
+  void ABEraseDialogClosed() override;
+  void AdjustDividePoint(int offset) override;
+  void ExecuteDivide() override;
+  void PreviewCombine(int first, int second) override;
+  void ExecuteCombine(int first, int second) override;
+  void AdjustPointA(int offset) override;
+  void AdjustPointB(int offset) override;
+  void SetPointA() override;
+  void SetNearPointB() override;
+  void SetPointB() override;
+  // The search keys act while held.
+  void StartFastForward() override;
+  void StartFastRewind() override;
+  void StopSearch() override;
 
   int Mode() const { return m_nMode; }
   CDubbingList& DubbingList() { return m_dubbingList; }
@@ -101,14 +123,22 @@ class CRIDezareDlg : public CDialog, public IPanelSource {
   void OnPause();
   void OnNext();
   void OnPrevious();
-  // The search keys act while held.
-  void StartFastForward();
-  void StartFastRewind();
-  void StopSearch();
   LRESULT OnRemoteKey(WPARAM, LPARAM record);
   void OnRecord();
   void OnEndDubbing();
   void OnTimeMode(UINT id);
+  // The edit commands.
+  void OnMove();
+  void OnDivide();
+  void OnCombine();
+  void OnABErase();
+  void OnErase();
+  void OnEraseAll();
+  void OnPlaySelected();
+  void OnListDoubleClick(NMHDR*, LRESULT* result);
+  // The selection changed: the edit commands follow it.
+  void OnListItemChanged(NMHDR*, LRESULT* result);
+  void OnContextMenu(CWnd* window, CPoint point);
   void OnAbout();
   void OnFileClose();
   DECLARE_MESSAGE_MAP()
@@ -131,6 +161,14 @@ class CRIDezareDlg : public CDialog, public IPanelSource {
   void RecordEntry();
   void WriteTitles(bool lastFailed);
   void FinishDubbing();
+  // The edits: the play-mode check (false, with its message, when the deck refuses edits
+  // now), the selected rows (0-based, in list order), the edit events' ends.
+  bool EditAllowed();
+  std::vector<int> SelectedRows();
+  void EraseQueuedRows(const std::vector<int>& rows);
+  void OnEditEvent(int code, LPARAM result);
+  // An edit window that closed is let go on the next tick (it may still be on the stack).
+  void Retire(std::unique_ptr<CEditWindow> window);
 
   CDeckController* m_pController;
   bool m_bInternalMd;
@@ -149,6 +187,10 @@ class CRIDezareDlg : public CDialog, public IPanelSource {
   CHoldButton m_fastForward, m_fastRewind;
   CRemoteControlDriver m_remote;
   std::unique_ptr<CProgressDialog> m_pReadProgress, m_pEraseProgress;
+  std::unique_ptr<CSeparateDialog> m_pSeparateWnd;
+  std::unique_ptr<CCombineDialog> m_pCombineWnd;
+  std::unique_ptr<CABEraseDialog> m_pABEraseWnd;
+  std::vector<std::unique_ptr<CEditWindow>> m_retired;
   CMDMessage m_message;
   HACCEL m_hAccel = nullptr;
   HFONT m_hCaptionFont = nullptr;

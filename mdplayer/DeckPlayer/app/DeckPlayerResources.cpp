@@ -7,6 +7,7 @@
 
 #include "DeckPlayerResources.h"
 #include "DeckPlayerStrings.h"
+#include "EditSteps.h"
 #include "platform/controls/button.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/dialog.h"
@@ -207,6 +208,220 @@ const Texts kJapanese{"MD プレーヤー",
                           {kStrNoTime, "---:--"},
                       }};
 
+// The edit windows' and the edit menus' texts.
+struct EditTexts {
+  const char *ok, *cancel;
+  const char *moveCaption, *moveConfirm, *moveTo;
+  const char *separateCaption, *separateAsk;
+  const char *combineCaption, *combineAsk, *combineAnd, *combineTh, *combineInto, *combineEnd,
+      *exchange;
+  const char *deleteCaption, *deleteAsk;
+  const char *eraseAllCaption, *eraseAllAsk;
+  const char *abCaption, *abStep1, *abSetA, *abStep2, *abStep2Line1, *abStep2Line2, *abNearB,
+      *abStep3, *abSetB;
+  const char *editMenu, *moveItem, *deleteItem, *combineItem, *abItem, *separateItem, *eraseAllItem;
+  const char *playCtx, *modifyCtx, *moveCtx, *separateCtx, *combineCtx, *abCtx, *deleteCtx;
+};
+
+const EditTexts kEnglishEdit{
+    .ok = "OK",
+    .cancel = "Cancel",
+    .moveCaption = "Move Content",
+    .moveConfirm = "Please confirm: move content",
+    .moveTo = "to position",
+    .separateCaption = "Separate Content",
+    .separateAsk = "Are you sure you want to separate Content ?",
+    .combineCaption = "Combine Contents",
+    .combineAsk = "Are you sure you want to combine",
+    .combineAnd = "th content and",
+    .combineTh = "th content",
+    .combineInto = "into",
+    .combineEnd = "th content ?",
+    .exchange = "Exchange",
+    .deleteCaption = "Delete Contents",
+    .deleteAsk = "Are you sure you want to delete the selected Content?",
+    .eraseAllCaption = "All Erase",
+    .eraseAllAsk = "Are you sure you want to delete all data of disc to be a blank disc?",
+    .abCaption = "A-B Erase",
+    .abStep1 = "STEP1 point A Setting",
+    .abSetA = "Set point A",
+    .abStep2 = "STEP2 point B Tentative Setting",
+    .abStep2Line1 = "Play the end of the point you want to delete,",
+    .abStep2Line2 = " and click the [Near point B]",
+    .abNearB = "Near point B",
+    .abStep3 = "STEP3 point B Setting",
+    .abSetB = "Set B Point",
+    .editMenu = "&Edit",
+    .moveItem = "&Move...",
+    .deleteItem = "De&lete Contents...",
+    .combineItem = "C&ombine...",
+    .abItem = "&A-B Erase...",
+    .separateItem = "&Separate Content",
+    .eraseAllItem = "All E&rase...",
+    .playCtx = "&Play",
+    .modifyCtx = "Modify &Name",
+    .moveCtx = "&Move...",
+    .separateCtx = "&Separate...",
+    .combineCtx = "C&ombine...",
+    .abCtx = "&A-B Erase",
+    .deleteCtx = "De&lete",
+};
+
+const EditTexts kJapaneseEdit{
+    .ok = "OK",
+    .cancel = "キャンセル",
+    .moveCaption = "曲の移動",
+    .moveConfirm = "移動する曲の番号",
+    .moveTo = "移動先の位置",
+    .separateCaption = "曲の分割",
+    .separateAsk = "曲を分割してもよろしいですか？",
+    .combineCaption = "曲の結合",
+    .combineAsk = "次の曲を結合してもよろしいですか",
+    .combineAnd = "曲目と",
+    .combineTh = "曲目を",
+    .combineInto = "結合後",
+    .combineEnd = "曲目にします",
+    .exchange = "入れ替え",
+    .deleteCaption = "曲の削除",
+    .deleteAsk = "選択した曲を削除してもよろしいですか？",
+    .eraseAllCaption = "全消去",
+    .eraseAllAsk = "ディスクのすべてのデータを消去して空のディスクにしてもよろしいですか？",
+    .abCaption = "A-B 消去",
+    .abStep1 = "STEP1 A 点の設定",
+    .abSetA = "A 点を設定",
+    .abStep2 = "STEP2 B 点の仮設定",
+    .abStep2Line1 = "消去したい部分の終わりまで再生して、",
+    .abStep2Line2 = "[B 点付近] をクリックしてください",
+    .abNearB = "B 点付近",
+    .abStep3 = "STEP3 B 点の設定",
+    .abSetB = "B 点を設定",
+    .editMenu = "編集(&E)",
+    .moveItem = "移動(&M)...",
+    .deleteItem = "曲の削除(&L)...",
+    .combineItem = "結合(&O)...",
+    .abItem = "A-B 消去(&A)...",
+    .separateItem = "分割(&S)",
+    .eraseAllItem = "全消去(&R)...",
+    .playCtx = "再生(&P)",
+    .modifyCtx = "名前の変更(&N)",
+    .moveCtx = "移動(&M)...",
+    .separateCtx = "分割(&S)...",
+    .combineCtx = "結合(&O)...",
+    .abCtx = "A-B 消去(&A)",
+    .deleteCtx = "削除(&L)",
+};
+
+DialogTemplate EditTemplate(const Texts& x, const char* caption, short cx, short cy) {
+  DialogTemplate t{caption, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, cx, cy};
+  t.font = x.font;
+  t.point_size = x.point_size;
+  return t;
+}
+
+void AddButtons(DialogTemplate& t, const EditTexts& e, short y, short left) {
+  t.items.push_back({IDOK, "Button", e.ok, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, left, y, 50, 14});
+  t.items.push_back(
+      {IDCANCEL, "Button", e.cancel, BS_PUSHBUTTON | WS_TABSTOP, 0, short(left + 58), y, 50, 14});
+}
+
+DialogTemplate MoveTemplate(const Texts& x, const EditTexts& e) {
+  DialogTemplate t = EditTemplate(x, e.moveCaption, 186, 70);
+  t.items.push_back({-1, "Static", e.moveConfirm, SS_LEFT, 0, 10, 10, 120, 8});
+  t.items.push_back({kMoveContent, "Edit", "", ES_READONLY | WS_BORDER, 0, 136, 8, 40, 12});
+  t.items.push_back({-1, "Static", e.moveTo, SS_LEFT, 0, 10, 28, 120, 8});
+  t.items.push_back(
+      {kMoveTarget, "Edit", "", ES_NUMBER | WS_BORDER | WS_TABSTOP, 0, 136, 26, 40, 12});
+  AddButtons(t, e, 48, 35);
+  return t;
+}
+
+DialogTemplate SeparateTemplate(const Texts& x, const EditTexts& e) {
+  DialogTemplate t = EditTemplate(x, e.separateCaption, 210, 84);
+  t.items.push_back({-1, "Static", e.separateAsk, SS_LEFT, 0, 10, 8, 190, 8});
+  t.items.push_back(
+      {kDivideSlider, TRACKBAR_CLASS, "", TBS_AUTOTICKS | WS_TABSTOP, 0, 34, 22, 142, 20});
+  t.items.push_back({kDivideMinus, "Button", "-", BS_PUSHBUTTON, 0, 10, 24, 20, 14});
+  t.items.push_back({kDividePlus, "Button", "+", BS_PUSHBUTTON, 0, 180, 24, 20, 14});
+  AddButtons(t, e, 62, 47);
+  return t;
+}
+
+DialogTemplate CombineTemplate(const Texts& x, const EditTexts& e) {
+  DialogTemplate t = EditTemplate(x, e.combineCaption, 236, 80);
+  auto number = [&](int id, short left, short top) {
+    t.items.push_back({id, "Edit", "", ES_READONLY | WS_BORDER, 0, left, top, 24, 12});
+  };
+  t.items.push_back({-1, "Static", e.combineAsk, SS_LEFT, 0, 10, 10, 140, 8});
+  number(kCombineFirst, 152, 8);
+  t.items.push_back({-1, "Static", e.combineAnd, SS_LEFT, 0, 180, 10, 54, 8});
+  number(kCombineSecond, 10, 26);
+  t.items.push_back({-1, "Static", e.combineTh, SS_LEFT, 0, 38, 28, 44, 8});
+  t.items.push_back({-1, "Static", e.combineInto, SS_LEFT, 0, 84, 28, 24, 8});
+  number(kCombineResult, 110, 26);
+  t.items.push_back({-1, "Static", e.combineEnd, SS_LEFT, 0, 138, 28, 90, 8});
+  AddButtons(t, e, 54, 14);
+  t.items.push_back(
+      {kCombineExchange, "Button", e.exchange, BS_PUSHBUTTON | WS_TABSTOP, 0, 172, 54, 54, 14});
+  return t;
+}
+
+DialogTemplate ConfirmTemplate(const Texts& x, const EditTexts& e, const char* caption,
+                               const char* ask) {
+  DialogTemplate t = EditTemplate(x, caption, 236, 62);
+  t.items.push_back({-1, "Static", ask, SS_LEFT, 0, 10, 10, 216, 20});
+  AddButtons(t, e, 40, 63);
+  return t;
+}
+
+DialogTemplate ABEraseTemplate(const Texts& x, const EditTexts& e) {
+  DialogTemplate t = EditTemplate(x, e.abCaption, 220, 196);
+  auto group = [&](int id, const char* text, short top, short height) {
+    t.items.push_back({id, "Button", text, BS_GROUPBOX, 0, 7, top, 206, height});
+  };
+  auto small = [&](int id, const char* text, short left, short top) {
+    t.items.push_back({id, "Button", text, BS_PUSHBUTTON | WS_TABSTOP, 0, left, top, 20, 14});
+  };
+  auto slider = [&](int id, short top) {
+    t.items.push_back({id, TRACKBAR_CLASS, "", TBS_AUTOTICKS | WS_TABSTOP, 0, 36, top, 148, 20});
+  };
+  group(kABGroup1, e.abStep1, 4, 56);
+  small(kABMinusA, "-", 14, 18);
+  slider(kABSliderA, 16);
+  small(kABPlusA, "+", 186, 18);
+  t.items.push_back({kABSetA, "Button", e.abSetA, BS_PUSHBUTTON | WS_TABSTOP, 0, 76, 40, 68, 14});
+  group(kABGroup2, e.abStep2, 64, 60);
+  t.items.push_back({kABStep2Text, "Static",
+                     (std::string(e.abStep2Line1) + "\n" + e.abStep2Line2).c_str(), SS_LEFT, 0, 14,
+                     76, 192, 18});
+  t.items.push_back({kABRewind, "Button", "<<", BS_PUSHBUTTON | WS_TABSTOP, 0, 14, 102, 30, 14});
+  t.items.push_back({kABForward, "Button", ">>", BS_PUSHBUTTON | WS_TABSTOP, 0, 50, 102, 30, 14});
+  t.items.push_back(
+      {kABNearB, "Button", e.abNearB, BS_PUSHBUTTON | WS_TABSTOP, 0, 126, 102, 80, 14});
+  group(kABGroup3, e.abStep3, 128, 44);
+  small(kABMinusB, "-", 14, 140);
+  slider(kABSliderB, 138);
+  small(kABPlusB, "+", 186, 140);
+  t.items.push_back({IDOK, "Button", e.abSetB, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 76, 156, 68, 14});
+  t.items.push_back(
+      {IDCANCEL, "Button", e.cancel, BS_PUSHBUTTON | WS_TABSTOP, 0, 163, 176, 50, 14});
+  return t;
+}
+
+MenuTemplate ContextMenu(const EditTexts& e) {
+  return MenuTemplate{{{0,
+                        "",
+                        0,
+                        {{kCmdPlaySelected, e.playCtx},
+                         {0, "", MF_SEPARATOR},
+                         {kCmdModifyName, e.modifyCtx},
+                         {0, "", MF_SEPARATOR},
+                         {kCmdMove, e.moveCtx},
+                         {kCmdDivide, e.separateCtx},
+                         {kCmdCombine, e.combineCtx},
+                         {kCmdABErase, e.abCtx},
+                         {kCmdErase, e.deleteCtx}}}}};
+}
+
 // Template 102: the controls in the order of their tab stops; the layout places them.
 DialogTemplate MainTemplate(const Texts& x) {
   DialogTemplate t;
@@ -290,7 +505,7 @@ DialogTemplate AboutTemplate(const Texts& x) {
   return t;
 }
 
-MenuTemplate MainMenu(const Texts& x) {
+MenuTemplate MainMenu(const Texts& x, const EditTexts& e) {
   return MenuTemplate{{
       {0,
        x.file,
@@ -313,6 +528,16 @@ MenuTemplate MainMenu(const Texts& x) {
         {kCmdStartDubbing, x.startDubItem},
         {kCmdEndDubbing, x.endDubItem}}},
       {0,
+       e.editMenu,
+       0,
+       {{kCmdMove, e.moveItem},
+        {kCmdDivide, e.separateItem},
+        {kCmdCombine, e.combineItem},
+        {kCmdABErase, e.abItem},
+        {kCmdErase, e.deleteItem},
+        {0, "", MF_SEPARATOR},
+        {kCmdEraseAll, e.eraseAllItem}}},
+      {0,
        x.view,
        0,
        {{0,
@@ -331,12 +556,21 @@ MenuTemplate MainMenu(const Texts& x) {
   }};
 }
 
-void Register(LANGID lang, const Texts& x) {
+void Register(LANGID lang, const Texts& x, const EditTexts& e) {
   platform::res::add_dialog(kResourceModule, lang, kMainTemplate, MainTemplate(x));
+  platform::res::add_dialog(kResourceModule, lang, kMoveTemplate, MoveTemplate(x, e));
+  platform::res::add_dialog(kResourceModule, lang, kSeparateTemplate, SeparateTemplate(x, e));
+  platform::res::add_dialog(kResourceModule, lang, kCombineTemplate, CombineTemplate(x, e));
+  platform::res::add_dialog(kResourceModule, lang, kDeleteTemplate,
+                            ConfirmTemplate(x, e, e.deleteCaption, e.deleteAsk));
+  platform::res::add_dialog(kResourceModule, lang, kEraseAllTemplate,
+                            ConfirmTemplate(x, e, e.eraseAllCaption, e.eraseAllAsk));
+  platform::res::add_dialog(kResourceModule, lang, kABEraseTemplate, ABEraseTemplate(x, e));
+  platform::res::add_menu(kResourceModule, lang, kContextMenu, ContextMenu(e));
   platform::res::add_dialog(kResourceModule, lang, kProgressTemplate,
                             ProgressTemplate(x, x.strings.at(kStrReadingCaption)));
   platform::res::add_dialog(kResourceModule, lang, kAboutTemplate, AboutTemplate(x));
-  platform::res::add_menu(kResourceModule, lang, kMainMenu, MainMenu(x));
+  platform::res::add_menu(kResourceModule, lang, kMainMenu, MainMenu(x, e));
   platform::res::add_accelerators(
       kResourceModule, lang, kAccelerators,
       {{FVIRTKEY | FCONTROL, 'R', kCmdPlay}, {FVIRTKEY | FCONTROL, 'T', kCmdStop}});
@@ -347,8 +581,8 @@ void Register(LANGID lang, const Texts& x) {
 }  // namespace
 
 void RegisterWindowResources() {
-  Register(LANGID_ENGLISH_US, kEnglish);
-  Register(LANGID_JAPANESE, kJapanese);
+  Register(LANGID_ENGLISH_US, kEnglish, kEnglishEdit);
+  Register(LANGID_JAPANESE, kJapanese, kJapaneseEdit);
 }
 
 }  // namespace deckplayer

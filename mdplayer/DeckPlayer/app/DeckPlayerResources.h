@@ -11,6 +11,13 @@ inline constexpr UINT kMainTemplate = 102;
 inline constexpr UINT kIcon = 128;
 inline constexpr UINT kMainMenu = 129;
 inline constexpr UINT kProgressTemplate = 130;
+inline constexpr UINT kMoveTemplate = 131;
+inline constexpr UINT kSeparateTemplate = 132;
+inline constexpr UINT kCombineTemplate = 133;
+inline constexpr UINT kDeleteTemplate = 135;
+inline constexpr UINT kContextMenu = 138;
+inline constexpr UINT kABEraseTemplate = 139;
+inline constexpr UINT kEraseAllTemplate = 140;
 inline constexpr UINT kAccelerators = 175;
 
 // Controls of the main window.
@@ -61,6 +68,11 @@ enum ProgressControl : int { kProgressBar = 1003, kProgressPercent = 1004, kProg
 // Commands of menu 129.
 enum MenuCommand : UINT {
   kCmdAbout = 32772,
+  kCmdMove = 32773,
+  kCmdErase = 32774,
+  kCmdCombine = 32775,
+  kCmdABErase = 32776,
+  kCmdDivide = 32777,
   kCmdTitleSetAscii = 32780,
   kCmdTitleSetIso = 32781,
   kCmdStartDubbing = 32790,
@@ -69,6 +81,9 @@ enum MenuCommand : UINT {
   kCmdTimeTrackRemaining = 32793,
   kCmdTimeDiscElapsed = 32794,
   kCmdTimeDiscRemaining = 32795,
+  kCmdEraseAll = 32796,
+  kCmdPlaySelected = 32797,
+  kCmdModifyName = 32798,
   kCmdEject = 32799,
   kCmdPowerOn = 32800,
   kCmdPowerOff = 32801,

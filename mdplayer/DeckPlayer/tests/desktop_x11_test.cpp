@@ -111,8 +111,9 @@ class DeckPlayerDesktop : public ::testing::Test {
   // Waits until the window's picture stays the same and the deck is asked nothing for a
   // second, and the progress window titled `progress` (when given) is gone: the disc has
   // been read.
+  // A text box's blinking caret may change up to `caretPixels` pixels between looks.
   bool Settled(unsigned long xid, const char* progress = "Reading disc information",
-               bool deckIdle = true) {
+               bool deckIdle = true, long caretPixels = 0) {
     platform::gdi::Surface before, now;
     int same = 0;
     size_t commands = 0;
@@ -121,7 +122,8 @@ class DeckPlayerDesktop : public ::testing::Test {
           if (!x_.screenshot(xid, now)) return false;
           // The deck idle as well: a read goes on between its parts without a picture change.
           const size_t count = deckIdle ? deck_.commands().size() : 0;
-          same = testkit::differing_pixels(before, now) == 0 && count == commands ? same + 1 : 0;
+          const long changed = testkit::differing_pixels(before, now);
+          same = changed >= 0 && changed <= caretPixels && count == commands ? same + 1 : 0;
           before = now;
           commands = count;
           return same >= 5 && (!progress || testkit::find_window(x_, progress) == 0);
@@ -226,12 +228,15 @@ class DeckPlayerDesktop : public ::testing::Test {
       return box != 0 && x_.focused() == box;
     });
     if (!shown) {
+      std::string titles;
+      for (const std::string& t : testkit::window_titles(x_)) titles += " \"" + t + "\"";
       ADD_FAILURE() << "no window \"" << title << "\" with the keyboard over the program's: "
-                    << "focus " << x_.focused() << ", box " << box << ", windows "
-                    << testkit::window_titles(x_).size();
+                    << "focus " << x_.focused() << " (the program's " << main << "), box " << box
+                    << ", windows" << titles;
+      testkit::keep_picture(Picture(main), "deckplayer_no_window_over");
       return 0;
     }
-    EXPECT_TRUE(Settled(box, nullptr, false));
+    EXPECT_TRUE(Settled(box, nullptr, false, 40)) << "the window \"" << title << "\" kept changing";
     return box;
   }
   // Clicks the OK button of a message box (the middle of its button row) and waits until
@@ -246,6 +251,58 @@ class DeckPlayerDesktop : public ::testing::Test {
     })) << "the box at "
         << bx << "," << by << " " << bw << "x" << bh << " stayed";
   }
+  // Clicks a point of a dialog given in its template's units (English: a unit is 6/4 pixels
+  // across, 13/8 down), the dialog's client area being `cx` x `cy` units.
+  void ClickInDialog(unsigned long box, int cx, int cy, int x, int y) {
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    ASSERT_TRUE(x_.geometry(box, &bx, &by, &bw, &bh));
+    const int width = cx * 6 / 4, height = cy * 13 / 8;
+    const int border = (bw - width) / 2;
+    x_.click(bx + border + x * 6 / 4, by + bh - border - height + y * 13 / 8);
+  }
+  // Waits until the window titled `title` is gone.
+  bool Gone(const char* title) {
+    return testkit::wait_until([&] { return testkit::find_window(x_, title) == 0; });
+  }
+  // Selects row `row` (0-based) of the track list with a click and waits for it to show.
+  void ClickRow(unsigned long xid, int row) {
+    const platform::gdi::Surface before = Picture(xid);
+    Click(xid, 100, kFirstRowY + kRowHeight * row);
+    EXPECT_TRUE(Changed(xid, before)) << "row " << row << " was not selected";
+  }
+  // The tracks of the simulated disc by their first titles.
+  std::string DiscTitles() {
+    std::string all;
+    for (const MdSimTrack& t : deck_.disc().tracks) all += (all.empty() ? "" : ", ") + t.title0;
+    return all;
+  }
+  // Waits until the button whose middle is at client point (x, y) looks different from
+  // `before` (enabled or disabled since).
+  bool ButtonChanged(unsigned long xid, int x, int y, const platform::gdi::Surface& before) {
+    const platform::gdi::Surface then = Client(before);
+    return testkit::wait_until([&] {
+      const platform::gdi::Surface now = Client(Picture(xid));
+      if (now.width != then.width || now.height != then.height) return false;
+      for (int dy = -8; dy <= 8; ++dy)
+        for (int dx = -8; dx <= 8; ++dx)
+          if (now.at(x + dx, y + dy) != then.at(x + dx, y + dy)) return true;
+      return false;
+    });
+  }
+  // Waits until the window's picture differs from `before` and then stays (a text box's
+  // caret aside).
+  bool Redrawn(unsigned long box, const platform::gdi::Surface& before) {
+    return testkit::wait_until(
+               [&] { return testkit::differing_pixels(before, Picture(box)) > 40; }) &&
+           Settled(box, nullptr, false, 40);
+  }
+  int TrackSeconds(size_t i) {
+    const MdSimDisc d = deck_.disc();
+    return i < d.tracks.size() ? d.tracks[i].minutes * 60 + d.tracks[i].seconds : -1;
+  }
+  // The list's rows and the edit buttons (their middles, client pixels).
+  static constexpr int kFirstRowY = 169, kRowHeight = 13;
+  static constexpr int kMoveX = 18, kDivideX = 42, kCombineX = 66, kABEraseX = 90, kEraseX = 114;
   static constexpr int kClientWidth = 318, kClientHeight = 349;
   // The middles of the Stop and Play buttons.
   static constexpr int kTransportY = 129, kStopX = 107, kPlayX = 139;
@@ -359,6 +416,111 @@ TEST_F(DeckPlayerDesktop, DubsTwoHandedOverContentsWithTheBarAndTitlesThem) {
   platform::gdi::Surface dubbed = Picture(xid);
   testkit::keep_picture(dubbed, "deckplayer_dubbed_en");
   testkit::expect_golden(Client(dubbed), Golden("dubbed_en"));
+}
+
+// The disc edited as a user edits it: a content moved to another place with the Move
+// window, one deleted after the question, two combined (their order exchanged first).
+TEST_F(DeckPlayerDesktop, MovesDeletesAndCombinesContentsFromTheEditButtons) {
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  // "Opening" to the third place.
+  ClickRow(xid, 0);
+  Click(xid, kMoveX, kEditRowY);
+  unsigned long box = MessageOver(xid, "Move Content");
+  ASSERT_NE(box, 0u);
+  testkit::keep_picture(Picture(box), "deckplayer_move_en");
+  x_.type("End BackSpace 3");
+  ClickInDialog(box, 186, 70, 35 + 25, 48 + 7);  // OK
+  ASSERT_TRUE(Gone("Move Content"));
+  ASSERT_TRUE(testkit::wait_until([&] { return DiscTitles() == "Blue Rain, Encore, Opening"; }))
+      << "the disc: " << DiscTitles();
+  ASSERT_TRUE(Settled(xid));
+  platform::gdi::Surface moved = Picture(xid);
+  testkit::keep_picture(moved, "deckplayer_moved_en");
+  testkit::expect_golden(Client(moved), Golden("moved_en"));
+
+  // "Encore" deleted: the question first.
+  ClickRow(xid, 1);
+  Click(xid, kEraseX, kEditRowY);
+  box = MessageOver(xid, "Delete Contents");
+  ASSERT_NE(box, 0u);
+  testkit::keep_picture(Picture(box), "deckplayer_delete_en");
+  ClickInDialog(box, 236, 62, 63 + 25, 40 + 7);  // OK
+  ASSERT_TRUE(Gone("Delete Contents"));
+  ASSERT_TRUE(testkit::wait_until([&] { return DiscTitles() == "Blue Rain, Opening"; }))
+      << "the disc: " << DiscTitles();
+  ASSERT_TRUE(Settled(xid));
+
+  // Both left combined, the second first: the window shows 1 and 2 into 1, then 2 and 1.
+  ClickRow(xid, 0);
+  x_.chord({"Shift_L", "Down"});
+  ASSERT_TRUE(Settled(xid, nullptr, false));
+  Click(xid, kCombineX, kEditRowY);
+  box = MessageOver(xid, "Combine Contents");
+  ASSERT_NE(box, 0u);
+  testkit::keep_picture(Picture(box), "deckplayer_combine_en");
+  const platform::gdi::Surface asked = Picture(box);
+  ClickInDialog(box, 236, 80, 172 + 27, 54 + 7);  // Exchange
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return testkit::differing_pixels(asked, Picture(box)) != 0;
+  })) << "the numbers were not exchanged";
+  ASSERT_TRUE(Settled(box, nullptr, false));
+  testkit::keep_picture(Picture(box), "deckplayer_combine_exchanged_en");
+  ClickInDialog(box, 236, 80, 14 + 25, 54 + 7);  // OK
+  ASSERT_TRUE(Gone("Combine Contents"));
+  ASSERT_TRUE(testkit::wait_until([&] { return deck_.disc().tracks.size() == 1; }))
+      << "the disc: " << DiscTitles();
+  // The second track (2:17 + 4:41) was kept first.
+  EXPECT_EQ(deck_.disc().tracks[0].minutes * 60 + deck_.disc().tracks[0].seconds,
+            3 * 60 + 5 + 4 * 60 + 41);
+  ASSERT_TRUE(Settled(xid));
+  testkit::keep_picture(Picture(xid), "deckplayer_combined_en");
+}
+
+// While the disc plays: the playing content divided in two a step after the deck's proposal,
+// then a stretch of it erased in the three steps of the A-B erase window.
+TEST_F(DeckPlayerDesktop, DividesAndABErasesThePlayingContentFromTheirWindows) {
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  const platform::gdi::Surface stopped = Picture(xid);
+  Click(xid, kPlayX, kTransportY);
+  ASSERT_TRUE(testkit::wait_until([&] { return deck_.play_state() == 1; }))
+      << "deck state " << deck_.play_state();
+  ASSERT_TRUE(ButtonChanged(xid, kDivideX, kEditRowY, stopped)) << "DIVIDE stayed disabled";
+
+  // The deck proposes the middle (1:32 of 3:05); "+" moves it one step on.
+  Click(xid, kDivideX, kEditRowY);
+  unsigned long box = MessageOver(xid, "Separate Content");
+  ASSERT_NE(box, 0u);
+  testkit::keep_picture(Picture(box), "deckplayer_separate_en");
+  ClickInDialog(box, 210, 84, 180 + 10, 24 + 7);  // "+"
+  ClickInDialog(box, 210, 84, 47 + 25, 62 + 7);   // OK
+  ASSERT_TRUE(Gone("Separate Content"));
+  ASSERT_TRUE(testkit::wait_until([&] { return deck_.disc().tracks.size() == 4; }))
+      << "the disc: " << DiscTitles();
+  EXPECT_EQ(TrackSeconds(0), 93);
+  EXPECT_EQ(TrackSeconds(1), 92);
+
+  // A-B erase: point A where the deck puts it, point B near it (10 s on), one step more.
+  ASSERT_TRUE(ButtonChanged(xid, kABEraseX, kEditRowY, stopped)) << "A-B ERASE stayed disabled";
+  Click(xid, kABEraseX, kEditRowY);
+  box = MessageOver(xid, "A-B Erase");
+  ASSERT_NE(box, 0u);
+  platform::gdi::Surface step = Picture(box);
+  testkit::keep_picture(step, "deckplayer_ab_step1_en");
+  ClickInDialog(box, 220, 196, 76 + 34, 40 + 7);  // "Set point A"
+  ASSERT_TRUE(Redrawn(box, step)) << "step 2 was not offered";
+  step = Picture(box);
+  testkit::keep_picture(step, "deckplayer_ab_step2_en");
+  ClickInDialog(box, 220, 196, 126 + 40, 102 + 7);  // "Near point B"
+  ASSERT_TRUE(Redrawn(box, step)) << "step 3 was not offered";
+  testkit::keep_picture(Picture(box), "deckplayer_ab_step3_en");
+  ClickInDialog(box, 220, 196, 186 + 10, 140 + 7);  // "+" of point B
+  ClickInDialog(box, 220, 196, 76 + 34, 156 + 7);   // "Set B Point"
+  ASSERT_TRUE(Gone("A-B Erase"));
+  ASSERT_TRUE(testkit::wait_until([&] { return TrackSeconds(0) == 93 - 11; }))
+      << "the first content lasts " << TrackSeconds(0) << " s";
+  EXPECT_EQ(deck_.disc().tracks.size(), 4u);
 }
 
 // The remote control's receiver on a second pty, bound through the "Shared Dlls" key

@@ -1,7 +1,13 @@
 // When the main window's commands are allowed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "EditSteps.h"
 #include "EnableRules.h"
+#include "MDMessage.h"
+#include "platform/controls/dialog.h"
 
 namespace {
 
@@ -101,6 +107,92 @@ TEST(EnableRules, TheCommandsByModeAndDeck) {
        with([](DeckFacts& f) { f.playState = -1; }), true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsAllowed(c.command, c.facts), c.allowed) << c.what;
+}
+
+// Edits are refused while the deck plays in shuffle or program order, with the message
+// that names the order; a paused or stopped deck, or a normal play, takes them.
+TEST(EditSteps, ThePlayModeCheckBeforeAnEdit) {
+  struct Case {
+    int playState, playMode;
+    UINT refusal;
+  };
+  const Case cases[] = {
+      {kStatePlaying, kPlayModeShuffle, kMsgEditInShuffle},
+      {kStatePlaying, kPlayModeProgram, kMsgEditInProgram},
+      {kStatePlaying, 0, 0},
+      {kStatePaused, kPlayModeShuffle, 0},
+      {kStateStopped, kPlayModeProgram, 0},
+      {-1, kPlayModeShuffle, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EditRefusal(c.playState, c.playMode), c.refusal)
+        << "state " << c.playState << ", mode " << c.playMode;
+}
+
+TEST(EditSteps, TheSmallStepsStayWithinTheirRange) {
+  struct Case {
+    int offset, delta;
+    std::optional<int> next;
+  };
+  const Case cases[] = {
+      {0, -1, -1},
+      {0, 1, 1},
+      {-127, -1, -128},
+      {-128, -1, std::nullopt},
+      {126, 1, 127},
+      {127, 1, std::nullopt},
+      {-128, 1, -127},
+      {127, -1, 126},
+      // A value from outside (a slider at its end) comes back into the range.
+      {-200, 1, -128},
+      {200, -1, 127},
+      {5, 0, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StepOffset(c.offset, c.delta), c.next) << c.offset << " by " << c.delta;
+}
+
+// The Move window names the place the track ends at; the list's gap that puts it there.
+TEST(EditSteps, AMoveEndsWhereTheWindowSays) {
+  struct Case {
+    int from, position, count;
+    std::optional<int> gap;
+  };
+  const Case cases[] = {
+      {1, 3, 3, 4},              // the first to the end: the gap after the last
+      {3, 1, 3, 1},              // the last to the front
+      {1, 2, 3, 3},              // one place down
+      {2, 1, 3, 1},              // one place up
+      {2, 2, 3, std::nullopt},   // where it is
+      {1, 0, 3, std::nullopt},   // no place
+      {1, -4, 3, std::nullopt},  // no place
+      {1, 9, 3, 4},              // beyond the last: to the end
+      {3, 9, 3, std::nullopt},   // the last beyond the last: it stays
+      {4, 1, 3, std::nullopt},   // no such track
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MoveGapFor(c.from, c.position, c.count), c.gap)
+        << c.from << " to " << c.position << " of " << c.count;
+}
+
+// Each step of the A-B erase window offers its own controls only, and every control
+// belongs to exactly one step.
+TEST(EditSteps, TheABEraseStepsOfferTheirOwnControls) {
+  EXPECT_EQ(ABEraseStepControls(1).defaultButton, kABSetA);
+  EXPECT_EQ(ABEraseStepControls(1).focus, 0);
+  EXPECT_EQ(ABEraseStepControls(2).defaultButton, kABNearB);
+  EXPECT_EQ(ABEraseStepControls(2).focus, kABRewind);
+  EXPECT_EQ(ABEraseStepControls(3).defaultButton, IDOK);
+  EXPECT_EQ(ABEraseStepControls(3).focus, kABSliderB);
+  std::vector<int> all = ABEraseStepsAll();
+  EXPECT_EQ(all.size(), 15u);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a control in two steps";
+  for (int step = 1; step <= 3; ++step) {
+    const ABEraseStep& s = ABEraseStepControls(step);
+    EXPECT_NE(std::find(s.enabled.begin(), s.enabled.end(), s.defaultButton), s.enabled.end())
+        << "step " << step << "'s default button is disabled";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,310 @@
+// The main window's edit commands: Move, Delete and All Erase confirmed in modal windows,
+// Separate, Combine and A-B Erase steered from their own windows while the deck is in an
+// edit mode, and the deck's answers to them.
+#include <algorithm>
+
+#include "DeckPlayerDlg.h"
+#include "DeckPlayerResources.h"
+#include "EditSteps.h"
+#include "mdplayer/deck/DeckController.h"
+#include "platform/controls/listview.h"
+#include "platform/controls/menu.h"
+
+namespace deckplayer {
+
+bool CRIDezareDlg::EditAllowed() {
+  if (!m_pController || !m_pController->Unit()) return false;
+  CDeckUnitState* unit = m_pController->Unit();
+  int playMode = 0;
+  unit->GetPlayMode(playMode);
+  switch (EditRefusal(unit->PeekPlayState(), playMode)) {
+    case kMsgEditInShuffle: m_message.EditInShuffle(); return false;
+    case kMsgEditInProgram: m_message.EditInProgram(); return false;
+    default: return true;
+  }
+}
+
+std::vector<int> CRIDezareDlg::SelectedRows() {
+  std::vector<int> rows;
+  for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0;
+       row = m_list.GetNextItem(row, LVNI_SELECTED))
+    rows.push_back(row);
+  return rows;
+}
+
+void CRIDezareDlg::Retire(std::unique_ptr<CEditWindow> window) {
+  if (window) m_retired.push_back(std::move(window));
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+void CRIDezareDlg::OnMove() {
+  if (!m_pController || !IsAllowed(Command::kMove, Facts()) || !EditAllowed()) return;
+  const std::vector<int> rows = SelectedRows();
+  int count = 0;
+  if (rows.size() != 1 || !m_pController->Model() || !m_pController->Model()->GetTrackCount(count))
+    return;
+  const int track = rows[0] + 1;
+  CMoveDialog dialog(track, track, this);
+  int position = 0;
+  if (dialog.DoModal() != IDOK || !dialog.GetTargetPosition(&position)) return;
+  if (const std::optional<int> gap = MoveGapFor(track, position, count))
+    m_pController->StartMoveTrack(track, *gap);
+}
+
+void CRIDezareDlg::OnDivide() {
+  if (!m_pController || !IsAllowed(Command::kDivide, Facts()) || !EditAllowed()) return;
+  if (m_pSeparateWnd && m_pSeparateWnd->IsOpen()) {
+    m_pSeparateWnd->Activate();
+    return;
+  }
+  m_pController->StartDivide();
+}
+
+void CRIDezareDlg::OnABErase() {
+  if (!m_pController || m_bInternalMd || !IsAllowed(Command::kDivide, Facts()) || !EditAllowed())
+    return;
+  if (m_pABEraseWnd && m_pABEraseWnd->IsOpen()) {
+    m_pABEraseWnd->Activate();
+    return;
+  }
+  m_pController->StartABErase();
+}
+
+void CRIDezareDlg::OnCombine() {
+  if (!m_pController || !IsAllowed(Command::kCombine, Facts()) || !EditAllowed()) return;
+  const std::vector<int> rows = SelectedRows();
+  if (rows.size() != 2) return;
+  if (m_pCombineWnd && m_pCombineWnd->IsOpen()) {
+    m_pCombineWnd->Activate();
+    return;
+  }
+  const int first = rows[0] + 1, second = rows[1] + 1;
+  m_nMode = kModeCombining;
+  UpdateControls();
+  m_pController->StartCombineSelect(first, second);
+  m_pCombineWnd = std::make_unique<CCombineDialog>(first, second, this, this);
+  if (!m_pCombineWnd->Open()) {
+    m_pCombineWnd.reset();
+    CancelEdit();
+  }
+}
+
+void CRIDezareDlg::OnErase() {
+  if (!m_pController || !IsAllowed(Command::kErase, Facts()) || !EditAllowed()) return;
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  if (m_nMode == kModeDubbingList) {
+    EraseQueuedRows(rows);
+    return;
+  }
+  if (CDialog(kDeleteTemplate, this).DoModal() != IDOK) return;
+  std::vector<int> tracks;
+  for (int row : rows) tracks.push_back(row + 1);
+  m_pController->StartEraseTracks(tracks);
+}
+
+// Queued rows only: the disc's own tracks are not erased while dubbing is prepared.
+void CRIDezareDlg::EraseQueuedRows(const std::vector<int>& rows) {
+  if (std::any_of(rows.begin(), rows.end(), [&](int row) { return row < m_nDubBase; })) {
+    m_message.DeleteInDubbing();
+    return;
+  }
+  if (CDialog(kDeleteTemplate, this).DoModal() != IDOK) return;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+    m_dubbingList.RemoveTracks(*row - m_nDubBase, 1);
+  int left = 0;
+  m_dubbingList.GetTrackCount(&left);
+  if (left == 0) {
+    EndDubbing();
+    return;
+  }
+  FillTrackList();
+  UpdateControls();
+  ::InvalidateRect(m_usage.m_hWnd, nullptr, FALSE);
+}
+
+void CRIDezareDlg::OnEraseAll() {
+  if (!m_pController || !IsAllowed(Command::kEraseAll, Facts()) || !EditAllowed()) return;
+  if (CDialog(kEraseAllTemplate, this).DoModal() == IDOK) m_pController->StartEraseAll();
+}
+
+void CRIDezareDlg::OnPlaySelected() {
+  DeckFacts f = Facts();
+  const std::vector<int> rows = SelectedRows();
+  if (!m_pController || rows.empty() || !IsAllowed(Command::kContextPlay, f)) return;
+  m_pController->PlayTrack(1, rows[0] + 1);
+}
+
+void CRIDezareDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
+  *result = 0;
+  OnPlaySelected();
+}
+
+void CRIDezareDlg::OnListItemChanged(NMHDR* header, LRESULT* result) {
+  *result = 0;
+  const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
+  if (change && (change->uChanged & LVIF_STATE) != 0 &&
+      ((change->uOldState ^ change->uNewState) & LVIS_SELECTED) != 0)
+    UpdateControls();
+}
+
+void CRIDezareDlg::OnContextMenu(CWnd* window, CPoint point) {
+  if (!window || window->m_hWnd != m_list.m_hWnd) return;
+  HMENU menu = LoadMenu(nullptr, kContextMenu);
+  HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+  if (!popup) {
+    if (menu) DestroyMenu(menu);
+    return;
+  }
+  if (m_bInternalMd) DeleteMenu(popup, kCmdABErase, MF_BYCOMMAND);
+  const DeckFacts f = Facts();
+  const std::vector<int> rows = SelectedRows();
+  const bool rename = m_nMode == kModeDubbingList
+                          ? !rows.empty() && rows[0] >= m_nDubBase
+                          : m_nMode == kModeReady && f.writable && !rows.empty();
+  auto item = [&](UINT id, bool on) { EnableMenuItem(popup, id, on ? MF_ENABLED : MF_GRAYED); };
+  item(kCmdPlaySelected, IsAllowed(Command::kContextPlay, f));
+  item(kCmdModifyName, rename);
+  item(kCmdMove, IsAllowed(Command::kMove, f));
+  item(kCmdDivide, IsAllowed(Command::kDivide, f));
+  item(kCmdCombine, IsAllowed(Command::kCombine, f));
+  item(kCmdABErase, IsAllowed(Command::kDivide, f));
+  item(kCmdErase, IsAllowed(Command::kErase, f));
+  if (point.x == -1 && point.y == -1) {
+    RECT r{};
+    ::GetWindowRect(m_list.m_hWnd, &r);
+    point = CPoint(r.left + 5, r.top + 5);
+  }
+  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, m_hWnd, nullptr);
+  DestroyMenu(menu);
+}
+
+// ---- What the edit windows ask -----------------------------------------------------------------
+
+void CRIDezareDlg::CancelEdit() {
+  if (m_pController) m_pController->CancelEdit();
+  m_nMode = kModeReady;
+  UpdateControls();
+}
+
+void CRIDezareDlg::EndEdit() {
+  m_nMode = kModeReady;
+  UpdateControls();
+}
+
+void CRIDezareDlg::DivideDialogClosed() { Retire(std::move(m_pSeparateWnd)); }
+void CRIDezareDlg::CombineDialogClosed() { Retire(std::move(m_pCombineWnd)); }
+void CRIDezareDlg::ABEraseDialogClosed() { Retire(std::move(m_pABEraseWnd)); }
+
+void CRIDezareDlg::AdjustDividePoint(int offset) {
+  if (m_pController) m_pController->DivideAdjust(offset);
+}
+
+void CRIDezareDlg::ExecuteDivide() {
+  if (m_pController) m_pController->StartDivideExecute();
+  m_nMode = kModeReady;
+  UpdateControls();
+}
+
+void CRIDezareDlg::PreviewCombine(int first, int second) {
+  if (m_pController) m_pController->CombineSelect(first, second);
+}
+
+void CRIDezareDlg::ExecuteCombine(int first, int second) {
+  if (m_pController) m_pController->StartCombine(first, second);
+  m_nMode = kModeReady;
+  UpdateControls();
+}
+
+void CRIDezareDlg::AdjustPointA(int offset) {
+  if (m_pController) m_pController->StartABEraseMoveA(offset);
+}
+
+void CRIDezareDlg::AdjustPointB(int offset) {
+  if (m_pController) m_pController->StartABEraseMoveB(offset);
+}
+
+void CRIDezareDlg::SetPointA() {
+  if (m_pController) m_pController->StartABEraseSetA();
+}
+
+void CRIDezareDlg::SetNearPointB() {
+  if (m_pController) m_pController->StartABEraseNearB();
+}
+
+void CRIDezareDlg::SetPointB() {
+  if (m_pController) m_pController->StartABEraseSetB();
+}
+
+// ---- The deck's answers -------------------------------------------------------------------------
+
+void CRIDezareDlg::OnEditEvent(int code, LPARAM result) {
+  CDeckOperationRecord& record = m_pController->OperationRecord();
+  int a = 0, b = 0;
+  std::vector<int> tracks;
+  switch (code) {
+    case kMdEraseTracks:
+      record.TakeErase(tracks);
+      if (result == 0) m_message.CannotDelete();
+      FillTrackList();
+      break;
+    case kMdDivideStart:
+      if (m_pSeparateWnd && m_pSeparateWnd->IsOpen()) break;
+      m_nMode = kModeDividing;
+      UpdateControls();
+      m_pSeparateWnd = std::make_unique<CSeparateDialog>(this, this);
+      if (!m_pSeparateWnd->Open()) {
+        m_pSeparateWnd.reset();
+        CancelEdit();
+      }
+      break;
+    case kMdMoveTrack:
+      record.TakeMove(a, b);
+      if (result == 0) m_message.CannotMove();
+      FillTrackList();
+      break;
+    case kMdCombine:
+      record.TakeCombine(a, b);
+      if (result == 0) m_message.CannotCombine();
+      FillTrackList();
+      break;
+    case kMdDivideExecute:
+      record.TakeDivide(a);
+      FillTrackList();
+      break;
+    case kMdABEraseStart:
+      if (m_pABEraseWnd && m_pABEraseWnd->IsOpen()) break;
+      m_nMode = kModeABErasing;
+      UpdateControls();
+      m_pABEraseWnd = std::make_unique<CABEraseDialog>(this, this);
+      if (!m_pABEraseWnd->Open()) {
+        m_pABEraseWnd.reset();
+        CancelEdit();
+        break;
+      }
+      m_pABEraseWnd->ShowStep1();
+      break;
+    case kMdABEraseSetA:
+      if (!m_pABEraseWnd || !m_pABEraseWnd->IsOpen()) break;
+      m_nMode = kModeABPointA;
+      UpdateControls();
+      m_pABEraseWnd->ShowStep2();
+      break;
+    case kMdABEraseNearB:
+      if (!m_pABEraseWnd || !m_pABEraseWnd->IsOpen()) break;
+      m_nMode = kModeABErasing;
+      UpdateControls();
+      m_pABEraseWnd->ShowStep3();
+      break;
+    case kMdABEraseSetB:
+      record.TakeABErase(a);
+      if (result == 0) m_message.CannotABErase();
+      FillTrackList();
+      break;
+    default: break;
+  }
+  UpdateControls();
+}
+
+}  // namespace deckplayer
