@@ -546,6 +546,10 @@ TEST_F(DeckPlayerDesktop, RemoteKeysActAsTheButtonsAndOtherDevicesKeysAreLeft) {
   ASSERT_TRUE(Received("03420102"));
   key(0x0201001F);  // Stop
   ASSERT_TRUE(Received("0202"));
+  // Play is taken once the window knows the deck stopped (as a person waits for the
+  // display to show it): until then the deck still plays and Play is not allowed.
+  ASSERT_TRUE(Settled(xid)) << "the window kept changing after the stop, deck state "
+                            << deck_.play_state();
   for (const auto& body : deck_.commands())
     EXPECT_NE(testkit::to_hex(body).rfind("0201", 0), 0u) << "device 1's Play was taken";
   key(0x0201001B);  // Play
