@@ -709,8 +709,8 @@ void COrvexDlg::RecognizeDisc(const CString& drive) {
   const int tracks = sense.Tracks();
   for (int i = 0; i < tracks; ++i) {
     const DWORD length = sense.TrackLength(i);
-    const CString name =
-        album ? data.m_album.m_songs[0][i < CAlbumData::kSongs ? i : 0] : sense.TrackTitle(i);
+    const CString name = album ? data.m_album.m_songs[1][i + 1 < CAlbumData::kSongs ? i + 1 : 0]
+                               : sense.TrackTitle(i);
     m_queue.Add(
         new CPlayItem(name, kKindCdAudio, drive, i + 1, -1, length, length, key, kCdResolution));
     m_titleDisplay.AddTrack(WholeSeconds(length));

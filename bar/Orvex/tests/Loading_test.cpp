@@ -4,6 +4,7 @@
 // and their history, and the lists other windows hand over or drop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,15 +15,19 @@
 #include "PackedTime.h"
 #include "catalogue.h"
 #include "orvex/OrvexNames.h"
+#include "outside/DiscStamp.h"
 #include "platform/clipboard.h"
 #include "platform/com/com.h"
 #include "platform/common_dialogs.h"
 #include "platform/controls/message_box.h"
 #include "platform/kernel.h"
+#include "platform/media/drives.h"
 #include "platform/media/sound_settings.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 #include "program.h"
+#include "testkit/discs.h"
 #include "testkit/generated_media.h"
 #include "testkit/home.h"
 #include "testkit/lnk.h"
@@ -317,6 +322,172 @@ TEST_F(Loading, APlayEntersTheHistoryWhenItStops) {
             1);
   EXPECT_EQ(db.Scalar("SELECT [count] FROM playcount WHERE [package ID] = " + std::to_string(id)),
             1);
+}
+
+// ---- Discs ----
+
+constexpr const char* kLookupKey = "Software\\Kova Corporation\\Zentaro\\ISearch";
+
+void SetValue(HKEY root, const char* name, DWORD value) {
+  HKEY k = nullptr;
+  RegCreateKeyExA(root, kLookupKey, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
+  RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(k);
+}
+void SetText(HKEY root, const char* name, const std::string& value) {
+  HKEY k = nullptr;
+  RegCreateKeyExA(root, kLookupKey, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
+  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(k);
+}
+
+class Discs : public Loading {
+ protected:
+  void SetUp() override {
+    Loading::SetUp();
+    ASSERT_TRUE(platform::media::add_optical_drive('D'));
+  }
+  void TearDown() override {
+    platform::media::eject_disc('D');
+    Loading::TearDown();
+  }
+  // A disc of five tracks of three seconds each in drive D:; its medium key.
+  std::string InsertAudioCd() {
+    cd = testkit::cd_image(dir / "cd", {3.0, 3.0, 3.0, 3.0, 3.0});
+    EXPECT_TRUE(platform::media::insert_disc('D', cd));
+    CDiscStamp stamp;
+    stamp.SetDrive("D:");
+    CString key;
+    stamp.GetMediaKeyStr(key);
+    return key;
+  }
+  fs::path cd;
+};
+
+// The drive command names drive D (4) and track 3: the disc is recognised and its third
+// track sounds; D: becomes the CD drive. An order past the end loads the last track, mode
+// 15 only loads.
+TEST_F(Discs, TheDriveCommandPlaysTheTrackAsked) {
+  InsertAudioCd();
+  ASSERT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, 3), 1) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(dlg->m_queue.GetCount(), 5);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 2);
+  EXPECT_EQ(State(), kStatePlaying);
+  EXPECT_EQ(dlg->m_strCdromDrive, "D:");
+  CString configured;
+  CRegistryKey(kZentaroMaker, kZentaroFamily, kSection).ReadString(kValueCdromDrive, configured);
+  EXPECT_EQ(configured, "D:");
+  const CPlayItem* third = dlg->m_queue.GetItem(2);
+  EXPECT_EQ(third->m_strPath, "D:");
+  EXPECT_EQ(third->m_nTrack, 3);
+  EXPECT_EQ(third->m_nSpan, -1);
+  EXPECT_EQ(third->m_strDevice, "cdaudio");
+  EXPECT_EQ(third->m_strResolution, "0x0,16,44100");
+  EXPECT_EQ(third->m_strName, dlg->m_discSense.Sense().TrackTitle(2)) << "lookups are off";
+  // The sound is the third track's: its tone of 330 Hz (track n holds 110·n Hz).
+  const fs::path played = dir / "played.raw";
+  constexpr size_t kQuarter = 44100 / 4 * 4;  // a quarter of a second, 16-bit stereo
+  ASSERT_TRUE(bartest::PumpUntil([&] {
+    std::error_code ec;
+    const auto size = fs::file_size(played, ec);
+    return !ec && size >= 2 * kQuarter;
+  })) << "nothing played";
+  std::vector<int16_t> heard(kQuarter / 2);
+  std::ifstream in(played, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(kQuarter / 2));
+  in.read(reinterpret_cast<char*>(heard.data()), static_cast<std::streamsize>(kQuarter));
+  int crossings = 0;
+  bool above = heard[0] > 0;
+  for (size_t i = 0; i < heard.size(); i += 2)  // the left channel
+    if ((heard[i] > 500 && !above) || (heard[i] < -500 && above)) {
+      above = !above;
+      ++crossings;
+    }
+  const double hertz = crossings / 2.0 / 0.25;
+  EXPECT_NEAR(hertz, 330, 40) << "the tone heard is not track 3's";
+
+  ASSERT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, static_cast<LPARAM>(0xF0000009u)), 1);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 4);
+  EXPECT_EQ(State(), kStateStopped);
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+// A drive without a disc shows "NO TITLE"; a Video CD and a DVD load nothing; the codes
+// that name no drive load nothing.
+TEST_F(Discs, WhatTheDriveCommandDoesNotPlay) {
+  EXPECT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, 1), 0);
+  EXPECT_EQ(dlg->m_titleDisplay.GetTitle(), "NO TITLE");
+  EXPECT_EQ(State(), kStateIdle);
+
+  ASSERT_TRUE(platform::media::insert_disc('D', testkit::video_cd(dir / "vcd", {1.0})));
+  EXPECT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, 1), 0);
+  EXPECT_EQ(dlg->m_queue.GetCount(), 0);
+  platform::media::eject_disc('D');
+  ASSERT_TRUE(platform::media::insert_disc('D', testkit::dvd_video(dir / "dvd")));
+  EXPECT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, 1), 0);
+  EXPECT_EQ(dlg->m_queue.GetCount(), 0);
+  platform::media::eject_disc('D');
+
+  InsertAudioCd();
+  for (WPARAM code : {100, 101, 104, 200}) EXPECT_EQ(dlg->SendMessage(kMsgPlayDrive, code, 1), 0);
+  EXPECT_EQ(dlg->m_queue.GetCount(), 0);
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+// With the local CD database on, its album names the tracks and stays with the queue;
+// CDDB, asked after it, is not asked then.
+TEST_F(Discs, TheLocalDatabaseNamesTheTracks) {
+  const std::string key = InsertAudioCd();
+  ASSERT_FALSE(key.empty());
+  fs::create_directories(dir / "db");
+  std::ofstream(dir / "db" / "transdone.osd")
+      << "02,x," << key << ",\"Blue Hour\",y,\"Kana Mizuno\",z,\"Dawn\",z,\"Noon\",z,\"Dusk\"\r\n";
+  SetText(HKEY_LOCAL_MACHINE, "CDDBLocalPath", "M:\\db");
+  SetText(HKEY_LOCAL_MACHINE, "DirectOn", "");
+  SetValue(HKEY_LOCAL_MACHINE, "enableLocalDB", 1);
+  SetValue(HKEY_CURRENT_USER, "DirectSearchVESMIRA", 1);
+  ASSERT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, static_cast<LPARAM>(0xF0000001u)), 1);
+  EXPECT_EQ(dlg->m_queue.GetTitle(), "Blue Hour");
+  ASSERT_EQ(dlg->m_queue.GetCount(), 5);
+  EXPECT_EQ(dlg->m_queue.GetItem(0)->m_strName, "Dawn");
+  EXPECT_EQ(dlg->m_queue.GetItem(1)->m_strName, "Noon");
+  EXPECT_TRUE(dlg->m_queue.m_bAlbumValid);
+  EXPECT_EQ(dlg->m_queue.m_album.m_albumArtist, "Kana Mizuno");
+}
+
+// A disc the catalogue knows is loaded as its package, pointed at the drive, and its place
+// is recorded in the peripheral catalogue.
+TEST_F(Discs, ADiscTheCatalogueKnowsPlaysAsItsPackage) {
+  const std::string key = InsertAudioCd();
+  Catalogue& db = Db();
+  const long id = db.Package("Registered disc", "CD Audio");
+  for (int t = 1; t <= 5; ++t)
+    db.Content(id, {"Song " + std::to_string(t), "CD Audio", 1.0,
+                    "Track0" + std::to_string(t) + ".cda", key});
+  ASSERT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, 2), 1) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(dlg->m_queue.GetTitle(), "Registered disc");
+  EXPECT_EQ(dlg->m_queue.GetPackageId(), id);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 1);
+  EXPECT_EQ(dlg->m_queue.GetItem(1)->m_strName, "Song 2");
+  EXPECT_EQ(dlg->m_queue.GetItem(1)->m_strPath, "D:");
+  EXPECT_EQ(dlg->m_queue.GetItem(1)->m_nTrack, 2);
+  EXPECT_EQ(State(), kStatePlaying);
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM package"), 1) << "nothing registered twice";
+  IAVDBStockRoot* stock = nullptr;
+  CoCreateInstance(CLSID_AVDBStockRoot, nullptr, CLSCTX_INPROC_SERVER, IAVDBStockRoot::kIID,
+                   reinterpret_cast<void**>(&stock));
+  ASSERT_TRUE(stock);
+  stock->Open(nullptr, FALSE, TRUE);
+  IAVDBStockShortcut* shortcut = nullptr;
+  stock->CreateStockShortcut(&shortcut);
+  char* recorded = nullptr;
+  shortcut->GetMediumKey(1, "D:", 1, &recorded);
+  EXPECT_EQ(std::string(recorded ? recorded : ""), key);
+  if (recorded) CoTaskMemFree(recorded);
+  shortcut->Release();
+  stock->Close();
+  stock->Release();
 }
 
 // ---- Lists from other windows ----
