@@ -1,6 +1,8 @@
 // Registration in a catalogue of 10,000 packages and 100,000 contents: a disc of 20
 // tracks from the simulated drive, with and without album data; and one package's set of
-// thumbnails made from a 3000 x 2000 JPEG photograph in ten configured sizes.
+// thumbnails made from a 3000 x 2000 JPEG photograph in ten configured sizes. Each case
+// runs in turn with its reference (plain SQLite writing the same rows; libjpeg reading the
+// photograph) and reports "ratio".
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sqlite3.h>
@@ -21,6 +23,7 @@
 #include <platform/dao/counters.h>
 #include <platform/media/drives.h>
 #include <platform/paths.h>
+#include <testkit/bench.h>
 #include <testkit/discs.h>
 #include <testkit/home.h>
 
@@ -145,55 +148,39 @@ Setting& TheSetting() {
   return *s;
 }
 
-void BM_RegisterDiscOf20Tracks(benchmark::State& state) {
-  Setting& s = TheSetting();
-  const bool withAlbum = state.range(0) != 0;
-  uint64_t statements = 0;
-  for (auto _ : state) {
-    LONG id = -1;
-    const auto before = platform::dao::statement_counts().run;
-    const HRESULT hr = withAlbum
-                           ? s.shortcut->RegisterDiscWithAlbum(s.album.get(), s.disc.get(), &id)
-                           : s.shortcut->RegisterDisc(s.disc.get(), &id);
-    statements += platform::dao::statement_counts().run - before;
-    if (hr != S_OK) state.SkipWithError("RegisterDisc");
-    // The catalogue stays at its size.
-    state.PauseTiming();
-    s.Delete(id);
-    state.ResumeTiming();
-  }
-  state.counters["statements/track"] =
-      static_cast<double>(statements) / static_cast<double>(state.iterations()) / kTracks;
-}
-BENCHMARK(BM_RegisterDiscOf20Tracks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
 // The rows of a registered disc written with plain SQLite on the same file: the package,
 // and a content, a position and a reference number a track, in one transaction.
-void BM_RegisterDiscOf20TracksRawSqlite(benchmark::State& state) {
-  TheSetting();
-  CString windows;
-  CDatabaseSettings().ReadString("DatabaseFile", windows);
+struct RawRegistration {
   sqlite3* db = nullptr;
-  sqlite3_open(platform::path::to_native(windows.c_str())->string().c_str(), &db);
-  sqlite3_busy_timeout(db, 5000);
-  auto prepare = [&](const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
-    return st;
-  };
-  sqlite3_stmt* package =
-      prepare("INSERT INTO package (name, \"package kind ID\") VALUES ('Disc', 1)");
-  sqlite3_stmt* content = prepare(
-      "INSERT INTO contents (name, \"format ID\", \"length (sec)\", \"length (fmt-unit)\", "
-      "\"medium key\", location, "
-      "locprefix, \"creation date&time\", \"modification data&time\") VALUES (?1, 1, ?2, ?3, "
-      "'KEY', ?4, 1, 46000.5, "
-      "46000.5)");
-  sqlite3_stmt* order = prepare(
-      "INSERT INTO \"order\" (\"package ID\", \"order\", \"contents ID\") VALUES (?1, ?2, ?3)");
-  sqlite3_stmt* reference =
-      prepare("INSERT INTO reforder (\"package ID\", \"order\") VALUES (?1, ?2)");
-  for (auto _ : state) {
+  sqlite3_stmt *package = nullptr, *content = nullptr, *order = nullptr, *reference = nullptr;
+
+  RawRegistration() {
+    CString windows;
+    CDatabaseSettings().ReadString("DatabaseFile", windows);
+    sqlite3_open(platform::path::to_native(windows.c_str())->string().c_str(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    auto prepare = [&](const char* sql) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
+      return st;
+    };
+    package = prepare("INSERT INTO package (name, \"package kind ID\") VALUES ('Disc', 1)");
+    content = prepare(
+        "INSERT INTO contents (name, \"format ID\", \"length (sec)\", \"length (fmt-unit)\", "
+        "\"medium key\", location, "
+        "locprefix, \"creation date&time\", \"modification data&time\") VALUES (?1, 1, ?2, ?3, "
+        "'KEY', ?4, 1, 46000.5, "
+        "46000.5)");
+    order = prepare(
+        "INSERT INTO \"order\" (\"package ID\", \"order\", \"contents ID\") VALUES (?1, ?2, ?3)");
+    reference = prepare("INSERT INTO reforder (\"package ID\", \"order\") VALUES (?1, ?2)");
+  }
+  ~RawRegistration() {
+    for (sqlite3_stmt* st : {package, content, order, reference}) sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  // The package's id.
+  sqlite3_int64 Register() {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_step(package);
     sqlite3_reset(package);
@@ -218,29 +205,85 @@ void BM_RegisterDiscOf20TracksRawSqlite(benchmark::State& state) {
       sqlite3_reset(reference);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    state.PauseTiming();
+    return id;
+  }
+  void Delete(sqlite3_int64 id) {
     sqlite3_exec(
         db,
         ("DELETE FROM contents WHERE \"contents ID\" IN (SELECT \"contents ID\" FROM \"order\" "
-         "WHERE "
-         "\"package ID\" = " +
+         "WHERE \"package ID\" = " +
          std::to_string(id) + "); DELETE FROM package WHERE \"package ID\" = " + std::to_string(id))
             .c_str(),
         nullptr, nullptr, nullptr);
-    state.ResumeTiming();
   }
-  for (sqlite3_stmt* st : {package, content, order, reference}) sqlite3_finalize(st);
-  sqlite3_close(db);
-}
-BENCHMARK(BM_RegisterDiscOf20TracksRawSqlite)->Unit(benchmark::kMillisecond);
+};
 
+// Held in turn against the same rows written with plain SQLite, in the same run ("ratio").
+void BM_RegisterDiscOf20Tracks(benchmark::State& state) {
+  Setting& s = TheSetting();
+  RawRegistration raw;
+  const bool withAlbum = state.range(0) != 0;
+  uint64_t statements = 0;
+  testkit::Paired paired;
+  for (auto _ : state) {
+    sqlite3_int64 raw_id = 0;
+    paired.reference([&] { raw_id = raw.Register(); });
+    raw.Delete(raw_id);
+    LONG id = -1;
+    HRESULT hr = S_OK;
+    const auto before = platform::dao::statement_counts().run;
+    state.SetIterationTime(paired.measure([&] {
+      hr = withAlbum ? s.shortcut->RegisterDiscWithAlbum(s.album.get(), s.disc.get(), &id)
+                     : s.shortcut->RegisterDisc(s.disc.get(), &id);
+    }));
+    statements += platform::dao::statement_counts().run - before;
+    if (hr != S_OK) state.SkipWithError("RegisterDisc");
+    // The catalogue stays at its size.
+    s.Delete(id);
+  }
+  paired.report(state);
+  state.counters["statements/track"] =
+      static_cast<double>(statements) / static_cast<double>(state.iterations()) / kTracks;
+}
+BENCHMARK(BM_RegisterDiscOf20Tracks)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The photograph read with libjpeg alone: the part of a thumbnail set no way of making it
+// avoids.
+void DecodePhoto(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) std::abort();
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_stdio_src(&d, f);
+  jpeg_read_header(&d, TRUE);
+  jpeg_start_decompress(&d);
+  std::vector<uint8_t> row(size_t(d.output_width) * d.output_components);
+  JSAMPROW rows[1] = {row.data()};
+  while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, rows, 1);
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::fclose(f);
+}
+
+// Held in turn against reading the photograph once with libjpeg, in the same run.
 void BM_ThumbnailSetFromPhoto(benchmark::State& state) {
   Setting& s = TheSetting();
+  testkit::Paired paired;
   for (auto _ : state) {
-    if (s.shortcut->MakeThumbnail(1, s.photo.c_str(), FALSE) != S_OK)
-      state.SkipWithError("MakeThumbnail");
+    paired.reference([&] { DecodePhoto(s.photo); });
+    HRESULT hr = S_OK;
+    state.SetIterationTime(
+        paired.measure([&] { hr = s.shortcut->MakeThumbnail(1, s.photo.c_str(), FALSE); }));
+    if (hr != S_OK) state.SkipWithError("MakeThumbnail");
   }
+  paired.report(state);
 }
-BENCHMARK(BM_ThumbnailSetFromPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailSetFromPhoto)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

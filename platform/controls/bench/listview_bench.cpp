@@ -1,6 +1,7 @@
-// The list view with many rows: inserting 10,000 rows of five columns, and painting one
-// screenful of a 10,000-row report (beside painting a screenful of a 100-row one: the cost
-// must not grow with the rows out of view). The reference is filling the same area once.
+// The list view with many rows: inserting 10,000 rows of five columns (held against copying
+// the same texts into a plain vector of rows), and painting one screenful of a 10,000-row
+// report and of a 100-row one (each held against filling the same area once: the cost must
+// not grow with the rows out of view). Each case runs in turn with its reference.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/controls/listview.h"
 #include "platform/gdi.h"
 #include "platform/ui.h"
+#include "testkit/bench.h"
 
 namespace {
 
@@ -68,46 +70,50 @@ std::vector<std::string> texts(int rows) {
   return t;
 }
 
+// Held against the least any list does with the same rows, in turn in the same run: the
+// 50,000 texts copied into rows of a plain vector.
 void BM_InsertTenThousandRows(benchmark::State& state) {
   auto t = texts(10000);
+  testkit::Paired paired;
   for (auto _ : state) {
-    state.PauseTiming();
-    {
-      Report r;
-      UpdateWindow(r.top);
-      state.ResumeTiming();
-      r.fill(10000, t);
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
+    paired.reference([&] {
+      std::vector<std::vector<std::string>> rows;
+      for (int i = 0; i < 10000; ++i) rows.emplace_back(t.begin() + i * 5, t.begin() + i * 5 + 5);
+      benchmark::DoNotOptimize(rows.data());
+    });
+    Report r;
+    UpdateWindow(r.top);
+    state.SetIterationTime(paired.measure([&] { r.fill(10000, t); }));
   }
+  paired.report(state);
 }
-BENCHMARK(BM_InsertTenThousandRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertTenThousandRows)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// One screenful painted, held against filling the list's area once, in turn in the same
+// run. The 10,000-row report must cost what the 100-row one does.
 void paint_screenful(benchmark::State& state, int rows) {
   Report r;
   r.fill(rows, texts(rows));
   ListView_SetItemState(r.list, 3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   ListView_EnsureVisible(r.list, rows / 2, FALSE);
   UpdateWindow(r.top);
-  for (auto _ : state) RedrawWindow(r.list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  HDC dc = GetDC(r.list);
+  RECT all{0, 0, kWidth, kHeight};
+  testkit::Paired paired;
+  for (auto _ : state) {
+    paired.reference([&] { FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW)); });
+    state.SetIterationTime(paired.measure(
+        [&] { RedrawWindow(r.list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }));
+  }
+  ReleaseDC(r.list, dc);
+  paired.report(state);
   state.counters["rows_in_view"] = ListView_GetCountPerPage(r.list);
 }
 
 void BM_PaintScreenfulOfTenThousandRows(benchmark::State& state) { paint_screenful(state, 10000); }
-BENCHMARK(BM_PaintScreenfulOfTenThousandRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintScreenfulOfTenThousandRows)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PaintScreenfulOfHundredRows(benchmark::State& state) { paint_screenful(state, 100); }
-BENCHMARK(BM_PaintScreenfulOfHundredRows)->Unit(benchmark::kMicrosecond);
-
-void BM_FillListAreaOnce(benchmark::State& state) {
-  Report r;
-  UpdateWindow(r.top);
-  HDC dc = GetDC(r.list);
-  RECT all{0, 0, kWidth, kHeight};
-  for (auto _ : state) FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
-  ReleaseDC(r.list, dc);
-}
-BENCHMARK(BM_FillListAreaOnce)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintScreenfulOfHundredRows)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

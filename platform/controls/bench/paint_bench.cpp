@@ -1,5 +1,6 @@
 // Repainting a 640x480 dialog of 30 basic controls (frame, background and every control),
-// beside filling the same 640x480 surface once with a plain fill, the floor of any repaint.
+// held in turn against filling a 640x480 surface once with a plain fill, the floor of any
+// repaint, in the same run.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/controls/static.h"
 #include "platform/gdi.h"
 #include "platform/ui.h"
+#include "testkit/bench.h"
 #include "testkit/home.h"
 
 namespace {
@@ -64,32 +66,48 @@ HWND make_dialog() {
   return dlg;
 }
 
+// A plain fill of a 640x480 32-bit surface: the floor of any repaint of that area.
+struct Surface {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = nullptr;
+  HGDIOBJ old = nullptr;
+  Surface() {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 640;
+    bi.bmiHeader.biHeight = -480;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = SelectObject(dc, bmp);
+  }
+  ~Surface() {
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+  }
+  void fill() {
+    RECT all{0, 0, 640, 480};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_3DFACE));
+  }
+};
+
+// Held against the fill in turn, in the same run: "ratio".
 void BM_RepaintDialogOfThirtyControls(benchmark::State& state) {
   HWND dlg = make_dialog();
-  for (auto _ : state)
-    RedrawWindow(dlg, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Surface surface;
+  testkit::Paired paired;
+  for (auto _ : state) {
+    paired.reference([&] { surface.fill(); });
+    state.SetIterationTime(paired.measure([&] {
+      RedrawWindow(dlg, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }));
+  }
+  paired.report(state);
   DestroyWindow(dlg);
 }
-BENCHMARK(BM_RepaintDialogOfThirtyControls)->Unit(benchmark::kMicrosecond);
-
-void BM_FillSurfaceOnce(benchmark::State& state) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = 640;
-  bi.bmiHeader.biHeight = -480;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, bmp);
-  RECT all{0, 0, 640, 480};
-  for (auto _ : state) FillRect(dc, &all, GetSysColorBrush(COLOR_3DFACE));
-  SelectObject(dc, old);
-  DeleteObject(bmp);
-  DeleteDC(dc);
-}
-BENCHMARK(BM_FillSurfaceOnce)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepaintDialogOfThirtyControls)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

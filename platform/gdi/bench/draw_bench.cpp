@@ -1,6 +1,6 @@
 // Drawing speed: blits and stretches of a 640 x 480 32-bit picture held against memcpy and
 // pixman doing the same work in turn in the same run ("ratio"), and a 40-character
-// Japanese line of text.
+// Japanese line of text held against pixman blending 40 glyph masks.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -164,22 +164,44 @@ void BM_BitBltSrcAndThenSrcInvert(benchmark::State& state) {
 }
 BENCHMARK(BM_BitBltSrcAndThenSrcInvert);
 
-// One 40-character line of Japanese text; items are lines.
+// One 40-character line of Japanese text; items are lines. Held in turn, in the same run,
+// against the least a line of cached glyphs costs: 40 coverage masks of the font's size
+// blended onto the same surface by pixman ("ratio").
 void BM_TextOutJapaneseLine(benchmark::State& state) {
+  const int px = int(state.range(0));
   Dib dst(kW, 40);
-  HFONT font = CreateFont(-int(state.range(0)), 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET,
-                          OUT_TT_PRECIS, 0, 0, 0, "ＭＳ Ｐゴシック");
+  HFONT font = CreateFont(-px, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, OUT_TT_PRECIS, 0, 0,
+                          0, "ＭＳ Ｐゴシック");
   SelectObject(dst.dc, font);
   SetBkMode(dst.dc, TRANSPARENT);
   const std::string line =
       "受信中の番組表を更新しています。ＦＭ放送のデータ放送から文字情報を取得中です。し";  // 40
+  pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, 40, dst.bits, kW * 4);
+  std::vector<uint8_t> coverage(size_t(px * ((px + 3) & ~3)), 0x80);
+  pixman_image_t* glyph = pixman_image_create_bits(
+      PIXMAN_a8, px, px, reinterpret_cast<uint32_t*>(coverage.data()), (px + 3) & ~3);
+  pixman_color_t black{0, 0, 0, 0xFFFF};
+  pixman_image_t* ink = pixman_image_create_solid_fill(&black);
+  testkit::Paired paired;
   for (auto _ : state) {
-    TextOut(dst.dc, 2, 2, line.data(), int(line.size()));
-    benchmark::DoNotOptimize(dst.bits[0]);
+    paired.reference([&] {
+      for (int i = 0; i < 40; ++i)
+        pixman_image_composite32(PIXMAN_OP_OVER, ink, glyph, target, 0, 0, 0, 0, 2 + i * px, 2, px,
+                                 px);
+      benchmark::DoNotOptimize(dst.bits[0]);
+    });
+    state.SetIterationTime(paired.measure([&] {
+      TextOut(dst.dc, 2, 2, line.data(), int(line.size()));
+      benchmark::DoNotOptimize(dst.bits[0]);
+    }));
   }
+  paired.report(state);
+  pixman_image_unref(ink);
+  pixman_image_unref(glyph);
+  pixman_image_unref(target);
   state.SetItemsProcessed(int64_t(state.iterations()));
   DeleteObject(SelectObject(dst.dc, GetStockObject(SYSTEM_FONT)));
 }
-BENCHMARK(BM_TextOutJapaneseLine)->Arg(12)->Arg(16)->Arg(24);
+BENCHMARK(BM_TextOutJapaneseLine)->Arg(12)->Arg(16)->Arg(24)->UseManualTime();
 
 }  // namespace

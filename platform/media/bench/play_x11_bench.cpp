@@ -4,9 +4,9 @@
 // reports, from each picture's due time and the time it was drawn (both on the graph's
 // clock): the pictures shown, those later than one picture interval, and the largest and
 // the mean lateness (over the pictures drawn while running; the first is drawn before the
-// run starts). BM_Play/0 plays the same clip without a window (the renderer keeps
-// time and draws nothing): the reference for what the timing alone costs.
-//   taskset -c 7 build/bin/platform_media_x11_bench --benchmark_repetitions=3
+// run starts). Each run first plays the same clip without a window (the renderer keeps time
+// and draws nothing): the reference for what the timing alone costs, in the same run.
+//   taskset -c 7 build/bin/platform_media_x11_bench
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "platform/media/graph.h"
 #include "platform/text.h"
 #include "platform/ui/windows.h"
+#include "testkit/bench.h"
 #include "testkit/home.h"
 #include "testkit/media_files.h"
 #include "testkit/xvfb.h"
@@ -93,74 +94,93 @@ struct Lateness {
   }
 };
 
-void BM_Play(benchmark::State& state) {
+// Plays the clip once, with or without the window; false (and the run skipped) on failure.
+bool play(benchmark::State& state, bool window, Lateness& lateness) {
   const std::u16string name = platform::text::utf8_to_utf16(clip().string());
-  const bool window = state.range(0) != 0;
-  if (window && !player_window()) {
+  IGraphBuilder* made = nullptr;
+  platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(&made));
+  ComPtr<IGraphBuilder> graph(made);
+  if (graph->RenderFile(name.c_str(), nullptr) != S_OK) {
+    state.SkipWithError("the clip did not render");
+    return false;
+  }
+  ComPtr<detail::IRenderedSamples> video;
+  ComPtr<IEnumFilters> filters;
+  graph->EnumFilters(reinterpret_cast<IEnumFilters**>(filters.out()));
+  IBaseFilter* f = nullptr;
+  while (filters->Next(1, &f, nullptr) == S_OK) {
+    CLSID c{};
+    f->GetClassID(&c);
+    if (c == detail::CLSID_VideoRenderer) {
+      video = ask<detail::IRenderedSamples>(f, detail::IRenderedSamples::kIID);
+      if (video)
+        video->SetRenderObserver(
+            [&](REFERENCE_TIME due, REFERENCE_TIME drawn) { lateness.add(due, drawn); });
+    }
+    f->Release();
+  }
+  if (window) {
+    auto vw = ask<IVideoWindow>(graph.get(), IID_IVideoWindow);
+    if (!vw || vw->put_Owner(reinterpret_cast<OAHWND>(player_window())) != S_OK ||
+        vw->put_WindowStyle(static_cast<LONG>(WS_CHILD)) != S_OK ||
+        vw->SetWindowPosition(0, 0, 720, 480) != S_OK) {
+      state.SkipWithError("no video window");
+      return false;
+    }
+  }
+  auto control = ask<IMediaControl>(graph.get(), IID_IMediaControl);
+  auto events = ask<IMediaEvent>(graph.get(), IID_IMediaEvent);
+  control->Run();
+  LONG code = 0;
+  LONG_PTR p1 = 0, p2 = 0;
+  if (events->GetEvent(&code, &p1, &p2, 60'000) != S_OK || code != EC_COMPLETE) {
+    state.SkipWithError("the run did not complete");
+    return false;
+  }
+  uint64_t rendered = 0;
+  if (video) video->GetRendered(&rendered, nullptr);
+  lateness.rendered += static_cast<int64_t>(rendered);
+  control->Stop();
+  if (window && !platform::display::presenter_sync()) {
+    state.SkipWithError("the X server did not take the pictures");
+    return false;
+  }
+  return true;
+}
+
+double mean_late_ms(const Lateness& l) {
+  return l.shown ? static_cast<double>(l.total) / static_cast<double>(l.shown) / 10'000.0 : 0.0;
+}
+
+// Each run plays the clip without a window (the reference) and then into the window; the
+// counters are the window's, "ratio" the median over the runs of its mean lateness over the
+// reference's.
+void BM_Play(benchmark::State& state) {
+  if (!player_window()) {
     state.SkipWithError("no X presenter on the virtual server");
     return;
   }
   Lateness lateness;
+  testkit::Paired paired;
   for (auto _ : state) {
-    IGraphBuilder* made = nullptr;
-    platform::media::create_instance(CLSID_FilterGraph, IID_IGraphBuilder,
-                                     reinterpret_cast<void**>(&made));
-    ComPtr<IGraphBuilder> graph(made);
-    if (graph->RenderFile(name.c_str(), nullptr) != S_OK) {
-      state.SkipWithError("the clip did not render");
-      return;
-    }
-    ComPtr<detail::IRenderedSamples> video;
-    ComPtr<IEnumFilters> filters;
-    graph->EnumFilters(reinterpret_cast<IEnumFilters**>(filters.out()));
-    IBaseFilter* f = nullptr;
-    while (filters->Next(1, &f, nullptr) == S_OK) {
-      CLSID c{};
-      f->GetClassID(&c);
-      if (c == detail::CLSID_VideoRenderer) {
-        video = ask<detail::IRenderedSamples>(f, detail::IRenderedSamples::kIID);
-        if (video)
-          video->SetRenderObserver(
-              [&](REFERENCE_TIME due, REFERENCE_TIME drawn) { lateness.add(due, drawn); });
-      }
-      f->Release();
-    }
-    if (window) {
-      auto vw = ask<IVideoWindow>(graph.get(), IID_IVideoWindow);
-      if (!vw || vw->put_Owner(reinterpret_cast<OAHWND>(player_window())) != S_OK ||
-          vw->put_WindowStyle(static_cast<LONG>(WS_CHILD)) != S_OK ||
-          vw->SetWindowPosition(0, 0, 720, 480) != S_OK) {
-        state.SkipWithError("no video window");
-        return;
-      }
-    }
-    auto control = ask<IMediaControl>(graph.get(), IID_IMediaControl);
-    auto events = ask<IMediaEvent>(graph.get(), IID_IMediaEvent);
-    control->Run();
-    LONG code = 0;
-    LONG_PTR p1 = 0, p2 = 0;
-    if (events->GetEvent(&code, &p1, &p2, 60'000) != S_OK || code != EC_COMPLETE) {
-      state.SkipWithError("the run did not complete");
-      return;
-    }
-    uint64_t rendered = 0;
-    if (video) video->GetRendered(&rendered, nullptr);
-    lateness.rendered += static_cast<int64_t>(rendered);
-    control->Stop();
-    if (window && !platform::display::presenter_sync()) {
-      state.SkipWithError("the X server did not take the pictures");
-      return;
-    }
+    Lateness alone, shown;
+    if (!play(state, false, alone) || !play(state, true, shown)) return;
+    paired.add(mean_late_ms(shown), mean_late_ms(alone));
+    lateness.rendered += shown.rendered;
+    lateness.shown += shown.shown;
+    lateness.late += shown.late;
+    lateness.total += shown.total;
+    lateness.largest = std::max(lateness.largest, shown.largest);
   }
   const auto runs = static_cast<double>(state.iterations());
   state.counters["shown"] = static_cast<double>(lateness.rendered) / runs;
   state.counters["late"] = static_cast<double>(lateness.late) / runs;
   state.counters["max_late_ms"] = static_cast<double>(lateness.largest) / 10'000.0;
-  state.counters["mean_late_ms"] =
-      lateness.shown
-          ? static_cast<double>(lateness.total) / static_cast<double>(lateness.shown) / 10'000.0
-          : 0.0;
+  state.counters["mean_late_ms"] = mean_late_ms(lateness);
+  state.counters["reference_mean_late_ms"] = paired.reference_ms() / 1e3;
+  state.counters["ratio"] = paired.ratio();
 }
-BENCHMARK(BM_Play)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Play)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,15 +1,13 @@
-// Sound input: how long after a buffer's sound is there the owner's callback runs.
+// Sound input: how long after a buffer's sound is there the owner's callback runs, each
+// case in turn with its reference in the same run ("ratio"; testkit::Paired).
 //
 //   SimulatedCaptureToCallback   the simulated device (real clock): from the moment the
-//                                buffer's last frame is due to the callback
-//   TimerWakeup                  reference: the process's timer queue alone, from a
-//                                deadline one buffer ahead to its callback (the floor of
-//                                the line above: a thread's wake after a long sleep is
-//                                later than after a short one)
+//                                buffer's last frame is due to the callback; reference: the
+//                                process's timer queue alone, from a deadline half a buffer
+//                                ahead to its callback, between two buffers
 //   AlsaFileCaptureToCallback    ALSA's file device over its null device (sound always
-//                                there): from adding a buffer to its callback
-//   AlsaFileRead                 reference: ALSA alone reading the same amount from the
-//                                same device
+//                                there): from adding a buffer to its callback; reference:
+//                                ALSA alone reading the same amount from the same device
 // Times are per buffer of 4,096 bytes (8-bit stereo at 44,100 Hz: 46 ms of sound).
 #include <alsa/asoundlib.h>
 #include <benchmark/benchmark.h>
@@ -28,6 +26,7 @@
 #include "platform/kernel/timer_queue.h"
 #include "platform/media/sound_settings.h"
 #include "platform/media/wave.h"
+#include "testkit/bench.h"
 #include "testkit/home.h"
 
 namespace sound = platform::media::sound;
@@ -121,33 +120,31 @@ void SimulatedCaptureToCallback(benchmark::State& state) {
     for (auto& x : r.hdr) r.add(&x);
   }
   uint64_t frames = 0;
+  Deliveries timer;
+  testkit::Paired paired;
   for (auto _ : state) {
     auto [hdr, t] = r.d.next();
     frames += kBuffer / 2;
     const uint64_t due_ms = start + (frames * 1000 + kRate - 1) / kRate;
-    state.SetIterationTime(static_cast<double>(t - static_cast<int64_t>(due_ms) * 1000) / 1e6);
+    const double late = static_cast<double>(t - static_cast<int64_t>(due_ms) * 1000) / 1e6;
     r.add(hdr);
+    // the timer alone, due before the next buffer is
+    const uint64_t deadline = platform::clock().now_ms() + kBufferMs / 2;
+    platform::kernel::timer_queue().schedule_at(deadline, [&timer] {
+      std::lock_guard g(timer.mu);
+      timer.got.emplace_back(nullptr, now_us());
+      timer.cv.notify_one();
+    });
+    auto [unused, woke] = timer.next();
+    paired.add(late, static_cast<double>(woke - static_cast<int64_t>(deadline) * 1000) / 1e6);
+    state.SetIterationTime(late);
   }
+  paired.report(state);
 }
 BENCHMARK(SimulatedCaptureToCallback)
     ->UseManualTime()
     ->Iterations(40)
     ->Unit(benchmark::kMicrosecond);
-
-void TimerWakeup(benchmark::State& state) {
-  Deliveries d;
-  for (auto _ : state) {
-    const uint64_t deadline = platform::clock().now_ms() + kBufferMs;
-    platform::kernel::timer_queue().schedule_at(deadline, [&d] {
-      std::lock_guard g(d.mu);
-      d.got.emplace_back(nullptr, now_us());
-      d.cv.notify_one();
-    });
-    auto [unused, t] = d.next();
-    state.SetIterationTime(static_cast<double>(t - static_cast<int64_t>(deadline) * 1000) / 1e6);
-  }
-}
-BENCHMARK(TimerWakeup)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 // A file device recording from ten seconds of a sine.
 sound::Settings alsa_file_device(const fs::path& dir) {
@@ -165,51 +162,64 @@ sound::Settings alsa_file_device(const fs::path& dir) {
   return s;
 }
 
-void AlsaFileCaptureToCallback(benchmark::State& state) {
-  testkit::TempHome home;
-  sound::write_settings(alsa_file_device(home.path()));
-  Recorder r(1);
-  if (!r.ok) return state.SkipWithError("no ALSA file device");
-  waveInStart(r.h);
-  for (auto _ : state) {
-    const int64_t added = now_us();
-    r.add(&r.hdr[0]);
-    auto [hdr, t] = r.d.next();
-    state.SetIterationTime(static_cast<double>(t - added) / 1e6);
-  }
-}
-BENCHMARK(AlsaFileCaptureToCallback)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void AlsaFileRead(benchmark::State& state) {
-  testkit::TempHome home;
-  const sound::Settings s = alsa_file_device(home.path());
+// ALSA alone reading from the file device of `s`.
+struct RawCapture {
   snd_config_t* top = nullptr;
-  snd_input_t* in = nullptr;
-  snd_config_top(&top);
-  snd_input_buffer_open(&in, s.alsa.config.data(), static_cast<ssize_t>(s.alsa.config.size()));
-  snd_config_load(top, in);
-  snd_input_close(in);
   snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open_lconf(&pcm, "in", SND_PCM_STREAM_CAPTURE, 0, top) < 0 ||
-      snd_pcm_set_params(pcm, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 2, kRate, 0,
-                         200000) < 0)
-    return state.SkipWithError("no ALSA file device");
-  snd_pcm_uframes_t buffer = 0, period = 0;
-  snd_pcm_get_params(pcm, &buffer, &period);
-  std::vector<char> data(kBuffer);
-  for (auto _ : state) {
-    const int64_t started = now_us();
+  snd_pcm_uframes_t period = 0;
+  std::vector<char> data = std::vector<char>(kBuffer);
+
+  explicit RawCapture(const sound::Settings& s) {
+    snd_input_t* in = nullptr;
+    snd_config_top(&top);
+    snd_input_buffer_open(&in, s.alsa.config.data(), static_cast<ssize_t>(s.alsa.config.size()));
+    snd_config_load(top, in);
+    snd_input_close(in);
+    snd_pcm_uframes_t buffer = 0;
+    if (snd_pcm_open_lconf(&pcm, "in", SND_PCM_STREAM_CAPTURE, 0, top) < 0 ||
+        snd_pcm_set_params(pcm, SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 2, kRate, 0,
+                           200000) < 0) {
+      pcm = nullptr;
+      return;
+    }
+    snd_pcm_get_params(pcm, &buffer, &period);
+  }
+  ~RawCapture() {
+    if (pcm) snd_pcm_close(pcm);
+    snd_config_delete(top);
+  }
+  // One buffer's frames.
+  void read() {
     for (size_t done = 0; done < kBuffer / 2;) {
       const auto n =
           snd_pcm_readi(pcm, data.data() + done * 2, std::min<size_t>(period, kBuffer / 2 - done));
       if (n < 0) break;
       done += static_cast<size_t>(n);
     }
-    state.SetIterationTime(static_cast<double>(now_us() - started) / 1e6);
   }
-  snd_pcm_close(pcm);
-  snd_config_delete(top);
+};
+
+void AlsaFileCaptureToCallback(benchmark::State& state) {
+  testkit::TempHome home;
+  const sound::Settings settings = alsa_file_device(home.path());
+  sound::write_settings(settings);
+  RawCapture raw(settings);
+  if (!raw.pcm) return state.SkipWithError("no ALSA file device");
+  Recorder r(1);
+  if (!r.ok) return state.SkipWithError("no ALSA file device");
+  waveInStart(r.h);
+  testkit::Paired paired;
+  for (auto _ : state) {
+    const double reference = testkit::Paired::seconds([&] { raw.read(); });
+    const int64_t added = now_us();
+    r.add(&r.hdr[0]);
+    auto [hdr, t] = r.d.next();
+    const double s = static_cast<double>(t - added) / 1e6;
+    paired.add(s, reference);
+    state.SetIterationTime(s);
+  }
+  paired.report(state);
 }
-BENCHMARK(AlsaFileRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(AlsaFileCaptureToCallback)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
