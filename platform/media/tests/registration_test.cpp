@@ -3,6 +3,7 @@
 // page driven through the host.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/com/com.h"
@@ -118,6 +119,18 @@ TEST_F(Registered, LibrariesRegisterTheirFiltersWithSetupDataAndCountTheirObject
   EXPECT_EQ(CoCreateInstance(CLSID_TestNarrower, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                              reinterpret_cast<void**>(&f)),
             REGDB_E_CLASSNOTREG);
+}
+
+// The table is kept between renders and read again once the registry changed, here by
+// another process: the registration program taking the library out and putting it back.
+TEST_F(Registered, TheFilterTableFollowsARegistrationMadeByAnotherProcess) {
+  ASSERT_EQ(platform::media::registered_filters().size(), 2u);
+  const std::string regsvr = (testkit::bin_dir() / "zentaro-regsvr").string();
+  ASSERT_EQ(std::system((regsvr + " /u " + library("media_test_filters") + " >/dev/null").c_str()),
+            0);
+  EXPECT_TRUE(platform::media::registered_filters().empty());
+  ASSERT_EQ(std::system((regsvr + " " + library("media_test_filters") + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(platform::media::registered_filters().size(), 2u);
 }
 
 TEST_F(Registered, ConnectInsertsARegisteredFilterButNeverOneThatMustNotBeUsed) {

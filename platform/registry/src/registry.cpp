@@ -87,6 +87,11 @@ std::vector<std::string_view> split_path(std::string_view path) {
   return parts;
 }
 
+uint64_t next_serial() {
+  static std::atomic<uint64_t> serial{0};
+  return ++serial;
+}
+
 // One SQLite connection with its prepared statements, used under a mutex.
 class Store {
  public:
@@ -109,6 +114,20 @@ class Store {
 
   const fs::path& file() const { return file_; }
   pid_t pid() const { return pid_; }
+  uint64_t serial() const { return serial_; }
+
+  // What has changed in the file so far: its data version (moved by every commit of
+  // another connection) and the rows this connection changed.
+  void changes(int64_t* version, int64_t* own) {
+    std::lock_guard lock(mutex_);
+    *version = -1;
+    *own = db_ ? sqlite3_total_changes64(db_) : -1;
+    if (status_ != ERROR_SUCCESS) return;
+    if (sqlite3_stmt* s = stmt("PRAGMA data_version")) {
+      if (sqlite3_step(s) == SQLITE_ROW) *version = sqlite3_column_int64(s, 0);
+      sqlite3_reset(s);
+    }
+  }
   std::mutex& mutex() { return mutex_; }
   std::atomic<bool>& machine_writable() { return machine_writable_; }
 
@@ -249,6 +268,7 @@ class Store {
 
   fs::path file_;
   pid_t pid_ = this_process();
+  const uint64_t serial_ = next_serial();
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
@@ -477,6 +497,14 @@ void zero_time(void* t) {
 }  // namespace
 
 fs::path default_file() { return platform::home_dir() / "registry.db"; }
+
+ChangeMark change_mark() {
+  auto store = current_store();
+  ChangeMark mark;
+  mark.store = store->serial();
+  store->changes(&mark.version, &mark.changes);
+  return mark;
+}
 
 void set_machine_writable(bool writable) { current_store()->machine_writable() = writable; }
 bool machine_writable() { return current_store()->machine_writable().load(); }

@@ -1,6 +1,7 @@
 #include "platform/media/filterreg.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "platform/com/server.h"
 #include "platform/registry.h"
@@ -193,7 +194,9 @@ HRESULT register_filter_templates(const CFactoryTemplate* templates, int count,
   return result;
 }
 
-std::vector<FilterSetup> registered_filters() {
+namespace {
+
+std::vector<FilterSetup> read_registered_filters() {
   std::vector<FilterSetup> out;
   auto category = registry::Key::open(HKEY_CLASSES_ROOT, kCategory);
   if (!category) return out;
@@ -211,6 +214,21 @@ std::vector<FilterSetup> registered_filters() {
     out.push_back(std::move(f));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<FilterSetup> registered_filters() {
+  static std::mutex mutex;
+  static registry::ChangeMark mark;
+  static std::vector<FilterSetup> table;
+  const registry::ChangeMark now = registry::change_mark();
+  std::lock_guard lock(mutex);
+  if (now != mark) {
+    table = read_registered_filters();
+    mark = now;
+  }
+  return table;
 }
 
 }  // namespace platform::media

@@ -114,6 +114,17 @@ namespace platform::registry {
 // The file of the registry of the current ZENTARO_HOME.
 std::filesystem::path default_file();
 
+// The registry of the current home as it stands: a mark taken later compares unequal once
+// anything in it changed since (by this process or another) or another home's registry is
+// current. A reader that keeps what it read compares marks to know when to read again.
+struct ChangeMark {
+  uint64_t store = 0;
+  int64_t version = -1;
+  int64_t changes = -1;
+  bool operator==(const ChangeMark&) const = default;
+};
+ChangeMark change_mark();
+
 // The store setting: whether HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT accept writes
 // (for the store of the current home).
 void set_machine_writable(bool writable);

@@ -118,7 +118,7 @@ HRESULT register_filter_templates(const CFactoryTemplate* templates, int count,
 // Writes (or with a null setup removes) a filter's setup data in the filter category.
 HRESULT register_filter_setup(const FilterSetup* setup, REFCLSID clsid);
 // Every filter whose setup data the class store holds (entries that cannot be read are
-// left out).
+// left out). Read once and kept; read again only after the registry changed.
 std::vector<FilterSetup> registered_filters();
 
 // The "FilterData" bytes of a setup, and back (false for bytes that do not hold one).
