@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "CommandLine.h"
 #include "devicestatus/store.h"
@@ -12,8 +13,12 @@
 #include "outside/calllog.h"
 #include "platform/kernel.h"
 #include "platform/media/drives.h"
+#include "platform/media/sound_settings.h"
+#include "platform/paths.h"
 #include "platform/shell/files.h"
 #include "program.h"
+#include "testkit/generated_media.h"
+#include "testkit/home.h"
 #include "uilibrary/calls.h"
 
 namespace {
@@ -274,6 +279,57 @@ TEST_F(BarProgram, AFreshHomeStartsOnlyThePlaybackSettings) {
   DWORD pid = 0;
   GetWindowThreadProcessId(setup, &pid);
   kill(static_cast<pid_t>(pid), SIGTERM);
+}
+
+// The bar's sound goes to a file; whether it has heard anything but silence.
+class Heard {
+ public:
+  explicit Heard(const fs::path& dir) : file_(dir / "played.raw") {
+    platform::media::sound::Settings s;
+    s.backend = platform::media::sound::Backend::Alsa;
+    s.alsa.config = "pcm.out { type file slave.pcm { type null } file \"" + file_.string() +
+                    "\" format raw }\n";
+    s.alsa.playback = "out";
+    s.alsa.capture = "out";
+    s.alsa.mixer = "none";
+    platform::media::sound::write_settings(s);
+  }
+  bool Sounded() const {
+    std::ifstream in(file_, std::ios::binary);
+    char c;
+    while (in.get(c))
+      if (c != 0) return true;
+    return false;
+  }
+
+ private:
+  fs::path file_;
+};
+
+// A user starts the bar with a WAVE file as the file manager's Play does (the main job
+// passes the same arguments): it plays it. Another
+// program then hands the running bar a list of that file over the clipboard: it plays it
+// again, from the new list.
+TEST_F(BarProgram, AFileOnTheCommandLineAndAListFromAnotherProgramPlay) {
+  const fs::path dir = testkit::make_temp_dir("orvex-start");
+  ASSERT_TRUE(testkit::make_media_file(dir, {"tone.wav", 3.0, false}));
+  ASSERT_TRUE(platform::path::set_drive('M', dir));
+  Heard heard(dir);
+  const fs::path folder = install::make_context().install_native;
+  Child bar((folder / "Orvex.exe").string(), {"/Mode:0", "M:\\tone.wav"}, folder);
+  HWND window = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (window = BarWindow()) != nullptr || bar.Ended(); }));
+  ASSERT_NE(window, nullptr) << bar.Output();
+  EXPECT_TRUE(PumpUntil([&] { return heard.Sounded(); }, 10)) << "the file did not play";
+
+  fs::remove(dir / "played.raw");
+  Child peer("orvex_list_peer", {"clip", "1", "2", "0", "M:\\tone.wav"});
+  ASSERT_TRUE(peer.Wait());
+  EXPECT_EQ(peer.Exit(), 0) << "the list was not handed over";
+  EXPECT_TRUE(PumpUntil([&] { return heard.Sounded(); }, 10)) << "the list did not play";
+
+  PostMessage(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(bar.Wait()) << bar.Output();
 }
 
 }  // namespace

@@ -1,20 +1,29 @@
 // The bar as a user meets it: the real program started on a virtual X server with a window
 // manager, its window looked at and used through the X server's own input.
+// Before the X headers, whose "None" it would meet.
+#include "platform/media/sound_settings.h"
+// clang-format off
 #include <X11/Xlib.h>
+// clang-format on
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "install/install.h"
 #include "orvex/OrvexNames.h"
 #include "platform/gdi/surface.h"
+#include "platform/home.h"
+#include "platform/paths.h"
 #include "program.h"
+#include "testkit/generated_media.h"
 #include "testkit/golden.h"
+#include "testkit/home.h"
 #include "testkit/xvfb.h"
 
 namespace {
@@ -172,6 +181,73 @@ TEST_F(BarOnX, ASecondStartBringsTheBarToTheFront) {
   ASSERT_TRUE(second.Wait());
   EXPECT_TRUE(PumpUntil([&] { return x.focused() == w; }, 5)) << std::hex << x.focused();
   PostMessage(BarWindow(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(bar->Wait());
+}
+
+// Another window drags a list of one WAVE file onto the bar and lets go there: the bar
+// plays it (its sound reaches ALSA's file device) and the drag ends as a copy.
+TEST_F(BarOnX, AListDraggedFromAnotherWindowPlays) {
+  const fs::path dir = testkit::make_temp_dir("orvex-drop");
+  ASSERT_TRUE(testkit::make_media_file(dir, {"tone.wav", 3.0, false}));
+  ASSERT_TRUE(platform::path::set_drive('M', dir));
+  const fs::path played = dir / "played.raw";
+  platform::media::sound::Settings sound;
+  sound.backend = platform::media::sound::Backend::Alsa;
+  sound.alsa.config =
+      "pcm.out { type file slave.pcm { type null } file \"" + played.string() + "\" format raw }\n";
+  sound.alsa.playback = "out";
+  sound.alsa.capture = "out";
+  sound.alsa.mixer = "none";
+  platform::media::sound::write_settings(sound);
+  SetString(HKEY_CURRENT_USER, kBarKey, "position", "40:40:620:190");
+  std::unique_ptr<Child> bar;
+  const Window w = StartBar(bar);
+  ASSERT_NE(w, 0u) << "ended " << bar->Ended() << " " << bar->Output();
+  HWND window = BarWindow();
+  ASSERT_NE(window, nullptr);
+
+  Child peer("orvex_list_peer", {"drag", "500", "500", "M:\\tone.wav"});
+  Window source = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    source = FindShown(dpy, DefaultRootWindow(dpy), "List Peer");
+    return source != 0 || peer.Ended();
+  })) << "the other window never showed";
+  ASSERT_NE(source, 0u) << peer.Output();
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  ASSERT_TRUE(PumpUntil([&] { return x.geometry(source, &sx, &sy, &sw, &sh) && sw > 0; }, 10));
+  x.move(sx + sw / 2, sy + sh / 2);
+  x.press(sx + sw / 2, sy + sh / 2);
+  ASSERT_TRUE(PumpUntil([&] { return x.pointer_grabbed(); }, 10))
+      << "the drag did not take the mouse; the other window at " << sx << "," << sy << " " << sw
+      << "x" << sh;
+  RECT client{};
+  GetClientRect(window, &client);
+  POINT middle{(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+  ClientToScreen(window, &middle);
+  for (int step = 1; step <= 8; ++step) {
+    x.move(sx + sw / 2 + (middle.x - sx - sw / 2) * step / 8,
+           sy + sh / 2 + (middle.y - sy - sh / 2) * step / 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  x.release(middle.x, middle.y);
+  ASSERT_TRUE(peer.Wait(10)) << "the drag never ended; pointer at " << middle.x << "," << middle.y;
+  std::string effect;
+  std::ifstream(platform::home_dir() / "list_peer.effect") >> effect;
+  EXPECT_EQ(effect, "1") << "the bar did not take the drop as a copy";
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        std::ifstream in(played, std::ios::binary);
+        char c;
+        while (in.get(c))
+          if (c != 0) return true;
+        return false;
+      },
+      10))
+      << "the bar did not play the dropped file";
+  platform::gdi::Surface picture;
+  if (Drawn(w, picture) && getenv("ORVEX_SAVE_SHOTS"))
+    testkit::expect_golden(picture, fs::path(getenv("ORVEX_SAVE_SHOTS")) / "bar_dropped.png");
+  PostMessage(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(bar->Wait());
 }
 
