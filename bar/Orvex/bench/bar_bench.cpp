@@ -3,6 +3,12 @@
 //  - Play to first sound: the bar's Play of a WAVE item until ALSA's file device receives
 //    its first sound, against the media player class alone opening and playing the same
 //    file (goal: at most 20 ms more);
+//  - the drive command to first sound: WM_USER+101 for a CD image the catalogue knows,
+//    until its first track sounds, against the media player class alone opening the
+//    drive and playing its first track (goal: at most 300 ms more);
+//  - the package command to a filled queue: WM_USER+100 loading (not playing) a package
+//    of 500 contents, against the catalogue's package detail of it alone (goal: at most
+//    50 ms more);
 //  - a second start to the message received: a second start of the real program until its
 //    command reaches the running bar's window, against starting /bin/true and seeing it
 //    end (goal: at most 100 ms more).
@@ -19,18 +25,22 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/catalogue.h"
 #include "../tests/program.h"
 #include "OrvexDlg.h"
 #include "PackedTime.h"
 #include "common/MciDevice.h"
 #include "install/install.h"
 #include "orvex/OrvexNames.h"
+#include "outside/DiscStamp.h"
 #include "platform/com/com.h"
 #include "platform/controls/message_box.h"
 #include "platform/kernel.h"
+#include "platform/media/drives.h"
 #include "platform/media/sound_settings.h"
 #include "platform/paths.h"
 #include "testkit/bench.h"
+#include "testkit/discs.h"
 #include "testkit/generated_media.h"
 #include "testkit/home.h"
 
@@ -96,6 +106,7 @@ void BM_PlayToFirstSound(benchmark::State& state) {
   UseFileDevice(played);
   auto dlg = std::make_unique<COrvexDlg>();
   dlg->Create(nullptr);
+  bartest::Pump();  // the bar's own start command first
   Pairs pairs;
   for (auto _ : state) {
     CMciDevice player(CMciDevice::BarOptions());
@@ -129,6 +140,108 @@ void BM_PlayToFirstSound(benchmark::State& state) {
   CoUninitialize();
 }
 BENCHMARK(BM_PlayToFirstSound)->Iterations(9)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_DriveCommandToFirstSound(benchmark::State& state) {
+  testkit::TempHome home;
+  setenv("ZENTARO_DISPLAY", "headless", 1);
+  CoInitialize(nullptr);
+  platform::ui::set_message_box_hook([](const platform::ui::MessageBoxCall&) { return IDOK; });
+  const fs::path dir = testkit::make_temp_dir("orvex-bench");
+  const fs::path played = dir / "played.raw";
+  UseFileDevice(played);
+  platform::media::add_optical_drive('D');
+  platform::media::insert_disc('D', testkit::cd_image(dir / "cd", {4.0, 4.0, 4.0}));
+  CDiscStamp stamp;
+  stamp.SetDrive("D:");
+  CString key;
+  stamp.GetMediaKeyStr(key);
+  {
+    bartest::Catalogue db;
+    const long id = db.Package("Known disc", "CD Audio");
+    for (int t = 1; t <= 3; ++t)
+      db.Content(id, {"Song " + std::to_string(t), "CD Audio", 4.0,
+                      "Track0" + std::to_string(t) + ".cda", key});
+  }
+  auto dlg = std::make_unique<COrvexDlg>();
+  dlg->Create(nullptr);
+  bartest::Pump();
+  Pairs pairs;
+  for (auto _ : state) {
+    CMciDevice player(CMciDevice::BarOptions());
+    fs::remove(played);
+    auto reference = [&] {
+      player.SetDeviceType("cdaudio");
+      player.Open("D:");
+      player.PlayRange(1, 0, 0);
+      WaitSound(played);
+    };
+    auto between = [&] {
+      player.Stop();
+      player.Close();
+      fs::remove(played);
+    };
+    auto measured = [&] {
+      dlg->SendMessage(orvex::kMsgPlayDrive, 4, 1);
+      WaitSound(played);
+    };
+    state.SetIterationTime(pairs.Run(reference, between, measured));
+    if (dlg->m_queue.GetCount() != 3) state.SkipWithError("the disc was not loaded");
+    dlg->Stop();
+    dlg->m_engine.Close();
+  }
+  pairs.Report(state);
+  dlg->DestroyWindow();
+  dlg.reset();
+  CoUninitialize();
+}
+BENCHMARK(BM_DriveCommandToFirstSound)
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+void BM_PackageCommandToQueue(benchmark::State& state) {
+  testkit::TempHome home;
+  setenv("ZENTARO_DISPLAY", "headless", 1);
+  CoInitialize(nullptr);
+  platform::ui::set_message_box_hook([](const platform::ui::MessageBoxCall&) { return IDOK; });
+  bartest::Catalogue db;
+  const long id = db.Package("Five hundred");
+  db.Sql("BEGIN");
+  for (int i = 1; i <= 500; ++i)
+    db.Content(
+        id, {"Track " + std::to_string(i), "WAVE", 60.0 + i, "M:\\t" + std::to_string(i) + ".wav"});
+  db.Sql("COMMIT");
+  auto dlg = std::make_unique<COrvexDlg>();
+  dlg->Create(nullptr);
+  bartest::Pump();
+  IAVDBRoot* root = dlg->GetCatalogRoot();
+  IAVDBShortcut* shortcut = nullptr;
+  if (!root || FAILED(root->CreateShortcut(&shortcut))) {
+    state.SkipWithError("no catalogue");
+    return;
+  }
+  Pairs pairs;
+  for (auto _ : state) {
+    auto reference = [&] {
+      AVDBPkgDetailInfo* detail = nullptr;
+      shortcut->GetPackageDetail(id, &detail);
+      shortcut->FreePackageDetail(&detail);
+    };
+    auto measured = [&] {
+      dlg->SendMessage(orvex::kMsgPlayPackage, static_cast<WPARAM>(id),
+                       static_cast<LPARAM>(0xF1000001u));
+    };
+    state.SetIterationTime(pairs.Run(
+        reference, [] {}, measured));
+    if (dlg->m_queue.GetCount() != 500) state.SkipWithError("the package was not loaded");
+  }
+  pairs.Report(state);
+  shortcut->Release();
+  dlg->DestroyWindow();
+  dlg.reset();
+  CoUninitialize();
+}
+BENCHMARK(BM_PackageCommandToQueue)->Iterations(11)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SecondStartToMessage(benchmark::State& state) {
   testkit::TempHome home;
