@@ -119,6 +119,8 @@ ON_COMMAND(kCmdPlaySelected, &CRIDezareDlg::OnPlaySelected)
 ON_NOTIFY(NM_DBLCLK, kTrackList, &CRIDezareDlg::OnListDoubleClick)
 ON_NOTIFY(LVN_ITEMCHANGED, kTrackList, &CRIDezareDlg::OnListItemChanged)
 ON_WM_CONTEXTMENU()
+ON_COMMAND(kCmdModifyName, &CRIDezareDlg::OnModifyName)
+ON_EN_KILLFOCUS(kDiscName, &CRIDezareDlg::OnDiscNameKillFocus)
 END_MESSAGE_MAP()
 
 CRIDezareDlg::CRIDezareDlg(CDeckController* controller, bool internalMd)
@@ -150,12 +152,16 @@ CRIDezareDlg::CRIDezareDlg(CDeckController* controller, bool internalMd)
   m_settings.ReadEnableCoaxialSyncRec(&m_bCoaxialSyncRec);
   m_hPowerDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_hEjectDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  m_hDiscTitleDone = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  m_hTrackTitleDone = CreateEventA(nullptr, TRUE, TRUE, nullptr);
 }
 
 CRIDezareDlg::~CRIDezareDlg() {
   ReleaseStartMutex();
   CloseHandle(m_hPowerDone);
   CloseHandle(m_hEjectDone);
+  CloseHandle(m_hDiscTitleDone);
+  CloseHandle(m_hTrackTitleDone);
   if (m_hCaptionFont) DeleteObject(m_hCaptionFont);
 }
 
@@ -173,7 +179,7 @@ BOOL CRIDezareDlg::OnInitDialog() {
   }
   m_hAccel = LoadAccelerators(nullptr, kAccelerators);
 
-  m_list.SubclassDlgItem(kTrackList, this);
+  m_list.Attach(kTrackList, this, this, &m_settings);
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
   int widths[3] = {45, 180, 50};
   m_settings.ReadColumnWidthNo(&widths[0]);
@@ -348,6 +354,13 @@ void CRIDezareDlg::OnTitleSet(UINT id) {
 void CRIDezareDlg::OnAbout() { CDialog(kAboutTemplate, this).DoModal(); }
 
 BOOL CRIDezareDlg::PreTranslateMessage(MSG* msg) {
+  // Enter and Escape in the list's title box end its edit (kept or not), nothing else.
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) &&
+      msg->hwnd && msg->hwnd == ListView_GetEditControl(m_list.m_hWnd)) {
+    ::TranslateMessage(msg);
+    ::DispatchMessage(msg);
+    return TRUE;
+  }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
       msg->hwnd == ::GetDlgItem(m_hWnd, kDiscName)) {
     m_list.SetFocus();
@@ -400,7 +413,10 @@ void CRIDezareDlg::UpdateControls() {
   enable(kErase, IsAllowed(Command::kErase, f));
   enable(kLabelPrint, false);
   enable(kTrackList, IsAllowed(Command::kTrackList, f) || f.mode == kModeDubbingList);
-  enable(kDiscName, false);
+  enable(kDiscName, IsAllowed(Command::kDiscNameEdit, f));
+  m_list.SetMinimumDropGap(f.mode == kModeDubbingList     ? m_nDubBase + m_nDubIndex
+                           : IsAllowed(Command::kMove, f) ? kAnyRow
+                                                          : kNoDrag);
   if (HMENU menu = ::GetMenu(m_hWnd)) {
     auto item = [&](UINT id, bool on) { EnableMenuItem(menu, id, on ? MF_ENABLED : MF_GRAYED); };
     item(kCmdPowerOn, IsAllowed(Command::kPower, f) && !f.powerOn);
@@ -632,6 +648,19 @@ LRESULT CRIDezareDlg::OnUnitMd(WPARAM code, LPARAM result) {
     return 0;
   switch (code) {
     case 2: RefreshDiscName(); break;
+    case kMdWriteDiscTitle:
+      RefreshDiscName();
+      SetEvent(m_hDiscTitleDone);
+      if (result == 2) m_message.DiscNameFailed();
+      break;
+    case kMdWriteTrackTitle: {
+      int track = 0;
+      if (m_pController->OperationRecord().TakeTitleWrite(track) && track >= 1)
+        m_list.SetItemText(track - 1, 1, TitleOfTrack(track - 1).c_str());
+      SetEvent(m_hTrackTitleDone);
+      if (result == 2) m_message.ContentNameFailed();
+      break;
+    }
     case 4:
       FillTrackList();
       RefreshDiscName();

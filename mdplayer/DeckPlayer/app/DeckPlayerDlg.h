@@ -15,6 +15,7 @@
 #include "MDSettings.h"
 #include "MainLayout.h"
 #include "Panels.h"
+#include "TrackListView.h"
 #include "common/RemoteControlDriver.h"
 #include "platform/classlib/dialog.h"
 #include "platform/classlib/listctrl.h"
@@ -35,7 +36,7 @@ struct DeckPlayerMessages {
 };
 const DeckPlayerMessages& Messages();
 
-class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost {
+class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, public ITrackListHost {
  public:
   // `controller` is the application's (started, or null when none is attached).
   CRIDezareDlg(CDeckController* controller, bool internalMd);
@@ -55,7 +56,7 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost {
   bool FillTrackList();
   void ClearDisc();
   // Queues a catalogue package's contents (all for an order below 1) for dubbing.
-  bool QueuePackageForDubbing(long packageId, short order);
+  bool QueuePackageForDubbing(long packageId, short order) override;
   bool QueueBlockForDubbing(const CPackageListBlock& block);
   void EndDubbing();
   // Records the queued contents with the bar playing them, then writes their titles.
@@ -82,6 +83,14 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost {
   void StartFastForward() override;
   void StartFastRewind() override;
   void StopSearch() override;
+
+  // ---- What the track list asks ----
+  bool EditsAllowedNow() override { return EditAllowed(); }
+  bool CanEditTitle(int row) override;
+  bool GetRowTitle(int row, std::string* title) override;
+  bool CheckTitleText(const std::string& title) override;
+  void WriteRowTitle(int row, const std::string& title) override;
+  void MoveByDrag(int from, int to) override;
 
   int Mode() const { return m_nMode; }
   CDubbingList& DubbingList() { return m_dubbingList; }
@@ -139,6 +148,9 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost {
   // The selection changed: the edit commands follow it.
   void OnListItemChanged(NMHDR*, LRESULT* result);
   void OnContextMenu(CWnd* window, CPoint point);
+  void OnModifyName();
+  // The disc name edit lost the focus: its text is written to the disc when it changed.
+  void OnDiscNameKillFocus();
   void OnAbout();
   void OnFileClose();
   DECLARE_MESSAGE_MAP()
@@ -167,6 +179,8 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost {
   std::vector<int> SelectedRows();
   void EraseQueuedRows(const std::vector<int>& rows);
   void OnEditEvent(int code, LPARAM result);
+  // A title typed by the user (UTF-8) as the disc's current title set holds it (CP932).
+  std::string ToDiscText(const std::string& typed) const;
   // An edit window that closed is let go on the next tick (it may still be on the stack).
   void Retire(std::unique_ptr<CEditWindow> window);
 
@@ -176,7 +190,7 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost {
   CGeneralSettings m_general;
   CMainLayout m_layout;
   CDubbingList m_dubbingList;
-  CListCtrl m_list;
+  CTrackListView m_list;
   CTimePanel m_time;
   CInputModePanel m_input;
   CChannelPanel m_channel;
@@ -195,6 +209,8 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost {
   HACCEL m_hAccel = nullptr;
   HFONT m_hCaptionFont = nullptr;
   HANDLE m_hPowerDone = nullptr, m_hEjectDone = nullptr;
+  HANDLE m_hDiscTitleDone = nullptr, m_hTrackTitleDone = nullptr;
+  CDiscTextConverter m_converter;
   HANDLE m_hStartMutex = nullptr;
   int m_nMode = kModeStarting;
   int m_nTextMode = 0, m_nSavedTextMode = 0, m_nTimeMode = 0;

@@ -9,6 +9,8 @@
 #include "mdplayer/deck/DeckController.h"
 #include "platform/controls/listview.h"
 #include "platform/controls/menu.h"
+#include "platform/kernel/objects.h"
+#include "platform/text.h"
 
 namespace deckplayer {
 
@@ -178,6 +180,128 @@ void CRIDezareDlg::OnContextMenu(CWnd* window, CPoint point) {
   }
   TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, m_hWnd, nullptr);
   DestroyMenu(menu);
+}
+
+void CRIDezareDlg::OnModifyName() {
+  if (!SelectedRows().empty()) m_list.EditSelectedTitle();
+}
+
+// ---- Titles ------------------------------------------------------------------------------------
+
+std::string CRIDezareDlg::ToDiscText(const std::string& typed) const {
+  const std::string cp932 = platform::text::utf8_to_cp932(typed);
+  std::string out;
+  if (m_nTextMode == 1)
+    m_converter.ToDiscWide(cp932, &out);
+  else
+    m_converter.ToDiscAscii(cp932, &out);
+  return out;
+}
+
+bool CRIDezareDlg::CanEditTitle(int row) {
+  if (row < 0) return false;
+  if (m_nMode == kModeDubbingList) return row >= m_nDubBase + m_nDubIndex;
+  const DeckFacts f = Facts();
+  return m_nMode == kModeReady && f.powerOn && f.disc && f.writable && row < f.trackCount;
+}
+
+bool CRIDezareDlg::GetRowTitle(int row, std::string* title) {
+  if (m_nMode == kModeDubbingList && row >= m_nDubBase) {
+    std::string held;
+    const int entry = row - m_nDubBase;
+    const bool ok = m_nTextMode == 1 ? m_dubbingList.GetTrackWideTitle(entry, &held)
+                                     : m_dubbingList.GetTrackDiscTitle(entry, &held);
+    *title = platform::text::cp932_to_utf8(held);
+    return ok;
+  }
+  *title = TitleOfTrack(row);
+  return true;
+}
+
+bool CRIDezareDlg::CheckTitleText(const std::string& title) {
+  if (m_nTextMode == 1) return true;
+  const std::string cp932 = platform::text::utf8_to_cp932(title);
+  for (size_t i = 0; i < cp932.size(); ++i)
+    if (IsDoubleByteAt(cp932, i)) {
+      m_message.MultiByteInAscii();
+      return false;
+    }
+  return true;
+}
+
+void CRIDezareDlg::WriteRowTitle(int row, const std::string& title) {
+  const std::string converted = ToDiscText(title);
+  if (m_nMode == kModeDubbingList) {
+    const int entry = row - m_nDubBase;
+    if (m_nTextMode == 1)
+      m_dubbingList.SetTrackWideTitle(entry, converted);
+    else
+      m_dubbingList.SetTrackDiscTitle(entry, converted);
+    std::string held;
+    GetRowTitle(row, &held);
+    m_list.SetItemText(row, 1, held.c_str());
+    return;
+  }
+  if (!m_pController) return;
+  // One track title at a time: the one before ends first.
+  HCURSOR before = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+  WaitFor(m_hTrackTitleDone);
+  ResetEvent(m_hTrackTitleDone);
+  const bool started = m_nTextMode == 1 ? m_pController->StartWriteTrackTitle2(row + 1, converted)
+                                        : m_pController->StartWriteTrackTitle0(row + 1, converted);
+  ::SetCursor(before);
+  if (!started) {
+    SetEvent(m_hTrackTitleDone);
+    m_list.SetItemText(row, 1, TitleOfTrack(row).c_str());
+  }
+}
+
+void CRIDezareDlg::OnDiscNameKillFocus() {
+  if (!m_pController) {
+    RefreshDiscName();
+    return;
+  }
+  if (m_nMode != kModeReady || !m_pController->Model()) return;
+  char buffer[2048] = {};
+  ::GetDlgItemText(m_hWnd, kDiscName, buffer, sizeof buffer);
+  const std::string typed = buffer;
+  const std::string now = m_nTextMode == 1 ? m_pController->Model()->GetDiscSecondTitle()
+                                           : m_pController->Model()->GetDiscAsciiTitle();
+  if (platform::text::utf8_to_cp932(typed) == now) return;
+  if (!EditAllowed()) {
+    RefreshDiscName();
+    return;
+  }
+  HWND edit = ::GetDlgItem(m_hWnd, kDiscName);
+  if (!CheckTitleText(typed)) {
+    ::SetFocus(edit);
+    ::SendMessage(edit, EM_SETSEL, 0, -1);
+    return;
+  }
+  ResetEvent(m_hDiscTitleDone);
+  m_nMode = kModeWritingDiscName;
+  UpdateControls();
+  ::EnableWindow(edit, FALSE);
+  const std::string converted = ToDiscText(typed);
+  ::SetDlgItemText(m_hWnd, kDiscName, platform::text::cp932_to_utf8(converted).c_str());
+  const bool started = m_nTextMode == 1 ? m_pController->StartWriteDiscTitle2(converted)
+                                        : m_pController->StartWriteDiscTitle0(converted);
+  if (started) WaitFor(m_hDiscTitleDone);
+  if (!m_hWnd) return;
+  m_nMode = kModeReady;
+  UpdateControls();
+  if (!started) RefreshDiscName();
+}
+
+void CRIDezareDlg::MoveByDrag(int from, int to) {
+  if (!EditAllowed()) return;
+  if (m_nMode == kModeDubbingList) {
+    const int entry = from - m_nDubBase - 1, gap = to - m_nDubBase - 1;
+    if (entry < m_nDubIndex || gap < m_nDubIndex) return;
+    if (m_dubbingList.MoveTrack(entry, gap)) FillTrackList();
+    return;
+  }
+  if (m_nMode == kModeReady && m_pController) m_pController->StartMoveTrack(from, to);
 }
 
 // ---- What the edit windows ask -----------------------------------------------------------------

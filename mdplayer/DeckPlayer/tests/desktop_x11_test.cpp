@@ -201,10 +201,26 @@ class DeckPlayerDesktop : public ::testing::Test {
   // Clicks a point of the window's client area (318 x 349 pixels, the frame as wide on
   // every side, the caption and the menu bar above).
   void Click(unsigned long xid, int x, int y) {
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(OnScreen(xid, x, y, &sx, &sy));
+    x_.click(sx, sy);
+  }
+  // The screen point of a client point of the window.
+  bool OnScreen(unsigned long xid, int x, int y, int* sx, int* sy) {
     int wx = 0, wy = 0, w = 0, h = 0;
-    ASSERT_TRUE(x_.geometry(xid, &wx, &wy, &w, &h));
+    if (!x_.geometry(xid, &wx, &wy, &w, &h)) return false;
     const int border = (w - kClientWidth) / 2;
-    x_.click(wx + border + x, wy + h - border - kClientHeight + y);
+    *sx = wx + border + x;
+    *sy = wy + h - border - kClientHeight + y;
+    return true;
+  }
+  // A drag with the left button from one screen point to another, in small moves.
+  void Drag(int fromX, int fromY, int toX, int toY) {
+    x_.press(fromX, fromY);
+    constexpr int kSteps = 12;
+    for (int i = 1; i <= kSteps; ++i)
+      x_.move(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
+    x_.release(toX, toY);
   }
   // The lines of the test bar's log (one per start).
   static std::vector<std::string> BarLines() {
@@ -302,6 +318,7 @@ class DeckPlayerDesktop : public ::testing::Test {
   }
   // The list's rows and the edit buttons (their middles, client pixels).
   static constexpr int kFirstRowY = 169, kRowHeight = 13;
+  static constexpr int kDiscNameX = 114, kDiscNameY = 50;
   static constexpr int kMoveX = 18, kDivideX = 42, kCombineX = 66, kABEraseX = 90, kEraseX = 114;
   static constexpr int kClientWidth = 318, kClientHeight = 349;
   // The middles of the Stop and Play buttons.
@@ -521,6 +538,81 @@ TEST_F(DeckPlayerDesktop, DividesAndABErasesThePlayingContentFromTheirWindows) {
   ASSERT_TRUE(testkit::wait_until([&] { return TrackSeconds(0) == 93 - 11; }))
       << "the first content lasts " << TrackSeconds(0) << " s";
   EXPECT_EQ(deck_.disc().tracks.size(), 4u);
+}
+
+// A title typed over the one in the list, and the disc's name in its box: both written to
+// the disc, Enter ending each.
+TEST_F(DeckPlayerDesktop, NamesAContentInPlaceAndTheDiscInItsBox) {
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  ClickRow(xid, 1);
+  const platform::gdi::Surface selected = Picture(xid);
+  x_.press_keysym("F2");
+  ASSERT_TRUE(Redrawn(xid, selected)) << "no title box opened";
+  testkit::keep_picture(Picture(xid), "deckplayer_title_edit_en");
+  // The box holds the title, all of it selected: what is typed replaces it.
+  testkit::type_text(x_, "Rain Dance");
+  x_.press_keysym("Return");
+  ASSERT_TRUE(testkit::wait_until([&] { return deck_.disc().tracks[1].title0 == "Rain Dance"; }))
+      << "the disc: " << DiscTitles();
+  EXPECT_EQ(deck_.disc().tracks[1].title2, "\x90\xC2\x82\xA2\x89\x4A") << "the other set kept";
+
+  // The name's box: the caret shows once it has the keyboard; its text selected shows too.
+  ASSERT_TRUE(Settled(xid, "Reading disc information", true, 40));
+  const platform::gdi::Surface named = Picture(xid);
+  Click(xid, kDiscNameX, kDiscNameY);
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return testkit::differing_pixels(named, Picture(xid)) > 0;
+  })) << "no caret in the disc name";
+  const platform::gdi::Surface caret = Picture(xid);
+  x_.press_keysym("End");
+  x_.chord({"Shift_L", "Home"});
+  ASSERT_TRUE(Redrawn(xid, caret)) << "the disc name was not selected";
+  testkit::type_text(x_, "Winter Live");
+  x_.press_keysym("Return");
+  ASSERT_TRUE(testkit::wait_until([&] { return deck_.disc().title0 == "Winter Live"; }))
+      << "the disc's name: " << deck_.disc().title0;
+  ASSERT_TRUE(Settled(xid, "Reading disc information", true, 40));
+  platform::gdi::Surface renamed = Picture(xid);
+  testkit::keep_picture(renamed, "deckplayer_renamed_en");
+  testkit::expect_golden(Client(renamed), Golden("renamed_en"));
+}
+
+// A row dragged below the last one moves its content to the end of the disc; a package
+// dragged over from another program is queued for dubbing below the tracks.
+TEST_F(DeckPlayerDesktop, ADraggedRowMovesItsContentAndADroppedPackageIsQueued) {
+  TwoWaveContents();
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  ClickRow(xid, 0);
+  int fromX = 0, fromY = 0, toX = 0, toY = 0;
+  ASSERT_TRUE(OnScreen(xid, 100, kFirstRowY, &fromX, &fromY));
+  ASSERT_TRUE(OnScreen(xid, 100, kFirstRowY + 3 * kRowHeight + 20, &toX, &toY));
+  Drag(fromX, fromY, toX, toY);
+  ASSERT_TRUE(testkit::wait_until([&] { return DiscTitles() == "Blue Rain, Encore, Opening"; }))
+      << "the disc: " << DiscTitles();
+  ASSERT_TRUE(Settled(xid));
+  const platform::gdi::Surface moved = Picture(xid);
+  testkit::expect_golden(Client(moved), Golden("moved_en"));
+
+  testkit::Program source(testkit::shared_desktop().display(), "deckplayer_drag_source", {"8"});
+  unsigned long packages = 0;
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return (packages = testkit::find_window(x_, "Packages")) != 0; }));
+  ASSERT_TRUE(Settled(packages, nullptr, false));
+  int px = 0, py = 0, pw = 0, ph = 0;
+  ASSERT_TRUE(x_.geometry(packages, &px, &py, &pw, &ph));
+  ASSERT_TRUE(OnScreen(xid, 150, kFirstRowY + 5 * kRowHeight, &toX, &toY));
+  Drag(px + pw / 2, py + ph / 2, toX, toY);
+  ASSERT_TRUE(testkit::wait_until([&] {
+    std::ifstream effect(Home() + "/drag_source.effect");
+    int e = -1;
+    return effect >> e && e == 1;
+  })) << "the drop was not taken";
+  ASSERT_TRUE(Changed(xid, moved));
+  platform::gdi::Surface dropped = Picture(xid);
+  testkit::keep_picture(dropped, "deckplayer_dropped_en");
+  testkit::expect_golden(Client(dropped), Golden("dropped_en"));
 }
 
 // The remote control's receiver on a second pty, bound through the "Shared Dlls" key
