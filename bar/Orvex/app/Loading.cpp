@@ -586,6 +586,11 @@ int COrvexDlg::ShowLibrary(int packageId, int order) {
   return 1;
 }
 
+// The option sheet opens on its CD drive pages.
+void COrvexDlg::OnCdromSettings() {
+  ::PostMessage(m_hWnd, RegisterWindowMessageA(kWmPrefsSheetRequested), 8, 0);
+}
+
 // ---- The jacket ------------------------------------------------------------------------------
 
 void COrvexDlg::ShowJacket() {

@@ -378,6 +378,7 @@ class COrvexDlg : public CDialog {
   LRESULT OnQvClipboard(WPARAM w, LPARAM l);
   LRESULT OnOrvexDropped(WPARAM w, LPARAM l);
   void OnOpenFile();
+  void OnCdromSettings();
   LRESULT OnRecMode(WPARAM w, LPARAM l);
   LRESULT OnNoAction(WPARAM w, LPARAM l);
   LRESULT OnPlayPost(WPARAM w, LPARAM l);

@@ -61,6 +61,6 @@ inline constexpr UINT kCmdStop = 32791, kCmdFF = 32792, kCmdFFLong = 32793, kCmd
                       kCmdRewLong = 32795, kCmdFFEnd = 32796, kCmdRewEnd = 32797;
 inline constexpr UINT kCmdPlay = 32800, kCmdStopMenu = 32802, kCmdNext = 32803,
                       kCmdPrevious = 32804, kCmdPause = 32840;
-inline constexpr UINT kCmdOpenFile = 32776;
+inline constexpr UINT kCmdOpenFile = 32776, kCmdCdromSettings = 32775;
 
 }  // namespace orvex

@@ -27,6 +27,7 @@
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "program.h"
+#include "testkit/cdtext.h"
 #include "testkit/discs.h"
 #include "testkit/generated_media.h"
 #include "testkit/home.h"
@@ -249,7 +250,13 @@ TEST_F(Loading, APackageCommandPlaysTheContentAsked) {
   EXPECT_TRUE(dlg->m_lastPackage.pending);
   EXPECT_EQ(State(), kStatePlaying);
   EXPECT_EQ(dlg->m_queue.GetCurrent(), 2);
-  dlg->m_lastPackage.pending = FALSE;
+  // The changed package is read again when playback next starts.
+  db.Sql("UPDATE contents SET name = 'Two (edited)' WHERE name = 'Two'");
+  dlg->Stop();
+  dlg->Play(0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Two (edited)", "Three"}));
+  EXPECT_FALSE(dlg->m_lastPackage.pending);
+  EXPECT_EQ(State(), kStatePlaying);
 
   // Without ReferDB the loaded package is not read again: its rows may be gone.
   db.Sql("DELETE FROM [order] WHERE [package ID] = " + std::to_string(id));
@@ -322,6 +329,16 @@ TEST_F(Loading, APlayEntersTheHistoryWhenItStops) {
             1);
   EXPECT_EQ(db.Scalar("SELECT [count] FROM playcount WHERE [package ID] = " + std::to_string(id)),
             1);
+}
+
+// The CD drive settings command asks for the option sheet on its CD drive pages.
+TEST_F(Loading, TheCdDriveSettingsCommandAsksForTheOptionSheet) {
+  dlg->SendMessage(WM_COMMAND, kCmdCdromSettings, 0);
+  MSG m;
+  const UINT asked = RegisterWindowMessageA(kWmPrefsSheetRequested);
+  ASSERT_TRUE(PeekMessage(&m, dlg->m_hWnd, asked, asked, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 8u);
+  EXPECT_EQ(m.lParam, 0);
 }
 
 // ---- Discs ----
@@ -456,12 +473,42 @@ TEST_F(Discs, TheLocalDatabaseNamesTheTracks) {
   EXPECT_EQ(dlg->m_queue.m_album.m_albumArtist, "Kana Mizuno");
 }
 
+// A disc with CD-Text is titled by its own texts: the lookups, though switched on and
+// holding an album for the disc, are not asked.
+TEST_F(Discs, ACdTextDiscIsTitledByItsOwnTexts) {
+  testkit::cdtext::Block text;
+  text.titles = {"Own Album", "Own One", "Own Two"};
+  text.performers = {"Band", "\t", "\t"};
+  ASSERT_TRUE(platform::media::insert_disc(
+      'D', testkit::DiscFixture(dir / "text", platform::media::DiscKind::Audio)
+               .audio_tracks({3.0, 3.0})
+               .cdtext(testkit::cdtext::packs({text}))
+               .write()));
+  CDiscStamp stamp;
+  stamp.SetDrive("D:");
+  CString key;
+  stamp.GetMediaKeyStr(key);
+  fs::create_directories(dir / "db");
+  std::ofstream(dir / "db" / "transdone.osd")
+      << "02,x," << key << ",\"Looked Up\",y,\"Other\",z,\"Found One\",z,\"Found Two\"\r\n";
+  SetText(HKEY_LOCAL_MACHINE, "CDDBLocalPath", "M:\\db");
+  SetText(HKEY_LOCAL_MACHINE, "DirectOn", "");
+  SetValue(HKEY_LOCAL_MACHINE, "enableLocalDB", 1);
+  SetValue(HKEY_CURRENT_USER, "DirectSearchVESMIRA", 1);
+  ASSERT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, static_cast<LPARAM>(0xF0000001u)), 1);
+  EXPECT_EQ(dlg->m_discSense.Sense().WhatIs2(), 34);
+  EXPECT_EQ(dlg->m_queue.GetTitle(), "Own Album");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Own One", "Own Two"}));
+  EXPECT_FALSE(dlg->m_queue.m_bAlbumValid);
+}
+
 // A disc the catalogue knows is loaded as its package, pointed at the drive, and its place
 // is recorded in the peripheral catalogue.
 TEST_F(Discs, ADiscTheCatalogueKnowsPlaysAsItsPackage) {
   const std::string key = InsertAudioCd();
   Catalogue& db = Db();
   const long id = db.Package("Registered disc", "CD Audio");
+  const long packages = db.Scalar("SELECT count(*) FROM package");
   for (int t = 1; t <= 5; ++t)
     db.Content(id, {"Song " + std::to_string(t), "CD Audio", 1.0,
                     "Track0" + std::to_string(t) + ".cda", key});
@@ -473,7 +520,7 @@ TEST_F(Discs, ADiscTheCatalogueKnowsPlaysAsItsPackage) {
   EXPECT_EQ(dlg->m_queue.GetItem(1)->m_strPath, "D:");
   EXPECT_EQ(dlg->m_queue.GetItem(1)->m_nTrack, 2);
   EXPECT_EQ(State(), kStatePlaying);
-  EXPECT_EQ(db.Scalar("SELECT count(*) FROM package"), 1) << "nothing registered twice";
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM package"), packages) << "nothing registered twice";
   IAVDBStockRoot* stock = nullptr;
   CoCreateInstance(CLSID_AVDBStockRoot, nullptr, CLSCTX_INPROC_SERVER, IAVDBStockRoot::kIID,
                    reinterpret_cast<void**>(&stock));
