@@ -97,7 +97,7 @@ BOOL CSpringboardDlg::OnInitDialog() {
 
   CRegistryKey launcher = Launcher();
   DWORD top = 0, left = 0;
-  if (!launcher.ReadDword(kValueTop, top) || !launcher.ReadDword(kValueLeft, left)) top = left = 0;
+  const bool placed = launcher.ReadDword(kValueTop, top) && launcher.ReadDword(kValueLeft, left);
   m_margin = 0;
   launcher.ReadDword(kValueMargin, m_margin);
 
@@ -115,8 +115,18 @@ BOOL CSpringboardDlg::OnInitDialog() {
   m_pScreen->SetStateMD(1);
   m_pScreen->SetStateFM(0);
 
-  MoveWindow(static_cast<int>(static_cast<LONG>(left)), static_cast<int>(static_cast<LONG>(top)),
-             m_fixedWidth, m_fixedHeight);
+  if (placed) {
+    MoveWindow(static_cast<int>(static_cast<LONG>(left)), static_cast<int>(static_cast<LONG>(top)),
+               m_fixedWidth, m_fixedHeight);
+  } else {
+    // Never placed (a fresh home): the middle of the work area, where it covers neither the
+    // launcher bar, which opens at the top-left corner, nor a panel.
+    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    MoveWindow(static_cast<int>(work.left + (work.right - work.left - m_fixedWidth) / 2),
+               static_cast<int>(work.top + (work.bottom - work.top - m_fixedHeight) / 2),
+               m_fixedWidth, m_fixedHeight);
+  }
   CString title = LoadText(kStringTitle);
   SetWindowText(title.empty() ? "Springboard" : title.c_str());
 

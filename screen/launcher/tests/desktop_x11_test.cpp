@@ -22,6 +22,8 @@
 #include "testkit/home.h"
 #include "testkit/xvfb.h"
 
+#include <X11/Xlib.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -220,6 +222,49 @@ TEST_F(LauncherDesktop, TheBarMovesByItsBodyAndKeepsItsPlace) {
   EXPECT_EQ(Value(kValueWindow), 0u);
   EXPECT_EQ(static_cast<LONG>(Value(kValueLeft)), 300 + 120);
   EXPECT_EQ(static_cast<LONG>(Value(kValueTop)), 200 + 50);
+}
+
+// A fresh home: the launcher was never placed.
+class LauncherNeverPlaced : public LauncherDesktop {
+ protected:
+  void SetUp() override {
+    LauncherDesktop::SetUp();
+    const std::string path =
+        std::string("Software\\") + kZentaroMaker + "\\" + kZentaroFamily + "\\" + kSection;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    RegDeleteValueA(key, kValueTop);
+    RegDeleteValueA(key, kValueLeft);
+    RegCloseKey(key);
+    ASSERT_EQ(Value(kValueTop), 0xFFFFFFFFu);
+  }
+};
+
+// It opens in the middle of the desktop, not over the launcher bar, which opens at the
+// top-left corner on a fresh home (its window with the caption and frame is at most
+// 600 x 160 there).
+TEST_F(LauncherNeverPlaced, ItOpensInTheMiddleOfTheDesktopClearOfTheBar) {
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  Display* dpy = static_cast<Display*>(x_.handle());
+  const int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));
+  int x = 0, y = 0, w = 0, h = 0;
+  // Where the window layer put it, once the window manager has framed it.
+  EXPECT_TRUE(testkit::wait_until([&] {
+    return x_.geometry(xid, &x, &y, &w, &h) && std::abs(x + w / 2 - sw / 2) <= 30 &&
+           std::abs(y + h / 2 - sh / 2) <= 30;
+  })) << "the launcher at "
+      << x << "," << y << " " << w << "x" << h << " on a " << sw << "x" << sh << " screen";
+  platform::gdi::Surface desktop;
+  if (x_.screenshot(DefaultRootWindow(dpy), desktop))
+    testkit::keep_picture(desktop, "launcher_fresh_home");
+  EXPECT_TRUE(x >= 600 || y >= 160) << "over the bar's corner: " << x << "," << y;
+  // Closed, it keeps the place it had.
+  x_.ask_to_close(xid);
+  ASSERT_TRUE(testkit::wait_until([&] { return program_->ended(); }));
+  EXPECT_NE(Value(kValueTop), 0xFFFFFFFFu);
+  EXPECT_NE(Value(kValueLeft), 0u);
 }
 
 }  // namespace
