@@ -21,6 +21,7 @@
 #include "platform/home.h"
 #include "platform/paths.h"
 #include "program.h"
+#include "testkit/desktop.h"
 #include "testkit/generated_media.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
@@ -52,22 +53,21 @@ Window FindShown(Display* dpy, Window w, const char* name) {
 class BarOnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(testkit::shared_xvfb().display().empty());
-    display = testkit::shared_xvfb().display();
+    // A desktop whose window manager runs and manages windows, as a user's does before
+    // the bar is started.
+    ASSERT_FALSE(testkit::shared_desktop().display().empty());
+    display = testkit::shared_desktop().display();
     setenv("DISPLAY", display.c_str(), 1);
     setenv("ZENTARO_DISPLAY", "x11", 1);
     platform::registry::set_machine_writable(true);
     ASSERT_TRUE(install::install());
     platform::registry::Key::create(HKEY_LOCAL_MACHINE,
                                     "Software\\Kova Corporation\\Zentaro\\FileTypes");
-    if (std::system("command -v openbox > /dev/null") == 0)
-      wm = std::make_unique<Child>("/usr/bin/openbox", std::vector<std::string>{});
     dpy = XOpenDisplay(display.c_str());
     ASSERT_NE(dpy, nullptr);
   }
   void TearDown() override {
     if (dpy) XCloseDisplay(dpy);
-    wm.reset();
   }
   // Starts the bar as the main job does, from the install folder, and waits for its window
   // on the X server, drawn (its place must lie on the screen).
@@ -101,15 +101,50 @@ class BarOnX : public ::testing::Test {
         },
         10);
   }
+  // The windows under `w` (two levels: the window manager's frames and what they hold):
+  // name, whether mapped, place and size.
+  void ListWindows(Window w, int level, std::string& out) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (level > 1 || !XQueryTree(dpy, w, &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(dpy, children[i], &a)) continue;
+      char* title = nullptr;
+      std::string name = XFetchName(dpy, children[i], &title) && title ? title : "";
+      if (title) XFree(title);
+      if (a.map_state == IsViewable || !name.empty())
+        out += std::string(" [") + std::string(level, '>') + " \"" + name + "\" " +
+               (a.map_state == IsViewable ? "shown" : "unmapped") + " " + std::to_string(a.x) +
+               "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
+               std::to_string(a.height) + "]";
+      if (a.map_state == IsViewable) ListWindows(children[i], level + 1, out);
+    }
+    if (children) XFree(children);
+  }
+  // What the desktop showed, for a failure's message.
+  std::string Saw(Child& bar) {
+    std::string out = "ended " + std::to_string(bar.Ended()) + ", hWnd " +
+                      std::to_string(GetDword(kBarKey, orvex::kValueHwnd, 0));
+    if (HWND h = BarWindow()) {
+      RECT r{};
+      GetWindowRect(h, &r);
+      out += ", the window layer has it " + std::string(IsWindowVisible(h) ? "shown" : "hidden") +
+             " at " + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+             std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+    }
+    out += "; windows on the X server:";
+    ListWindows(DefaultRootWindow(dpy), 0, out);
+    return out + "; output: " + bar.Output();
+  }
   HWND BarWindow() const {
     const DWORD h = GetDword(kBarKey, orvex::kValueHwnd, 0);
     return h && IsWindow(DwordToHandle(h)) ? DwordToHandle(h) : nullptr;
   }
 
   std::string display;
-  std::unique_ptr<Child> wm;
   Display* dpy = nullptr;
-  testkit::XClient x{testkit::shared_xvfb().display()};
+  testkit::XClient x{testkit::shared_desktop().display()};
 };
 
 // The bar opens where it was left, as the full bar: 573 x 120 client pixels under its
@@ -118,8 +153,7 @@ TEST_F(BarOnX, TheBarShowsAtItsPlaceWithItsCaption) {
   SetString(HKEY_CURRENT_USER, kBarKey, "position", "120:90:700:250");
   std::unique_ptr<Child> bar;
   const Window w = StartBar(bar);
-  ASSERT_NE(w, 0u) << "ended " << bar->Ended() << " hWnd "
-                   << GetDword(kBarKey, orvex::kValueHwnd, 0) << " " << bar->Output();
+  ASSERT_NE(w, 0u) << Saw(*bar);
   HWND window = BarWindow();
   ASSERT_NE(window, nullptr);
   RECT client{}, frame{};
@@ -130,7 +164,7 @@ TEST_F(BarOnX, TheBarShowsAtItsPlaceWithItsCaption) {
   int left = 0, top = 0, width = 0, height = 0;
   // The window manager may take a moment to place it.
   PumpUntil([&] { return x.geometry(w, &left, &top, &width, &height) && left == 120 && top == 90; },
-            5);
+            10);
   EXPECT_EQ(left, 120);
   EXPECT_EQ(top, 90);
   EXPECT_EQ(width, frame.right - frame.left);
@@ -151,8 +185,7 @@ TEST_F(BarOnX, TheCloseBoxEndsTheBar) {
   SetString(HKEY_CURRENT_USER, kBarKey, "position", "200:150:780:310");
   std::unique_ptr<Child> bar;
   const Window w = StartBar(bar);
-  ASSERT_NE(w, 0u) << "ended " << bar->Ended() << " hWnd "
-                   << GetDword(kBarKey, orvex::kValueHwnd, 0) << " " << bar->Output();
+  ASSERT_NE(w, 0u) << Saw(*bar);
   HWND window = BarWindow();
   ASSERT_NE(window, nullptr);
   RECT frame{};
@@ -172,14 +205,15 @@ TEST_F(BarOnX, ASecondStartBringsTheBarToTheFront) {
   SetString(HKEY_CURRENT_USER, kBarKey, "position", "60:60:640:210");
   std::unique_ptr<Child> bar;
   const Window w = StartBar(bar);
-  ASSERT_NE(w, 0u) << "ended " << bar->Ended() << " hWnd "
-                   << GetDword(kBarKey, orvex::kValueHwnd, 0) << " " << bar->Output();
+  ASSERT_NE(w, 0u) << Saw(*bar);
   const unsigned long other = x.own_window(300, 300, 200, 100);
   x.focus(other);
-  ASSERT_TRUE(PumpUntil([&] { return x.focused() == other; }, 5));
+  ASSERT_TRUE(PumpUntil([&] { return x.focused() == other; }, 10)) << Saw(*bar);
   Child second("Orvex", {"/Play"});
   ASSERT_TRUE(second.Wait());
-  EXPECT_TRUE(PumpUntil([&] { return x.focused() == w; }, 5)) << std::hex << x.focused();
+  EXPECT_TRUE(PumpUntil([&] { return x.focused() == w; }, 10))
+      << "the keyboard is with " << std::hex << x.focused() << " (the bar is " << w << "); "
+      << Saw(*bar);
   PostMessage(BarWindow(), WM_CLOSE, 0, 0);
   ASSERT_TRUE(bar->Wait());
 }
