@@ -118,13 +118,18 @@ void CClipTheaterDlg::LayoutControls() {
     Item(kAudioCombo, 322, b - 64, 64, 20);
     Item(kAudioLabel, 322, b - 78, 58, 11);
     Item(kDisplayPanel, 6, b - 114, 150, 40);
-    Item(kTrackLabel, 9, b - 111, 32, 10);
+    // The panel's labels, and the time display's label below, are as wide as their texts
+    // need in this system's dialog font (the layout's widths cut "TRACK", "TIME" and
+    // "Time Display", whose fonts here are a little wider than the ones it was measured for).
+    Item(kTrackLabel, 9, b - 111, 40, 10);
     Item(kTrackNumber, 14, b - 99, 27, 20);
-    Item(kTimeLabel, 84, b - 111, 22, 10);
+    Item(kTimeLabel, 84, b - 111, 30, 10);
     Item(kTime, 84, b - 99, 68, 20);
     Item(kLevelMonitor, 84, b - 111, 68, 32);
     Item(kTimeMenu, 168, b - 104, 20, 20);
-    Item(kTimeDisplayLabel, 189, b - 104, 59, 20);
+    // One pixel wider, into the gap after its button ("Time Display" takes 60 pixels; wrapped,
+    // its second line fell under the label's edge).
+    Item(kTimeDisplayLabel, 188, b - 104, 60, 20);
     Item(kSettings, 248, b - 104, 20, 20);
     Item(kSettingLabel, 269, b - 104, 53, 20);
     Item(kHelp, 322, b - 104, 64, 20);

@@ -150,6 +150,35 @@ class PlayerWindow : public Disc {
 
 uint32_t Rgb(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
 
+// The labels of the full form (the display panel's among them) each show their whole text on
+// one line: in the label's own
+// font, the text is no wider than the label and not wrapped to a second line, which the
+// label's height would cut.
+void ExpectWholeLabels(HWND dlg) {
+  for (int id : {kMenuLabel, kSceneLabel, kAudioLabel, kTimeDisplayLabel, kSettingLabel,
+                 kTrackLabel, kTimeLabel}) {
+    HWND label = ::GetDlgItem(dlg, id);
+    ASSERT_NE(label, nullptr) << id;
+    char text[128] = {};
+    ::GetWindowText(label, text, sizeof text);
+    RECT client{};
+    ::GetClientRect(label, &client);
+    HDC dc = ::GetDC(label);
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessage(label, WM_GETFONT, 0, 0)));
+    TEXTMETRIC tm{};
+    ::GetTextMetrics(dc, &tm);
+    RECT need{0, 0, client.right, 0};
+    ::DrawText(dc, text, -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_LEFT);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
+    EXPECT_TRUE(need.right <= client.right && need.bottom <= tm.tmHeight)
+        << "label " << id << " \"" << text << "\" needs " << need.right << "x" << need.bottom
+        << " (one line is " << tm.tmHeight << " high) in its " << client.right << "x"
+        << client.bottom;
+  }
+}
+
 TEST_F(PlayerWindow, FullAndSimpleFormsHaveTheStandardSizes) {
   WithUiLibrary();
   Open();
@@ -160,6 +189,7 @@ TEST_F(PlayerWindow, FullAndSimpleFormsHaveTheStandardSizes) {
   platform::gdi::Surface shot;
   Paint();
   ASSERT_TRUE(platform::ui::capture_window(dlg().m_hWnd, shot));
+  ExpectWholeLabels(dlg().m_hWnd);
   testkit::expect_golden(shot, std::filesystem::path(CLIPTHEATER_GOLDENS) / "full.png");
 
   dlg().ToggleFullMode();
@@ -215,6 +245,7 @@ TEST_F(PlayerWindow, InJapaneseTheWindowMenusAndTipsUseTheJapaneseTexts) {
   platform::gdi::Surface shot;
   Paint();
   ASSERT_TRUE(platform::ui::capture_window(dlg().m_hWnd, shot));
+  ExpectWholeLabels(dlg().m_hWnd);
   testkit::expect_golden(shot, std::filesystem::path(CLIPTHEATER_GOLDENS) / "full_ja.png");
 }
 
