@@ -218,7 +218,8 @@ TEST_F(BarProgram, FirstShowAndCloseBarOnTheInstalledHome) {
 // The maker's other programs share the VPM lock: one that gives it up lets the bar start;
 // one that refuses keeps the bar from starting, with its name in the message.
 TEST_F(BarProgram, TheVpmLockIsAskedForAndTheBarStopsWhenItIsRefused) {
-  Child refusing("VpmHolder", {"--refuse", "--name", "Photo Studio", "--wait", "0"});
+  // It gives a second to be answered and to let go: the bar asks and waits that long.
+  Child refusing("VpmHolder", {"--refuse", "--name", "Photo Studio", "--wait", "1"});
   ASSERT_TRUE(PumpUntil([] { return !outside::read_calls("VpmHolder").empty(); }));
   Child bar("Orvex", {});
   ASSERT_TRUE(bar.Wait());
@@ -226,8 +227,12 @@ TEST_F(BarProgram, TheVpmLockIsAskedForAndTheBarStopsWhenItIsRefused) {
             std::string::npos)
       << bar.Output();
   EXPECT_EQ(GetDword(kBarKey, orvex::kValueHwnd), 0xFFFFFFFFu);
-  const auto calls = outside::read_calls("VpmHolder");
-  EXPECT_EQ(calls.back(), "quit request = refused");
+  // The holder notes its answer after giving it.
+  auto last = [] {
+    const auto calls = outside::read_calls("VpmHolder");
+    return calls.empty() ? std::string() : calls.back();
+  };
+  EXPECT_TRUE(PumpUntil([&] { return last() == "quit request = refused"; }, 10)) << last();
   kill(refusing.Pid(), SIGTERM);
   refusing.Wait();
 
