@@ -369,7 +369,8 @@ int CPackageRecord::Duplicate(IAVDBPackage** copy) {
   return 1;
 }
 
-int CPackageRecord::AddContentsFromText(const CString& text) {
+int CPackageRecord::AddContentsFromText(const CString& text, int* added) {
+  if (added) *added = 0;
   if (!EnsureSelected()) return 0;
   for (const ContentsTableRow& row : ReadContentsTableRows(text)) {
     if (row.contentsId < 1) {
@@ -377,13 +378,14 @@ int CPackageRecord::AddContentsFromText(const CString& text) {
       ShowMessage(kStrNotContentsTable, CString(row.line));
       return 0;
     }
-    IAVDBContents* added = nullptr;
-    if (FAILED(package->AddContentsById(row.contentsId, 0, &added))) {
+    IAVDBContents* content = nullptr;
+    if (FAILED(package->AddContentsById(row.contentsId, 0, &content))) {
       ClosePackage();
       ShowMessage(kStrCopyContentFailed);
       return 0;
     }
-    if (added) added->Release();
+    if (content) content->Release();
+    if (added) ++*added;
   }
   ClosePackage();
   return 1;

@@ -103,7 +103,10 @@ class CPackageRecord {
   bool NameTaken() const { return nameTaken_; }
   int Delete();
   int Duplicate(IAVDBPackage** copy);
-  int AddContentsFromText(const CString& text);
+  // Adds, in order, the content of each row's id at the end of the package; stops at a
+  // row whose id is below 1 or whose content cannot be added (with its message). `added`
+  // counts the contents added before that.
+  int AddContentsFromText(const CString& text, int* added = nullptr);
   int SetJacketImage(const CString& path, BOOL flags);
   int LoadUrls();
   // Makes the catalogue's links those of the list, in one transaction: all or nothing.

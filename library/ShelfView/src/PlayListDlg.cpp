@@ -44,6 +44,8 @@ ON_MESSAGE(kMsgWaitRequest, &CPlayListDlg::OnWaitRequest)
 ON_REGISTERED_MESSAGE(RegisteredMessage(library::kPackageDeletedMessage),
                       &CPlayListDlg::OnPackageDeleted)
 ON_NOTIFY(LVN_ITEMCHANGED, kContentsList, &CPlayListDlg::OnListItemChanged)
+ON_WM_LBUTTONDOWN()
+ON_REGISTERED_MESSAGE(RegisteredMessage(kOrvexClipboardMessage), &CPlayListDlg::OnOrvexClipboard)
 ON_COMMAND(kCmdNewPackage, &CPlayListDlg::OnNewPackage)
 ON_COMMAND(kCmdDuplicate, &CPlayListDlg::OnDuplicate)
 ON_COMMAND(kCmdDuplicateFromPopup, &CPlayListDlg::OnDuplicateFromPopup)
@@ -57,6 +59,19 @@ ON_COMMAND(kCmdPackagePlay, &CPlayListDlg::OnPackagePlay)
 ON_COMMAND(kCmdDubbing, &CPlayListDlg::OnDubbing)
 ON_BN_CLICKED(kDubButton, &CPlayListDlg::OnDubButton)
 ON_COMMAND(kCmdPackageDubbing, &CPlayListDlg::OnPackageDubbing)
+ON_COMMAND(kCmdPlayContent, &CPlayListDlg::OnPlayContent)
+ON_COMMAND(kCmdDubContents, &CPlayListDlg::OnDubContents)
+ON_COMMAND(kCmdCopyContent, &CPlayListDlg::OnCopyContent)
+ON_COMMAND(kCmdInsertContent, &CPlayListDlg::OnInsertContent)
+ON_COMMAND(kCmdDeleteContent, &CPlayListDlg::OnDeleteContent)
+ON_COMMAND(kCmdMoveUp, &CPlayListDlg::OnMoveUp)
+ON_COMMAND(kCmdMoveDown, &CPlayListDlg::OnMoveDown)
+ON_COMMAND_RANGE(kCmdCopyText, kCmdPasteText, &CPlayListDlg::OnEditText)
+ON_UPDATE_COMMAND_UI(kCmdCutText, &CPlayListDlg::OnUpdateCutCopyText)
+ON_UPDATE_COMMAND_UI(kCmdCopyText, &CPlayListDlg::OnUpdateCutCopyText)
+ON_UPDATE_COMMAND_UI(kCmdPasteText, &CPlayListDlg::OnUpdatePasteText)
+ON_UPDATE_COMMAND_UI(kCmdMoveUp, &CPlayListDlg::OnUpdateMoveUp)
+ON_UPDATE_COMMAND_UI(kCmdMoveDown, &CPlayListDlg::OnUpdateMoveDown)
 END_MESSAGE_MAP()
 
 CPlayListDlg::CPlayListDlg() : CDialog(kModule, kPlayListTemplate, nullptr) {
@@ -141,8 +156,7 @@ BOOL CPlayListDlg::OnInitDialog() {
   }
   m_bImageAppInstalled = CImagloomKey().HasRootPath();
 
-  SetFullRowSelect(&m_list);
-  m_list.ModifyStyle(0, LVS_SHOWSELALWAYS);
+  m_list.Initialise(this);
   m_doc.ShowPackageHeader(&m_name, &m_creator, &m_kind, &m_length, &m_memo);
 
   m_nListHeight = static_cast<int>(ReadDatabaseDword("ContentsListHeight", kDefaultListHeight));
@@ -187,6 +201,13 @@ BOOL CPlayListDlg::PreTranslateMessage(MSG* pMsg) {
   if (m_menu.m_hMenu) AfxUpdateMenu(&m_menu, this, FALSE, TRUE);
   if (m_tipButtons.m_hWnd) m_tipButtons.RelayEvent(pMsg);
   if (m_tipPackage.m_hWnd) m_tipPackage.RelayEvent(pMsg);
+  // Enter and Escape in a name or memo edited in place end that edit, not the window's.
+  // (handed to it here: no dialog handling of the loop may take them first).
+  if (m_list.EditedColumn() != -1 && pMsg->message == WM_KEYDOWN &&
+      (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
+    ::DispatchMessage(pMsg);
+    return TRUE;
+  }
   if (m_hAccel && TranslateAccelerator(m_hWnd, m_hAccel, pMsg)) return TRUE;
   return ::IsDialogMessage(m_hWnd, pMsg);
 }

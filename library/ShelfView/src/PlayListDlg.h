@@ -10,6 +10,9 @@
 
 #include <memory>
 
+#include <string>
+#include <vector>
+#include "ContentsListCtrl.h"
 #include "PlayListDoc.h"
 #include "common/ProgramIcon.h"
 #include "common/SkinDispatch.h"
@@ -53,8 +56,22 @@ class CPlayListDlg : public CDialog {
   void RefreshAfterPackageChange();
   void RememberColumnWidths();
   bool DubbingPossible();
+  bool ClipboardHoldsContentsTable() const;
   CPlayListDoc& Document() { return m_doc; }
-  CListCtrl& ContentsList() { return m_list; }
+  CContentsListCtrl& ContentsList() { return m_list; }
+
+  // ---- What the contents list asks of the window ----
+  // A double click: the header saved and told, the selected content played.
+  void PlayFromList();
+  // The end of a drag inside the list: the content of row `from` lands before row `to`.
+  void MoveContentTo(int from, int to);
+  // An in-place edit ended: the row's name and memo saved into its content, the bar told.
+  void StoreEditedContent(int row);
+  // Files dropped on the list, added in order (folders passed over); with `showAgain`, the
+  // first refused addition stops them and the package is shown again afterwards.
+  void AddDroppedFiles(const std::vector<std::string>& paths, bool showAgain);
+  // A package or contents handed over in a block (from the clipboard or a drop).
+  void TakePackageData(const CPackageListBlock& block, bool dropped);
 
  protected:
   BOOL OnInitDialog() override;
@@ -80,7 +97,9 @@ class CPlayListDlg : public CDialog {
   LRESULT OnQueryDragIcon(WPARAM, LPARAM);
   LRESULT OnDrawClipboardMessage(WPARAM, LPARAM);
   LRESULT OnChangeCbChainMessage(WPARAM removed, LPARAM next);
+  LRESULT OnOrvexClipboard(WPARAM, LPARAM);
   void OnListItemChanged(NMHDR* header, LRESULT* result);
+  void OnLButtonDown(UINT flags, CPoint point);
 
   // Commands.
   void OnNewPackage();
@@ -95,6 +114,18 @@ class CPlayListDlg : public CDialog {
   void OnDubbing();
   void OnDubButton();
   void OnPackageDubbing();
+  void OnPlayContent();
+  void OnDubContents();
+  void OnCopyContent();
+  void OnInsertContent();
+  void OnDeleteContent();
+  void OnMoveUp();
+  void OnMoveDown();
+  void OnEditText(UINT id);
+  void OnUpdateCutCopyText(CCmdUI* ui);
+  void OnUpdatePasteText(CCmdUI* ui);
+  void OnUpdateMoveUp(CCmdUI* ui);
+  void OnUpdateMoveDown(CCmdUI* ui);
 
   DECLARE_MESSAGE_MAP()
 
@@ -107,7 +138,6 @@ class CPlayListDlg : public CDialog {
   void RegisterSkins();
   void SetSkinState(int control, LONG state);
   void EnableButton(int control, bool enable);
-  bool ClipboardHoldsContentsTable() const;
   // Clears the ready flag and disables the bar and the search window; the other way back.
   void BeginLongCommand();
   void EndLongCommand();
@@ -138,7 +168,7 @@ class CPlayListDlg : public CDialog {
   IAVDBRoot* m_pRoot = nullptr;
   CButton m_play, m_dub, m_label, m_lookup;
   CEdit m_name, m_creator, m_memo, m_length, m_kind;
-  CListCtrl m_list;
+  CContentsListCtrl m_list;
   CSkinDispatch m_skins;
   HBITMAP m_hMarks[3] = {};  // the marks of Play, Dub and Label
   LONG m_cookiePlay = 0, m_cookieDub = 0, m_cookieLabel = 0;

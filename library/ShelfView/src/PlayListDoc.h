@@ -69,6 +69,21 @@ class CPlayListDoc {
   int SaveUrls();
   int HasUrl(const CString& title, const CString& address) const;
   int CopyContentToPackage(long sourcePackage, int sourceOrder, long targetPackage);
+
+  // ---- Editing the contents (each 1 on success) ----
+  // Adds a content for a media file at the end (1 also when the file was refused).
+  int AddContentFile(CListCtrl* list, const CString& path);
+  // The same for a path another program named: 0, with nothing added, unless it is an
+  // existing file the probe recognises.
+  int AddListedFile(CListCtrl* list, const CString& path);
+  // Moves the content of row `from` before row `to` (0..count) and shows the list again.
+  int MoveContent(CListCtrl* list, int from, int to);
+  // Removes the selected contents, each after its own question.
+  int RemoveSelectedContents(CListCtrl* list);
+  // The selected contents on the clipboard as a contents table; 0 with none selected.
+  int CopySelectedContents(CListCtrl* list);
+  // Adds the contents a contents table on the clipboard names.
+  int PasteText(CListCtrl* list);
   INT_PTR RunModalWithSearchDisabled(CDialog& dialog);
   int PumpMessages(bool restoreCursor);
 

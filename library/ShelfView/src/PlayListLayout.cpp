@@ -205,8 +205,14 @@ void CPlayListDlg::UpdateMenuState() {
   if (!m_menu.m_hMenu) return;
   const bool selection = m_list.m_hWnd && m_list.GetSelectedCount() > 0;
   const UINT withSelection = MF_BYCOMMAND | (selection ? MF_ENABLED : MF_GRAYED);
-  for (UINT id : {kCmdDetailContent, kCmdMoveUp, kCmdMoveDown, kCmdDeleteContent, kCmdCopyContent})
+  for (UINT id : {kCmdDetailContent, kCmdDeleteContent, kCmdCopyContent})
     m_menu.EnableMenuItem(id, withSelection);
+  // Up from the first row or down from the last goes nowhere.
+  const int first = m_list.m_hWnd ? m_list.GetNextItem(-1, LVNI_SELECTED) : -1;
+  m_menu.EnableMenuItem(kCmdMoveUp, MF_BYCOMMAND | (first > 0 ? MF_ENABLED : MF_GRAYED));
+  m_menu.EnableMenuItem(
+      kCmdMoveDown,
+      MF_BYCOMMAND | (first >= 0 && first < m_list.GetItemCount() - 1 ? MF_ENABLED : MF_GRAYED));
   const bool insert = m_doc.HasPackage() && !m_doc.IsDiscPackage() && ClipboardHoldsContentsTable();
   m_menu.EnableMenuItem(kCmdInsertContent, MF_BYCOMMAND | (insert ? MF_ENABLED : MF_GRAYED));
   m_menu.EnableMenuItem(kCmdPlay,
@@ -221,6 +227,7 @@ void CPlayListDlg::UpdateMenuState() {
 
 void CPlayListDlg::UpdateState() {
   UpdateMenuState();
+  if (m_list.m_hWnd) m_list.AcceptFiles(m_doc.HasPackage() && !m_doc.IsDiscPackage());
   EnableButton(kPlayButton, m_list.GetItemCount() > 0);
   const bool dub = m_bDubbingEnabled && DubbingPossible();
   EnableButton(kDubButton, dub);

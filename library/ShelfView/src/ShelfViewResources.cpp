@@ -120,6 +120,9 @@ const Texts kEnglish{
         {kStrMoveContentFailed, "Fail to move the content \"%s\" to \"%d\"th playing order "},
         {kStrPackageEnumCreateFailed, "Fail to create the package enumeration object"},
         {kStrNotContentsTable, "\"%s\" is the data format that can not copy the clipboard"},
+        {kStrClipboardOpenFailed, "Fail to open the clipborad"},
+        {kStrClipboardClearFailed, "Fail to clear the clipboard"},
+        {kStrClipboardSetFailed, "Fail to copy the data to the clipboard"},
         {kStrPackageReadFailed, "Fail to get the package information"},
         {kStrPackageEnumFailed, "Fail to get the interface to the package object"},
         {kStrThumbReadFailed, "Fail to get the package thumbnail information"},
@@ -166,6 +169,7 @@ const Texts kEnglish{
          "deleted"},
         {kStrContentEmpty, "The content \"%s\" is empty."},
         {kStrNameTooLong, "Title"},
+        {kStrCannotAddContents, "Can not add any contents in this package."},
         {kStrCloseWindowFirst, "Please close window."},
         {kStrCloseWindowCaption, "PlayList"},
         {kStrCaption, "PlayList"},
@@ -248,6 +252,9 @@ const Texts kJapanese{
         {kStrMoveContentFailed, "コンテンツ「%s」を%d番目に移動できません。"},
         {kStrPackageEnumCreateFailed, "パッケージの列挙オブジェクトを作成できません。"},
         {kStrNotContentsTable, "「%s」はクリップボードにコピーできないデータ形式です。"},
+        {kStrClipboardOpenFailed, "クリップボードを開けません。"},
+        {kStrClipboardClearFailed, "クリップボードを消去できません。"},
+        {kStrClipboardSetFailed, "クリップボードにデータをコピーできません。"},
         {kStrPackageReadFailed, "パッケージの情報を取得できません。"},
         {kStrPackageEnumFailed, "パッケージのオブジェクトを取得できません。"},
         {kStrThumbReadFailed, "パッケージのサムネイルの情報を取得できません。"},
@@ -291,6 +298,7 @@ const Texts kJapanese{
         {kStrPackageGone, "Orvex が指定したパッケージを表示できません。\nすでに削除されています。"},
         {kStrContentEmpty, "コンテンツ「%s」は空です。"},
         {kStrNameTooLong, "名前"},
+        {kStrCannotAddContents, "このパッケージにはコンテンツを追加できません。"},
         {kStrCloseWindowFirst, "ウィンドウを閉じてください。"},
         {kStrCloseWindowCaption, "プレイリスト"},
         {kStrCaption, "プレイリスト"},
@@ -339,7 +347,8 @@ DialogTemplate PlayListTemplate(const Texts& x) {
   add(kUrlCombo, "ComboBox", "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 0, true, 200, 60, 100, 60);
   add(kGoButton, "Button", "GO", BS_PUSHBUTTON | WS_TABSTOP, 0, true, 305, 60, 20, 12);
   add(kContentsList, WC_LISTVIEW, "",
-      LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP, WS_EX_CLIENTEDGE);
+      LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | LVS_EDITLABELS | WS_TABSTOP,
+      WS_EX_CLIENTEDGE);
   return t;
 }
 
@@ -420,6 +429,33 @@ MenuTemplate PackagePopup(const Texts& x) {
   return m;
 }
 
+// Menu 105: the contents popup of the list (its first submenu), in each language.
+struct ContentsPopupTexts {
+  const char *play, *dubbing, *detail, *copy, *insert, *remove, *up, *down;
+};
+constexpr ContentsPopupTexts kContentsPopupEnglish{
+    "Play", "Dubbing...", "Detail Content...", "Copy", "Insert", "Delete", "Move Up", "Move Down"};
+constexpr ContentsPopupTexts kContentsPopupJapanese{
+    "再生", "ダビング...", "コンテンツの詳細...", "コピー", "挿入", "削除", "上へ移動", "下へ移動"};
+
+MenuTemplate ContentsPopup(const ContentsPopupTexts& x) {
+  MenuTemplate m;
+  m.items.push_back({0,
+                     "Contents",
+                     0,
+                     {{kCmdPlayContent, x.play, 0, {}},
+                      {kCmdDubContents, x.dubbing, 0, {}},
+                      {kCmdDetailContent, x.detail, 0, {}},
+                      {0, "", MF_SEPARATOR, {}},
+                      {kCmdCopyContent, x.copy, 0, {}},
+                      {kCmdInsertContent, x.insert, 0, {}},
+                      {kCmdDeleteContent, x.remove, 0, {}},
+                      {0, "", MF_SEPARATOR, {}},
+                      {kCmdMoveUp, x.up, 0, {}},
+                      {kCmdMoveDown, x.down, 0, {}}}});
+  return m;
+}
+
 // Icon 128: a shelf of three package spines on a board.
 uint32_t ShelfPicture(double x, double y) {
   const uint32_t board = 0xFF8A5A2Bu, dark = 0xFF3B2410u;
@@ -470,7 +506,7 @@ uint32_t LabelMark(double x, double y) {
   return 0xFFFFFFFFu;
 }
 
-void RegisterLanguage(LANGID lang, const Texts& x) {
+void RegisterLanguage(LANGID lang, const Texts& x, const ContentsPopupTexts& popup) {
   std::map<UINT, const char*> strings = x.strings;
   for (const auto& [id, text] : kStored) strings[id] = text;
   for (const auto& [id, text] : strings) platform::res::add_strings(kModule, lang, {{id, text}});
@@ -478,6 +514,7 @@ void RegisterLanguage(LANGID lang, const Texts& x) {
   platform::res::add_dialog(kModule, lang, kRegisterPackageTemplate, RegisterPackageTemplate(x));
   platform::res::add_menu(kModule, lang, kWindowMenu, WindowMenu(x));
   platform::res::add_menu(kModule, lang, kPackagePopup, PackagePopup(x));
+  platform::res::add_menu(kModule, lang, kContentsPopup, ContentsPopup(popup));
   platform::res::add_accelerators(kModule, lang, kAccelerators,
                                   {{FVIRTKEY | FCONTROL, 'R', static_cast<WORD>(kCmdPlay)},
                                    {FVIRTKEY | FCONTROL, 'D', static_cast<WORD>(kCmdDubbing)}});
@@ -488,8 +525,8 @@ void RegisterLanguage(LANGID lang, const Texts& x) {
 namespace shelfview {
 
 void RegisterResources() {
-  RegisterLanguage(LANGID_ENGLISH_US, kEnglish);
-  RegisterLanguage(LANGID_JAPANESE, kJapanese);
+  RegisterLanguage(LANGID_ENGLISH_US, kEnglish, kContentsPopupEnglish);
+  RegisterLanguage(LANGID_JAPANESE, kJapanese, kContentsPopupJapanese);
   platform::res::add_resource(kModule, platform::res::kIcon, LANGID_ENGLISH_US, kIconMain,
                               platform::res::draw_icon(ShelfPicture));
   for (auto [id, mark] : {std::pair{kBitmapPlay, &PlayMark}, std::pair{kBitmapDub, &DubMark},

@@ -188,13 +188,19 @@ class ShelfViewOnX : public ::testing::Test {
            std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
            std::to_string(r.bottom - r.top) + (IsWindowVisible(w) ? " shown" : " hidden");
   }
+  // What a person should see: the picture as the golden has it, looked at again while the
+  // window still draws (or an edit's caret blinks) before the one comparison that counts.
   void Golden(HWND w, const std::string& name) {
     Activate(w);
     Settle(w);
-    platform::gdi::Surface s;
+    const fs::path golden = fs::path(SHELFVIEW_GOLDENS) / (name + ".png");
+    platform::gdi::Surface s, want;
+    if (!testkit::updating_goldens() &&
+        platform::gdi::decode_image(golden.string(), want) == platform::gdi::kImageOk)
+      WaitFor([&] { return Shot(w, s) && testkit::differing_pixels(s, want) == 0; });
     ASSERT_TRUE(Shot(w, s));
     testkit::keep_picture(s, name);
-    testkit::expect_golden(s, fs::path(SHELFVIEW_GOLDENS) / (name + ".png"));
+    testkit::expect_golden(s, golden);
   }
   void Click(POINT p) {
     x->click(p.x, p.y);
