@@ -2,6 +2,9 @@
 // content records read through the catalogue's objects, each content's location worked
 // out with the peripheral catalogue, and the list filled. Held against one plain SQLite
 // query of the same rows with their locations on the same file, in the same run.
+// Moving one content of that package from the top to the end as the window does it (the
+// catalogue's move, the records read again, the list filled again), held against the
+// catalogue objects' own move of one content.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -81,5 +84,32 @@ BENCHMARK(BM_OpenPackageOf2000Contents)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The first content moved to the end by the catalogue's objects alone.
+void RawMove(IAVDBRoot* root, long package) {
+  IAVDBPackage* p = nullptr;
+  if (FAILED(root->CreatePackage(&p)) || !p) std::abort();
+  IAVDBContents* c = nullptr;
+  if (FAILED(p->SelectById(package, 0)) || FAILED(p->CreateContents(&c)) || !c) std::abort();
+  if (FAILED(c->SelectByOrder(1, 0)) || FAILED(c->MoveToPackage(package, kContents))) std::abort();
+  c->Reserved8();
+  c->Release();
+  p->Reserved8();
+  p->Release();
+}
+
+void BM_MoveOneContentIn2000(benchmark::State& state) {
+  Setup& s = Shared();
+  s.doc.ShowPackage(&s.list, s.package, 1);
+  testkit::Paired paired;
+  for (auto _ : state) {
+    paired.reference([&] { RawMove(s.cat->Root(), s.package); });
+    state.SetIterationTime(paired.measure([&] { s.doc.MoveContent(&s.list, 0, kContents); }));
+    if (s.list.GetItemCount() != kContents) state.SkipWithError("wrong rows");
+  }
+  s.doc.ClosePackage();
+  paired.report(state);
+}
+BENCHMARK(BM_MoveOneContentIn2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -66,6 +66,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_TIMER()
+ON_WM_PAINT()
 ON_WM_CONTEXTMENU()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_DROPFILES, &CContentsListCtrl::OnDropFiles)
@@ -182,9 +183,17 @@ int CContentsListCtrl::InsertionIndex(CPoint point) const {
   return -1;
 }
 
-void CContentsListCtrl::InvertMark(int index) {
+void CContentsListCtrl::OnPaint() {
+  // The rows are drawn first; the mark goes over them where they were drawn afresh.
+  CRect update;
+  const bool mark = m_nMarkIndex >= 0 && ::GetUpdateRect(m_hWnd, &update, FALSE);
+  Default();
+  if (mark) InvertMark(m_nMarkIndex, &update);
+}
+
+bool CContentsListCtrl::MarkBand(int index, CRect* band) const {
   const int count = GetItemCount();
-  if (index < 0 || index > count || count == 0) return;
+  if (index < 0 || index > count || count == 0) return false;
   CRect row;
   int edge;
   if (index < count) {
@@ -196,18 +205,31 @@ void CContentsListCtrl::InvertMark(int index) {
   }
   CRect client;
   GetClientRect(&client);
+  *band = CRect(client.left, edge - kMarkHeight / 2, client.right, edge + kMarkHeight / 2);
+  return true;
+}
+
+void CContentsListCtrl::InvertMark(int index, const RECT* within) {
+  CRect band;
+  if (!MarkBand(index, &band)) return;
+  CRect client;
+  GetClientRect(&client);
   CClientDC dc(this);
   dc.IntersectClipRect(&client);
+  if (within) dc.IntersectClipRect(within);
   CBrush* before = dc.SelectObject(CDC::GetHalftoneBrush());
-  dc.PatBlt(client.left, edge - kMarkHeight / 2, client.Width(), kMarkHeight, PATINVERT);
+  dc.PatBlt(band.left, band.top, band.Width(), band.Height(), PATINVERT);
   if (before) dc.SelectObject(before);
 }
 
 void CContentsListCtrl::MoveMark(int index) {
   if (index == m_nMarkIndex) return;
-  InvertMark(m_nMarkIndex);
+  // The old band is drawn again without the mark, the new one with it (OnPaint).
+  CRect band;
+  if (MarkBand(m_nMarkIndex, &band)) ::InvalidateRect(m_hWnd, &band, FALSE);
   m_nMarkIndex = index;
-  InvertMark(m_nMarkIndex);
+  if (MarkBand(m_nMarkIndex, &band)) ::InvalidateRect(m_hWnd, &band, FALSE);
+  ::UpdateWindow(m_hWnd);
 }
 
 void CContentsListCtrl::OnBeginDrag(NMHDR* header, LRESULT* result) {

@@ -70,6 +70,7 @@ class CContentsListCtrl : public CListCtrl {
   void OnLButtonDown(UINT flags, CPoint point);
   void OnLButtonUp(UINT flags, CPoint point);
   void OnTimer(UINT_PTR id);
+  void OnPaint();
   void OnContextMenu(CWnd* pWnd, CPoint point);
   void OnDestroy();
   LRESULT OnDropFiles(WPARAM drop, LPARAM);
@@ -82,8 +83,12 @@ class CContentsListCtrl : public CListCtrl {
   // The row a point lands before: the row under it, the row count below the last row,
   // -1 anywhere else.
   int InsertionIndex(CPoint point) const;
+  // The band of the mark before row `index` (4 pixels high over that row's top edge, or
+  // the last row's bottom edge for the row count); false for no band.
+  bool MarkBand(int index, CRect* band) const;
   void MoveMark(int index);
-  void InvertMark(int index);
+  // Inverts the band of the mark before row `index`, within `within` when given.
+  void InvertMark(int index, const RECT* within = nullptr);
   void SelectionChanged();
 
   CPlayListDlg* m_pWindow = nullptr;

@@ -4,7 +4,9 @@
 // reaches the catalogue and the bar (the recorder in its place) hears of it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PackageTransfer.h"
@@ -374,6 +376,31 @@ TEST_F(Contents, ABlockOnTheClipboardAddsItsContentsAndItsFiles) {
   EXPECT_EQ(boxes, std::vector<std::string>{"Can not add any contents in this package."});
   EXPECT_EQ(GetClipboardSequenceNumber(), before);
   EXPECT_EQ(Names(disc), "Track 1");
+}
+
+TEST_F(Contents, ASecondClickOnTheSelectedNameOpensItsEditor) {
+  const long p = Six();
+  ASSERT_EQ(Run(p, 2), library::kRunLibraryOpened);
+  HWND list = Item(kContentsList);
+  SetFocus(list);
+  RECT cell;
+  ListView_GetSubItemRect(list, 1, 1, LVIR_BOUNDS, &cell);
+  const LPARAM at = MAKELPARAM(cell.left + 10, (cell.top + cell.bottom) / 2);
+  PostMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessage(list, WM_LBUTTONUP, 0, at);
+  Pump();
+  HWND edit = nullptr;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!(edit = ListView_GetEditControl(list)) && std::chrono::steady_clock::now() < end) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(edit, nullptr);
+  char text[100] = {};
+  GetWindowText(edit, text, sizeof text);
+  EXPECT_STREQ(text, "Two");
+  PostMessage(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+  Pump();
 }
 
 }  // namespace

@@ -20,9 +20,11 @@
 #include "platform/gdi/dc.h"
 #include "platform/home.h"
 #include "platform/image.h"
+#include "platform/paths.h"
 #include "platform/ui.h"
 #include "testkit/desktop.h"
 #include "testkit/golden.h"
+#include "testkit/media_files.h"
 #include "testkit/xvfb.h"
 
 // Last: Xlib's macros (None, Status ...) would otherwise reach the headers above.
@@ -69,9 +71,11 @@ class ShelfViewOnX : public ::testing::Test {
         std::vector<std::string>{std::to_string(package), std::to_string(order), "--bar", "40",
                                  "30", "560", "40"},
         env);
-    ASSERT_TRUE(WaitFor([&] { return Bar() != nullptr; }));
+    // A program starting on a loaded machine: waited for as long as a person would.
+    ASSERT_TRUE(WaitFor([&] { return Bar() != nullptr; }, 30000)) << "the host did not start";
     if (!expectWindow) return;
-    ASSERT_TRUE(WaitFor([&] { return Window() && IsWindowVisible(Window()); }));
+    ASSERT_TRUE(WaitFor([&] { return Window() && IsWindowVisible(Window()); }, 30000))
+        << "no playlist window";
     Settle(Window());
   }
   void StopHost() {
@@ -188,6 +192,25 @@ class ShelfViewOnX : public ::testing::Test {
            std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
            std::to_string(r.bottom - r.top) + (IsWindowVisible(w) ? " shown" : " hidden");
   }
+  // Whether row `row` (1-based) of the contents list is drawn selected (in the highlight
+  // colour at the far end of its memo), waited for as a person waits to see it lit.
+  bool WaitLit(HWND w, int row) {
+    uint32_t seen = 0;
+    const bool lit = WaitFor([&] {
+      platform::gdi::Surface s;
+      if (!Shot(w, s)) return false;
+      RECT r;
+      GetWindowRect(w, &r);
+      const POINT p = ClientPoint(w, 500, 154 + 15 * (row - 1));
+      seen = s.at(p.x - r.left, p.y - r.top) & 0xFFFFFF;
+      return seen == 0x000080 || seen == 0x800000;
+    });
+    if (!lit)
+      ADD_FAILURE() << "row " << row << " not lit: colour " << std::hex << seen << std::dec
+                    << "; focus on X window " << x->focused() << ", the window's is "
+                    << XWindowOf(w);
+    return lit;
+  }
   // What a person should see: the picture as the golden has it, looked at again while the
   // window still draws (or an edit's caret blinks) before the one comparison that counts.
   void Golden(HWND w, const std::string& name) {
@@ -197,7 +220,7 @@ class ShelfViewOnX : public ::testing::Test {
     platform::gdi::Surface s, want;
     if (!testkit::updating_goldens() &&
         platform::gdi::decode_image(golden.string(), want) == platform::gdi::kImageOk)
-      WaitFor([&] { return Shot(w, s) && testkit::differing_pixels(s, want) == 0; });
+      WaitFor([&] { return Shot(w, s) && testkit::differing_pixels(s, want) == 0; }, 20000);
     ASSERT_TRUE(Shot(w, s));
     testkit::keep_picture(s, name);
     testkit::expect_golden(s, golden);
@@ -313,34 +336,38 @@ TEST_F(ShelfViewOnX, TheWindowOpensBesideTheBarAndPlaysWhatTheUserSelects) {
   EXPECT_GE(r.top, bar.bottom);
   Golden(w, "window_en");
 
-  // The Play button, clicked: the third content (selected at opening) goes to the bar,
-  // after the bar has heard of the package.
+  // Ctrl+R: the third content (selected at opening, the list with the keyboard) goes to
+  // the bar, after the bar has heard of the package.
+  const std::string P = "|/Package:" + std::to_string(album);
+  auto played = [&](int order) {
+    auto starts = WaitForStarts(2);
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<std::string>{
+                          kBarPath + P + "|/Mode:2",
+                          kBarPath + P + "|/Order:" + std::to_string(order) + "|/Mode:1"}));
+  };
+  ASSERT_TRUE(WaitLit(w, 3));
+  ForgetStarts();
+  x->chord({"Control_L", "r"});
+  played(3);
+  // The arrow keys move the selection (seen lit before the next key): up one row, then
+  // down two; Ctrl+R plays the row lit.
+  ForgetStarts();
+  x->press_keysym("Up");
+  ASSERT_TRUE(WaitLit(w, 2));
+  x->chord({"Control_L", "r"});
+  played(2);
+  ForgetStarts();
+  for (int row : {3, 4}) {
+    x->press_keysym("Down");
+    ASSERT_TRUE(WaitLit(w, row));
+  }
+  x->chord({"Control_L", "r"});
+  played(4);
+  // The Play button, clicked, plays the selected content too.
   ForgetStarts();
   Click(ClientPoint(w, 16, 16));
-  auto starts = WaitForStarts(2);
-  std::sort(starts.begin(), starts.end());
-  const std::string P = "|/Package:" + std::to_string(album);
-  EXPECT_EQ(starts, (std::vector<std::string>{kBarPath + P + "|/Mode:2",
-                                              kBarPath + P + "|/Order:3|/Mode:1"}));
-  // The second row clicked, and Ctrl+R.
-  ForgetStarts();
-  Click(ClientPoint(w, 60, 124 + 30 + 15));  // the second row
-  Settle(w);                                 // as a user sees the row lit before the keys
-  x->chord({"Control_L", "r"});
-  starts = WaitForStarts(2);
-  std::sort(starts.begin(), starts.end());
-  EXPECT_EQ(starts, (std::vector<std::string>{kBarPath + P + "|/Mode:2",
-                                              kBarPath + P + "|/Order:2|/Mode:1"}));
-  // The arrow keys move the selection down two rows: the fourth content is played next.
-  ForgetStarts();
-  x->press_keysym("Down");
-  x->press_keysym("Down");
-  Settle(w);
-  x->chord({"Control_L", "r"});
-  starts = WaitForStarts(2);
-  std::sort(starts.begin(), starts.end());
-  EXPECT_EQ(starts, (std::vector<std::string>{kBarPath + P + "|/Mode:2",
-                                              kBarPath + P + "|/Order:4|/Mode:1"}));
+  played(4);
 
   // The bar's second call shows the other package in the same window and answers -1.
   RunAgain(other, 1);
@@ -415,6 +442,121 @@ TEST_F(ShelfViewOnX, AnUnopenablePeripheralCatalogueIsSaidAndTheNextCallOpens) {
   RunAgain(album, 0);
   ASSERT_TRUE(WaitFor([&] { return Window() && IsWindowVisible(Window()); }))
       << testing::PrintToString(Log());
+}
+
+// The names of a package's contents in playing order, joined by ",".
+std::string Names(Catalogue& cat, long package) {
+  return cat.Text(
+      "SELECT IFNULL(group_concat(name, ','), '') FROM (SELECT c.name FROM [order] o JOIN "
+      "contents c ON c.[contents ID] = o.[contents ID] WHERE o.[package ID] = " +
+      std::to_string(package) + " ORDER BY o.[order])");
+}
+
+// The middle of row `row` (1-based) of the contents list, in the window's client area.
+POINT RowPoint(HWND w, int row, int x = 60) { return ClientPoint(w, x, 154 + 15 * (row - 1)); }
+
+TEST_F(ShelfViewOnX, ANameEditedInPlaceByAClickOnTheSelectedRow) {
+  const long album = Album(*cat, "Five", "My Select", "", "", {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}});
+  StartHost(album, 2);  // the second row selected, the list with the keyboard
+  HWND w = Window();
+  ASSERT_TRUE(Activate(w));
+  ASSERT_TRUE(WaitLit(w, 2));
+  // A click on the row's name gives the list the keyboard; after a person's pause, longer
+  // than a double click, a second click on the selected name opens its editor a moment
+  // later (a white box as wide as the name and a little more; the row turns to the colour
+  // of a selection without the keyboard).
+  const POINT inside = ClientPoint(w, 131, 154 + 15);
+  uint32_t seen = 0;
+  auto editor = [&] {
+    platform::gdi::Surface s;
+    if (!Shot(w, s)) return false;
+    RECT r;
+    GetWindowRect(w, &r);
+    seen = s.at(inside.x - r.left, inside.y - r.top) & 0xFFFFFF;
+    return seen == 0xFFFFFF;
+  };
+  Click(RowPoint(w, 2, 120));
+  ASSERT_TRUE(WaitLit(w, 2));
+  // Clicked again (after the pause) while no editor has come.
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    if (!(opened = editor())) Click(RowPoint(w, 2, 120));
+    opened = opened || WaitFor(editor, 4000);
+  }
+  ASSERT_TRUE(opened) << "no editor over the name: " << std::hex << seen;
+  // Whatever part of the old name is selected, it goes: to the end, and back over it.
+  x->press_keysym("End");
+  for (int i = 0; i < 3; ++i) x->press_keysym("BackSpace");
+  testkit::type_text(*x, "Bee");
+  x->press_keysym("Return");
+  EXPECT_TRUE(WaitFor([&] { return Names(*cat, album) == "A,Bee,C,D,E"; })) << Names(*cat, album);
+  EXPECT_TRUE(IsWindowVisible(w));  // Return ended the edit, not the window
+}
+
+TEST_F(ShelfViewOnX, ARightClickOnARowOpensTheContentsPopup) {
+  const long album = Album(*cat, "Five", "My Select", "", "", {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}});
+  StartHost(album, 0);
+  HWND w = Window();
+  ASSERT_TRUE(Activate(w));
+  // The first row clicked and seen lit, then clicked with the right button: the contents
+  // popup, Move Up grayed.
+  const POINT first = RowPoint(w, 1);
+  Click(first);
+  ASSERT_TRUE(WaitLit(w, 1));
+  const auto before = testkit::popup_windows(*x);
+  x->click(first.x, first.y, 3);
+  x->sync();
+  unsigned long popup = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (unsigned long p : testkit::popup_windows(*x))
+      if (std::find(before.begin(), before.end(), p) == before.end()) popup = p;
+    return popup != 0;
+  })) << "no popup after a right click at "
+      << first.x << "," << first.y;
+  platform::gdi::Surface a, b;
+  WaitFor([&] {
+    x->screenshot(popup, a);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    x->screenshot(popup, b);
+    return !a.pixels.empty() && a.pixels == b.pixels;
+  });
+  testkit::keep_picture(b, "contents_popup_en");
+  testkit::expect_golden(b, fs::path(SHELFVIEW_GOLDENS) / "contents_popup_en.png");
+  x->press_keysym("Escape");
+  EXPECT_TRUE(WaitFor([&] {
+    const auto now = testkit::popup_windows(*x);
+    return std::find(now.begin(), now.end(), popup) == now.end();
+  }));
+}
+
+TEST_F(ShelfViewOnX, FilesDraggedFromTheDesktopAreAddedInOrder) {
+  namespace media = testkit::media;
+  for (const char* f : {"C:\\Drop\\a.wav", "C:\\Drop\\b.wav", "C:\\Drop\\x;y.wav"})
+    media::write_file(*platform::path::to_native(f), media::wave(1, 2, 44100, 16, 44100 * 4));
+  fs::create_directories(*platform::path::to_native("C:\\Drop\\Folder"));
+  const long album = Album(*cat, "Drops", "My Select", "", "", {{"First"}});
+  StartHost(album, 0);
+  HWND w = Window();
+  ASSERT_TRUE(Activate(w));
+  std::string uris;
+  for (const char* f :
+       {"C:\\Drop\\a.wav", "C:\\Drop\\Folder", "C:\\Drop\\b.wav", "C:\\Drop\\x;y.wav"}) {
+    std::string native = platform::path::to_native(f)->string(), encoded;
+    for (char c : native) {
+      if (c == ';' || c == ' ')
+        encoded += c == ';' ? "%3B" : "%20";
+      else
+        encoded += c;
+    }
+    uris += "file://" + encoded + "\r\n";
+  }
+  const POINT at = RowPoint(w, 3);
+  auto answer = x->drop_uris(XWindowOf(w), at.x, at.y, uris,
+                             [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+  EXPECT_TRUE(answer.accepted) << "the drop was refused";
+  EXPECT_TRUE(WaitFor([&] { return Names(*cat, album) == "First,a.wav,b.wav,x;y.wav"; }))
+      << Names(*cat, album);
 }
 
 }  // namespace
