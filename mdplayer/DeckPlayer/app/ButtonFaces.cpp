@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "DeckPlayerResources.h"
+#include "EnableRules.h"
 #include "platform/gdi/draw.h"
 
 namespace deckplayer {
@@ -217,6 +218,36 @@ void DrawButtonFace(HDC dc, const RECT& rect, int control, bool pushed, bool ena
     RECT f = rect;
     InflateRect(&f, -3, -3);
     DrawFocusRect(dc, &f);
+  }
+}
+
+void DrawTrackIcon(HDC dc, int x, int y, int icon) {
+  const RECT square{x, y, x + 16, y + 16};
+  HBRUSH back = CreateSolidBrush(kIconTransparent);
+  FillRect(dc, &square, back);
+  DeleteObject(back);
+  // The display's orange, and a dimmer one for the blink's other phase.
+  const COLORREF lit = RGB(226, 78, 0), dim = RGB(140, 70, 40), red = RGB(210, 0, 0),
+                 dimRed = RGB(120, 40, 40), grey = RGB(128, 128, 128);
+  switch (icon) {
+    case kIconTrack: Pen(dc, x, y, 16, grey).Box(6, 6, 10, 10); break;
+    case kIconStopped: Pen(dc, x, y, 16, lit).Box(4, 4, 12, 12); break;
+    case kIconPlaying:
+    case kIconPlayingDim:
+      Pen(dc, x, y, 16, icon == kIconPlaying ? lit : dim).Shape({{4, 3}, {12, 8}, {4, 13}});
+      break;
+    case kIconPaused:
+    case kIconPausedDim: {
+      const Pen p(dc, x, y, 16, icon == kIconPaused ? lit : dim);
+      p.Box(4, 3, 7, 13);
+      p.Box(9, 3, 12, 13);
+      break;
+    }
+    case kIconRecording:
+    case kIconRecordingDim:
+      Pen(dc, x, y, 16, icon == kIconRecording ? red : dimRed).Disc(8, 8, 4.5);
+      break;
+    default: Pen(dc, x, y, 16, grey).Box(5, 7, 11, 9); break;
   }
 }
 

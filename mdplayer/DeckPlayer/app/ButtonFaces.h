@@ -10,4 +10,10 @@ namespace deckplayer {
 bool HasButtonFace(int control);
 void DrawButtonFace(HDC dc, const RECT& rect, int control, bool pushed, bool enabled, bool focused);
 
+// The track list's state icons (TrackIcon numbers), 16 x 16 pixels each, side by side on
+// magenta (the colour that stays transparent).
+inline constexpr int kTrackIconCount = 9;
+inline constexpr COLORREF kIconTransparent = RGB(255, 0, 255);
+void DrawTrackIcon(HDC dc, int x, int y, int icon);
+
 }  // namespace deckplayer

@@ -118,8 +118,11 @@ ON_COMMAND(kCmdEraseAll, &CRIDezareDlg::OnEraseAll)
 ON_COMMAND(kCmdPlaySelected, &CRIDezareDlg::OnPlaySelected)
 ON_NOTIFY(NM_DBLCLK, kTrackList, &CRIDezareDlg::OnListDoubleClick)
 ON_NOTIFY(LVN_ITEMCHANGED, kTrackList, &CRIDezareDlg::OnListItemChanged)
+ON_NOTIFY(LVN_GETDISPINFO, kTrackList, &CRIDezareDlg::OnListDispInfo)
 ON_WM_CONTEXTMENU()
 ON_COMMAND(kCmdModifyName, &CRIDezareDlg::OnModifyName)
+ON_BN_CLICKED(kLabelPrint, &CRIDezareDlg::OnLabelPrint)
+ON_COMMAND(kCmdLabelPrint, &CRIDezareDlg::OnLabelPrint)
 ON_EN_KILLFOCUS(kDiscName, &CRIDezareDlg::OnDiscNameKillFocus)
 END_MESSAGE_MAP()
 
@@ -150,6 +153,8 @@ CRIDezareDlg::CRIDezareDlg(CDeckController* controller, bool internalMd)
   m_general.GetEnableOpticalRec(&m_bOpticalRec);
   m_settings.ReadEnableAnalogSyncRec(&m_bAnalogSyncRec);
   m_settings.ReadEnableCoaxialSyncRec(&m_bCoaxialSyncRec);
+  CString photoRoot;
+  m_bLabelToolInstalled = CPhotoSettings().GetPhotoRootPath(&photoRoot);
   m_hPowerDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_hEjectDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_hDiscTitleDone = CreateEventA(nullptr, TRUE, TRUE, nullptr);
@@ -163,6 +168,7 @@ CRIDezareDlg::~CRIDezareDlg() {
   CloseHandle(m_hDiscTitleDone);
   CloseHandle(m_hTrackTitleDone);
   if (m_hCaptionFont) DeleteObject(m_hCaptionFont);
+  if (m_hTrackIcons) ImageList_Destroy(m_hTrackIcons);
 }
 
 BOOL CRIDezareDlg::OnInitDialog() {
@@ -181,6 +187,20 @@ BOOL CRIDezareDlg::OnInitDialog() {
 
   m_list.Attach(kTrackList, this, this, &m_settings);
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  // The rows' state icons, drawn once into one strip.
+  m_hTrackIcons = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, kTrackIconCount, 0);
+  if (HDC screen = ::GetDC(nullptr)) {
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP strip = CreateCompatibleBitmap(screen, 16 * kTrackIconCount, 16);
+    HGDIOBJ old = SelectObject(dc, strip);
+    for (int i = 0; i < kTrackIconCount; ++i) DrawTrackIcon(dc, 16 * i, 0, i);
+    SelectObject(dc, old);
+    ImageList_AddMasked(m_hTrackIcons, strip, kIconTransparent);
+    DeleteObject(strip);
+    DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+  }
+  ListView_SetImageList(m_list.m_hWnd, m_hTrackIcons, LVSIL_SMALL);
   int widths[3] = {45, 180, 50};
   m_settings.ReadColumnWidthNo(&widths[0]);
   m_settings.ReadColumnWidthContent(&widths[1]);
@@ -378,6 +398,7 @@ DeckFacts CRIDezareDlg::Facts() {
   f.sector4 = m_bSector4;
   f.copyTextSector1 = m_bCopyTextSector1;
   f.selected = static_cast<int>(m_list.m_hWnd ? m_list.GetSelectedCount() : 0);
+  f.labelTool = m_bLabelToolInstalled;
   if (!m_pController || !m_pController->Unit()) return f;
   CDeckUnitState* unit = m_pController->Unit();
   f.powerOn = unit->PeekPowerOff() == 0;
@@ -411,7 +432,7 @@ void CRIDezareDlg::UpdateControls() {
   enable(kCombine, IsAllowed(Command::kCombine, f));
   enable(kABErase, IsAllowed(Command::kDivide, f) && !m_bInternalMd);
   enable(kErase, IsAllowed(Command::kErase, f));
-  enable(kLabelPrint, false);
+  enable(kLabelPrint, IsAllowed(Command::kLabelPrint, f));
   enable(kTrackList, IsAllowed(Command::kTrackList, f) || f.mode == kModeDubbingList);
   enable(kDiscName, IsAllowed(Command::kDiscNameEdit, f));
   m_list.SetMinimumDropGap(f.mode == kModeDubbingList     ? m_nDubBase + m_nDubIndex
@@ -436,6 +457,7 @@ void CRIDezareDlg::UpdateControls() {
     item(kCmdABErase, IsAllowed(Command::kDivide, f));
     item(kCmdErase, IsAllowed(Command::kErase, f));
     item(kCmdEraseAll, IsAllowed(Command::kEraseAll, f));
+    item(kCmdLabelPrint, IsAllowed(Command::kLabelPrint, f));
     item(kCmdTitleSetAscii, IsAllowed(Command::kTitleSet, f));
     item(kCmdTitleSetIso, IsAllowed(Command::kTitleSet, f));
     CheckMenuItem(menu, kCmdTitleSetIso, m_nTextMode == 1 ? MF_CHECKED : MF_UNCHECKED);
@@ -481,7 +503,7 @@ bool CRIDezareDlg::FillTrackList() {
       whole = false;
       break;
     }
-    m_list.InsertItem(i, std::to_string(i + 1).c_str());
+    m_list.InsertItem(i, std::to_string(i + 1).c_str(), I_IMAGECALLBACK);
     m_list.SetItemText(i, 1, TitleOfTrack(i).c_str());
     m_list.SetItemText(i, 2, LengthText(minutes, seconds).c_str());
   }
@@ -503,7 +525,7 @@ void CRIDezareDlg::AddQueuedRows(int from) {
       m_dubbingList.GetTrackDiscTitle(e, &title);
     long seconds = 0;
     m_dubbingList.GetTrackDuration(e, &seconds);
-    m_list.InsertItem(row, std::to_string(row + 1).c_str());
+    m_list.InsertItem(row, std::to_string(row + 1).c_str(), I_IMAGECALLBACK);
     m_list.SetItemText(row, 1, Shown(title).c_str());
     m_list.SetItemText(
         row, 2, LengthText(static_cast<int>(seconds / 60), static_cast<int>(seconds % 60)).c_str());
@@ -591,6 +613,12 @@ void CRIDezareDlg::OnTimer(UINT_PTR id) {
   if (++m_nTicks >= 16) {
     m_nTicks = 0;
     m_bBlink = !m_bBlink;
+    // The current row's icon blinks; in mode 1 every row is drawn again.
+    RECT r{};
+    if (m_nMode == kModeReady)
+      m_list.Invalidate(FALSE);
+    else if (m_nCurrentTrack >= 1 && m_list.GetItemRect(m_nCurrentTrack - 1, &r, LVIR_ICON))
+      ::InvalidateRect(m_list.m_hWnd, &r, FALSE);
   }
   m_pController->PumpFrame();
   if (unit->TimeChanged()) ::InvalidateRect(m_time.m_hWnd, nullptr, FALSE);
@@ -635,6 +663,7 @@ void CRIDezareDlg::OnTimer(UINT_PTR id) {
     if (unit->GetPosition(first, track)) {
       m_nCurrentTrack = track;
       ::InvalidateRect(m_time.m_hWnd, nullptr, FALSE);
+      m_list.Invalidate(FALSE);
     }
   }
 }
@@ -680,7 +709,7 @@ LRESULT CRIDezareDlg::OnUnitMd(WPARAM code, LPARAM result) {
       if (m_nMode != kModeDubbingList && m_nMode != kModeDubbing &&
           m_nMode != kModeStoppingDubbing) {
         const int row = m_list.GetItemCount();
-        m_list.InsertItem(row, std::to_string(row + 1).c_str());
+        m_list.InsertItem(row, std::to_string(row + 1).c_str(), I_IMAGECALLBACK);
       }
       break;
     case kMdEraseTracks:

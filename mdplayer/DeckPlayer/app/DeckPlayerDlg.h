@@ -145,10 +145,14 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   void OnEraseAll();
   void OnPlaySelected();
   void OnListDoubleClick(NMHDR*, LRESULT* result);
+  // The state icon a row shows.
+  void OnListDispInfo(NMHDR* header, LRESULT* result);
   // The selection changed: the edit commands follow it.
   void OnListItemChanged(NMHDR*, LRESULT* result);
   void OnContextMenu(CWnd* window, CPoint point);
   void OnModifyName();
+  // The disc's label: the label maker with the disc's name and its tracks.
+  void OnLabelPrint();
   // The disc name edit lost the focus: its text is written to the disc when it changed.
   void OnDiscNameKillFocus();
   void OnAbout();
@@ -207,6 +211,8 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   std::vector<std::unique_ptr<CEditWindow>> m_retired;
   CMDMessage m_message;
   HACCEL m_hAccel = nullptr;
+  HIMAGELIST m_hTrackIcons = nullptr;
+  int m_nLastCurrentIcon = 0;
   HFONT m_hCaptionFont = nullptr;
   HANDLE m_hPowerDone = nullptr, m_hEjectDone = nullptr;
   HANDLE m_hDiscTitleDone = nullptr, m_hTrackTitleDone = nullptr;
@@ -223,6 +229,7 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   bool m_bSector4 = true, m_bCopyTextSector1 = true, m_bOpticalRec = false;
   bool m_bAnalogSyncRec = false, m_bCoaxialSyncRec = false;
   bool m_bBlink = false;
+  bool m_bLabelToolInstalled = false;
   int m_nTicks = 0;
   RECT m_defaultWindow{};
   int m_nDefaultClientWidth = 0, m_nDefaultClientHeight = 0;

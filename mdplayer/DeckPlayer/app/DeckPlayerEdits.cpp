@@ -6,6 +6,8 @@
 #include "DeckPlayerDlg.h"
 #include "DeckPlayerResources.h"
 #include "EditSteps.h"
+#include "LabelTexts.h"
+#include "labels/select_label.h"
 #include "mdplayer/deck/DeckController.h"
 #include "platform/controls/listview.h"
 #include "platform/controls/menu.h"
@@ -143,6 +145,26 @@ void CRIDezareDlg::OnListDoubleClick(NMHDR*, LRESULT* result) {
   OnPlaySelected();
 }
 
+void CRIDezareDlg::OnListDispInfo(NMHDR* header, LRESULT* result) {
+  *result = 0;
+  auto* info = reinterpret_cast<NMLVDISPINFO*>(header);
+  if (!(info->item.mask & LVIF_IMAGE)) return;
+  int discTracks = 0;
+  if (m_nMode == kModeDubbingList || m_nMode == kModeDubbing)
+    discTracks = m_nDubBase;
+  else if (m_pController && m_pController->Model())
+    m_pController->Model()->GetTrackCount(discTracks);
+  const int state =
+      m_pController && m_pController->Unit() ? m_pController->Unit()->PeekPlayState() : -1;
+  const int row = info->item.iItem;
+  int icon = TrackIconOf(row, m_nCurrentTrack, m_nMode, discTracks, state, m_bBlink);
+  if (row == m_nCurrentTrack - 1) {
+    if (icon < 0) icon = m_nLastCurrentIcon;
+    m_nLastCurrentIcon = icon;
+  }
+  info->item.iImage = icon;
+}
+
 void CRIDezareDlg::OnListItemChanged(NMHDR* header, LRESULT* result) {
   *result = 0;
   const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
@@ -184,6 +206,25 @@ void CRIDezareDlg::OnContextMenu(CWnd* window, CPoint point) {
 
 void CRIDezareDlg::OnModifyName() {
   if (!SelectedRows().empty()) m_list.EditSelectedTitle();
+}
+
+void CRIDezareDlg::OnLabelPrint() {
+  CMDDiscModel* model = m_pController ? m_pController->Model() : nullptr;
+  int count = 0;
+  if (!model || !IsAllowed(Command::kLabelPrint, Facts()) || !model->GetTrackCount(count)) return;
+  std::vector<LabelTrack> tracks;
+  for (int i = 0; i < count; ++i) {
+    LabelTrack t;
+    t.title = TitleOfTrack(i);
+    if (!model->GetTrackLength(i, t.minutes, t.seconds)) t.minutes = t.seconds = -1;
+    tracks.push_back(t);
+  }
+  const std::optional<LabelTexts> texts = MakeLabelTexts(tracks);
+  if (!texts) return;
+  char name[2048] = {};
+  ::GetDlgItemText(m_hWnd, kDiscName, name, sizeof name);
+  run_label_maker("", name, "", texts->titles.c_str(), texts->orders.c_str(),
+                  texts->lengths.c_str(), 1);
 }
 
 // ---- Titles ------------------------------------------------------------------------------------

@@ -221,6 +221,7 @@ struct EditTexts {
       *abStep3, *abSetB;
   const char *editMenu, *moveItem, *deleteItem, *combineItem, *abItem, *separateItem, *eraseAllItem;
   const char *playCtx, *modifyCtx, *moveCtx, *separateCtx, *combineCtx, *abCtx, *deleteCtx;
+  const char* labelPrintItem;
 };
 
 const EditTexts kEnglishEdit{
@@ -265,6 +266,7 @@ const EditTexts kEnglishEdit{
     .combineCtx = "C&ombine...",
     .abCtx = "&A-B Erase",
     .deleteCtx = "De&lete",
+    .labelPrintItem = "&Label print...\tCtrl+P",
 };
 
 const EditTexts kJapaneseEdit{
@@ -309,6 +311,7 @@ const EditTexts kJapaneseEdit{
     .combineCtx = "結合(&O)...",
     .abCtx = "A-B 消去(&A)",
     .deleteCtx = "削除(&L)",
+    .labelPrintItem = "ラベル印刷(&L)...\tCtrl+P",
 };
 
 DialogTemplate EditTemplate(const Texts& x, const char* caption, short cx, short cy) {
@@ -514,6 +517,8 @@ MenuTemplate MainMenu(const Texts& x, const EditTexts& e) {
         {kCmdPowerOff, x.powerOff},
         {kCmdEject, x.ejectItem},
         {0, "", MF_SEPARATOR},
+        {kCmdLabelPrint, e.labelPrintItem},
+        {0, "", MF_SEPARATOR},
         {kCmdClose, x.close}}},
       {0,
        x.control,
@@ -571,9 +576,10 @@ void Register(LANGID lang, const Texts& x, const EditTexts& e) {
                             ProgressTemplate(x, x.strings.at(kStrReadingCaption)));
   platform::res::add_dialog(kResourceModule, lang, kAboutTemplate, AboutTemplate(x));
   platform::res::add_menu(kResourceModule, lang, kMainMenu, MainMenu(x, e));
-  platform::res::add_accelerators(
-      kResourceModule, lang, kAccelerators,
-      {{FVIRTKEY | FCONTROL, 'R', kCmdPlay}, {FVIRTKEY | FCONTROL, 'T', kCmdStop}});
+  platform::res::add_accelerators(kResourceModule, lang, kAccelerators,
+                                  {{FVIRTKEY | FCONTROL, 'P', kCmdLabelPrint},
+                                   {FVIRTKEY | FCONTROL, 'R', kCmdPlay},
+                                   {FVIRTKEY | FCONTROL, 'T', kCmdStop}});
   for (const auto& [id, text] : x.strings)
     platform::res::add_strings(kResourceModule, lang, {{id, text}});
 }

@@ -74,6 +74,7 @@ enum MenuCommand : UINT {
   kCmdABErase = 32776,
   kCmdDivide = 32777,
   kCmdTitleSetAscii = 32780,
+  kCmdLabelPrint = 32782,
   kCmdTitleSetIso = 32781,
   kCmdStartDubbing = 32790,
   kCmdEndDubbing = 32791,

@@ -51,4 +51,23 @@ bool IsAllowed(Command command, const DeckFacts& f) {
   return false;
 }
 
+int TrackIconOf(int row, int currentTrack, int mode, int discTracks, int playState, bool blink) {
+  if (row != currentTrack - 1) {
+    const bool dubbing = mode == kModeDubbingList || mode == kModeDubbing;
+    if (dubbing && row >= discTracks) return kIconRecording;
+    if (!dubbing && row < discTracks) return kIconTrack;
+    return kIconOther;
+  }
+  switch (playState) {
+    case -1: return -1;
+    case kStateStopped: return kIconStopped;
+    case kStatePlaying:
+    case 6: return blink ? kIconPlaying : kIconPlayingDim;
+    case kStatePaused: return blink ? kIconPaused : kIconPausedDim;
+    case kStateRecording: return blink ? kIconRecording : kIconRecordingDim;
+    case kStateRecordingPaused: return kIconRecording;
+    default: return kIconTrack;
+  }
+}
+
 }  // namespace deckplayer

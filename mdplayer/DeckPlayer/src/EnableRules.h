@@ -69,4 +69,22 @@ enum class Command {
 
 bool IsAllowed(Command command, const DeckFacts& f);
 
+// The track-state icons of the list's rows (images of the list's image list).
+enum TrackIcon : int {
+  kIconTrack = 0,
+  kIconStopped = 1,
+  kIconPlaying = 2,
+  kIconPlayingDim = 3,
+  kIconPaused = 4,
+  kIconPausedDim = 5,
+  kIconRecording = 6,
+  kIconRecordingDim = 7,
+  kIconOther = 8,  // a disc track while dubbing, a row beyond the disc's otherwise
+};
+// The icon of row `row` (0-based) when track `currentTrack` (1-based, -1: none) is the
+// deck's: the current row's by the play state (blinking while playing, paused or
+// recording), a disc track's, a row queued for dubbing. -1: leave the icon as it is (a play state
+// that cannot be read).
+int TrackIconOf(int row, int currentTrack, int mode, int discTracks, int playState, bool blink);
+
 }  // namespace deckplayer

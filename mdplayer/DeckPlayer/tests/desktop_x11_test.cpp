@@ -317,7 +317,7 @@ class DeckPlayerDesktop : public ::testing::Test {
     return i < d.tracks.size() ? d.tracks[i].minutes * 60 + d.tracks[i].seconds : -1;
   }
   // The list's rows and the edit buttons (their middles, client pixels).
-  static constexpr int kFirstRowY = 169, kRowHeight = 13;
+  static constexpr int kFirstRowY = 171, kRowHeight = 17;
   static constexpr int kDiscNameX = 114, kDiscNameY = 50;
   static constexpr int kMoveX = 18, kDivideX = 42, kCombineX = 66, kABEraseX = 90, kEraseX = 114;
   static constexpr int kClientWidth = 318, kClientHeight = 349;
@@ -372,7 +372,15 @@ TEST_F(DeckPlayerDesktop, ShowsTheDiscQueuesHandedOverContentsAndPlaysOnAClick) 
   testkit::expect_golden(Client(Picture(xid)), Golden("disc_en"));
   Click(xid, kPlayX, kTransportY);
   EXPECT_TRUE(Received("0201"));
-  EXPECT_TRUE(Changed(xid, shown));
+  // While it plays the time runs and the current row's icon blinks: the picture moves on.
+  platform::gdi::Surface playing = Picture(xid);
+  for (int change = 0; change < 2; ++change) {
+    EXPECT_TRUE(testkit::wait_until([&] {
+      return testkit::differing_pixels(playing, Picture(xid)) > 0;
+    })) << "the window stood still while the deck played, deck state "
+        << deck_.play_state();
+    playing = Picture(xid);
+  }
 
   // The window manager's close ends the program.
   x_.ask_to_close(xid);
@@ -613,6 +621,22 @@ TEST_F(DeckPlayerDesktop, ADraggedRowMovesItsContentAndADroppedPackageIsQueued) 
   platform::gdi::Surface dropped = Picture(xid);
   testkit::keep_picture(dropped, "deckplayer_dropped_en");
   testkit::expect_golden(Client(dropped), Golden("dropped_en"));
+}
+
+// With the label tool installed, Ctrl+P hands the disc's name and tracks to the label
+// maker, whose window comes up over the player's.
+TEST_F(DeckPlayerDesktop, TheLabelOfTheDiscIsMadeFromItsTracks) {
+  ASSERT_TRUE(CRegistryKey(kZentaroMaker, "Imagloom", "").WriteString("RootPath", Home().c_str()));
+  ASSERT_TRUE(CRegistryKey(kZentaroMaker, "PhotoTag", "")
+                  .WriteString("ExePath", (Home() + "/PhotoTag").c_str()));
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  x_.chord({"Control_L", "p"});
+  const unsigned long label = MessageOver(xid, "Select label");
+  ASSERT_NE(label, 0u);
+  testkit::keep_picture(Picture(label), "deckplayer_label_en");
+  x_.press_keysym("Escape");
+  EXPECT_TRUE(Gone("Select label"));
 }
 
 // The remote control's receiver on a second pty, bound through the "Shared Dlls" key

@@ -1,6 +1,7 @@
 // The layout table and the values the display panels and the progress window show.
 #include <gtest/gtest.h>
 
+#include "LabelTexts.h"
 #include "MainLayout.h"
 #include "PanelValues.h"
 
@@ -66,6 +67,19 @@ TEST(PanelValues, ProgressPercentages) {
   EXPECT_EQ(ProgressText(0, 0, 100), "0%");
   EXPECT_EQ(ProgressText(3, 0, 12), "25%");
   EXPECT_EQ(ProgressText(5, 0, 0), "0%");
+}
+
+// The label of a disc: numbers, titles and lengths line by line; nothing at all when a
+// length is not known.
+TEST(LabelTexts, ThreeTracksLineByLineAndNothingWithoutALength) {
+  const auto texts = MakeLabelTexts({{"Opening", 3, 5}, {"", 3, 5}, {"Encore", 3, 5}});
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(texts->orders, "1\n2\n3\n");
+  EXPECT_EQ(texts->titles, "Opening\n\nEncore\n");
+  EXPECT_EQ(texts->lengths, "3'5\"\n3'5\"\n3'5\"\n");
+  EXPECT_EQ(MakeLabelTexts({{"Long", 74, 0}})->lengths, "74'0\"\n");
+  EXPECT_FALSE(MakeLabelTexts({{"Opening", 3, 5}, {"Unknown", -1, -1}}));
+  EXPECT_EQ(MakeLabelTexts({})->orders, "");
 }
 
 }  // namespace

@@ -195,4 +195,33 @@ TEST(EditSteps, TheABEraseStepsOfferTheirOwnControls) {
   }
 }
 
+// The icon beside each row: the current one's follows the deck (blinking while it plays,
+// pauses or records); the others say whether they are the disc's or queued.
+TEST(EnableRules, TheTrackStateIconOfEachRow) {
+  struct Case {
+    const char* what;
+    int row, current, mode, discTracks, playState;
+    bool blink;
+    int icon;
+  };
+  const Case cases[] = {
+      {"a disc track", 0, 2, kModeReady, 3, kStatePlaying, true, kIconTrack},
+      {"the current one stopped", 1, 2, kModeReady, 3, kStateStopped, true, kIconStopped},
+      {"playing, lit", 1, 2, kModeReady, 3, kStatePlaying, true, kIconPlaying},
+      {"playing, dim", 1, 2, kModeReady, 3, kStatePlaying, false, kIconPlayingDim},
+      {"paused, dim", 1, 2, kModeReady, 3, kStatePaused, false, kIconPausedDim},
+      {"recording, lit", 1, 2, kModeReady, 3, kStateRecording, true, kIconRecording},
+      {"recording paused", 1, 2, kModeReady, 3, kStateRecordingPaused, false, kIconRecording},
+      {"a state not known", 1, 2, kModeReady, 3, -1, true, -1},
+      {"an odd state", 1, 2, kModeReady, 3, 9, true, kIconTrack},
+      {"no current track", 0, -1, kModeReady, 3, kStatePlaying, true, kIconTrack},
+      {"a queued row", 4, 2, kModeDubbingList, 3, kStateStopped, true, kIconRecording},
+      {"a disc track while dubbing", 0, 4, kModeDubbing, 3, kStateRecording, true, kIconOther},
+      {"a row beyond the disc", 3, 2, kModeReady, 3, kStateStopped, true, kIconOther},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TrackIconOf(c.row, c.current, c.mode, c.discTracks, c.playState, c.blink), c.icon)
+        << c.what;
+}
+
 }  // namespace
