@@ -123,6 +123,7 @@ ON_WM_CONTEXTMENU()
 ON_COMMAND(kCmdModifyName, &CRIDezareDlg::OnModifyName)
 ON_BN_CLICKED(kLabelPrint, &CRIDezareDlg::OnLabelPrint)
 ON_COMMAND(kCmdLabelPrint, &CRIDezareDlg::OnLabelPrint)
+ON_COMMAND(kCmdHelp, &CRIDezareDlg::OnHelp)
 ON_EN_KILLFOCUS(kDiscName, &CRIDezareDlg::OnDiscNameKillFocus)
 END_MESSAGE_MAP()
 
@@ -153,6 +154,8 @@ CRIDezareDlg::CRIDezareDlg(CDeckController* controller, bool internalMd)
   m_general.GetEnableOpticalRec(&m_bOpticalRec);
   m_settings.ReadEnableAnalogSyncRec(&m_bAnalogSyncRec);
   m_settings.ReadEnableCoaxialSyncRec(&m_bCoaxialSyncRec);
+  m_general.GetHelpPath(&m_strHelpFile);
+  m_general.GetHelpTopic(&m_nHelpTopic);
   CString photoRoot;
   m_bLabelToolInstalled = CPhotoSettings().GetPhotoRootPath(&photoRoot);
   m_hPowerDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);

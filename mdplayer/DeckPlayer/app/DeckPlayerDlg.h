@@ -153,6 +153,8 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   void OnModifyName();
   // The disc's label: the label maker with the disc's name and its tracks.
   void OnLabelPrint();
+  // The program's help: its topic in the suite's help file, through the help control.
+  void OnHelp();
   // The disc name edit lost the focus: its text is written to the disc when it changed.
   void OnDiscNameKillFocus();
   void OnAbout();
@@ -230,6 +232,8 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   bool m_bAnalogSyncRec = false, m_bCoaxialSyncRec = false;
   bool m_bBlink = false;
   bool m_bLabelToolInstalled = false;
+  CString m_strHelpFile = "Halvane.hlp";
+  DWORD m_nHelpTopic = 894;
   int m_nTicks = 0;
   RECT m_defaultWindow{};
   int m_nDefaultClientWidth = 0, m_nDefaultClientHeight = 0;

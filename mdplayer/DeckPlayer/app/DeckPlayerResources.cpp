@@ -222,6 +222,7 @@ struct EditTexts {
   const char *editMenu, *moveItem, *deleteItem, *combineItem, *abItem, *separateItem, *eraseAllItem;
   const char *playCtx, *modifyCtx, *moveCtx, *separateCtx, *combineCtx, *abCtx, *deleteCtx;
   const char* labelPrintItem;
+  const char* helpItem;
 };
 
 const EditTexts kEnglishEdit{
@@ -267,6 +268,7 @@ const EditTexts kEnglishEdit{
     .abCtx = "&A-B Erase",
     .deleteCtx = "De&lete",
     .labelPrintItem = "&Label print...\tCtrl+P",
+    .helpItem = "Orvex &Help\tF1",
 };
 
 const EditTexts kJapaneseEdit{
@@ -312,6 +314,7 @@ const EditTexts kJapaneseEdit{
     .abCtx = "A-B 消去(&A)",
     .deleteCtx = "削除(&L)",
     .labelPrintItem = "ラベル印刷(&L)...\tCtrl+P",
+    .helpItem = "Orvex ヘルプ(&H)\tF1",
 };
 
 DialogTemplate EditTemplate(const Texts& x, const char* caption, short cx, short cy) {
@@ -557,7 +560,7 @@ MenuTemplate MainMenu(const Texts& x, const EditTexts& e) {
           {kCmdTimeTrackRemaining, x.restTrack},
           {kCmdTimeDiscElapsed, x.elapsedDisc},
           {kCmdTimeDiscRemaining, x.restDisc}}}}},
-      {0, x.help, 0, {{kCmdAbout, x.about}}},
+      {0, x.help, 0, {{kCmdHelp, e.helpItem}, {0, "", MF_SEPARATOR}, {kCmdAbout, x.about}}},
   }};
 }
 
@@ -577,7 +580,8 @@ void Register(LANGID lang, const Texts& x, const EditTexts& e) {
   platform::res::add_dialog(kResourceModule, lang, kAboutTemplate, AboutTemplate(x));
   platform::res::add_menu(kResourceModule, lang, kMainMenu, MainMenu(x, e));
   platform::res::add_accelerators(kResourceModule, lang, kAccelerators,
-                                  {{FVIRTKEY | FCONTROL, 'P', kCmdLabelPrint},
+                                  {{FVIRTKEY, VK_F1, kCmdHelp},
+                                   {FVIRTKEY | FCONTROL, 'P', kCmdLabelPrint},
                                    {FVIRTKEY | FCONTROL, 'R', kCmdPlay},
                                    {FVIRTKEY | FCONTROL, 'T', kCmdStop}});
   for (const auto& [id, text] : x.strings)

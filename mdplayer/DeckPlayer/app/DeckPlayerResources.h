@@ -95,6 +95,7 @@ enum MenuCommand : UINT {
   kCmdPlay = 32807,
   kCmdStop = 32808,
   kCmdClose = 32809,
+  kCmdHelp = 32810,
   kSysCmdAbout = 16,
 };
 
