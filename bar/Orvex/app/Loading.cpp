@@ -753,11 +753,12 @@ LRESULT COrvexDlg::OnPlayDrive(WPARAM w, LPARAM l) {
     // The changers' disc loading is the changer part's; until it is there, nothing loads.
     return 0;
   }
-  m_discSense.Analyse(drive);
+  // No drive configured: nothing to analyse, and no medium.
+  if (!drive.IsEmpty()) m_discSense.Analyse(drive);
   Stop();
   SetPlayState(kStateStopped);
   KillTimer(kPositionTimer);
-  if (!IsMediaPresent(drive)) {
+  if (drive.IsEmpty() || !IsMediaPresent(drive)) {
     m_timeDisplay.SetPosition(0);
     m_timeDisplay.SetLength(0);
     m_titleDisplay.SetTitle(LoadText(kStringNoTitle));
