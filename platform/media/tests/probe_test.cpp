@@ -195,3 +195,24 @@ TEST(QuickProbe, WhatItCannotMeasureIsLeftToTheFullAnalysis) {
 }
 
 }  // namespace
+
+// A program that links the media layer starts without FFmpeg's libraries, libcdio's and
+// the synthesizer's; the first file it reads opens what reading it needs.
+TEST(MediaStack, OpenedWhenAProgramFirstReadsAFile) {
+  testkit::TempHome home;
+  const fs::path wav = m::write_file(home.path() / "tone.wav", m::wave(1, 2, 44100, 16, 44100 * 4));
+  const std::string prog =
+      (testkit::bin_dir() / "media_test_helper").string() + " loaded '" + wav.string() + "'";
+  FILE* p = popen(prog.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  EXPECT_EQ(pclose(p), 0) << out;
+  EXPECT_NE(out.find("before: \n"), std::string::npos) << out;
+  EXPECT_NE(out.find("read: 1\n"), std::string::npos) << out;
+  const size_t after = out.find("after: ");
+  ASSERT_NE(after, std::string::npos) << out;
+  EXPECT_NE(out.find("libavformat", after), std::string::npos) << out;
+  EXPECT_EQ(out.find("libfluidsynth", after), std::string::npos) << out;
+}
