@@ -1,13 +1,17 @@
-// One thumbnail (120 x 90, 8 bits) from a 3000 x 2000 JPEG photograph.
+// One thumbnail (120 x 90, 8 and 24 bits) from a 3000 x 2000 JPEG photograph, and the
+// photograph decoded whole; each held in turn, in the same run, against libjpeg alone
+// reading every row of the photograph ("ratio"; testkit::Paired).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "platform/image.h"
+#include "testkit/bench.h"
 #include "testkit/home.h"
 
 namespace {
@@ -46,26 +50,56 @@ std::string make_photo() {
   return path;
 }
 
+// The reference: libjpeg alone reading every row of the photograph at its full size.
+void decode_with_libjpeg(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) std::abort();
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_stdio_src(&d, f);
+  jpeg_read_header(&d, TRUE);
+  jpeg_start_decompress(&d);
+  std::vector<unsigned char> row(size_t(d.output_width) * size_t(d.output_components));
+  JSAMPROW rows[1] = {row.data()};
+  while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, rows, 1);
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::fclose(f);
+}
+
 void BM_ThumbnailFromPhoto(benchmark::State& state) {
   const std::string photo = make_photo();
   const std::string out = photo + ".thumb.bmp";
   const int bits = int(state.range(0));
+  testkit::Paired paired;
   for (auto _ : state) {
-    platform::gdi::ImageInfo info;
-    if (platform::gdi::read_image_info(photo, &info) != 0 ||
-        platform::gdi::make_thumb(photo, out, 120, 80, bits, platform::gdi::kFormatBmp) != 0)
-      state.SkipWithError("thumbnail failed");
+    paired.reference([&] { decode_with_libjpeg(photo); });
+    bool made = true;
+    state.SetIterationTime(paired.measure([&] {
+      platform::gdi::ImageInfo info;
+      made = platform::gdi::read_image_info(photo, &info) == 0 &&
+             platform::gdi::make_thumb(photo, out, 120, 80, bits, platform::gdi::kFormatBmp) == 0;
+    }));
+    if (!made) state.SkipWithError("thumbnail failed");
   }
+  paired.report(state);
 }
-BENCHMARK(BM_ThumbnailFromPhoto)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailFromPhoto)->Arg(8)->Arg(24)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FullDecode(benchmark::State& state) {
   const std::string photo = make_photo();
+  testkit::Paired paired;
   for (auto _ : state) {
-    platform::gdi::Surface s;
-    benchmark::DoNotOptimize(platform::gdi::decode_image(photo, s));
+    paired.reference([&] { decode_with_libjpeg(photo); });
+    state.SetIterationTime(paired.measure([&] {
+      platform::gdi::Surface s;
+      benchmark::DoNotOptimize(platform::gdi::decode_image(photo, s));
+    }));
   }
+  paired.report(state);
 }
-BENCHMARK(BM_FullDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
