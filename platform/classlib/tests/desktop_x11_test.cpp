@@ -3,7 +3,7 @@
 // keys. A click on a radio inside a group box selects it; a drop-down combo's text is
 // replaced by typing after a click and edited with the caret's keys; a dialog opens over
 // its owner and on the work area; Tab in a property sheet walks the tabs, the page and the
-// buttons and leaves the page drawn.
+// buttons and leaves the page drawn; Tab into a field chooses its text.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -332,6 +332,48 @@ TEST_F(OnDesktop, TabInASheetWalksTabsAndPageAndLeavesThePageDrawn) {
   // a click on a radio of the page, through its group box
   click(one.GetDlgItem(kSecond)->m_hWnd);
   EXPECT_TRUE(soon([&] { return one.IsDlgButtonChecked(kSecond) == BST_CHECKED; }));
+}
+
+TEST_F(OnDesktop, TabIntoAFieldChoosesItsTextSoTypingReplacesIt) {
+  DialogTemplate t;
+  t.caption = "Folder";
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | WS_VISIBLE;
+  t.cx = 160;
+  t.cy = 60;
+  t.items = {
+      {kCheck, "Button", "Remember", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 5, 5, 80, 12},
+      {kEdit, "Edit", "C:\\Program Files\\Backup", WS_TABSTOP | ES_AUTOHSCROLL, 0, 5, 25, 140, 12},
+  };
+  HWND dlg = keep(CreateDialogIndirectParam(&t, nullptr, plain_proc, 0));
+  ASSERT_TRUE(dlg);
+  ASSERT_TRUE(shown(dlg));
+  HWND check = GetDlgItem(dlg, kCheck), edit = GetDlgItem(dlg, kEdit);
+  ASSERT_TRUE(soon([&] { return GetFocus() == check; }));
+  char text[64];
+  auto field = [&] {
+    GetWindowText(edit, text, sizeof text);
+    return std::string(text);
+  };
+  // Tab from the check box into the field, then typing: the whole text is replaced
+  x_.press_keysym("Tab");
+  ASSERT_TRUE(soon([&] { return GetFocus() == edit; })) << GetFocus();
+  x_.type("d");
+  EXPECT_TRUE(soon([&] { return field() == "d"; })) << field();
+  // Shift+Tab out and Tab back in: chosen again
+  x_.chord({"Shift_L", "Tab"});
+  ASSERT_TRUE(soon([&] { return GetFocus() == check; })) << GetFocus();
+  x_.press_keysym("Tab");
+  ASSERT_TRUE(soon([&] { return GetFocus() == edit; })) << GetFocus();
+  x_.type("e");
+  EXPECT_TRUE(soon([&] { return field() == "e"; })) << field();
+  // a click places the caret where it lands, choosing nothing
+  RECT r;
+  GetWindowRect(edit, &r);
+  SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(check), TRUE);
+  x_.click(r.right - 4, (r.top + r.bottom) / 2);
+  ASSERT_TRUE(soon([&] { return GetFocus() == edit; }));
+  x_.type("f");
+  EXPECT_TRUE(soon([&] { return field() == "ef"; })) << field();
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 #include "platform/ui.h"
 #include "platform/ui/extension.h"
 
+// What a control answers to WM_GETDLGCODE. DLGC_HASSETSEL: the dialog manager chooses the
+// whole text of the control when its keys (Tab, WM_NEXTDLGCTL) give it the focus, so what
+// is typed next replaces it.
+constexpr UINT DLGC_WANTARROWS = 0x0001, DLGC_HASSETSEL = 0x0008, DLGC_WANTCHARS = 0x0080;
+
 namespace platform::controls {
 
 template <typename M>

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "control.h"
 #include "platform/controls/button.h"
 #include "platform/controls/combobox.h"
 #include "platform/controls/edit.h"
@@ -51,6 +52,13 @@ void base_units(int point_size, int* bx, int* by) {
 }
 
 HWND first_tab_item(HWND dlg) { return GetNextDlgTabItem(dlg, nullptr, FALSE); }
+
+// The focus moved by the dialog's keys: a field gets it with its whole text chosen.
+void focus_item(HWND ctl) {
+  SetFocus(ctl);
+  if (GetFocus() == ctl && (SendMessage(ctl, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+    SendMessage(ctl, EM_SETSEL, 0, -1);
+}
 
 // A child dialog whose controls count among its parent's (a property sheet's page).
 bool control_parent(HWND h) {
@@ -307,7 +315,7 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
       HWND target = LOWORD(static_cast<uint64_t>(lparam))
                         ? reinterpret_cast<HWND>(wparam)
                         : GetNextDlgTabItem(dlg, GetFocus(), wparam ? TRUE : FALSE);
-      if (target) SetFocus(target);
+      if (target) focus_item(target);
       return 0;
     }
     default: return DefWindowProc(dlg, msg, wparam, lparam);
@@ -358,7 +366,7 @@ BOOL IsDialogMessage(HWND dlg, MSG* msg) {
       }
       case VK_TAB: {
         HWND next = GetNextDlgTabItem(dlg, GetFocus(), GetKeyState(VK_SHIFT) < 0 ? TRUE : FALSE);
-        if (next) SetFocus(next);
+        if (next) focus_item(next);
         return TRUE;
       }
       case VK_LEFT:

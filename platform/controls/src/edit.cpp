@@ -656,6 +656,8 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   auto m = model<EditModel>(h);
   if (!m) return DefWindowProc(h, msg, w, l);
   switch (msg) {
+    // it takes characters and the arrows; a dialog's keys choose its text as they reach it
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETFOCUS:
       make_caret(h, *m);
       notify(h, EN_SETFOCUS);
