@@ -133,7 +133,7 @@ BOOL CProgramDlg::OnInitDialog() {
   const SIZE frame{(window.right - window.left) - client.right,
                    (window.bottom - window.top) - client.bottom};
   RECT desktop;
-  desktop = ScreenRect();
+  ::GetWindowRect(::GetDesktopWindow(), &desktop);
   const POINT at = CascadePosition(m_nOrdinal, desktop.right - desktop.left,
                                    desktop.bottom - desktop.top, frame, ClientHeight());
   ::SetWindowPos(m_hWnd, nullptr, at.x, at.y, frame.cx + 326, frame.cy + ClientHeight(),

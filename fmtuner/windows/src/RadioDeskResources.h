@@ -70,9 +70,6 @@ enum : UINT {
   IDB_TICKER_FIRST = 1245,  // 1245..1253: the ticker's frame pieces
 };
 
-// The screen's rectangle (the desktop window's).
-RECT ScreenRect();
-
 // The eight colour pairs of the display area (background, line).
 struct ColorPair {
   COLORREF back, line;

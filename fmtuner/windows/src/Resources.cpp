@@ -17,7 +17,6 @@
 #include "platform/controls/static.h"
 #include "platform/resource_file.h"
 #include "platform/resources.h"
-#include "platform/ui/metrics.h"
 
 namespace radiodesk {
 void RegisterPictures();
@@ -633,10 +632,6 @@ ColorPair BaseColors(int index) {
       {RGB(253, 218, 235), RGB(200, 140, 168)}, {RGB(214, 208, 239), RGB(146, 137, 176)},
       {RGB(255, 255, 255), RGB(155, 155, 155)}, {RGB(241, 228, 154), RGB(170, 158, 88)}};
   return index >= 0 && index < 8 ? kPairs[index] : kPairs[2];
-}
-
-RECT ScreenRect() {
-  return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
 }
 
 void RegisterResources() {

@@ -370,7 +370,7 @@ std::vector<POINT> CTunerControllerDlg::Arrange(const RECT& desktop,
 
 LRESULT CTunerControllerDlg::OnArrange(WPARAM, LPARAM) {
   RECT desktop;
-  desktop = ScreenRect();
+  ::GetWindowRect(::GetDesktopWindow(), &desktop);
   std::vector<SIZE> sizes;
   for (CProgramDlg* w : m_programWindows) {
     RECT r;
@@ -484,7 +484,7 @@ void CTunerControllerDlg::OpenVolumeWindow(int x, int y) {
   m_pVolume = volume;
   RECT r, desktop;
   volume->GetWindowRect(&r);
-  desktop = ScreenRect();
+  ::GetWindowRect(::GetDesktopWindow(), &desktop);
   const int w = r.right - r.left, h = r.bottom - r.top;
   if (x + w > desktop.right) x = desktop.right - w;
   if (y + h > desktop.bottom) y = desktop.bottom - h;

@@ -482,6 +482,12 @@ class X11 final : public Presenter {
         if (w.ic && !XGetICValues(w.ic, XNFilterEvents, &wanted, nullptr) && wanted)
           XSelectInput(dpy_, w.id, a.event_mask | wanted);
       }
+      // an owned window is its owner's transient: the window manager keeps it over its owner
+      // (a dialog does not go behind the window it belongs to when that is clicked)
+      if (!w.popup) {
+        XWin* owner = find(GetWindow(top, GW_OWNER));
+        if (owner && owner->id && !owner->popup) XSetTransientForHint(dpy_, w.id, owner->id);
+      }
       char title[256] = {};
       GetWindowText(top, title, sizeof title);
       XStoreName(dpy_, w.id, title);

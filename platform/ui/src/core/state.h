@@ -39,8 +39,14 @@ constexpr uint32_t kMaxSlot = 4095;
 inline uint32_t slot_of(uint32_t h) { return h >> kSlotShift; }
 inline uint32_t hval(HWND h) { return HandleToDword(h); }
 inline HWND hwnd_of(uint32_t v) { return DwordToHandle(v); }
-// Values that never name a window: none, broadcast, and the placement pseudo-handles.
-inline bool is_system_window_value(uint32_t v) { return v == 0 || v == 0xFFFF || v >= 0xFFFFFFFCu; }
+// The desktop window: the whole screen, parent of every top-level window, in no process
+// (slot 0 names none).
+constexpr uint32_t kDesktopWindow = 0x00010010;
+// Values that never name a window of a process: none, broadcast, the desktop, and the
+// placement pseudo-handles.
+inline bool is_system_window_value(uint32_t v) {
+  return v == 0 || v == 0xFFFF || v == kDesktopWindow || v >= 0xFFFFFFFCu;
+}
 
 struct ThreadQueue;
 class WindowSurface;

@@ -86,6 +86,7 @@ HWND SetParent(HWND hwnd, HWND parent) {
     ch.erase(std::remove(ch.begin(), ch.end(), w->handle), ch.end());
   }
   uint32_t np = hval(parent);
+  if (np == kDesktopWindow) np = 0;  // top-level again
   w->parent = np;
   if (np) {
     if (auto p = find_window_locked(np)) p->children.push_back(w->handle);
@@ -129,7 +130,7 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
   std::lock_guard g(s.mu);
   auto w = find_window_locked(hval(hwnd));
   if (!w) return nullptr;
-  if (flags == GA_PARENT) return hwnd_of((w->style & WS_CHILD) ? w->parent : 0);
+  if (flags == GA_PARENT) return hwnd_of((w->style & WS_CHILD) ? w->parent : kDesktopWindow);
   while (w->style & WS_CHILD) {
     auto p = find_window_locked(w->parent);
     if (!p) break;
@@ -152,7 +153,7 @@ HWND GetTopWindow(HWND hwnd) {
   return GetWindow(hwnd, GW_CHILD);
 }
 
-HWND GetDesktopWindow() { return nullptr; }
+HWND GetDesktopWindow() { return hwnd_of(kDesktopWindow); }
 
 HWND GetLastActivePopup(HWND hwnd) {
   Reply r = call_window_op(Op::kLastActivePopup, {hval(hwnd)});

@@ -155,6 +155,7 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
   auto& s = state();
   auto win = std::make_shared<Window>();
   uint32_t pv = hval(parent);
+  if (pv == kDesktopWindow) pv = 0;  // the desktop's children are the top-level windows
   std::string module = platform::res::current_module();
   {
     std::lock_guard g(s.mu);

@@ -491,6 +491,7 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
 
 BOOL ClientToScreen(HWND hwnd, POINT* pt) {
   if (!pt) return FALSE;
+  if (hval(hwnd) == kDesktopWindow) return TRUE;  // its client area is the screen
   std::lock_guard g(state().mu);
   auto w = find_window_locked(hval(hwnd));
   if (!w) return FALSE;
@@ -502,6 +503,7 @@ BOOL ClientToScreen(HWND hwnd, POINT* pt) {
 
 BOOL ScreenToClient(HWND hwnd, POINT* pt) {
   if (!pt) return FALSE;
+  if (hval(hwnd) == kDesktopWindow) return TRUE;
   std::lock_guard g(state().mu);
   auto w = find_window_locked(hval(hwnd));
   if (!w) return FALSE;

@@ -401,17 +401,17 @@ void tell_top_level(uint32_t top, platform::ui::TopLevelChange change) {
 using namespace platform::ui::detail;
 
 HDC GetDC(HWND hwnd) {
-  if (!hwnd) return CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  if (!hwnd || hval(hwnd) == kDesktopWindow) return CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   return make_dc(hval(hwnd), 0, nullptr);
 }
 
 HDC GetWindowDC(HWND hwnd) {
-  if (!hwnd) return CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  if (!hwnd || hval(hwnd) == kDesktopWindow) return CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   return make_dc(hval(hwnd), DCX_WINDOW, nullptr);
 }
 
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
-  if (!hwnd) return CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  if (!hwnd || hval(hwnd) == kDesktopWindow) return CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   return make_dc(hval(hwnd), flags, nullptr, clip);
 }
 
@@ -421,7 +421,8 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     DeleteDC(dc);
     return 1;
   }
-  if (!hwnd && GetObjectType(dc) == OBJ_DC) {  // the screen's, from GetDC(NULL)
+  if ((!hwnd || hval(hwnd) == kDesktopWindow) && GetObjectType(dc) == OBJ_DC) {
+    // the screen's, from GetDC(NULL) or the desktop window's
     DeleteDC(dc);
     return 1;
   }

@@ -59,7 +59,39 @@ Reply finish(Reply r) {
 }
 }  // namespace
 
+namespace {
+// What the desktop window answers: it is there, shown and enabled, as large as the screen,
+// with no parent; what it cannot do fails as for no window.
+Reply desktop_reply(Op op) {
+  Reply r;
+  r.ok = true;
+  switch (op) {
+    case Op::kIsWindow:
+    case Op::kIsVisible:
+    case Op::kIsEnabled: r.value = 1; break;
+    case Op::kGetText:
+    case Op::kGetParent:
+    case Op::kIsIconic:
+    case Op::kIsZoomed: break;
+    case Op::kGetClass: r.text = "#32769"; break;
+    case Op::kEnable:
+    case Op::kShow: r.value = 0; break;
+    case Op::kGetLong: break;
+    case Op::kWindowRect:
+    case Op::kClientRect: {
+      const auto w = static_cast<uint32_t>(GetSystemMetrics(SM_CXSCREEN)),
+                 h = static_cast<uint32_t>(GetSystemMetrics(SM_CYSCREEN));
+      r.list = {0, 0, w, h};
+      break;
+    }
+    default: return no_such_window();
+  }
+  return r;
+}
+}  // namespace
+
 Reply call_window_op(Op op, OpArgs a) {
+  if (a.hwnd == kDesktopWindow) return finish(desktop_reply(op));
   // the reserved values name no window of any process: the local answer is the answer
   if (!is_system_window_value(a.hwnd) && is_remote(a.hwnd))
     return finish(
