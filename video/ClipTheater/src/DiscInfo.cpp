@@ -60,7 +60,10 @@ DriveChoices MakeDriveChoices(const char* given) {
   const std::string text = given ? given : "";
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string drive{letter, ':'};
-    if (platform::media::drive_type(drive) == platform::media::DRIVE_CDROM)
+    // an optical drive, or a drive that holds a Video CD's folders (a disc copied to a
+    // folder and made a drive)
+    if (platform::media::drive_type(drive) == platform::media::DRIVE_CDROM ||
+        GetFileAttributesA((drive + "\\VCD\\INFO.VCD").c_str()) != INVALID_FILE_ATTRIBUTES)
       c.entries.push_back(drive);
   }
   if (c.entries.empty() && !text.empty()) c.entries.push_back(text);

@@ -42,8 +42,9 @@ namespace cliptheater {
 // The version as the property dialog shows it: 0x0200 is "2.0", 0x0101 "1.1".
 CString VersionText(WORD version);
 
-// The drive dialog's combo box at its start: the CD-ROM drives ("E:", ...; the given
-// text alone when there is none), the entry selected (-1: none) and the edit text.
+// The drive dialog's combo box at its start: the CD-ROM drives and the drives holding a
+// Video CD's folders ("E:", ...; the given text alone when there is none), the entry
+// selected (-1: none) and the edit text.
 struct DriveChoices {
   std::vector<std::string> entries;
   int selected = -1;

@@ -99,8 +99,13 @@ TEST_F(DiscInformation, TheDriveDialogOffersTheCdRomDrives) {
     EXPECT_EQ(got.selected, c.selected) << c.given;
     EXPECT_EQ(got.edit, c.edit) << c.given;
   }
+  // a Video CD copied to a folder and made a drive is offered among them, in letter order
+  write(dir / "VCD" / "INFO.VCD", info_vcd({.version = 2, .profile = 0, .album = "COPY"}));
+  EXPECT_EQ(cliptheater::MakeDriveChoices("").entries,
+            (std::vector<std::string>{"E:", "F:", "Q:"}));
   platform::media::remove_optical_drive('E');
   platform::media::remove_optical_drive('F');
+  EXPECT_EQ(cliptheater::MakeDriveChoices("Q:").entries, (std::vector<std::string>{"Q:"}));
 }
 
 TEST(PlayerKeypad, NumbersAreEnteredWithOneOrTwoDigits) {
