@@ -142,7 +142,8 @@ endfunction()
 # A target's sources define LLVMFuzzerTestOneInput. In the normal build the target is
 # linked with testkit's corpus driver and CTest runs it over the committed corpus (a
 # regression run of seconds). With ZENTARO_FUZZ=ON (clang only) it is a libFuzzer
-# program instead: build/bin/<name> <corpus dir> -max_total_time=600.
+# program instead: build/bin/<name> <corpus dir> -max_total_time=600; the build's
+# fuzz-targets.txt lists each one with its corpus (scripts/sanitize fuzz runs them).
 function(zentaro_fuzz_target name)
   cmake_parse_arguments(Z "" "LABEL;CORPUS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${Z_SOURCES})
@@ -151,6 +152,7 @@ function(zentaro_fuzz_target name)
   if(ZENTARO_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    set_property(GLOBAL APPEND PROPERTY ZENTARO_FUZZ_TARGETS "${name} ${Z_CORPUS}")
   else()
     target_link_libraries(${name} PRIVATE testkit_fuzz_driver)
     add_test(NAME ${name}.corpus COMMAND ${name} ${Z_CORPUS})
