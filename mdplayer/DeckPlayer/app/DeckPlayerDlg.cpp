@@ -536,6 +536,15 @@ void CRIDezareDlg::AddQueuedRows(int from) {
   if (m_list.GetItemCount() > 0) m_list.EnsureVisible(m_list.GetItemCount() - 1, FALSE);
 }
 
+// Only the icons' squares are drawn again: the list's header, a child of the list, stays.
+void CRIDezareDlg::InvalidateIcons(int row) {
+  const int first = row >= 0 ? row : 0, last = row >= 0 ? row : m_list.GetItemCount() - 1;
+  for (int r = first; r <= last; ++r) {
+    RECT icon{};
+    if (m_list.GetItemRect(r, &icon, LVIR_ICON)) ::InvalidateRect(m_list.m_hWnd, &icon, FALSE);
+  }
+}
+
 void CRIDezareDlg::ClearDisc() {
   ::SetDlgItemText(m_hWnd, kDiscName, "");
   m_list.DeleteAllItems();
@@ -617,11 +626,7 @@ void CRIDezareDlg::OnTimer(UINT_PTR id) {
     m_nTicks = 0;
     m_bBlink = !m_bBlink;
     // The current row's icon blinks; in mode 1 every row is drawn again.
-    RECT r{};
-    if (m_nMode == kModeReady)
-      m_list.Invalidate(FALSE);
-    else if (m_nCurrentTrack >= 1 && m_list.GetItemRect(m_nCurrentTrack - 1, &r, LVIR_ICON))
-      ::InvalidateRect(m_list.m_hWnd, &r, FALSE);
+    InvalidateIcons(m_nMode == kModeReady ? -1 : m_nCurrentTrack - 1);
   }
   m_pController->PumpFrame();
   if (unit->TimeChanged()) ::InvalidateRect(m_time.m_hWnd, nullptr, FALSE);
@@ -666,7 +671,7 @@ void CRIDezareDlg::OnTimer(UINT_PTR id) {
     if (unit->GetPosition(first, track)) {
       m_nCurrentTrack = track;
       ::InvalidateRect(m_time.m_hWnd, nullptr, FALSE);
-      m_list.Invalidate(FALSE);
+      InvalidateIcons(-1);
     }
   }
 }

@@ -55,6 +55,8 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   void RefreshDiscName();
   bool FillTrackList();
   void ClearDisc();
+  // Draws the state icon of `row` again (-1: of every row).
+  void InvalidateIcons(int row);
   // Queues a catalogue package's contents (all for an order below 1) for dubbing.
   bool QueuePackageForDubbing(long packageId, short order) override;
   bool QueueBlockForDubbing(const CPackageListBlock& block);
