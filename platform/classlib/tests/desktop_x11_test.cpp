@@ -84,6 +84,30 @@ class OnDesktop : public ::testing::Test {
         },
         std::chrono::seconds(10), [] { settle(); });
   }
+  // What the window layer and the X server say of a window, for a failure's message.
+  std::string seen(HWND h) {
+    char title[64] = {};
+    GetWindowText(h, title, sizeof title);
+    RECT r{};
+    GetWindowRect(h, &r);
+    const unsigned long xid = platform::display::x11_window_of(h);
+    int x = 0, y = 0, w = 0, hh = 0;
+    const bool on_x = xid && x_.geometry(xid, &x, &y, &w, &hh);
+    std::string s = "\"" + std::string(title) + "\" at (" + std::to_string(r.left) + "," +
+                    std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+                    std::to_string(r.bottom - r.top) + ")";
+    s += on_x ? ", on X at (" + std::to_string(x) + "," + std::to_string(y) + " " +
+                    std::to_string(w) + "x" + std::to_string(hh) + ")"
+              : ", not on X";
+    if (!IsWindowVisible(h)) s += ", hidden";
+    if (on_x && !x_.viewable(xid)) s += ", not viewable";
+    for (const std::string& state :
+         xid ? x_.atoms_of(xid, "_NET_WM_STATE") : std::vector<std::string>{})
+      s += ", " + state;
+    if (GetActiveWindow() == h) s += ", active";
+    if (xid && x_.focused() == xid) s += ", X focus";
+    return s;
+  }
   HWND keep(HWND h) {
     windows_.push_back(h);
     return h;
@@ -186,7 +210,8 @@ TEST_F(OnDesktop, ADropDownComboTakesTypingAfterAClickAndTheCaretKeys) {
 TEST_F(OnDesktop, ADialogOpensOverItsOwnerAndOnTheWorkArea) {
   HWND owner = keep(CreateWindowEx(0, "#32770", "Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE, 300,
                                    200, 400, 300, nullptr, nullptr, nullptr));
-  ASSERT_TRUE(owner && shown(owner, false));
+  ASSERT_TRUE(owner);
+  ASSERT_TRUE(shown(owner, false)) << seen(owner);
   POINT origin{0, 0};
   ClientToScreen(owner, &origin);
 
@@ -195,64 +220,73 @@ TEST_F(OnDesktop, ADialogOpensOverItsOwnerAndOnTheWorkArea) {
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
   t.cx = 100;
   t.cy = 40;
-  // a (0,0) template: its client area starts at the owner's
+  // a (0,0) template: its client area starts at the owner's; opened at once after its
+  // owner, it is the active window and has the keyboard once both have come up
   HWND at_zero = keep(CreateDialogIndirectParam(&t, owner, plain_proc, 0));
-  ASSERT_TRUE(at_zero && shown(at_zero, false));
+  ASSERT_TRUE(at_zero);
+  ASSERT_TRUE(shown(at_zero) && soon([&] { return GetActiveWindow() == at_zero; }))
+      << seen(at_zero) << "; " << seen(owner);
   POINT client{0, 0};
   ClientToScreen(at_zero, &client);
-  EXPECT_EQ(client.x, origin.x);
-  EXPECT_EQ(client.y, origin.y);
+  EXPECT_EQ(client.x, origin.x) << seen(at_zero) << "; " << seen(owner);
+  EXPECT_EQ(client.y, origin.y) << seen(at_zero) << "; " << seen(owner);
   // only the active one of the two shows an active caption
   auto caption_colour = [&](HWND h) {
     platform::gdi::Surface shot;
-    uint32_t colour = 0;
-    soon([&] {
-      if (!x_.screenshot(platform::display::x11_window_of(h), shot)) return false;
-      colour = shot.at(shot.width - 80, 8) & 0xFFFFFF;
-      return true;
-    });
-    return colour;
+    if (!x_.screenshot(platform::display::x11_window_of(h), shot) || shot.width < 80 ||
+        shot.height < 9)
+      return 0u;
+    return shot.at(shot.width - 80, 8) & 0xFFFFFFu;
   };
   auto rgb = [](COLORREF c) {
     return static_cast<uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
   };
-  ASSERT_EQ(GetActiveWindow(), at_zero);
-  EXPECT_TRUE(
-      soon([&] { return caption_colour(at_zero) == rgb(GetSysColor(COLOR_ACTIVECAPTION)); }));
-  EXPECT_TRUE(
-      soon([&] { return caption_colour(owner) == rgb(GetSysColor(COLOR_INACTIVECAPTION)); }));
+  const uint32_t active = rgb(GetSysColor(COLOR_ACTIVECAPTION));
+  const uint32_t inactive = rgb(GetSysColor(COLOR_INACTIVECAPTION));
+  EXPECT_TRUE(soon([&] {
+    return caption_colour(at_zero) == active && caption_colour(owner) == inactive;
+  })) << std::hex
+      << "captions: the dialog's " << caption_colour(at_zero) << ", the owner's "
+      << caption_colour(owner) << " (active " << active << ", inactive " << inactive << "); "
+      << seen(at_zero) << "; " << seen(owner);
 
   // centred over the owner
   t.caption = "Centred";
   t.style |= DS_CENTER;
   HWND centred = keep(CreateDialogIndirectParam(&t, owner, plain_proc, 0));
-  ASSERT_TRUE(centred && shown(centred, false));
+  ASSERT_TRUE(centred);
+  ASSERT_TRUE(shown(centred, false)) << seen(centred);
   RECT o, c;
   GetWindowRect(owner, &o);
   GetWindowRect(centred, &c);
-  EXPECT_LE(std::abs((o.left + o.right) - (c.left + c.right)), 1);
-  EXPECT_LE(std::abs((o.top + o.bottom) - (c.top + c.bottom)), 1);
+  EXPECT_LE(std::abs((o.left + o.right) - (c.left + c.right)), 1)
+      << seen(centred) << "; " << seen(owner);
+  EXPECT_LE(std::abs((o.top + o.bottom) - (c.top + c.bottom)), 1)
+      << seen(centred) << "; " << seen(owner);
 
   // without an owner a (0,0) template keeps its caption on the screen, and so does one
   // whose owner lies at the bottom right corner
   t.caption = "Alone";
   t.style &= ~DS_CENTER;
   HWND alone = keep(CreateDialogIndirectParam(&t, nullptr, plain_proc, 0));
-  ASSERT_TRUE(alone && shown(alone, false));
+  ASSERT_TRUE(alone);
+  ASSERT_TRUE(shown(alone, false)) << seen(alone);
   RECT a;
   GetWindowRect(alone, &a);
-  EXPECT_GE(a.left, 0);
-  EXPECT_GE(a.top, 0);
+  EXPECT_GE(a.left, 0) << seen(alone);
+  EXPECT_GE(a.top, 0) << seen(alone);
   SetWindowPos(owner, nullptr, 1180, 950, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_TRUE(shown(owner, false)) << seen(owner);
   t.caption = "Off";
   t.x = 80;
   t.y = 40;
   HWND off = keep(CreateDialogIndirectParam(&t, owner, plain_proc, 0));
-  ASSERT_TRUE(off && shown(off, false));
+  ASSERT_TRUE(off);
+  ASSERT_TRUE(shown(off, false)) << seen(off);
   RECT f;
   GetWindowRect(off, &f);
-  EXPECT_LE(f.right, 1280);
-  EXPECT_LE(f.bottom, 1024);
+  EXPECT_LE(f.right, 1280) << seen(off) << "; " << seen(owner);
+  EXPECT_LE(f.bottom, 1024) << seen(off) << "; " << seen(owner);
 }
 
 // A page of a few controls for the sheet.

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/gdi.h"
 #include "platform/ui.h"
+#include "platform/ui/input.h"
 #include "platform/ui/pictures.h"
 #include "testkit/golden.h"
 
@@ -658,6 +660,40 @@ TEST_F(Input, TheClassicFrameAndCaptionAreDrawnAroundTheClientArea) {
   EXPECT_EQ(shot.at(80, 50) & 0xFFFFFF, 0xFFFFFFu);  // the client area, erased
   testkit::expect_golden(shot, std::filesystem::path(ZENTARO_UI_GOLDENS) / "frame.png");
   DestroyWindow(h);
+}
+
+TEST_F(Input, ACaptionIsDrawnAgainWhenItsWindowBecomesActiveOrNoLonger) {
+  // both drawn first; then the active window changes, by the program and by the desktop
+  HWND a = CreateWindowEx(0, "Recorder", "A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 160, 80,
+                          nullptr, nullptr, nullptr);
+  HWND b = CreateWindowEx(0, "Recorder", "B", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 0, 160, 80,
+                          nullptr, nullptr, nullptr);
+  pump();
+  auto caption = [](HWND h) {
+    platform::gdi::Surface shot;
+    return platform::ui::capture_window(h, shot) ? shot.at(30, 10) & 0xFFFFFFu : 0u;
+  };
+  const uint32_t active = 0x000080, inactive = 0x808080;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    uint32_t a, b;
+  } steps[] = {
+      {"the program activates A", [&] { SetActiveWindow(a); }, active, inactive},
+      {"the program activates B", [&] { SetActiveWindow(b); }, inactive, active},
+      {"the keyboard goes to another program", [&] { platform::ui::user_activate(b, false); },
+       inactive, inactive},
+      {"the desktop gives A the keyboard", [&] { platform::ui::user_activate(a, true); }, active,
+       inactive},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    pump();
+    EXPECT_EQ(caption(a), s.a) << s.what;
+    EXPECT_EQ(caption(b), s.b) << s.what;
+  }
+  DestroyWindow(a);
+  DestroyWindow(b);
 }
 
 }  // namespace

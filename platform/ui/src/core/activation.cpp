@@ -25,6 +25,15 @@ HWND queue_window(uint32_t ThreadQueue::*slot) {
   if (h && !find_window(h)) h = 0;
   return hwnd_of(h);
 }
+
+// A caption shows whether its window is the active one: the frame is drawn again when that
+// changes (not the client area).
+void redraw_caption(uint32_t h) {
+  HWND hwnd = hwnd_of(h);
+  if (!find_window(h) || (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CAPTION) != WS_CAPTION) return;
+  RECT none{};
+  RedrawWindow(hwnd, &none, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+}
 }  // namespace
 
 Reply foreground_here(const OpArgs& a) {
@@ -77,6 +86,7 @@ void activate_from_user(HWND top, bool active) {
     if (state().foreground == h) state().foreground = 0;
   }
   call_window(h, WM_ACTIVATE, WA_INACTIVE, 0);
+  redraw_caption(h);
   if (focus) SetFocus(nullptr);
 }
 
@@ -157,6 +167,8 @@ HWND SetActiveWindow(HWND hwnd) {
   if (old != h) {
     if (old && find_window(old)) call_window(old, WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(h));
     call_window(h, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(old));
+    if (old) redraw_caption(old);
+    redraw_caption(h);
     tell_top_level(h, platform::ui::TopLevelChange::activated);
   }
   return hwnd_of(old);
