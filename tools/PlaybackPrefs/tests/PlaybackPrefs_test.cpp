@@ -252,7 +252,11 @@ TEST_F(PlaybackPrefsTest, UntickingGivesBackOnlyWhatIsStillOurs) {
   Boxes ticked{};
   ticked[kMpeg] = ticked[kAvi] = true;
   apply_associations(ticked, read_commands());
-  finish_first_run();
+  {
+    // the first run ends by starting the launcher: kept from the installed program here
+    platform::kernel::ScopedRecordingLauncher launched;
+    finish_first_run();
+  }
   EXPECT_EQ(dump(HKEY_CLASSES_ROOT, ".mpg").at(".mpg|"), sz("mpegfile"));
   EXPECT_EQ(entries(),
             (std::vector<std::string>{"zentaro-orvex-avi.desktop", "zentaro-orvex-mpeg.desktop"}));
