@@ -1,10 +1,12 @@
 #include "identify/DiscSense.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "identify/CDTextReader.h"
 #include "identify/ClipProbe.h"
 #include "identify/disc_files.h"
+#include "platform/fd.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -34,13 +37,20 @@ std::optional<fs::path> native(const CString& path) {
 std::optional<std::string> read_small_file(const CString& path, size_t limit = 1 << 20) {
   auto p = native(path);
   if (!p) return std::nullopt;
-  std::ifstream f(*p, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::string data;
-  data.resize(limit);
-  f.read(data.data(), static_cast<std::streamsize>(limit));
-  if (f.bad()) return std::nullopt;
-  data.resize(static_cast<size_t>(f.gcount()));
+  // Only a plain file: a pipe or a device in its place is refused at once.
+  uint64_t size = 0;
+  platform::UniqueFd fd = platform::open_regular_file(*p, UINT64_MAX, nullptr, &size);
+  if (!fd) return std::nullopt;
+  std::string data(static_cast<size_t>(std::min<uint64_t>(size, limit)), '\0');
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::read(fd.get(), data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  data.resize(done);
   return data;
 }
 
@@ -93,9 +103,7 @@ CDiscSense::CDiscSense() {
 BOOL CDiscSense::IsExist(CString path) const {
   auto p = native(path);
   if (!p) return FALSE;
-  std::ifstream f(*p, std::ios::binary);
-  std::error_code ec;
-  return f && fs::is_regular_file(*p, ec) ? TRUE : FALSE;
+  return platform::open_regular_file(*p) ? TRUE : FALSE;
 }
 
 CString CDiscSense::Drive() const {

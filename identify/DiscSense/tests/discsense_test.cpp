@@ -1,6 +1,7 @@
 // Disc identification over simulated drives: audio CDs (with and without CD-Text, with
 // the end-of-disc length fault), Video CDs, CD Extra, DVDs, data discs and AUTORUN.INF.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -167,6 +168,12 @@ TEST_F(DiscSenseTest, VideoCdWithoutItsInfoFileFails) {
   fs::remove(f / "root" / "VCD" / "INFO.VCD");
   Insert(f);
   CDiscSense sense;
+  EXPECT_EQ(sense.SetDrive("D:"), 0);
+  // Nor with a named pipe or a device in its place: refused at once, never waited for.
+  ASSERT_EQ(::mkfifo((f / "root" / "VCD" / "INFO.VCD").c_str(), 0600), 0);
+  EXPECT_EQ(sense.SetDrive("D:"), 0);
+  fs::remove(f / "root" / "VCD" / "INFO.VCD");
+  fs::create_symlink("/dev/zero", f / "root" / "VCD" / "INFO.VCD");
   EXPECT_EQ(sense.SetDrive("D:"), 0);
 }
 

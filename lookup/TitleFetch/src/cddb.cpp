@@ -14,6 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/fd.h"
 #include "platform/text.h"
 
 namespace lookup::cddb {
@@ -353,25 +354,10 @@ std::filesystem::path find_cached(const std::filesystem::path& folder, uint32_t 
 }
 
 bool read_small_file(const std::filesystem::path& path, size_t max, std::string& out) {
-  out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok =
-      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max;
-  if (ok) {
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (ok && done < out.size()) {
-      const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // the file became shorter: what was read
-      done += static_cast<size_t>(n);
-    }
-    out.resize(done);
-  }
-  ::close(fd);
-  return ok;
+  // A pipe or a device in the cache folder is refused at once, never waited for.
+  auto data = platform::read_regular_file(path, max);
+  out = data ? std::move(*data) : std::string();
+  return data.has_value();
 }
 
 std::string folder_text(std::string_view text) {

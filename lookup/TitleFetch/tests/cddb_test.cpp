@@ -242,6 +242,11 @@ TEST(Cache, AnEntryIsFoundWhateverItsCategoryAndLetterCase) {
   EXPECT_EQ(bytes, "x");
   EXPECT_FALSE(cddb::read_small_file(dir / "1f033b03-rock.xmcd", 0, bytes));  // larger than allowed
   EXPECT_FALSE(cddb::read_small_file(dir, 100, bytes));                       // a folder
+  // A named pipe or a device named as an entry is refused at once, never waited for.
+  ASSERT_EQ(::mkfifo((dir / "2a0b5c04-rock.xmcd").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "2a0b5c05-rock.xmcd");
+  EXPECT_FALSE(cddb::read_small_file(dir / "2a0b5c04-rock.xmcd", 100, bytes));
+  EXPECT_FALSE(cddb::read_small_file(dir / "2a0b5c05-rock.xmcd", 100, bytes));
   std::filesystem::remove_all(dir);
 }
 

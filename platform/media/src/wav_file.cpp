@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace platform::media::detail {
@@ -120,9 +121,12 @@ std::optional<WavReader> WavReader::open(ReadAt read_at, std::string* error) {
 
 std::optional<WavReader> WavReader::open_file(const std::filesystem::path& path,
                                               std::string* error) {
-  auto fd = std::make_shared<UniqueFd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  int why = 0;
+  auto fd = std::make_shared<UniqueFd>(platform::open_regular_file(path, UINT64_MAX, &why));
   if (!*fd) {
-    fail(error, "the file cannot be opened");
+    // A pipe or a device in place of the file is refused, never waited for.
+    fail(error,
+         why == ENODEV || why == EISDIR ? "not a regular file" : "the file cannot be opened");
     return std::nullopt;
   }
   const int raw = fd->get();

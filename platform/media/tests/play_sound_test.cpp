@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/clock.h"
 #include "platform/media/wave.h"
@@ -129,6 +130,12 @@ TEST_F(PlaySoundTest, FailuresAnswerFalse) {
   EXPECT_EQ(PlaySound("C:\\Sounds\\Missing.wav", nullptr, kEffect), 0);
   EXPECT_EQ(PlaySound("Q:\\No drive.wav", nullptr, kEffect), 0);
   EXPECT_EQ(PlaySound("SystemStart", nullptr, 0x00010000 /* an alias */), 0);
+  // A named pipe or a device in the file's place is refused at once, never waited for.
+  const fs::path folder = home_.path() / "c" / "Sounds";
+  ASSERT_EQ(::mkfifo((folder / "Pipe.wav").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder / "Zero.wav");
+  for (const char* name : {"C:\\Sounds\\Pipe.wav", "C:\\Sounds\\Zero.wav"})
+    EXPECT_EQ(PlaySound(name, nullptr, kEffect), 0) << name;
 
   sound::Settings none;
   none.backend = sound::Backend::None;

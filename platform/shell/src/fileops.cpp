@@ -69,11 +69,16 @@ DWORD put_in_place(TempBeside& tmp, const fs::path& to, bool fail_if_exists) {
 }  // namespace
 
 DWORD copy_file(const fs::path& from, const fs::path& to, bool fail_if_exists) {
-  platform::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return errno == ENOENT ? missing_error(from) : error_from_errno(errno);
+  // Only a plain file is copied: a folder, a pipe (whose open would wait for a writer) or
+  // a device (which may never end) is refused at once.
+  int why = 0;
+  platform::UniqueFd in = platform::open_regular_file(from, UINT64_MAX, &why);
+  if (!in) {
+    if (why == EISDIR || why == ENODEV) return ERROR_ACCESS_DENIED;
+    return why == ENOENT ? missing_error(from) : error_from_errno(why);
+  }
   struct stat st;
   if (::fstat(in.get(), &st) != 0) return error_from_errno(errno);
-  if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
   struct stat dst;
   if (::stat(to.c_str(), &dst) == 0) {
     if (fail_if_exists) return ERROR_FILE_EXISTS;

@@ -301,8 +301,20 @@ DWORD read_link(const fs::path& native, LinkInfo* out, std::string* detail) {
     if (detail) *detail = "too large for a shell link";
     return ERROR_BAD_FORMAT;
   }
-  platform::UniqueFd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return error_from_errno(errno);
+  if (!S_ISREG(st.st_mode)) {
+    // A pipe or a device is never opened (a pipe's open would wait for a writer).
+    if (detail) *detail = "not a regular file";
+    return ERROR_ACCESS_DENIED;
+  }
+  int open_error = 0;
+  platform::UniqueFd fd = platform::open_regular_file(native, UINT64_MAX, &open_error);
+  if (!fd) {
+    if (open_error == ENODEV || open_error == EISDIR) {
+      if (detail) *detail = "not a regular file";
+      return ERROR_ACCESS_DENIED;
+    }
+    return error_from_errno(open_error);
+  }
   std::string bytes(kMaxLinkFile + 1, '\0');
   size_t got = 0;
   for (;;) {

@@ -213,6 +213,16 @@ TEST_F(Files, CopyMoveDeleteAndFolders) {
   EXPECT_FALSE(CopyFileA("D:\\missing.txt", "D:\\b.txt", FALSE));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(read_text(root / "b.txt"), "new");
+  // A named pipe or a device is refused at once: never waited for nor copied without end.
+  ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", root / "zero");
+  for (const char* source : {"D:\\pipe", "D:\\zero"}) {
+    EXPECT_FALSE(CopyFileA(source, "D:\\b.txt", FALSE)) << source;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << source;
+  }
+  fs::remove(root / "pipe");
+  fs::remove(root / "zero");
+  EXPECT_EQ(read_text(root / "b.txt"), "new");
   EXPECT_EQ(listing(root), (Strings{"a.txt", "b.txt", "c.txt", "folder"}));
 
   // Move never replaces.

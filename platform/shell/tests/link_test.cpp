@@ -1,5 +1,7 @@
 // Shell links through the shell link object: ".lnk" files, symbolic links, start-up
 // shortcuts as autostart entries, and links that lie about their contents.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "fixture.h"
@@ -192,6 +194,14 @@ TEST_F(Links, LyingLinksGiveClearErrors) {
   fs::create_directory(root / "folder.lnk");
   write(root / "huge.lnk", good + std::string(2 << 20, '\0'));
   EXPECT_EQ(resolve("D:\\folder.lnk").first, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+  // A named pipe is refused at once, never waited for.
+  ASSERT_EQ(::mkfifo((root / "pipe.lnk").c_str(), 0600), 0);
+  platform::shell::LinkInfo pipe_info;
+  std::string pipe_detail;
+  EXPECT_EQ(platform::shell::read_link(root / "pipe.lnk", &pipe_info, &pipe_detail),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(pipe_detail, "not a regular file");
+  EXPECT_EQ(resolve("D:\\pipe.lnk").first, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
   EXPECT_EQ(resolve("D:\\huge.lnk").first, HRESULT_FROM_WIN32(ERROR_BAD_FORMAT));
   EXPECT_EQ(resolve("D:\\none.lnk").first, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(resolve("D:\\..\\x.lnk").first, HRESULT_FROM_WIN32(ERROR_INVALID_NAME));

@@ -53,23 +53,14 @@ auto with_state_lock(F fn) {
 // longer than `limit` bytes.
 std::optional<std::vector<uint8_t>> read_file(const std::string& path, size_t limit,
                                               bool* too_long = nullptr) {
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st {};
-  if (!fd || ::fstat(fd.get(), &st) != 0) return std::nullopt;
-  if (static_cast<uint64_t>(st.st_size) > limit) {
-    if (too_long) *too_long = true;
+  // Only a plain file counts: a pipe or a device put in its place is never waited for.
+  int why = 0;
+  auto data = platform::read_regular_file(path, limit, &why);
+  if (!data) {
+    if (why == EFBIG && too_long) *too_long = true;
     return std::nullopt;
   }
-  std::vector<uint8_t> out(static_cast<size_t>(st.st_size));
-  size_t got = 0;
-  while (got < out.size()) {
-    ssize_t r = ::read(fd.get(), out.data() + got, out.size() - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<size_t>(r);
-  }
-  out.resize(got);
-  return out;
+  return std::vector<uint8_t>(data->begin(), data->end());
 }
 
 // Writes the file whole or not at all (through a temporary file renamed over it).

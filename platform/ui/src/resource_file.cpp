@@ -2,9 +2,12 @@
 // entries inside it. Every length is checked against what is left before it is used.
 #include "platform/resource_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "platform/fd.h"
 
 namespace platform::res {
 namespace {
@@ -12,6 +15,8 @@ namespace {
 constexpr char kMagic[4] = {'Z', 'R', 'E', 'S'};
 constexpr uint16_t kVersion = 1;
 constexpr uint32_t kMaxEntries = 1u << 20;
+// A module's strings, templates and pictures: a file beyond this is not one.
+constexpr uint64_t kMaxFileBytes = 64u << 20;
 
 void put16(std::string& out, uint32_t v) {
   out.push_back(char(v & 0xFF));
@@ -88,13 +93,14 @@ std::optional<std::vector<ResourceEntry>> read_resource_file(const std::string& 
     if (error) *error = "resource file " + path + ": " + why;
     return std::nullopt;
   };
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rbe"));
-  if (!f) return fail(std::string("cannot be opened (") + std::strerror(errno) + ")");
-  std::string data;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f.get())) > 0;) data.append(buf, n);
-  if (std::ferror(f.get())) return fail("cannot be read");
-  Reader r(data);
+  int why = 0;
+  const std::optional<std::string> data = platform::read_regular_file(path, kMaxFileBytes, &why);
+  if (!data) {
+    if (why == ENODEV) return fail("is not a regular file");
+    if (why == EFBIG) return fail("is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+    return fail(std::string("cannot be read (") + std::strerror(why) + ")");
+  }
+  Reader r(*data);
   std::string magic = r.bytes(4, "the header");
   if (r.ok() && std::memcmp(magic.data(), kMagic, 4) != 0) return fail("is not a resource file");
   uint32_t version = r.u16("the header");
@@ -105,7 +111,7 @@ std::optional<std::vector<ResourceEntry>> read_resource_file(const std::string& 
   // each entry takes at least 14 bytes, so a count the file cannot hold is a lie
   if (count > kMaxEntries || count > r.left() / 14)
     return fail("claims " + std::to_string(count) + " entries, more than its " +
-                std::to_string(data.size()) + " bytes can hold");
+                std::to_string(data->size()) + " bytes can hold");
   std::vector<ResourceEntry> entries;
   entries.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {

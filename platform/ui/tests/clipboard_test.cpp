@@ -1,6 +1,8 @@
 // The clipboard between processes: written by one, read by another, a viewer in a third
 // told of the change; limits and opening rules. The tray and help stand-ins.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <thread>
@@ -8,6 +10,7 @@
 #include "peer.h"
 #include "platform/clipboard.h"
 #include "platform/shell_notify.h"
+#include "platform/ui/test_hooks.h"
 
 using namespace uitest;
 
@@ -85,6 +88,20 @@ TEST(Clipboard, OversizedBlocksAndUseWithoutOpeningAreRefused) {
     CloseClipboard();
   }).join();
   EXPECT_TRUE(other);
+
+  // A named pipe or a device in place of a block is refused at once, never waited for.
+  const std::string block =
+      platform::ui::runtime_dir() + "/clipboard/data-" + std::to_string(CF_DIB);
+  for (bool pipe : {true, false}) {
+    ASSERT_EQ(::unlink(block.c_str()), 0);
+    if (pipe)
+      ASSERT_EQ(::mkfifo(block.c_str(), 0600), 0);
+    else
+      ASSERT_EQ(::symlink("/dev/zero", block.c_str()), 0);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_FALSE(GetClipboardBytes(CF_DIB)) << (pipe ? "pipe" : "device");
+    EXPECT_TRUE(CloseClipboard());
+  }
 }
 
 TEST(Clipboard, TextPutInOneFormIsReadInTheOther) {

@@ -2,6 +2,7 @@
 // per language, from the file beside the program or a given one, a satellite that wins over
 // the module's own, and files that are truncated or lie about sizes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -331,6 +332,17 @@ TEST_F(Resources, AFileThatIsTruncatedOrLiesAboutASizeIsRefusedWithItsReason) {
     EXPECT_FALSE(res::load_module_file("ResLies", bad.string())) << c.what;
   }
   EXPECT_FALSE(res::find_resource("ResLies", res::kBitmap, "STARTMARK"));
+
+  // A named pipe or a device in the file's place is refused at once, never waited for
+  // nor read without end.
+  ASSERT_EQ(::mkfifo((dir / "pipe.zres").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.zres");
+  for (const char* name : {"pipe.zres", "zero.zres"}) {
+    std::string error;
+    EXPECT_FALSE(res::read_resource_file((dir / name).string(), &error)) << name;
+    EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(res::load_module_file("ResSpecial", (dir / name).string())) << name;
+  }
 }
 
 }  // namespace

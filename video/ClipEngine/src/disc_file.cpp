@@ -1,11 +1,13 @@
 #include "disc_file.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/fd.h"
 #include "platform/paths.h"
 
 namespace clipengine {
@@ -25,19 +27,21 @@ std::optional<std::string> disc_native_path(const std::string& root, const char*
 }
 
 std::optional<DiscFile> read_disc_file(const std::string& path, uint64_t limit) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    return std::nullopt;
-  }
+  // Only a plain file: a pipe or a device in its place is refused at once.
+  uint64_t length = 0;
+  platform::UniqueFd fd = platform::open_regular_file(path, UINT64_MAX, nullptr, &length);
+  if (!fd) return std::nullopt;
   DiscFile out;
-  out.length = static_cast<uint64_t>(st.st_size);
-  const uint64_t want = out.length < limit ? out.length : limit;
-  out.data.resize(static_cast<size_t>(want));
-  out.data.resize(std::fread(out.data.data(), 1, out.data.size(), f));
-  std::fclose(f);
+  out.length = length;
+  out.data.resize(static_cast<size_t>(std::min(length, limit)));
+  size_t done = 0;
+  while (done < out.data.size()) {
+    const ssize_t n = ::read(fd.get(), out.data.data() + done, out.data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // shorter than it said: what was read
+    done += static_cast<size_t>(n);
+  }
+  out.data.resize(done);
   return out;
 }
 

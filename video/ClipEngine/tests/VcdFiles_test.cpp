@@ -3,6 +3,7 @@
 #include "video/VcdFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -73,6 +74,14 @@ TEST_F(VcdDiscFiles, InfoRefusalsCarryTheirCause) {
   fs::remove(dir / "VCD" / "INFO.VCD");
   CInfoVcd missing(root);
   EXPECT_EQ(CauseOf(missing), 64001u);
+  // A named pipe or a device in the file's place cannot be opened: at once.
+  ASSERT_EQ(::mkfifo((dir / "VCD" / "INFO.VCD").c_str(), 0600), 0);
+  CInfoVcd pipe(root);
+  EXPECT_EQ(CauseOf(pipe), 64001u);
+  fs::remove(dir / "VCD" / "INFO.VCD");
+  fs::create_symlink("/dev/zero", dir / "VCD" / "INFO.VCD");
+  CInfoVcd zero(root);
+  EXPECT_EQ(CauseOf(zero), 64001u);
 }
 
 TEST_F(VcdDiscFiles, InfoKeepsTheFieldsOfASoundFile) {

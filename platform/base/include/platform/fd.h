@@ -1,5 +1,11 @@
-// An owned file descriptor: closed once, by whoever holds it last.
+// An owned file descriptor: closed once, by whoever holds it last; and the opening of
+// files that come from outside (a disc, a peer, the user), which must be plain files.
 #pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -40,5 +46,18 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Opens `path` for reading and keeps it only when it is a regular file. The open itself
+// never blocks (a named pipe without a writer, a device): anything but a regular file is
+// refused with ENODEV (EISDIR for a folder), and a file larger than `max_bytes` with
+// EFBIG. On failure the descriptor is invalid and `*error` (when given) holds the errno
+// value; on success `*size` (when given) holds the file's size.
+UniqueFd open_regular_file(const std::filesystem::path& path, uint64_t max_bytes = UINT64_MAX,
+                           int* error = nullptr, uint64_t* size = nullptr);
+
+// Reads the whole of a regular file of at most `max_bytes` (see open_regular_file; a file
+// that grows past the limit while it is read is refused with EFBIG too).
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes,
+                                             int* error = nullptr);
 
 }  // namespace platform
