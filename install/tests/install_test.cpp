@@ -319,3 +319,24 @@ TEST(Install, TheHomeAndItsFilesAreTheUsersAlone) {
   EXPECT_THAT(
       again, HasSubstr(home.string() + " could be read by other users (mode 755); it is now 0700"));
 }
+
+// A home that belongs to another user is refused whatever its mode: its owner could put
+// a registry or a database of their own in it. Neither the installation nor a program
+// writing the registry uses it, and nothing is made in it.
+TEST(Install, AHomeOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  const fs::path home = platform::home_dir() / "foreign";
+  fs::create_directories(home);
+  ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);  // "nobody"
+  setenv("ZENTARO_HOME", home.c_str(), 1);
+
+  std::string out;
+  EXPECT_NE(RunProgram({(testkit::bin_dir() / "zentaro-install").string()}, &out), 0) << out;
+  EXPECT_THAT(out, HasSubstr("belongs to user 65534"));
+  const std::string regsvr = (testkit::bin_dir() / "zentaro-regsvr").string();
+  const std::string server =
+      (testkit::bin_dir().parent_path() / "lib" / "libUILibrary.so").string();
+  EXPECT_NE(RunProgram({regsvr, server}, &out), 0) << out;
+  EXPECT_TRUE(fs::is_empty(home)) << "something was made in the foreign home";
+}

@@ -29,9 +29,16 @@ fs::path home_dir() {
 
 // The home and its folders are the user's alone: made 0700, and an existing one that
 // others may enter is tightened to 0700 with a message (an earlier version, or a program
-// that ran before the installation, may have left it open).
+// that ran before the installation, may have left it open). One that belongs to another
+// user is refused: its owner could put any file in it (a registry, a database).
 static fs::path make_private_dir(const fs::path& p) {
   struct stat st {};
+  if (::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid != ::geteuid()) {
+    log_error("home", "%s belongs to user %u, not to this user (%u): it is not used", p.c_str(),
+              static_cast<unsigned>(st.st_uid), static_cast<unsigned>(::geteuid()));
+    throw fs::filesystem_error("the folder belongs to another user", p,
+                               std::error_code(EPERM, std::generic_category()));
+  }
   if (::stat(p.c_str(), &st) != 0) {
     if (p.has_parent_path()) fs::create_directories(p.parent_path());
     if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST)

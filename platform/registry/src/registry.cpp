@@ -136,6 +136,7 @@ class Store {
 
   // A prepared statement from the cache, reset and unbound.
   sqlite3_stmt* stmt(const char* sql) {
+    if (!db_) return nullptr;  // never opened (status() says why)
     auto it = cache_.find(sql);
     if (it != cache_.end()) return it->second;
     sqlite3_stmt* s = nullptr;
@@ -216,8 +217,11 @@ class Store {
     if (file_.parent_path() == platform::home_dir()) {
       try {
         platform::ensure_home();
-      } catch (const fs::filesystem_error&) {
-        // A home that cannot be made shows as the file failing to open, just below.
+      } catch (const fs::filesystem_error& e) {
+        // No file is opened in a home that cannot be made or is not the user's own.
+        platform::log_error("registry", "%s: %s", file_.c_str(), e.what());
+        status_ = ERROR_BADDB;
+        return;
       }
     } else {
       fs::create_directories(file_.parent_path(), ec);
