@@ -26,6 +26,10 @@ DWORD ReadDword(const char* name, DWORD fallback) {
 }
 
 constexpr UINT kAboutCommand = 0x10;
+// How often the analyzer looks whether the bar and the window it draws into still exist:
+// a bar that was killed tells nobody.
+constexpr UINT_PTR kWatchTimer = 1;
+constexpr UINT kWatchPeriodMs = 500;
 
 DialogTemplate AboutTemplate() {
   DialogTemplate t;
@@ -82,6 +86,7 @@ ON_WM_PAINT()
 ON_WM_POWERBROADCAST()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CBandMeterDlg::CBandMeterDlg(HWND target) : CDialog(HiddenTemplate()), m_hTarget(target) {}
@@ -107,6 +112,7 @@ BOOL CBandMeterDlg::OnInitDialog() {
   // program then shuts down.
   if (!m_hBar) EndDialog(-1);
   ::PostMessage(m_hBar, messages().hwnd, HandleToDword(m_hWnd), 0);
+  ::SetTimer(m_hWnd, kWatchTimer, kWatchPeriodMs, nullptr);
 
   SetViewTarget();
   ReadMode();
@@ -204,7 +210,17 @@ void CBandMeterDlg::Retarget(HWND target) {
     StartThread();
 }
 
+void CBandMeterDlg::OnTimer(UINT_PTR id) {
+  if (id != kWatchTimer) {
+    Default();
+    return;
+  }
+  // The bar went without a word (it was killed, or crashed): nothing is left to draw for.
+  if ((m_hBar && !::IsWindow(m_hBar)) || (m_hTarget && !::IsWindow(m_hTarget))) EndDialog(0);
+}
+
 void CBandMeterDlg::OnDestroy() {
+  ::KillTimer(m_hWnd, kWatchTimer);
   {
     std::lock_guard g(view_lock_);
     view_.SetTarget(nullptr, 0, 0, 0, 0);

@@ -64,6 +64,8 @@ class CBandMeterDlg : public CDialog {
   UINT OnPowerBroadcast(UINT event, LPARAM);
   void OnClose();
   void OnDestroy();
+  // Ends the dialog once the bar's window or the window drawn into is gone.
+  void OnTimer(UINT_PTR id);
 
  private:
   void StartThread();

@@ -243,6 +243,40 @@ TEST_F(Bar, ASecondStartStopsTheDrawingOrMovesItToAnotherWindow) {
   DestroyWindow(other);
 }
 
+// A bar that is killed tells nobody: the analyzer sees its windows gone and ends, rather
+// than keep the sound input open and draw into a dead window. The bar here is another
+// process whose window is both the bar and the panel.
+TEST_F(Bar, TheAnalyzerEndsSoonAfterTheBarIsKilled) {
+  platform::kernel::LaunchRequest req;
+  req.program = (testkit::bin_dir() / "ui_test_peer").string();
+  req.args = {req.program, "serve", "KilledBar"};
+  auto bar = platform::kernel::start_process(req);
+  started_.push_back(bar);
+  DWORD window = 0;
+  HKEY key = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\ZentaroTest\\KilledBar", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+      return false;
+    DWORD size = sizeof window;
+    const bool read = RegQueryValueExA(key, "hWnd", nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(&window), &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return read && window != 0;
+  }));
+  Section("Orvex").WriteDword("hWnd", window);
+  auto analyzer = start(DwordToHandle(window));
+  ASSERT_TRUE(
+      eventually([&] { return ReadAnalyzer("hWnd") != 0 && ReadAnalyzer("hWnd") != 0xDEAD; }));
+  EXPECT_FALSE(analyzer->wait(0));
+
+  ::kill(bar->pid(), SIGKILL);
+  bar->wait(INFINITE);
+  ASSERT_TRUE(ended(*analyzer));
+  EXPECT_EQ(analyzer->exit_code(), 0u);
+  EXPECT_EQ(ReadAnalyzer("hWnd"), 0u);
+}
+
 TEST_F(Bar, WithoutTheBarsWindowTheAnalyzerEndsAtOnce) {
   auto analyzer = start(panel_);
   ASSERT_TRUE(ended(*analyzer));
