@@ -5,8 +5,9 @@
 #include "video/VcdCtrl.h"
 
 namespace {
-// A PSD holds at most 512 KiB of lists; a file far beyond that is not read past this.
-constexpr uint64_t kPsdReadLimit = 16u << 20;
+// A PSD holds at most 512 KiB of lists (INFO.VCD refuses a larger size): the file is read
+// to the size INFO.VCD gives, and never past this.
+constexpr uint64_t kPsdReadLimit = 0x80000;
 }  // namespace
 
 CPsdVcd::CPsdVcd(const char* root, unsigned extended, CInfoVcd* info, CEntriesVcd* entries,
@@ -16,6 +17,7 @@ CPsdVcd::CPsdVcd(const char* root, unsigned extended, CInfoVcd* info, CEntriesVc
       m_pEntries(entries),
       m_pPlayer(&player),
       m_nMultiplier(info ? (info->GetOffsetMultiplier() & 0xFF) : 0),
+      m_dwDeclaredSize(info ? info->GetPsdSize() : 0),
       m_entryItems(501),
       m_segmentItems(kMaxSegmentItems + 1),
       m_pCantJump(std::make_unique<CPlayItem>(player, CPlayItem::ModeCantJump)) {
@@ -30,7 +32,9 @@ void CPsdVcd::Load() {
   auto path =
       clipengine::disc_native_path(m_strRoot, m_bExtended ? "EXT\\PSD_X.VCD" : "VCD\\PSD.VCD");
   if (!path) throw CVcdCtrlException(kCausePsdOpen);
-  auto file = clipengine::read_disc_file(*path, kPsdReadLimit);
+  const uint64_t limit =
+      m_dwDeclaredSize != 0 && m_dwDeclaredSize < kPsdReadLimit ? m_dwDeclaredSize : kPsdReadLimit;
+  auto file = clipengine::read_disc_file(*path, limit);
   if (!file) throw CVcdCtrlException(kCausePsdOpen);
   Parse(file->data.data(), file->data.size());
 }
@@ -40,8 +44,18 @@ void CPsdVcd::Parse(const BYTE* data, size_t size) {
   m_playLists.clear();
   m_seleLists.clear();
   m_endList.reset();
+  m_byId.clear();
+  m_byOffset.clear();
   CPsdReader in(data, size);
   while (ReadList(in)) {
+  }
+  // Each list is found by its id and by its place from now on without a search: the first
+  // of an id (play lists before selection lists) as a search in that order would find it.
+  for (auto* lists : {&m_playLists, &m_seleLists}) {
+    for (auto& l : *lists) {
+      m_byId.emplace(l->GetListId(), l.get());
+      m_byOffset.emplace(l->GetOffset(), l.get());
+    }
   }
   m_bRead = TRUE;
 }
@@ -68,19 +82,13 @@ bool CPsdVcd::ReadList(CPsdReader& in) {
 // ---- Finding lists -------------------------------------------------------------------
 
 CPsdList* CPsdVcd::FindListById(unsigned id) {
-  const WORD want = static_cast<WORD>(id);
-  for (auto* lists : {&m_playLists, &m_seleLists})
-    for (auto& l : *lists)
-      if (l->GetListId() == want) return l.get();
-  return nullptr;
+  auto it = m_byId.find(static_cast<WORD>(id));
+  return it == m_byId.end() ? nullptr : it->second;
 }
 
 CPsdList* CPsdVcd::FindListByOffset(WORD offset) {
-  const DWORD position = DWORD(m_nMultiplier) * offset;
-  for (auto* lists : {&m_playLists, &m_seleLists})
-    for (auto& l : *lists)
-      if (l->GetOffset() == position) return l.get();
-  return nullptr;
+  auto it = m_byOffset.find(DWORD(m_nMultiplier) * offset);
+  return it == m_byOffset.end() ? nullptr : it->second;
 }
 
 CPsdList* CPsdVcd::FindLinkTarget(unsigned code, const POINT& point, int* end) {

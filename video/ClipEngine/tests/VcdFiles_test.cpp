@@ -239,10 +239,11 @@ TEST(VcdWaitCodes, ConvertToMilliseconds) {
 class VcdPsdFiles : public VcdDiscFiles {
  protected:
   // Reads the bytes as the disc's PSD; the cause thrown, or 0.
-  unsigned Load(const Bytes& psd) {
+  // `declared`: the size INFO.VCD gives (default: the file's).
+  unsigned Load(const Bytes& psd, uint32_t declared = 0) {
     write(dir / "VCD" / "PSD.VCD", psd);
     Info i;
-    i.psd_size = uint32_t(psd.size() ? psd.size() : 1);
+    i.psd_size = declared ? declared : uint32_t(psd.size() ? psd.size() : 1);
     write(dir / "VCD" / "INFO.VCD", info_vcd(i));
     info = std::make_unique<CInfoVcd>(root);
     info->Read();
@@ -274,6 +275,49 @@ TEST_F(VcdPsdFiles, ListsSitOnMultiplesOfEight) {
   EXPECT_EQ(vcd->FindListById(2)->GetOffset(), 16u);
   EXPECT_EQ(vcd->FindListById(3)->GetOffset(), 40u);
   EXPECT_FALSE(vcd->GetEndListOffset());
+}
+
+// The file is read to the size INFO.VCD gives, and never past the largest legal PSD,
+// whatever the file's own size: lists beyond are not there.
+TEST_F(VcdPsdFiles, TheFileIsReadOnlyToTheSizeTheInfoFileGives) {
+  Psd psd;
+  psd.play_list({.id = 1, .items = {2}});  // 16 bytes at 0
+  psd.play_list({.id = 2, .items = {2}});  // at 16
+  ASSERT_EQ(Load(psd.bytes, 16), 0u);
+  EXPECT_TRUE(vcd->FindListById(1));
+  EXPECT_FALSE(vcd->FindListById(2));
+
+  // A file of 2 MiB holding a list past 512 KiB: only the first 512 KiB count.
+  Bytes huge = psd.bytes;
+  huge.resize(2u << 20, 0);
+  Psd late;
+  late.play_list({.id = 3, .items = {2}});
+  std::copy(late.bytes.begin(), late.bytes.end(), huge.begin() + (1u << 20));
+  ASSERT_EQ(Load(huge, 0x80000), 0u);
+  EXPECT_TRUE(vcd->FindListById(2));
+  EXPECT_FALSE(vcd->FindListById(3));
+}
+
+// Ids and places are found without a search: many lists, each found by its id, the first
+// of an id winning (play lists before selection lists), and by the place links name.
+TEST_F(VcdPsdFiles, EveryListIsFoundByItsIdAndPlace) {
+  Psd psd;
+  std::vector<uint16_t> offsets;
+  for (uint16_t id = 1; id <= 3000; ++id)
+    offsets.push_back(psd.play_list({.id = id, .items = {uint16_t(2 + id % 98)}}));
+  const uint16_t again = psd.play_list({.id = 7, .items = {2}});
+  const uint16_t sel = psd.selection_list({.id = 3001, .selections = {0}});
+  ASSERT_EQ(Load(psd.bytes), 0u);
+  for (uint16_t id = 1; id <= 3000; ++id) {
+    CPsdList* l = vcd->FindListById(id);
+    ASSERT_TRUE(l) << id;
+    EXPECT_EQ(l->GetOffset(), 8u * offsets[id - 1]) << id;
+  }
+  EXPECT_NE(vcd->FindListById(7)->GetOffset(), 8u * again);
+  EXPECT_EQ(vcd->FindListById(3001)->GetOffset(), 8u * sel);
+  EXPECT_FALSE(vcd->FindListById(3002));
+  EXPECT_TRUE(vcd->ExistListId(3000));
+  EXPECT_FALSE(vcd->ExistListId(3002));
 }
 
 TEST_F(VcdPsdFiles, PaddingOnlyHasNoLists) {

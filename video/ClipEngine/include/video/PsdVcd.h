@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -69,8 +70,11 @@ class CPsdVcd : public CObject {
   CEntriesVcd* m_pEntries;
   CDgvCtrl* m_pPlayer;
   unsigned m_nMultiplier;
+  DWORD m_dwDeclaredSize;  // the PSD's size as INFO.VCD gives it (0: not given)
   std::vector<std::unique_ptr<CPsdList>> m_playLists;
   std::vector<std::unique_ptr<CPsdList>> m_seleLists;
+  std::unordered_map<WORD, CPsdList*> m_byId;       // the first list of each id
+  std::unordered_map<DWORD, CPsdList*> m_byOffset;  // by byte position
   std::optional<DWORD> m_endList;
   BOOL m_bRead = FALSE;
   DWORD m_dwWaitClock = 0;
