@@ -47,7 +47,11 @@ TEST(TimerQueue, OneThreadServesEveryTimeOutInDeadlineOrder) {
   platform::ScopedVirtualClock clock;
   TimerQueue q;
   Record r;
-  for (int i = 50; i >= 1; --i) q.schedule(static_cast<uint64_t>(i) * 100, r.note(i));
+  // The earliest first, the rest latest first: none moves the first deadline, so the
+  // thread's one wait is for it, and the count of waiters below never sees the thread
+  // between an old wait and a new one.
+  q.schedule(100, r.note(1));
+  for (int i = 50; i >= 2; --i) q.schedule(static_cast<uint64_t>(i) * 100, r.note(i));
   q.schedule(100, r.note(1000));  // the same deadline as 1: runs after it
   ASSERT_TRUE(clock->await_waiters(1));
   EXPECT_EQ(clock->waiters(), 1);  // fifty-one time-outs, one waiting thread
