@@ -2,6 +2,7 @@
 #include "platform/controls/dialog.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -97,8 +98,20 @@ void place_over_owner(RECT& r, DWORD style, HWND owner) {
   }
 }
 
+// Whether a template's geometry fits what a template holds (16-bit dialog units, a font
+// size up to 32767 points): the pixel sizes made from it then stay far inside an int.
+bool template_geometry_fits(const DialogTemplate& t) {
+  auto fits = [](int v) { return v >= INT16_MIN && v <= INT16_MAX; };
+  if (!fits(t.x) || !fits(t.y) || !fits(t.cx) || !fits(t.cy) || t.point_size < 0 ||
+      t.point_size > INT16_MAX)
+    return false;
+  return std::all_of(t.items.begin(), t.items.end(), [&](const DialogItem& i) {
+    return fits(i.x) && fits(i.y) && fits(i.cx) && fits(i.cy);
+  });
+}
+
 HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
-  if (!tmpl) {
+  if (!tmpl || !template_geometry_fits(*tmpl)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -502,9 +515,14 @@ BOOL MapDialogRect(HWND dlg, RECT* rect) {
   int bx, by;
   auto st = dialog_state(dlg);
   base_units(st ? st->point_size : 8, &bx, &by);  // the dialog's own font size
-  rect->left = rect->left * bx / 4;
-  rect->right = rect->right * bx / 4;
-  rect->top = rect->top * by / 8;
-  rect->bottom = rect->bottom * by / 8;
+  // In 64 bits, and kept within a LONG: the rectangle is the caller's.
+  auto scale = [](LONG v, int units, int per) {
+    const int64_t p = int64_t{v} * units / per;
+    return static_cast<LONG>(std::clamp<int64_t>(p, INT32_MIN, INT32_MAX));
+  };
+  rect->left = scale(rect->left, bx, 4);
+  rect->right = scale(rect->right, bx, 4);
+  rect->top = scale(rect->top, by, 8);
+  rect->bottom = scale(rect->bottom, by, 8);
   return TRUE;
 }

@@ -1,7 +1,9 @@
 // Dialogs from templates, the control models and their notifications, message boxes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -372,3 +374,37 @@ TEST_F(Dialogs, MessageBoxesAreAnsweredByTheHookAndRecorded) {
 }
 
 }  // namespace
+
+TEST_F(Dialogs, ATemplateWhoseSizesNoTemplateCanHoldIsRefused) {
+  // A resource file may say anything: sizes that would overflow once turned into pixels
+  // refuse the dialog instead of making a window of whatever the arithmetic gave.
+  const std::vector<std::function<void(DialogTemplate&)>> hostile = {
+      [](DialogTemplate& t) { t.cx = INT32_MAX; },
+      [](DialogTemplate& t) { t.y = INT32_MIN; },
+      [](DialogTemplate& t) { t.point_size = INT32_MAX; },
+      [](DialogTemplate& t) { t.point_size = -1; },
+      [](DialogTemplate& t) { t.items.front().cy = 40000; },
+      [](DialogTemplate& t) { t.items.back().x = -40000; },
+  };
+  auto proc = [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; };
+  for (size_t i = 0; i < hostile.size(); ++i) {
+    SCOPED_TRACE(i);
+    DialogTemplate t = sample();
+    hostile[i](t);
+    SetLastError(0);
+    EXPECT_EQ(CreateDialogIndirectParam(&t, nullptr, proc, 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  // The largest a template holds still makes a dialog.
+  DialogTemplate t = sample();
+  t.cx = INT16_MAX;
+  t.point_size = 72;
+  HWND dlg = CreateDialogIndirectParam(&t, nullptr, proc, 0);
+  ASSERT_NE(dlg, nullptr);
+  // Mapping a caller's rectangle keeps within a LONG.
+  RECT r{0, 0, INT32_MAX, INT32_MIN};
+  EXPECT_TRUE(MapDialogRect(dlg, &r));
+  EXPECT_EQ(r.right, INT32_MAX);
+  EXPECT_EQ(r.bottom, INT32_MIN);
+  DestroyWindow(dlg);
+}

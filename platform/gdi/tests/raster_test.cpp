@@ -1,14 +1,18 @@
 // DCs, bitmaps, blits and raster operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "canvas.h"
 #include "platform/gdi.h"
+#include "platform/gdi/window_dc.h"
 
 using gdi_test::Canvas;
 
@@ -608,3 +612,53 @@ TEST(BadInput, LyingHeadersAndMissingDcsGiveErrorsNotReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window's view as another process could hand it out: pixels here, a place and visible
+// rectangles as the peer says.
+struct PeerView final : platform::gdi::WindowDcSource {
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(16 * 16, 0);
+  POINT origin{0, 0};
+  std::vector<RECT> visible;
+  bool changed() override { return false; }
+  bool view(platform::gdi::WindowView* out) override {
+    out->pixels = pixels.data();
+    out->width = out->height = 16;
+    out->origin = origin;
+    out->visible = visible;
+    return true;
+  }
+  void damaged(const RECT&) override {}
+};
+
+}  // namespace
+
+TEST(WindowDcView, APlaceOrRectangleBeyondAnySurfaceIsNothingToDrawOn) {
+  struct Case {
+    POINT origin;
+    RECT visible;
+    int painted;  // pixels painted by filling the DC's whole area
+  } cases[] = {
+      {{4, 4}, {0, 0, 8, 8}, 64},  // a child window at (4, 4), 8 by 8
+      {{INT32_MIN, 0}, {0, 0, 8, 8}, 0},
+      {{0, INT32_MAX}, {0, 0, 8, 8}, 0},
+      {{4, 4}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.origin.x) + "," + std::to_string(c.origin.y));
+    auto source = std::make_shared<PeerView>();
+    source->origin = c.origin;
+    source->visible = {c.visible};
+    HDC dc = platform::gdi::create_window_dc(source);
+    ASSERT_NE(dc, nullptr);
+    const RECT all{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, red);
+    DeleteObject(red);
+    DeleteDC(dc);
+    const int painted = static_cast<int>(
+        std::count_if(source->pixels.begin(), source->pixels.end(), [](uint32_t p) { return p; }));
+    EXPECT_EQ(painted, c.painted);
+  }
+}

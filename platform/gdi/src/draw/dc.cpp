@@ -110,23 +110,33 @@ const std::vector<RECT>& Dc::clip_rects() {
   return clip_rects_;
 }
 
+bool Dc::take_view(WindowView& v) {
+  // A window's view may come from another process: its origin and rectangles are checked
+  // before any sum is made of them. No surface is wider or taller than this.
+  constexpr LONG kReach = 1 << 24;
+  auto near = [](LONG c) { return c >= -kReach && c <= kReach; };
+  if (!v.pixels || v.width <= 0 || v.height <= 0 || v.width > kReach || v.height > kReach ||
+      !near(v.origin.x) || !near(v.origin.y))
+    return false;
+  for (const RECT& r : v.visible)
+    if (!near(r.left) || !near(r.top) || !near(r.right) || !near(r.bottom)) return false;
+  if (!surface || surface->bits != reinterpret_cast<uint8_t*>(v.pixels) ||
+      surface->width != v.width || surface->height != v.height) {
+    auto b = std::make_shared<Bitmap>();
+    view_bitmap(*b, v.width, v.height, Format::Bgrx32, true, v.width * 4, v.pixels, {});
+    b->memory = std::shared_ptr<uint8_t>(v.keep, reinterpret_cast<uint8_t*>(v.pixels));
+    surface = std::move(b);
+    lock = v.lock ? std::shared_ptr<std::recursive_mutex>(v.keep, v.lock) : nullptr;
+  }
+  origin = v.origin;
+  vis = std::move(v.visible);
+  return true;
+}
+
 void Dc::sync() {
   if (!source || !source->changed()) return;
   WindowView v;
-  if (source->view(&v) && v.pixels && v.width > 0 && v.height > 0) {
-    if (!surface || surface->bits != reinterpret_cast<uint8_t*>(v.pixels) ||
-        surface->width != v.width || surface->height != v.height) {
-      auto b = std::make_shared<Bitmap>();
-      view_bitmap(*b, v.width, v.height, Format::Bgrx32, true, v.width * 4, v.pixels, {});
-      b->memory = std::shared_ptr<uint8_t>(v.keep, reinterpret_cast<uint8_t*>(v.pixels));
-      surface = std::move(b);
-      lock = v.lock ? std::shared_ptr<std::recursive_mutex>(v.keep, v.lock) : nullptr;
-    }
-    origin = v.origin;
-    vis = std::move(v.visible);
-  } else {
-    vis.clear();  // nothing of it can be drawn on
-  }
+  if (!source->view(&v) || !take_view(v)) vis.clear();  // nothing of it can be drawn on
   has_vis = true;
   clip_changed();
 }

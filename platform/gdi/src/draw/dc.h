@@ -63,6 +63,9 @@ struct Dc : Object {
 
   // A window DC takes the window's present place and surface when they changed.
   void sync();
+  // Takes a view handed out by the window's source; false (nothing taken) when it has no
+  // pixels or places the DC further out than any surface reaches.
+  bool take_view(WindowView& v);
 
   const Bitmap* bitmap() const { return type == Type::Memory ? s.bitmap.get() : surface.get(); }
   // The target with the clip rectangles for drawing now.

@@ -56,15 +56,7 @@ HDC create_window_dc(std::shared_ptr<WindowDcSource> source) {
   dc->has_vis = true;
   dc->source = std::move(source);
   WindowView v;
-  if (dc->source->view(&v) && v.pixels && v.width > 0 && v.height > 0) {
-    auto b = std::make_shared<Bitmap>();
-    view_bitmap(*b, v.width, v.height, Format::Bgrx32, true, v.width * 4, v.pixels, {});
-    b->memory = std::shared_ptr<uint8_t>(v.keep, reinterpret_cast<uint8_t*>(v.pixels));
-    dc->surface = std::move(b);
-    if (v.lock) dc->lock = std::shared_ptr<std::recursive_mutex>(v.keep, v.lock);
-    dc->origin = v.origin;
-    dc->vis = std::move(v.visible);
-  }
+  if (dc->source->view(&v)) dc->take_view(v);
   HDC h = publish<HDC>(dc);
   if (h) {
     // DCs given back since are dropped from the list here too, so a thread that never
