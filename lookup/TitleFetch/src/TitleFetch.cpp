@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "lookup/cddb.h"
+#include "platform/kernel/timer_queue.h"
 #include "platform/log.h"
 #include "platform/media/mci.h"
 #include "platform/net/internet.h"
@@ -20,6 +21,10 @@ namespace {
 constexpr const char* kModule = "TitleFetch";
 // Replies and cache files are entries of a few kilobytes; anything near this is not one.
 constexpr size_t kMaxReply = 4u << 20;
+// A request ends after this long whatever the server does (a byte now and then included):
+// as long as the lookup dialog waits for an answer, so the object's one request slot is
+// never held past it.
+constexpr uint64_t kRequestDeadlineMs = 10'200;
 
 // The library's defaults: the server's site line and the hello texts.
 const platform::res::StringTable kStrings(
@@ -280,6 +285,13 @@ HRESULT CTitleFetch::Request(LPCSTR command, CString& reply) {
     if (m_internet || state_->closing) return E_FAIL;
     m_internet = new CInternetSession(nullptr, 1, PRE_CONFIG_INTERNET_ACCESS);
   }
+  platform::kernel::timer_queue().schedule(
+      kRequestDeadlineMs,
+      [this] {
+        std::lock_guard g(state_->net_mu);
+        if (m_internet) InternetCloseHandle(static_cast<HINTERNET>(*m_internet));
+      },
+      state_.get());
   HRESULT result = 0;
   try {
     const size_t site = m_hosts.size() > 1 ? 1 : 0;
@@ -331,6 +343,7 @@ HRESULT CTitleFetch::Request(LPCSTR command, CString& reply) {
     platform::log_debug("TitleFetch", "request failed: %s", e.what());
     result = kInternetError;
   }
+  platform::kernel::timer_queue().cancel_all(state_.get());  // waits for one running now
   std::lock_guard g(state_->net_mu);
   delete m_file;
   delete m_connection;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/home.h"
 #include "platform/media/drives.h"
 #include "platform/media/mci.h"
@@ -282,6 +283,28 @@ TEST_F(TitleFetchTest, CancelAndASecondQueryDuringASlowReply) {
   EXPECT_EQ(next(), (Notice{2, CTitleFetch::kInternetError}));
   EXPECT_EQ(server.request_count(), 1);
   EXPECT_EQ(client.Cancel(), 1);
+}
+
+TEST_F(TitleFetchTest, ARequestEndsWhenTheLookupGivesUpWhateverTheServerDoes) {
+  platform::ScopedVirtualClock clock;
+  testkit::HttpServer server(testkit::silent_handler());
+  CTitleFetch client;
+  aim(client, server, nullptr);
+  ASSERT_EQ(client.Query("1F033B03+3+150+18525+34275+827", DWORD{0x1F033B03}), 0);
+  ASSERT_TRUE(server.wait_for_requests(1));
+  ASSERT_TRUE(clock->await_waiters(1));
+  clock->advance(10'199);  // the lookup dialog's 102 ticks of 100 ms, less one
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  EXPECT_TRUE(g_notices.empty());
+  clock->advance(1);
+  EXPECT_EQ(next(), (Notice{2, CTitleFetch::kInternetError}));
+  // The request slot is free again.
+  ASSERT_EQ(client.Query("1F033B03+3+150+18525+34275+827", DWORD{0x1F033B03}), 0);
+  ASSERT_TRUE(server.wait_for_requests(2));
+  EXPECT_EQ(client.Cancel(), 0);
+  EXPECT_EQ(next(), (Notice{2, CTitleFetch::kInternetError}));
 }
 
 TEST_F(TitleFetchTest, DestroyingTheClientEndsItsRequestAndWaitsForItsWorker) {
