@@ -1,6 +1,7 @@
 // The DCs of windows: surfaces made when first drawn into, DCs placed and clipped by the
 // window tree, BeginPaint and EndPaint, what was drawn told to the presenter, captures.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -585,17 +586,29 @@ bool capture_window_as_shown(HWND hwnd, platform::gdi::Surface& out) {
     RemoteSource src(h, DCX_WINDOW);
     platform::gdi::WindowView v;
     if (!src.view(&v)) return false;
-    RECT r{v.origin.x, v.origin.y, v.origin.x + (wr.right - wr.left),
-           v.origin.y + (wr.bottom - wr.top)};
+    // The place is the other process's word: checked before the sums.
+    constexpr int64_t kReach = 1 << 24;
+    auto near = [](int64_t c) { return c >= -kReach && c <= kReach; };
+    const int64_t cx = int64_t{wr.right} - wr.left, cy = int64_t{wr.bottom} - wr.top;
+    if (!near(v.origin.x) || !near(v.origin.y) || cx < 0 || cy < 0 || cx > kReach || cy > kReach)
+      return false;
+    RECT r{v.origin.x, v.origin.y, static_cast<LONG>(v.origin.x + cx),
+           static_cast<LONG>(v.origin.y + cy)};
     return copy_out(v.pixels, v.width, v.height, r, out);
   }
-  std::lock_guard g(state().mu);
-  auto w = find_window_locked(hval(hwnd));
-  if (!w) return false;
-  auto top = top_of_locked(w);
-  auto s = ensure_surface_locked(*top);
-  if (!s) return false;
-  return copy_out(s->pixels(), s->width(), s->height(), window_in_top_locked(*w), out);
+  std::shared_ptr<WindowSurface> s;
+  RECT r;
+  {
+    std::lock_guard g(state().mu);
+    auto w = find_window_locked(hval(hwnd));
+    if (!w) return false;
+    s = ensure_surface_locked(*top_of_locked(w));
+    if (!s) return false;
+    r = window_in_top_locked(*w);
+  }
+  // Copied as no DC of this process draws into the surface (a renderer's thread may).
+  std::lock_guard d(s->draw_lock());
+  return copy_out(s->pixels(), s->width(), s->height(), r, out);
 }
 
 }  // namespace platform::ui

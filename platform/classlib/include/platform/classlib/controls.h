@@ -18,6 +18,7 @@
 
 class CStatic : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   BOOL Create(const char* lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
               UINT nID = 0xFFFF) {
     return CWnd::CreateEx(0, "Static", lpszText, dwStyle | WS_CHILD, rect, pParentWnd, nID);
@@ -26,6 +27,7 @@ class CStatic : public CWnd {
 
 class CButton : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   BOOL Create(const char* lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
               UINT nID) {
     return CWnd::CreateEx(0, "Button", lpszCaption, dwStyle | WS_CHILD, rect, pParentWnd, nID);
@@ -41,6 +43,7 @@ class CButton : public CWnd {
 
 class CEdit : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   AFX_CONTROL_CREATE("Edit")
   // Limits are bytes of the CP932 form.
   void LimitText(int nChars = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nChars)); }
@@ -73,6 +76,7 @@ class CEdit : public CWnd {
 
 class CListBox : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   AFX_CONTROL_CREATE("ListBox")
   int AddString(const char* s) {
     return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s)));
@@ -133,6 +137,7 @@ class CListBox : public CWnd {
 
 class CComboBox : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   AFX_CONTROL_CREATE("ComboBox")
   int AddString(const char* s) {
     return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s)));
@@ -196,6 +201,7 @@ class CComboBox : public CWnd {
 // other controls that scroll (a trackbar, an up-down) as a CScrollBar*: it adds no data.
 class CScrollBar : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   AFX_CONTROL_CREATE(WC_SCROLLBAR)
   int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
   int SetScrollPos(int nPos, BOOL bRedraw = TRUE) {
@@ -224,6 +230,7 @@ class CScrollBar : public CWnd {
 
 class CSliderCtrl : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   AFX_CONTROL_CREATE(TRACKBAR_CLASS)
   int GetPos() const { return static_cast<int>(SendMessage(TBM_GETPOS)); }
   void SetPos(int nPos) { SendMessage(TBM_SETPOS, TRUE, nPos); }
@@ -255,6 +262,7 @@ class CSliderCtrl : public CWnd {
 
 class CSpinButtonCtrl : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   AFX_CONTROL_CREATE(UPDOWN_CLASS)
   CWnd* SetBuddy(CWnd* pWndBuddy) {
     return FromHandle(reinterpret_cast<HWND>(
@@ -280,6 +288,7 @@ class CSpinButtonCtrl : public CWnd {
 
 class CProgressCtrl : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   AFX_CONTROL_CREATE(PROGRESS_CLASS)
   void SetRange(short nLower, short nUpper) {
     SendMessage(PBM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(nLower), static_cast<WORD>(nUpper)));
@@ -302,6 +311,7 @@ class CProgressCtrl : public CWnd {
 
 class CToolTipCtrl : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0) {
     return CWnd::CreateEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | dwStyle, 0, 0, 0, 0,
                           pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr);
@@ -356,6 +366,7 @@ class CToolTipCtrl : public CWnd {
 
 class CTabCtrl : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   AFX_CONTROL_CREATE(WC_TABCONTROL)
   int GetItemCount() const { return static_cast<int>(SendMessage(TCM_GETITEMCOUNT)); }
   int GetCurSel() const { return static_cast<int>(SendMessage(TCM_GETCURSEL)); }

@@ -9,6 +9,7 @@
 class CDialog : public CWnd {
   DECLARE_DYNAMIC(CDialog)
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   CDialog() = default;
   // The template `template_id` of `module` (nullptr: the current module).
   CDialog(const char* module, UINT template_id, HWND parent = nullptr);

@@ -10,6 +10,7 @@
 class CFrameWnd : public CWnd {
   DECLARE_DYNAMIC(CFrameWnd)
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   CFrameWnd() = default;
   BOOL Create(const char* lpszClassName, const char* lpszWindowName,
               DWORD dwStyle = WS_OVERLAPPEDWINDOW, const RECT& rect = rectDefault,

@@ -81,6 +81,7 @@ class CImageList {
 
 class CHeaderCtrl : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::CreateEx(0, WC_HEADER, "", dwStyle | WS_CHILD, rect, pParentWnd, nID);
   }
@@ -117,6 +118,7 @@ using DWORD_PTR = ULONG_PTR;
 
 class CListCtrl : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::CreateEx(0, WC_LISTVIEW, "", dwStyle | WS_CHILD, rect, pParentWnd, nID);
   }

@@ -6,6 +6,7 @@
 
 class CRichEditCtrl : public CWnd {
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::CreateEx(0, RICHEDIT_CLASS, "", dwStyle | WS_CHILD, rect, pParentWnd, nID);
   }

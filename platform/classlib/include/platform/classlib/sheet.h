@@ -73,6 +73,7 @@ class CPropertyPage : public CDialog {
 class CPropertySheet : public CWnd {
   DECLARE_DYNAMIC(CPropertySheet)
  public:
+  using CWnd::Create;  // a window of any class, as CWnd makes it
   explicit CPropertySheet(const char* pszCaption = "", CWnd* pParentWnd = nullptr,
                           UINT iSelectPage = 0);
   explicit CPropertySheet(UINT nIDCaption, CWnd* pParentWnd = nullptr, UINT iSelectPage = 0);

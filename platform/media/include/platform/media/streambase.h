@@ -213,7 +213,8 @@ class CBaseFilter : public CUnknown, public IBaseFilter {
   virtual CBasePin* GetPin(int n) = 0;
 
  protected:
-  FILTER_STATE m_State = State_Stopped;
+  // Changed under the filter's lock; read without it by streaming threads.
+  std::atomic<FILTER_STATE> m_State{State_Stopped};
   IReferenceClock* m_pClock = nullptr;  // with a reference
   CRefTime m_tStart;
   CLSID m_clsid;
@@ -290,7 +291,7 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   IPin* m_Connected = nullptr;  // with a reference
   PIN_DIRECTION m_dir;
   CCritSec* m_pLock;
-  bool m_bRunTimeError = false;
+  std::atomic<bool> m_bRunTimeError{false};  // set and read by streaming threads
   bool m_bCanReconnectWhenActive = false;
   bool m_bTryMyTypesFirst = false;
   CBaseFilter* m_pFilter;
