@@ -118,12 +118,12 @@ CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType) 
 
 CEdit* CListCtrl::EditLabel(int nItem) {
   HWND e = ListView_EditLabel(m_hWnd, nItem);
-  return e ? static_cast<CEdit*>(CWnd::FromHandle(e)) : nullptr;
+  return CWnd::FromHandleAs<CEdit>(e);
 }
 
 CEdit* CListCtrl::GetEditControl() const {
   HWND e = ListView_GetEditControl(m_hWnd);
-  return e ? static_cast<CEdit*>(CWnd::FromHandle(e)) : nullptr;
+  return CWnd::FromHandleAs<CEdit>(e);
 }
 
 BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 
 #include "platform/classlib/ddx.h"
@@ -20,7 +21,8 @@ namespace {
 
 struct ThreadState {
   std::unordered_map<HWND, CWnd*> permanent;
-  std::unordered_map<HWND, std::unique_ptr<CWnd>> temporary;
+  // Per window, one temporary object of each class asked for (CWnd, CComboBox...).
+  std::unordered_map<HWND, std::unordered_map<std::type_index, std::unique_ptr<CWnd>>> temporary;
   CWnd* creating = nullptr;  // the object whose window CreateEx is making
   MSG current{};             // the message AfxWndProc is handling, for Default()
 };
@@ -174,10 +176,13 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
 CWnd* CWnd::FromHandle(HWND hwnd) {
   if (!hwnd) return nullptr;
   if (CWnd* w = FromHandlePermanent(hwnd)) return w;
-  auto& temp = state().temporary;
-  auto& slot = temp[hwnd];
+  return TemporaryAs(hwnd, typeid(CWnd), []() { return std::make_unique<CWnd>(); });
+}
+
+CWnd* CWnd::TemporaryAs(HWND hwnd, const std::type_info& type, std::unique_ptr<CWnd> (*make)()) {
+  auto& slot = state().temporary[hwnd][std::type_index(type)];
   if (!slot) {
-    slot = std::make_unique<CWnd>();
+    slot = make();
     slot->m_hWnd = hwnd;
     slot->temporary_ = true;
   }

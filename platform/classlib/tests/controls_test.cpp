@@ -1,6 +1,6 @@
 // The control wrappers over a dialog's controls: bound with DDX_Control, driven through
 // their members, their scroll notices reaching the dialog's typed handlers with the
-// wrapper as the scroll bar.
+// wrapper as the scroll bar; a control asked for as its own class.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -142,6 +142,43 @@ TEST(ControlWrappers, MembersDriveTheirControls) {
   EXPECT_EQ(d.m_buddy.GetLimitText(), 4u);
   d.DestroyWindow();
   EXPECT_EQ(d.m_slider.m_hWnd, nullptr);
+}
+
+// A control asked for as its own class is an object of that class: the member that owns
+// it, else a temporary one of that class, gone at the next idle time like every
+// temporary object.
+TEST(ControlWrappers, AControlAskedForAsItsClassIsAnObjectOfThatClass) {
+  ControlsDialog bound;
+  ASSERT_TRUE(bound.Create());
+  EXPECT_EQ(bound.GetDlgItemAs<CComboBox>(kCombo), &bound.m_combo);
+  EXPECT_EQ(bound.GetDlgItemAs<CSliderCtrl>(kSlider), &bound.m_slider);
+
+  CDialog plain(controls_template());
+  ASSERT_TRUE(plain.Create());
+  CWnd* window = plain.GetDlgItem(kCombo);
+  auto* combo = plain.GetDlgItemAs<CComboBox>(kCombo);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_NE(dynamic_cast<CComboBox*>(static_cast<CWnd*>(combo)), nullptr);
+  EXPECT_EQ(combo->m_hWnd, window->m_hWnd);
+  EXPECT_EQ(plain.GetDlgItemAs<CComboBox>(kCombo), combo);
+  combo->AddString("COM3");
+  combo->SetCurSel(0);
+  EXPECT_EQ(combo->GetCount(), 1);
+  CString text;
+  plain.GetDlgItemText(kCombo, text);
+  EXPECT_EQ(text, "COM3");
+  auto* edit = plain.GetDlgItemAs<CEdit>(kBuddy);
+  ASSERT_NE(dynamic_cast<CEdit*>(static_cast<CWnd*>(edit)), nullptr);
+  edit->LimitText(3);
+  EXPECT_EQ(edit->GetLimitText(), 3u);
+  EXPECT_EQ(plain.GetDlgItemAs<CEdit>(999), nullptr);
+
+  CWnd::DeleteTempMap();
+  // Gone: the control's next answer is a new temporary object, the control untouched.
+  EXPECT_TRUE(::IsWindow(plain.GetDlgItemAs<CComboBox>(kCombo)->m_hWnd));
+  EXPECT_EQ(plain.GetDlgItemAs<CComboBox>(kCombo)->GetCount(), 1);
+  plain.DestroyWindow();
+  bound.DestroyWindow();
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ BOOL CClipTheaterDlg::OnInitDialog() {
   m_level.ShowWindow(SW_HIDE);
   m_level.SetWindowText("");
   ReadMuteState();
-  auto* audio = static_cast<CComboBox*>(GetDlgItem(kAudioCombo));
+  auto* audio = GetDlgItemAs<CComboBox>(kAudioCombo);
   for (unsigned text : {107u, 109u, 108u}) audio->AddString(LoadText(text));
   audio->SetCurSel(2);
   m_bFullMode = TRUE;

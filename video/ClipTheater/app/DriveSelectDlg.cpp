@@ -10,7 +10,7 @@ CDriveSelectDlg::CDriveSelectDlg(HWND parent, const char* drive)
 BOOL CDriveSelectDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   const cliptheater::DriveChoices choices = cliptheater::MakeDriveChoices(m_strDrive);
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(cliptheater::kDriveCombo));
+  auto* combo = GetDlgItemAs<CComboBox>(cliptheater::kDriveCombo);
   for (const std::string& entry : choices.entries) combo->AddString(entry.c_str());
   combo->SetCurSel(choices.selected);
   combo->SetWindowText(choices.edit.c_str());

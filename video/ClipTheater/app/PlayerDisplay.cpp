@@ -165,7 +165,7 @@ void CClipTheaterDlg::UpdateStatusDisplay() {
   for (int id : {kStop, kPlay, kPause}) Enable(id, loaded);
 
   if (!m_bZoom) {
-    auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(kSlider));
+    auto* slider = GetDlgItemAs<CSliderCtrl>(kSlider);
     const int total = lm * 60 + ls;
     if (total != 0) {
       slider->SetRange(0, total, TRUE);
@@ -180,7 +180,7 @@ void CClipTheaterDlg::UpdateStatusDisplay() {
 
 void CClipTheaterDlg::RefillCombos() {
   if (m_pController->m_bMenuChanged) {
-    auto* combo = static_cast<CComboBox*>(GetDlgItem(kMenuCombo));
+    auto* combo = GetDlgItemAs<CComboBox>(kMenuCombo);
     combo->ResetContent();
     for (BYTE n : m_pController->MenuList()) combo->AddString(CString::Formatted("%d", n));
     combo->EnableWindow(!m_pController->MenuList().empty());
@@ -188,7 +188,7 @@ void CClipTheaterDlg::RefillCombos() {
     if (m_bFullMode) ShowNormalControls(TRUE);
   }
   if (m_pController->m_bSceneChanged) {
-    auto* combo = static_cast<CComboBox*>(GetDlgItem(kSceneCombo));
+    auto* combo = GetDlgItemAs<CComboBox>(kSceneCombo);
     combo->ResetContent();
     for (WORD id : m_pController->SceneList()) combo->AddString(CString::Formatted("%d", id));
     combo->EnableWindow(!m_pController->SceneList().empty());

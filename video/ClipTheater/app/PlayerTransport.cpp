@@ -160,7 +160,7 @@ void CClipTheaterDlg::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
 }
 
 void CClipTheaterDlg::OnSlider(UINT code, int pos) {
-  auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(kSlider));
+  auto* slider = GetDlgItemAs<CSliderCtrl>(kSlider);
   if (code == SB_PAGELEFT || code == SB_PAGERIGHT) {
     ScanStep(code == SB_PAGELEFT);
     return;
@@ -251,7 +251,7 @@ void CClipTheaterDlg::OnOK() {
     return;
   }
   if (int n = NumberIn(kSceneCombo); n > 0) m_pController->SelectScene(static_cast<WORD>(n));
-  static_cast<CComboBox*>(GetDlgItem(kSceneCombo))->SetCurSel(-1);
+  GetDlgItemAs<CComboBox>(kSceneCombo)->SetCurSel(-1);
 }
 
 // Escape does not close the player.
@@ -274,7 +274,7 @@ void CClipTheaterDlg::OnSceneChosen() { OnComboChosen(kSceneCombo); }
 // A number chosen in the Menu box selects that entry; one chosen in the Scene box goes to
 // that scene, and the box shows it without keeping it chosen.
 void CClipTheaterDlg::OnComboChosen(int id) {
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(id));
+  auto* combo = GetDlgItemAs<CComboBox>(id);
   CString text;
   const int sel = combo->GetCurSel();
   if (sel >= 0) combo->GetLBText(sel, text);
@@ -292,7 +292,7 @@ void CClipTheaterDlg::OnComboChosen(int id) {
 void CClipTheaterDlg::OnAudioChosen() {
   CVcdCtrl* engine = m_pController->GetEngine();
   if (CDgvCtrl* player = engine ? engine->GetDgvCtrl() : nullptr)
-    player->SetAuSel(static_cast<CComboBox*>(GetDlgItem(kAudioCombo))->GetCurSel());
+    player->SetAuSel(GetDlgItemAs<CComboBox>(kAudioCombo)->GetCurSel());
 }
 
 LRESULT CClipTheaterDlg::OnDriveRequestMessage(WPARAM drive, LPARAM) {

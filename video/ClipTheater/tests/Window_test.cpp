@@ -226,7 +226,7 @@ TEST_F(PlayerWindow, InJapaneseTheWindowMenusAndTipsUseTheJapaneseTexts) {
   EXPECT_STREQ(caption, "ビデオCDプレーヤー");
   EXPECT_EQ(Text(kMenuLabel), "メニュー");
   EXPECT_EQ(Text(kTrackLabel), "TRACK") << "the display keeps its words";
-  auto* audio = static_cast<CComboBox*>(dlg().GetDlgItem(kAudioCombo));
+  auto* audio = dlg().GetDlgItemAs<CComboBox>(kAudioCombo);
   CString stereo;
   audio->GetLBText(2, stereo);
   EXPECT_EQ(stereo, "ステレオ");
@@ -480,9 +480,9 @@ TEST_F(PlayerWindow, ADriveRequestPlaysTheDiscAndStopReleasesIt) {
   EXPECT_EQ(Text(kTrackNumber), "01");
   EXPECT_EQ(Text(kTime), " 01:05");
   EXPECT_TRUE(IsWindowEnabled(dlg().GetDlgItem(kPlay)->m_hWnd));
-  auto* menu = static_cast<CComboBox*>(dlg().GetDlgItem(kMenuCombo));
+  auto* menu = dlg().GetDlgItemAs<CComboBox>(kMenuCombo);
   EXPECT_EQ(menu->GetCount(), 2);
-  auto* scenes = static_cast<CComboBox*>(dlg().GetDlgItem(kSceneCombo));
+  auto* scenes = dlg().GetDlgItemAs<CComboBox>(kSceneCombo);
   EXPECT_EQ(scenes->GetCount(), 3) << "a version 2.0 disc offers its lists";
 
   // Enter selects the number typed in the Menu box; Escape leaves the window open

@@ -236,7 +236,7 @@ class CListCtrl : public CWnd {
   int GetColumnWidth(int nCol) const { return ListView_GetColumnWidth(m_hWnd, nCol); }
   BOOL SetColumnWidth(int nCol, int cx) { return ListView_SetColumnWidth(m_hWnd, nCol, cx); }
   CHeaderCtrl* GetHeaderCtrl() const {
-    return static_cast<CHeaderCtrl*>(CWnd::FromHandle(ListView_GetHeader(m_hWnd)));
+    return CWnd::FromHandleAs<CHeaderCtrl>(ListView_GetHeader(m_hWnd));
   }
 
   // ---- looks

@@ -5,10 +5,15 @@
 //
 // Objects are found from handles per thread: FromHandlePermanent answers only objects
 // that own a window; FromHandle answers a temporary object for any other window, valid
-// until the thread is next idle (the application's OnIdle frees them).
+// until the thread is next idle (the application's OnIdle frees them). FromHandleAs<T> and
+// GetDlgItemAs<T> answer a control as its own class (a CComboBox, a CEdit): the object
+// that owns the window when it is one, else a temporary object of that class.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/classlib/msgmap.h"
 #include "platform/classlib/object.h"
@@ -95,6 +100,14 @@ class CWnd : public CCmdTarget {
   // ---- Objects and handles ----
   static CWnd* FromHandle(HWND hwnd);
   static CWnd* FromHandlePermanent(HWND hwnd);
+  template <class T>
+  static T* FromHandleAs(HWND hwnd) {
+    static_assert(std::is_base_of_v<CWnd, T>);
+    if (!hwnd) return nullptr;
+    if (T* own = dynamic_cast<T*>(FromHandlePermanent(hwnd))) return own;
+    return static_cast<T*>(TemporaryAs(
+        hwnd, typeid(T), []() -> std::unique_ptr<CWnd> { return std::make_unique<T>(); }));
+  }
   static void DeleteTempMap();
   BOOL Attach(HWND hwnd);
   HWND Detach();
@@ -144,6 +157,10 @@ class CWnd : public CCmdTarget {
   CWnd* GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
   CWnd* GetOwner() const { return FromHandle(::GetWindow(m_hWnd, GW_OWNER)); }
   CWnd* GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
+  template <class T>
+  T* GetDlgItemAs(int nID) const {
+    return FromHandleAs<T>(::GetDlgItem(m_hWnd, nID));
+  }
   int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
   CWnd* GetTopLevelParent() const { return FromHandle(::GetAncestor(m_hWnd, GA_ROOT)); }
   CWnd* SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
@@ -264,6 +281,8 @@ class CWnd : public CCmdTarget {
 
  private:
   friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+  // The temporary object of class `type` for the window, made by `make` when it has none.
+  static CWnd* TemporaryAs(HWND hwnd, const std::type_info& type, std::unique_ptr<CWnd> (*make)());
   bool temporary_ = false;
 };
 
