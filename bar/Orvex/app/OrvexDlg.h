@@ -390,8 +390,28 @@ class COrvexDlg : public CDialog {
   void OnTransportPressed(UINT id);
   void OnTransportReleased(UINT id);
   void OnExitCommand();
+  // Buttons, menus and small commands.
+  void OnVolumeButton(UINT id);
+  LRESULT OnLevelCleared(WPARAM w, LPARAM l);
+  LRESULT OnMixerControlChange(WPARAM w, LPARAM l);
+  void OnMutingClicked();
+  void OnVolClicked();
+  void OnTimeMenu();
+  void OnTimeMode(UINT id);
+  void OnTimeDisplayClicked();
+  void OnPlayModeMenu();
+  void OnPlayModeCommand(UINT id);
+  void OnMinimizeClicked();
+  void OnCloseClicked();
+  void OnToggleBarMode();
+  LRESULT OnIconNotify(WPARAM w, LPARAM l);
+
+ public:
+  int ToggleMute();
+  void CyclePlayMode();
 
  private:
+  void ShuffleQueue();
   void CreateEvents();
   void SetupFonts();
   void RegisterSkins();

@@ -62,5 +62,14 @@ inline constexpr UINT kCmdStop = 32791, kCmdFF = 32792, kCmdFFLong = 32793, kCmd
 inline constexpr UINT kCmdPlay = 32800, kCmdStopMenu = 32802, kCmdNext = 32803,
                       kCmdPrevious = 32804, kCmdPause = 32840;
 inline constexpr UINT kCmdOpenFile = 32776, kCmdCdromSettings = 32775;
+// The time display's menu, the play-mode menu, the volume panel.
+inline constexpr UINT kCmdContentElapsed = 32826, kCmdContentRemain = 32827,
+                      kCmdPackageElapsed = 32828, kCmdPackageRemain = 32829;
+inline constexpr UINT kCmdNormal = 32833, kCmdAllRepeat = 32834, kCmdSingleRepeat = 32835,
+                      kCmdShuffle = 32836, kCmdVolumePanel = 32823;
+// A static control's click notice.
+inline constexpr UINT kStaticClicked = 0;
+// The level display has cleared itself; the bar's icon was clicked.
+inline constexpr UINT kMsgLevelCleared = WM_USER + 117, kMsgIconNotify = WM_USER + 111;
 
 }  // namespace orvex

@@ -350,6 +350,8 @@ bool CLevelDisplay::Init(HWND owner, int width, int height, int steps, int penWi
   m_nWidth = width;
   m_nHeight = height;
   m_nPenWidth = penWidth;
+  // No volume steps without a step count: the step would divide by it.
+  if (steps < 1) return false;
   if (!m_pMixer) m_pMixer = new COleDispatchDriver;
   if (!m_pMixer->CreateDispatch(platform::com::guid("{A936938D-0400-11D2-9F63-08002BE739EB}")))
     return false;
@@ -360,7 +362,12 @@ bool CLevelDisplay::Init(HWND owner, int width, int height, int steps, int penWi
   } catch (const COleException&) {
     ok = FALSE;
   }
-  if (!ok || steps < 1 || high <= low) return false;
+  // A range whose top is not above its bottom gives no level to draw: the bar goes on
+  // without the object, as when it cannot be made.
+  if (!ok || high <= low) {
+    m_pMixer->ReleaseDispatch();
+    return false;
+  }
   m_nMin = low;
   m_nMax = high;
   m_nSteps = steps;
@@ -390,8 +397,76 @@ bool CLevelDisplay::Step(int direction) {
   } catch (const COleException&) {
     return false;
   }
-  if (m_hWnd) SetTimer(kLevelTimer, 3000);
+  if (m_hWnd) {
+    m_bShowing = true;
+    Draw();
+    SetTimer(kLevelTimer, 3000);
+  }
   return true;
+}
+
+int CLevelDisplay::LitBars() const {
+  if (m_nMax <= 0) return 0;
+  const double lit = static_cast<double>(m_nLevel) / m_nMax * m_nBars;
+  return std::clamp(static_cast<int>(lit), 0, m_nBars);
+}
+
+POINT CLevelDisplay::BarTop(int i) const {
+  const int xStep = m_nWidth / m_nBars, yStep = m_nHeight / m_nBars;
+  return {1 + i * xStep, m_nHeight - 1 - i * yStep};
+}
+
+void CLevelDisplay::Paint(HDC dc) {
+  const RECT area{0, 0, m_nWidth + 1, m_nHeight + 1};
+  Fill(dc, area, m_crBack);
+  if (!m_bShowing) return;
+  const int lit = LitBars();
+  for (int i = 0; i < m_nBars; ++i) {
+    HPEN pen = CreatePen(PS_SOLID, m_nPenWidth, i < lit ? m_crLit : m_crDim);
+    HGDIOBJ old = SelectObject(dc, pen);
+    const POINT top = BarTop(i);
+    MoveToEx(dc, top.x, m_nHeight - 1, nullptr);
+    LineTo(dc, top.x, top.y);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
+}
+
+void CLevelDisplay::Draw() {
+  HDC dc = ::GetDC(m_hWnd);
+  if (!dc) return;
+  SetMapMode(dc, MM_TEXT);
+  IntersectClipRect(dc, 0, 0, m_nWidth + 1, m_nHeight + 1);
+  Paint(dc);
+  ::ReleaseDC(m_hWnd, dc);
+}
+
+BEGIN_MESSAGE_MAP(CLevelDisplay, CStatic)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+BOOL CLevelDisplay::OnEraseBkgnd(CDC*) { return TRUE; }
+
+// A repaint (the display shown again, another window gone from over it) draws what the
+// display shows at that moment.
+void CLevelDisplay::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  Paint(dc);
+  EndPaint(m_hWnd, &ps);
+}
+
+void CLevelDisplay::OnTimer(UINT_PTR id) {
+  if (id != kLevelTimer) {
+    Default();
+    return;
+  }
+  m_bShowing = false;
+  Draw();
+  KillTimer(kLevelTimer);
+  if (m_hOwner) ::PostMessage(m_hOwner, kMsgLevelCleared, 0, 0);
 }
 
 bool CLevelDisplay::VolumeUp() { return Step(1); }
@@ -400,13 +475,13 @@ bool CLevelDisplay::VolumeDown() { return Step(-1); }
 bool CLevelDisplay::GetMute(BOOL* muted) {
   if (!m_pMixer || !m_pMixer->m_lpDispatch) return false;
   BOOL ok = FALSE;
-  VARIANT_BOOL value = VARIANT_FALSE;
+  BOOL value = FALSE;  // a by-reference boolean is handed over as a BOOL variable
   try {
     m_pMixer->InvokeHelper(3, DISPATCH_METHOD, VT_BOOL, &ok, VTS_PBOOL, &value);
   } catch (const COleException&) {
     return false;
   }
-  *muted = value != VARIANT_FALSE;
+  *muted = value != FALSE;
   return ok != FALSE;
 }
 

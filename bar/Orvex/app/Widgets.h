@@ -139,22 +139,44 @@ class CPlayModeIcon : public CStatic {
   COLORREF m_crGlyphLit = PALETTERGB(0, 255, 255), m_crGlyphUnlit = PALETTERGB(82, 66, 57);
 };
 
-// The volume and mute of the sound, through the mixer/device object; the staircase of
-// bars it shows for three seconds after each volume step is drawn with the display panel.
+// The volume and mute of the sound, through the mixer/device object; after each volume
+// step a staircase of 16 bars shows the level for three seconds, then the display clears
+// itself and tells its owner (WM_USER+117).
 class CLevelDisplay : public CStatic {
  public:
   ~CLevelDisplay() override;
-  // Creates the mixer object and reads its range; false without it.
+  // Creates the mixer object and reads its range; false without it, and false (nothing
+  // created) for fewer than one step or a range whose top is not above its bottom.
   bool Init(HWND owner, int width, int height, int steps, int penWidth);
   bool VolumeUp();
   bool VolumeDown();
   bool GetMute(BOOL* muted);
   bool SetMute(BOOL mute);
+  bool IsShowing() const { return m_bShowing; }
   int GetLevel() const { return m_nLevel; }
   int GetStep() const { return m_nStep; }
+  int GetMax() const { return m_nMax; }
+  // How many of the bars the level lights.
+  int LitBars() const;
+  // Where bar `i` stands: its x and the y of its top (its foot is at height - 1).
+  POINT BarTop(int i) const;
+  void SetColors(COLORREF lit, COLORREF dim, COLORREF back) {
+    m_crLit = lit;
+    m_crDim = dim;
+    m_crBack = back;
+  }
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  void OnTimer(UINT_PTR id);
+  void OnPaint();
+  BOOL OnEraseBkgnd(CDC* dc);
 
  private:
   bool Step(int direction);
+  // Draws straight on the control's window; Paint draws on a given device context.
+  void Draw();
+  void Paint(HDC dc);
 
   HWND m_hOwner = nullptr;
   int m_nBars = 16;
@@ -164,6 +186,9 @@ class CLevelDisplay : public CStatic {
   int m_nSteps = 16;
   int m_nHeight = 0, m_nWidth = 0;
   int m_nPenWidth = 2;
+  bool m_bShowing = false;  // the bars are up (from a volume step to the three seconds' end)
+  COLORREF m_crLit = PALETTERGB(0, 255, 0), m_crDim = PALETTERGB(0, 128, 0),
+           m_crBack = PALETTERGB(0, 0, 0);
   COleDispatchDriver* m_pMixer = nullptr;
 };
 

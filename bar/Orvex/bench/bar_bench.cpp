@@ -11,7 +11,10 @@
 //    50 ms more);
 //  - a second start to the message received: a second start of the real program until its
 //    command reaches the running bar's window, against starting /bin/true and seeing it
-//    end (goal: at most 100 ms more).
+//    end (goal: at most 100 ms more);
+//  - a tick's display work: the title with 99 track marks drawn again (the current mark
+//    blinking) and the time display given its new position, against one BitBlt of the
+//    display panel's size onto the window (goal: at most 1 ms).
 // The case and its reference run in turn, pair by pair (testkit::Paired); counters: the
 // reference's median in ms, the median ratio of the pairs and the median of what the case
 // took more than its reference ("over_ms", the figure the goals speak of).
@@ -35,6 +38,8 @@
 #include "outside/DiscStamp.h"
 #include "platform/com/com.h"
 #include "platform/controls/message_box.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/draw.h"
 #include "platform/kernel.h"
 #include "platform/media/drives.h"
 #include "platform/media/sound_settings.h"
@@ -281,3 +286,44 @@ void BM_SecondStartToMessage(benchmark::State& state) {
 BENCHMARK(BM_SecondStartToMessage)->Iterations(11)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
+
+void BM_TickDisplayWork(benchmark::State& state) {
+  testkit::TempHome home;
+  setenv("ZENTARO_DISPLAY", "headless", 1);
+  CoInitialize(nullptr);
+  platform::ui::set_message_box_hook([](const platform::ui::MessageBoxCall&) { return IDOK; });
+  auto dlg = std::make_unique<COrvexDlg>();
+  dlg->Create(nullptr);
+  bartest::Pump();
+  CTitleDisplay& title = dlg->m_titleDisplay;
+  for (int i = 0; i < 99; ++i) title.AddTrack(180);
+  for (int i = 0; i < 40; ++i) title.SetPlayed(i, 1);
+  title.SetCurrent(40);
+  title.SetBlink(1);
+  title.SetTitle("The Complete Sessions, Disc Four (Remastered)");
+  dlg->m_timeDisplay.SetLength(orvex::Pack(41, 5, 0, 0));
+  HDC window = ::GetDC(dlg->m_hWnd);
+  HDC memory = CreateCompatibleDC(window);
+  HBITMAP panel = CreateCompatibleBitmap(window, 386, 55);
+  HGDIOBJ old = SelectObject(memory, panel);
+  testkit::Paired paired;
+  int seconds = 0;
+  for (auto _ : state) {
+    paired.reference([&] { BitBlt(window, 5, 4, 386, 55, memory, 0, 0, SRCCOPY); });
+    state.SetIterationTime(paired.measure([&] {
+      title.Redraw();
+      ::UpdateWindow(title.m_hWnd);
+      ++seconds;
+      dlg->m_timeDisplay.SetPosition(orvex::Pack(41, seconds / 60 % 60, seconds % 60, 0));
+    }));
+  }
+  paired.report(state);
+  SelectObject(memory, old);
+  DeleteObject(panel);
+  DeleteDC(memory);
+  ::ReleaseDC(dlg->m_hWnd, window);
+  dlg->DestroyWindow();
+  dlg.reset();
+  CoUninitialize();
+}
+BENCHMARK(BM_TickDisplayWork)->Iterations(300)->Unit(benchmark::kMicrosecond)->UseManualTime();

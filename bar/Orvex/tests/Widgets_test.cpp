@@ -1,0 +1,395 @@
+// The bar's display panel as the window draws it (title with its track marks, scrolling,
+// time texts, the level display over the real mixer object) and its small buttons and
+// menus' commands, on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "BarLayout.h"
+#include "OrvexDlg.h"
+#include "fakes.h"
+#include "orvex/OrvexNames.h"
+#include "platform/com/com.h"
+#include "platform/com/server.h"
+#include "platform/controls/message_box.h"
+#include "platform/media/simulated_mixer.h"
+#include "platform/media/sound_settings.h"
+#include "platform/ui.h"
+#include "platform/ui/paint.h"
+#include "testkit/home.h"
+
+using namespace bartest;
+using namespace orvex;
+namespace sound = platform::media::sound;
+
+namespace {
+
+// A window's pixel as an RGB value of a COLORREF (its palette byte dropped).
+COLORREF Rgb(uint32_t pixel) {
+  return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+COLORREF Plain(COLORREF c) { return c & 0xFFFFFF; }
+
+class BarFace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ZENTARO_DISPLAY", "headless", 1);
+    CoInitialize(nullptr);
+    platform::ui::set_message_box_hook([](const platform::ui::MessageBoxCall&) { return IDOK; });
+    // The mixer object over the simulated mixer of the test's home.
+    const auto lib = testkit::bin_dir().parent_path() / "lib" / "libMixerDevice.so";
+    ASSERT_EQ(platform::com::register_server_library(lib.string()), S_OK);
+    sound::Settings s;
+    s.backend = sound::Backend::Simulated;
+    sound::write_settings(s);
+  }
+  void Open() {
+    DialogDevices devices;
+    auto player = std::make_unique<FakePlayer>(log);
+    fake = player.get();
+    devices.player = std::move(player);
+    devices.movies = [this](HWND) { return std::make_unique<FakeMovie>(log); };
+    dlg = std::make_unique<COrvexDlg>(std::move(devices));
+    ASSERT_TRUE(dlg->Create(nullptr));
+    Pump();
+    Transport() = TransportState();
+  }
+  void TearDown() override {
+    if (dlg && dlg->m_hWnd) dlg->DestroyWindow();
+    dlg.reset();
+    platform::ui::set_message_box_hook(nullptr);
+    CoUninitialize();
+  }
+  void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  }
+  // Moves the clock on by `ms` a step of `step` at a time, the window's timers firing.
+  void Pass(int ms, int step = 100) {
+    for (int t = 0; t < ms; t += step) {
+      clock->advance(step);
+      Pump();
+    }
+  }
+  platform::gdi::Surface Shot(int id) {
+    HWND control = ::GetDlgItem(dlg->m_hWnd, id);
+    ::UpdateWindow(control);
+    platform::gdi::Surface shot;
+    EXPECT_TRUE(platform::ui::capture_window(control, shot)) << id;
+    return shot;
+  }
+  bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(dlg->m_hWnd, id)) != 0; }
+  void LoadFiles(int count) {
+    for (int i = 0; i < count; ++i)
+      dlg->m_queue.Add(new CPlayItem("Song " + std::to_string(i + 1), 0, "C:\\Music\\song.wav", 0,
+                                     0, Pack(1, 0, 10, 0), Pack(1, 0, 10, 0), "", ""));
+    dlg->m_queue.SetTitle("My Album", 0);
+    for (int i = 0; i < count; ++i) dlg->m_titleDisplay.AddTrack(10);
+    dlg->m_pNotifier->SetPlayState(kStateStopped);
+  }
+
+  platform::ScopedVirtualClock clock;
+  std::shared_ptr<PlayerLog> log = std::make_shared<PlayerLog>();
+  FakePlayer* fake = nullptr;
+  std::unique_ptr<COrvexDlg> dlg;
+};
+
+// The marks under the title share its 140 pixels by the track count: their width, the
+// one-pixel gap, the lit (unplayed), dim (played) and blinking current mark.
+TEST_F(BarFace, TheTitleMarksShareTheRowByTrackCount) {
+  Open();
+  struct Case {
+    int tracks, width;
+  };
+  const Case cases[] = {{1, 10}, {11, 10}, {12, 10}, {20, 6}, {46, 2}, {71, 1}, {99, 1}};
+  CTitleDisplay& title = dlg->m_titleDisplay;
+  const COLORREF lit = Plain(dlg->m_crPanelLit), dim = Plain(dlg->m_crPanelDim),
+                 back = Plain(dlg->m_crPanelBack);
+  ASSERT_NE(lit, dim);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tracks << " tracks");
+    title.ClearTracks();
+    for (int i = 0; i < c.tracks; ++i) title.AddTrack(60);
+    title.SetCurrent(-1);
+    title.SetPlayed(1 % c.tracks, c.tracks > 1 ? 1 : 0);
+    title.SetTitle("Kind of Blue");
+    const auto shot = Shot(kTitleDisplay);
+    for (int row : {14, 15}) {
+      for (int mark = 0; mark < std::min(c.tracks, 3); ++mark) {
+        const int left = 2 + mark * (c.width + 1);
+        const COLORREF want = mark == 1 ? dim : lit;
+        EXPECT_EQ(Rgb(shot.at(left, row)), want) << "mark " << mark << " row " << row;
+        EXPECT_EQ(Rgb(shot.at(left + c.width - 1, row)), want) << "mark " << mark;
+        EXPECT_EQ(Rgb(shot.at(left + c.width, row)), back) << "the gap after mark " << mark;
+      }
+    }
+    EXPECT_EQ(Rgb(shot.at(2, 16)), back) << "two rows only";
+  }
+  // The current mark: dim without blinking (played or not), else lit and dim by turns at
+  // each redraw.
+  title.SetCurrent(0);
+  title.SetBlink(0);
+  title.Redraw();
+  EXPECT_EQ(Rgb(Shot(kTitleDisplay).at(2, 14)), dim);
+  title.SetBlink(1);
+  std::vector<COLORREF> seen;
+  for (int i = 0; i < 4; ++i) {
+    title.Redraw();
+    seen.push_back(Rgb(Shot(kTitleDisplay).at(2, 14)));
+  }
+  EXPECT_NE(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+  EXPECT_EQ(seen[1], seen[3]);
+  // Cleared, the current mark is 0 until the next SetCurrent.
+  title.ClearTracks();
+  EXPECT_EQ(title.GetCurrent(), 0);
+  EXPECT_EQ(title.TrackCount(), 0);
+}
+
+// A click scrolls the title left two pixels each 100 ms until it has gone past its own
+// width; the next tick puts it back and the scrolling stops. A new title stops it at once.
+TEST_F(BarFace, AClickScrollsTheTitleOnceAcross) {
+  Open();
+  CTitleDisplay& title = dlg->m_titleDisplay;
+  title.SetTitle("A Love Supreme, Part I: Acknowledgement");
+  ::UpdateWindow(title.m_hWnd);
+  title.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  title.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  std::vector<int> offsets;
+  for (int tick = 0; tick < 400 && (offsets.empty() || offsets.back() != 0); ++tick) {
+    Pass(100);
+    offsets.push_back(title.GetOffset());
+  }
+  ASSERT_GE(offsets.size(), 10u);
+  for (size_t i = 0; i + 1 < offsets.size(); ++i)
+    ASSERT_EQ(offsets[i], -2 * static_cast<int>(i + 1)) << "tick " << i + 1;
+  EXPECT_EQ(offsets.back(), 0) << "put back after going past its width";
+  // The last offset before the reset is the first past the text's width.
+  const int past = offsets[offsets.size() - 2];
+  EXPECT_LE(past, -40) << "a title of this length is wider than 40 pixels";
+  Pass(500);
+  EXPECT_EQ(title.GetOffset(), 0) << "the scrolling stopped";
+  // A new title during the scroll stops it.
+  title.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  Pass(300);
+  EXPECT_EQ(title.GetOffset(), -6);
+  title.SetTitle("Giant Steps");
+  Pass(300);
+  EXPECT_EQ(title.GetOffset(), 0);
+}
+
+// The time display's texts in its four modes; a mode outside 0..3 is ignored; a click on
+// it goes round the four modes (round two with the devices taken by another program).
+TEST_F(BarFace, TheTimeDisplayShowsItsFourModes) {
+  Open();
+  CTimeButton& time = dlg->m_timeDisplay;
+  struct Case {
+    int mode;
+    DWORD length, position;
+    int played, total;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, Pack(1, 80, 0, 0), Pack(1, 75, 3, 0), 0, 0, "01:15:03"},
+      {1, Pack(1, 3, 5, 0), Pack(1, 1, 10, 0), 0, 0, "-0:01:55"},
+      {2, Pack(1, 3, 5, 0), Pack(1, 1, 10, 0), 3600, 0, "01:01:10"},
+      {3, Pack(1, 3, 5, 0), Pack(1, 1, 10, 0), 600, 4000, "-0:55:30"},
+  };
+  for (const Case& c : cases) {
+    time.SetMode(c.mode);
+    time.SetLength(c.length);
+    time.SetPackagePlayed(c.played);
+    time.SetPackageTotal(c.total);
+    time.SetPosition(c.position);
+    EXPECT_EQ(time.Text(), c.text) << "mode " << c.mode;
+  }
+  time.SetMode(4);
+  EXPECT_EQ(time.GetMode(), 3);
+  // The text is drawn: the display is not only its background.
+  const auto shot = Shot(kTimeDisplay);
+  const COLORREF back = Plain(dlg->m_crPanelBack);
+  int drawn = 0;
+  for (uint32_t p : shot.pixels) drawn += Rgb(p) != back;
+  EXPECT_GT(drawn, 20);
+  // Clicks.
+  time.SetMode(0);
+  std::vector<int> modes;
+  for (int i = 0; i < 4; ++i) {
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kTimeDisplay, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(time.m_hWnd));
+    modes.push_back(time.GetMode());
+  }
+  EXPECT_EQ(modes, (std::vector<int>{1, 2, 3, 0}));
+  dlg->m_pNotifier->SetPlayState(kStateTaken);
+  modes.clear();
+  for (int i = 0; i < 2; ++i) {
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kTimeDisplay, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(time.m_hWnd));
+    modes.push_back(time.GetMode());
+  }
+  EXPECT_EQ(modes, (std::vector<int>{1, 0}));
+  // The menu's commands set the mode.
+  dlg->SendMessage(WM_COMMAND, kCmdPackageRemain);
+  EXPECT_EQ(time.GetMode(), 3);
+}
+
+// "+" over the real mixer object: steps of 2047 on 0..65535, up to the top where every bar
+// is lit; the level display takes the place of the play-mode icon for three seconds, then
+// clears itself and the icon comes back. "Muting" mutes and unmutes the sound.
+TEST_F(BarFace, TheVolumeButtonsStepTheMixerAndShowTheLevel) {
+  Open();
+  CLevelDisplay& level = dlg->m_levelDisplay;
+  ASSERT_EQ(level.GetStep(), 2047) << "the mixer object's range in 32 steps";
+  ASSERT_TRUE(Visible(kPlayModeDisplay));
+  ASSERT_FALSE(Visible(kLevelDisplay));
+  auto press = [&](int id) {
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(dlg->m_hWnd, id)));
+  };
+  press(kVolUp);
+  EXPECT_TRUE(Visible(kLevelDisplay));
+  EXPECT_FALSE(Visible(kPlayModeDisplay));
+  EXPECT_TRUE(Visible(kTimeDisplay)) << "the full bar keeps its time display";
+  const int first = level.GetLevel();
+  EXPECT_EQ(first, std::min(65535, 49152 + 2047)) << "from the mixer's own level";
+  for (int i = 0; i < 20; ++i) press(kVolUp);
+  EXPECT_EQ(level.GetLevel(), 65535);
+  EXPECT_EQ(level.LitBars(), 16);
+  {
+    const auto shot = Shot(kLevelDisplay);
+    const COLORREF lit = RGB(0, 255, 0);
+    for (int i : {1, 8, 15}) {
+      const POINT top = level.BarTop(i);
+      EXPECT_EQ(Rgb(shot.at(top.x, top.y + 1)), lit) << "bar " << i << " top";
+      EXPECT_EQ(Rgb(shot.at(top.x, 15)), lit) << "bar " << i << " foot";
+    }
+    EXPECT_EQ(level.BarTop(15).y, 0) << "the last bar reaches the top";
+  }
+  // Down a few steps: the upper bars dim.
+  for (int i = 0; i < 8; ++i) press(kVolDown);
+  EXPECT_EQ(level.GetLevel(), 65535 - 8 * 2047);
+  EXPECT_EQ(level.LitBars(), static_cast<int>((65535.0 - 8 * 2047) / 65535 * 16));
+  {
+    const auto shot = Shot(kLevelDisplay);
+    const POINT top = level.BarTop(15);
+    EXPECT_EQ(Rgb(shot.at(top.x, top.y + 1)), RGB(0, 128, 0));
+  }
+  // Three seconds after the last step the display clears and the icon returns; not before.
+  Pass(2900);
+  EXPECT_TRUE(Visible(kLevelDisplay));
+  Pass(200);
+  EXPECT_FALSE(level.IsShowing());
+  EXPECT_FALSE(Visible(kLevelDisplay));
+  EXPECT_TRUE(Visible(kPlayModeDisplay));
+  // In the simple bar the time display gives way too.
+  dlg->SetBarMode(0);
+  press(kVolDown);
+  EXPECT_FALSE(Visible(kTimeDisplay));
+  Pass(3100);
+  EXPECT_TRUE(Visible(kTimeDisplay));
+  // Muting.
+  BOOL muted = TRUE;
+  ASSERT_TRUE(level.GetMute(&muted));
+  EXPECT_FALSE(muted);
+  press(kMuting);
+  ASSERT_TRUE(level.GetMute(&muted));
+  EXPECT_TRUE(muted);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kMutingLabel, kStaticClicked),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dlg->m_hWnd, kMutingLabel)));
+  ASSERT_TRUE(level.GetMute(&muted));
+  EXPECT_FALSE(muted);
+}
+
+// A mixer object that reports no range, or a step count below one, gives no level display:
+// Init refuses, and the buttons change nothing (no division by zero on the way).
+TEST_F(BarFace, ALevelDisplayWithoutARangeRefusesToStart) {
+  auto desc = sound::default_simulated_mixer();
+  for (auto& destination : desc.destinations)
+    for (auto& control : destination.controls) control.maximum = control.minimum;
+  sound::set_simulated_mixer(desc);
+  Open();
+  CLevelDisplay& level = dlg->m_levelDisplay;
+  EXPECT_FALSE(level.Init(dlg->m_hWnd, 65, 16, 32, 2));
+  EXPECT_FALSE(level.VolumeUp());
+  BOOL muted = FALSE;
+  EXPECT_FALSE(level.GetMute(&muted));
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kVolUp, BN_CLICKED), 0);
+  EXPECT_EQ(level.LitBars(), 0);
+
+  sound::set_simulated_mixer(sound::default_simulated_mixer());
+  CLevelDisplay fresh;
+  EXPECT_FALSE(fresh.Init(dlg->m_hWnd, 65, 16, 0, 2)) << "no steps";
+  EXPECT_FALSE(fresh.VolumeUp());
+  CLevelDisplay usable;
+  EXPECT_TRUE(usable.Init(dlg->m_hWnd, 65, 16, 32, 2));
+}
+
+// The play-mode commands: Shuffle twice shuffles once; Normal from Shuffle gives the order
+// back with the current item kept and the ones before it marked played; the repeat modes
+// light their glyphs.
+TEST_F(BarFace, ThePlayModeCommandsShuffleOnceAndGiveTheOrderBack) {
+  Open();
+  LoadFiles(6);
+  dlg->m_queue.SetCurrent(2);
+  dlg->Play(0);
+  ASSERT_EQ(dlg->m_pNotifier->m_nPlayState, kStatePlaying);
+  CPlayItem* playing = dlg->m_queue.GetCurrentItem();
+  dlg->SendMessage(WM_COMMAND, kCmdShuffle);
+  EXPECT_EQ(dlg->m_nPlayMode, kModeShuffle);
+  EXPECT_EQ(dlg->m_playModeIcon.GetMode(), 3);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 0);
+  EXPECT_EQ(dlg->m_queue.GetCurrentItem(), playing) << "the playing item comes first";
+  std::vector<int> order;
+  for (int i = 0; i < 6; ++i) order.push_back(dlg->m_queue.GetIndexAt(i));
+  dlg->SendMessage(WM_COMMAND, kCmdShuffle);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(dlg->m_queue.GetIndexAt(i), order[static_cast<size_t>(i)]);
+  dlg->m_queue.SetCurrent(3);
+  CPlayItem* now = dlg->m_queue.GetCurrentItem();
+  dlg->SendMessage(WM_COMMAND, kCmdNormal);
+  EXPECT_EQ(dlg->m_nPlayMode, kModeNormal);
+  EXPECT_EQ(dlg->m_queue.GetCurrentItem(), now);
+  const int current = dlg->m_queue.GetCurrent();
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(dlg->m_titleDisplay.IsPlayed(i) != 0, i < current) << "item " << i;
+  dlg->SendMessage(WM_COMMAND, kCmdSingleRepeat);
+  EXPECT_EQ(dlg->m_nPlayMode, kModeSingleRepeat);
+  EXPECT_EQ(dlg->m_playModeIcon.GetMode(), 2);
+  dlg->SendMessage(WM_COMMAND, kCmdAllRepeat);
+  EXPECT_EQ(dlg->m_playModeIcon.GetMode(), 1);
+}
+
+// The simple bar's own buttons: "B2F" switches the layouts both ways, "_" minimises, "x"
+// asks to close (refused while recording).
+TEST_F(BarFace, TheSimpleBarsButtonsSwitchMinimiseAndClose) {
+  Open();
+  auto client = [&] {
+    RECT r{};
+    ::GetClientRect(dlg->m_hWnd, &r);
+    return std::pair<LONG, LONG>{r.right, r.bottom};
+  };
+  ASSERT_EQ(dlg->m_nBarMode, 1);
+  EXPECT_EQ(client(), (std::pair<LONG, LONG>{kFullWidth, kFullHeight}));
+  dlg->SetBarMode(0);
+  EXPECT_EQ(client(), (std::pair<LONG, LONG>{kSimpleWidth, kSimpleHeight}));
+  ASSERT_TRUE(Visible(kToFull));
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kToFull, BN_CLICKED), 0);
+  EXPECT_EQ(dlg->m_nBarMode, 1);
+  EXPECT_EQ(client(), (std::pair<LONG, LONG>{kFullWidth, kFullHeight}));
+  EXPECT_FALSE(Visible(kToFull));
+  dlg->SetBarMode(0);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kMinimize, BN_CLICKED), 0);
+  Pump();
+  EXPECT_TRUE(::IsIconic(dlg->m_hWnd));
+  ::ShowWindow(dlg->m_hWnd, SW_RESTORE);
+  Pump();
+  dlg->m_pNotifier->SetRecordFlag(1);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kClose, BN_CLICKED), 0);
+  Pump();
+  EXPECT_TRUE(::IsWindow(dlg->m_hWnd)) << "no closing while recording";
+}
+
+}  // namespace
