@@ -773,6 +773,9 @@ LRESULT COrvexDlg::OnPlayDrive(WPARAM w, LPARAM l) {
   const BOOL known = LoadDiscFromCatalogue(drive);
   if (!known) {
     RecognizeDisc(drive);
+    // An audio CD just put in becomes a package when the user asked for that.
+    const int what = m_discSense.Sense().WhatIs();
+    if (m_bDiscInserted && (what == 32 || what == 33) && m_bAutoRegMusicCD) RegisterDiscPackage(0);
     m_bDiscInserted = FALSE;
     if (IsRecording()) return 0;
   } else {

@@ -226,6 +226,9 @@ class COrvexDlg : public CDialog {
   BOOL LoadDiscFromCatalogue(const CString& drive);
   // Records in the peripheral catalogue that the medium of `key` lies in `drive`.
   void RegisterDriveMedium(const CString& drive, const CString& key);
+  // Registers what the queue holds (a disc, a changer disc or files) as a catalogue
+  // package under the title the user gives; `interactive` when the user asked for it.
+  void RegisterDiscPackage(int interactive);
 
   // Lists from other programs.
   int ReadListFromClipboard(CPackageListBlock* out);
@@ -292,6 +295,8 @@ class COrvexDlg : public CDialog {
   DWORD m_bAutoRegVideoCD = 1, m_bAutoRegMusicCD = 1, m_bAutoPlayVideoCD = 1;
   DWORD m_bNoMpeg2 = 0, m_bEnableControlTesslink = 1, m_bEnableOpticalRec = 0;
   DWORD m_bDvdInstalled = 1;
+  // The Playlist Title dialog's "Open Playlist Window" box as the user last left it.
+  BOOL m_bOpenListAfterRegister = TRUE;
 
   // Run-time fields.
   int m_nPlayMode = orvex::kModeNormal;
@@ -379,6 +384,7 @@ class COrvexDlg : public CDialog {
   LRESULT OnOrvexDropped(WPARAM w, LPARAM l);
   void OnOpenFile();
   void OnCdromSettings();
+  void OnRegisterClicked();
   LRESULT OnRecMode(WPARAM w, LPARAM l);
   LRESULT OnNoAction(WPARAM w, LPARAM l);
   LRESULT OnPlayPost(WPARAM w, LPARAM l);

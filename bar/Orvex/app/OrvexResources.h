@@ -71,5 +71,23 @@ inline constexpr UINT kCmdNormal = 32833, kCmdAllRepeat = 32834, kCmdSingleRepea
 inline constexpr UINT kStaticClicked = 0;
 // The level display has cleared itself; the bar's icon was clicked.
 inline constexpr UINT kMsgLevelCleared = WM_USER + 117, kMsgIconNotify = WM_USER + 111;
+inline constexpr UINT kCmdRegister = 32857;
+
+// The Playlist Title dialog (template 305): the title (at most 64 characters), whether the
+// playlist window opens afterwards, the prompt.
+inline constexpr UINT kPlaylistTitleTemplate = 305;
+enum : int { kTitleEdit = 1039, kOpenListCheck = 1052, kTitlePrompt = 1054 };
+inline constexpr int kPlaylistTitleMax = 64;
+
+// The jacket window (template 166): its picture control and its zoom menu 293.
+inline constexpr UINT kJacketTemplate = 166, kJacketMenu = 293;
+enum : int { kJacketPicture = 1103 };
+inline constexpr UINT kCmdZoom25 = 32780, kCmdZoom50 = 32781, kCmdZoom100 = 32782,
+                      kCmdZoom200 = 32783, kCmdZoom300 = 32784, kCmdZoom400 = 32785,
+                      kCmdJacketHide = 32786, kCmdZoom33 = 32787, kCmdJacketNothing = 32779;
+
+// The bar's resources beside its window's: the Playlist Title dialog, the jacket window
+// and its menu.
+void RegisterDialogResources();
 
 }  // namespace orvex

@@ -65,6 +65,43 @@ int KindOfTypeName(const CString& typeName) {
   return kKindUnknown;
 }
 
+CString FormatOfKind(int kind) {
+  switch (kind) {
+    case kKindWave: return "WAVE";
+    case kKindAu: return "AU";
+    case kKindAiff: return "AIFF";
+    case kKindMpegAudio: return "MPEG AUDIO";
+    case kKindMidi: return "MIDI";
+    case kKindCdAudio: return "CD Audio";
+    case kKindAvi: return "AVI";
+    case kKindMpeg: return "MPEG";
+    case kKindQuickTime: return "QuickTime";
+    case kKindVideoCd:
+    case kKindVideoCdTrack: return "VIDEO CD";
+    case kKindMpeg2: return "MPEG2";
+    default: return "(Unknown)";
+  }
+}
+
+MediumPlace MediumPlaceOfItem(const CString& path, const CString& device, int track) {
+  MediumPlace place;
+  const CString trackFile = CString::Formatted("Track%02d.cda", track);
+  if (path.size() > 2 && path[2] == '\\') {
+    place.drive = path.Left(2);
+    place.file = path.Mid(3);
+  } else if (!path.empty() && path[0] == '\\') {
+    place.file = path;
+  } else if (path.Left(2) == "CD") {
+    place.changer = true;
+    place.device = path.Left(3);
+    place.file = trackFile;
+  } else if (device == "cdaudio") {
+    place.drive = path.Left(2);
+    place.file = trackFile;
+  }
+  return place;
+}
+
 DWORD PackFileLength(double seconds, int track) {
   if (!(seconds > 0) || !std::isfinite(seconds)) return 0;
   // A length past what the packed form holds stops at its largest minute count.

@@ -36,6 +36,22 @@ int KindOfFormat(const CString& format, bool packageContent);
 // does not know is kKindUnknown (played as a sound).
 int KindOfTypeName(const CString& typeName);
 
+// The format name a content of media kind `kind` is stored with: "(Unknown)" for a kind
+// the catalogue has no name for.
+CString FormatOfKind(int kind);
+
+// Where the medium of a queue item lies, for the peripheral catalogue, and the file the
+// content names on it: "D:\music\a.wav" is file "music\a.wav" on drive "D:"; a network
+// path is a file with no drive; a changer's "CD2" is track file "Track07.cda" in changer
+// device "CD2"; a CD drive's track the same in its drive. Anything else names nothing.
+struct MediumPlace {
+  bool changer = false;
+  CString device;  // the changer's "CD1".."CD3"
+  CString drive;   // "D:"
+  CString file;
+};
+MediumPlace MediumPlaceOfItem(const CString& path, const CString& device, int track);
+
 // The packed length of a file of `seconds`: whole milliseconds, then minutes, seconds
 // and frames (ms mod 1000 × 75 / 1000), the track in byte 0.
 DWORD PackFileLength(double seconds, int track);

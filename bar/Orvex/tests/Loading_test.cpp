@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "../../../lookup/NetLookup/tests/dialog_driver.h"
 #include "Loaders.h"
 #include "OrvexDlg.h"
 #include "PackedTime.h"
@@ -20,6 +21,7 @@
 #include "platform/com/com.h"
 #include "platform/common_dialogs.h"
 #include "platform/controls/message_box.h"
+#include "platform/home.h"
 #include "platform/kernel.h"
 #include "platform/media/drives.h"
 #include "platform/media/sound_settings.h"
@@ -364,6 +366,8 @@ class Discs : public Loading {
   void SetUp() override {
     Loading::SetUp();
     ASSERT_TRUE(platform::media::add_optical_drive('D'));
+    // A disc is registered on its way in only in the tests that ask for it.
+    dlg->m_bAutoRegMusicCD = 0;
   }
   void TearDown() override {
     platform::media::eject_disc('D');
@@ -716,6 +720,332 @@ TEST(Loaders, NamesAndLengths) {
   EXPECT_EQ(KindOfFormat("VIDEO CD", true), kKindVideoCd);
   EXPECT_EQ(KindOfTypeName("VIDEO CD"), kKindVideoCdTrack);
   EXPECT_EQ(KindOfTypeName("Lute"), kKindUnknown);
+  EXPECT_EQ(FormatOfKind(kKindVideoCdTrack), "VIDEO CD");
+  EXPECT_EQ(FormatOfKind(0x2004), "(Unknown)");
+  EXPECT_EQ(FormatOfKind(kKindUnknown), "(Unknown)");
+  struct Place {
+    const char* path;
+    const char* device;
+    int track;
+    bool changer;
+    const char *unit, *drive, *file;
+  };
+  const Place places[] = {
+      {"D:\\music\\a.wav", "sound", 0, false, "", "D:", "music\\a.wav"},
+      {"\\\\server\\a.wav", "sound", 0, false, "", "", "\\\\server\\a.wav"},
+      {"CD2", "changer", 12, true, "CD2", "", "Track12.cda"},
+      {"D:", "cdaudio", 7, false, "", "D:", "Track07.cda"},
+      {"a.wav", "sound", 0, false, "", "", ""},
+  };
+  for (const Place& p : places) {
+    const MediumPlace got = MediumPlaceOfItem(p.path, p.device, p.track);
+    EXPECT_EQ(got.changer, p.changer) << p.path;
+    EXPECT_EQ(got.device, p.unit) << p.path;
+    EXPECT_EQ(got.drive, p.drive) << p.path;
+    EXPECT_EQ(got.file, p.file) << p.path;
+  }
 }
 
 }  // namespace
+
+// ---- Registration ----
+
+namespace {
+
+// What the playlist window's library was asked, a "<package> <order>" each.
+std::vector<std::string> LibraryCalls() {
+  std::vector<std::string> calls;
+  std::ifstream in(platform::home_dir() / "library.log");
+  for (std::string line; std::getline(in, line);) calls.push_back(line);
+  return calls;
+}
+
+// The Playlist Title dialog as the user finds it, before answering.
+struct TitleSeen {
+  std::string prompt, title;
+  bool openList = false, okEnabled = false;
+};
+
+void AnswerTitle(DialogDriver& driver, TitleSeen* seen, std::function<void(HWND)> act) {
+  driver.then("Playlist Title", [seen, act](HWND d) {
+    char text[512] = {};
+    GetDlgItemText(d, kTitlePrompt, text, sizeof text);
+    seen->prompt = text;
+    GetDlgItemText(d, kTitleEdit, text, sizeof text);
+    seen->title = text;
+    seen->openList = IsDlgButtonChecked(d, kOpenListCheck) == BST_CHECKED;
+    seen->okEnabled = IsWindowEnabled(GetDlgItem(d, IDOK));
+    act(d);
+  });
+}
+
+void Press(HWND d, int id) { PostMessage(GetDlgItem(d, id), BM_CLICK, 0, 0); }
+
+std::string Recorded(short type, const char* unit, long number) {
+  IAVDBStockRoot* stock = nullptr;
+  CoCreateInstance(CLSID_AVDBStockRoot, nullptr, CLSCTX_INPROC_SERVER, IAVDBStockRoot::kIID,
+                   reinterpret_cast<void**>(&stock));
+  if (!stock) return "(no peripheral catalogue)";
+  stock->Open(nullptr, FALSE, TRUE);
+  IAVDBStockShortcut* shortcut = nullptr;
+  stock->CreateStockShortcut(&shortcut);
+  char* key = nullptr;
+  shortcut->GetMediumKey(type, unit, number, &key);
+  std::string text = key ? key : "";
+  if (key) CoTaskMemFree(key);
+  shortcut->Release();
+  stock->Close();
+  stock->Release();
+  return text;
+}
+
+}  // namespace
+
+// Files in the queue, one of a kind the catalogue has no name for, registered under the
+// title typed: a "My Select" package of both, each file's medium recorded, the bar showing
+// the package and the playlist window opened on it.
+TEST_F(Loading, FilesBecomeAPackageUnderTheTitleTyped) {
+  Wave(dir / "a.wav", 2.0);
+  ASSERT_EQ(dlg->OpenFileContent("M:\\a.wav"), 1);
+  const DWORD three = Pack(0, 0, 3, 15);
+  dlg->m_queue.Add(new CPlayItem("Odd", 0x2004, "M:\\odd.bin", 0, 0, three, three, "", ""));
+  dlg->m_queue.SetCurrent(0);
+  dlg->m_strShelfViewPath = "liborvex_library_stub.so";
+  DialogDriver driver;
+  TitleSeen seen;
+  AnswerTitle(driver, &seen, [](HWND d) {
+    SetDlgItemText(d, kTitleEdit, "Evening Set");
+    Press(d, IDOK);
+  });
+  HWND button = dlg->GetDlgItem(kRegister)->m_hWnd;
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kRegister, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  ASSERT_TRUE(driver.finished()) << "no Playlist Title dialog";
+  EXPECT_EQ(seen.prompt, "These files are not registered as a playlist.");
+  EXPECT_FALSE(seen.title.empty()) << "a default name is proposed";
+  EXPECT_TRUE(seen.openList);
+  EXPECT_TRUE(seen.okEnabled);
+  const long id = dlg->m_queue.GetPackageId();
+  ASSERT_GT(id, 0);
+  const std::string package = std::to_string(id);
+  EXPECT_EQ(Db().Rows("SELECT p.name, k.kind FROM package p JOIN pkgkind k ON "
+                      "k.[package kind ID] = p.[package kind ID] WHERE p.[package ID] = " +
+                      package),
+            std::vector<std::string>{"Evening Set|My Select"});
+  EXPECT_EQ(Db().Rows("SELECT c.name, f.format, c.location, c.[length (sec)] FROM [order] o "
+                      "JOIN contents c ON c.[contents ID] = o.[contents ID] JOIN format f ON "
+                      "f.[format ID] = c.[format ID] WHERE o.[package ID] = " +
+                      package + " ORDER BY o.[order]"),
+            (std::vector<std::string>{"a.wav|WAVE|a.wav|2.0", "Odd|(Unknown)|odd.bin|3.2"}));
+  EXPECT_EQ(dlg->m_queue.GetTitle(), "Evening Set");
+  EXPECT_EQ(dlg->m_titleDisplay.GetTitle(), "Evening Set");
+  EXPECT_FALSE(dlg->GetDlgItem(kRegister)->IsWindowEnabled());
+  EXPECT_EQ(LibraryCalls(), std::vector<std::string>{package + " 1"});
+  const std::string key = dlg->m_queue.GetItem(0)->m_strMediumKey;
+  ASSERT_FALSE(key.empty());
+  EXPECT_EQ(Recorded(1, "M:", 1), key) << "the files' medium is recorded where it lies";
+  EXPECT_FALSE(CRecModeLock::IsRecModeLocked());
+  EXPECT_FALSE(dlg->m_bBusy);
+}
+
+// The prompt says how many files; Cancel leaves no package (and opens the playlist window
+// only when the user asked for the registration and left its box ticked); a name in use
+// keeps the package's own name and says so.
+TEST_F(Loading, ARegistrationCancelledOrNamedAsAnotherPackage) {
+  for (const char* name : {"a.wav", "b.wav"}) Wave(dir / name, 1.0);
+  Db().Package("Taken");
+  dlg->m_strShelfViewPath = "liborvex_library_stub.so";
+  struct Case {
+    const char* what;
+    int files;
+    int interactive;
+    std::function<void(HWND)> act;
+    const char* prompt;
+    bool registered;
+    std::vector<std::string> library;
+    bool boxKept;
+  };
+  auto untickAndCancel = [](HWND d) {
+    CheckDlgButton(d, kOpenListCheck, BST_UNCHECKED);
+    Press(d, IDCANCEL);
+  };
+  auto cancel = [](HWND d) { Press(d, IDCANCEL); };
+  auto taken = [](HWND d) {
+    CheckDlgButton(d, kOpenListCheck, BST_UNCHECKED);
+    SetDlgItemText(d, kTitleEdit, "Taken");
+    Press(d, IDOK);
+  };
+  const Case cases[] = {
+      {"one file, cancelled unticked",
+       1,
+       1,
+       untickAndCancel,
+       "This file is not registered as a playlist.",
+       false,
+       {},
+       false},
+      {"one file, cancelled ticked",
+       1,
+       1,
+       cancel,
+       "This file is not registered as a playlist.",
+       false,
+       {"0 0"},
+       true},
+      {"cancelled by the bar's own registration",
+       1,
+       0,
+       cancel,
+       "This file is not registered as a playlist.",
+       false,
+       {},
+       true},
+      {"two files, a name in use",
+       2,
+       1,
+       taken,
+       "These files are not registered as a playlist.",
+       true,
+       {},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(platform::home_dir() / "library.log");
+    dlg->m_bOpenListAfterRegister = TRUE;
+    dlg->ResetToIdle();
+    dlg->m_queue.Clear();
+    for (int i = 0; i < c.files; ++i) dlg->OpenFileContent(i ? "M:\\b.wav" : "M:\\a.wav");
+    dlg->m_queue.SetCurrent(0);
+    const long before = Db().Scalar("SELECT count(*) FROM package");
+    boxes.clear();
+    DialogDriver driver;
+    TitleSeen seen;
+    AnswerTitle(driver, &seen, c.act);
+    dlg->RegisterDiscPackage(c.interactive);
+    ASSERT_TRUE(driver.finished());
+    EXPECT_EQ(seen.prompt, c.prompt);
+    EXPECT_EQ(LibraryCalls(), c.library);
+    EXPECT_EQ(Db().Scalar("SELECT count(*) FROM package"), before + (c.registered ? 1 : 0));
+    EXPECT_EQ(dlg->m_bOpenListAfterRegister, c.boxKept) << "the box as the user left it";
+    EXPECT_FALSE(dlg->m_bBusy);
+    if (!c.registered) {
+      EXPECT_EQ(dlg->m_queue.GetPackageId(), 0);
+      EXPECT_TRUE(dlg->GetDlgItem(kRegister)->IsWindowEnabled());
+      EXPECT_TRUE(boxes.empty()) << boxes[0];
+      continue;
+    }
+    const std::string kept = Db().Rows("SELECT name FROM package WHERE [package ID] = " +
+                                       std::to_string(dlg->m_queue.GetPackageId()))[0];
+    EXPECT_EQ(kept, seen.title) << "the package keeps the name it was made with";
+    EXPECT_EQ(dlg->m_titleDisplay.GetTitle(), kept);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "That name is already in use. " + kept + " is used instead.");
+  }
+}
+
+// The dialog itself: OK only with a title, at most 64 characters typed, and a disc put in
+// while it asks abandons the registration as Cancel.
+TEST_F(Discs, ThePlaylistTitleDialogAsTyped) {
+  Wave(dir / "a.wav", 1.0);
+  ASSERT_EQ(dlg->OpenFileContent("M:\\a.wav"), 1);
+  dlg->m_queue.SetCurrent(0);
+  const long before = Db().Scalar("SELECT count(*) FROM package");
+  bool emptyDisables = false, oneEnables = false;
+  int typed = 0;
+  DialogDriver driver;
+  TitleSeen seen;
+  AnswerTitle(driver, &seen, [&](HWND d) {
+    HWND edit = GetDlgItem(d, kTitleEdit);
+    SetWindowText(edit, "");
+    emptyDisables = !IsWindowEnabled(GetDlgItem(d, IDOK));
+    SendMessage(edit, WM_CHAR, 'x', 0);
+    oneEnables = IsWindowEnabled(GetDlgItem(d, IDOK));
+    for (int i = 0; i < 80; ++i) SendMessage(edit, WM_CHAR, 'y', 0);
+    typed = GetWindowTextLength(edit);
+    InsertAudioCd();
+  });
+  dlg->RegisterDiscPackage(1);
+  ASSERT_TRUE(driver.finished());
+  EXPECT_TRUE(emptyDisables);
+  EXPECT_TRUE(oneEnables);
+  EXPECT_EQ(typed, 64);
+  EXPECT_EQ(Db().Scalar("SELECT count(*) FROM package"), before) << "the disc cancelled it";
+  EXPECT_EQ(dlg->m_queue.GetPackageId(), 0);
+}
+
+// Register on a CD the catalogue knows already (here registered after the bar read the
+// disc) asks nothing: the bar loads that package without playing and the playlist window
+// shows it.
+TEST_F(Discs, RegisteringAKnownCdLoadsItsPackage) {
+  const std::string key = InsertAudioCd();
+  ASSERT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, static_cast<LPARAM>(0xF0000001u)), 1);
+  ASSERT_EQ(dlg->m_queue.GetPackageId(), 0);
+  const long id = Db().Package("Known disc", "CD Audio");
+  for (int t = 1; t <= 5; ++t)
+    Db().Content(id, {"Song", "CD Audio", 3.0, "Track0" + std::to_string(t) + ".cda", key});
+  const long packages = Db().Scalar("SELECT count(*) FROM package");
+  dlg->m_strShelfViewPath = "liborvex_library_stub.so";
+  DialogDriver driver;
+  TitleSeen seen;
+  AnswerTitle(driver, &seen, [](HWND d) { Press(d, IDCANCEL); });
+  dlg->SendMessage(WM_COMMAND, kCmdRegister, 0);
+  EXPECT_FALSE(driver.finished()) << "a dialog asked: " << seen.prompt;
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, dlg->m_hWnd, kMsgPlayPackage, kMsgPlayPackage, PM_REMOVE));
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>(id));
+  EXPECT_EQ(static_cast<DWORD>(m.lParam), 0xF1000000u);
+  EXPECT_EQ(LibraryCalls(), std::vector<std::string>{std::to_string(id) + " 0"});
+  EXPECT_EQ(Db().Scalar("SELECT count(*) FROM package"), packages);
+  EXPECT_FALSE(dlg->m_bBusy);
+}
+
+// An audio CD put in while "AutoRegMusicCD" is on is registered as it plays, once: here
+// with the album the local CD database knows, whose titles the package keeps. The disc's
+// place in D: is recorded; the next drive command finds the package and asks nothing.
+TEST_F(Discs, AnAudioCdPutInIsRegisteredOnceUnderItsAlbum) {
+  const std::string key = InsertAudioCd();
+  fs::create_directories(dir / "db");
+  std::ofstream(dir / "db" / "transdone.osd")
+      << "02,x," << key << ",\"Blue Hour\",y,\"Kana Mizuno\",z,\"Dawn\",z,\"Noon\"\r\n";
+  SetText(HKEY_LOCAL_MACHINE, "CDDBLocalPath", "M:\\db");
+  SetText(HKEY_LOCAL_MACHINE, "DirectOn", "");
+  SetValue(HKEY_LOCAL_MACHINE, "enableLocalDB", 1);
+  SetValue(HKEY_CURRENT_USER, "DirectSearchVESMIRA", 1);
+  dlg->m_bAutoRegMusicCD = 1;
+  dlg->m_bDiscInserted = TRUE;
+  DialogDriver driver;
+  TitleSeen seen;
+  AnswerTitle(driver, &seen, [](HWND d) {
+    CheckDlgButton(d, kOpenListCheck, BST_UNCHECKED);
+    Press(d, IDOK);
+  });
+  TitleSeen again;
+  AnswerTitle(driver, &again, [](HWND d) { Press(d, IDCANCEL); });
+  ASSERT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, 1), 1) << (boxes.empty() ? "" : boxes[0]);
+  ASSERT_EQ(driver.steps_done(), 1u);
+  EXPECT_EQ(seen.prompt, "This disc is not registered as a playlist.");
+  EXPECT_EQ(seen.title, "Blue Hour");
+  EXPECT_EQ(State(), kStatePlaying);
+  const long id = dlg->m_queue.GetPackageId();
+  ASSERT_GT(id, 0);
+  const std::string package = std::to_string(id);
+  EXPECT_EQ(Db().Rows("SELECT p.name, k.kind FROM package p JOIN pkgkind k ON "
+                      "k.[package kind ID] = p.[package kind ID] WHERE p.[package ID] = " +
+                      package),
+            std::vector<std::string>{"Blue Hour|CD Audio"});
+  const auto titles = Db().Rows(
+      "SELECT c.name FROM [order] o JOIN contents c ON c.[contents ID] = o.[contents ID] "
+      "WHERE o.[package ID] = " +
+      package + " ORDER BY o.[order]");
+  ASSERT_EQ(titles.size(), 5u);
+  EXPECT_EQ(titles[0], "Dawn");
+  EXPECT_EQ(titles[1], "Noon");
+  EXPECT_EQ(Recorded(1, "D:", 1), key);
+
+  const long packages = Db().Scalar("SELECT count(*) FROM package");
+  dlg->Stop();
+  ASSERT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, static_cast<LPARAM>(0xF0000001u)), 1);
+  EXPECT_EQ(driver.steps_done(), 1u) << "asked again: " << again.prompt;
+  EXPECT_EQ(Db().Scalar("SELECT count(*) FROM package"), packages);
+  EXPECT_EQ(dlg->m_queue.GetPackageId(), id);
+}

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "catalog/avdb.h"
 #include "catalog/avdbstock.h"
@@ -71,6 +72,23 @@ class Catalogue {
     if (st && sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
     return v;
+  }
+  // The rows of a query, each row's columns joined by "|".
+  std::vector<std::string> Rows(const std::string& sql) {
+    Db();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
+    std::vector<std::string> rows;
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        const unsigned char* text = sqlite3_column_text(st, c);
+        row += (c ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    return rows;
   }
   long Kind(const std::string& kind) {
     long id = Scalar("SELECT [package kind ID] FROM pkgkind WHERE kind = " + Quoted(kind));
