@@ -1,9 +1,12 @@
 // What the playlist document does to the contents of the shown package: a media file
-// added, a content moved to another place, the selected contents removed, and contents
-// exchanged with other programs as a tab-separated table on the clipboard.
+// added, a content moved to another place, the selected contents removed, one content's
+// information edited in its dialog, and contents exchanged with other programs as a tab-separated
+// table on the clipboard.
+#include "ContentInfoDlg.h"
 #include "ListColumns.h"
 #include "MessageBoxes.h"
 #include "PlayListDoc.h"
+#include "ShelfViewApp.h"
 #include "ShelfViewResources.h"
 #include "platform/classlib/app.h"
 #include "platform/clipboard.h"
@@ -128,6 +131,34 @@ int CPlayListDoc::PasteText(CListCtrl* list) {
   }
   if (!result) return 0;
   return package_->Load();
+}
+
+}  // namespace shelfview
+
+namespace shelfview {
+
+int CPlayListDoc::EditContentInformation(CListCtrl* list, int row) {
+  if (!root_ || !contents_ || !list) return 0;
+  CWaitCursor wait;
+  CContentsRecord* record = nullptr;
+  if (!contents_->GetAt(row, &record)) return 0;
+  const CString name = record->name, subtype = record->GetUnitSubtype(),
+                location = record->GetLocation();
+  const long medium = record->GetMediumNumber();
+  CContentInfoDlg dialog(root_, *record, IsDiscPackage() != 0, CWnd::FromHandle(Module().boxOwner));
+  if (dialog.DoModal() != IDOK) return 1;
+  dialog.GetRecord(*record);
+  const bool placeChanged =
+      record->GetUnitSubtype() != subtype || record->GetMediumNumber() != medium;
+  const int saved = placeChanged ? record->SaveWithLocation() : record->Save();
+  if (!saved) return 1;
+  // A fresh row in the row's place; the old one, now one further down, goes.
+  record->ShowInList(list, row);
+  list->DeleteItem(row + 1);
+  if (package_) package_->Load();
+  if (record->name != name || placeChanged || record->GetLocation() != location)
+    NotifyPackageChanged();
+  return 1;
 }
 
 }  // namespace shelfview

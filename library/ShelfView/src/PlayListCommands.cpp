@@ -6,9 +6,11 @@
 #include "PlayListDlg.h"
 #include "RegisterPackageDlg.h"
 #include "SettingsKeys.h"
+#include "ShelfViewApp.h"
 #include "ShelfViewResources.h"
 #include "library/ShelfViewNames.h"
 #include "platform/kernel/objects.h"
+#include "platform/shell_notify.h"
 
 namespace shelfview {
 
@@ -38,9 +40,14 @@ bool CPlayListDlg::CommitHeader(bool tellBar) {
     m_doc.ReadPackageFields(&m_name, &m_creator, &m_memo);
     saved = m_doc.SavePackage() != 0;
   }
+  // A header the catalogue would not take under any name given stays in the window; the
+  // user hears that it was not saved, and nothing changed for the bar to hear about.
+  if (!saved && m_doc.NameTaken()) {
+    CString name;
+    m_name.GetWindowText(name);
+    ShowMessage(kStrSavePackageFailed, name);
+  }
   EnableBarAndSearch(true);
-  // A header the catalogue would not take stays in the window, and nothing changed for
-  // the bar to hear about.
   if (saved && tellBar) m_doc.NotifyPackageChanged();
   return saved;
 }
@@ -165,6 +172,49 @@ void CPlayListDlg::OnDubButton() {
 void CPlayListDlg::OnPackageDubbing() {
   CommitHeader(true);
   m_doc.DubPackage();
+}
+
+// ---- The header, details, settings and help --------------------------------------------------
+
+LRESULT CPlayListDlg::OnHeaderEnter(WPARAM, LPARAM) {
+  CommitHeader(true);
+  return 0;
+}
+
+LRESULT CPlayListDlg::OnHeaderClicked(WPARAM, LPARAM) {
+  for (int row = -1; (row = m_list.GetNextItem(row, LVNI_SELECTED)) >= 0;)
+    m_list.SetItemState(row, 0, LVIS_SELECTED);
+  UpdateMenuState();
+  return 0;
+}
+
+void CPlayListDlg::OnDetailContent() {
+  m_bReady = false;
+  CommitHeader(false);
+  EnableBarAndSearch(false);
+  const int selected = m_list.GetNextItem(-1, LVNI_SELECTED);
+  if (selected >= 0) {
+    m_doc.EditContentInformation(&m_list, selected);
+    m_list.SetFocus();
+    m_list.SetItemState(selected, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  }
+  EnableBarAndSearch(true);
+  m_bReady = true;
+}
+
+void CPlayListDlg::OnOrvexSettings() {
+  if (m_hBarWnd)
+    ::SendMessage(m_hBarWnd, RegisteredMessage(library::kPrefsSheetRequestedMessage),
+                  library::kPrefsSheetPageSet, 0);
+}
+
+void CPlayListDlg::OnHelp() {
+  CGeneralKey key;
+  CString path;
+  DWORD topic = 0;
+  if (!key.ReadString("HelpPath", path) || path.IsEmpty()) return;
+  if (!key.ReadDword("HelpTopicShelfView", topic)) return;
+  HtmlHelp(m_hWnd, path, HH_HELP_CONTEXT, topic);
 }
 
 }  // namespace shelfview

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include "ContentsListCtrl.h"
+#include "EnterEdit.h"
 #include "PlayListDoc.h"
 #include "common/ProgramIcon.h"
 #include "common/SkinDispatch.h"
@@ -100,6 +101,8 @@ class CPlayListDlg : public CDialog {
   LRESULT OnOrvexClipboard(WPARAM, LPARAM);
   void OnListItemChanged(NMHDR* header, LRESULT* result);
   void OnLButtonDown(UINT flags, CPoint point);
+  LRESULT OnHeaderEnter(WPARAM, LPARAM);
+  LRESULT OnHeaderClicked(WPARAM, LPARAM);
 
   // Commands.
   void OnNewPackage();
@@ -126,6 +129,9 @@ class CPlayListDlg : public CDialog {
   void OnUpdatePasteText(CCmdUI* ui);
   void OnUpdateMoveUp(CCmdUI* ui);
   void OnUpdateMoveDown(CCmdUI* ui);
+  void OnDetailContent();
+  void OnOrvexSettings();
+  void OnHelp();
 
   DECLARE_MESSAGE_MAP()
 
@@ -167,7 +173,8 @@ class CPlayListDlg : public CDialog {
   HWND m_hNotifyWnd = nullptr;
   IAVDBRoot* m_pRoot = nullptr;
   CButton m_play, m_dub, m_label, m_lookup;
-  CEdit m_name, m_creator, m_memo, m_length, m_kind;
+  CEnterEdit m_name, m_creator, m_memo;
+  CEdit m_length, m_kind;
   CContentsListCtrl m_list;
   CSkinDispatch m_skins;
   HBITMAP m_hMarks[3] = {};  // the marks of Play, Dub and Label

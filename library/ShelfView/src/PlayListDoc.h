@@ -84,6 +84,9 @@ class CPlayListDoc {
   int CopySelectedContents(CListCtrl* list);
   // Adds the contents a contents table on the clipboard names.
   int PasteText(CListCtrl* list);
+  // The Content Information dialog over the content of `row`; after OK the content is
+  // saved, its row shown again and, when what the bar shows of it changed, the bar told.
+  int EditContentInformation(CListCtrl* list, int row);
   INT_PTR RunModalWithSearchDisabled(CDialog& dialog);
   int PumpMessages(bool restoreCursor);
 

@@ -13,6 +13,8 @@ inline constexpr const char* kModule = "ShelfView";
 // Templates, menus, accelerators and pictures.
 enum : UINT {
   kPlayListTemplate = 102,
+  kContentInfoTemplate = 103,
+  kArtistTemplate = 135,
   kRegisterPackageTemplate = 176,
   kWindowMenu = 200,
   kPackagePopup = 108,
@@ -55,6 +57,32 @@ enum : int {
   kRegisterName = 1019,
 };
 
+// The Content Information dialog's controls.
+enum : int {
+  kInfoName = 1000,
+  kInfoLocation = 1001,
+  kInfoBrowse = 1002,
+  kInfoDuration = 1004,
+  kInfoFormat = 1005,
+  kInfoMemo = 1008,
+  kInfoArtists = 1013,
+  kInfoAddArtist = 1014,
+  kInfoDeleteArtist = 1015,
+  kInfoEditArtist = 1016,
+  kInfoCreated = 1017,
+  kInfoModified = 1018,
+  kInfoDrive = 1091,
+  kInfoMedium = 1092,
+};
+
+// The Artist dialog's controls.
+enum : int {
+  kArtistCategory = 1028,
+  kArtistName = 1029,
+  kArtistDeleteCategory = 1056,
+  kArtistDeleteName = 1057,
+};
+
 // Commands of the menus, the popups, the accelerators and the buttons.
 enum : UINT {
   kCmdDelete = 1014,
@@ -92,13 +120,17 @@ enum : UINT {
   kStrPackageTableCreateFailed = 61478,
   kStrPackageTableOpenFailed = 61480,
   kStrArtistColumns = 61490,
+  kStrMediaFilter = 61507,
   kStrClipboardOpenFailed = 61509,
   kStrClipboardClearFailed = 61510,
   kStrClipboardSetFailed = 61511,
   kStrRemoveContentQuestion = 61514,
   kStrDeletePackageQuestion = 61515,
   kStrRemoveContentFailed = 61516,
+  kStrNameNotGiven = 61517,
+  kStrLocationNotGiven = 61518,
   kStrRemoveArtistQuestion = 61519,
+  kStrSelectArtist = 61520,
   kStrRemoveArtistFailed = 61521,
   kStrSaveArtistFailed = 61522,
   kStrArtistReadFailed = 61523,
@@ -134,6 +166,8 @@ enum : UINT {
   kStrJacketFailed = 61564,
   kStrToEnd = 61568,
   kStrIllegalInformation = 61569,
+  kStrSelectKind = 61570,
+  kStrSelectName = 61571,
   kStrArtkindReferenceFailed = 61572,
   kStrArtkindInUse = 61573,
   kStrArtkindDeleteFailed = 61574,
