@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "catalogue.h"
 #include "install/install.h"
 #include "orvex/OrvexNames.h"
 #include "platform/gdi/surface.h"
@@ -65,16 +66,18 @@ class BarOnX : public ::testing::Test {
                                     "Software\\Kova Corporation\\Zentaro\\FileTypes");
     dpy = XOpenDisplay(display.c_str());
     ASSERT_NE(dpy, nullptr);
+    // A window that goes while the tree is walked (a tip, a box closing) is passed over,
+    // not the end of the test program.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   void TearDown() override {
     if (dpy) XCloseDisplay(dpy);
   }
   // Starts the bar as the main job does, from the install folder, and waits for its window
   // on the X server, drawn (its place must lie on the screen).
-  Window StartBar(std::unique_ptr<Child>& bar) {
+  Window StartBar(std::unique_ptr<Child>& bar, std::vector<std::string> arguments = {}) {
     const fs::path folder = install::make_context().install_native;
-    bar = std::make_unique<Child>((folder / "Orvex.exe").string(), std::vector<std::string>{},
-                                  folder);
+    bar = std::make_unique<Child>((folder / "Orvex.exe").string(), std::move(arguments), folder);
     Window w = 0;
     PumpUntil([&] {
       w = FindShown(dpy, DefaultRootWindow(dpy), "Orvex");
@@ -281,6 +284,116 @@ TEST_F(BarOnX, AListDraggedFromAnotherWindowPlays) {
   platform::gdi::Surface picture;
   if (Drawn(w, picture) && getenv("ORVEX_SAVE_SHOTS"))
     testkit::expect_golden(picture, fs::path(getenv("ORVEX_SAVE_SHOTS")) / "bar_dropped.png");
+  PostMessage(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(bar->Wait());
+}
+
+// A file playing, the user presses Register: the Playlist Title dialog comes up over the
+// bar with the keyboard in its title, the proposed name chosen; the name typed replaces it,
+// the box unticked, Enter registers the file as a package of that name.
+TEST_F(BarOnX, RegisterAsksForTheTitleOfThePlayingFile) {
+  const fs::path dir = testkit::make_temp_dir("orvex-register");
+  ASSERT_TRUE(testkit::make_media_file(dir, {"tone.wav", 30.0, false}));
+  ASSERT_TRUE(platform::path::set_drive('M', dir));
+  platform::media::sound::Settings sound;
+  sound.backend = platform::media::sound::Backend::Alsa;
+  sound.alsa.config = "pcm.out { type file slave.pcm { type null } file \"" +
+                      (dir / "played.raw").string() + "\" format raw }\n";
+  sound.alsa.playback = "out";
+  sound.alsa.capture = "out";
+  sound.alsa.mixer = "none";
+  platform::media::sound::write_settings(sound);
+  SetString(HKEY_CURRENT_USER, kBarKey, "position", "100:80:680:240");
+  std::unique_ptr<Child> bar;
+  const Window w = StartBar(bar, {"/Mode:0", "M:\\tone.wav"});
+  ASSERT_NE(w, 0u) << Saw(*bar);
+  HWND window = BarWindow();
+  ASSERT_NE(window, nullptr);
+  // The Register button (its place in the full bar), usable once the file plays.
+  RECT frame{}, client{};
+  GetWindowRect(window, &frame);
+  GetClientRect(window, &client);
+  const int border = (frame.right - frame.left - client.right) / 2;
+  const int caption = frame.bottom - frame.top - client.bottom - border;
+  int wx = 0, wy = 0, ww = 0, wh = 0;
+  ASSERT_TRUE(PumpUntil([&] { return x.geometry(w, &wx, &wy, &ww, &wh) && wx == 100; }, 10))
+      << "the bar is at " << wx << "," << wy;
+  const int bx = wx + border + 393 + 57 / 2, by = wy + caption + 96 + 20 / 2;
+  const fs::path played = dir / "played.raw";
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        std::ifstream in(played, std::ios::binary);
+        char c;
+        while (in.get(c))
+          if (c != 0) return true;
+        return false;
+      },
+      10))
+      << "the file never played; " << Saw(*bar);
+  // The button is drawn usable: its label black, not greyed.
+  platform::gdi::Surface shot;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (!x.screenshot(w, shot) || shot.width < border + 450) return false;
+        for (int y = caption + 98; y < caption + 114; ++y)
+          for (int xx = border + 396; xx < border + 447; ++xx)
+            if ((shot.at(xx, y) & 0xFFFFFF) == 0) return true;
+        return false;
+      },
+      10))
+      << "Register never looked usable; " << Saw(*bar);
+  x.move(bx, by);
+  x.click(bx, by);
+  Window dialog = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        dialog = FindShown(dpy, DefaultRootWindow(dpy), "Playlist Title");
+        return dialog != 0 && x.focused() == dialog;
+      },
+      10))
+      << "no Playlist Title dialog with the keyboard after a click at " << bx << "," << by
+      << " (focus on " << std::hex << x.focused() << ", dialog " << dialog << std::dec << "); "
+      << Saw(*bar);
+  platform::gdi::Surface picture;
+  ASSERT_TRUE(Drawn(dialog, picture)) << Saw(*bar);
+  testkit::expect_golden(picture, fs::path(ORVEX_GOLDENS) / "playlist_title.png");
+  int dx = 0, dy = 0, dw = 0, dh = 0;
+  ASSERT_TRUE(x.geometry(dialog, &dx, &dy, &dw, &dh));
+  EXPECT_GE(dx, 0);
+  EXPECT_GE(dy, 0);
+  x.type("evening");
+  // A click on the box "Open Playlist Window" (where the picture above has it) unticks it;
+  // Enter is OK.
+  x.click(dx + 18, dy + 105);
+  platform::gdi::Surface unticked;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        // The tick's black at the box's middle is gone.
+        return x.screenshot(dialog, unticked) && unticked.width > 20 &&
+               (unticked.pixels[static_cast<size_t>(105) * unticked.width + 18] & 0xFFFFFF) ==
+                   0xFFFFFF;
+      },
+      10))
+      << "the box is still ticked after a click at " << dx + 17 << "," << dy + 103;
+  x.press_keysym("Return");
+  ASSERT_TRUE(
+      PumpUntil([&] { return FindShown(dpy, DefaultRootWindow(dpy), "Playlist Title") == 0; }, 10))
+      << "the dialog stayed; " << Saw(*bar);
+  bartest::Catalogue db(false);
+  std::vector<std::string> rows;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        rows = db.Rows(
+            "SELECT p.name, k.kind, count(o.[order]) FROM package p JOIN pkgkind k ON "
+            "k.[package kind ID] = p.[package kind ID] JOIN [order] o ON o.[package ID] = "
+            "p.[package ID] WHERE p.name = 'evening' GROUP BY p.[package ID]");
+        return !rows.empty();
+      },
+      10));
+  std::string packages;
+  for (const std::string& row : db.Rows("SELECT name FROM package")) packages += " [" + row + "]";
+  EXPECT_EQ(rows, std::vector<std::string>{"evening|My Select|1"})
+      << "packages:" << packages << "; " << Saw(*bar);
   PostMessage(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(bar->Wait());
 }

@@ -39,8 +39,9 @@ struct Seed {
 
 class Catalogue {
  public:
-  Catalogue() {
-    install::install();
+  // `installFirst`: the home is installed first (else it is one a program already uses).
+  explicit Catalogue(bool installFirst = true) {
+    if (installFirst) install::install();
     CString windows;
     CDatabaseSettings().ReadString("DatabaseFile", windows);
     path_ = platform::path::to_native(windows.c_str())->string();
