@@ -1,10 +1,20 @@
 // The bar's small buttons and menus: the volume steps and the muting, the volume panel,
 // the time display's modes, the play modes, the buttons of the simple bar and the
 // notice of the bar's icon.
+#include "BarLayout.h"
 #include "OrvexDlg.h"
 #include "OrvexText.h"
+#include "common/RegistryKey.h"
 #include "platform/controls/menu.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/draw.h"
+#include "platform/kernel.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/shell/files.h"
 #include "platform/ui.h"
+#include "platform/ui/pictures.h"
+#include "uilibrary/painters.h"
 
 using namespace orvex;
 
@@ -186,4 +196,124 @@ LRESULT COrvexDlg::OnIconNotify(WPARAM w, LPARAM l) {
     ::SetForegroundWindow(m_hWnd);
   }
   return 0;
+}
+
+// ---- The playlist window, the last package, the playback settings program
+// ---------------------------
+
+void COrvexDlg::OnOpenPlaylist() { ShowLibrary(m_queue.GetPackageId(), m_queue.GetCurrent() + 1); }
+
+void COrvexDlg::OnResumeLastPackage() {
+  m_lastPackage.pending = TRUE;
+  ResumePendingPackage();
+  SetPlayState(kStateStopped);
+  Play(0);
+}
+
+// The playback settings program, found by its own "InstalledPath" under the machine's
+// settings; nothing is said when it is not there.
+void COrvexDlg::OnAvPlayerSetup() {
+  char directory[MAX_PATH + 1] = {};
+  GetCurrentDirectoryA(MAX_PATH, directory);
+  CString path;
+  if (!CRegistryKey(kZentaroMaker, kZentaroFamily, "PlaybackPrefs")
+           .ReadMachineString("InstalledPath", path) ||
+      path.empty())
+    return;
+  ShellExecuteA(m_hWnd, nullptr, path.c_str(), nullptr, directory, SW_SHOWDEFAULT);
+}
+
+// ---- Skins, colours and the simple bar's background --------------------------------------------
+
+void COrvexDlg::ApplySkinMode(LONG flags) {
+  auto window = [this](int id) {
+    return static_cast<LONG>(HandleToDword(::GetDlgItem(m_hWnd, id)));
+  };
+  struct Entry {
+    int id;
+    LONG flags, code;
+    int cookie;  // a slot of m_skinCookies, -1 the shared scratch cookie
+  };
+  const LONG none = static_cast<LONG>(0x80000000u);
+  const Entry entries[] = {
+      {kStop, flags, 0x10004, kCookieStop},
+      {kPlay, flags, 0x10001, kCookiePlay},
+      {kPause, flags, 0x10002, kCookiePause},
+      {kNext, flags, 0x20004, kCookieNext},
+      {kPrev, flags, 0x20005, kCookiePrev},
+      {kFF, flags, 0x20002, kCookieFF},
+      {kRew, flags, 0x20003, kCookieRew},
+      {kToFull, flags | 0x1020000, none, -1},
+      {kClose, flags | 0x1040000, none, kCookieClose},
+      {kMinimize, flags | 0x1010000, none, kCookieMinimize},
+      {kMuting, flags, 0x60008, -1},
+      {kVolDown, flags, 0x60005, -1},
+      {kVolUp, flags, 0x60004, -1},
+  };
+  for (const Entry& e : entries) {
+    LONG* cookie =
+        e.cookie >= 0 ? &m_skinCookies[static_cast<size_t>(e.cookie)] : &m_nScratchCookie;
+    m_skinButtons.Invoke1Five(window(e.id), e.flags, 0x400, 1, e.code, cookie);
+  }
+  m_skinAux.Invoke1FiveB(window(kVol), flags, 1, 0x50001, 0, &m_nScratchCookie);
+}
+
+void COrvexDlg::ApplyBarColours() {
+  m_playModeIcon.SetBackColor(m_crPanelBack);
+  m_playModeIcon.SetLitColor(m_crPanelLit);
+  m_playModeIcon.SetUnlitColor(m_crPanelDim);
+  m_timeDisplay.SetBackColor(m_crPanelBack);
+  m_timeDisplay.SetTextColor(m_crPanelLit);
+  m_titleDisplay.SetBackColor(m_crPanelBack);
+  m_titleDisplay.SetLitColor(m_crPanelLit);
+  m_titleDisplay.SetDimColor(m_crPanelDim);
+  m_levelDisplay.SetColors(m_crPanelLit, m_crPanelDim, m_crPanelBack);
+}
+
+// The simple bar: its left end and a strip repeated along it from the bar's pictures (the
+// one picture of the whole bar without the painter), a raised edge, and the display
+// area's sunken frame.
+void COrvexDlg::PaintSimpleBackground(HDC dc, COLORREF light, COLORREF shadow) {
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  auto* painter = reinterpret_cast<outside::uilibrary::IUIBitmapPainter*>(m_pFramePainter);
+  if (painter && !m_bDebug) {
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 18, 48);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const RECT end{0, 0, 17, 48};
+    painter->DrawBitmap(memory, const_cast<char*>(kModule), kBitmapSimpleEnd, &end);
+    BitBlt(dc, 0, 0, 17, 48, memory, 0, 0, SRCCOPY);
+    const RECT strip{0, 0, 2, 48};
+    painter->DrawBitmap(memory, const_cast<char*>(kModule), kBitmapSimpleStrip, &strip);
+    for (int x = 17; x - 17 < client.right; x += 2)
+      BitBlt(dc, x, 0, 2, client.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    auto line = [dc](COLORREF c, std::initializer_list<POINT> points) {
+      HPEN pen = CreatePen(PS_SOLID, 1, c);
+      HGDIOBJ previous = SelectObject(dc, pen);
+      const POINT* p = points.begin();
+      MoveToEx(dc, p->x, p->y, nullptr);
+      for (++p; p != points.end(); ++p) LineTo(dc, p->x, p->y);
+      SelectObject(dc, previous);
+      DeleteObject(pen);
+    };
+    const LONG right = client.right - 1, bottom = client.bottom - 1;
+    line(light, {{0, bottom}, {0, 0}, {right, 0}});
+    line(shadow, {{0, bottom}, {right, bottom}, {right, -1}});
+  } else if (HBITMAP whole = LoadBitmap(kModule, MAKEINTRESOURCE(kBitmapSimpleBar))) {
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, whole);
+    BitBlt(dc, 0, 0, kSimpleWidth, kSimpleHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(whole);
+  }
+  if (m_pSkinObject) {
+    const RECT area = DisplayArea(0);
+    reinterpret_cast<outside::uilibrary::IUIFramePainter*>(m_pSkinObject)
+        ->Paint(dc, outside::uilibrary::kFramePanel, outside::uilibrary::kFrameFlags, &area);
+  }
 }

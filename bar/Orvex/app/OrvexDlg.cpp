@@ -45,7 +45,7 @@ namespace {
 UINT g_msgStateChange = 0, g_msgChangerControl = 0, g_msgVpmQuit = 0, g_msgPlayTrackPost = 0,
      g_msgRecAllTrackPost = 0, g_msgRecOneTrackPost = 0, g_msgPlayPost = 0,
      g_msgOpenSearchWindow = 0, g_msgDriveCheckDevChange = 0, g_msgQvClipboard = 0,
-     g_msgOrvexDropped = 0;
+     g_msgOrvexDropped = 0, g_msgPrefsSheetRequested = 0;
 
 void RegisterMessages() {
   g_msgStateChange = RegisterWindowMessageA(kWmOrvexStateChange);
@@ -59,6 +59,7 @@ void RegisterMessages() {
   g_msgDriveCheckDevChange = RegisterWindowMessageA(kWmDriveCheckDevChange);
   g_msgQvClipboard = RegisterWindowMessageA(kOrvexClipboardMessage);
   g_msgOrvexDropped = RegisterWindowMessageA(kWmOrvexDropped);
+  g_msgPrefsSheetRequested = RegisterWindowMessageA(kWmPrefsSheetRequested);
 }
 
 CRegistryKey Section(const char* section) {
@@ -198,6 +199,26 @@ ON_COMMAND_RANGE(kCmdNormal, kCmdShuffle, &COrvexDlg::OnPlayModeCommand)
 ON_BN_CLICKED(kMinimize, &COrvexDlg::OnMinimizeClicked)
 ON_BN_CLICKED(kClose, &COrvexDlg::OnCloseClicked)
 ON_BN_CLICKED(kToFull, &COrvexDlg::OnToggleBarMode)
+ON_BN_CLICKED(kPlaylist, &COrvexDlg::OnOpenPlaylist)
+ON_COMMAND(kCmdOpenPlaylist, &COrvexDlg::OnOpenPlaylist)
+ON_COMMAND(kCmdResumeLastPackage, &COrvexDlg::OnResumeLastPackage)
+ON_COMMAND(kCmdAvPlayerSetup, &COrvexDlg::OnAvPlayerSetup)
+// The frame, the context menu and the keys (Frame.cpp).
+ON_WM_SYSCOMMAND()
+ON_WM_CONTEXTMENU()
+ON_WM_LBUTTONDOWN()
+ON_COMMAND(kCmdExit, &COrvexDlg::OnExitCommand)
+ON_COMMAND(kCmdExit2, &COrvexDlg::OnExitCommand)
+ON_COMMAND(kCmdAbout, &COrvexDlg::OnAbout)
+ON_COMMAND(kCmdFullMode, &COrvexDlg::OnFullMode)
+ON_COMMAND(kCmdSimpleMode, &COrvexDlg::OnSimpleMode)
+ON_BN_CLICKED(kOption, &COrvexDlg::OnOptionButton)
+ON_COMMAND(kCmdSettings, &COrvexDlg::OnOptionButton)
+ON_COMMAND(kCmdOptions, &COrvexDlg::OnOptionsCommand)
+ON_REGISTERED_MESSAGE(g_msgPrefsSheetRequested, &COrvexDlg::OnPrefsSheetRequested)
+ON_BN_CLICKED(kHelpButton, &COrvexDlg::OnHelp)
+ON_COMMAND(kCmdHelp, &COrvexDlg::OnHelp)
+ON_COMMAND(kCmdHelp2, &COrvexDlg::OnHelp)
 END_MESSAGE_MAP()
 
 // ---- Construction -------------------------------------------------------------------------
@@ -367,6 +388,7 @@ BOOL COrvexDlg::OnInitDialog() {
   m_jacket.LoadJacket(m_strNoJacket);
   // 11.
   InitToolTips();
+  m_hAccel = LoadAccelerators(kModule, kAccelerators);
   m_bJacketValid = TRUE;
   // 12. The PC's devices, the display panel, the idle state, the changer link.
   if (m_dwRemocon && !m_strRemoteRelayPath.empty()) {
@@ -383,14 +405,7 @@ BOOL COrvexDlg::OnInitDialog() {
   } else {
     DebugBox("LoadSpinKnobDll failed");
   }
-  m_titleDisplay.SetBackColor(m_crPanelBack);
-  m_titleDisplay.SetLitColor(m_crPanelLit);
-  m_titleDisplay.SetDimColor(m_crPanelDim);
-  m_timeDisplay.SetBackColor(m_crPanelBack);
-  m_timeDisplay.SetTextColor(m_crPanelLit);
-  m_playModeIcon.SetBackColor(m_crPanelBack);
-  m_playModeIcon.SetLitColor(m_crPanelLit);
-  m_playModeIcon.SetUnlitColor(m_crPanelDim);
+  ApplyBarColours();
   m_playModeIcon.LoadGlyphs();
   m_playModeIcon.SetNormal();
   ResetToIdle();
@@ -696,11 +711,12 @@ BOOL COrvexDlg::OnEraseBkgnd(CDC* dc) {
     m_crAreaBack = static_cast<COLORREF>(value);
   if (m_bAnalyzerColoursPending) {
     CRegistryKey analyzer = Section("Analyzer");
+    // Under the names the analyzer reads.
     analyzer.WriteDword("BackgroundColor", m_crAreaBack);
-    analyzer.WriteDword("WaveLeft", m_crAreaLit);
-    analyzer.WriteDword("Level", m_crAreaLit);
-    analyzer.WriteDword("Spectrum", m_crAreaLit);
-    analyzer.WriteDword("LevelBack", m_crAreaDim);
+    analyzer.WriteDword("WaveLeftColor", m_crAreaLit);
+    analyzer.WriteDword("LevelColor", m_crAreaLit);
+    analyzer.WriteDword("SpectrumColor", m_crAreaLit);
+    analyzer.WriteDword("LevelBackColor", m_crAreaDim);
     m_bAnalyzerColoursPending = FALSE;
   }
   auto line = [hdc](COLORREF c, int x0, int y0, int x1, int y1) {
@@ -724,6 +740,8 @@ BOOL COrvexDlg::OnEraseBkgnd(CDC* dc) {
     line(light, area.right - 1, area.top, area.right - 1, area.bottom);
     line(shadow, area.left, area.top, area.right, area.top);
     line(shadow, area.left, area.top, area.left, area.bottom);
+  } else {
+    PaintSimpleBackground(hdc, light, shadow);
   }
   (void)colour;
   return result;
@@ -932,7 +950,9 @@ void COrvexDlg::InitToolTips() {
 }
 
 BOOL COrvexDlg::PreTranslateMessage(MSG* pMsg) {
+  if (ContextMenuKey(pMsg)) return TRUE;
   if (m_toolTip.m_hWnd) m_toolTip.RelayEvent(pMsg);
+  if (m_hAccel && TranslateAccelerator(m_hWnd, m_hAccel, pMsg)) return TRUE;
   return CDialog::PreTranslateMessage(pMsg);
 }
 
@@ -979,6 +999,7 @@ int COrvexDlg::SetBarMode(int mode) {
   m_skinButtons.Invoke1Five(0, mode ? 0x400 : 0x500, static_cast<LONG>(0x80000000u),
                             static_cast<LONG>(0x80000000u), static_cast<LONG>(0x80000000u),
                             &m_nScratchCookie);
+  ApplySkinMode(mode ? 0x600 : 0x605);
   auto show = [this](std::initializer_list<int> ids, bool on) {
     for (int id : ids)
       if (HWND control = ::GetDlgItem(m_hWnd, id)) ::ShowWindow(control, on ? SW_SHOW : SW_HIDE);

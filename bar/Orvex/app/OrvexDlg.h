@@ -411,13 +411,39 @@ class COrvexDlg : public CDialog {
   void OnCloseClicked();
   void OnToggleBarMode();
   LRESULT OnIconNotify(WPARAM w, LPARAM l);
+  void OnOpenPlaylist();
+  void OnResumeLastPackage();
+  void OnAvPlayerSetup();
+  // The frame, the context menu, the keys (Frame.cpp).
+  void OnSysCommand(UINT id, LPARAM l);
+  void OnContextMenu(CWnd* wnd, CPoint point);
+  void OnLButtonDown(UINT flags, CPoint point);
+  void OnAbout();
+  void OnFullMode();
+  void OnSimpleMode();
+  void OnOptionButton();
+  void OnOptionsCommand();
+  LRESULT OnPrefsSheetRequested(WPARAM w, LPARAM l);
+  void OnHelp();
 
  public:
   int ToggleMute();
   void CyclePlayMode();
+  void OpenOptions(int page);
+  // Menu 129 as the bar's state makes it (the caller destroys the menu); its popup in
+  // `popup`. Null without the menu.
+  HMENU LoadContextMenu(HMENU* popup);
+  CString m_strComPort;
+  // The look of the layouts: the skinned buttons again with the layout's flags (0x600 the
+  // full bar, 0x605 the simple bar), the display controls' colours.
+  void ApplySkinMode(LONG flags);
+  void ApplyBarColours();
+  void PaintSimpleBackground(HDC dc, COLORREF light, COLORREF shadow);
 
  private:
   void ShuffleQueue();
+  // Shift+F10 or the context-menu key: the menu at the client corner + (5, 5).
+  bool ContextMenuKey(const MSG* msg);
   void CreateEvents();
   void SetupFonts();
   void RegisterSkins();

@@ -67,6 +67,18 @@ inline constexpr UINT kCmdContentElapsed = 32826, kCmdContentRemain = 32827,
                       kCmdPackageElapsed = 32828, kCmdPackageRemain = 32829;
 inline constexpr UINT kCmdNormal = 32833, kCmdAllRepeat = 32834, kCmdSingleRepeat = 32835,
                       kCmdShuffle = 32836, kCmdVolumePanel = 32823;
+// The context menu, its commands, the keys, the About box.
+inline constexpr UINT kContextMenu = 129, kAccelerators = 369, kAboutTemplate = 100;
+inline constexpr UINT kCmdAbout = 32773, kCmdExit = 32774, kCmdExit2 = 32810,
+                      kCmdAvPlayerSetup = 32859, kCmdAuralight = 32861,
+                      kCmdOpenPackageSearch = 32841, kCmdOpenPlaylist = 32842,
+                      kCmdResumeLastPackage = 32843, kCmdAddPackageToDubbing = 32844,
+                      kCmdAddContentToDubbing = 32845, kCmdAnalyzerSwitch = 32846,
+                      kCmdSettings = 32858, kCmdExternalDevice = 32814, kCmdComPortSettings = 32815,
+                      kCmdHelp = 32808, kCmdHelp2 = 32806, kCmdOptions = 32825,
+                      kCmdSimpleMode = 32838, kCmdFullMode = 32839;
+// The simple bar's pictures: its left end, the strip repeated along it, the whole bar.
+inline constexpr UINT kBitmapSimpleEnd = 414, kBitmapSimpleStrip = 415, kBitmapSimpleBar = 364;
 // A static control's click notice.
 inline constexpr UINT kStaticClicked = 0;
 // The level display has cleared itself; the bar's icon was clicked.

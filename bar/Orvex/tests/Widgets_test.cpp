@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "BarLayout.h"
 #include "OrvexDlg.h"
@@ -12,6 +13,7 @@
 #include "orvex/OrvexNames.h"
 #include "platform/com/com.h"
 #include "platform/com/server.h"
+#include "platform/controls/menu.h"
 #include "platform/controls/message_box.h"
 #include "platform/media/simulated_mixer.h"
 #include "platform/media/sound_settings.h"
@@ -36,7 +38,10 @@ class BarFace : public ::testing::Test {
   void SetUp() override {
     setenv("ZENTARO_DISPLAY", "headless", 1);
     CoInitialize(nullptr);
-    platform::ui::set_message_box_hook([](const platform::ui::MessageBoxCall&) { return IDOK; });
+    platform::ui::set_message_box_hook([this](const platform::ui::MessageBoxCall& call) {
+      boxes.push_back(call.text);
+      return IDOK;
+    });
     // The mixer object over the simulated mixer of the test's home.
     const auto lib = testkit::bin_dir().parent_path() / "lib" / "libMixerDevice.so";
     ASSERT_EQ(platform::com::register_server_library(lib.string()), S_OK);
@@ -51,19 +56,24 @@ class BarFace : public ::testing::Test {
     devices.player = std::move(player);
     devices.movies = [this](HWND) { return std::make_unique<FakeMovie>(log); };
     dlg = std::make_unique<COrvexDlg>(std::move(devices));
+    driver.Run(false);
     ASSERT_TRUE(dlg->Create(nullptr));
     Pump();
     Transport() = TransportState();
   }
   void TearDown() override {
+    driver.Run(true);
     if (dlg && dlg->m_hWnd) dlg->DestroyWindow();
     dlg.reset();
     platform::ui::set_message_box_hook(nullptr);
     CoUninitialize();
   }
+  // The thread's messages, each offered to the windows' pre-translation first (the bar's
+  // keys), as the program's loop does.
   void Pump() {
     MSG m;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (CWnd::WalkPreTranslateTree(nullptr, &m)) continue;
       TranslateMessage(&m);
       DispatchMessage(&m);
     }
@@ -93,9 +103,12 @@ class BarFace : public ::testing::Test {
   }
 
   platform::ScopedVirtualClock clock;
+  // Moves the clock on while the bar waits (a stop's pause), when a test allows it.
+  ClockDriver driver{*clock};
   std::shared_ptr<PlayerLog> log = std::make_shared<PlayerLog>();
   FakePlayer* fake = nullptr;
   std::unique_ptr<COrvexDlg> dlg;
+  std::vector<std::string> boxes;
 };
 
 // The marks under the title share its 140 pixels by the track count: their width, the
@@ -238,8 +251,8 @@ TEST_F(BarFace, TheTimeDisplayShowsItsFourModes) {
 }
 
 // "+" over the real mixer object: steps of 2047 on 0..65535, up to the top where every bar
-// is lit; the level display takes the place of the play-mode icon for three seconds, then
-// clears itself and the icon comes back. "Muting" mutes and unmutes the sound.
+// is lit (in the panel's colours); the level display takes the place of the play-mode icon for
+// three seconds, then clears itself and the icon comes back. "Muting" mutes and unmutes the sound.
 TEST_F(BarFace, TheVolumeButtonsStepTheMixerAndShowTheLevel) {
   Open();
   CLevelDisplay& level = dlg->m_levelDisplay;
@@ -261,7 +274,7 @@ TEST_F(BarFace, TheVolumeButtonsStepTheMixerAndShowTheLevel) {
   EXPECT_EQ(level.LitBars(), 16);
   {
     const auto shot = Shot(kLevelDisplay);
-    const COLORREF lit = RGB(0, 255, 0);
+    const COLORREF lit = Plain(dlg->m_crPanelLit);
     for (int i : {1, 8, 15}) {
       const POINT top = level.BarTop(i);
       EXPECT_EQ(Rgb(shot.at(top.x, top.y + 1)), lit) << "bar " << i << " top";
@@ -276,7 +289,7 @@ TEST_F(BarFace, TheVolumeButtonsStepTheMixerAndShowTheLevel) {
   {
     const auto shot = Shot(kLevelDisplay);
     const POINT top = level.BarTop(15);
-    EXPECT_EQ(Rgb(shot.at(top.x, top.y + 1)), RGB(0, 128, 0));
+    EXPECT_EQ(Rgb(shot.at(top.x, top.y + 1)), Plain(dlg->m_crPanelDim));
   }
   // Three seconds after the last step the display clears and the icon returns; not before.
   Pass(2900);
@@ -390,6 +403,158 @@ TEST_F(BarFace, TheSimpleBarsButtonsSwitchMinimiseAndClose) {
   dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kClose, BN_CLICKED), 0);
   Pump();
   EXPECT_TRUE(::IsWindow(dlg->m_hWnd)) << "no closing while recording";
+}
+
+// The context menu follows what is loaded, the settings and the layout.
+TEST_F(BarFace, TheContextMenuFollowsTheBarsState) {
+  Open();
+  // Every entry of the menu and its submenu: id and state ('g' grey, '-' separator).
+  auto entries = [&](HMENU popup) {
+    std::string out;
+    std::function<void(HMENU)> walk = [&](HMENU m) {
+      for (int i = 0; i < GetMenuItemCount(m); ++i) {
+        if (HMENU sub = GetSubMenu(m, i)) {
+          walk(sub);
+          continue;
+        }
+        const UINT id = GetMenuItemID(m, i);
+        const UINT state = GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION);
+        out += (state & MF_SEPARATOR) ? std::string("- ")
+                                      : std::to_string(id) + ((state & MF_GRAYED) ? "g " : " ");
+      }
+    };
+    walk(popup);
+    return out;
+  };
+  auto menu = [&] {
+    HMENU popup = nullptr;
+    HMENU m = dlg->LoadContextMenu(&popup);
+    EXPECT_NE(m, nullptr);
+    const std::string text = m ? entries(popup) : "";
+    if (m) DestroyMenu(m);
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    const char* menu;
+  };
+  auto changerItem = [&](int track) {
+    auto* item = new CPlayItem("Track", 256, "CD1", track, 0, Pack(track, 3, 0, 0),
+                               Pack(track, 3, 0, 0), "", "");
+    item->m_nChanger = 1;
+    dlg->m_queue.Add(item);
+  };
+  const Case cases[] = {
+      {"empty, full bar", [] {},
+       "32776 32859 - 32800 32840 32802 32803 32804 32845g 32844g - 32775 32814 - 32808 32773 - "
+       "32838 "},
+      {"files, no changer control, resume on",
+       [&] {
+         LoadFiles(2);
+         dlg->m_bEnableControlTesslink = 0;
+         dlg->m_bPackageResume = TRUE;
+       },
+       "32776 32859 - 32800 32840 32802 32803 32804 32843 - 32775 - 32808 32773 - 32838 "},
+      {"a changer package with optical recording, simple bar",
+       [&] {
+         changerItem(1);
+         changerItem(2);
+         dlg->m_queue.SetCurrent(0);
+         dlg->m_queue.SetPackageId(7);
+         dlg->m_bEnableOpticalRec = 0;
+         dlg->SetBarMode(0);
+       },
+       "32776 32857g 32859 32861 - 32841 32842 - 32800 32840 32802 32803 32804 32845 32844 - "
+       "32775 32858 32814 - 32808 32773 - 32839 "},
+      {"recording",
+       [&] {
+         LoadFiles(2);
+         dlg->m_pNotifier->SetRecordFlag(1);
+       },
+       "32776g 32859 - 32800g 32840g 32802g 32803g 32804g 32845g 32844g - 32775g 32814g - "
+       "32808 32773 - 32838 "},
+      {"the DVD player opening", [&] { dlg->m_pNotifier->SetDvdFlag(1); },
+       "32776g 32859 - 32800g 32840g 32802g 32803g 32804g 32845g 32844g - 32775g 32814g - "
+       "32808 32773 - 32838 "},
+  };
+  for (const Case& c : cases) {
+    dlg->m_queue.Clear();
+    dlg->m_queue.SetPackageId(0);
+    dlg->m_bEnableControlTesslink = 1;
+    dlg->m_bEnableOpticalRec = 1;
+    dlg->m_bPackageResume = FALSE;
+    dlg->m_pNotifier->SetRecordFlag(0);
+    dlg->m_pNotifier->SetDvdFlag(0);
+    dlg->SetBarMode(1);
+    c.set();
+    EXPECT_EQ(menu(), c.menu) << c.what;
+  }
+}
+
+// The system menu's restore switches the layouts; closing while recording is refused with
+// a message, by the system menu and by the exit commands alike.
+TEST_F(BarFace, RestoreSwitchesTheLayoutsAndClosingWaitsForTheRecording) {
+  Open();
+  dlg->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+  EXPECT_EQ(dlg->m_nBarMode, 0);
+  RECT r{};
+  ::GetClientRect(dlg->m_hWnd, &r);
+  EXPECT_EQ(r.right, kSimpleWidth);
+  EXPECT_EQ(r.bottom, kSimpleHeight);
+  dlg->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+  EXPECT_EQ(dlg->m_nBarMode, 1);
+  dlg->SendMessage(WM_COMMAND, kCmdSimpleMode);
+  EXPECT_EQ(dlg->m_nBarMode, 0);
+  dlg->SendMessage(WM_COMMAND, kCmdFullMode);
+  EXPECT_EQ(dlg->m_nBarMode, 1);
+
+  dlg->m_pNotifier->SetRecordFlag(1);
+  for (UINT how : {0u, 1u, 2u}) {
+    boxes.clear();
+    if (how == 0) dlg->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+    if (how == 1) dlg->SendMessage(WM_COMMAND, kCmdExit);
+    if (how == 2) dlg->SendMessage(WM_COMMAND, kCmdExit2);
+    Pump();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Cannot close window while recording."}) << how;
+    EXPECT_TRUE(::IsWindowVisible(dlg->m_hWnd)) << how;
+  }
+}
+
+// The keys: Up and Down step the volume, Left and Right go to the previous and next items,
+// Ctrl+R plays, Ctrl+P pauses, Ctrl+T stops; Enter and Escape leave the bar as it is.
+TEST_F(BarFace, TheKeysWorkTheBar) {
+  Open();
+  LoadFiles(3);
+  HWND focus = ::GetDlgItem(dlg->m_hWnd, kOption);
+  ::SetFocus(focus);
+  platform::ui::user_keys(focus, {VK_CONTROL, 'R'});
+  Pump();
+  EXPECT_EQ(dlg->m_pNotifier->m_nPlayState, kStatePlaying);
+  platform::ui::user_key(focus, VK_RIGHT);
+  Pump();
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 1);
+  platform::ui::user_keys(focus, {VK_CONTROL, 'P'});
+  Pump();
+  EXPECT_EQ(dlg->m_pNotifier->m_nPlayState, kStatePaused);
+  platform::ui::user_key(focus, VK_UP);
+  Pump();
+  EXPECT_TRUE(Visible(kLevelDisplay));
+  const int up = dlg->m_levelDisplay.GetLevel();
+  EXPECT_EQ(up, 49152 + 2047) << "one step up from the mixer's level";
+  platform::ui::user_key(focus, VK_DOWN);
+  Pump();
+  EXPECT_EQ(dlg->m_levelDisplay.GetLevel(), up - 2047);
+  for (UINT key : {VK_RETURN, VK_ESCAPE}) {
+    platform::ui::user_key(focus, key);
+    Pump();
+    EXPECT_TRUE(::IsWindowVisible(dlg->m_hWnd)) << key;
+  }
+  platform::ui::user_keys(focus, {VK_CONTROL, 'T'});
+  driver.Run(true);  // the stop lets the player settle a second
+  Pump();
+  driver.Run(false);
+  EXPECT_EQ(dlg->m_pNotifier->m_nPlayState, kStateStopped);
 }
 
 }  // namespace
