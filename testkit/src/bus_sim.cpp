@@ -178,7 +178,9 @@ void BusSimulator::handle(const Bytes& frame) {
     std::lock_guard lk(mu_);
     received_.push_back({frame, std::chrono::steady_clock::now()});
     cv_.notify_all();
-    if (frame.size() < 6 || frame[2] != 0x05) return;
+    // The standard category, and the extended one (0x07) that a changer's upper range of
+    // discs is addressed in.
+    if (frame.size() < 6 || (frame[2] != 0x05 && frame[2] != 0x07)) return;
     address = frame[3];
     auto it = devices_.find(address);
     if (it == devices_.end()) return;

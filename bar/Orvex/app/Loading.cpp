@@ -750,14 +750,22 @@ LRESULT COrvexDlg::OnPlayDrive(WPARAM w, LPARAM l) {
     m_strCdromDrive = drive;
     Section(kSection).WriteString(kValueCdromDrive, drive);
   } else {
-    // The changers' disc loading is the changer part's; until it is there, nothing loads.
-    return 0;
+    m_nChanger = static_cast<int>(w - 100);
   }
   // No drive configured: nothing to analyse, and no medium.
   if (!drive.IsEmpty()) m_discSense.Analyse(drive);
   Stop();
   SetPlayState(kStateStopped);
   KillTimer(kPositionTimer);
+  if (w > 100) {
+    // A changer: its disc is loaded once the changer reports it ready.
+    m_nPlayMode = kModeNormal;
+    m_playModeIcon.SetNormal();
+    m_nChangerDisc = static_cast<int>((static_cast<DWORD>(l) >> 16) & 0xFFF);
+    m_nChangerTrack = order;
+    PlayChangerDisc(m_nChanger, m_nChangerDisc, m_nChangerTrack);
+    return 1;
+  }
   if (drive.IsEmpty() || !IsMediaPresent(drive)) {
     m_timeDisplay.SetPosition(0);
     m_timeDisplay.SetLength(0);

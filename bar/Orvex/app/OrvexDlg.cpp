@@ -143,6 +143,8 @@ ON_COMMAND(kCmdOpenFile, &COrvexDlg::OnOpenFile)
 ON_COMMAND(kCmdCdromSettings, &COrvexDlg::OnCdromSettings)
 ON_BN_CLICKED(kRegister, &COrvexDlg::OnRegisterClicked)
 ON_COMMAND(kCmdRegister, &COrvexDlg::OnRegisterClicked)
+ON_COMMAND(kCmdExternalDevice, &COrvexDlg::OnPlayExternalDevice)
+ON_COMMAND(kCmdComPortSettings, &COrvexDlg::OnComPortSettings)
 ON_MESSAGE(kMsgFF, &COrvexDlg::OnOwnFF)
 ON_MESSAGE(kMsgRew, &COrvexDlg::OnOwnRew)
 ON_MESSAGE(kMsgFFLong, &COrvexDlg::OnOwnFFLong)
@@ -225,7 +227,10 @@ END_MESSAGE_MAP()
 
 COrvexDlg::COrvexDlg(orvex::DialogDevices devices)
     : CDialog(kModule, kTemplate, nullptr),
-      m_engine(std::move(devices.player), std::move(devices.movies)) {
+      m_engine(std::move(devices.player), std::move(devices.movies)),
+      m_pOwnedChangerLink(devices.changer ? std::move(devices.changer)
+                                          : std::make_unique<CChangerLink>()),
+      m_changerLink(*m_pOwnedChangerLink) {
   RegisterMessages();
   m_messages = CommandMessages::Registered();
   CreateEvents();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "ChangerLink.h"
@@ -103,6 +104,8 @@ TransportState& Transport();
 struct DialogDevices {
   std::unique_ptr<CEnginePlayer> player;
   MovieWindowFactory movies;
+  // A link that answers in place of the changers' driver (none: the real one).
+  std::unique_ptr<CChangerLink> changer;
 };
 
 }  // namespace orvex
@@ -197,6 +200,20 @@ class COrvexDlg : public CDialog {
   // Changers.
   int ReportChangerError(int code);
   void SignalChangerWaits();
+  // The first step of playing a changer disc: the changer in remote mode, checked, told
+  // to load the disc, and waited for until it is ready (1), else 0.
+  int PlayChangerDisc(int changer, int disc, int track);
+  // Whether the last status answer says the changer is on with its lid closed (else
+  // says what is wrong and stops the changers).
+  int CheckChangerReady();
+  // Records in the peripheral catalogue that the medium of `key` lies in that changer.
+  int RegisterChangerMedium(int changer, int disc, const CString& key);
+  // The disc in the changer's player becomes the queue (on its table of contents).
+  void RetrieveChangerDiscData(int changer);
+  // Sends a changer request and waits for its answer, 100 ms at a time pumping messages:
+  // the request's negative code, 1 when the answer counted, 0 when it did not.
+  int RequestChangerAnswer(orvex::ChangerAnswer answer, BOOL* flag, int slices,
+                           const std::function<int()>& request);
   // Resets the answer's event and flag, sends the request and waits for the answer 100 ms
   // at a time pumping messages, at most `slices` times: whether it counts.
   template <typename Request>
@@ -243,7 +260,8 @@ class COrvexDlg : public CDialog {
   // ---- State shared by the parts (Part fields keep their names) ----
   CPlayQueue m_queue;
   CPlayEngine m_engine;
-  CChangerLink m_changerLink;
+  std::unique_ptr<CChangerLink> m_pOwnedChangerLink;
+  CChangerLink& m_changerLink;
   orvex::CDiscAnalysisHolder m_discSense;
   CToolTipCtrl m_toolTip;
   struct LastPackage {
@@ -319,7 +337,17 @@ class COrvexDlg : public CDialog {
   std::array<HANDLE, orvex::kEventCount> m_hEvents{};
   // The answer flags of the changer link.
   BOOL m_bStatusAnswer = FALSE, m_bPlayingAnswer = FALSE, m_bReadyAnswer = FALSE;
+  BOOL m_bDiscDataAnswer = FALSE, m_bMemoAnswer = FALSE, m_bDiscTextAnswer = FALSE,
+       m_bTrackTextAnswer = FALSE, m_bTrackTimeAnswer = FALSE;
   CCbData m_statusRecord, m_modelRecord;
+  // The last disc-data answer (bit 0 a memo, bit 4 the disc text, bit 5 track texts).
+  CCbData m_discDataRecord;
+  // The record memo and text requests fill, and the text of the last such answer.
+  CTextStringData m_textRecord;
+  CString m_strAnswerText;
+  CIndexCharData m_tocRecord;
+  // By track number 1..99: the track in bits 0-7, minutes 8-15, seconds 16-23.
+  std::array<DWORD, 100> m_trackTimes{};
   DWORD m_dwPositionWord = 0;
   std::array<LONG, 9> m_skinCookies{};  // STOP PLAY PAUSE NEXT PREV FF REW _ x
   LONG m_dwSkinCookie = 0;
@@ -386,6 +414,8 @@ class COrvexDlg : public CDialog {
   void OnCdromSettings();
   void OnRegisterClicked();
   LRESULT OnRecMode(WPARAM w, LPARAM l);
+  void OnPlayExternalDevice();
+  void OnComPortSettings();
   LRESULT OnNoAction(WPARAM w, LPARAM l);
   LRESULT OnPlayPost(WPARAM w, LPARAM l);
   void OnPlayClicked();

@@ -67,6 +67,7 @@ CChangerLink::~CChangerLink() { delete m_pLink; }
 
 int CChangerLink::EnsureLink() {
   if (m_pLink) return 1;
+  if (!m_hNotifyWnd) return 0;
   m_pLink = new (std::nothrow) CStackerLink(nullptr, nullptr);
   if (!m_pLink) return 0;
   m_pLink->SetCallbackFunction(&orvex::ChangerEventProc, m_hNotifyWnd, 0);
@@ -75,6 +76,7 @@ int CChangerLink::EnsureLink() {
 
 int CChangerLink::SetNotifyWindow(HWND window) {
   m_hNotifyWnd = window;
+  if (m_pLink) m_pLink->SetCallbackFunction(&orvex::ChangerEventProc, m_hNotifyWnd, 0);
   return 0;
 }
 

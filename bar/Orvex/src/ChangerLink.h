@@ -31,45 +31,47 @@ class CChangerLink {
   CChangerLink& operator=(const CChangerLink&) = delete;
 
   // 1 when the driver exists or was made (with the callback registered for the notify
-  // window), 0 when it cannot be made.
+  // window), 0 when it cannot be made. It is made only once the notify window is set: a
+  // driver made before would post its events nowhere.
   int EnsureLink();
+  // Stores the window the events are posted to (and tells a driver already made).
   int SetNotifyWindow(HWND window);
   HWND GetNotifyWindow() const { return m_hNotifyWnd; }
   BOOL HasLink() const { return m_pLink != nullptr; }
 
-  // Forwards: the driver's result, -1 when it cannot be made.
-  int OpenComDlg();
-  int LockDevice(int changer, int lock);
-  int RemoteOn(int changer, int on);
-  int Play(int changer, int track, int disc);
-  int OneTrackPlay(int changer, int track, int disc, int flag);
-  int SeekPlay(int changer, int seconds);
-  int Pause(int changer, int on);
-  int OneTrackPause(int changer, int track, int disc, int flag);
-  int Stop(int changer, int closeWhenIdle);
-  int REW(int changer, int on);
-  int FF(int changer, int on);
+  // Forwards: the driver's result, -1 when it cannot be made. Virtual so that a link that
+  // stands in for the driver (a test's, a fuzz target's) can answer in its place.
+  virtual int OpenComDlg();
+  virtual int LockDevice(int changer, int lock);
+  virtual int RemoteOn(int changer, int on);
+  virtual int Play(int changer, int track, int disc);
+  virtual int OneTrackPlay(int changer, int track, int disc, int flag);
+  virtual int SeekPlay(int changer, int seconds);
+  virtual int Pause(int changer, int on);
+  virtual int OneTrackPause(int changer, int track, int disc, int flag);
+  virtual int Stop(int changer, int closeWhenIdle);
+  virtual int REW(int changer, int on);
+  virtual int FF(int changer, int on);
   // The mask of the changers that answer within 1500 ms (messages pumped meanwhile).
-  int GetActiveDev();
+  virtual int GetActiveDev();
   // Bit mask of the changers that gave their model (1, 2, 4); out[1..3] their disc
   // capacities (0 for none); -1 without a driver, 0 when no changer answers, another
   // negative code as the driver gave it.
-  int GetChangerModels(unsigned out[4]);
-  // Virtual: a link that stands in for the driver can leave the model unanswered.
+  virtual int GetChangerModels(unsigned out[4]);
   virtual int ModelReq(int changer);
-  int StatusReq(int changer);
-  int DiscDataReq(int changer);
+  virtual int StatusReq(int changer);
+  virtual int DiscDataReq(int changer);
   // The record must stay alive until its answer.
-  int TocReq(int changer, CIndexCharData* record);
-  int MemoReq(int changer, CTextStringData* record, int kind, int disc);
-  int TextReq(int changer, CTextStringData* record, int kind, int index);
-  int TrackTimeReq(int changer, int track);
-  int ElapsedTimeReq(int changer, int on);
-  int CheckLock(int changer, unsigned char& state);
-  int CloseCom();
-  int GetStatName(int changer, CString& name);
+  virtual int TocReq(int changer, CIndexCharData* record);
+  virtual int MemoReq(int changer, CTextStringData* record, int kind, int disc);
+  virtual int TextReq(int changer, CTextStringData* record, int kind, int index);
+  virtual int TrackTimeReq(int changer, int track);
+  virtual int ElapsedTimeReq(int changer, int on);
+  virtual int CheckLock(int changer, unsigned char& state);
+  virtual int CloseCom();
+  virtual int GetStatName(int changer, CString& name);
   // Elapsed-time reports (0x2051) are not sent on: 0 without a call.
-  int SendEventToMd(unsigned event, long value);
+  virtual int SendEventToMd(unsigned event, long value);
 
  private:
   CStackerLink* m_pLink = nullptr;

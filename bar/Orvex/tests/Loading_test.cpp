@@ -451,7 +451,7 @@ TEST_F(Discs, WhatTheDriveCommandDoesNotPlay) {
   platform::media::eject_disc('D');
 
   InsertAudioCd();
-  for (WPARAM code : {100, 101, 104, 200}) EXPECT_EQ(dlg->SendMessage(kMsgPlayDrive, code, 1), 0);
+  for (WPARAM code : {100, 104, 200}) EXPECT_EQ(dlg->SendMessage(kMsgPlayDrive, code, 1), 0);
   EXPECT_EQ(dlg->m_queue.GetCount(), 0);
   EXPECT_TRUE(boxes.empty()) << boxes[0];
 }

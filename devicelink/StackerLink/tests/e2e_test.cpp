@@ -185,9 +185,11 @@ TEST_F(StackerE2E, LongTextOverFramesAndSwitchingDiscs) {
 TEST_F(StackerE2E, PlayPositionSeekAndStop) {
   ASSERT_EQ(link_->ElapsedTimeReq(1, 1), 0);
   PlaySlot(1, 5);
+  // (The changer's own position report at the start of play came before the play state.)
+  const size_t started = log_.Count();
   sim_->send_frame('A', {0x20, 0x50, 0x05, 0x02, 0x03, 0x30});  // position: disc 5, track 2, 3:48
   Event e;
-  ASSERT_TRUE(log_.Wait(Ev(1, 0x2050), &e));
+  ASSERT_TRUE(log_.Wait(Ev(1, 0x2050), &e, 5000, started));
   EXPECT_EQ(e.data, (std::vector<uint8_t>{0x00, 0x05, 0x02, 0x03, 0x30, 0, 0, 0}));
   const size_t before = log_.Count();
   sim_->send_frame('A', {0x20, 0x51, 0x02, 0x00, 0x01, 0x10});

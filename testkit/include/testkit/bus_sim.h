@@ -4,7 +4,8 @@
 // address -> answer frames), so tests and later simulators extend them.
 //
 // Frames: commands arrive as 81 LEN 05 DEV code params.. FF; answers leave as
-// 90 LEN 05 DEV code data.. FF. Other categories (the port server's 81 05 07 08 FF on
+// 90 LEN 05 DEV code data.. FF. Commands of the extended category (81 LEN 07 DEV ..) go
+// to the model of that address as well. Other categories (the port server's 81 05 07 08 FF on
 // open) are taken and not answered. Faults can be injected per device.
 #pragma once
 
