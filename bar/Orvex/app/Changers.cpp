@@ -390,6 +390,7 @@ void COrvexDlg::RetrieveChangerDiscData(int changer) {
           static_cast<int>(((entry >> 8) & 0xFF) * 60 + ((entry >> 16) & 0xFF)));
       m_queue.Add(item);
     }
+    if (m_bAutoRegMusicCD == 1) RegisterDiscPackage(0);
   }
 
   m_bChangerTocPending = FALSE;

@@ -82,6 +82,8 @@ class ChangerDisc : public ::testing::Test {
     c.insert(250, MakeDisc(Tracks(2), "Upper Disc"));
     dlg = std::make_unique<COrvexDlg>();
     ASSERT_TRUE(dlg->Create(nullptr));
+    // (A disc loaded is registered only when the settings ask for it.)
+    dlg->m_bAutoRegMusicCD = 0;
     changerMessage = RegisterWindowMessageA(kWmTesslinkChangerControl);
     Pump();
     boxes.clear();
