@@ -6,8 +6,11 @@
 
 #include <cstdlib>
 
+#include "../../../lookup/NetLookup/tests/dialog_driver.h"
 #include "OrvexDlg.h"
 #include "PackedTime.h"
+#include "SelectPlayerDlg.h"
+#include "StartLocks.h"
 #include "changer_fake.h"
 #include "fakes.h"
 #include "orvex/OrvexNames.h"
@@ -267,6 +270,102 @@ TEST_F(ChangerEvents, ATableOfContentsWithoutDataAbortsThePlay) {
   EXPECT_EQ(dlg->m_nChangerState, 3);
   EXPECT_EQ(link->calls.back(), "Stop 2 1");
   EXPECT_EQ(State(), kStateIdle);
+}
+
+// The Select External Player dialog: under the bar, centred on it; only the changers that
+// answered can be chosen; switching to a smaller changer lowers the disc; 0 or a disc past
+// the capacity is refused with its range; Cancel closes the port and gives the recording
+// lock back, touching no changer.
+TEST_F(ChangerEvents, TheExternalPlayerDialogOffersWhatAnswered) {
+  ::SetWindowPos(dlg->m_hWnd, nullptr, 0, 0, 1024, 120, SWP_NOZORDER);
+  link->capacities[1] = 0;
+  link->capacities[2] = 250;
+  link->capacities[3] = 100;
+  dlg->m_nChanger = 2;
+  dlg->m_nChangerDisc = 250;
+  driver.Run(true);
+  DialogDriver user;
+  struct Seen {
+    RECT at{};
+    bool cd1 = true, cd2 = false, cd3 = false;
+    std::string disc, lowered, refused;
+    bool locked = false;
+  } seen;
+  auto text = [](HWND d, int id) {
+    char t[64] = {};
+    GetDlgItemText(d, id, t, sizeof t);
+    return std::string(t);
+  };
+  user.then("Select External Player", [&](HWND d) {
+    GetWindowRect(d, &seen.at);
+    seen.cd1 = IsWindowEnabled(GetDlgItem(d, kSelectCd1));
+    seen.cd2 = IsWindowEnabled(GetDlgItem(d, kSelectCd2));
+    seen.cd3 = IsWindowEnabled(GetDlgItem(d, kSelectCd3));
+    seen.disc = text(d, kSelectDisc);
+    seen.locked = CRecModeLock::IsRecModeLocked();
+    SendMessage(GetDlgItem(d, kSelectCd3), BM_CLICK, 0, 0);
+    seen.lowered = text(d, kSelectDisc);
+    SetDlgItemText(d, kSelectDisc, "0");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+    seen.refused = boxes.empty() ? "" : boxes.back();
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  dlg->SendMessage(WM_COMMAND, kCmdExternalDevice, 0);
+  ASSERT_TRUE(user.finished()) << "no Select External Player dialog";
+  EXPECT_EQ(seen.at.left, 362);
+  RECT bar;
+  GetWindowRect(dlg->m_hWnd, &bar);
+  EXPECT_EQ(seen.at.top, bar.bottom);
+  EXPECT_FALSE(seen.cd1);
+  EXPECT_TRUE(seen.cd2);
+  EXPECT_TRUE(seen.cd3);
+  EXPECT_EQ(seen.disc, "250");
+  EXPECT_EQ(seen.lowered, "100");
+  EXPECT_EQ(seen.refused, "Please enter a number between 1 and 100.");
+  EXPECT_TRUE(seen.locked) << "the recording lock is held while the dialog is open";
+  EXPECT_FALSE(CRecModeLock::IsRecModeLocked());
+  EXPECT_EQ(link->Count("CloseCom"), 1u);
+  EXPECT_EQ(link->Count("Play"), 0u);
+  EXPECT_EQ(link->Count("RemoteOn"), 0u);
+  EXPECT_EQ(link->Count("StatusReq"), 0u);
+}
+
+// A changer of one disc: the disc cannot be typed; OK asks for the status before remote
+// mode and plays that disc. With no changer answering the bar says so.
+TEST_F(ChangerEvents, TheExternalPlayerDialogPlaysTheDiscChosen) {
+  WorkingChanger(3);
+  auto working = link->answer;
+  link->answer = [&](const FakeChangerLink::Call& c) {
+    const int r = working(c);
+    if (c.name == "Play") link->Post(c.changer, 0xA081, {});
+    return r;
+  };
+  link->capacities[1] = 1;
+  link->capacities[2] = link->capacities[3] = 0;
+  driver.Run(true);
+  DialogDriver user;
+  bool editable = true;
+  user.then("Select External Player", [&](HWND d) {
+    editable = IsWindowEnabled(GetDlgItem(d, kSelectDisc));
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  dlg->SendMessage(WM_COMMAND, kCmdExternalDevice, 0);
+  ASSERT_TRUE(user.finished());
+  EXPECT_FALSE(editable);
+  std::vector<std::string> order;
+  for (const auto& c : link->calls)
+    if (c == "RemoteOn 1 1" || c == "StatusReq 1" || c == "Play 1 0 1") order.push_back(c);
+  EXPECT_EQ(order, (std::vector<std::string>{"StatusReq 1", "RemoteOn 1 1", "Play 1 0 1"}));
+  EXPECT_EQ(dlg->m_nChanger, 1);
+  EXPECT_FALSE(CRecModeLock::IsRecModeLocked());
+
+  link->capacities[1] = 0;
+  link->calls.clear();
+  boxes.clear();
+  dlg->SendMessage(WM_COMMAND, kCmdExternalDevice, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "No external player is connected.\n Check connection to external player.");
+  EXPECT_EQ(link->calls.back(), "Stop 0 1");
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ class FakeChangerLink : public CChangerLink {
   std::vector<std::string> calls;
   std::function<int(const Call&)> answer;
   int active = 7;
+  // The capacities GetChangerModels gives for changers 1..3 (0: no answer).
+  unsigned capacities[4] = {0, 200, 200, 200};
   CString stateName = "stop";
 
   // Posts changer event `code` of `changer` with the answer's bytes (none: a failed answer).
@@ -59,6 +61,15 @@ class FakeChangerLink : public CChangerLink {
   int GetActiveDev() override {
     Note({"GetActiveDev"});
     return active;
+  }
+  int GetChangerModels(unsigned out[4]) override {
+    Note({"GetChangerModels"});
+    int mask = 0;
+    for (int c = 0; c < 4; ++c) {
+      out[c] = capacities[c];
+      if (c && capacities[c]) mask |= 1 << (c - 1);
+    }
+    return mask;
   }
   int ModelReq(int c) override { return Note({"ModelReq", c}); }
   int StatusReq(int c) override { return Note({"StatusReq", c}); }
@@ -98,7 +109,8 @@ class FakeChangerLink : public CChangerLink {
  private:
   int Note(const Call& call) {
     std::string line = call.name;
-    if (call.name != "OpenComDlg" && call.name != "GetActiveDev" && call.name != "CloseCom") {
+    if (call.name != "OpenComDlg" && call.name != "GetActiveDev" && call.name != "CloseCom" &&
+        call.name != "GetChangerModels") {
       line += " " + std::to_string(call.changer);
       if (call.name != "ModelReq" && call.name != "StatusReq" && call.name != "DiscDataReq" &&
           call.name != "TocReq" && call.name != "CheckLock" && call.name != "GetStatName")
