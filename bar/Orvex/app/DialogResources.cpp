@@ -1,5 +1,6 @@
 // The bar's resources beside its window's (English): the Playlist Title dialog (template
-// 305), the jacket window (template 166) and the jacket window's zoom menu (293).
+// 305), the jacket window (template 166), its zoom menu (293) and the package number
+// dialog (template 170).
 #include "OrvexResources.h"
 #include "OrvexText.h"
 #include "platform/controls/button.h"
@@ -51,6 +52,22 @@ DialogTemplate JacketTemplate() {
   return t;
 }
 
+DialogTemplate PackageNumberTemplate() {
+  DialogTemplate t;
+  t.caption = "Package Number";
+  t.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  t.cx = 160;
+  t.cy = 58;
+  t.items = {
+      {-1, "Static", "Package number:", SS_LEFT, 0, 7, 9, 60, 10},
+      {kPackageNumberEdit, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 70, 7, 83,
+       13},
+      {IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 49, 37, 50, 14},
+      {IDCANCEL, "Button", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, 103, 37, 50, 14},
+  };
+  return t;
+}
+
 MenuTemplate JacketMenu() {
   MenuTemplate m;
   m.items.push_back({0,
@@ -75,6 +92,7 @@ void RegisterDialogResources() {
     res::add_strings(kModule, LANGID_ENGLISH_US, {{id, text}});
   res::add_dialog(kModule, LANGID_ENGLISH_US, kPlaylistTitleTemplate, PlaylistTitleTemplate());
   res::add_dialog(kModule, LANGID_ENGLISH_US, kJacketTemplate, JacketTemplate());
+  res::add_dialog(kModule, LANGID_ENGLISH_US, kPackageNumberTemplate, PackageNumberTemplate());
   res::add_menu(kModule, LANGID_ENGLISH_US, kJacketMenu, JacketMenu());
 }
 

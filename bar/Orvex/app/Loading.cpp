@@ -3,6 +3,7 @@
 // the disc in a CD drive (the drive command, recognition, the catalogue's knowledge of
 // the disc).
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "Loaders.h"
@@ -593,13 +594,41 @@ void COrvexDlg::OnCdromSettings() {
 
 // ---- The jacket ------------------------------------------------------------------------------
 
+// The jacket window put away: where the user had it open is kept for the next one.
+static void PutAwayJacketWindow(COrvexDlg* dlg) {
+  CJacketWindow& window = dlg->m_jacketWindow;
+  if (!window.m_hWnd) return;
+  if (window.IsWindowVisible()) {
+    RECT r{};
+    ::GetWindowRect(window.m_hWnd, &r);
+    dlg->m_ptJacket = CPoint(r.left, r.top);
+  }
+  window.DestroyWindow();
+}
+
+// The jacket window is made anew, hidden, for each jacket, where the last one was.
+static void RemakeJacketWindow(COrvexDlg* dlg) {
+  PutAwayJacketWindow(dlg);
+  dlg->m_jacketWindow.Create();
+  if (dlg->m_ptJacket != CPoint(-1, -1))
+    dlg->m_jacketWindow.SetPosition(dlg->m_ptJacket.x, dlg->m_ptJacket.y);
+}
+
 void COrvexDlg::ShowJacket() {
   m_queue.m_strJacket = m_strNoJacket;
   m_jacket.LoadJacket(m_strNoJacket);
+  // The picture the jacket window showed is no longer the bar's.
+  m_jacketWindow.SetTitle(m_queue.GetTitle());
+  m_jacketWindow.SetPath(m_strNoJacket);
+  PutAwayJacketWindow(this);
 }
 
 void COrvexDlg::ShowJacket(const CString& given) {
-  if (given.IsEmpty()) return;
+  if (given.IsEmpty()) {
+    m_jacketWindow.SetTitle(LoadText(kStringNoJacketPicture));
+    m_jacketWindow.SetPath("");
+    return;
+  }
   const CString fallback = m_queue.m_nSource == 1 ? m_strDiscJacket : m_strPackageJacket;
   CString path = given;
   if (!CClipProbe::IsExist(path)) {
@@ -617,6 +646,46 @@ void COrvexDlg::ShowJacket(const CString& given) {
     m_jacket.LoadJacket(fallback);
   }
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  m_jacketWindow.SetTitle(m_queue.GetTitle());
+  m_jacketWindow.SetPath(path);
+  RemakeJacketWindow(this);
+}
+
+void COrvexDlg::ToggleJacketWindow() {
+  const CString& jacket = m_queue.m_strJacket;
+  if (jacket.IsEmpty() || jacket == m_strPackageJacket || jacket == m_strDiscJacket ||
+      jacket == m_strNoJacket || !CClipProbe::IsExist(jacket))
+    return;
+  if (!m_jacketWindow.m_hWnd) RemakeJacketWindow(this);
+  if (m_jacketWindow.IsWindowVisible()) {
+    RECT r{};
+    ::GetWindowRect(m_jacketWindow.m_hWnd, &r);
+    m_ptJacket = CPoint(r.left, r.top);
+    m_jacketWindow.ShowWindow(SW_HIDE);
+    return;
+  }
+  m_jacketWindow.Reload();
+  m_jacketWindow.ShowWindow(SW_SHOW);
+}
+
+// A package chosen by its number (any base a C integer may be written in).
+void COrvexDlg::OnPackageNumber() {
+  CPackageNumberDlg dialog(this);
+  if (dialog.DoModal() != IDOK) return;
+  CWaitCursor wait;
+  const long id = std::strtol(dialog.m_strNumber.c_str(), nullptr, 0);
+  // A failed load has said why already.
+  if (!LoadPackage(static_cast<int>(id))) {
+    ResetToIdle();
+    return;
+  }
+  m_queue.SetCurrent(0);
+  if (!m_queue.GetCurrentItem()) {
+    ResetToIdle();
+    return;
+  }
+  ShowJacket(m_queue.m_strJacket);
+  m_titleDisplay.SetTitle(m_queue.GetTitle());
 }
 
 // ---- Discs -----------------------------------------------------------------------------------

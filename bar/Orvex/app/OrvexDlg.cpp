@@ -145,6 +145,8 @@ ON_BN_CLICKED(kRegister, &COrvexDlg::OnRegisterClicked)
 ON_COMMAND(kCmdRegister, &COrvexDlg::OnRegisterClicked)
 ON_COMMAND(kCmdExternalDevice, &COrvexDlg::OnPlayExternalDevice)
 ON_COMMAND(kCmdComPortSettings, &COrvexDlg::OnComPortSettings)
+ON_CONTROL(kStaticClicked, kJacket, &COrvexDlg::ToggleJacketWindow)
+ON_COMMAND(kCmdPackageNumber, &COrvexDlg::OnPackageNumber)
 ON_MESSAGE(kMsgFF, &COrvexDlg::OnOwnFF)
 ON_MESSAGE(kMsgRew, &COrvexDlg::OnOwnRew)
 ON_MESSAGE(kMsgFFLong, &COrvexDlg::OnOwnFFLong)
@@ -521,6 +523,11 @@ void COrvexDlg::LoadSettings() {
                                          static_cast<DWORD>(position[7]) << 24));
     m_bMovieValid = TRUE;
   }
+  if (bar.ReadBinary("jacketdialog_position", position, 8))
+    m_ptJacket = CPoint(static_cast<LONG>(position[0] | position[1] << 8 | position[2] << 16 |
+                                          static_cast<DWORD>(position[3]) << 24),
+                        static_cast<LONG>(position[4] | position[5] << 8 | position[6] << 16 |
+                                          static_cast<DWORD>(position[7]) << 24));
   DWORD quorvel = 0;
   if (!Section("general").ReadDword("EnableQuorvel", quorvel)) bar.WriteDword("iWLX", 0);
   m_bAutoRegVideoCD = ReadDword(kSection, "AutoRegVideoCD", 1);

@@ -14,6 +14,7 @@
 #include "ChangerLink.h"
 #include "CommandLine.h"
 #include "Drivers.h"
+#include "JacketWindow.h"
 #include "OrvexResources.h"
 #include "PlayEngine.h"
 #include "PlayQueue.h"
@@ -237,6 +238,8 @@ class COrvexDlg : public CDialog {
   void ShowJacket(const CString& path);
   // The no-jacket picture becomes the queue's jacket and is shown.
   void ShowJacket();
+  // Shows the jacket window with the queue's own picture, or hides it when it shows.
+  void ToggleJacketWindow();
 
   // Discs.
   void RecognizeDisc(const CString& drive);
@@ -289,6 +292,7 @@ class COrvexDlg : public CDialog {
   CPressNotifyButton m_btnStop, m_btnPlay, m_btnNext, m_btnPrev, m_btnPause;
   CPressPostButton m_btnFF, m_btnRew;
   CJacketStatic m_jacket;
+  CJacketWindow m_jacketWindow{this};
   CSliderCtrl m_slider;
   // Files and lists dropped on the bar.
   COrvexDropTarget m_dropTarget;
@@ -413,6 +417,7 @@ class COrvexDlg : public CDialog {
   void OnOpenFile();
   void OnCdromSettings();
   void OnRegisterClicked();
+  void OnPackageNumber();
   LRESULT OnRecMode(WPARAM w, LPARAM l);
   void OnPlayExternalDevice();
   void OnComPortSettings();

@@ -98,6 +98,11 @@ inline constexpr UINT kCmdZoom25 = 32780, kCmdZoom50 = 32781, kCmdZoom100 = 3278
                       kCmdZoom200 = 32783, kCmdZoom300 = 32784, kCmdZoom400 = 32785,
                       kCmdJacketHide = 32786, kCmdZoom33 = 32787, kCmdJacketNothing = 32779;
 
+// The package number dialog (template 170): its number, at most 8 characters; the command
+// that asks for it.
+inline constexpr UINT kPackageNumberTemplate = 170, kCmdPackageNumber = 32790;
+enum : int { kPackageNumberEdit = 1025 };
+
 // The bar's resources beside its window's: the Playlist Title dialog, the jacket window
 // and its menu.
 void RegisterDialogResources();

@@ -11,12 +11,14 @@
 #include <map>
 
 #include "../../../lookup/NetLookup/tests/dialog_driver.h"
+#include "JacketWindow.h"
 #include "Loaders.h"
 #include "OrvexDlg.h"
 #include "PackedTime.h"
 #include "catalogue.h"
 #include "orvex/OrvexNames.h"
 #include "outside/DiscStamp.h"
+#include "pictures.h"
 #include "platform/clipboard.h"
 #include "platform/com/com.h"
 #include "platform/common_dialogs.h"
@@ -1048,4 +1050,164 @@ TEST_F(Discs, AnAudioCdPutInIsRegisteredOnceUnderItsAlbum) {
   EXPECT_EQ(driver.steps_done(), 1u) << "asked again: " << again.prompt;
   EXPECT_EQ(Db().Scalar("SELECT count(*) FROM package"), packages);
   EXPECT_EQ(dlg->m_queue.GetPackageId(), id);
+}
+
+// ---- The jacket ----
+
+namespace {
+
+RECT ClientOf(HWND h) {
+  RECT r{};
+  GetClientRect(h, &r);
+  return r;
+}
+
+RECT PlaceIn(HWND parent, HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+}  // namespace
+
+// The picture control keeps a picture's proportions inside its square and stretches it over
+// a client area that is not square; a file that cannot be read leaves the picture it had.
+TEST(JacketPicture, FitsItsSquare) {
+  struct Case {
+    SIZE picture, client;
+    RECT drawn;
+  };
+  const Case cases[] = {
+      {{300, 150}, {100, 100}, {0, 25, 100, 75}},
+      {{150, 300}, {100, 100}, {25, 0, 75, 100}},
+      {{80, 80}, {100, 100}, {0, 0, 100, 100}},
+      {{300, 150}, {120, 100}, {0, 0, 120, 100}},
+  };
+  for (const Case& c : cases) {
+    const RECT r = CJacketStatic::FitRect(c.picture, c.client);
+    EXPECT_EQ(std::vector<LONG>({r.left, r.top, r.right, r.bottom}),
+              std::vector<LONG>({c.drawn.left, c.drawn.top, c.drawn.right, c.drawn.bottom}))
+        << c.picture.cx << "x" << c.picture.cy << " in " << c.client.cx << "x" << c.client.cy;
+  }
+  CoInitialize(nullptr);
+  const fs::path dir = testkit::make_temp_dir("orvex-jacket");
+  bartest::Picture(dir / "wide.bmp", 300, 150, 0x3060C0);
+  media::write_file(dir / "broken.bmp", media::Bytes(20, 'x'));
+  CJacketStatic jacket;
+  ASSERT_TRUE(jacket.LoadJacket((dir / "wide.bmp").string().c_str()));
+  EXPECT_FALSE(jacket.LoadJacket((dir / "broken.bmp").string().c_str()));
+  SIZE size{};
+  ASSERT_TRUE(jacket.Picture()->GetSize(&size));
+  EXPECT_EQ(size.cx, 300) << "the picture it had is kept";
+  EXPECT_EQ(size.cy, 150);
+  CoUninitialize();
+}
+
+// A package with its own picture: a click on the bar's jacket opens the jacket window with
+// the package's name as its caption, sized for the picture (a 150 x 150 picture: 220 wide,
+// a client area 155 high, the picture at (5, 0)); the zoom commands and the restore command
+// size it again, never past the work area; a second click hides it and keeps its place.
+TEST_F(Loading, TheJacketWindowShowsThePackagesOwnPicture) {
+  Wave(dir / "one.wav", 2.0);
+  bartest::Picture(dir / "cover.bmp", 150, 150, 0x40A040);
+  const long id = Db().Package("Green Album");
+  Db().Content(id, {"One", "WAVE", 2.0, "M:\\one.wav"});
+  Db().Thumbnail(id, "M:\\cover.bmp", false);
+  ASSERT_EQ(
+      dlg->SendMessage(kMsgPlayPackage, static_cast<WPARAM>(id), static_cast<LPARAM>(0xF0000001u)),
+      1);
+  ASSERT_EQ(dlg->m_queue.m_strJacket, "M:\\cover.bmp");
+  CJacketWindow& window = dlg->m_jacketWindow;
+  ASSERT_NE(window.m_hWnd, nullptr) << "made for the jacket";
+  EXPECT_FALSE(window.IsWindowVisible());
+  auto clickJacket = [&] {
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kJacket, 0),
+                     reinterpret_cast<LPARAM>(dlg->GetDlgItem(kJacket)->m_hWnd));
+  };
+  clickJacket();
+  ASSERT_TRUE(window.IsWindowVisible());
+  char caption[64] = {};
+  GetWindowText(window.m_hWnd, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Green Album");
+  RECT frame{};
+  GetWindowRect(window.m_hWnd, &frame);
+  EXPECT_EQ(frame.right - frame.left, 220);
+  EXPECT_EQ(ClientOf(window.m_hWnd).bottom, 155);
+  RECT picture = PlaceIn(window.m_hWnd, window.m_picture.m_hWnd);
+  EXPECT_EQ(std::vector<LONG>({picture.left, picture.top, picture.right, picture.bottom}),
+            std::vector<LONG>({5, 0, 155, 150}));
+
+  window.SendMessage(WM_COMMAND, kCmdZoom400, 0);
+  GetWindowRect(window.m_hWnd, &frame);
+  EXPECT_EQ(frame.right - frame.left, 620);
+  EXPECT_EQ(ClientOf(window.m_hWnd).bottom, 605);
+  window.SendMessage(WM_COMMAND, kCmdZoom25, 0);
+  EXPECT_EQ(ClientOf(window.m_hWnd).bottom, 37 + 5) << "150 / 4 in whole pixels";
+  EXPECT_EQ(window.m_nZoom, kCmdZoom25);
+  // Maximized: the picture fills the window over the work area.
+  RECT work{};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  window.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  GetWindowRect(window.m_hWnd, &frame);
+  EXPECT_TRUE(frame.left <= work.left && frame.top <= work.top && frame.right >= work.right &&
+              frame.bottom >= work.bottom)
+      << frame.left << "," << frame.top << " " << frame.right << "," << frame.bottom;
+  const RECT client = ClientOf(window.m_hWnd);
+  picture = PlaceIn(window.m_hWnd, window.m_picture.m_hWnd);
+  EXPECT_EQ(std::vector<LONG>({picture.left, picture.top, picture.right, picture.bottom}),
+            std::vector<LONG>({5, 0, client.right - 2, client.bottom - 2}));
+  EXPECT_EQ(window.m_nZoom, kCmdZoom100);
+  window.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_EQ(window.m_nZoom, kCmdZoom50);
+
+  window.SetPosition(300, 200);
+  clickJacket();
+  EXPECT_FALSE(window.IsWindowVisible());
+  EXPECT_EQ(dlg->m_ptJacket, CPoint(300, 200));
+  // The zoom chosen stays when the window shows again.
+  clickJacket();
+  EXPECT_TRUE(window.IsWindowVisible());
+  EXPECT_EQ(ClientOf(window.m_hWnd).bottom, 75 + 5);
+
+  // Loose files have no picture of their own: the jacket window goes, and a click on the
+  // jacket brings none.
+  ASSERT_EQ(dlg->OpenFileContent("M:\\one.wav"), 1);
+  dlg->ShowJacket();
+  clickJacket();
+  EXPECT_TRUE(window.m_hWnd == nullptr || !window.IsWindowVisible());
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+// The package number command: the number typed (in any base a C integer is written in)
+// loads that package; a number no package has leaves the bar idle and says so.
+TEST_F(Loading, APackageChosenByItsNumber) {
+  Wave(dir / "one.wav", 2.0);
+  const long id = Db().Package("Numbered");
+  Db().Content(id, {"One", "WAVE", 2.0, "M:\\one.wav"});
+  struct Case {
+    std::string typed;
+    std::string title;
+    std::vector<std::string> boxes;
+  };
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%lx", id);
+  const Case cases[] = {
+      {hex, "Numbered", {}},
+      {"99999", "NO TITLE", {"Cannot get package info. from database."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dlg->ResetToIdle();
+    boxes.clear();
+    DialogDriver driver;
+    driver.then("Package Number", [&](HWND d) {
+      SetDlgItemText(d, kPackageNumberEdit, c.typed.c_str());
+      Press(d, IDOK);
+    });
+    dlg->SendMessage(WM_COMMAND, kCmdPackageNumber, 0);
+    ASSERT_TRUE(driver.finished());
+    EXPECT_EQ(dlg->m_titleDisplay.GetTitle(), c.title);
+    EXPECT_EQ(boxes, c.boxes);
+  }
 }

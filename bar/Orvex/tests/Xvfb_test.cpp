@@ -18,6 +18,7 @@
 #include "catalogue.h"
 #include "install/install.h"
 #include "orvex/OrvexNames.h"
+#include "pictures.h"
 #include "platform/gdi/surface.h"
 #include "platform/home.h"
 #include "platform/paths.h"
@@ -394,6 +395,95 @@ TEST_F(BarOnX, RegisterAsksForTheTitleOfThePlayingFile) {
   for (const std::string& row : db.Rows("SELECT name FROM package")) packages += " [" + row + "]";
   EXPECT_EQ(rows, std::vector<std::string>{"evening|My Select|1"})
       << "packages:" << packages << "; " << Saw(*bar);
+  PostMessage(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(bar->Wait());
+}
+
+// A package with its own picture loaded: a click on the bar's jacket opens the jacket
+// window (the package's name as its caption, 220 wide for a 150 x 150 picture); a right
+// click in it offers the zoom menu, whose "200%" makes it twice as large; a second click on
+// the bar's jacket hides it.
+TEST_F(BarOnX, TheJacketWindowOpensFromTheBarsJacket) {
+  const fs::path dir = testkit::make_temp_dir("orvex-jacket");
+  ASSERT_TRUE(testkit::make_media_file(dir, {"tone.wav", 3.0, false}));
+  bartest::Picture(dir / "cover.bmp", 150, 150, 0x40A040);
+  ASSERT_TRUE(platform::path::set_drive('M', dir));
+  long id = 0;
+  {
+    bartest::Catalogue db(false);
+    id = db.Package("Green Album");
+    db.Content(id, {"Tone", "WAVE", 3.0, "M:\\tone.wav"});
+    db.Thumbnail(id, "M:\\cover.bmp", false);
+  }
+  SetString(HKEY_CURRENT_USER, kBarKey, "position", "60:60:640:210");
+  std::unique_ptr<Child> bar;
+  const Window w = StartBar(bar, {"/Package:" + std::to_string(id), "/Mode:15"});
+  ASSERT_NE(w, 0u) << Saw(*bar);
+  HWND window = BarWindow();
+  ASSERT_NE(window, nullptr);
+  RECT frame{}, client{};
+  GetWindowRect(window, &frame);
+  GetClientRect(window, &client);
+  const int border = (frame.right - frame.left - client.right) / 2;
+  const int caption = frame.bottom - frame.top - client.bottom - border;
+  int wx = 0, wy = 0, ww = 0, wh = 0;
+  ASSERT_TRUE(PumpUntil([&] { return x.geometry(w, &wx, &wy, &ww, &wh) && wx == 60; }, 10))
+      << "the bar is at " << wx << "," << wy;
+  // The jacket (its place in the full bar) shows the package's green picture.
+  const int jx = border + 9 + 23, jy = caption + 8 + 23;
+  platform::gdi::Surface shot;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return x.screenshot(w, shot) && shot.width > jx && shot.height > jy &&
+               (shot.at(jx + 10, jy - 10) & 0xFFFFFF) == 0x40A040;
+      },
+      10))
+      << "the bar's jacket is not the package's picture (at " << jx + 10 << "," << jy - 10 << ": "
+      << std::hex << (shot.pixels.empty() ? 0 : shot.at(jx + 10, jy - 10)) << std::dec << "); "
+      << Saw(*bar);
+  x.move(wx + jx, wy + jy);
+  x.click(wx + jx, wy + jy);
+  Window jacket = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] { return (jacket = FindShown(dpy, DefaultRootWindow(dpy), "Green Album")) != 0; }, 10))
+      << "no jacket window after a click at " << wx + jx << "," << wy + jy << "; " << Saw(*bar);
+  platform::gdi::Surface picture;
+  ASSERT_TRUE(Drawn(jacket, picture)) << Saw(*bar);
+  testkit::expect_golden(picture, fs::path(ORVEX_GOLDENS) / "jacket_window.png");
+  int ax = 0, ay = 0, aw = 0, ah = 0;
+  ASSERT_TRUE(x.geometry(jacket, &ax, &ay, &aw, &ah));
+  EXPECT_EQ(aw, 220);
+
+  // The zoom menu under a right click; "200%" is its fifth entry.
+  const int mx = ax + aw / 2, my = ay + ah / 2;
+  x.move(mx, my);
+  x.click(mx, my, 3);
+  std::vector<unsigned long> menus;
+  platform::gdi::Surface menu_shot, last;
+  int same = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        menus = testkit::popup_windows(x);
+        if (menus.empty() || !x.screenshot(menus.back(), menu_shot)) return false;
+        same = last.pixels == menu_shot.pixels && !menu_shot.pixels.empty() ? same + 1 : 0;
+        last = menu_shot;
+        return same >= 2;
+      },
+      10))
+      << "no zoom menu after a right click at " << mx << "," << my << "; " << Saw(*bar);
+  testkit::keep_picture(menu_shot, "jacket_menu");
+  int px = 0, py = 0, pw = 0, ph = 0;
+  ASSERT_TRUE(x.geometry(menus.back(), &px, &py, &pw, &ph));
+  const int entry = ph / 7;
+  x.move(px + pw / 2, py + entry * 4 + entry / 2);
+  x.click(px + pw / 2, py + entry * 4 + entry / 2);
+  EXPECT_TRUE(PumpUntil([&] { return x.geometry(jacket, &ax, &ay, &aw, &ah) && aw == 320; }, 10))
+      << "the window is " << aw << " wide after 200%";
+
+  x.move(wx + jx, wy + jy);
+  x.click(wx + jx, wy + jy);
+  EXPECT_TRUE(PumpUntil([&] { return !x.viewable(jacket); }, 10))
+      << "the jacket window stayed; " << Saw(*bar);
   PostMessage(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(bar->Wait());
 }
