@@ -35,6 +35,7 @@
 #include "testkit/discs.h"
 #include "testkit/generated_media.h"
 #include "testkit/home.h"
+#include "testkit/http_server.h"
 #include "testkit/lnk.h"
 #include "testkit/media_files.h"
 
@@ -1210,4 +1211,40 @@ TEST_F(Loading, APackageChosenByItsNumber) {
     EXPECT_EQ(dlg->m_titleDisplay.GetTitle(), c.title);
     EXPECT_EQ(boxes, c.boxes);
   }
+}
+
+// With CDDB on, the disc is looked up through the real lookup library, which asks the CDDB
+// server of its site list by way of the PC's proxy setting (here testkit's CDDB server as the
+// proxy): the local database, asked first, knows nothing; the server's album names the
+// tracks and stays with the queue.
+TEST_F(Discs, ACddbHitNamesTheTracks) {
+  ASSERT_TRUE(platform::media::insert_disc(
+      'D', testkit::DiscFixture(dir / "toc", platform::media::DiscKind::Audio)
+               .audio_tracks({245, 210, 27901.0 / 75})
+               .write()));
+  testkit::HttpServer server(testkit::cddb_handler());
+  const std::string proxy = "http://" + server.host() + ":" + std::to_string(server.port());
+  setenv("http_proxy", proxy.c_str(), 1);
+  unsetenv("no_proxy");
+  unsetenv("NO_PROXY");
+  fs::create_directories(dir / "db");
+  SetText(HKEY_LOCAL_MACHINE, "CDDBLocalPath", "M:\\db");
+  SetValue(HKEY_LOCAL_MACHINE, "enableLocalDB", 1);
+  SetValue(HKEY_CURRENT_USER, "DirectSearchVESMIRA", 1);
+  SetValue(HKEY_LOCAL_MACHINE, "enableCDDB", 1);
+  SetValue(HKEY_CURRENT_USER, "DirectSearchCDDB", 1);
+  SetValue(HKEY_CURRENT_USER, "DisplayReconfirm", 0);
+  const LRESULT loaded = dlg->SendMessage(kMsgPlayDrive, 4, static_cast<LPARAM>(0xF0000001u));
+  unsetenv("http_proxy");
+  ASSERT_EQ(loaded, 1) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(dlg->m_queue.GetTitle(), "Harbour Lights");
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"Morning Tide", "Lanterns on the Pier", "Harbour Lights"}));
+  EXPECT_TRUE(dlg->m_queue.m_bAlbumValid);
+  EXPECT_EQ(dlg->m_queue.m_album.m_albumArtist, "Kana Mizuno");
+  const auto asked = server.requests();
+  ASSERT_FALSE(asked.empty()) << "the server was not asked";
+  EXPECT_NE(asked[0].target.find("/~cddb/cddb.cgi"), std::string::npos) << asked[0].target;
+  EXPECT_EQ(asked[0].body.rfind("cmd=cddb+query+1F033B03+3+", 0), 0u) << asked[0].body;
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
