@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "AutoProxy.h"
 #include "DeckPlayerDlg.h"
 #include "DeckPlayerStrings.h"
 #include "MDCommandLineInfo.h"
@@ -57,6 +58,9 @@ BOOL CRIDezareApp::InitInstance() {
     return FALSE;
   }
   m_bComInitialised = true;
+  CMDCommandLineInfo info;
+  ParseCommandLine(info);
+  m_nAutomationCookie = RegisterAutomation(info.m_bRunEmbedded || info.m_bRunAutomated);
   bool cuil = true;
   m_settings.ReadEnableCuil(&cuil);
   if (cuil && GreetUILibrary("Orvex") == -1) {
@@ -80,8 +84,6 @@ BOOL CRIDezareApp::InitInstance() {
   m_controller.SetTitleLengthNoInterval(noInterval);
   m_controller.SetTitlePacketInterval(interval);
 
-  CMDCommandLineInfo info;
-  ParseCommandLine(info);
   m_settings.ClearStartRequest();
   long package = 0, track = 0;
   short order = 0;
@@ -160,6 +162,8 @@ int CRIDezareApp::ExitInstance() {
     m_controller.Shutdown();
     NotifyPortServer();
   }
+  RevokeAutomation(m_nAutomationCookie);
+  m_nAutomationCookie = 0;
   if (m_bComInitialised) CoUninitialize();
   return CWinApp::ExitInstance();
 }

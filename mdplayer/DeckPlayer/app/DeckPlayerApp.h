@@ -28,6 +28,7 @@ class CRIDezareApp : public CWinApp {
   HANDLE m_hSyncRecMutex = nullptr;
   bool m_bStarted = false;
   bool m_bComInitialised = false;
+  DWORD m_nAutomationCookie = 0;
 };
 
 // How long a second start waits for the running copy to apply its start request.

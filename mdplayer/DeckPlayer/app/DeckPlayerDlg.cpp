@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "AutoProxy.h"
 #include "ButtonFaces.h"
 #include "DeckPlayerResources.h"
 #include "ProgressDialog.h"
@@ -71,6 +72,7 @@ ON_WM_GETMINMAXINFO()
 ON_WM_SYSCOMMAND()
 ON_WM_DRAWITEM()
 ON_MESSAGE(kMsgStatusAtStart, &CRIDezareDlg::OnStatusAtStart)
+ON_MESSAGE(kMsgAutoProxy, &CRIDezareDlg::OnAutoProxy)
 ON_BN_CLICKED(kTimeModeButton, &CRIDezareDlg::OnTimeModeButton)
 ON_BN_CLICKED(kTextSetButton, &CRIDezareDlg::OnTextSetButton)
 ON_COMMAND_RANGE(kCmdTitleSetAscii, kCmdTitleSetIso, &CRIDezareDlg::OnTitleSet)
@@ -256,6 +258,7 @@ BOOL CRIDezareDlg::OnInitDialog() {
     ::SendMessage(::GetDlgItem(m_hWnd, id), WM_SETFONT, reinterpret_cast<WPARAM>(m_hCaptionFont),
                   TRUE);
   UpdateControls();
+  SetAutomationWindow(m_hWnd);
   return TRUE;
 }
 
@@ -1133,11 +1136,37 @@ void CRIDezareDlg::OnClose() {
     return;
   }
   m_remote.Close();
+  // A client holds the program: the window only goes out of sight.
+  if (m_pAutoProxy) {
+    m_bClosedWhileHeld = true;
+    ShowWindow(SW_HIDE);
+    return;
+  }
   EndDialog(IDOK);
+}
+
+LRESULT CRIDezareDlg::OnAutoProxy(WPARAM make, LPARAM lparam) {
+  if (make) {
+    if (m_pAutoProxy) return 0;  // one client per copy of the program
+    m_pAutoProxy = new CRIDezareDlgAutoProxy(this);
+    *reinterpret_cast<CRIDezareDlgAutoProxy**>(lparam) = m_pAutoProxy;
+    return 1;
+  }
+  auto* proxy = reinterpret_cast<CRIDezareDlgAutoProxy*>(lparam);
+  if (proxy == m_pAutoProxy) m_pAutoProxy = nullptr;
+  delete proxy;
+  // The window was closed while the client held the program: nothing keeps it now.
+  if (m_bClosedWhileHeld && !m_pAutoProxy) EndDialog(IDOK);
+  return 1;
 }
 
 void CRIDezareDlg::OnDestroy() {
   KillTimer(kPollTimer);
+  ClearAutomationWindow();
+  if (m_pAutoProxy) {
+    m_pAutoProxy->DetachDialog();
+    m_pAutoProxy = nullptr;
+  }
   WINDOWPLACEMENT p{};
   p.length = sizeof p;
   if (GetWindowPlacement(m_hWnd, &p)) m_settings.WriteMainWindowPlacement(p);

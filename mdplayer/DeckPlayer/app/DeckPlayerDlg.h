@@ -27,6 +27,7 @@ class CDeckController;
 namespace deckplayer {
 
 class CProgressDialog;
+class CRIDezareDlgAutoProxy;
 
 // The registered messages the window hears, asked for on first use.
 struct DeckPlayerMessages {
@@ -122,6 +123,8 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   LRESULT OnUnitProgress(WPARAM code, LPARAM value);
   LRESULT OnUnitSyncRec(WPARAM code, LPARAM result);
   LRESULT OnStatusAtStart(WPARAM ok, LPARAM);
+  // An automation client's proxy made or let go (see AutoProxy.h).
+  LRESULT OnAutoProxy(WPARAM make, LPARAM proxy);
   LRESULT OnRegisterContents(WPARAM order, LPARAM packageId);
   LRESULT OnClipboardList(WPARAM, LPARAM);
 
@@ -222,6 +225,10 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   HANDLE m_hDiscTitleDone = nullptr, m_hTrackTitleDone = nullptr;
   CDiscTextConverter m_converter;
   HANDLE m_hStartMutex = nullptr;
+  // The automation client's proxy while one exists, and whether the window was closed
+  // (hidden) meanwhile.
+  CRIDezareDlgAutoProxy* m_pAutoProxy = nullptr;
+  bool m_bClosedWhileHeld = false;
   int m_nMode = kModeStarting;
   int m_nTextMode = 0, m_nSavedTextMode = 0, m_nTimeMode = 0;
   int m_nCurrentTrack = -1;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -708,6 +709,66 @@ TEST_F(DeckPlayerDesktop, ASecondStartHandsOverItsPackageOnly) {
   platform::gdi::Surface queued = Picture(xid);
   testkit::keep_picture(queued, "deckplayer_package_en");
   testkit::expect_golden(Client(queued), Golden("package_en"));
+}
+
+// An automation client of another process creates "RIDezare.Application": while a copy
+// of the program runs, the copy started for the client hands over to it and the creation
+// fails; else the started copy shows its window, holds on when the window is closed (only
+// hidden) and ends once the client lets the object go.
+TEST_F(DeckPlayerDesktop, AnAutomationClientHoldsItsOwnCopyWhoseClosedWindowOnlyHides) {
+  const std::string log = Home() + "/automation_client.log";
+  auto logged = [&] {
+    std::ifstream in(log);
+    std::string all, line;
+    while (std::getline(in, line)) all += line + ";";
+    return all;
+  };
+  auto running = [] {
+    HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, mdplayer::kSingleInstanceMutex);
+    if (m) CloseHandle(m);
+    return m != nullptr;
+  };
+  // The first start writes the class's entries.
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  {
+    testkit::Program client(testkit::shared_desktop().display(), "deckplayer_automation_client");
+    EXPECT_TRUE(client.ended(40000));
+  }
+  EXPECT_EQ(logged(), "create 80080005;") << "a creation while a copy runs fails";
+  EXPECT_TRUE(testkit::find_window(x_, "MD Player") == xid);
+  x_.ask_to_close(xid);
+  ASSERT_TRUE(testkit::wait_until([&] { return program_->ended(); }));
+  std::filesystem::remove(log);
+
+  // No copy runs: the client's creation starts one, which shows the disc.
+  testkit::Program client(testkit::shared_desktop().display(), "deckplayer_automation_client");
+  unsigned long held = 0;
+  ASSERT_TRUE(
+      testkit::wait_until([&] { return (held = testkit::find_window(x_, "MD Player")) != 0; },
+                          std::chrono::seconds(30)))
+      << "log: " << logged();
+  ASSERT_TRUE(Settled(held));
+  ASSERT_TRUE(testkit::wait_until([&] { return logged().find("call") != std::string::npos; }))
+      << "log: " << logged();
+  // The object has no names and no members.
+  EXPECT_EQ(logged(), "create 00000000;name 80020006;call 80020003;");
+  const HWND window = PlayerWindow();
+  ASSERT_TRUE(IsWindow(window));
+
+  // Closed while held: out of sight, the program still there.
+  x_.ask_to_close(held);
+  EXPECT_TRUE(testkit::wait_until([&] { return !x_.viewable(held); }))
+      << "the window stayed on the screen";
+  EXPECT_TRUE(IsWindow(window)) << "the window was destroyed while the client held it";
+  EXPECT_TRUE(running());
+  EXPECT_FALSE(client.ended());
+
+  // Let go: the program whose window was closed ends.
+  std::ofstream(Home() + "/release").flush();
+  EXPECT_TRUE(client.ended(20000));
+  EXPECT_TRUE(testkit::wait_until([&] { return !running(); })) << "log: " << logged();
+  EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(DeckPlayerDesktop, InJapaneseWithTheProgressWindowWhileTheDiscIsRead) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "local.h"
 #include "platform/clock.h"
 #include "platform/com/com.h"
 #include "platform/kernel/library.h"
@@ -85,6 +86,10 @@ std::string clsid_key(REFCLSID clsid) { return "CLSID\\" + platform::com::guid_t
 
 }  // namespace
 
+namespace platform::com::detail {
+bool thread_initialised() { return t_init.count > 0; }
+}  // namespace platform::com::detail
+
 HRESULT CoInitializeEx(void*, DWORD model) {
   if (t_init.count > 0) {
     if (t_init.model != model) return RPC_E_CHANGED_MODE;
@@ -150,6 +155,13 @@ HRESULT CoGetClassObject(REFCLSID clsid, CLSCTX context, void*, REFIID iid, void
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, CLSCTX context, REFIID iid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
+  if (t_init.count == 0) return CO_E_NOTINITIALIZED;
+  // Another program's object: asked for alone, or when no library serves the class.
+  if (context & CLSCTX_LOCAL_SERVER) {
+    std::string path;
+    if (!(context & CLSCTX_INPROC) || !read_default(clsid_key(clsid) + "\\InprocServer32", &path))
+      return platform::com::detail::create_local_object(clsid, outer, iid, ppv);
+  }
   IClassFactory* factory = nullptr;
   HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory,
                                 reinterpret_cast<void**>(&factory));

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/com/server.h"
+#include "platform/kernel/process.h"
 #include "platform/registry.h"
 
 namespace platform::com {
@@ -55,6 +56,20 @@ HRESULT server_register(std::span<const ClassEntry> classes, const void* address
     if (!ok) return SELFREG_E_CLASS;
   }
   return S_OK;
+}
+
+HRESULT register_local_server(REFCLSID clsid, const char* progid, const char* description,
+                              const std::vector<std::string>& command) {
+  if (command.empty() || command[0].empty()) return SELFREG_E_CLASS;
+  std::string id = guid_to_string(clsid);
+  std::string key = "CLSID\\" + id;
+  bool ok = set_default(key, description ? description : "") &&
+            set_default(key + "\\LocalServer32", platform::kernel::join_command_line(command));
+  if (ok && progid)
+    ok = set_default(key + "\\ProgID", progid) &&
+         set_default(progid, description ? description : "") &&
+         set_default(std::string(progid) + "\\CLSID", id);
+  return ok ? S_OK : SELFREG_E_CLASS;
 }
 
 HRESULT server_unregister(std::span<const ClassEntry> classes) {

@@ -20,6 +20,13 @@ constexpr const char* kSyncRecMutex = "RIDEZARE_MUTEX_SYNCREC";
 constexpr const char* kRegisterContentsMessage = "WM_REGISTER_CONTENTS";
 constexpr const char* kClipboardMessage = "WM_QVCLIPBOARD";
 
+// The automation class DeckPlayer serves: a client that creates it starts a copy of the
+// program of its own and holds it (closing the window then only hides it) until it lets
+// the object go. The object has no methods and no properties.
+constexpr const char* kAutomationProgId = "RIDezare.Application";
+constexpr const char* kAutomationClassId = "{86123645-C2DD-11D2-8038-00104B334F22}";
+constexpr const char* kAutomationInterfaceId = "{86123647-C2DD-11D2-8038-00104B334F22}";
+
 // Settings: the section "MD" under Software\Kova Corporation\Zentaro, with the program's
 // path and the main window DeckPlayer publishes.
 constexpr const char* kSettingsSection = "MD";

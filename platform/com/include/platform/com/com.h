@@ -1,10 +1,12 @@
 // The object runtime of a process: initialisation per thread, the class store in
-// HKEY_CLASSES_ROOT, and creation of objects from in-process servers.
+// HKEY_CLASSES_ROOT, creation of objects from in-process servers, and objects of a
+// program that serves its classes to other processes (local servers).
 //
 // Class store (written by the servers' DllRegisterServer):
 //   HKCR\CLSID\{clsid}                    default = description
 //   HKCR\CLSID\{clsid}\ProgID             default = ProgID
 //   HKCR\CLSID\{clsid}\InprocServer32     default = path of the shared library
+//   HKCR\CLSID\{clsid}\LocalServer32      default = command line of the serving program
 //   HKCR\<ProgID>\CLSID                   default = "{clsid}"
 //
 // CoCreateInstance / CoGetClassObject results besides those of the server:
@@ -15,6 +17,23 @@
 //   CO_E_ERRORINDLL           the library does not export DllGetClassObject
 //   CLASS_E_CLASSNOTAVAILABLE the library does not serve the class (from the server)
 //   E_NOINTERFACE             the object has no such interface (from the server)
+//
+// Local servers. A program serves a class with CoRegisterClassObject; CoCreateInstance
+// with CLSCTX_LOCAL_SERVER (and no in-process server registered, or a context without
+// the in-process kinds) connects to a program of this user that serves the class, or
+// else starts the LocalServer32 command line with "/Embedding" and waits (at most
+// kLocalServerStartMs) for it to register. Only IUnknown and IDispatch reach another
+// process: the caller gets a proxy whose GetIDsOfNames and Invoke are answered by the
+// object in the serving program (arguments and results of the scalar types and BSTR;
+// anything else is DISP_E_TYPEMISMATCH). Calls run on a thread of the serving program
+// that serves that one connection (there are no apartments). Releasing the proxy's last
+// reference, or the caller's end, releases the object. Further results:
+//   CO_E_SERVER_EXEC_FAILURE  the program could not be started, or it ended or let the
+//                             time pass without registering the class
+//   RPC_E_DISCONNECTED        (a proxy's calls) the serving program has gone
+//   CLASS_E_NOAGGREGATION     an outer object was given
+//   E_NOINTERFACE             an interface other than IUnknown or IDispatch was asked for
+// CoGetClassObject does not hand out the factories of other processes.
 // A server library is loaded once per process and stays loaded until
 // CoFreeUnusedLibraries(Ex) has found DllCanUnloadNow = S_OK for its unload delay
 // (CoUninitialize unloads nothing).
@@ -38,6 +57,14 @@ constexpr CLSCTX CLSCTX_INPROC = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
 constexpr CLSCTX CLSCTX_SERVER = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
 constexpr CLSCTX CLSCTX_ALL = CLSCTX_INPROC | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
 
+constexpr DWORD REGCLS_SINGLEUSE = 0;    // one creation, then the class is no longer served
+constexpr DWORD REGCLS_MULTIPLEUSE = 1;  // any number of creations until revoked
+
+constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = static_cast<HRESULT>(0x80080005u);
+constexpr HRESULT CO_E_SERVER_STOPPING = static_cast<HRESULT>(0x80080008u);
+constexpr HRESULT CO_E_OBJNOTREG = static_cast<HRESULT>(0x800401FBu);
+constexpr HRESULT RPC_E_DISCONNECTED = static_cast<HRESULT>(0x80010108u);
+
 constexpr DWORD COINIT_MULTITHREADED = 0x0;
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 
@@ -58,6 +85,19 @@ void CoFreeUnusedLibrariesEx(DWORD unload_delay_ms, DWORD reserved);
 // CoFreeUnusedLibrariesEx with the default delay of ten minutes.
 inline constexpr DWORD kDefaultUnloadDelayMs = 10 * 60 * 1000;
 void CoFreeUnusedLibraries();
+
+// Serves `factory`'s class to other processes (context CLSCTX_LOCAL_SERVER, flags
+// REGCLS_SINGLEUSE or REGCLS_MULTIPLEUSE) until revoked; the runtime holds a reference on
+// the factory meanwhile. `cookie` names the registration. E_INVALIDARG for another
+// context or flag, CO_E_NOTINITIALIZED before CoInitialize, E_FAIL when the rendezvous
+// cannot be made.
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context, DWORD flags,
+                              DWORD* cookie);
+// Stops serving: no new creation reaches the factory (objects made before live on until
+// their callers release them). CO_E_OBJNOTREG for an unknown cookie.
+HRESULT CoRevokeClassObject(DWORD cookie);
+// How long a creation waits for a started program to register its class.
+inline constexpr DWORD kLocalServerStartMs = 30000;
 
 // ProgID -> CLSID through HKCR (CO_E_CLASSSTRING when unknown or malformed).
 HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* clsid);

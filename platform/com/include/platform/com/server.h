@@ -12,6 +12,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/com/com.h"
 #include "platform/com/object.h"
@@ -46,6 +47,11 @@ inline HRESULT server_can_unload() { return module_lock_count() == 0 ? S_OK : S_
 // SELFREG_E_CLASS when the registry refuses.
 HRESULT server_register(std::span<const ClassEntry> classes, const void* address);
 HRESULT server_unregister(std::span<const ClassEntry> classes);
+// The class store entries of a program that serves its classes itself: CLSID with its
+// description, LocalServer32 = `command` (the program's path first, then any arguments)
+// and, when given, the ProgID both ways. SELFREG_E_CLASS when the registry refuses.
+HRESULT register_local_server(REFCLSID clsid, const char* progid, const char* description,
+                              const std::vector<std::string>& command);
 // File of the shared library (or program) containing `address`.
 std::string module_path(const void* address);
 
