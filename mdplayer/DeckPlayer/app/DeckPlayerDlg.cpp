@@ -6,11 +6,13 @@
 #include "AutoProxy.h"
 #include "ButtonFaces.h"
 #include "DeckPlayerResources.h"
+#include "DeviceStatusWatcher.h"
 #include "ProgressDialog.h"
 #include "RemoteKeys.h"
 #include "common/PackageListBlock.h"
 #include "mdplayer/DeckPlayerNames.h"
 #include "mdplayer/deck/DeckController.h"
+#include "mixerdevice/mixer_device.h"
 #include "platform/clipboard.h"
 #include "platform/controls/common_controls.h"
 #include "platform/controls/menu.h"
@@ -53,6 +55,7 @@ const DeckPlayerMessages& Messages() {
       RegisterWindowMessage(mdplayer::kClipboardMessage),
       RegisterClipboardFormat(kOrvexClipboardFormat),
       RegisterWindowMessage(kDeviceGateMessage),
+      RegisterWindowMessage(kDeviceStatusMessage),
   };
   return m;
 }
@@ -60,7 +63,7 @@ const DeckPlayerMessages& Messages() {
 namespace {
 // The map's registered numbers, filled before the first window reads the map.
 UINT g_unitMd = 0, g_unitProgress = 0, g_unitSyncRec = 0, g_registerContents = 0, g_clipboard = 0,
-     g_remoteKey = 0;
+     g_remoteKey = 0, g_deviceStatus = 0;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CRIDezareDlg, CDialog)
@@ -89,6 +92,7 @@ ON_BN_CLICKED(kPause, &CRIDezareDlg::OnPause)
 ON_BN_CLICKED(kNext, &CRIDezareDlg::OnNext)
 ON_BN_CLICKED(kPrevious, &CRIDezareDlg::OnPrevious)
 ON_REGISTERED_MESSAGE(g_remoteKey, &CRIDezareDlg::OnRemoteKey)
+ON_REGISTERED_MESSAGE(g_deviceStatus, &CRIDezareDlg::OnDeviceStatus)
 ON_BN_CLICKED(kRecord, &CRIDezareDlg::OnRecord)
 ON_BN_CLICKED(kStartDubbing, &CRIDezareDlg::StartDubbing)
 ON_BN_CLICKED(kEndDubbing, &CRIDezareDlg::OnEndDubbing)
@@ -147,6 +151,7 @@ CRIDezareDlg::CRIDezareDlg(CDeckController* controller, bool internalMd)
   g_registerContents = m.registerContents;
   g_clipboard = m.clipboard;
   g_remoteKey = m.remoteKey;
+  g_deviceStatus = m.deviceStatus;
   m_settings.ReadDisplayModeText(&m_nTextMode);
   m_settings.ReadDisplayModeTime(&m_nTimeMode);
   if (m_nTimeMode < 0 || m_nTimeMode > 3) m_nTimeMode = 0;
@@ -164,6 +169,8 @@ CRIDezareDlg::CRIDezareDlg(CDeckController* controller, bool internalMd)
   m_hEjectDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_hDiscTitleDone = CreateEventA(nullptr, TRUE, TRUE, nullptr);
   m_hTrackTitleDone = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  // The built-in unit's line of the sound card is muted while the unit records.
+  if (m_bInternalMd) m_bMixer = m_mixer.CreateDispatch(outside::mixerdevice::CLSID_MixerDevice);
 }
 
 CRIDezareDlg::~CRIDezareDlg() {
@@ -186,7 +193,20 @@ BOOL CRIDezareDlg::OnInitDialog() {
     // Without the second title set the View menu has no title-set choice.
     if (!m_bSector4)
       if (HMENU view = GetSubMenu(menu, 2)) DeleteMenu(view, 0, MF_BYPOSITION);
+    if (m_bInternalMd) {
+      DeleteMenu(menu, kCmdPowerOn, MF_BYCOMMAND);
+      DeleteMenu(menu, kCmdPowerOff, MF_BYCOMMAND);
+      DeleteMenu(menu, kCmdABErase, MF_BYCOMMAND);
+    }
     ::SetMenu(m_hWnd, menu);
+  }
+  if (m_bInternalMd) {
+    // The built-in unit's input comes from its selector, as the device status tells it.
+    m_input.SetSourceMode(true);
+    if (m_deviceStatus.Start(m_hWnd) && m_deviceStatus.StartThread()) {
+      DWORD state = 0;
+      if (m_deviceStatus.GetState(&state)) m_nInternalInput = static_cast<int>(state);
+    }
   }
   m_hAccel = LoadAccelerators(nullptr, kAccelerators);
 
@@ -580,6 +600,10 @@ bool CRIDezareDlg::GetDisplayTime(int* minutes, int* seconds, bool* remaining) {
 }
 
 bool CRIDezareDlg::GetInputMode(int* mode) {
+  if (m_bInternalMd) {
+    *mode = m_nInternalInput;
+    return true;
+  }
   if (!m_pController || !m_pController->Unit()) return false;
   return m_pController->Unit()->GetInput(*mode);
 }
@@ -660,6 +684,15 @@ void CRIDezareDlg::OnTimer(UINT_PTR id) {
     m_list.Invalidate(FALSE);
     UpdateControls();
     if (m_nMode == kModeDubbing && v == kStateStopped) PostMessage(syncRec, 10, 0);
+    if (m_bMixer) {
+      BOOL done = FALSE;
+      try {
+        m_mixer.InvokeHelper(outside::mixerdevice::kNamedMute, DISPATCH_METHOD, VT_BOOL, &done,
+                             VTS_BSTR VTS_BOOL, "MD",
+                             v == kStateRecording || v == kStateRecordingPaused);
+      } catch (const CException&) {
+      }
+    }
   }
   CMDDiscModel* model = m_pController->Model();
   if (model && (model->TotalTimeChanged() || model->CapacityChanged())) {
@@ -1145,6 +1178,15 @@ void CRIDezareDlg::OnClose() {
   EndDialog(IDOK);
 }
 
+LRESULT CRIDezareDlg::OnDeviceStatus(WPARAM, LPARAM) {
+  DWORD state = 0;
+  if (m_deviceStatus.GetState(&state)) {
+    m_nInternalInput = static_cast<int>(state);
+    ::InvalidateRect(m_input.m_hWnd, nullptr, FALSE);
+  }
+  return 0;
+}
+
 LRESULT CRIDezareDlg::OnAutoProxy(WPARAM make, LPARAM lparam) {
   if (make) {
     if (m_pAutoProxy) return 0;  // one client per copy of the program
@@ -1162,6 +1204,7 @@ LRESULT CRIDezareDlg::OnAutoProxy(WPARAM make, LPARAM lparam) {
 
 void CRIDezareDlg::OnDestroy() {
   KillTimer(kPollTimer);
+  m_deviceStatus.Stop();
   ClearAutomationWindow();
   if (m_pAutoProxy) {
     m_pAutoProxy->DetachDialog();
@@ -1174,6 +1217,8 @@ void CRIDezareDlg::OnDestroy() {
   m_settings.WriteDisplayModeText(m_nTextMode);
   m_settings.ClearMainWindowHandle();
   m_remote.Unload();
+  m_mixer.ReleaseDispatch();
+  m_bMixer = false;
   if (m_pReadProgress) m_pReadProgress->Close();
   if (m_pEraseProgress) m_pEraseProgress->Close();
   m_pSeparateWnd.reset();

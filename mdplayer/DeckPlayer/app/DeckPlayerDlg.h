@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceStatusWatcher.h"
 #include "DubbingList.h"
 #include "EditDialogs.h"
 #include "EnableRules.h"
@@ -34,6 +35,7 @@ struct DeckPlayerMessages {
   UINT unitMd, unitProgress, unitSyncRec, registerContents, clipboard;
   UINT cfOrvex;
   UINT remoteKey;
+  UINT deviceStatus;
 };
 const DeckPlayerMessages& Messages();
 
@@ -138,6 +140,8 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   void OnNext();
   void OnPrevious();
   LRESULT OnRemoteKey(WPARAM, LPARAM record);
+  // The built-in unit's input selector changed: its state is read and shown.
+  LRESULT OnDeviceStatus(WPARAM, LPARAM);
   void OnRecord();
   void OnEndDubbing();
   void OnTimeMode(UINT id);
@@ -211,6 +215,11 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   CSeparatorLine m_separatorTop, m_separatorBottom;
   CHoldButton m_fastForward, m_fastRewind;
   CRemoteControlDriver m_remote;
+  // The built-in unit only: its input selector (device status) and the sound card's mixer.
+  CDeviceStatusWatcher m_deviceStatus;
+  int m_nInternalInput = 0;
+  COleDispatchDriver m_mixer;
+  bool m_bMixer = false;
   std::unique_ptr<CProgressDialog> m_pReadProgress, m_pEraseProgress;
   std::unique_ptr<CSeparateDialog> m_pSeparateWnd;
   std::unique_ptr<CCombineDialog> m_pCombineWnd;

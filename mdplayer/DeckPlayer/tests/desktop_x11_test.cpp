@@ -16,11 +16,16 @@
 #include "common/PackageListBlock.h"
 #include "common/RegistryKey.h"
 #include "devicelink/BusFrames.h"
+#include "devicestatus/store.h"
 #include "install/install.h"
 #include "mdplayer/DeckPlayerNames.h"
+#include "mixerdevice/mixer_device.h"
 #include "platform/clipboard.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/server.h"
 #include "platform/dao/dao.h"
 #include "platform/kernel.h"
+#include "platform/media/sound_settings.h"
 #include "platform/ui.h"
 #include "testkit/bus_sim.h"
 #include "testkit/desktop.h"
@@ -324,6 +329,8 @@ class DeckPlayerDesktop : public ::testing::Test {
   static constexpr int kClientWidth = 318, kClientHeight = 349;
   // The middles of the Stop and Play buttons.
   static constexpr int kTransportY = 129, kStopX = 107, kPlayX = 139;
+  // The built-in unit's Record button (its layout moves it left).
+  static constexpr int kInternalRecordX = 66;
   // The middle of the Start dubbing button.
   static constexpr int kEditRowY = 16, kStartDubbingX = 154;
   // The middle of the title-set button.
@@ -769,6 +776,63 @@ TEST_F(DeckPlayerDesktop, AnAutomationClientHoldsItsOwnCopyWhoseClosedWindowOnly
   EXPECT_TRUE(client.ended(20000));
   EXPECT_TRUE(testkit::wait_until([&] { return !running(); })) << "log: " << logged();
   EXPECT_FALSE(IsWindow(window));
+}
+
+// The PC's built-in unit: the deck behind the deck driver's port, the input shown as the
+// device status tells the selector, the unit's line of the sound card muted while it
+// records.
+TEST_F(DeckPlayerDesktop, TheBuiltInUnitShowsItsSelectorAndMutesItsLineWhileItRecords) {
+  const std::filesystem::path lib = testkit::bin_dir().parent_path() / "lib";
+  for (const char* server : {"libDeviceStatus.so", "libMixerDevice.so"})
+    ASSERT_EQ(platform::com::register_server_library((lib / server).string()), S_OK) << server;
+  // The deck on the driver's port; the changer port on a pty of its own, where nothing answers.
+  testkit::PtyPair changers;
+  ASSERT_TRUE(platform::kernel::set_serial_device_path("COM2", changers.slave_path()));
+  ASSERT_TRUE(platform::kernel::set_serial_device_path("COM4", pty_.slave_path()));
+  ASSERT_TRUE(CRegistryKey(kZentaroMaker, "NerithZQ", "Shared DLLs")
+                  .WriteString("DeckGate.dll", (lib / "libDeckGate.so").string().c_str()));
+  ASSERT_TRUE(CRegistryKey(kZentaroMaker, "NerithZQ", "DeckGate").WriteString("port", "COM4"));
+  ASSERT_TRUE(CRegistryKey(kZentaroMaker, kZentaroFamily, mdplayer::kSettingsSection)
+                  .WriteDword("internal_md", 1));
+  // The sound card is the simulated one (its state in the home, seen by every process).
+  platform::media::sound::Settings sound;
+  sound.backend = platform::media::sound::Backend::Simulated;
+  platform::media::sound::write_settings(sound);
+  DeviceStateRecord selector{};
+  selector.code = 3;  // the unit's own input
+  ASSERT_TRUE(outside::devicestatus::write_state("ZqSelector", selector));
+
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  platform::gdi::Surface shown = Picture(xid);
+  testkit::keep_picture(shown, "deckplayer_internal_en");
+  testkit::expect_golden(Client(shown), Golden("internal_en"));
+
+  // The selector turned to the optical input: the panel follows.
+  selector.code = 1;
+  ASSERT_TRUE(outside::devicestatus::write_state("ZqSelector", selector));
+  ASSERT_TRUE(Changed(xid, shown)) << "the input panel did not follow the selector";
+  testkit::keep_picture(Picture(xid), "deckplayer_internal_opt_en");
+
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  struct Uninitialise {
+    ~Uninitialise() { CoUninitialize(); }
+  } uninitialise;
+  COleDispatchDriver mixer;
+  ASSERT_TRUE(mixer.CreateDispatch(outside::mixerdevice::CLSID_MixerDevice));
+  auto muted = [&] {
+    LONG state = -1, done = 0;
+    mixer.InvokeHelper(outside::mixerdevice::kNamedMuted, DISPATCH_METHOD, VT_I4, &done,
+                       VTS_BSTR VTS_PI4, "MD", &state);
+    return done == 1 && state == 1;
+  };
+  EXPECT_FALSE(muted());
+  Click(xid, kInternalRecordX, kTransportY);
+  EXPECT_TRUE(testkit::wait_until(muted))
+      << "the line stayed on while recording, deck state " << deck_.play_state();
+  Click(xid, kStopX, kTransportY);
+  EXPECT_TRUE(testkit::wait_until([&] { return !muted(); }))
+      << "the line stayed muted after the stop, deck state " << deck_.play_state();
 }
 
 TEST_F(DeckPlayerDesktop, InJapaneseWithTheProgressWindowWhileTheDiscIsRead) {
