@@ -559,4 +559,103 @@ TEST_F(ShelfViewOnX, FilesDraggedFromTheDesktopAreAddedInOrder) {
       << Names(*cat, album);
 }
 
+TEST_F(ShelfViewOnX, TheContentAndArtistDialogsInEitherLanguage) {
+  struct Case {
+    bool japanese;
+    const char *suffix, *info, *artist, *kind, *person;
+    POINT add;  // the Add button in the Content Information dialog, from its top left
+  };
+  for (const Case& k :
+       {Case{false, "en", "Content Information", "Artist", "Vocal", "Aki", {405, 130}},
+        Case{true, "ja", "コンテンツ情報", "アーティスト", "ボーカル", "青木", {472, 149}}}) {
+    SCOPED_TRACE(k.suffix);
+    const long album = Album(*cat, k.suffix, "My Select", "", "",
+                             {{k.japanese ? "朝の光" : "Morning Light", "WAVE", 301, "Music\\a.wav",
+                               "", k.japanese ? "メモ" : "the first take"},
+                              {"B"}});
+    const long content = cat->Scalar(
+        "SELECT MIN([contents ID]) FROM [order] WHERE [package ID] = " + std::to_string(album));
+    // Made on the first of the month, changed yesterday evening.
+    cat->Sql(
+        "UPDATE contents SET [creation date&time] = 46357.3958333, [modification "
+        "data&time] = 46373.8854167 WHERE [contents ID] = " +
+        std::to_string(content));
+    cat->Sql(std::string("INSERT INTO artkind (kind) VALUES ('") + k.kind + "')");
+    const long kind = cat->LastId();
+    cat->Sql(std::string("INSERT INTO artname (name) VALUES ('") + k.person + "')");
+    const long name = cat->LastId();
+    cat->Sql("INSERT INTO artist ([contents ID], [artist kind ID], [artist name ID]) VALUES (" +
+             std::to_string(content) + ", " + std::to_string(kind) + ", " + std::to_string(name) +
+             ")");
+    StartHost(album, 1, k.japanese);  // the first row selected
+    HWND w = Window();
+    ASSERT_TRUE(Activate(w));
+    ASSERT_TRUE(WaitLit(w, 1));
+    // The row's popup, its second item: Detail Content.
+    const POINT first = RowPoint(w, 1);
+    const auto before = testkit::popup_windows(*x);
+    x->click(first.x, first.y, 3);
+    x->sync();
+    unsigned long popup = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      for (unsigned long p : testkit::popup_windows(*x))
+        if (std::find(before.begin(), before.end(), p) == before.end()) popup = p;
+      return popup != 0;
+    })) << "no popup after a right click at "
+        << first.x << "," << first.y;
+    int px = 0, py = 0, pw = 0, ph = 0;
+    platform::gdi::Surface a, b;
+    WaitFor([&] {
+      x->screenshot(popup, a);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      x->screenshot(popup, b);
+      return !a.pixels.empty() && a.pixels == b.pixels;
+    });
+    ASSERT_TRUE(x->geometry(popup, &px, &py, &pw, &ph));
+    Click(POINT{px + 30, py + 30});
+    HWND info = WaitOther(k.info);
+    ASSERT_NE(info, nullptr) << "after the popup's Detail Content at " << px + 30 << "," << py + 30
+                             << "; shown: " << testing::PrintToString(testkit::window_titles(*x));
+    Golden(info, std::string("content_info_") + k.suffix);
+    {
+      RECT r;
+      GetWindowRect(info, &r);
+      Click(POINT{r.left + k.add.x, r.top + k.add.y});
+      HWND artist = WaitOther(k.artist);
+      ASSERT_NE(artist, nullptr) << "after a click on Add at " << r.left + k.add.x << ","
+                                 << r.top + k.add.y << " of " << Describe(info);
+      Golden(artist, std::string("artist_") + k.suffix);
+      // A new category typed, Tab, a new name typed, and Return: the artist is the
+      // content's at once, whatever the Content Information dialog ends with.
+      ASSERT_TRUE(Activate(artist));
+      testkit::type_text(*x, "Guitar");
+      // Typed and seen; Tab, and the caret seen to go to the name's field (keys pressed
+      // before the window has moved its focus would still go to the category).
+      platform::gdi::Surface typed, now;
+      Settle(artist);
+      ASSERT_TRUE(Shot(artist, typed));
+      x->press_keysym("Tab");
+      x->sync();
+      EXPECT_TRUE(WaitFor([&] { return Shot(artist, now) && now.pixels != typed.pixels; }))
+          << "Tab changed nothing: " << Describe(artist);
+      Settle(artist);
+      testkit::type_text(*x, "Ken");
+      x->sync();
+      const std::string artists =
+          "SELECT COUNT(*) FROM artist WHERE [contents ID] = " + std::to_string(content);
+      Answer(artist, true);
+      EXPECT_TRUE(WaitFor([&] { return cat->Scalar(artists) == 2; }))
+          << cat->Scalar(artists) << " artists; the dialog: " << Describe(artist);
+      EXPECT_EQ(cat->Text("SELECT k.kind || ' ' || n.name FROM artist a JOIN artkind k ON "
+                          "k.[artist kind ID] = a.[artist kind ID] JOIN artname n ON "
+                          "n.[artist name ID] = a.[artist name ID] WHERE a.[contents ID] = " +
+                          std::to_string(content) + " ORDER BY a.rowid DESC LIMIT 1"),
+                "Guitar Ken");
+    }
+    Answer(info, false);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(info) || !IsWindowVisible(info); }));
+    StopHost();
+  }
+}
+
 }  // namespace
