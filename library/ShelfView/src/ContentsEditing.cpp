@@ -5,6 +5,7 @@
 #include "ContentInfoDlg.h"
 #include "ListColumns.h"
 #include "MessageBoxes.h"
+#include "PackageInfoDlg.h"
 #include "PlayListDoc.h"
 #include "ShelfViewApp.h"
 #include "ShelfViewResources.h"
@@ -158,6 +159,40 @@ int CPlayListDoc::EditContentInformation(CListCtrl* list, int row) {
   if (package_) package_->Load();
   if (record->name != name || placeChanged || record->GetLocation() != location)
     NotifyPackageChanged();
+  return 1;
+}
+
+int CPlayListDoc::EditPackageInformation() {
+  if (!root_ || !package_ || packageState_ != 1) return 0;
+  CWaitCursor wait;
+  CPackageInfoDlg dialog(*package_, CWnd::FromHandle(Module().boxOwner));
+  const CString name = package_->name;
+  CString cover;
+  package_->GetJacketFile(cover);
+  int count = 0;
+  if (!package_->GetUrlCount(count)) return 0;
+  dialog.SetUrlCount(count);
+  for (int i = 0; i < count; ++i) {
+    CPackageUrl link;
+    if (!package_->GetUrl(i, link)) return 0;
+    dialog.SetUrl(i, link.title, link.url);
+  }
+  if (dialog.DoModal() != IDOK) return 1;
+  dialog.GetRecord(*package_);
+  // Under its name, or, when the catalogue refuses the name, without it.
+  if (!package_->SaveAll() && package_->NameTaken()) package_->SaveFields();
+  package_->SetUrlCount(0);
+  package_->SetUrlCount(dialog.GetUrlCount());
+  for (int i = 0; i < dialog.GetUrlCount(); ++i) {
+    CPackageUrl link;
+    dialog.GetUrl(i, link);
+    package_->SetUrl(i, link);
+  }
+  package_->SaveUrls();
+  package_->Load();
+  CString coverNow;
+  package_->GetJacketFile(coverNow);
+  if (package_->name != name || coverNow != cover) NotifyPackageChanged();
   return 1;
 }
 

@@ -1,5 +1,6 @@
 // The library's dialogs beside the window, in English and Japanese: Content Information
-// (template 103) and Artist (template 135), with the strings they show.
+// (template 103), Artist (135), Package Information (106) and URL Setting (203), with the
+// strings they show.
 #include <map>
 
 #include "ShelfViewResources.h"
@@ -24,6 +25,9 @@ struct DialogTexts {
       *remove, *created, *modified, *memo;
   // Artist.
   const char *artist_caption, *category, *artist_name, *delete_category, *delete_name;
+  // Package Information and URL Setting.
+  const char *package_caption, *package_name, *cover, *kind, *code, *creator, *url, *url_caption,
+      *url_address, *url_name;
   std::map<UINT, const char*> strings;
 };
 
@@ -50,6 +54,16 @@ const DialogTexts kEnglish{
     "Name",
     "&Delete Category",
     "D&elete Name",
+    "Package Information",
+    "&Name",
+    "&Cover Art",
+    "Type",
+    "C&ode",
+    "C&reator",
+    "URL",
+    "URL Setting",
+    "&URL",
+    "&Name",
     {
         {kStrMediaFilter,
          "Movie files(*.avi *.mpg *.mpeg *.dat *.mov)|*.avi;*.mpg;*.mpeg;*.dat;*.mov|"
@@ -60,6 +74,13 @@ const DialogTexts kEnglish{
         {kStrSelectArtist, "Please select an artist"},
         {kStrSelectKind, "Please select the kind"},
         {kStrSelectName, "Please select the name"},
+        {kStrKindNotGiven, "The kind is not inputed"},
+        {kStrImageFilter,
+         "Image files(*.bmp *.gif *.jpg?)|*.bmp;*.gif;*.jpg;*.jpe;*.jpeg|All files(*.*)|*.*||"},
+        {kStrUrlColumn, "URL"},
+        {kStrUrlPrefix, "http://"},
+        {kStrDeleteUrlQuestion, "Are you sure you want to delete the URL \"%s\"?"},
+        {kStrSelectUrl, "Please select a URL."},
     }};
 
 const DialogTexts kJapanese{
@@ -85,6 +106,16 @@ const DialogTexts kJapanese{
     "名前",
     "カテゴリの削除(&D)",
     "名前の削除(&E)",
+    "パッケージ情報",
+    "名前(&N)",
+    "ジャケット(&C)",
+    "種類",
+    "コード(&O)",
+    "作成者(&R)",
+    "URL",
+    "URLの設定",
+    "URL(&U)",
+    "名前(&N)",
     {
         {kStrMediaFilter,
          "動画ファイル(*.avi *.mpg *.mpeg *.dat *.mov)|*.avi;*.mpg;*.mpeg;*.dat;*.mov|"
@@ -95,6 +126,14 @@ const DialogTexts kJapanese{
         {kStrSelectArtist, "アーティストを選択してください。"},
         {kStrSelectKind, "カテゴリを選択してください。"},
         {kStrSelectName, "名前を選択してください。"},
+        {kStrKindNotGiven, "種類が入力されていません。"},
+        {kStrImageFilter,
+         "画像ファイル(*.bmp *.gif *.jpg?)|*.bmp;*.gif;*.jpg;*.jpe;*.jpeg|"
+         "すべてのファイル(*.*)|*.*||"},
+        {kStrUrlColumn, "URL"},
+        {kStrUrlPrefix, "http://"},
+        {kStrDeleteUrlQuestion, "URL「%s」を削除しますか?"},
+        {kStrSelectUrl, "URLを選択してください。"},
     }};
 
 constexpr DWORD kReadOnly = ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP;
@@ -165,10 +204,79 @@ DialogTemplate ArtistTemplate(const DialogTexts& x) {
   return t;
 }
 
+// Template 106: Package Information (the hidden "Test" button does nothing).
+DialogTemplate PackageInfoTemplate(const DialogTexts& x) {
+  DialogTemplate t;
+  t.caption = x.package_caption;
+  t.font = x.font;
+  t.point_size = x.point_size;
+  t.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  t.cx = 300;
+  t.cy = 232;
+  const DWORD edge = WS_EX_CLIENTEDGE;
+  const DWORD field = ES_AUTOHSCROLL | WS_TABSTOP;
+  t.items = {
+      {-1, "Static", x.package_name, SS_LEFT, 0, 7, 8, 44, 9},
+      {kPkgName, "Edit", "", field, edge, 52, 6, 241, 13},
+      {-1, "Static", x.cover, SS_LEFT, 0, 7, 26, 44, 9},
+      {kPkgCover, "Edit", "", field, edge, 52, 24, 190, 13},
+      {kPkgCoverBrowse, "Button", x.browse, BS_PUSHBUTTON | WS_TABSTOP, 0, 246, 23, 47, 14},
+      {-1, "Static", x.kind, SS_LEFT, 0, 7, 44, 44, 9},
+      {kPkgKind, "Edit", "", kReadOnly, edge, 52, 42, 90, 13},
+      {-1, "Static", x.duration, SS_LEFT, 0, 150, 44, 44, 9},
+      {kPkgDuration, "Edit", "", kReadOnly, edge, 196, 42, 97, 13},
+      {-1, "Static", x.code, SS_LEFT, 0, 7, 62, 44, 9},
+      {kPkgCode, "Edit", "", field, edge, 52, 60, 90, 13},
+      {-1, "Static", x.creator, SS_LEFT, 0, 150, 62, 44, 9},
+      {kPkgCreator, "Edit", "", field, edge, 196, 60, 97, 13},
+      {-1, "Static", x.created, SS_LEFT, 0, 7, 80, 44, 9},
+      {kPkgCreated, "Edit", "", kReadOnly, edge, 52, 78, 90, 13},
+      {-1, "Static", x.modified, SS_LEFT, 0, 150, 80, 44, 9},
+      {kPkgModified, "Edit", "", kReadOnly, edge, 196, 78, 97, 13},
+      {-1, "Static", x.url, SS_LEFT, 0, 7, 98, 44, 9},
+      {kPkgUrls, WC_LISTVIEW, "",
+       LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP, edge, 52, 96,
+       190, 58},
+      {kPkgAddUrl, "Button", x.add, BS_PUSHBUTTON | WS_TABSTOP, 0, 246, 96, 47, 14},
+      {kPkgEditUrl, "Button", x.edit, BS_PUSHBUTTON | WS_TABSTOP, 0, 246, 113, 47, 14},
+      {kPkgDeleteUrl, "Button", x.remove, BS_PUSHBUTTON | WS_TABSTOP, 0, 246, 130, 47, 14},
+      {-1, "Static", x.memo, SS_LEFT, 0, 7, 162, 44, 9},
+      {kPkgMemo, "Edit", "",
+       ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP, edge, 52, 160, 241,
+       44},
+      {kPkgTest, "Button", "Test", BS_PUSHBUTTON, 0, 7, 211, 40, 14, true},
+      {IDOK, "Button", x.ok, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 189, 211, 50, 14},
+      {IDCANCEL, "Button", x.cancel, BS_PUSHBUTTON | WS_TABSTOP, 0, 243, 211, 50, 14},
+  };
+  return t;
+}
+
+// Template 203: URL Setting.
+DialogTemplate UrlSettingTemplate(const DialogTexts& x) {
+  DialogTemplate t;
+  t.caption = x.url_caption;
+  t.font = x.font;
+  t.point_size = x.point_size;
+  t.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  t.cx = 240;
+  t.cy = 63;
+  t.items = {
+      {-1, "Static", x.url_address, SS_LEFT, 0, 7, 9, 36, 9},
+      {kUrlAddress, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 44, 7, 189, 13},
+      {-1, "Static", x.url_name, SS_LEFT, 0, 7, 27, 36, 9},
+      {kUrlName, "Edit", "", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 44, 25, 189, 13},
+      {IDOK, "Button", x.ok, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 129, 43, 50, 14},
+      {IDCANCEL, "Button", x.cancel, BS_PUSHBUTTON | WS_TABSTOP, 0, 183, 43, 50, 14},
+  };
+  return t;
+}
+
 void RegisterLanguage(LANGID lang, const DialogTexts& x) {
   for (const auto& [id, text] : x.strings) platform::res::add_strings(kModule, lang, {{id, text}});
   platform::res::add_dialog(kModule, lang, kContentInfoTemplate, ContentInfoTemplate(x));
   platform::res::add_dialog(kModule, lang, kArtistTemplate, ArtistTemplate(x));
+  platform::res::add_dialog(kModule, lang, kPackageInfoTemplate, PackageInfoTemplate(x));
+  platform::res::add_dialog(kModule, lang, kUrlSettingTemplate, UrlSettingTemplate(x));
 }
 
 }  // namespace

@@ -202,6 +202,16 @@ void CPlayListDlg::OnDetailContent() {
   m_bReady = true;
 }
 
+void CPlayListDlg::OnDetailPackage() {
+  m_bReady = false;
+  CommitHeader(false);
+  EnableBarAndSearch(false);
+  if (m_doc.EditPackageInformation())
+    m_doc.ShowPackageHeader(&m_name, &m_creator, &m_kind, &m_length, &m_memo);
+  EnableBarAndSearch(true);
+  m_bReady = true;
+}
+
 void CPlayListDlg::OnOrvexSettings() {
   if (m_hBarWnd)
     ::SendMessage(m_hBarWnd, RegisteredMessage(library::kPrefsSheetRequestedMessage),

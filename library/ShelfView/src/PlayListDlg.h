@@ -130,6 +130,7 @@ class CPlayListDlg : public CDialog {
   void OnUpdateMoveUp(CCmdUI* ui);
   void OnUpdateMoveDown(CCmdUI* ui);
   void OnDetailContent();
+  void OnDetailPackage();
   void OnOrvexSettings();
   void OnHelp();
 

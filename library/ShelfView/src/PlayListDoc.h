@@ -87,6 +87,9 @@ class CPlayListDoc {
   // The Content Information dialog over the content of `row`; after OK the content is
   // saved, its row shown again and, when what the bar shows of it changed, the bar told.
   int EditContentInformation(CListCtrl* list, int row);
+  // The Package Information dialog over the shown package; after OK its record and links
+  // are written and, when its name or cover changed, the bar told. 0 without a package.
+  int EditPackageInformation();
   INT_PTR RunModalWithSearchDisabled(CDialog& dialog);
   int PumpMessages(bool restoreCursor);
 

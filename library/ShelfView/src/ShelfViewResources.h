@@ -15,6 +15,8 @@ enum : UINT {
   kPlayListTemplate = 102,
   kContentInfoTemplate = 103,
   kArtistTemplate = 135,
+  kPackageInfoTemplate = 106,
+  kUrlSettingTemplate = 203,
   kRegisterPackageTemplate = 176,
   kWindowMenu = 200,
   kPackagePopup = 108,
@@ -83,6 +85,31 @@ enum : int {
   kArtistDeleteName = 1057,
 };
 
+// The Package Information dialog's controls.
+enum : int {
+  kPkgName = 1019,
+  kPkgKind = 1020,
+  kPkgDuration = 1021,
+  kPkgCode = 1023,
+  kPkgCreator = 1024,
+  kPkgMemo = 1025,
+  kPkgCreated = 1026,
+  kPkgModified = 1027,
+  kPkgCoverBrowse = 1045,
+  kPkgCover = 1109,
+  kPkgAddUrl = 1116,
+  kPkgEditUrl = 1117,
+  kPkgDeleteUrl = 1118,
+  kPkgUrls = 1126,
+  kPkgTest = 1127,
+};
+
+// The URL Setting dialog's controls.
+enum : int {
+  kUrlName = 1111,
+  kUrlAddress = 1128,
+};
+
 // Commands of the menus, the popups, the accelerators and the buttons.
 enum : UINT {
   kCmdDelete = 1014,
@@ -140,9 +167,11 @@ enum : UINT {
   kStrSaveContentFailed = 61527,
   kStrContentReadFailed = 61528,
   kStrSavePackageFailed = 61530,
+  kStrKindNotGiven = 61531,
   kStrMoveContentFailed = 61533,
   kStrPackageEnumCreateFailed = 61534,
   kStrNotContentsTable = 61538,
+  kStrImageFilter = 61539,
   kStrPackageReadFailed = 61541,
   kStrPackageEnumFailed = 61542,
   kStrThumbReadFailed = 61543,
@@ -185,7 +214,11 @@ enum : UINT {
   kStrArtistTaken = 61642,
   kStrPackageGone = 61661,
   kStrContentEmpty = 61682,
-  kStrNameTooLong = 61683,
+  kStrNameTooLong = 61683,  // also the title of the links' first column
+  kStrUrlColumn = 61684,
+  kStrUrlPrefix = 61685,
+  kStrDeleteUrlQuestion = 61686,
+  kStrSelectUrl = 61687,
   kStrCloseWindowFirst = 61689,
   kStrCannotAddContents = 61691,
   kStrCloseWindowCaption = 61690,

@@ -306,4 +306,127 @@ TEST_F(Details, SettingsAskTheBarAndHelpOpensOnlyWithItsFileAndTopic) {
   EXPECT_EQ(calls[0].owner, Published());
 }
 
+// ---- Package Information and URL Setting ------------------------------------------------------
+
+class PackageDetails : public Details {
+ protected:
+  std::string Links(long p) {
+    return cat.Text(
+        "SELECT IFNULL(group_concat(title || '=' || url, ','), '') FROM (SELECT "
+        "title, url FROM pkgurl WHERE [package ID] = " +
+        std::to_string(p) + " ORDER BY [order])");
+  }
+  // The URL Setting dialog answered with an address and a name (OK).
+  static void Link(DialogDriver& driver, const char* address, const char* name) {
+    driver.then("URL Setting", [=](HWND dialog) {
+      SetDlgItemText(dialog, kUrlAddress, address);
+      SetDlgItemText(dialog, kUrlName, name);
+      Post(dialog, IDOK);
+    });
+  }
+};
+
+TEST_F(PackageDetails, LinksCoverAndNameEditedAndOnlyAChangedNameOrCoverIsAnnounced) {
+  const long p = cat.Package("Links", "My Select", "Someone", "notes");
+  cat.Content(p, {"One"});
+  cat.Sql(
+      "INSERT INTO pkgthumb ([package ID], [format ID], filename, derived, replicated) "
+      "VALUES (" +
+      std::to_string(p) + ", " + std::to_string(cat.Format("JPEG")) +
+      ", 'C:\\Thumbs\\QV1.jpg', 0, 0)");
+  ASSERT_EQ(Run(p, 0), library::kRunLibraryOpened);
+  const std::string thumbs =
+      "SELECT COUNT(*) FROM pkgthumb WHERE [package ID] = " + std::to_string(p);
+
+  // Links: an address alone is its own title, two empty fields add nothing, the first link
+  // deleted after its question; the memo changed. No notice: the bar shows neither.
+  HWND info = nullptr;
+  std::string address, cover;
+  static LVITEM first{};
+  first.stateMask = first.state = LVIS_SELECTED | LVIS_FOCUSED;
+  DialogDriver driver;
+  driver.then("Package Information", [&](HWND dialog) {
+    info = dialog;
+    cover = TextOf(dialog, kPkgCover);
+    EXPECT_FALSE(Enabled(dialog, kPkgEditUrl));
+    EXPECT_FALSE(Enabled(dialog, kPkgDeleteUrl));
+    Post(info, kPkgAddUrl);
+  });
+  driver.then("URL Setting", [&](HWND dialog) {
+    address = TextOf(dialog, kUrlAddress);
+    SetDlgItemText(dialog, kUrlAddress, "http://only.example/");
+    Post(dialog, IDOK);
+    Post(info, kPkgAddUrl);
+  });
+  driver.then("URL Setting", [&](HWND dialog) {
+    SetDlgItemText(dialog, kUrlAddress, "");
+    Post(dialog, IDOK);
+    Post(info, kPkgAddUrl);
+  });
+  driver.then("URL Setting", [&](HWND dialog) {
+    SetDlgItemText(dialog, kUrlAddress, "http://two.example/");
+    SetDlgItemText(dialog, kUrlName, "Two");
+    Post(dialog, IDOK);
+    HWND list = GetDlgItem(info, kPkgUrls);
+    PostMessage(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&first));
+    PostMessage(list, LVM_SETSELECTIONMARK, 0, 0);
+    Post(info, kPkgDeleteUrl);
+    PostMessage(GetDlgItem(info, kPkgMemo), WM_SETTEXT, 0,
+                reinterpret_cast<LPARAM>("changed notes"));
+    Post(info, IDOK);
+  });
+  Command(kCmdDetailPackage);
+  EXPECT_TRUE(driver.finished());
+  EXPECT_EQ(address, "http://");
+  EXPECT_EQ(cover, "C:\\Thumbs\\QV1.jpg");
+  EXPECT_EQ(boxes, (std::vector<std::string>{
+                       "Are you sure you want to delete the URL \"http://only.example/\"?"}));
+  EXPECT_EQ(Links(p), "Two=http://two.example/");
+  EXPECT_EQ(cat.Text("SELECT memo FROM package WHERE [package ID] = " + std::to_string(p)),
+            "changed notes");
+  EXPECT_EQ(Text(kMemoEdit), "changed notes");
+  EXPECT_EQ(cat.Scalar(thumbs), 1);
+  EXPECT_TRUE(RecordedStarts().empty());
+
+  // The cover cleared: its pictures go, and the bar hears of it. While the dialog is open
+  // the window refuses to show another package.
+  boxes.clear();
+  LRESULT shown = 0;
+  DialogDriver clear;
+  clear.then("Package Information", [&](HWND dialog) {
+    shown = SendMessage(Published(), library::kShowPackageRequest, 1, p);
+    SetDlgItemText(dialog, kPkgCover, "");
+    Post(dialog, IDOK);
+  });
+  Command(kCmdDetailPackage);
+  EXPECT_TRUE(clear.finished());
+  EXPECT_EQ(cat.Scalar(thumbs), 0);
+  EXPECT_EQ(WaitForStarts(1).size(), 1u);
+  EXPECT_EQ(shown, -1);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Please close window."});
+
+  // An empty name: OK is off, and OK all the same is refused with its message; a new name
+  // is saved, shown and announced.
+  ForgetStarts();
+  boxes.clear();
+  bool okWhileEmpty = true;
+  DialogDriver rename;
+  rename.then("Package Information", [&](HWND dialog) {
+    SetDlgItemText(dialog, kPkgName, "");
+    okWhileEmpty = Enabled(dialog, IDOK);
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    SetDlgItemText(dialog, kPkgName, "Renamed");
+    Post(dialog, IDOK);
+  });
+  Command(kCmdDetailPackage);
+  EXPECT_TRUE(rename.finished());
+  EXPECT_FALSE(okWhileEmpty);
+  EXPECT_EQ(boxes, std::vector<std::string>{"The name is not inputed"});
+  EXPECT_EQ(cat.Text("SELECT name FROM package WHERE [package ID] = " + std::to_string(p)),
+            "Renamed");
+  EXPECT_EQ(Text(kNameEdit), "Renamed");
+  EXPECT_EQ(WaitForStarts(1).size(), 1u);
+}
+
 }  // namespace

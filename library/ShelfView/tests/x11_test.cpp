@@ -658,4 +658,64 @@ TEST_F(ShelfViewOnX, TheContentAndArtistDialogsInEitherLanguage) {
   }
 }
 
+TEST_F(ShelfViewOnX, ThePackageAndLinkDialogsInEitherLanguage) {
+  struct Case {
+    bool japanese;
+    const char *suffix, *info, *link;
+    int viewX;  // the View menu's title in the window's client area
+    POINT add;  // the Add button in the Package Information dialog, from its top left
+  };
+  for (const Case& k : {Case{false, "en", "Package Information", "URL Setting", 151, {405, 187}},
+                        Case{true, "ja", "パッケージ情報", "URLの設定", 196, {472, 212}}}) {
+    SCOPED_TRACE(k.suffix);
+    const long album = Album(*cat, k.japanese ? "午後のカフェ" : "Blue Train", "CD Audio",
+                             k.japanese ? "カルテット" : "Quintet",
+                             k.japanese ? "日本語のメモ" : "Recorded in 1957",
+                             {{"One", "WAVE", 301}, {"Two", "WAVE", 643}});
+    cat->Sql(
+        "UPDATE package SET code = 'BN-1577', [creation date&time] = 46357.3958333, "
+        "[modification date&time] = 46373.8854167 WHERE [package ID] = " +
+        std::to_string(album));
+    cat->Sql("INSERT INTO pkgurl ([package ID], [order], title, url) VALUES (" +
+             std::to_string(album) + ", 1, 'Label', 'http://label.example/bluetrain')");
+    StartHost(album, 0, k.japanese);
+    HWND w = Window();
+    ASSERT_TRUE(Activate(w));
+    RECT view;
+    ASSERT_TRUE(OpenMenu(w, k.viewX, view));
+    Click(POINT{view.left + 20, view.top + 10});  // Detail Package, the first item
+    HWND info = WaitOther(k.info);
+    ASSERT_NE(info, nullptr) << "after View, Detail Package at " << view.left + 20 << ","
+                             << view.top + 10
+                             << "; shown: " << testing::PrintToString(testkit::window_titles(*x));
+    Golden(info, std::string("package_info_") + k.suffix);
+    if (k.add.x > 0) {
+      RECT r;
+      GetWindowRect(info, &r);
+      Click(POINT{r.left + k.add.x, r.top + k.add.y});
+      HWND link = WaitOther(k.link);
+      ASSERT_NE(link, nullptr) << "after a click on Add at " << r.left + k.add.x << ","
+                               << r.top + k.add.y << " of " << Describe(info);
+      Golden(link, std::string("url_setting_") + k.suffix);
+      ASSERT_TRUE(Activate(link));
+      testkit::type_text(*x, "www.example.com");
+      x->sync();
+      Answer(link, true);
+      Answer(info, true);
+      const std::string links =
+          "SELECT IFNULL(group_concat(title || ' ' || url, ','), '') FROM "
+          "pkgurl WHERE [package ID] = " +
+          std::to_string(album);
+      EXPECT_TRUE(WaitFor([&] {
+        return cat->Text(links) ==
+               "Label http://label.example/bluetrain,http://www.example.com "
+               "http://www.example.com";
+      })) << cat->Text(links);
+    } else {
+      Answer(info, false);
+    }
+    StopHost();
+  }
+}
+
 }  // namespace
