@@ -218,10 +218,16 @@ class ShelfViewOnX : public ::testing::Test {
     Settle(w);
     const fs::path golden = fs::path(SHELFVIEW_GOLDENS) / (name + ".png");
     platform::gdi::Surface s, want;
+    // The look that matched is the one compared: a caret blinking in a field may be gone
+    // from the next.
+    bool matched = false;
     if (!testkit::updating_goldens() &&
         platform::gdi::decode_image(golden.string(), want) == platform::gdi::kImageOk)
-      WaitFor([&] { return Shot(w, s) && testkit::differing_pixels(s, want) == 0; }, 20000);
-    ASSERT_TRUE(Shot(w, s));
+      matched =
+          WaitFor([&] { return Shot(w, s) && testkit::differing_pixels(s, want) == 0; }, 20000);
+    if (!matched) {
+      ASSERT_TRUE(Shot(w, s));
+    }
     testkit::keep_picture(s, name);
     testkit::expect_golden(s, golden);
   }
