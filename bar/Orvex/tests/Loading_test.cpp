@@ -460,7 +460,7 @@ TEST_F(Discs, WhatTheDriveCommandDoesNotPlay) {
 }
 
 // With the local CD database on, its album names the tracks and stays with the queue;
-// CDDB, asked after it, is not asked then.
+// CDDB, on too and asked after it, is not asked then.
 TEST_F(Discs, TheLocalDatabaseNamesTheTracks) {
   const std::string key = InsertAudioCd();
   ASSERT_FALSE(key.empty());
@@ -471,7 +471,12 @@ TEST_F(Discs, TheLocalDatabaseNamesTheTracks) {
   SetText(HKEY_LOCAL_MACHINE, "DirectOn", "");
   SetValue(HKEY_LOCAL_MACHINE, "enableLocalDB", 1);
   SetValue(HKEY_CURRENT_USER, "DirectSearchVESMIRA", 1);
+  testkit::HttpServer cddb(testkit::cddb_handler());
+  setenv("http_proxy", ("http://" + cddb.host() + ":" + std::to_string(cddb.port())).c_str(), 1);
+  SetValue(HKEY_LOCAL_MACHINE, "enableCDDB", 1);
+  SetValue(HKEY_CURRENT_USER, "DirectSearchCDDB", 1);
   ASSERT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, static_cast<LPARAM>(0xF0000001u)), 1);
+  EXPECT_EQ(cddb.request_count(), 0) << "CDDB is asked only after the local database";
   EXPECT_EQ(dlg->m_queue.GetTitle(), "Blue Hour");
   ASSERT_EQ(dlg->m_queue.GetCount(), 5);
   EXPECT_EQ(dlg->m_queue.GetItem(0)->m_strName, "Dawn");
@@ -481,7 +486,7 @@ TEST_F(Discs, TheLocalDatabaseNamesTheTracks) {
 }
 
 // A disc with CD-Text is titled by its own texts: the lookups, though switched on and
-// holding an album for the disc, are not asked.
+// holding an album for the disc, are not asked (the CDDB server hears nothing).
 TEST_F(Discs, ACdTextDiscIsTitledByItsOwnTexts) {
   testkit::cdtext::Block text;
   text.titles = {"Own Album", "Own One", "Own Two"};
@@ -502,7 +507,12 @@ TEST_F(Discs, ACdTextDiscIsTitledByItsOwnTexts) {
   SetText(HKEY_LOCAL_MACHINE, "DirectOn", "");
   SetValue(HKEY_LOCAL_MACHINE, "enableLocalDB", 1);
   SetValue(HKEY_CURRENT_USER, "DirectSearchVESMIRA", 1);
+  testkit::HttpServer cddb(testkit::cddb_handler());
+  setenv("http_proxy", ("http://" + cddb.host() + ":" + std::to_string(cddb.port())).c_str(), 1);
+  SetValue(HKEY_LOCAL_MACHINE, "enableCDDB", 1);
+  SetValue(HKEY_CURRENT_USER, "DirectSearchCDDB", 1);
   ASSERT_EQ(dlg->SendMessage(kMsgPlayDrive, 4, static_cast<LPARAM>(0xF0000001u)), 1);
+  EXPECT_EQ(cddb.request_count(), 0) << "the CDDB server was asked";
   EXPECT_EQ(dlg->m_discSense.Sense().WhatIs2(), 34);
   EXPECT_EQ(dlg->m_queue.GetTitle(), "Own Album");
   EXPECT_EQ(Names(), (std::vector<std::string>{"Own One", "Own Two"}));

@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "program.h"
 #include "testkit/desktop.h"
+#include "testkit/discs.h"
 #include "testkit/generated_media.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
@@ -484,6 +485,96 @@ TEST_F(BarOnX, TheJacketWindowOpensFromTheBarsJacket) {
   x.click(wx + jx, wy + jy);
   EXPECT_TRUE(PumpUntil([&] { return !x.viewable(jacket); }, 10))
       << "the jacket window stayed; " << Saw(*bar);
+  PostMessage(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(bar->Wait());
+}
+
+// As a new user: an audio CD put into D: with the disc program, the bar started. The disc
+// is new to the bar, so it asks under which title to keep it (the user says no with
+// Escape); PLAY then plays its first track.
+TEST_F(BarOnX, ACdPutInWithTheDiscProgramPlays) {
+  const fs::path dir = testkit::make_temp_dir("orvex-cd");
+  const fs::path image = testkit::cd_image(dir / "image", {4.0, 4.0});
+  Child disc("zentaro-disc", {"insert", "D", (image / "disc.cue").string()});
+  ASSERT_TRUE(disc.Wait());
+  ASSERT_EQ(disc.Exit(), 0) << disc.Output();
+  const fs::path played = dir / "played.raw";
+  platform::media::sound::Settings sound;
+  sound.backend = platform::media::sound::Backend::Alsa;
+  sound.alsa.config =
+      "pcm.out { type file slave.pcm { type null } file \"" + played.string() + "\" format raw }\n";
+  sound.alsa.playback = "out";
+  sound.alsa.capture = "out";
+  sound.alsa.mixer = "none";
+  platform::media::sound::write_settings(sound);
+  SetString(HKEY_CURRENT_USER, kBarKey, "position", "80:70:660:230");
+  std::unique_ptr<Child> bar;
+  const fs::path folder = install::make_context().install_native;
+  bar =
+      std::make_unique<Child>((folder / "Orvex.exe").string(), std::vector<std::string>{}, folder);
+  Window dialog = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        dialog = FindShown(dpy, DefaultRootWindow(dpy), "Playlist Title");
+        return (dialog != 0 && x.focused() == dialog) || bar->Ended();
+      },
+      10))
+      << "the bar did not ask for the new disc's title (focus on " << std::hex << x.focused()
+      << ", dialog " << dialog << std::dec << "); " << Saw(*bar);
+  ASSERT_NE(dialog, 0u) << Saw(*bar);
+  platform::gdi::Surface asked;
+  ASSERT_TRUE(Drawn(dialog, asked)) << Saw(*bar);
+  testkit::keep_picture(asked, "new_disc_title");
+  x.press_keysym("Escape");
+  ASSERT_TRUE(
+      PumpUntil([&] { return FindShown(dpy, DefaultRootWindow(dpy), "Playlist Title") == 0; }, 10))
+      << "Escape did not close the dialog; " << Saw(*bar);
+  // The keyboard back with the bar.
+  Window w = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        w = FindShown(dpy, DefaultRootWindow(dpy), "Orvex");
+        return w != 0 && x.focused() == w;
+      },
+      10))
+      << "the bar did not get the keyboard back (focus on " << std::hex << x.focused() << ", bar "
+      << w << std::dec << "); " << Saw(*bar);
+  HWND window = BarWindow();
+  ASSERT_NE(window, nullptr);
+  RECT frame{}, client{};
+  GetWindowRect(window, &frame);
+  GetClientRect(window, &client);
+  const int border = (frame.right - frame.left - client.right) / 2;
+  const int caption = frame.bottom - frame.top - client.bottom - border;
+  int wx = 0, wy = 0, ww = 0, wh = 0;
+  ASSERT_TRUE(PumpUntil([&] { return x.geometry(w, &wx, &wy, &ww, &wh) && wx == 80; }, 10))
+      << "the bar is at " << wx << "," << wy;
+  // PLAY (its place in the full bar), once it is drawn usable: its label black.
+  platform::gdi::Surface shot;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (!x.screenshot(w, shot) || shot.width < border + 95) return false;
+        for (int y = caption + 67; y < caption + 83; ++y)
+          for (int xx = border + 47; xx < border + 93; ++xx)
+            if ((shot.at(xx, y) & 0xFFFFFF) == 0) return true;
+        return false;
+      },
+      10))
+      << "PLAY never looked usable; " << Saw(*bar);
+  const int px = wx + border + 45 + 25, py = wy + caption + 65 + 10;
+  x.move(px, py);
+  x.click(px, py);
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        std::ifstream in(played, std::ios::binary);
+        char c;
+        while (in.get(c))
+          if (c != 0) return true;
+        return false;
+      },
+      10))
+      << "the disc did not play after a click on PLAY at " << px << "," << py << "; " << Saw(*bar);
+  if (x.screenshot(w, shot)) testkit::keep_picture(shot, "new_disc_played");
   PostMessage(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(bar->Wait());
 }
