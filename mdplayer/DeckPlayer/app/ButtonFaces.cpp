@@ -6,6 +6,7 @@
 #include "DeckPlayerResources.h"
 #include "EnableRules.h"
 #include "platform/gdi/draw.h"
+#include "platform/ui/paint.h"
 
 namespace deckplayer {
 
@@ -219,6 +220,29 @@ void DrawButtonFace(HDC dc, const RECT& rect, int control, bool pushed, bool ena
     InflateRect(&f, -3, -3);
     DrawFocusRect(dc, &f);
   }
+}
+
+HBITMAP MakeButtonPicture(int control, int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  HDC screen = ::GetDC(nullptr);
+  if (!screen) return nullptr;
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP picture = CreateCompatibleBitmap(screen, width, height);
+  ::ReleaseDC(nullptr, screen);
+  if (!dc || !picture) {
+    if (dc) DeleteDC(dc);
+    if (picture) DeleteObject(picture);
+    return nullptr;
+  }
+  HGDIOBJ old = SelectObject(dc, picture);
+  const RECT all{0, 0, width, height};
+  HBRUSH back = CreateSolidBrush(kIconTransparent);
+  FillRect(dc, &all, back);
+  DeleteObject(back);
+  DrawPicture(dc, all, control, true, kIconTransparent);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return picture;
 }
 
 void DrawTrackIcon(HDC dc, int x, int y, int icon) {

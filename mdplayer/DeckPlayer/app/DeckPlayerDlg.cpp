@@ -21,6 +21,7 @@
 #include "platform/kernel/objects.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "uilibrary/uilibrary.h"
 
 namespace deckplayer {
 
@@ -161,6 +162,7 @@ CRIDezareDlg::CRIDezareDlg(CDeckController* controller, bool internalMd)
   m_general.GetEnableOpticalRec(&m_bOpticalRec);
   m_settings.ReadEnableAnalogSyncRec(&m_bAnalogSyncRec);
   m_settings.ReadEnableCoaxialSyncRec(&m_bCoaxialSyncRec);
+  m_settings.ReadEnableCuil(&m_bUseUiLibrary);
   m_general.GetHelpPath(&m_strHelpFile);
   m_general.GetHelpTopic(&m_nHelpTopic);
   CString photoRoot;
@@ -174,6 +176,7 @@ CRIDezareDlg::CRIDezareDlg(CDeckController* controller, bool internalMd)
 }
 
 CRIDezareDlg::~CRIDezareDlg() {
+  for (HBITMAP picture : m_skinPictures) DeleteObject(picture);
   ReleaseStartMutex();
   CloseHandle(m_hPowerDone);
   CloseHandle(m_hEjectDone);
@@ -257,8 +260,12 @@ BOOL CRIDezareDlg::OnInitDialog() {
   m_frame.SubclassDlgItem(kFrame, this);
   m_separatorTop.SubclassDlgItem(kSeparatorTop, this);
   m_separatorBottom.SubclassDlgItem(kSeparatorBottom, this);
-  m_separatorTop.SetColours(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW));
-  m_separatorBottom.SetColours(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+  if (m_bUseUiLibrary) {
+    RegisterSkins();
+  } else {
+    m_separatorTop.SetColours(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+    m_separatorBottom.SetColours(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+  }
   if (!m_bInternalMd) ::ShowWindow(::GetDlgItem(m_hWnd, kInputModePanel), SW_HIDE);
 
   m_settings.WriteMainWindowHandle(static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_hWnd)));
@@ -280,6 +287,121 @@ BOOL CRIDezareDlg::OnInitDialog() {
   UpdateControls();
   SetAutomationWindow(m_hWnd);
   return TRUE;
+}
+
+namespace {
+
+struct SkinEntry {
+  int control;
+  LONG code;
+};
+// The buttons the skin object draws, with the pictures they stand for.
+constexpr SkinEntry kSkinned[] = {
+    {kPower, 0x60000},          {kEject, 0x60001},      {kStop, 0x10004},
+    {kPlay, 0x10001},           {kPause, 0x10002},      {kPrevious, 0x20005},
+    {kNext, 0x20004},           {kFastRewind, 0x20003}, {kFastForward, 0x20002},
+    {kMove, 0x50001},           {kDivide, 0x50004},     {kCombine, 0x50000},
+    {kABErase, 0x50003},        {kErase, 0x50002},      {kTextSetButton, 0x60002},
+    {kTimeModeButton, 0x60002}, {kRecord, 0x10003},
+};
+// The buttons the bitmap-button object draws, with their bitmaps.
+constexpr SkinEntry kBitmapSkinned[] = {
+    {kStartDubbing, 13024}, {kEndDubbing, 13032}, {kLabelPrint, 13040}};
+
+}  // namespace
+
+void CRIDezareDlg::RegisterSkins() {
+  using namespace outside::uilibrary;
+  // A skinned button shows the picture it is given (its own text would not fit).
+  auto picture = [this](HWND button, int control) {
+    RECT r{};
+    ::GetClientRect(button, &r);
+    HBITMAP bmp = MakeButtonPicture(control, r.right - r.left, r.bottom - r.top);
+    if (!bmp) return;
+    m_skinPictures.push_back(bmp);
+    ::SetWindowText(button, "");
+    ::SendMessage(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bmp));
+  };
+  if (m_skinButtons.CreateDispatch(CLSID_UIButtonSkin)) {
+    for (const SkinEntry& e : kSkinned) {
+      HWND button = ::GetDlgItem(m_hWnd, e.control);
+      if (!button) continue;
+      picture(button, e.control);
+      const LONG flags =
+          e.control == kTextSetButton || e.control == kTimeModeButton ? 0x603 : 0x600;
+      LONG cookie = 0;
+      m_skinButtons.Invoke1Five(static_cast<LONG>(HandleToDword(button)), flags, 0x400, 2, e.code,
+                                &cookie);
+      m_cookies[e.control] = cookie;
+    }
+  }
+  m_skinAux.CreateDispatch(CLSID_UITextButton);  // kept, never called
+  if (m_bitmapButtons.CreateDispatch(CLSID_UIBitmapButton)) {
+    for (const SkinEntry& e : kBitmapSkinned) {
+      HWND button = ::GetDlgItem(m_hWnd, e.control);
+      if (!button) continue;
+      picture(button, e.control);
+      LONG cookie = 0;
+      m_bitmapButtons.Invoke1FiveC(static_cast<LONG>(HandleToDword(button)), 0, e.code, 0x600, 1,
+                                   &cookie);
+    }
+  }
+  if (m_colourObject.CreateDispatch(CLSID_UIColourScheme)) ApplyPanelColours();
+}
+
+void CRIDezareDlg::ApplyPanelColours() {
+  if (!m_colourObject.m_lpDispatch) return;
+  // A colour the object does not give keeps the panel's own.
+  auto scheme = [this](LONG a, LONG b, LONG c, COLORREF fallback) {
+    LONG value = 0;
+    return m_colourObject.Invoke2Three(a, b, c, &value) == 0
+               ? static_cast<COLORREF>(value) & 0x00FFFFFF
+               : fallback;
+  };
+  auto system = [this](LONG index, COLORREF fallback) {
+    LONG value = 0;
+    return m_colourObject.Invoke1One(index, &value) == 0 ? static_cast<COLORREF>(value) & 0x00FFFFFF
+                                                         : fallback;
+  };
+  const COLORREF a = scheme(0x40001, 2, 255, RGB(226, 78, 0)),
+                 b = scheme(0x40001, 1, 0, RGB(113, 39, 0)),
+                 c = scheme(0x30001, 2, 0, RGB(0, 0, 0)),
+                 d = scheme(0x40002, 2, 255, RGB(255, 0, 0)),
+                 e = system(20, GetSysColor(COLOR_BTNHIGHLIGHT)),
+                 f = system(16, GetSysColor(COLOR_BTNSHADOW)),
+                 g = system(21, GetSysColor(COLOR_3DDKSHADOW));
+  for (CDisplayPanel* p :
+       {static_cast<CDisplayPanel*>(&m_time), static_cast<CDisplayPanel*>(&m_input),
+        static_cast<CDisplayPanel*>(&m_channel), static_cast<CDisplayPanel*>(&m_inputLabel),
+        static_cast<CDisplayPanel*>(&m_recLabel), static_cast<CDisplayPanel*>(&m_scale0),
+        static_cast<CDisplayPanel*>(&m_scale50), static_cast<CDisplayPanel*>(&m_scale100),
+        static_cast<CDisplayPanel*>(&m_timeLabel)})
+    p->SetColours(a, b, c);
+  m_usage.SetColours(a, b, d);
+  m_separatorTop.SetColours(e, g);
+  m_separatorBottom.SetColours(e, g);
+  m_frame.SetFaceColour(c);
+  m_frame.SetLightColour(e);
+  m_frame.SetOuterShadowColour(f);
+  m_frame.SetInnerShadowColour(g);
+}
+
+void CRIDezareDlg::SetSkinState(int control, LONG state) {
+  const auto it = m_cookies.find(control);
+  if (it != m_cookies.end() && it->second) m_skinButtons.Invoke2One(it->second, state);
+}
+
+void CRIDezareDlg::SetTransportSkins(int playState) {
+  if (!m_skinButtons.m_lpDispatch) return;
+  const bool playing = playState == kStatePlaying, paused = playState == kStatePaused,
+             recording = playState == kStateRecording,
+             recordPaused = playState == kStateRecordingPaused;
+  SetSkinState(kStop, 1);
+  SetSkinState(kFastForward, 1);
+  SetSkinState(kFastRewind, 1);
+  SetSkinState(kPlay, playing || paused ? 2 : 1);
+  SetSkinState(kPause, paused || recordPaused ? 2 : 1);
+  SetSkinState(kRecord, recording || recordPaused ? 2 : 1);
 }
 
 void CRIDezareDlg::PlaceWindow() {
@@ -677,12 +799,14 @@ void CRIDezareDlg::OnTimer(UINT_PTR id) {
     unit->GetPowerOff(v);
     if (v != 0) ClearDisc();
     UpdateControls();
+    SetSkinState(kPower, v == 0 ? 2 : 1);
     SetPanelsActive(v == 0);
   }
   if (unit->PlayStateChanged()) {
     unit->GetPlayState(v);
     m_list.Invalidate(FALSE);
     UpdateControls();
+    SetTransportSkins(v);
     if (m_nMode == kModeDubbing && v == kStateStopped) PostMessage(syncRec, 10, 0);
     if (m_bMixer) {
       BOOL done = FALSE;
@@ -1219,6 +1343,7 @@ void CRIDezareDlg::OnDestroy() {
   m_remote.Unload();
   m_mixer.ReleaseDispatch();
   m_bMixer = false;
+  m_cookies.clear();
   if (m_pReadProgress) m_pReadProgress->Close();
   if (m_pEraseProgress) m_pEraseProgress->Close();
   m_pSeparateWnd.reset();

@@ -4,6 +4,7 @@
 // package from a second start or the start request, a CF_Orvex list from the clipboard).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Panels.h"
 #include "TrackListView.h"
 #include "common/RemoteControlDriver.h"
+#include "common/SkinDispatch.h"
 #include "platform/classlib/dialog.h"
 #include "platform/classlib/listctrl.h"
 #include "platform/classlib/msgmap.h"
@@ -183,6 +185,13 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   void InvalidatePanels();
   void SetPanelsActive(bool on);
   void SwitchTitleSetForDubbing(bool start);
+  // The UI library: the buttons handed to its skins, the panels in its colours, a skin's
+  // state (1 normal, 2 lit) and the transport's states from the deck's play state.
+  void RegisterSkins();
+  void ApplyPanelColours();
+  void SetSkinState(int control, LONG state);
+  void SetTransportSkins(int playState);
+  CSkinDispatch* EditSkins() { return m_skinButtons.m_lpDispatch ? &m_skinButtons : nullptr; }
   // The dubbing run's steps.
   bool BarStopped();
   void RecordEntry();
@@ -215,6 +224,12 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   CSeparatorLine m_separatorTop, m_separatorBottom;
   CHoldButton m_fastForward, m_fastRewind;
   CRemoteControlDriver m_remote;
+  // The UI library's objects (with "enable_cuil" only), the skinned buttons' cookies and the
+  // pictures given to them.
+  bool m_bUseUiLibrary = true;
+  CSkinDispatch m_skinButtons, m_skinAux, m_colourObject, m_bitmapButtons;
+  std::map<int, LONG> m_cookies;
+  std::vector<HBITMAP> m_skinPictures;
   // The built-in unit only: its input selector (device status) and the sound card's mixer.
   CDeviceStatusWatcher m_deviceStatus;
   int m_nInternalInput = 0;

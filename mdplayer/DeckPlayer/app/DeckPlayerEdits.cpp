@@ -450,6 +450,7 @@ void CRIDezareDlg::OnEditEvent(int code, LPARAM result) {
       m_nMode = kModeDividing;
       UpdateControls();
       m_pSeparateWnd = std::make_unique<CSeparateDialog>(this, this);
+      m_pSeparateWnd->SetSkins(EditSkins());
       if (!m_pSeparateWnd->Open()) {
         m_pSeparateWnd.reset();
         CancelEdit();
@@ -474,6 +475,7 @@ void CRIDezareDlg::OnEditEvent(int code, LPARAM result) {
       m_nMode = kModeABErasing;
       UpdateControls();
       m_pABEraseWnd = std::make_unique<CABEraseDialog>(this, this);
+      m_pABEraseWnd->SetSkins(EditSkins());
       if (!m_pABEraseWnd->Open()) {
         m_pABEraseWnd.reset();
         CancelEdit();

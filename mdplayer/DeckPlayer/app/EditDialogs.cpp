@@ -62,6 +62,15 @@ void CEditWindow::SetUpSlider(HWND slider) {
   ::SendMessage(slider, TBM_SETPOS, TRUE, 0);
 }
 
+void CEditWindow::SkinButton(int id, LONG code) {
+  if (!m_pSkins || !m_pSkins->m_lpDispatch) return;
+  HWND button = ::GetDlgItem(m_hWnd, id);
+  if (!button) return;
+  LONG cookie = 0;
+  m_pSkins->Invoke1Five(static_cast<LONG>(HandleToDword(button)), 0x600, 0x400, 2, code, &cookie);
+  m_cookies.push_back(cookie);
+}
+
 void CEditWindow::Close() {
   // The main window comes back first, so that the window manager gives it the focus.
   if (m_bDisabledMain && m_pMain && m_pMain->m_hWnd) ::EnableWindow(m_pMain->m_hWnd, TRUE);
@@ -71,6 +80,10 @@ void CEditWindow::Close() {
 }
 
 namespace {
+// The UI library's pictures of the small buttons.
+constexpr LONG kSkinMinus = 0x60005, kSkinPlus = 0x60004, kSkinRewind = 0x20003,
+               kSkinForward = 0x20002;
+
 int SliderPosition(HWND dialog, int id) {
   return static_cast<int>(::SendMessage(::GetDlgItem(dialog, id), TBM_GETPOS, 0, 0));
 }
@@ -93,6 +106,8 @@ CSeparateDialog::CSeparateDialog(IEditHost* host, CWnd* main)
 BOOL CSeparateDialog::OnInitDialog() {
   CEditWindow::OnInitDialog();
   SetUpSlider(::GetDlgItem(m_hWnd, kDivideSlider));
+  SkinButton(kDivideMinus, kSkinMinus);
+  SkinButton(kDividePlus, kSkinPlus);
   return TRUE;
 }
 
@@ -191,6 +206,10 @@ BOOL CABEraseDialog::OnInitDialog() {
   m_rewind.SetActions([this] { m_pHost->StartFastRewind(); }, [this] { m_pHost->StopSearch(); });
   m_forward.SubclassDlgItem(kABForward, this);
   m_forward.SetActions([this] { m_pHost->StartFastForward(); }, [this] { m_pHost->StopSearch(); });
+  for (int id : {kABMinusA, kABMinusB}) SkinButton(id, kSkinMinus);
+  for (int id : {kABPlusA, kABPlusB}) SkinButton(id, kSkinPlus);
+  SkinButton(kABRewind, kSkinRewind);
+  SkinButton(kABForward, kSkinForward);
   ShowStep(1);
   return TRUE;
 }

@@ -4,6 +4,10 @@
 // Cancel. While one of them is open the main window is disabled.
 #pragma once
 
+#include <vector>
+
+#include "common/SkinDispatch.h"
+
 #include <memory>
 
 #include "HoldButton.h"
@@ -61,6 +65,8 @@ class CEditWindow : public CDialog {
   bool IsOpen() const { return m_hWnd != nullptr; }
   // Brings the open window to the front.
   void Activate();
+  // The UI library's button object that skins the window's small buttons (null: none).
+  void SetSkins(CSkinDispatch* skins) { m_pSkins = skins; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -68,10 +74,14 @@ class CEditWindow : public CDialog {
   void Close();
   virtual void Closed() = 0;
   static void SetUpSlider(HWND slider);
+  // Hands button `id` to the skin object with picture `code` (nothing without one).
+  void SkinButton(int id, LONG code);
 
   IEditHost* m_pHost;
   CWnd* m_pMain;
   bool m_bDisabledMain = false;
+  CSkinDispatch* m_pSkins = nullptr;
+  std::vector<LONG> m_cookies;
 };
 
 // "Separate Content": the divide point, moved in small steps and heard on the deck.

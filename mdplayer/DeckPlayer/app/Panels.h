@@ -113,6 +113,11 @@ class CSeparatorLine : public CWnd {
 class CDiscUsageBar : public CWnd {
  public:
   void Attach(IPanelSource* source) { m_source = source; }
+  void SetColours(COLORREF used, COLORREF background, COLORREF queued) {
+    m_used = used;
+    m_background = background;
+    m_queued = queued;
+  }
 
  protected:
   void OnPaint();
@@ -126,6 +131,12 @@ class CDiscUsageBar : public CWnd {
 
 // The sunken frame round the display.
 class CBevelFrame : public CWnd {
+ public:
+  void SetFaceColour(COLORREF c) { m_face = c; }
+  void SetLightColour(COLORREF c) { m_light = c; }
+  void SetOuterShadowColour(COLORREF c) { m_outer = c; }
+  void SetInnerShadowColour(COLORREF c) { m_inner = c; }
+
  protected:
   void OnPaint();
   BOOL OnEraseBkgnd(CDC*) { return TRUE; }

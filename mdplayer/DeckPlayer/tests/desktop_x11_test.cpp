@@ -40,6 +40,12 @@ using testkit::MdDeckSim;
 using testkit::MdSimDisc;
 using testkit::MdSimTrack;
 
+// A picture's pixel (0xAARRGGBB) is the colour.
+bool SameColour(uint32_t pixel, COLORREF colour) {
+  return ((pixel >> 16) & 0xFF) == GetRValue(colour) &&
+         ((pixel >> 8) & 0xFF) == GetGValue(colour) && (pixel & 0xFF) == GetBValue(colour);
+}
+
 MdSimDisc ThreeTracks() {
   MdSimDisc d;
   d.title0 = "Summer Live";
@@ -833,6 +839,47 @@ TEST_F(DeckPlayerDesktop, TheBuiltInUnitShowsItsSelectorAndMutesItsLineWhileItRe
   Click(xid, kStopX, kTransportY);
   EXPECT_TRUE(testkit::wait_until([&] { return !muted(); }))
       << "the line stayed muted after the stop, deck state " << deck_.play_state();
+}
+
+// With the UI library its objects draw the buttons: the pictures on their faces, the
+// transport's lit while the deck plays, the edit windows' small buttons; the display in
+// the library's colours.
+TEST_F(DeckPlayerDesktop, TheUILibrarySkinsTheButtonsAndLightsTheDecksState) {
+  ASSERT_EQ(platform::com::register_server_library(
+                (testkit::bin_dir().parent_path() / "lib" / "libUILibrary.so").string()),
+            S_OK);
+  ASSERT_TRUE(CRegistryKey(kZentaroMaker, kZentaroFamily, mdplayer::kSettingsSection)
+                  .WriteDword("enable_cuil", 1));
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  const platform::gdi::Surface stopped = Picture(xid);
+  testkit::keep_picture(stopped, "deckplayer_skinned_en");
+  testkit::expect_golden(Client(stopped), Golden("skinned_en"));
+
+  // A spot of the Play button's face beside its picture: lit while the deck plays.
+  constexpr COLORREF kLit = RGB(255, 224, 128);
+  auto playFace = [&] { return Client(Picture(xid)).at(kPlayX - 14, kTransportY - 6); };
+  Click(xid, kPlayX, kTransportY);
+  uint32_t seen = 0;
+  EXPECT_TRUE(testkit::wait_until([&] {
+    seen = playFace();
+    return deck_.play_state() == 1 && SameColour(seen, kLit);
+  })) << "deck state "
+      << deck_.play_state() << ", Play's face " << std::hex << seen;
+  ASSERT_TRUE(ButtonChanged(xid, kDivideX, kEditRowY, stopped)) << "DIVIDE stayed disabled";
+  Click(xid, kDivideX, kEditRowY);
+  const unsigned long box = MessageOver(xid, "Separate Content");
+  ASSERT_NE(box, 0u);
+  testkit::keep_picture(Picture(box), "deckplayer_separate_skinned_en");
+  ClickInDialog(box, 210, 84, 47 + 25 + 60, 62 + 7);  // Cancel
+  ASSERT_TRUE(Gone("Separate Content"));
+
+  Click(xid, kStopX, kTransportY);
+  EXPECT_TRUE(testkit::wait_until([&] {
+    seen = playFace();
+    return deck_.play_state() == 0 && !SameColour(seen, kLit);
+  })) << "deck state "
+      << deck_.play_state() << ", Play's face " << std::hex << seen;
 }
 
 TEST_F(DeckPlayerDesktop, InJapaneseWithTheProgressWindowWhileTheDiscIsRead) {
