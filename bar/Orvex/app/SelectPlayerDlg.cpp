@@ -79,6 +79,7 @@ void CSelectPlayerDlg::OnChangerClicked(UINT) {
 
 void CSelectPlayerDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
+
   const unsigned capacity =
       m_nChangerIndex >= 0 && m_nChangerIndex <= 2 ? m_nCapacity[m_nChangerIndex] : 0;
   if (m_nDisc >= 1 && m_nDisc <= capacity) {

@@ -330,8 +330,8 @@ TEST_F(ChangerEvents, TheExternalPlayerDialogOffersWhatAnswered) {
   EXPECT_EQ(link->Count("StatusReq"), 0u);
 }
 
-// A changer of one disc: the disc cannot be typed; OK asks for the status before remote
-// mode and plays that disc. With no changer answering the bar says so.
+// A changer of one disc: the disc cannot be typed; another changer's disc typed, OK asks
+// for the status before remote mode and plays that disc. With no changer answering the bar says so.
 TEST_F(ChangerEvents, TheExternalPlayerDialogPlaysTheDiscChosen) {
   WorkingChanger(3);
   auto working = link->answer;
@@ -341,12 +341,15 @@ TEST_F(ChangerEvents, TheExternalPlayerDialogPlaysTheDiscChosen) {
     return r;
   };
   link->capacities[1] = 1;
-  link->capacities[2] = link->capacities[3] = 0;
+  link->capacities[2] = 200;
+  link->capacities[3] = 0;
   driver.Run(true);
   DialogDriver user;
   bool editable = true;
   user.then("Select External Player", [&](HWND d) {
     editable = IsWindowEnabled(GetDlgItem(d, kSelectDisc));
+    SendMessage(GetDlgItem(d, kSelectCd2), BM_CLICK, 0, 0);
+    SetDlgItemText(d, kSelectDisc, "17");
     SendMessage(d, WM_COMMAND, IDOK, 0);
   });
   dlg->SendMessage(WM_COMMAND, kCmdExternalDevice, 0);
@@ -354,11 +357,13 @@ TEST_F(ChangerEvents, TheExternalPlayerDialogPlaysTheDiscChosen) {
   EXPECT_FALSE(editable);
   std::vector<std::string> order;
   for (const auto& c : link->calls)
-    if (c == "RemoteOn 1 1" || c == "StatusReq 1" || c == "Play 1 0 1") order.push_back(c);
-  EXPECT_EQ(order, (std::vector<std::string>{"StatusReq 1", "RemoteOn 1 1", "Play 1 0 1"}));
-  EXPECT_EQ(dlg->m_nChanger, 1);
+    if (c == "RemoteOn 2 1" || c == "StatusReq 2" || c == "Play 2 0 17") order.push_back(c);
+  EXPECT_EQ(order, (std::vector<std::string>{"StatusReq 2", "RemoteOn 2 1", "Play 2 0 17"}))
+      << Trace();
+  EXPECT_EQ(dlg->m_nChanger, 2);
   EXPECT_FALSE(CRecModeLock::IsRecModeLocked());
 
+  link->capacities[2] = 0;
   link->capacities[1] = 0;
   link->calls.clear();
   boxes.clear();

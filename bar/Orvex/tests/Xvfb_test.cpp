@@ -2,6 +2,8 @@
 // manager, its window looked at and used through the X server's own input.
 // Before the X headers, whose "None" it would meet.
 #include "platform/media/sound_settings.h"
+#include "testkit/bus_sim.h"
+#include "testkit/changer_sim.h"
 // clang-format off
 #include <X11/Xlib.h>
 // clang-format on
@@ -16,11 +18,14 @@
 #include <thread>
 
 #include "catalogue.h"
+#include "devicelink/BusFrames.h"
 #include "install/install.h"
 #include "orvex/OrvexNames.h"
 #include "pictures.h"
 #include "platform/gdi/surface.h"
 #include "platform/home.h"
+#include "platform/kernel/objects.h"
+#include "platform/kernel/serial.h"
 #include "platform/paths.h"
 #include "program.h"
 #include "testkit/desktop.h"
@@ -28,6 +33,7 @@
 #include "testkit/generated_media.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
+#include "testkit/pty.h"
 #include "testkit/xvfb.h"
 
 namespace {
@@ -577,6 +583,104 @@ TEST_F(BarOnX, ACdPutInWithTheDiscProgramPlays) {
   if (x.screenshot(w, shot)) testkit::keep_picture(shot, "new_disc_played");
   PostMessage(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(bar->Wait());
+}
+
+// Play CD in External Device: the Select External Player dialog opens under the bar with
+// the changers that answered; the user picks CD2 and presses Enter, and the changer plays
+// its first disc. Escape in the dialog gives the recording lock back.
+TEST_F(BarOnX, TheUserPicksAChangerDiscInTheSelectExternalPlayerDialog) {
+  testkit::PtyPair pty;
+  ASSERT_TRUE(platform::kernel::set_serial_device_path("COM2", pty.slave_path()));
+  const std::string changers =
+      std::string("Software\\Kova Corporation\\Zentaro\\") + devicelink::kSectionCdChanger;
+  SetString(HKEY_CURRENT_USER, changers, devicelink::kValuePortHubPath,
+            (testkit::bin_dir() / "PortHub").string());
+  SetString(HKEY_CURRENT_USER, changers, devicelink::kValueComPort, "COM2");
+  testkit::BusSimulator sim(pty.master());
+  testkit::ChangerSim a('A', 100), b('B', 200);
+  sim.remove_device('C');
+  sim.set_model(a.model());
+  sim.set_model(b.model());
+  testkit::SimDisc disc;
+  const uint8_t toc[5] = {1, 2, 7, 0, 0};
+  std::copy(std::begin(toc), std::end(toc), disc.toc);
+  disc.tracks = {{3, 30}, {3, 30}};
+  disc.title = "Slot One";
+  b.insert(1, disc);
+  SetString(HKEY_CURRENT_USER, kBarKey, "position", "0:0:573:150");
+  // (A disc loaded is registered only when the settings ask for it.)
+  SetDword(HKEY_CURRENT_USER, kBarKey, "AutoRegMusicCD", 0);
+  std::unique_ptr<Child> bar;
+  const Window w = StartBar(bar);
+  ASSERT_NE(w, 0u) << Saw(*bar);
+  HWND window = BarWindow();
+  ASSERT_NE(window, nullptr);
+  auto open = [&](Window* dialog) {
+    PostMessage(window, WM_COMMAND, 32814, 0);
+    return PumpUntil(
+        [&] {
+          *dialog = FindShown(dpy, DefaultRootWindow(dpy), "Select External Player");
+          return *dialog != 0 && x.focused() == *dialog;
+        },
+        10);
+  };
+  Window dialog = 0;
+  ASSERT_TRUE(open(&dialog)) << "no Select External Player dialog with the keyboard (focus on "
+                             << std::hex << x.focused() << ", dialog " << dialog << std::dec
+                             << "); " << Saw(*bar);
+  platform::gdi::Surface picture;
+  ASSERT_TRUE(Drawn(dialog, picture)) << Saw(*bar);
+  testkit::expect_golden(picture, fs::path(ORVEX_GOLDENS) / "select_external_player.png");
+  int dx = 0, dy = 0, dw = 0, dh = 0;
+  ASSERT_TRUE(x.geometry(dialog, &dx, &dy, &dw, &dh));
+  int bx = 0, by = 0, bw = 0, bh = 0;
+  ASSERT_TRUE(x.geometry(w, &bx, &by, &bw, &bh));
+  EXPECT_GE(dy, by + bh - 4) << "the dialog opens under the bar";
+  // CD2 (its place in the picture above), once the dialog shows it chosen, and Enter.
+  auto changes = [&](const platform::gdi::Surface& before, platform::gdi::Surface& now) {
+    platform::gdi::Surface last;
+    int same = 0;
+    return PumpUntil(
+        [&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          if (!x.screenshot(dialog, now) || now.pixels == before.pixels) return false;
+          same = last.pixels == now.pixels ? same + 1 : 0;
+          last = now;
+          return same >= 2;
+        },
+        10);
+  };
+  platform::gdi::Surface chosen;
+  x.move(dx + 92, dy + 56);
+  x.click(dx + 92, dy + 56);
+  ASSERT_TRUE(changes(picture, chosen)) << "CD2 never looked chosen; " << Saw(*bar);
+  ASSERT_EQ(x.focused(), dialog) << Saw(*bar);
+  x.press_keysym("Return");
+  ASSERT_TRUE(PumpUntil(
+      [&] { return FindShown(dpy, DefaultRootWindow(dpy), "Select External Player") == 0; }, 10))
+      << "the dialog stayed; " << Saw(*bar);
+  EXPECT_TRUE(
+      PumpUntil([&] { return b.mode() == testkit::ChangerSim::Mode::Play && b.disc() == 1; }, 20))
+      << "changer 2 is at disc " << b.disc() << " in mode " << static_cast<int>(b.mode()) << "; "
+      << Saw(*bar);
+  // Escape closes the dialog; the recording lock is free again.
+  ASSERT_TRUE(open(&dialog)) << Saw(*bar);
+  x.press_keysym("Escape");
+  ASSERT_TRUE(PumpUntil(
+      [&] { return FindShown(dpy, DefaultRootWindow(dpy), "Select External Player") == 0; }, 10))
+      << "Escape left the dialog; " << Saw(*bar);
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        HANDLE lock = OpenMutexA(SYNCHRONIZE, FALSE, "OrvexCannotShiftToRecMode");
+        if (lock) CloseHandle(lock);
+        return lock == nullptr;
+      },
+      10))
+      << "the recording lock is still held";
+  PostMessage(window, WM_CLOSE, 0, 0);
+  std::string frames;
+  for (const auto& f : sim.received()) frames += " " + testkit::to_hex(f.bytes);
+  ASSERT_TRUE(bar->Wait()) << Saw(*bar) << "; the bus took" << frames;
 }
 
 }  // namespace
