@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -990,6 +991,11 @@ class Graph final : public IGraphBuilder,
       if (state_ == State_Stopped) completed_.clear();
       expected_ = std::move(ends);
       clocked_ = clock_ != nullptr;
+      if (held_abort_) {
+        const Event held = *held_abort_;
+        held_abort_.reset();
+        end_with(held.code, held.p1, held.p2);
+      }
     }
     HRESULT result = S_OK;
     for (IBaseFilter* f : order()) {
@@ -1013,6 +1019,7 @@ class Graph final : public IGraphBuilder,
     std::lock_guard e(ev_mu_);
     complete_sent_ = false;
     completed_.clear();
+    held_abort_.reset();
   }
 
   // ---- Connection
@@ -1242,7 +1249,13 @@ class Graph final : public IGraphBuilder,
       push(code, p1, p2);
       return;
     }
-    if (!running_ || complete_sent_) return;
+    if (complete_sent_) return;
+    if (!running_) {
+      // A fault while paused (a stream refused as it started) ends the next run at once:
+      // the stream it stopped will not end on its own.
+      if (code == EC_ERRORABORT && !held_abort_) held_abort_ = Event{code, p1, p2};
+      return;
+    }
     complete_sent_ = true;
     push(code, p1, p2);
   }
@@ -1369,6 +1382,7 @@ class Graph final : public IGraphBuilder,
   bool running_ = false, complete_sent_ = false, clocked_ = true;
   std::set<IBaseFilter*> expected_;   // renderers of this run
   std::set<IBaseFilter*> completed_;  // those that reported their end
+  std::optional<Event> held_abort_;   // a fault reported while paused, for the next run
   uint64_t ends_ = 0;                 // ends and aborts reported, ever
   std::set<IBaseFilter*> timed_;      // renderers kept in time by a file's timeline
   double duration_ = 0, stop_ = 0;

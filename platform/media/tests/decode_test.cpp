@@ -3,6 +3,7 @@
 // encoder program's own decoding, seeking, and damaged files.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -108,7 +109,8 @@ struct Graph {
   }
   // The video renderer as a player finds it: the filter with exactly one pin, an input
   // connected with the video type.
-  ComPtr<IBaseFilter> video_renderer() {
+  ComPtr<IBaseFilter> video_renderer() { return renderer(MEDIATYPE_Video); }
+  ComPtr<IBaseFilter> renderer(REFGUID major) {
     for (auto& f : filters()) {
       auto pins = pins_of(f.get());
       if (pins.size() != 1) continue;
@@ -116,15 +118,16 @@ struct Graph {
       pins[0]->QueryDirection(&d);
       AM_MEDIA_TYPE mt;
       if (d != PINDIR_INPUT || pins[0]->ConnectionMediaType(&mt) != S_OK) continue;
-      const bool video = mt.majortype == MEDIATYPE_Video;
+      const bool wanted = mt.majortype == major;
       FreeMediaType(mt);
-      if (video) return f;
+      if (wanted) return f;
     }
     return {};
   }
 };
 
-// Counts the pictures that pass, changing nothing.
+// Counts the pictures that pass, changing nothing; from the one after `fail_after` on, it
+// fails them without a word to the graph.
 class Counter final : public CTransInPlaceFilter {
  public:
   static Counter* make() {
@@ -136,11 +139,9 @@ class Counter final : public CTransInPlaceFilter {
   HRESULT CheckInputType(const CMediaType* mt) override {
     return *mt->Type() == MEDIATYPE_Video ? S_OK : E_INVALIDARG;
   }
-  HRESULT Transform(IMediaSample*) override {
-    ++count;
-    return S_OK;
-  }
+  HRESULT Transform(IMediaSample*) override { return ++count > fail_after ? E_FAIL : S_OK; }
   std::atomic<int> count{0};
+  int fail_after = INT_MAX;
 
  private:
   explicit Counter(HRESULT* phr)
@@ -281,6 +282,46 @@ TEST_F(DecodeTest, ATransformInsertedBetweenDecoderAndRendererSeesEveryPicture) 
   EXPECT_EQ(counter->count, 50);
   g.mc->Stop();
   counter->Release();
+}
+
+TEST_F(DecodeTest, AStreamAFilterFailsWithoutAWordEndsTheRunAndTheOtherStreamsPlayOn) {
+  // 100 pictures: more than the file source queues for one stream.
+  const fs::path clip = make({"clip.mpg", 4.0, true});
+  Graph g;
+  ASSERT_EQ(g.render(clip), S_OK);
+  ComPtr<IBaseFilter> sound = g.renderer(MEDIATYPE_Audio);
+  ASSERT_TRUE(sound);
+  // Between the file source and the video decoder: fails the sixth picture on.
+  ComPtr<IBaseFilter> decoder = owner(peer(pins_of(g.video_renderer().get())[0].get()).get());
+  ComPtr<IPin> in;
+  for (auto& p : pins_of(decoder.get())) {
+    PIN_DIRECTION d;
+    p->QueryDirection(&d);
+    if (d == PINDIR_INPUT) in = p;
+  }
+  ComPtr<IPin> out = peer(in.get());
+  auto* failing = Counter::make();
+  failing->fail_after = 5;
+  ASSERT_EQ(g.gb->AddFilter(failing, nullptr), S_OK);
+  ASSERT_EQ(g.gb->Disconnect(in.get()), S_OK);
+  ASSERT_EQ(g.gb->Disconnect(out.get()), S_OK);
+  ASSERT_EQ(g.gb->Connect(out.get(), failing->GetPin(0)), S_OK);
+  ASSERT_EQ(g.gb->Connect(failing->GetPin(1), in.get()), S_OK);
+
+  g.no_clock();
+  ASSERT_EQ(g.mc->Run(), S_OK);
+  LONG_PTR why = 0;
+  EXPECT_EQ(g.next_event(10'000, &why), EC_ERRORABORT) << "the run never ended";
+  EXPECT_EQ(why, E_FAIL);
+  // The sound is read and played to its end all the same.
+  REFERENCE_TIME last = 0;
+  for (int i = 0; i < 10'000 && last < 39 * UNITS / 10; ++i) {
+    rendered(sound.get(), &last);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GE(last, 39 * UNITS / 10) << "the last sound played starts at " << last;
+  g.mc->Stop();
+  failing->Release();
 }
 
 // Picture `n` of a clip as the video decoder gives it to a sink that takes 32-bit RGB only
@@ -424,11 +465,20 @@ TEST_F(DecodeTest, DamagedAndTruncatedFilesEndWithAnEventNeverACrash) {
     return data;
   };
   const std::string mpg = bytes(clip), av = bytes(avi), tone = bytes(mp3);
+  // The first 7.9 KB of the clip with a stream map before its first picture naming the
+  // pictures H.264: the stream changes to a type no decoder takes as it starts (while the
+  // graph is still paused to run).
+  const std::string map("\0\0\1\xBC\0\x0E\x80\x01\0\0\0\x04\x1B\xE0\0\0\0\0\0\0", 20);
+  const size_t first_picture = mpg.find(std::string("\0\0\1\xE0", 4));
+  ASSERT_NE(first_picture, std::string::npos);
+  const std::string mapped =
+      (mpg.substr(0, first_picture) + map + mpg.substr(first_picture)).substr(0, 8090);
   struct Case {
     fs::path file;
     LONG end;  // the event the graph ends with; 0: either
   } cases[] = {
       {write("half.mpg", mpg.substr(0, mpg.size() / 2)), EC_COMPLETE},
+      {write("mapped.mpg", mapped), EC_ERRORABORT},
       {write("cut.mp3", tone.substr(0, tone.size() / 3 + 7)), EC_COMPLETE},
       {write("dotted.mpg", garble(mpg, 2048, mpg.size(), 0.002)), 0},
       {write("noisy.avi", garble(av, 4096, av.size(), 0.3)), 0},
@@ -446,7 +496,8 @@ TEST_F(DecodeTest, DamagedAndTruncatedFilesEndWithAnEventNeverACrash) {
     }
     g.no_clock();
     ASSERT_EQ(g.mc->Run(), S_OK);
-    const LONG code = g.next_event(INFINITE);
+    const LONG code = g.next_event(10'000);
+    ASSERT_NE(code, -1) << "the run never ended";
     if (c.end)
       EXPECT_EQ(code, c.end);
     else

@@ -77,7 +77,8 @@ class Decoder : public CTransformFilter {
 
   HRESULT Receive(IMediaSample* sample) override {
     if (aborted_) return S_FALSE;
-    if (!codec_) return VFW_E_WRONG_STATE;
+    // The codec did not open again for the type the stream changed to.
+    if (!codec_) return give_up(VFW_E_NO_DECOMPRESSOR);
     const LONG length = sample->GetActualDataLength();
     BYTE* data = nullptr;
     sample->GetPointer(&data);
@@ -176,8 +177,13 @@ class Decoder : public CTransformFilter {
   HRESULT failed() {
     had_errors_ = true;
     if (++failures_ < kMaxFailures) return S_OK;
+    return give_up(VFW_E_INVALID_FILE_FORMAT);
+  }
+
+  // The graph hears why the stream ends here, and the filters downstream hear its end.
+  HRESULT give_up(HRESULT why) {
     aborted_ = true;
-    NotifyEvent(EC_ERRORABORT, VFW_E_INVALID_FILE_FORMAT, 0);
+    NotifyEvent(EC_ERRORABORT, why, 0);
     m_pOutput->DeliverEndOfStream();
     return S_FALSE;
   }

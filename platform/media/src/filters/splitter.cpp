@@ -64,6 +64,7 @@ class SourcePin final : public CBaseOutputPin {
     std::lock_guard g(mu_);
     quit_ = false;
     ended_ = false;
+    dropped_ = false;
     first_ = true;
     segment_start_ = segment_start;
     rate_ = rate;
@@ -82,14 +83,15 @@ class SourcePin final : public CBaseOutputPin {
     if (thread_.joinable()) thread_.join();
     discard();
   }
-  // Queues a packet (taken over); false when the pin is stopping.
+  // Queues a packet (taken over); false when the pin is stopping. A packet of a stream
+  // the filters downstream no longer take goes at once.
   bool push(AVPacket* packet) {
     std::unique_lock l(mu_);
     const size_t limit = kind_ == StreamInfo::Video ? kVideoQueue : kAudioQueue;
-    cv_.wait(l, [&] { return quit_ || queue_.size() < limit; });
-    if (quit_) {
+    cv_.wait(l, [&] { return quit_ || dropped_ || queue_.size() < limit; });
+    if (quit_ || dropped_) {
       av_packet_free(&packet);
-      return false;
+      return !quit_;
     }
     queue_.push_back(packet);
     cv_.notify_all();
@@ -136,8 +138,30 @@ class SourcePin final : public CBaseOutputPin {
       }
       const HRESULT hr = deliver(p);
       av_packet_free(&p);
-      // The filter downstream stopped, flushes or failed (and said so): nothing more goes.
-      if (hr != S_OK) return;
+      if (hr != S_OK) {
+        taken_no_more(hr);
+        return;
+      }
+    }
+  }
+
+  // The filters downstream stopped, flush, gave the stream up or failed: nothing more
+  // goes, and the reader no longer waits for this stream's room (the other streams go on
+  // to their ends). A failure other than stopping that nobody reported ends the run and
+  // the stream.
+  void taken_no_more(HRESULT hr) {
+    {
+      std::lock_guard g(mu_);
+      if (quit_) return;
+      ended_ = true;
+      dropped_ = true;
+      for (AVPacket* q : queue_) av_packet_free(&q);
+      queue_.clear();
+      cv_.notify_all();
+    }
+    if (FAILED(hr) && hr != VFW_E_WRONG_STATE && hr != VFW_E_NOT_COMMITTED) {
+      m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
+      DeliverEndOfStream();
     }
   }
 
@@ -195,7 +219,7 @@ class SourcePin final : public CBaseOutputPin {
   std::condition_variable cv_;
   std::deque<AVPacket*> queue_;  // null: the end
   std::thread thread_;
-  bool quit_ = false, ended_ = false, first_ = true;
+  bool quit_ = false, ended_ = false, dropped_ = false, first_ = true;
   double segment_start_ = 0, rate_ = 1;
 };
 

@@ -608,10 +608,11 @@ HRESULT CBaseInputPin::Receive(IMediaSample* sample) {
     DeleteMediaType(changed);
     hr = CheckMediaType(&type);
     if (hr != S_OK) {
-      // A type the pin cannot take ends the stream.
-      m_bRunTimeError = true;
-      EndOfStream();
+      // A type the pin cannot take ends the stream: the graph hears why, then the filters
+      // downstream hear the end (before the pin refuses everything, its end included).
       m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
+      EndOfStream();
+      m_bRunTimeError = true;
       return VFW_E_INVALIDMEDIATYPE;
     }
     SetMediaType(&type);
