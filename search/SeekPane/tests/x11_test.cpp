@@ -235,13 +235,39 @@ class SeekPaneOnX : public ::testing::Test {
       Click(POINT{r.left + (japanese ? 202 : 156), r.top + 32});
       shown = WaitFor([&] { return Shot(around, now) && now.pixels != before.pixels; }, 3000);
     }
-    ASSERT_TRUE(shown) << "the View menu does not open";
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(shown) << "the View menu does not open; " << Seen(top);
+    // the drop-down drawn whole before its item is clicked
+    platform::gdi::Surface last;
+    WaitFor([&] {
+      if (!Shot(around, now)) return false;
+      const bool still = now.pixels == last.pixels;
+      last = now;
+      return still;
+    });
+    testkit::keep_picture(now, "menu_open");
     Click(entry);
+  }
+  // What the desktop shows, for a failure's message: the window's place, the X keyboard
+  // focus, the windows and drop-downs on the screen; the screen kept as "screen.png" where
+  // ZENTARO_TEST_SHOTS names a folder.
+  std::string Seen(HWND top) {
+    std::string s;
+    RECT r{};
+    GetWindowRect(top, &r);
+    s += "window at (" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+    s += IsWindowEnabled(top) ? ", enabled" : ", disabled";
+    s += ", X focus on \"" + x->name_of(x->focused()) + "\"; windows:";
+    for (const std::string& t : testkit::window_titles(*x)) s += " \"" + t + "\"";
+    s += "; drop-downs: " + std::to_string(testkit::popup_windows(*x).size());
+    platform::gdi::Surface screen;
+    if (Shot(RECT{0, 0, 1280, 1024}, screen)) testkit::keep_picture(screen, "screen");
+    return s;
   }
   // A dialog opened by an item of the View menu; the menu is closed and used again while the
   // dialog has not come (an item clicked as the menu was still being drawn).
   HWND MenuDialog(HWND top, int item, const char* caption, POINT row, bool japanese = false) {
+    std::string seen;
     for (int attempt = 0; attempt < 4; ++attempt) {
       // the row the item is about, selected
       x->click(row.x, row.y);
@@ -255,10 +281,12 @@ class SeekPaneOnX : public ::testing::Test {
               },
               8000))
         return h;
+      seen += "\n  attempt " + std::to_string(attempt + 1) + ": " + Seen(top);
       x->press_keysym("Escape");
       x->press_keysym("Escape");
       Settle(top);
     }
+    ADD_FAILURE() << "no \"" << caption << "\" after the View menu's item " << item << seen;
     return nullptr;
   }
   // A double click, given again while what it should do has not happened (two clicks the
