@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -726,6 +727,16 @@ class X11 final : public Presenter {
       if (!top_of(e.xbutton.window, &w)) return;
       bool press = e.type == ButtonPress;
       POINT at{e.xbutton.x_root, e.xbutton.y_root};
+      // one press or release can reach us twice (at once on two of our windows, through a
+      // grab and as it is): the second, with the same button, time and point while the
+      // button is still held (or still up), is the same event, not a second click
+      if (e.xbutton.button < std::size(buttons_)) {
+        Button& b = buttons_[e.xbutton.button];
+        const bool again =
+            b.seen && b.down == press && b.time == e.xbutton.time && b.x == at.x && b.y == at.y;
+        b = Button{true, press, e.xbutton.time, at.x, at.y};
+        if (again) return;
+      }
       UINT action;
       switch (e.xbutton.button) {
         case Button1: action = press ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
@@ -897,6 +908,12 @@ class X11 final : public Presenter {
   std::vector<HWND> focus_out_;  // windows that lost it in this round of events
   Atom state_atoms_[kStates] = {};
   HWND grabbed_ = nullptr;  // the top-level window whose X window has the pointer grabbed
+  struct Button {           // the last press or release of a mouse button
+    bool seen = false, down = false;
+    Time time = 0;
+    int x = 0, y = 0;
+  };
+  Button buttons_[6];  // by X button number (1-5)
   GC gc_ = nullptr;
   XIM im_ = nullptr;   // the input method (none: XLookupString's Latin-1)
   Cursor cursor_ = 0;  // the X cursor of our windows (0: the desktop's)

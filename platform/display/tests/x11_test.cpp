@@ -36,10 +36,13 @@
 #include "platform/shell_notify.h"
 #include "platform/ui.h"
 #include "platform/ui/pictures.h"
+#include "testkit/desktop.h"
 #include "testkit/home.h"
 #include "testkit/xvfb.h"
 
-// the server's cursor shapes, to compare ours with (numbers only)
+// Last: Xlib's macros (None, Status ...) would otherwise reach the headers above; the
+// server's cursor shapes, to compare ours with (numbers only).
+#include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 
 using platform::display::Backend;
@@ -319,6 +322,79 @@ TEST_F(X11Presenter, WheelLeaveAndTheWindowManagersCloseReachTheWindow) {
   EXPECT_TRUE(x.viewable(xid));
   DestroyWindow(w);
   UnregisterClass("PresenterKeeping");
+}
+
+// The mouse buttons a window heard, in order ("down", "double", "up").
+std::vector<std::string> g_buttons;
+LRESULT buttons_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_LBUTTONDOWN) g_buttons.push_back("down");
+  if (msg == WM_LBUTTONDBLCLK) g_buttons.push_back("double");
+  if (msg == WM_LBUTTONUP) g_buttons.push_back("up");
+  return DefWindowProc(h, msg, w, l);
+}
+
+// One press that reaches the presenter twice (the same button, time and point while the
+// button is held) is one press: a window that takes double clicks does not hear one. Two
+// real clicks given as fast as XTest gives them (the same time, a release between) stay a
+// double click.
+TEST_F(X11Presenter, APressThatArrivesTwiceIsOnePressAndAFastDoubleClickStaysOne) {
+  WNDCLASS wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = buttons_proc;
+  wc.lpszClassName = "PresenterButtons";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindow("PresenterButtons", "Buttons", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150,
+                        nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(settle());
+  const unsigned long xid = platform::display::x11_window_of(w);
+  ASSERT_NE(xid, 0u);
+  auto* d = static_cast<Display*>(x.handle());
+  // a button event as the server reports it, at (x, 40) of the window
+  auto send = [&](bool press, Time time, int at) {
+    XEvent e{};
+    e.xbutton.type = press ? ButtonPress : ButtonRelease;
+    e.xbutton.display = d;
+    e.xbutton.window = xid;
+    e.xbutton.root = DefaultRootWindow(d);
+    e.xbutton.time = time;
+    e.xbutton.x = at;
+    e.xbutton.y = 40;
+    e.xbutton.x_root = 100 + at;
+    e.xbutton.y_root = 140;
+    e.xbutton.state = press ? 0 : Button1Mask;
+    e.xbutton.button = Button1;
+    e.xbutton.same_screen = True;
+    XSendEvent(d, xid, False, press ? ButtonPressMask : ButtonReleaseMask, &e);
+    XFlush(d);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<bool, Time>> events;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+      {"one press twice", {{true, 1000}, {true, 1000}, {false, 1010}}, {"down", "up"}},
+      {"its release twice too", {{true, 5000}, {false, 5010}, {false, 5010}}, {"down", "up"}},
+      {"a fast double click",
+       {{true, 9000}, {false, 9000}, {true, 9000}, {false, 9000}},
+       {"down", "up", "double", "up"}},
+  };
+  int at = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_buttons.clear();
+    at += 50;  // each case at its own point: never a double click with the one before
+    for (auto [press, time] : c.events) send(press, time, at);
+    // heard once the presenter has read what was sent
+    testkit::wait_until([&] { return g_buttons.size() >= c.heard.size(); },
+                        std::chrono::seconds(10), [] { settle(); });
+    settle();
+    EXPECT_EQ(g_buttons, c.heard);
+  }
+  DestroyWindow(w);
+  UnregisterClass("PresenterButtons");
 }
 
 // Activation and focus as the windows heard of them, by window name.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -334,6 +335,64 @@ TEST_F(Paint, ADcKeptWhileItsWindowMovesDrawsWhereTheWindowIsNow) {
   EXPECT_EQ(ReleaseDC(top, dc), 0);  // already given back
   DeleteObject(blue);
   DeleteObject(green);
+  DestroyWindow(top);
+}
+
+// The screen is told of every pixel a DC drew, under the clip each call had: a fill made
+// before the clip was narrowed (a field's text kept off its edges) shows whole.
+TEST_F(Paint, TheScreenIsToldOfAllThatWasDrawnThoughTheClipNarrowedAfterwards) {
+  HWND top = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 60);
+  HWND child = make(WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 50, 20, top);
+  pump();
+  std::mutex m;
+  RECT told{};
+  platform::ui::set_damage_listener([&](HWND h, const RECT& box) {
+    std::lock_guard g(m);
+    if (h == top) UnionRect(&told, &told, &box);
+  });
+  struct Case {
+    const char* name;
+    std::function<void(HDC)> narrow;
+  };
+  const Case cases[] = {{"IntersectClipRect", [](HDC dc) { IntersectClipRect(dc, 1, 0, 47, 18); }},
+                        {"ExcludeClipRect", [](HDC dc) { ExcludeClipRect(dc, 0, 0, 24, 18); }},
+                        {"SelectClipRgn", [](HDC dc) {
+                           HRGN r = CreateRectRgn(5, 5, 6, 6);
+                           SelectClipRgn(dc, r);
+                           DeleteObject(r);
+                         }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard g(m);
+      told = RECT{};
+    }
+    HDC dc = GetDC(child);
+    RECT all{0, 0, 48, 18};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    c.narrow(dc);
+    SetPixel(dc, 5, 5, RGB(255, 0, 0));
+    ReleaseDC(child, dc);
+    std::lock_guard g(m);
+    // the child's client area, in the top-level window (inside its one-pixel border)
+    const RECT want{11, 11, 59, 29};
+    EXPECT_TRUE(EqualRect(&told, &want))
+        << told.left << "," << told.top << " " << told.right << "," << told.bottom;
+  }
+  // a single pixel set alone is told too
+  {
+    std::lock_guard g(m);
+    told = RECT{};
+  }
+  HDC dc = GetDC(child);
+  SetPixel(dc, 3, 4, RGB(255, 0, 0));
+  ReleaseDC(child, dc);
+  {
+    std::lock_guard g(m);
+    const RECT want{14, 15, 15, 16};
+    EXPECT_TRUE(EqualRect(&told, &want)) << told.left << "," << told.top;
+  }
+  platform::ui::set_damage_listener({});
   DestroyWindow(top);
 }
 

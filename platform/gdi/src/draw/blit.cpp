@@ -197,6 +197,7 @@ COLORREF SetPixel(HDC h, int x, int y, COLORREF c) {
   const Bitmap& b = *dc->bitmap();
   uint32_t v = value_of_colour(b, dc->rgb(c));
   write_pixel(b, p.x, p.y, v);
+  dc->mark_drawn(RECT{p.x, p.y, p.x + 1, p.y + 1});
   return colorref_of(colour_of(b, v));
 }
 

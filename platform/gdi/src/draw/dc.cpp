@@ -106,6 +106,8 @@ const std::vector<RECT>& Dc::clip_rects() {
         }
     }
   }
+  clip_box_ = RECT{};
+  for (const RECT& r : clip_rects_) UnionRect(&clip_box_, &clip_box_, &r);
   clip_valid_ = true;
   return clip_rects_;
 }
@@ -142,12 +144,18 @@ void Dc::sync() {
 }
 
 Target Dc::target() {
-  if (source) drawn = true;
   Target t;
   t.bitmap = bitmap();
   t.dx = origin.x;
   t.dy = origin.y;
   t.clip = &clip_rects();
+  if (source) {
+    // the clip of this call, not the one the DC has when it is given back (a clip narrowed
+    // after a fill would leave part of the fill unshown)
+    RECT box = clip_box_;
+    OffsetRect(&box, origin.x, origin.y);
+    mark_drawn(box);
+  }
   return t;
 }
 

@@ -60,6 +60,7 @@ struct Dc : Object {
   std::shared_ptr<WindowDcSource> source;      // a window DC's window
   std::shared_ptr<std::recursive_mutex> lock;  // a window DC's surface lock
   bool drawn = false;                          // a window DC drew since its last report
+  RECT drawn_box{};  // where it may have drawn since then (surface units): the clip of each call
 
   // A window DC takes the window's present place and surface when they changed.
   void sync();
@@ -71,6 +72,12 @@ struct Dc : Object {
   // The target with the clip rectangles for drawing now.
   Target target();
   void clip_changed() { clip_valid_ = false; }
+  // A window DC drew inside `box` (surface units) outside target().
+  void mark_drawn(const RECT& box) {
+    if (!source) return;
+    drawn = true;
+    UnionRect(&drawn_box, &drawn_box, &box);
+  }
   const std::vector<RECT>& clip_rects();
 
   // Logical to device units and back.
@@ -85,6 +92,7 @@ struct Dc : Object {
 
  private:
   std::vector<RECT> clip_rects_;
+  RECT clip_box_{};  // the bounds of clip_rects_
   bool clip_valid_ = false;
 };
 

@@ -2,6 +2,7 @@
 // the reports of what they drew.
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "draw/dc.h"
 #include "platform/gdi/dc.h"
@@ -16,10 +17,8 @@ thread_local std::vector<std::weak_ptr<Dc>> tl_window_dcs;
 void report(Dc& dc) {
   if (!dc.source || !dc.drawn) return;
   dc.drawn = false;
-  RECT box{};
-  for (const RECT& r : dc.clip_rects()) UnionRect(&box, &box, &r);
+  const RECT box = std::exchange(dc.drawn_box, RECT{});
   if (IsRectEmpty(&box)) return;
-  OffsetRect(&box, dc.origin.x, dc.origin.y);
   dc.source->damaged(box);
 }
 
