@@ -538,15 +538,22 @@ TEST_F(X11Presenter, KeysOfAnyScriptTypeTheirCharacters) {
   ASSERT_NE(w, nullptr);
   SetFocus(w);
   ASSERT_TRUE(settle());
-  x.focus(platform::display::x11_window_of(w));
+  const unsigned long xid = platform::display::x11_window_of(w);
+  x.focus(xid);
+  ASSERT_TRUE(testkit::wait_until([&] { return x.focused() == xid; }, std::chrono::seconds(10),
+                                  [] { settle(); }))
+      << "X focus on " << x.focused() << ", the window is " << xid;
   g_chars.clear();
   // a Cyrillic letter and the euro sign (keys put on the keyboard for the test: the
   // presenter follows the new layout), then a plain letter
   x.press_keysym("Cyrillic_ya");
   x.press_keysym("EuroSign");
   x.type("a");
-  ASSERT_TRUE(settle());
-  EXPECT_EQ(g_chars, (std::vector<WPARAM>{0x44F, 0x20AC, 'a'}));
+  // typed once the server has handed the keys on (later under load)
+  testkit::wait_until([&] { return g_chars.size() >= 3; }, std::chrono::seconds(10),
+                      [] { settle(); });
+  EXPECT_EQ(g_chars, (std::vector<WPARAM>{0x44F, 0x20AC, 'a'}))
+      << "X focus on " << x.focused() << ", the window is " << xid;
   DestroyWindow(w);
   ASSERT_TRUE(settle());
   UnregisterClass("PresenterChars");
