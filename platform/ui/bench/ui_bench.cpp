@@ -18,6 +18,7 @@
 
 #include "../tests/peer.h"
 #include "platform/ui.h"
+#include "remote/wire.h"
 #include "testkit/bench.h"
 
 namespace {
@@ -53,24 +54,37 @@ void report(benchmark::State& state, std::vector<double>& us) {
   state.counters["p99_us"] = us.empty() ? 0 : us[us.size() * 99 / 100];
 }
 
+struct RawPeer;
+RawPeer& direct_peer();
+RawPeer& sink_peer();
+bool raw_round_trip(RawPeer& raw);
+bool raw_one_way(RawPeer& raw, int frames);
+
+// A batch of posts until the other process has handled every one, held against the same
+// number of frames of a post's size written one by one over a bare socket to a peer that
+// reads them, and a round trip after them, in turn with it in the same run: "ratio".
 void BM_CrossProcessPost(benchmark::State& state) {
   Target& t = target();
+  RawPeer& raw = sink_peer();
+  testkit::Paired paired;
   const int batch = 10000;
   LRESULT handled = SendMessage(t.hwnd, t.count, 0, 0);
   for (auto _ : state) {
-    for (int i = 0; i < batch; ++i) PostMessage(t.hwnd, t.post, 0xB0, i);
-    handled += batch;
-    // done when the other process has handled every post
-    while (SendMessage(t.hwnd, t.count, 0, 0) < handled) {
-    }
+    paired.reference([&] {
+      if (!raw_one_way(raw, batch)) state.SkipWithError("the raw peer went away");
+    });
+    state.SetIterationTime(paired.measure([&] {
+      for (int i = 0; i < batch; ++i) PostMessage(t.hwnd, t.post, 0xB0, i);
+      handled += batch;
+      // done when the other process has handled every post
+      while (SendMessage(t.hwnd, t.count, 0, 0) < handled) {
+      }
+    }));
   }
   state.SetItemsProcessed(state.iterations() * batch);
+  paired.report(state);
 }
-BENCHMARK(BM_CrossProcessPost)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-struct RawPeer;
-RawPeer& direct_peer();
-bool raw_round_trip(RawPeer& raw);
+BENCHMARK(BM_CrossProcessPost)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Held against the same round trip over a bare socket to a peer that writes each frame
 // back, in turn with it in the same run: "ratio".
@@ -141,6 +155,29 @@ std::vector<uint8_t> raw_frame() {
 RawPeer& direct_peer() {
   static RawPeer* raw = new RawPeer("raw-echo", "Direct");
   return *raw;
+}
+
+RawPeer& sink_peer() {
+  static RawPeer* raw = new RawPeer("raw-sink", "Sink");
+  return *raw;
+}
+
+// `frames` frames of a post's size written one by one, then one of a one-byte body that
+// the sink writes back: every frame before it has been read.
+bool raw_one_way(RawPeer& raw, int frames) {
+  static const std::vector<uint8_t> frame = [] {
+    platform::ui::wire::Frame f;
+    f.kind = platform::ui::wire::kPost;
+    return platform::ui::wire::encode(f);
+  }();
+  for (int i = 0; i < frames; ++i)
+    if (::send(raw.fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(frame.size()))
+      return false;
+  const uint8_t last[5] = {1, 0, 0, 0, 0x51};
+  uint8_t back[5];
+  return ::send(raw.fd, last, sizeof last, MSG_NOSIGNAL) == 5 &&
+         ::recv(raw.fd, back, sizeof back, MSG_WAITALL) == 5;
 }
 
 bool raw_round_trip(RawPeer& raw) {

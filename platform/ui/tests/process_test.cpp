@@ -243,6 +243,51 @@ TEST_F(ProcessTest, KilledPeerFailsPromptly) {
   EXPECT_EQ(r, 0u);
 }
 
+// Posts are not answered, but what one thread posts and sends to another process arrives
+// in the order it was made: each send is handled after every post made before it.
+TEST_F(ProcessTest, PostsAndSendsOfOneThreadArriveInTheOrderTheyWereMade) {
+  Peer b({"serve", "O"});
+  HWND bh = lookup("O");
+  ASSERT_NE(bh, nullptr);
+  const UINT mark = RegisterWindowMessage("ZT_MARK");  // handles the queued posts, then logs
+  std::vector<std::string> made;
+  for (int i = 1; i <= 300; ++i) {
+    if (i % 7 == 0 || i == 300) {
+      EXPECT_EQ(SendMessage(bh, mark, i, 0), 0);
+      made.push_back("send " + std::to_string(i));
+    } else {
+      EXPECT_TRUE(PostMessage(bh, g_post, 1000 + i, -i));  // (0xB0 is not logged)
+      made.push_back("post " + std::to_string(1000 + i) + " " + std::to_string(-i));
+    }
+  }
+  const auto got = read_log("O");
+  EXPECT_EQ(got.size(), made.size());
+  for (size_t i = 0; i < std::min(got.size(), made.size()); ++i)
+    ASSERT_EQ(got[i], made[i]) << "the first difference, at line " << i + 1;
+}
+
+// A post checks the window in its process's table of live windows: a window destroyed in a
+// process that goes on refuses posts at once, as a window of this process does.
+TEST_F(ProcessTest, APostToADestroyedWindowOfALiveProcessAnswersFalse) {
+  Peer b({"flood", "G"});
+  HWND main = lookup("G"), gone = lookup("G-busy");
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(gone, nullptr);
+  EXPECT_TRUE(PostMessage(gone, g_post, 0xB0, 1));  // (not logged)
+  ASSERT_EQ(SendMessage(gone, WM_CLOSE, 0, 0), 0);  // destroys it; its thread ends
+  SetLastError(0);
+  EXPECT_FALSE(PostMessage(gone, g_post, 2, 2));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  // a handle of that process that never named a window is refused the same way
+  SetLastError(0);
+  EXPECT_FALSE(PostMessage(DwordToHandle(HandleToDword(main) | 0xFFFFF), g_post, 3, 3));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  // the process's other window still takes posts
+  EXPECT_TRUE(PostMessage(main, g_post, 4, 4));
+  EXPECT_TRUE(eventually([] { return !read_log("G").empty(); }));
+  EXPECT_EQ(read_log("G"), (std::vector<std::string>{"post 4 4"}));
+}
+
 TEST_F(ProcessTest, PeerDyingDuringASendEndsTheSend) {
   Peer b({"serve", "H"});
   HWND bh = lookup("H");
@@ -523,6 +568,11 @@ TEST_F(ProcessTest, EveryRemoteOperationAnswersAsInsideTheProcess) {
          auto a = d::call_process_op(c.slot, d::Op::kDragData, {0, 12345, {}, {}});  // no drag runs
          return std::to_string(a.ok) + " " + std::to_string(a.fd != nullptr) + err();
        }},
+      {d::Op::kLiveTable,
+       [&](HWND, const Ctx& c) {
+         auto a = d::call_process_op(c.slot, d::Op::kLiveTable, {});
+         return std::to_string(a.ok) + " " + std::to_string(a.fd && *a.fd) + err();
+       }},
   };
   Ctx here{local, platform::ui::process_slot(), static_cast<DWORD>(getpid())};
   Ctx there{remote, remote_slot, remote_pid};
@@ -686,10 +736,14 @@ TEST_F(ProcessTest, PointerParametersAreCarriedAsCopiesOrRefused) {
   post.hwnd = HandleToDword(bh);
   post.msg = WM_NOTIFY;
   post.lparam = 0x10;
-  ASSERT_TRUE(raw.put(post));
+  ASSERT_TRUE(raw.put(post));  // dropped unanswered: the next answer is the send's
+  auto after = send_frame(bh, g_echo, 40, 1);
+  after.id = 10;
+  ASSERT_TRUE(raw.put(after));
   auto reply = raw.next();
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->error, ERROR_MESSAGE_SYNC_ONLY);
+  EXPECT_EQ(reply->id, 10u);
+  EXPECT_EQ(reply->lparam, 41);
   EXPECT_EQ(SendMessage(bh, g_echo, 40, 2), 42);
   EXPECT_TRUE(PostMessage(bh, WM_CLOSE, 0, 0));
   EXPECT_EQ(b.wait(), 0);
@@ -741,15 +795,10 @@ TEST_F(ProcessTest, AFloodingPeerNeitherStallsNorBloatsTheServer) {
   const long rss_before = proc_status(b.pid(), "VmRSS");
   UINT busy_msg = RegisterWindowMessage("ZT_BUSY");
 
-  // posts beyond the quota of a queue whose thread is busy fail as the original's do
+  // posts beyond the quota of a queue whose thread is busy are not kept: the queue holds
+  // at most the quota (counted once the thread is free again, below)
   ASSERT_TRUE(PostMessage(busy, busy_msg, 0, 0));
-  int queued = 0;
-  SetLastError(0);
-  while (queued < 20000 && PostMessage(busy, g_post, 0xB0, queued)) ++queued;
-  // (the busy message itself holds a place until its thread has taken it)
-  EXPECT_GE(queued, 10000 - 1);
-  EXPECT_LE(queued, 10000);
-  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+  for (int i = 0; i < 20000; ++i) ASSERT_TRUE(PostMessage(busy, g_post, 0xB0, i));
 
   // sends whose answers are never read (on a connection made before the others)
   RawClient deaf(main);
@@ -790,6 +839,15 @@ TEST_F(ProcessTest, AFloodingPeerNeitherStallsNorBloatsTheServer) {
   EXPECT_LT(proc_status(b.pid(), "VmRSS") - rss_before, 64 * 1024);  // kB
 
   std::ofstream(platform::home_dir() / "F.release").put('\n');
+  // the busy thread handles what its queue kept (the busy message held a place until it
+  // was taken), then a last post that comes after them
+  const UINT count = RegisterWindowMessage("ZT_COUNT");
+  EXPECT_TRUE(eventually([&] { return SendMessage(busy, count, 0, 0) >= 10000 - 1; }));
+  EXPECT_TRUE(PostMessage(busy, g_post, 1, 1));
+  EXPECT_TRUE(eventually([] { return !read_log("F").empty(); }));
+  const LRESULT handled = SendMessage(busy, count, 0, 0) - 1;
+  EXPECT_GE(handled, 10000 - 1);
+  EXPECT_LE(handled, 10000);
   EXPECT_TRUE(PostMessage(main, WM_CLOSE, 0, 0));
   EXPECT_EQ(b.wait(), 0);
 }

@@ -4,9 +4,10 @@
 //   ui_test_peer client NAME   finds NAME's window, posts and sends to it (see below)
 //   ui_test_peer fixture NAME  makes the window fixture, publishes each window as NAME-role
 //                              and runs its loop
-//   ui_test_peer raw-echo NAME, raw-echo-hops NAME
+//   ui_test_peer raw-echo NAME, raw-echo-hops NAME, raw-sink NAME
 //                              a bare socket server that writes each frame back (the
-//                              benchmark's reference), directly or through another thread
+//                              benchmark's reference), directly or through another thread,
+//                              or (sink) only each frame of a one-byte body
 //   ui_test_peer flood NAME    makes a window NAME and, on a second thread, NAME-busy
 //   ui_test_peer index NAME    makes a window NAME-decoy, then a window NAME whose index in
 //                              this process is 0xFFFF; their posts are logged with their title
@@ -40,7 +41,7 @@
 namespace {
 
 std::string g_name;
-UINT g_post, g_echo, g_callback, g_count, g_hang, g_busy, g_ping, g_draw;
+UINT g_post, g_echo, g_callback, g_count, g_hang, g_busy, g_ping, g_draw, g_mark;
 HDC g_drawing_dc = nullptr;  // the window DC ZT_DRAW keeps from step 1 to step 2
 long g_posts = 0;
 
@@ -90,6 +91,13 @@ LRESULT proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     return 0;
   }
   if (msg == g_count) return g_posts;
+  if (msg == g_mark) {
+    // ZT_MARK(n): the posts queued before it are handled first, then "send n" is logged
+    MSG m;
+    while (PeekMessage(&m, h, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    log_line("send " + std::to_string(w));
+    return 0;
+  }
   if (msg == g_echo) return static_cast<LRESULT>(w) + l;
   if (msg == g_callback) {
     // Sends back to the caller's window from inside this handler.
@@ -179,6 +187,7 @@ int main(int argc, char** argv) {
   g_busy = RegisterWindowMessage("ZT_BUSY");
   g_ping = RegisterWindowMessage("ZT_PING");
   g_draw = RegisterWindowMessage("ZT_DRAW");
+  g_mark = RegisterWindowMessage("ZT_MARK");
   if (mode == "serve") {
     HWND h = make_window(g_name);
     if (!h) return 3;
@@ -190,11 +199,11 @@ int main(int argc, char** argv) {
     publish(g_name, h);
     return platform::ui::run_message_loop();
   }
-  if (mode == "raw-echo" || mode == "raw-echo-hops") {
+  if (mode == "raw-echo" || mode == "raw-echo-hops" || mode == "raw-sink") {
     // A bare socket server for the benchmark's reference: each frame (a 32-bit length and
     // that many bytes) is written back as it came, by the thread that read it, or (hops)
     // handed to another thread that writes it, as a window thread answers.
-    bool hops = mode == "raw-echo-hops";
+    bool hops = mode == "raw-echo-hops", sink = mode == "raw-sink";
     std::string path = platform::ui::runtime_dir() + "/raw-" + g_name + ".sock";
     ::unlink(path.c_str());
     int lfd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -206,7 +215,7 @@ int main(int argc, char** argv) {
     for (;;) {
       int fd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) return 0;
-      std::thread([fd, hops] {
+      std::thread([fd, hops, sink] {
         auto read_frame = [fd](std::vector<uint8_t>& f) {
           uint32_t len;
           if (::recv(fd, &len, 4, MSG_WAITALL) != 4) return false;
@@ -218,6 +227,12 @@ int main(int argc, char** argv) {
           return ::send(fd, f.data(), f.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(f.size());
         };
         std::vector<uint8_t> frame;
+        if (sink) {
+          while (read_frame(frame) && (frame.size() != 5 || write_frame(frame))) {
+          }
+          ::close(fd);
+          return;
+        }
         if (!hops) {
           while (read_frame(frame) && write_frame(frame)) {
           }

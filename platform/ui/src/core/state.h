@@ -6,9 +6,7 @@
 //   Window (its text, styles, relations, rectangle, properties, model slot).
 // - ThreadQueue::m (a queue's lock) guards every field of that ThreadQueue.
 // - Order: a queue's lock may be held while the table lock is taken, never the reverse.
-// - Neither is held while a window procedure, a timer procedure or a hook runs. The one
-//   socket write made under a queue's lock is the answer to a post from another process,
-//   queued without waiting (see local_post).
+// - Neither is held while a window procedure, a timer procedure or a hook runs.
 #pragma once
 
 #include <condition_variable>

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/resources.h"
 #include "platform/text.h"
+#include "remote/live_windows.h"
 #include "remote/remote.h"
 
 namespace platform::ui {
@@ -82,6 +83,7 @@ struct QueueHolder {
         if (it->second->queue == q) {
           uint32_t h = it->first;
           s.top.erase(std::remove(s.top.begin(), s.top.end(), h), s.top.end());
+          mark_window_live(h, false);
           it = s.windows.erase(it);
         } else {
           ++it;
@@ -211,6 +213,7 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
       }
     }
     s.windows[h] = win;
+    mark_window_live(h, true);
   }
   HWND hwnd = hwnd_of(win->handle);
   CREATESTRUCT cs;
@@ -296,6 +299,7 @@ BOOL DestroyWindow(HWND hwnd) {
       for (auto& [oh, ow] : s.windows)
         if (ow->last_popup == h) ow->last_popup = 0;
       if (s.foreground == h) s.foreground = 0;
+      mark_window_live(h, false);
       s.windows.erase(h);
     }
   }

@@ -29,9 +29,8 @@ constexpr UINT kAsyncWindowPos = 0x02F0;
 constexpr UINT kUserActivate = 0x02F1;
 void activate_from_user(HWND top, bool active);
 // Posts to a window of this process: 0, or the error (the window is gone, its queue is
-// full). `answer` gets the same result before the window's thread can see the message.
-DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l,
-                 const std::function<void(DWORD)>& answer = {});
+// full).
+DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l);
 // Posts to every top-level window of this process.
 void local_broadcast(UINT msg, WPARAM w, LPARAM l);
 // Waits on the calling thread for `r` to be ready, serving sent messages meanwhile; false

@@ -26,24 +26,18 @@ bool message_matches(const MSG& m, HWND filter, UINT mn, UINT mx) {
   return m.hwnd == filter || IsChild(filter, m.hwnd);
 }
 
-DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l,
-                 const std::function<void(DWORD)>& answer) {
-  auto fail = [&](DWORD error) {
-    if (answer) answer(error);
-    return error;
-  };
+DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l) {
   std::shared_ptr<ThreadQueue> q;
   {
     std::lock_guard g(state().mu);
     auto win = find_window_locked(h);
-    if (!win) return fail(ERROR_INVALID_WINDOW_HANDLE);
+    if (!win) return ERROR_INVALID_WINDOW_HANDLE;
     q = win->queue;
   }
   std::lock_guard lk(q->m);
-  if (!q->alive) return fail(ERROR_INVALID_WINDOW_HANDLE);
-  if (q->posted.size() >= kPostQuota) return fail(ERROR_NOT_ENOUGH_QUOTA);
+  if (!q->alive) return ERROR_INVALID_WINDOW_HANDLE;
+  if (q->posted.size() >= kPostQuota) return ERROR_NOT_ENOUGH_QUOTA;
   q->posted.push_back(MSG{hwnd_of(h), msg, w, l, now_time(), {}});
-  if (answer) answer(0);  // queues an answer on a connection: never waits
   q->notify_locked();
   return 0;
 }

@@ -12,6 +12,8 @@
 
 #include "messages/messages.h"
 #include "platform/clock.h"
+#include "remote/live_windows.h"
+#include "remote/operations.h"
 #include "remote/remote.h"
 #include "remote/transport.h"
 
@@ -19,16 +21,29 @@ namespace platform::ui::detail {
 
 namespace {
 
+// The calling thread's connection to one process, and that process's table of live
+// windows once a post needed it.
+struct PeerLink {
+  std::shared_ptr<remote::Connection> connection;
+  std::shared_ptr<LiveView> live;
+};
+
 // The calling thread's connections, by slot (closed when the thread ends).
-thread_local std::unordered_map<uint32_t, std::shared_ptr<remote::Connection>> tl_connections;
+thread_local std::unordered_map<uint32_t, PeerLink> tl_connections;
+
+PeerLink* link_to(uint32_t slot) {
+  if (slot == 0 || slot > kMaxSlot) return nullptr;
+  auto& link = tl_connections[slot];
+  if (link.connection && link.connection->alive()) return &link;
+  std::string dir = platform::ui::runtime_dir();
+  link.connection = dir.empty() ? nullptr : remote::Connection::open(socket_path(dir, slot));
+  link.live = nullptr;  // another process may serve the slot now
+  return link.connection ? &link : nullptr;
+}
 
 std::shared_ptr<remote::Connection> connection_to(uint32_t slot) {
-  if (slot == 0 || slot > kMaxSlot) return nullptr;
-  auto& c = tl_connections[slot];
-  if (c && c->alive()) return c;
-  std::string dir = platform::ui::runtime_dir();
-  c = dir.empty() ? nullptr : remote::Connection::open(socket_path(dir, slot));
-  return c;
+  PeerLink* link = link_to(slot);
+  return link ? link->connection : nullptr;
 }
 
 Reply reply_of(const wire::Frame* f, DWORD failure = ERROR_INVALID_WINDOW_HANDLE) {
@@ -117,14 +132,23 @@ wire::Frame frame_of(wire::Kind kind, uint32_t h, UINT msg, WPARAM w, LPARAM l) 
 }  // namespace
 
 DWORD remote_post(uint32_t h, UINT msg, WPARAM w, LPARAM l) {
-  auto c = connection_to(slot_of(h));
-  if (!c) return ERROR_INVALID_WINDOW_HANDLE;
-  uint64_t id = c->request(frame_of(wire::kPost, h, msg, w, l));
-  if (!id) return ERROR_INVALID_WINDOW_HANDLE;
-  // The serving thread answers at once (queued, or why not), without any window thread:
-  // the wait serves nothing and is bounded in real time.
-  Reply r = await_answer(c, id, Wait{steady_ms() + remote::Connection::kSendTimeoutMs, false});
-  return r.ok ? 0 : (r.error ? r.error : ERROR_INVALID_WINDOW_HANDLE);
+  PeerLink* link = link_to(slot_of(h));
+  if (!link) return ERROR_INVALID_WINDOW_HANDLE;
+  auto& c = link->connection;
+  if (!link->live) {
+    // The process's table of live windows, asked for once per connection. Its serving
+    // thread answers at once, without any window thread: the wait serves nothing (a post
+    // runs no handler of this thread) and is bounded in real time.
+    uint64_t id = c->request(frame_of(wire::kQuery, 0, static_cast<UINT>(Op::kLiveTable), 0, 0));
+    if (!id) return ERROR_INVALID_WINDOW_HANDLE;
+    Reply r = await_answer(c, id, Wait{steady_ms() + remote::Connection::kSendTimeoutMs, false});
+    if (r.ok && r.fd && *r.fd) link->live = LiveView::map(r.fd->get());
+    if (!link->live) return r.error ? r.error : ERROR_INVALID_WINDOW_HANDLE;
+  }
+  // A window that is not alive now is refused here; the frame is written without waiting
+  // for an answer (a process that ends before it reads it loses it with its queue).
+  if (!link->live->live(h)) return ERROR_INVALID_WINDOW_HANDLE;
+  return c->post(frame_of(wire::kPost, h, msg, w, l)) ? 0 : ERROR_INVALID_WINDOW_HANDLE;
 }
 
 bool remote_broadcast(uint32_t slot, UINT msg, WPARAM w, LPARAM l) {

@@ -4,9 +4,20 @@
 #include "core/local.h"
 #include "dragdrop_ops.h"
 #include "paint/paint.h"
+#include "remote/live_windows.h"
 #include "remote/remote.h"
 
 namespace platform::ui::detail {
+
+namespace {
+Reply live_table_here(const OpArgs&) {
+  Reply r;
+  r.fd = live_table_descriptor();
+  r.ok = r.fd != nullptr;
+  if (!r.ok) r.error = ERROR_NOT_ENOUGH_MEMORY;
+  return r;
+}
+}  // namespace
 
 const std::vector<Operation>& operations() {
   static const std::vector<Operation> table = {
@@ -34,6 +45,7 @@ const std::vector<Operation>& operations() {
       {Op::kDragHit, "DoDragDrop", false, drag_hit_here},
       {Op::kDragEvent, "DoDragDrop", true, drag_event_here},
       {Op::kDragData, "DoDragDrop", false, drag_data_here},
+      {Op::kLiveTable, "PostMessage", false, live_table_here},
   };
   return table;
 }

@@ -39,6 +39,7 @@ enum class Op : uint32_t {
   kDragHit = 22,    // a whole process: the drop window under a point (see dragdrop_ops.h)
   kDragEvent = 23,  // a drag's enter, over, leave or drop for a registered window
   kDragData = 24,   // a whole process: the blocks of its running drag, as a memory file
+  kLiveTable = 25,  // a whole process: its table of live windows, as a memory file
 };
 
 struct OpArgs {

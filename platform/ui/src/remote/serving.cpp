@@ -47,9 +47,7 @@ class WindowServer final : public remote::FrameHandler {
  public:
   void on_frame(wire::Frame& f, const std::shared_ptr<remote::Link>& from) override {
     switch (f.kind) {
-      case wire::kPost:
-        if (from->begin_request()) post(f, from);
-        return;
+      case wire::kPost: post(f); return;
       case wire::kBroadcast:
         if (carry_of(f.msg, f.wparam, f.lparam) == Carry::kNumbers)
           local_broadcast(f.msg, f.wparam, f.lparam);
@@ -66,19 +64,16 @@ class WindowServer final : public remote::FrameHandler {
   }
 
  private:
-  static void post(const wire::Frame& f, const std::shared_ptr<remote::Link>& from) {
-    auto answer = [&](DWORD error) {
-      Reply r;
-      r.ok = error == 0;
-      r.error = error;
-      reply_to(from, f.id, r);
-    };
-    if (!mine(f.hwnd)) return answer(ERROR_INVALID_WINDOW_HANDLE);
-    if (carry_of(f.msg, f.wparam, f.lparam) != Carry::kNumbers)
-      return answer(ERROR_MESSAGE_SYNC_ONLY);
-    // answered before the window's thread can see the message: a process that ends on it
-    // (WM_CLOSE) has told the sender already
-    local_post(f.hwnd, f.msg, f.wparam, f.lparam, answer);
+  // A post is not answered: the poster checked the window in this process's table of live
+  // windows. One that cannot be queued here (its window went since, its queue is full, it
+  // carries what is never posted) is dropped.
+  static void post(const wire::Frame& f) {
+    if (!mine(f.hwnd) || carry_of(f.msg, f.wparam, f.lparam) != Carry::kNumbers) {
+      platform::log_debug(kTag, "post %04x to %08x dropped", f.msg, f.hwnd);
+      return;
+    }
+    if (DWORD error = local_post(f.hwnd, f.msg, f.wparam, f.lparam))
+      platform::log_debug(kTag, "post %04x to %08x dropped (%u)", f.msg, f.hwnd, error);
   }
 
   static void send(wire::Frame& f, const std::shared_ptr<remote::Link>& from) {
