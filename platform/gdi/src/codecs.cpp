@@ -5,6 +5,9 @@
 // least one bit on each 8x8 block, deflate expands at most 1032 times, LZW codes at most
 // 4096 pixels per 12 bits), so a tiny file claiming a huge picture never gets an
 // allocation of that size.
+#include <sys/mman.h>
+
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +30,19 @@ int64_t file_size(std::FILE* f) {
   long size = std::ftell(f);
   std::fseek(f, here, SEEK_SET);
   return size;
+}
+
+// Room for `count` pixels not yet touched. A photograph's pixels are tens of megabytes
+// of fresh memory, and the first touch of each small page costs a fault (on a virtual
+// machine several times the time it takes to decode the page's pixels): the whole large
+// pages inside the room are asked to be large pages, a hint the system may ignore.
+void reserve_pixels(std::vector<uint32_t>& pixels, size_t count) {
+  pixels.reserve(count);
+  constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<uintptr_t>(pixels.data());
+  const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t end = (begin + count * sizeof(uint32_t)) & ~(kLarge - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 // ---- JPEG ----------------------------------------------------------------------
@@ -107,7 +123,8 @@ int32_t jpeg_info(std::FILE* f, ImageInfo& info) {
 int32_t jpeg_decode(std::FILE* f, Surface& out, int32_t min_w, int32_t min_h) {
   int64_t size = file_size(f);
   JpegReader r;
-  std::vector<unsigned char> row;  // declared before setjmp: stays valid after a jump
+  // declared before setjmp: they stay valid (and are freed) after a jump
+  std::vector<uint32_t> rows, pixels;
   if (setjmp(r.err.jump)) return kErrFormat;
   jpeg_create_decompress(&r.cinfo);
   r.cinfo.mem->max_memory_to_use = 400L * 1024 * 1024;
@@ -129,28 +146,35 @@ int32_t jpeg_decode(std::FILE* f, Surface& out, int32_t min_w, int32_t min_h) {
   }
   jpeg_start_decompress(&r.cinfo);
   const int32_t w = int32_t(r.cinfo.output_width), h = int32_t(r.cinfo.output_height);
-  out.width = w;
-  out.height = h;
-  out.pixels.assign(size_t(w) * size_t(h), 0);
-  row.resize(size_t(w) * 4);
+  // Each row goes once into memory not touched before (no filling first), straight from
+  // the library's own conversion where its bytes are our pixels: B, G, R and 0xFF read as
+  // one little-endian word.
+  reserve_pixels(pixels, size_t(w) * size_t(h));
+  rows.resize(size_t(w));
+  constexpr bool kSameBytes = std::endian::native == std::endian::little;
   while (r.cinfo.output_scanline < r.cinfo.output_height) {
-    const int32_t y = int32_t(r.cinfo.output_scanline);
-    JSAMPROW rows[1] = {row.data()};
-    if (jpeg_read_scanlines(&r.cinfo, rows, 1) != 1) return kErrFormat;
-    uint32_t* dst = &out.pixels[size_t(y) * size_t(w)];
-    for (int32_t x = 0; x < w; ++x) {
-      const unsigned char* p = &row[size_t(x) * 4];
-      if (cmyk) {
-        // Stored inverted, as Adobe writes it.
-        unsigned k = p[3];
-        unsigned red = p[0] * k / 255, green = p[1] * k / 255, blue = p[2] * k / 255;
-        dst[x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
-      } else {
-        dst[x] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    JSAMPROW at[1] = {reinterpret_cast<JSAMPROW>(rows.data())};
+    if (jpeg_read_scanlines(&r.cinfo, at, 1) != 1) return kErrFormat;
+    if (cmyk || !kSameBytes) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(rows.data());
+      for (int32_t x = 0; x < w; ++x) {
+        const unsigned char* p = &bytes[size_t(x) * 4];
+        if (cmyk) {
+          // Stored inverted, as Adobe writes it.
+          unsigned k = p[3];
+          unsigned red = p[0] * k / 255, green = p[1] * k / 255, blue = p[2] * k / 255;
+          rows[size_t(x)] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+        } else {
+          rows[size_t(x)] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+        }
       }
     }
+    pixels.insert(pixels.end(), rows.begin(), rows.end());
   }
   jpeg_finish_decompress(&r.cinfo);
+  out.width = w;
+  out.height = h;
+  out.pixels = std::move(pixels);
   return kImageOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -246,6 +247,66 @@ TEST_F(ImageTest, DecodesEveryFormatToTheSameColours) {
     // Sample away from the quadrant edges, where JPEG blurs.
     for (auto [x, y] : {std::pair{2, 2}, {13, 2}, {2, 9}, {13, 9}})
       EXPECT_LE(channel_gap(s.at(x, y), q(x, y)), c.tolerance) << x << "," << y;
+  }
+}
+
+// The library's own reading of a JPEG file, as 0xFFRRGGBB pixels.
+std::vector<uint32_t> libjpeg_pixels(const fs::path& path) {
+  std::vector<uint32_t> out;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_stdio_src(&d, f);
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  std::vector<unsigned char> row(size_t(d.output_width) * 3);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&d, rows, 1);
+    for (size_t x = 0; x < d.output_width; ++x)
+      out.push_back(0xFF000000u | uint32_t(row[x * 3]) << 16 | uint32_t(row[x * 3 + 1]) << 8 |
+                    row[x * 3 + 2]);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::fclose(f);
+  return out;
+}
+
+// A decoded JPEG is, pixel for pixel, what the library itself reads from the file: colour
+// of an odd size (blocks cut at the edges, halved colour planes), grey, progressive, and a
+// picture of several megabytes.
+TEST_F(ImageTest, JpegPixelsAreTheLibrarysOwnReadingOfTheFile) {
+  const PixelFn busy = [](int x, int y) {
+    return uint32_t((x * 7 + y * 3) & 0xFF) << 16 | uint32_t((x ^ y) & 0xFF) << 8 |
+           uint32_t((y * 5) & 0xFF);
+  };
+  struct Case {
+    const char* file;
+    int w, h;
+    bool gray, progressive;
+  };
+  for (const Case& c :
+       {Case{"odd.jpg", 61, 37, false, false}, Case{"grey.jpg", 45, 29, true, false},
+        Case{"steps.jpg", 50, 40, false, true}, Case{"large.jpg", 1500, 1000, false, false}}) {
+    SCOPED_TRACE(c.file);
+    write_jpeg(at(c.file), c.w, c.h, busy, c.gray, c.progressive);
+    gdi::Surface s;
+    ASSERT_EQ(gdi::decode_image(at(c.file), s), 0);
+    ASSERT_EQ(s.width, c.w);
+    ASSERT_EQ(s.height, c.h);
+    const std::vector<uint32_t> want = libjpeg_pixels(at(c.file));
+    ASSERT_EQ(s.pixels.size(), want.size());
+    auto [got_at, want_at] = std::mismatch(s.pixels.begin(), s.pixels.end(), want.begin());
+    if (got_at != s.pixels.end()) {
+      const auto i = got_at - s.pixels.begin();
+      ADD_FAILURE() << "pixel (" << i % c.w << ", " << i / c.w << ") is " << std::hex << *got_at
+                    << ", the library reads " << *want_at;
+    }
   }
 }
 
