@@ -1,6 +1,7 @@
-// The effect kernels, the converters and the enhancement over a 720 x 480 frame, beside
-// what they are measured against: a copy of the frame (the least any of them can do) and
-// the enhancement worked sample by sample from its formulas.
+// The effect kernels, the converters and the enhancement over a 720 x 480 frame, each held
+// in turn, in the same run, against what it is measured by ("ratio"; testkit::Paired): a
+// copy of the frame (the least any of them can do), and for the enhancement also the same
+// worked sample by sample from its formulas.
 //   taskset -c 7 build/bin/filters_kernels_bench
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include "enhance_reference.h"
 #include "filters/effect_kernels.h"
 #include "filters/enhance_kernels.h"
+#include "testkit/bench.h"
 
 namespace {
 
@@ -23,15 +25,26 @@ std::vector<uint8_t> random_bytes(size_t n) {
   return b;
 }
 
-void BM_CopyFrame(benchmark::State& st) {
-  const auto src = random_bytes(kWidth * kHeight * 2);
-  std::vector<uint8_t> dst(src.size());
-  for (auto _ : st) {
+// The reference of every case: a frame of `bytes` copied.
+struct FrameCopy {
+  explicit FrameCopy(size_t bytes) : src(random_bytes(bytes)), dst(bytes) {}
+  void operator()() {
     std::memcpy(dst.data(), src.data(), src.size());
     benchmark::DoNotOptimize(dst.data());
   }
+  std::vector<uint8_t> src, dst;
+};
+
+// Runs the case `measured` and its reference in turn each iteration.
+template <typename M, typename R>
+void run_paired(benchmark::State& st, M&& measured, R&& reference) {
+  testkit::Paired paired;
+  for (auto _ : st) {
+    paired.reference(reference);
+    st.SetIterationTime(paired.measure(measured));
+  }
+  paired.report(st);
 }
-BENCHMARK(BM_CopyFrame);
 
 // Each effect at a strength, on a freshly converted frame as the filter runs it.
 void BM_Effect(benchmark::State& st) {
@@ -42,13 +55,19 @@ void BM_Effect(benchmark::State& st) {
   const auto src = random_bytes(s.byte_count);
   std::vector<uint8_t> frame(s.byte_count);
   const filters::fx::Kernel k = filters::fx::choose_kernel(id, strength);
-  for (auto _ : st) {
-    std::memcpy(frame.data(), src.data(), frame.size());
-    k(s, frame.data());
-    benchmark::DoNotOptimize(frame.data());
-  }
+  // the frame is copied fresh before each run of the kernel, as the filter's input is
+  FrameCopy copy(s.byte_count);
+  run_paired(
+      st,
+      [&] {
+        std::memcpy(frame.data(), src.data(), frame.size());
+        k(s, frame.data());
+        benchmark::DoNotOptimize(frame.data());
+      },
+      copy);
 }
 BENCHMARK(BM_Effect)
+    ->UseManualTime()
     ->ArgNames({"effect", "strength"})
     ->Args({1001, 0})
     ->Args({1002, 0})
@@ -74,50 +93,57 @@ void BM_Convert(benchmark::State& st) {
   l.stride = filters::fx::input_stride(format, kWidth, kHeight, 0);
   const auto src = random_bytes(filters::fx::input_bytes(l));
   std::vector<uint8_t> frame(s.byte_count);
-  for (auto _ : st) {
-    filters::fx::convert(s, l, src.data(), frame.data());
-    benchmark::DoNotOptimize(frame.data());
-  }
+  FrameCopy copy(s.byte_count);
+  run_paired(
+      st,
+      [&] {
+        filters::fx::convert(s, l, src.data(), frame.data());
+        benchmark::DoNotOptimize(frame.data());
+      },
+      copy);
 }
-BENCHMARK(BM_Convert)->ArgName("format")->DenseRange(0, 5);
+BENCHMARK(BM_Convert)->ArgName("format")->DenseRange(0, 5)->UseManualTime();
 
 filters::enhance::Params lcd() { return {300, 8, 160, 180, 256, 100}; }
 
+// The enhancement against the frame's copy (`by_formula` 0) or against the same worked
+// sample by sample from its formulas (1).
 void BM_Enhance(benchmark::State& st) {
   const auto src = random_bytes(kWidth * kHeight * 2);
-  std::vector<uint8_t> dst(src.size());
+  std::vector<uint8_t> dst(src.size()), ref(src.size());
   const auto p = lcd();
   const auto& t = filters::enhance::hue_table();
-  for (auto _ : st) {
+  FrameCopy copy(src.size());
+  auto by_formula = [&] {
+    filters::enhance::enhance_reference(src.data(), kWidth * 2, ref.data(), kWidth, 0, kHeight, p,
+                                        t.cosine[p.hue], t.sine[p.hue]);
+    benchmark::DoNotOptimize(ref.data());
+  };
+  auto enhance = [&] {
     filters::enhance::enhance(src.data(), kWidth * 2, dst.data(), kWidth, 0, kHeight, p,
                               t.cosine[p.hue], t.sine[p.hue]);
     benchmark::DoNotOptimize(dst.data());
-  }
+  };
+  if (st.range(0))
+    run_paired(st, enhance, by_formula);
+  else
+    run_paired(st, enhance, copy);
 }
-BENCHMARK(BM_Enhance);
-
-void BM_EnhanceReference(benchmark::State& st) {
-  const auto src = random_bytes(kWidth * kHeight * 2);
-  std::vector<uint8_t> dst(src.size());
-  const auto p = lcd();
-  const auto& t = filters::enhance::hue_table();
-  for (auto _ : st) {
-    filters::enhance::enhance_reference(src.data(), kWidth * 2, dst.data(), kWidth, 0, kHeight, p,
-                                        t.cosine[p.hue], t.sine[p.hue]);
-    benchmark::DoNotOptimize(dst.data());
-  }
-}
-BENCHMARK(BM_EnhanceReference);
+BENCHMARK(BM_Enhance)->ArgName("by_formula")->Arg(0)->Arg(1)->UseManualTime();
 
 void BM_Yuy2ToRgb(benchmark::State& st) {
   const auto format = static_cast<filters::enhance::RgbFormat>(st.range(0));
   const auto src = random_bytes(kWidth * kHeight * 2);
   std::vector<uint8_t> dst(filters::enhance::rgb_stride(format, kWidth) * kHeight);
-  for (auto _ : st) {
-    filters::enhance::yuy2_to_rgb(src.data(), dst.data(), kWidth, kHeight, format);
-    benchmark::DoNotOptimize(dst.data());
-  }
+  FrameCopy copy(src.size());
+  run_paired(
+      st,
+      [&] {
+        filters::enhance::yuy2_to_rgb(src.data(), dst.data(), kWidth, kHeight, format);
+        benchmark::DoNotOptimize(dst.data());
+      },
+      copy);
 }
-BENCHMARK(BM_Yuy2ToRgb)->ArgName("format")->DenseRange(0, 2);
+BENCHMARK(BM_Yuy2ToRgb)->ArgName("format")->DenseRange(0, 2)->UseManualTime();
 
 }  // namespace

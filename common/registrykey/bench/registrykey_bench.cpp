@@ -1,5 +1,6 @@
-// Cost of the settings key's reads and writes on the real registry file, beside the same
-// look-up written directly on SQLite.
+// Cost of the settings key's reads and writes on the real registry file. Each read is
+// held in turn, in the same run, against the same look-up written directly on SQLite
+// ("ratio"; testkit::Paired); the writes have no reference.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/RegistryKey.h"
+#include "testkit/bench.h"
 #include "testkit/home.h"
 
 namespace {
@@ -27,22 +29,6 @@ Home& TheHome() {
   static Home h;
   return h;
 }
-
-void BM_ReadStringPresent(benchmark::State& state) {
-  TheHome();
-  CSectionSettings orvex("Orvex");
-  CString value;
-  for (auto _ : state) benchmark::DoNotOptimize(orvex.ReadString("setting_15", value));
-}
-BENCHMARK(BM_ReadStringPresent);
-
-void BM_ReadStringMissing(benchmark::State& state) {
-  TheHome();
-  CSectionSettings orvex("Orvex");
-  CString value;
-  for (auto _ : state) benchmark::DoNotOptimize(orvex.ReadString("not there", value));
-}
-BENCHMARK(BM_ReadStringMissing);
 
 // The reference: what a read of a setting does, on a connection of its own with its
 // statements prepared once. In one read transaction per hive: walk the key's path from
@@ -112,24 +98,27 @@ class RawSettings {
   sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr, *child_ = nullptr, *values_ = nullptr;
 };
 
-void BM_ReadStringPresent_RawSqlite(benchmark::State& state) {
+// A read of a value that is there (`present`) or not, in turn with the raw read of it.
+void BM_ReadString(benchmark::State& state) {
   TheHome();
+  const bool present = state.range(0) != 0;
+  const char* name = present ? "setting_15" : "not there";
+  CSectionSettings orvex("Orvex");
+  CString value;
   RawSettings raw;
   std::string data;
+  testkit::Paired paired;
   for (auto _ : state) {
-    if (!raw.read("setting_15", data)) std::abort();
-    benchmark::DoNotOptimize(data);
+    paired.reference([&] {
+      if (raw.read(name, data) != present) std::abort();
+    });
+    state.SetIterationTime(paired.measure([&] {
+      if ((orvex.ReadString(name, value) != FALSE) != present) std::abort();
+    }));
   }
+  paired.report(state);
 }
-BENCHMARK(BM_ReadStringPresent_RawSqlite);
-
-void BM_ReadStringMissing_RawSqlite(benchmark::State& state) {
-  TheHome();
-  RawSettings raw;
-  std::string data;
-  for (auto _ : state) benchmark::DoNotOptimize(raw.read("not there", data));
-}
-BENCHMARK(BM_ReadStringMissing_RawSqlite);
+BENCHMARK(BM_ReadString)->ArgName("present")->Arg(1)->Arg(0)->UseManualTime();
 
 void BM_WriteString(benchmark::State& state) {
   TheHome();

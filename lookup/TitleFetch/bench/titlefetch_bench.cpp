@@ -1,5 +1,6 @@
 // Disc ids and query texts for many tables of contents, and a look-up in a cache of
-// 10,000 discs, each beside a reference that does the least the same work needs.
+// 10,000 discs, each held in turn, in the same run, against a reference that does the
+// least the same work needs ("ratio"; testkit::Paired).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "lookup/cddb.h"
 #include "platform/home.h"
 #include "platform/paths.h"
+#include "testkit/bench.h"
 #include "testkit/home.h"
 
 namespace fs = std::filesystem;
@@ -46,47 +48,47 @@ const std::vector<cddb::DriveToc>& Tables() {
   return tables;
 }
 
+// The reference: the same numbers summed in place and printed with snprintf, as the
+// text would be made in the most direct way.
+void SnprintfQueryTexts(const std::vector<cddb::DriveToc>& tables) {
+  char text[1024];
+  for (const cddb::DriveToc& t : tables) {
+    unsigned digits = 0;
+    for (const cddb::Msf& s : t.starts)
+      for (unsigned v = static_cast<unsigned>(s.minute * 60 + s.second); v; v /= 10)
+        digits += v % 10;
+    const uint32_t leadout = t.starts.back().frames() + t.last_length.frames() + 1;
+    const int seconds =
+        static_cast<int>(leadout / 75) - (t.starts[0].minute * 60 + t.starts[0].second);
+    const unsigned n = static_cast<unsigned>(t.starts.size());
+    int len = std::snprintf(text, sizeof text, "%08X+%u+",
+                            ((digits % 255) << 24) | (seconds << 8) | n, n);
+    for (const cddb::Msf& s : t.starts)
+      len += std::snprintf(text + len, sizeof text - len, "%u+", s.frames());
+    std::snprintf(text + len, sizeof text - len, "%d", seconds);
+    benchmark::DoNotOptimize(text);
+  }
+}
+
 void BM_DiscIdAndQueryText(benchmark::State& state) {
   const auto& tables = Tables();
   std::string text;
+  testkit::Paired paired;
   for (auto _ : state) {
-    for (const cddb::DriveToc& t : tables) {
-      const cddb::Disc d = cddb::disc_of(t);
-      text.clear();
-      cddb::append_query_text(text, d);
-      benchmark::DoNotOptimize(text.data());
-    }
+    paired.reference([&] { SnprintfQueryTexts(tables); });
+    state.SetIterationTime(paired.measure([&] {
+      for (const cddb::DriveToc& t : tables) {
+        const cddb::Disc d = cddb::disc_of(t);
+        text.clear();
+        cddb::append_query_text(text, d);
+        benchmark::DoNotOptimize(text.data());
+      }
+    }));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tables.size()));
+  paired.report(state);
 }
-BENCHMARK(BM_DiscIdAndQueryText);
-
-// The reference: the same numbers summed in place and printed with snprintf, as the
-// text would be made in the most direct way.
-void BM_Reference_SnprintfQueryText(benchmark::State& state) {
-  const auto& tables = Tables();
-  char text[1024];
-  for (auto _ : state) {
-    for (const cddb::DriveToc& t : tables) {
-      unsigned digits = 0;
-      for (const cddb::Msf& s : t.starts)
-        for (unsigned v = static_cast<unsigned>(s.minute * 60 + s.second); v; v /= 10)
-          digits += v % 10;
-      const uint32_t leadout = t.starts.back().frames() + t.last_length.frames() + 1;
-      const int seconds =
-          static_cast<int>(leadout / 75) - (t.starts[0].minute * 60 + t.starts[0].second);
-      const unsigned n = static_cast<unsigned>(t.starts.size());
-      int len = std::snprintf(text, sizeof text, "%08X+%u+",
-                              ((digits % 255) << 24) | (seconds << 8) | n, n);
-      for (const cddb::Msf& s : t.starts)
-        len += std::snprintf(text + len, sizeof text - len, "%u+", s.frames());
-      std::snprintf(text + len, sizeof text - len, "%d", seconds);
-      benchmark::DoNotOptimize(text);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tables.size()));
-}
-BENCHMARK(BM_Reference_SnprintfQueryText);
+BENCHMARK(BM_DiscIdAndQueryText)->UseManualTime();
 
 // A cache folder with 10,000 entries under a home of its own.
 struct Cache {
@@ -120,55 +122,52 @@ Cache& TheCache() {
   return c;
 }
 
+// A disc found in the cache; the reference: reading the file whose whole name is already
+// known.
 void BM_CacheLookupAmong10000(benchmark::State& state) {
   Cache& cache = TheCache();
   CTitleFetch client;
   client.SetLocalCddbDir("C:\\cddb");
-  size_t i = 0;
-  for (auto _ : state) {
-    const HRESULT r = client.QueryLocalOnly(DWORD{cache.ids[i++ % cache.ids.size()]});
-    if (r != CTitleFetch::kAnswerFromCache) state.SkipWithError("not found");
-  }
-}
-BENCHMARK(BM_CacheLookupAmong10000)->Unit(benchmark::kMicrosecond);
-
-// A miss: the disc is not in the cache.
-void BM_CacheMissAmong10000(benchmark::State& state) {
-  TheCache();
-  CTitleFetch client;
-  client.SetLocalCddbDir("C:\\cddb");
-  for (auto _ : state) benchmark::DoNotOptimize(client.QueryLocalOnly(DWORD{0x00ABCDEF}));
-}
-BENCHMARK(BM_CacheMissAmong10000)->Unit(benchmark::kMicrosecond);
-
-// The reference: reading the file whose whole name is already known.
-void BM_Reference_ReadKnownFile(benchmark::State& state) {
-  Cache& cache = TheCache();
+  testkit::Paired paired;
   size_t i = 0;
   char buf[4096];
   for (auto _ : state) {
     const size_t k = i++ % cache.ids.size();
-    char name[32];
-    std::snprintf(name, sizeof name, "%08x-%s.xmcd", cache.ids[k], k % 2 ? "rock" : "misc");
-    const int fd = ::open((cache.folder / name).c_str(), O_RDONLY);
-    benchmark::DoNotOptimize(::read(fd, buf, sizeof buf));
-    ::close(fd);
+    paired.reference([&] {
+      char name[32];
+      std::snprintf(name, sizeof name, "%08x-%s.xmcd", cache.ids[k], k % 2 ? "rock" : "misc");
+      const int fd = ::open((cache.folder / name).c_str(), O_RDONLY);
+      benchmark::DoNotOptimize(::read(fd, buf, sizeof buf));
+      ::close(fd);
+    });
+    HRESULT r = 0;
+    state.SetIterationTime(paired.measure([&] { r = client.QueryLocalOnly(DWORD{cache.ids[k]}); }));
+    if (r != CTitleFetch::kAnswerFromCache) state.SkipWithError("not found");
   }
+  paired.report(state);
 }
-BENCHMARK(BM_Reference_ReadKnownFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CacheLookupAmong10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The reference of a miss: only listing the folder's names, as any search for a name in
-// an unknown letter case and category must.
-void BM_Reference_ListFolder(benchmark::State& state) {
+// A miss: the disc is not in the cache; the reference: only listing the folder's names, as
+// any search for a name in an unknown letter case and category must.
+void BM_CacheMissAmong10000(benchmark::State& state) {
   Cache& cache = TheCache();
+  CTitleFetch client;
+  client.SetLocalCddbDir("C:\\cddb");
+  testkit::Paired paired;
   for (auto _ : state) {
-    DIR* dir = ::opendir(cache.folder.c_str());
-    int n = 0;
-    while (::readdir(dir)) ++n;
-    ::closedir(dir);
-    benchmark::DoNotOptimize(n);
+    paired.reference([&] {
+      DIR* dir = ::opendir(cache.folder.c_str());
+      int n = 0;
+      while (::readdir(dir)) ++n;
+      ::closedir(dir);
+      benchmark::DoNotOptimize(n);
+    });
+    state.SetIterationTime(paired.measure(
+        [&] { benchmark::DoNotOptimize(client.QueryLocalOnly(DWORD{0x00ABCDEF})); }));
   }
+  paired.report(state);
 }
-BENCHMARK(BM_Reference_ListFolder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CacheMissAmong10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

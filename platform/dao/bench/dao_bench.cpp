@@ -1,5 +1,6 @@
-// The DAO layer against the same work written directly on SQLite, on a catalogue of
-// 100,000 contents (10,000 packages of 10 positions).
+// The DAO layer on a catalogue of 100,000 contents (10,000 packages of 10 positions), each
+// case held in turn, in the same run, against the same work written directly on SQLite
+// ("ratio"; testkit::Paired).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/dao/recordset.h"
+#include "testkit/bench.h"
 #include "testkit/home.h"
 
 namespace fs = std::filesystem;
@@ -102,179 +104,166 @@ sqlite3* open_raw() {
   return raw;
 }
 
-// 1. Scan of a dynaset: every row, every bound field.
-void BM_DynasetScan_Dao(benchmark::State& state) {
+// Runs `measured` and `reference` in turn each iteration, reporting the pair.
+template <typename M, typename R>
+void run_paired(benchmark::State& state, M measured, R reference) {
+  testkit::Paired paired;
+  for (auto _ : state) {
+    paired.reference(reference);
+    state.SetIterationTime(paired.measure(measured));
+  }
+  paired.report(state);
+}
+
+// 1. Scan of a dynaset (and of a snapshot): every row, every bound field.
+void BM_Scan(benchmark::State& state) {
+  const int type = state.range(0) ? dbOpenSnapshot : dbOpenDynaset;
   CDaoDatabase db;
   db.Open(fixture().c_str());
-  for (auto _ : state) {
-    ContentsSet rs(&db);
-    rs.Open(dbOpenDynaset);
-    long n = 0;
-    while (!rs.IsEOF()) {
-      n += rs.id + static_cast<long>(rs.name.size() + rs.key.size());
-      rs.MoveNext();
-    }
-    benchmark::DoNotOptimize(n);
-  }
-}
-BENCHMARK(BM_DynasetScan_Dao)->Unit(benchmark::kMillisecond);
-
-void BM_DynasetScan_Sqlite(benchmark::State& state) {
   sqlite3* raw = open_raw();
-  for (auto _ : state) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT [contents ID], name, [medium key] FROM contents", -1, &s,
-                       nullptr);
-    long n = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      std::string name(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
-      std::string key(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
-      n += sqlite3_column_int(s, 0) + static_cast<long>(name.size() + key.size());
-    }
-    sqlite3_finalize(s);
-    benchmark::DoNotOptimize(n);
-  }
+  run_paired(
+      state,
+      [&] {
+        ContentsSet rs(&db);
+        rs.Open(type);
+        long n = 0;
+        while (!rs.IsEOF()) {
+          n += rs.id + static_cast<long>(rs.name.size() + rs.key.size());
+          rs.MoveNext();
+        }
+        benchmark::DoNotOptimize(n);
+      },
+      [&] {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT [contents ID], name, [medium key] FROM contents", -1, &s,
+                           nullptr);
+        long n = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+          std::string name(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+          std::string key(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
+          n += sqlite3_column_int(s, 0) + static_cast<long>(name.size() + key.size());
+        }
+        sqlite3_finalize(s);
+        benchmark::DoNotOptimize(n);
+      });
   sqlite3_close(raw);
 }
-BENCHMARK(BM_DynasetScan_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)
+    ->ArgName("snapshot")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-// The same scan through a snapshot (reference: BM_DynasetScan_Sqlite).
-void BM_SnapshotScan_Dao(benchmark::State& state) {
-  CDaoDatabase db;
-  db.Open(fixture().c_str());
-  for (auto _ : state) {
-    ContentsSet rs(&db);
-    rs.Open(dbOpenSnapshot);
-    long n = 0;
-    while (!rs.IsEOF()) {
-      n += rs.id + static_cast<long>(rs.name.size() + rs.key.size());
-      rs.MoveNext();
-    }
-    benchmark::DoNotOptimize(n);
-  }
-}
-BENCHMARK(BM_SnapshotScan_Dao)->Unit(benchmark::kMillisecond);
-
-// 2. Find by text on an open dynaset.
-void BM_FindText_Dao(benchmark::State& state) {
+// 2. Find by text on an open dynaset; the reference takes the first row in the set's order
+// (rowid) that matches.
+void BM_FindText(benchmark::State& state) {
   CDaoDatabase db;
   db.Open(fixture().c_str());
   ContentsSet rs(&db);
   rs.Open(dbOpenDynaset);
-  int i = 0;
-  for (auto _ : state) {
-    char crit[64];
-    std::snprintf(crit, sizeof crit, "[name] = 'song %d'", (i++ * 7919) % kContents);
-    benchmark::DoNotOptimize(rs.FindFirst(crit));
-  }
-}
-BENCHMARK(BM_FindText_Dao)->Unit(benchmark::kMillisecond);
-
-void BM_FindText_Sqlite(benchmark::State& state) {
   sqlite3* raw = open_raw();
   sqlite3_stmt* s = nullptr;
-  // The first row in the set's order (rowid) that matches.
   sqlite3_prepare_v2(raw,
                      "SELECT rowid, [contents ID], name, [medium key] FROM contents WHERE name = "
-                     "?1 ORDER BY rowid "
-                     "LIMIT 1",
+                     "?1 ORDER BY rowid LIMIT 1",
                      -1, &s, nullptr);
-  int i = 0;
-  for (auto _ : state) {
-    std::string n = "song " + std::to_string((i++ * 7919) % kContents);
-    sqlite3_bind_text(s, 1, n.c_str(), -1, SQLITE_TRANSIENT);
-    benchmark::DoNotOptimize(sqlite3_step(s));
-    sqlite3_reset(s);
-  }
+  int i = 0, j = 0;
+  run_paired(
+      state,
+      [&] {
+        char crit[64];
+        std::snprintf(crit, sizeof crit, "[name] = 'song %d'", (i++ * 7919) % kContents);
+        benchmark::DoNotOptimize(rs.FindFirst(crit));
+      },
+      [&] {
+        std::string n = "song " + std::to_string((j++ * 7919) % kContents);
+        sqlite3_bind_text(s, 1, n.c_str(), -1, SQLITE_TRANSIENT);
+        benchmark::DoNotOptimize(sqlite3_step(s));
+        sqlite3_reset(s);
+      });
   sqlite3_finalize(s);
   sqlite3_close(raw);
 }
-BENCHMARK(BM_FindText_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindText)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// 3. AddNew/Update of 10,000 rows in one transaction (rolled back, so every
-// iteration starts from the same file).
-void BM_AddNew10k_Dao(benchmark::State& state) {
+// 3. AddNew/Update of 10,000 rows in one transaction (rolled back, so every iteration
+// starts from the same file).
+void BM_AddNew10k(benchmark::State& state) {
   CDaoWorkspace ws;
   CDaoDatabase db(&ws);
   db.Open(fixture().c_str());
-  for (auto _ : state) {
-    ContentsSet rs(&db);
-    rs.m_strFilter = "[contents ID] = 0";
-    rs.Open(dbOpenDynaset);
-    ws.BeginTrans();
-    for (int i = 0; i < 10000; ++i) {
-      rs.AddNew();
-      rs.name = "New " + std::to_string(i);
-      rs.key = "NEWKEY";
-      rs.Update();
-    }
-    ws.Rollback();
-  }
-}
-BENCHMARK(BM_AddNew10k_Dao)->Unit(benchmark::kMillisecond);
-
-void BM_AddNew10k_Sqlite(benchmark::State& state) {
   sqlite3* raw = open_raw();
-  for (auto _ : state) {
-    sqlite3_exec(raw, "SAVEPOINT b", nullptr, nullptr, nullptr);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO contents (name, [medium key]) VALUES (?1, ?2)", -1, &s,
-                       nullptr);
-    for (int i = 0; i < 10000; ++i) {
-      std::string n = "New " + std::to_string(i);
-      sqlite3_bind_text(s, 1, n.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(s, 2, "NEWKEY", -1, SQLITE_STATIC);
-      sqlite3_step(s);
-      sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    sqlite3_exec(raw, "ROLLBACK TO b", nullptr, nullptr, nullptr);
-    sqlite3_exec(raw, "RELEASE b", nullptr, nullptr, nullptr);
-  }
+  run_paired(
+      state,
+      [&] {
+        ContentsSet rs(&db);
+        rs.m_strFilter = "[contents ID] = 0";
+        rs.Open(dbOpenDynaset);
+        ws.BeginTrans();
+        for (int i = 0; i < 10000; ++i) {
+          rs.AddNew();
+          rs.name = "New " + std::to_string(i);
+          rs.key = "NEWKEY";
+          rs.Update();
+        }
+        ws.Rollback();
+      },
+      [&] {
+        sqlite3_exec(raw, "SAVEPOINT b", nullptr, nullptr, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw, "INSERT INTO contents (name, [medium key]) VALUES (?1, ?2)", -1, &s,
+                           nullptr);
+        for (int i = 0; i < 10000; ++i) {
+          std::string n = "New " + std::to_string(i);
+          sqlite3_bind_text(s, 1, n.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_text(s, 2, "NEWKEY", -1, SQLITE_STATIC);
+          sqlite3_step(s);
+          sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+        sqlite3_exec(raw, "ROLLBACK TO b", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw, "RELEASE b", nullptr, nullptr, nullptr);
+      });
   sqlite3_close(raw);
 }
-BENCHMARK(BM_AddNew10k_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddNew10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 4. Open of a filtered join query, reading its rows.
-void BM_OpenFilteredJoin_Dao(benchmark::State& state) {
+void BM_OpenFilteredJoin(benchmark::State& state) {
   CDaoDatabase db;
   db.Open(fixture().c_str());
-  int i = 0;
-  for (auto _ : state) {
-    CDaoRecordset rs(&db);
-    rs.m_strFilter =
-        "(order.[package ID] = " + std::to_string((i++ * 37) % (kContents / 10) + 1) + ")";
-    rs.Open(dbOpenDynaset, "[Contents query]", dbSeeChanges);
-    long n = 0;
-    while (!rs.IsEOF()) {
-      n += static_cast<long>(rs.GetValue(4).as_text().size());
-      rs.MoveNext();
-    }
-    benchmark::DoNotOptimize(n);
-  }
-}
-BENCHMARK(BM_OpenFilteredJoin_Dao)->Unit(benchmark::kMicrosecond);
-
-void BM_OpenFilteredJoin_Sqlite(benchmark::State& state) {
   sqlite3* raw = open_raw();
-  int i = 0;
-  for (auto _ : state) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(
-        raw,
-        "SELECT o.[package ID], o.[order], o.[start (sec)], c.* FROM contents c INNER JOIN [order] "
-        "o "
-        "ON c.[contents ID] = o.[contents ID] WHERE o.[package ID] = ?1 ORDER BY o.[package ID], "
-        "o.[order]",
-        -1, &s, nullptr);
-    sqlite3_bind_int(s, 1, (i++ * 37) % (kContents / 10) + 1);
-    long n = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) n += sqlite3_column_bytes(s, 4);
-    sqlite3_finalize(s);
-    benchmark::DoNotOptimize(n);
-  }
+  int i = 0, j = 0;
+  run_paired(
+      state,
+      [&] {
+        CDaoRecordset rs(&db);
+        rs.m_strFilter =
+            "(order.[package ID] = " + std::to_string((i++ * 37) % (kContents / 10) + 1) + ")";
+        rs.Open(dbOpenDynaset, "[Contents query]", dbSeeChanges);
+        long n = 0;
+        while (!rs.IsEOF()) {
+          n += static_cast<long>(rs.GetValue(4).as_text().size());
+          rs.MoveNext();
+        }
+        benchmark::DoNotOptimize(n);
+      },
+      [&] {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "SELECT o.[package ID], o.[order], o.[start (sec)], c.* FROM contents c "
+                           "INNER JOIN [order] o ON c.[contents ID] = o.[contents ID] WHERE "
+                           "o.[package ID] = ?1 ORDER BY o.[package ID], o.[order]",
+                           -1, &s, nullptr);
+        sqlite3_bind_int(s, 1, (j++ * 37) % (kContents / 10) + 1);
+        long n = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) n += sqlite3_column_bytes(s, 4);
+        sqlite3_finalize(s);
+        benchmark::DoNotOptimize(n);
+      });
   sqlite3_close(raw);
 }
-BENCHMARK(BM_OpenFilteredJoin_Sqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenFilteredJoin)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Pushing a 720x480 picture into an X window, as the presenter does each frame: the
 // surface's pixels copied into the image, the image put, and a round trip so the server
-// has done the work. MIT-SHM against plain XPutImage, on the same server in the same run.
+// has done the work. MIT-SHM held in turn, in the same run, against plain XPutImage on the
+// same server ("ratio"; testkit::Paired).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "testkit/bench.h"
 #include "testkit/xvfb.h"
 
 namespace {
@@ -73,42 +75,33 @@ void BM_PushShm(benchmark::State& state) {
   XShmAttach(s.dpy, &shm);
   XSync(s.dpy, False);
   shmctl(shm.shmid, IPC_RMID, nullptr);
+  // the reference: the same picture put through the connection
+  auto* data = static_cast<char*>(std::calloc(size_t{kWidth} * kHeight, 4));
+  XImage* plain = XCreateImage(s.dpy, s.visual, static_cast<unsigned>(s.depth), ZPixmap, 0, data,
+                               kWidth, kHeight, 32, kWidth * 4);
+  testkit::Paired paired;
   uint32_t frame = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     s.draw(++frame);
-    state.ResumeTiming();
-    s.fill(img);
-    XShmPutImage(s.dpy, s.win, s.gc, img, 0, 0, 0, 0, kWidth, kHeight, False);
-    XSync(s.dpy, False);
+    paired.reference([&] {
+      s.fill(plain);
+      XPutImage(s.dpy, s.win, s.gc, plain, 0, 0, 0, 0, kWidth, kHeight);
+      XSync(s.dpy, False);
+    });
+    s.draw(++frame);
+    state.SetIterationTime(paired.measure([&] {
+      s.fill(img);
+      XShmPutImage(s.dpy, s.win, s.gc, img, 0, 0, 0, 0, kWidth, kHeight, False);
+      XSync(s.dpy, False);
+    }));
   }
+  paired.report(state);
+  XDestroyImage(plain);
   XShmDetach(s.dpy, &shm);
   shmdt(shm.shmaddr);
   img->data = nullptr;
   XDestroyImage(img);
 }
-BENCHMARK(BM_PushShm)->Unit(benchmark::kMillisecond);
-
-void BM_PushPlain(benchmark::State& state) {
-  Screen& s = screen();
-  if (!s.dpy) {
-    state.SkipWithError("no X server");
-    return;
-  }
-  auto* data = static_cast<char*>(std::calloc(size_t{kWidth} * kHeight, 4));
-  XImage* img = XCreateImage(s.dpy, s.visual, static_cast<unsigned>(s.depth), ZPixmap, 0, data,
-                             kWidth, kHeight, 32, kWidth * 4);
-  uint32_t frame = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    s.draw(++frame);
-    state.ResumeTiming();
-    s.fill(img);
-    XPutImage(s.dpy, s.win, s.gc, img, 0, 0, 0, 0, kWidth, kHeight);
-    XSync(s.dpy, False);
-  }
-  XDestroyImage(img);
-}
-BENCHMARK(BM_PushPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushShm)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,9 @@
 // One 320 x 240 frame of the visualizer from the sound: the spectrum, the beat, and the
 // layers of a combination added together (a fade and every effect running), with pictures
 // decoded from a real folder. "all layers" renders the picture, image and graphic layers
-// into one frame, more than any combination asks. The reference is one linear upscale of
-// a third-size picture to the frame, the single largest operation of a frame.
+// into one frame, more than any combination asks. Each is held in turn, in the same run,
+// against one linear upscale of a third-size picture to the frame, the single largest
+// operation of a frame ("ratio"; testkit::Paired).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "platform/image.h"
 #include "platform/paths.h"
 #include "platform/random.h"
+#include "testkit/bench.h"
 #include "testkit/home.h"
 
 namespace fs = std::filesystem;
@@ -77,18 +79,39 @@ struct Scene {
   }
 };
 
+// The reference: a third-size picture upscaled to the frame.
+struct Upscale {
+  HBITMAP third = CreateDib32(kW / 3, kH / 3), frame = CreateDib32(kW, kH);
+  ~Upscale() {
+    DeleteObject(third);
+    DeleteObject(frame);
+  }
+  void operator()() const { ResizeImage(frame, third, kLinear); }
+};
+
 void BM_Frame(benchmark::State& state) {
   Scene scene;
   CRenderLoop loop(scene.params(int(state.range(0))),
                    {&scene.picture, &scene.image, &scene.graphic, nullptr});
+  Upscale upscale;
+  testkit::Paired paired;
   int frame = 0;
   for (auto _ : state) {
     if (++frame % 8 == 0) g_bForceChange = 1;  // a new picture, and a fade, every 8 frames
-    benchmark::DoNotOptimize(loop.Frame(scene.sound));
+    paired.reference(upscale);
+    state.SetIterationTime(
+        paired.measure([&] { benchmark::DoNotOptimize(loop.Frame(scene.sound)); }));
   }
   g_bForceChange = 0;
+  paired.report(state);
 }
-BENCHMARK(BM_Frame)->Arg(3)->Arg(5)->Arg(6)->ArgName("combination")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)
+    ->Arg(3)
+    ->Arg(5)
+    ->Arg(6)
+    ->ArgName("combination")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_AllLayers(benchmark::State& state) {
   Scene scene;
@@ -97,30 +120,28 @@ void BM_AllLayers(benchmark::State& state) {
   HBITMAP a = CreateDib32(kW, kH), b = CreateDib32(kW, kH), c = CreateDib32(kW, kH),
           sum = CreateDib32(kW, kH);
   LayerParams& lp = loop.m_params.layer;
+  Upscale upscale;
+  testkit::Paired paired;
   int frame = 0;
   for (auto _ : state) {
-    loop.Analyse(scene.sound);
-    lp.pictureTrigger = lp.imageTrigger = (++frame % 8 == 0);
-    lp.target = a;
-    scene.picture.Render(&lp);
-    lp.target = b;
-    scene.image.Render(&lp);
-    lp.target = c;
-    scene.graphic.Render(&lp);
-    AddImages(sum, a, b);
-    AddImages(sum, sum, c);
-    benchmark::DoNotOptimize(sum);
+    paired.reference(upscale);
+    state.SetIterationTime(paired.measure([&] {
+      loop.Analyse(scene.sound);
+      lp.pictureTrigger = lp.imageTrigger = (++frame % 8 == 0);
+      lp.target = a;
+      scene.picture.Render(&lp);
+      lp.target = b;
+      scene.image.Render(&lp);
+      lp.target = c;
+      scene.graphic.Render(&lp);
+      AddImages(sum, a, b);
+      AddImages(sum, sum, c);
+      benchmark::DoNotOptimize(sum);
+    }));
   }
+  paired.report(state);
   for (HBITMAP h : {a, b, c, sum}) DeleteObject(h);
 }
-BENCHMARK(BM_AllLayers)->Unit(benchmark::kMicrosecond);
-
-void BM_Reference_UpscaleThirdToFrame(benchmark::State& state) {
-  HBITMAP third = CreateDib32(kW / 3, kH / 3), frame = CreateDib32(kW, kH);
-  for (auto _ : state) ResizeImage(frame, third, kLinear);
-  DeleteObject(third);
-  DeleteObject(frame);
-}
-BENCHMARK(BM_Reference_UpscaleThirdToFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllLayers)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

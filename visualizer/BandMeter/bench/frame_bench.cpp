@@ -1,7 +1,9 @@
 // One analyzer picture from the captured samples to the pixels of a window: conversion,
 // transform, held values and the picture's blit, for each of the three pictures. The
 // picture is drawn into a window of this process; the bar's window in another process
-// costs the same blit into shared memory.
+// costs the same blit into shared memory. Each is held in turn, in the same run, against
+// that blit alone: a picture of the size copied from a memory DC into the window ("ratio";
+// testkit::Paired).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,7 +11,9 @@
 #include <vector>
 
 #include "analysis.h"
+#include "platform/gdi.h"
 #include "platform/ui.h"
+#include "testkit/bench.h"
 #include "testkit/home.h"
 #include "visualizer/AnalyzerView.h"
 
@@ -33,17 +37,35 @@ void BM_AnalyzerFrame(benchmark::State& state) {
   CAnalyzerView view;
   view.SetTarget(panel, 0, 0, 280, 72);
   view.SetMode(static_cast<int>(state.range(0)));
+  HDC screen = GetDC(panel);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP picture = CreateCompatibleBitmap(screen, 280, 72);
+  HGDIOBJ old = SelectObject(memory, picture);
+  ReleaseDC(panel, screen);
+  testkit::Paired paired;
   for (auto _ : state) {
-    analysis.Convert(samples.data());
-    analysis.Transform();
-    analysis.UpdatePeaks();
-    view.Draw(analysis.peaks(), analysis.left(), analysis.right(), bandmeter::kPoints);
+    paired.reference([&] {
+      HDC dc = GetDC(panel);
+      BitBlt(dc, 0, 0, 280, 72, memory, 0, 0, SRCCOPY);
+      ReleaseDC(panel, dc);
+    });
+    state.SetIterationTime(paired.measure([&] {
+      analysis.Convert(samples.data());
+      analysis.Transform();
+      analysis.UpdatePeaks();
+      view.Draw(analysis.peaks(), analysis.left(), analysis.right(), bandmeter::kPoints);
+    }));
   }
+  paired.report(state);
+  SelectObject(memory, old);
+  DeleteObject(picture);
+  DeleteDC(memory);
   DestroyWindow(panel);
 }
 BENCHMARK(BM_AnalyzerFrame)
     ->Arg(CAnalyzerView::kWave)
     ->Arg(CAnalyzerView::kSpectrum)
-    ->Arg(CAnalyzerView::kLevel);
+    ->Arg(CAnalyzerView::kLevel)
+    ->UseManualTime();
 
 }  // namespace
