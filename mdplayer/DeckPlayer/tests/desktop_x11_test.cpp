@@ -334,7 +334,7 @@ class DeckPlayerDesktop : public ::testing::Test {
   static constexpr int kMoveX = 18, kDivideX = 42, kCombineX = 66, kABEraseX = 90, kEraseX = 114;
   static constexpr int kClientWidth = 318, kClientHeight = 349;
   // The middles of the Stop and Play buttons.
-  static constexpr int kTransportY = 129, kStopX = 107, kPlayX = 139;
+  static constexpr int kTransportY = 129, kStopX = 107, kPlayX = 139, kPowerX = 21;
   // The built-in unit's Record button (its layout moves it left).
   static constexpr int kInternalRecordX = 66;
   // The middle of the Start dubbing button.
@@ -880,6 +880,23 @@ TEST_F(DeckPlayerDesktop, TheUILibrarySkinsTheButtonsAndLightsTheDecksState) {
     return deck_.play_state() == 0 && !SameColour(seen, kLit);
   })) << "deck state "
       << deck_.play_state() << ", Play's face " << std::hex << seen;
+}
+
+// The Power button turns the deck off: the display goes dark and the list empties; a
+// second press turns it on again.
+TEST_F(DeckPlayerDesktop, ThePowerButtonTurnsTheDeckOffAndTheDisplayGoesDark) {
+  const unsigned long xid = Start();
+  ASSERT_NE(xid, 0u);
+  const platform::gdi::Surface on = Picture(xid);
+  Click(xid, kPowerX, kTransportY);
+  ASSERT_TRUE(Changed(xid, on)) << "the window did not change after Power";
+  platform::gdi::Surface off = Picture(xid);
+  testkit::keep_picture(off, "deckplayer_power_off_en");
+  testkit::expect_golden(Client(off), Golden("power_off_en"));
+  Click(xid, kPowerX, kTransportY);
+  ASSERT_TRUE(Changed(xid, off)) << "the window did not change after Power again";
+  EXPECT_TRUE(Settled(xid));
+  testkit::keep_picture(Picture(xid), "deckplayer_power_on_again_en");
 }
 
 TEST_F(DeckPlayerDesktop, InJapaneseWithTheProgressWindowWhileTheDiscIsRead) {
