@@ -1258,3 +1258,27 @@ TEST_F(Discs, ACddbHitNamesTheTracks) {
   EXPECT_EQ(asked[0].body.rfind("cmd=cddb+query+1F033B03+3+", 0), 0u) << asked[0].body;
   EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
+
+// In Japanese the dialog and its prompt are Japanese.
+TEST_F(Loading, ThePlaylistTitleDialogInJapanese) {
+  Wave(dir / "a.wav", 1.0);
+  ASSERT_EQ(dlg->OpenFileContent("M:\\a.wav"), 1);
+  dlg->m_queue.SetCurrent(0);
+  platform::res::set_language(LANGID_JAPANESE);
+  DialogDriver driver;
+  TitleSeen seen;
+  std::string box;
+  driver.then("プレイリスト名", [&](HWND d) {
+    char text[512] = {};
+    GetDlgItemText(d, kTitlePrompt, text, sizeof text);
+    seen.prompt = text;
+    GetDlgItemText(d, kOpenListCheck, text, sizeof text);
+    box = text;
+    Press(d, IDCANCEL);
+  });
+  dlg->RegisterDiscPackage(0);
+  platform::res::set_language(LANGID_ENGLISH_US);
+  ASSERT_TRUE(driver.finished());
+  EXPECT_EQ(seen.prompt, "このファイルはプレイリストとして登録されていません。");
+  EXPECT_EQ(box, "プレイリストウィンドウを開く");
+}
