@@ -179,7 +179,11 @@ void COrvexDlg::OnLButtonDown(UINT flags, CPoint point) {
     if (point.x >= v[0] && point.x < v[0] + v[2] && point.y >= v[1] && point.y < v[1] + v[3])
       return;
   }
-  ::PostMessage(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+  // The caption's press carries the point on the screen.
+  POINT at = point;
+  ::ClientToScreen(m_hWnd, &at);
+  ::PostMessage(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION,
+                MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
 }
 
 // ---- Options and help

@@ -182,8 +182,9 @@ ON_COMMAND(kCmdNext, &COrvexDlg::OnNextClicked)
 ON_COMMAND(kCmdPrevious, &COrvexDlg::Previous)
 ON_COMMAND(kCmdPause, &COrvexDlg::OnPauseClicked)
 ON_CONTROL_RANGE(0x10, kStop, kPrev, &COrvexDlg::OnTransportPressed)
-ON_CONTROL(0x10, kPause, &COrvexDlg::OnPauseClicked)
+ON_CONTROL_RANGE(0x10, kPause, kPause, &COrvexDlg::OnTransportPressed)
 ON_CONTROL_RANGE(0x11, kStop, kPrev, &COrvexDlg::OnTransportReleased)
+ON_CONTROL_RANGE(0x11, kPause, kPause, &COrvexDlg::OnTransportReleased)
 // Buttons, menus and small commands (Face.cpp).
 ON_CONTROL_RANGE(BN_CLICKED, kVolDown, kVolUp, &COrvexDlg::OnVolumeButton)
 ON_CONTROL_RANGE(BN_DOUBLECLICKED, kVolDown, kVolUp, &COrvexDlg::OnVolumeButton)
@@ -985,7 +986,9 @@ int COrvexDlg::SetBarMode(int mode) {
   RECT r{};
   ::GetWindowRect(m_hWnd, &r);
   const BOOL visible = ::IsWindowVisible(m_hWnd);
-  if (visible) ::ShowWindow(m_hWnd, SW_HIDE);
+  // The window stays mapped while it changes (a window hidden and shown again is placed
+  // anew by a desktop's window manager); it draws nothing until the switch is done.
+  if (visible) ::SendMessage(m_hWnd, WM_SETREDRAW, FALSE, 0);
   for (const LayoutPlace& p : kLayoutPlaces) {
     const int* v = mode ? p.full : p.simple;
     if (HWND control = ::GetDlgItem(m_hWnd, p.id))
@@ -1025,7 +1028,13 @@ int COrvexDlg::SetBarMode(int mode) {
   show({kMinimize, kToFull, kClose}, mode == 0);
   show({kAnalyzerArea}, mode != 0);
   // Desktops keep a maximised window filling the screen, so the bar shows at its own size.
-  if (visible || m_bInitDone) ::ShowWindow(m_hWnd, SW_SHOW);
+  if (visible) {
+    ::SendMessage(m_hWnd, WM_SETREDRAW, TRUE, 0);
+    ::RedrawWindow(m_hWnd, nullptr, nullptr,
+                   RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  } else if (m_bInitDone) {
+    ::ShowWindow(m_hWnd, SW_SHOW);
+  }
   m_titleDisplay.Redraw();
   m_pNotifier->Notify();
   return 1;

@@ -223,6 +223,9 @@ uint32_t MutingPixel(double x, double y) {
 
 namespace orvex {
 
+// The English template, from which the other languages' are made.
+DialogTemplate EnglishBarTemplate() { return BarTemplate(); }
+
 void RegisterResources() {
   for (const auto& [id, text] : kStrings)
     res::add_strings(kModule, LANGID_ENGLISH_US, {{id, text}});

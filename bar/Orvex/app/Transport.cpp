@@ -818,16 +818,20 @@ void COrvexDlg::OnPrevClicked() { PrevOrRestart(); }
 void COrvexDlg::OnPauseClicked() { TogglePause(); }
 
 void COrvexDlg::OnTransportPressed(UINT id) {
-  const int slot = id == kStop   ? kCookieStop
-                   : id == kPlay ? kCookiePlay
-                   : id == kNext ? kCookieNext
-                                 : kCookiePrev;
+  const int slot = id == kStop    ? kCookieStop
+                   : id == kPlay  ? kCookiePlay
+                   : id == kNext  ? kCookieNext
+                   : id == kPause ? kCookiePause
+                                  : kCookiePrev;
   SetButtonSkinState(m_skinCookies[static_cast<size_t>(slot)], 2);
 }
 
 void COrvexDlg::OnTransportReleased(UINT id) {
   if (id == kPlay) return;  // PLAY keeps its look until the state changes
-  const int slot = id == kStop ? kCookieStop : id == kNext ? kCookieNext : kCookiePrev;
+  const int slot = id == kStop    ? kCookieStop
+                   : id == kNext  ? kCookieNext
+                   : id == kPause ? kCookiePause
+                                  : kCookiePrev;
   SetButtonSkinState(m_skinCookies[static_cast<size_t>(slot)], 1);
 }
 

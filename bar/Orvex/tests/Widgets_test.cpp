@@ -557,4 +557,27 @@ TEST_F(BarFace, TheKeysWorkTheBar) {
   EXPECT_EQ(dlg->m_pNotifier->m_nPlayState, kStateStopped);
 }
 
+// A click on PAUSE (its press and its release, as the mouse gives them) pauses once and a
+// second click plays on: the press only lights the button.
+TEST_F(BarFace, AClickOnPausePausesOnce) {
+  Open();
+  LoadFiles(2);
+  dlg->Play(0);
+  ASSERT_EQ(dlg->m_pNotifier->m_nPlayState, kStatePlaying);
+  HWND pause = ::GetDlgItem(dlg->m_hWnd, kPause);
+  RECT r{};
+  ::GetWindowRect(pause, &r);
+  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  auto click = [&] {
+    platform::ui::user_mouse(centre, WM_LBUTTONDOWN);
+    Pump();
+    platform::ui::user_mouse(centre, WM_LBUTTONUP);
+    Pump();
+  };
+  click();
+  EXPECT_EQ(dlg->m_pNotifier->m_nPlayState, kStatePaused);
+  click();
+  EXPECT_EQ(dlg->m_pNotifier->m_nPlayState, kStatePlaying);
+}
+
 }  // namespace

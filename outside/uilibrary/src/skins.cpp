@@ -75,6 +75,34 @@ bool paint_face(HDC dc, const RECT& rc, Face face, COLORREF colour, LONG state) 
       }
       break;
     }
+    case Face::kPlay: {
+      const POINT mark[3] = {{cx - 2, cy - 4}, {cx - 2, cy + 4}, {cx + 2, cy}};
+      Polygon(dc, mark, 3);
+      break;
+    }
+    case Face::kPause:
+      Rectangle(dc, cx - 3, cy - 3, cx - 1, cy + 4);
+      Rectangle(dc, cx + 1, cy - 3, cx + 3, cy + 4);
+      break;
+    case Face::kStop: Rectangle(dc, cx - 3, cy - 3, cx + 4, cy + 4); break;
+    case Face::kNext:
+    case Face::kPrev: {
+      const int d = face == Face::kNext ? 1 : -1;
+      const POINT mark[3] = {{cx - 2 * d, cy - 3}, {cx - 2 * d, cy + 3}, {cx + d, cy}};
+      Polygon(dc, mark, 3);
+      Rectangle(dc, d > 0 ? cx + 2 : cx - 3, cy - 3, d > 0 ? cx + 3 : cx - 2, cy + 4);
+      break;
+    }
+    case Face::kForward:
+    case Face::kRewind: {
+      const int d = face == Face::kForward ? 1 : -1;
+      for (int o : {-3, 1}) {
+        const int x0 = cx + o * d;
+        const POINT mark[3] = {{x0, cy - 3}, {x0, cy + 3}, {x0 + 3 * d, cy}};
+        Polygon(dc, mark, 3);
+      }
+      break;
+    }
     case Face::kText:
     case Face::kPicture: break;
   }
@@ -208,6 +236,18 @@ LRESULT skin_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 Face button_face(LONG flags, LONG code) {
   if (code == 0x60008) return Face::kSpeaker;
+  if ((flags & 0xF) == 5) {
+    switch (code) {
+      case 0x10001: return Face::kPlay;
+      case 0x10002: return Face::kPause;
+      case 0x10004: return Face::kStop;
+      case 0x20004: return Face::kNext;
+      case 0x20005: return Face::kPrev;
+      case 0x20002: return Face::kForward;
+      case 0x20003: return Face::kRewind;
+      default: break;
+    }
+  }
   if (static_cast<DWORD>(code) != 0x80000000u) return Face::kText;
   if ((flags & 0x1040000) == 0x1040000) return Face::kClose;
   if ((flags & 0x1020000) == 0x1020000) return Face::kToFull;
@@ -217,10 +257,21 @@ Face button_face(LONG flags, LONG code) {
 
 void attach_skin(LONG window, LONG cookie, Face face, UINT bitmap) {
   HWND h = DwordToHandle(static_cast<DWORD>(window));
+  bool repaint = false;
   {
     std::lock_guard lock(g_mu);
     g_cookies[cookie] = h;
-    if (g_windows.count(h)) return;  // skinned already: the new cookie reaches it too
+    // Skinned already: the new cookie reaches it too, and a new registration's face holds.
+    if (auto it = g_windows.find(h); it != g_windows.end()) {
+      if (it->second.face == face || face == Face::kPicture || it->second.face == Face::kPicture)
+        return;
+      it->second.face = face;
+      repaint = true;
+    }
+  }
+  if (repaint) {
+    InvalidateRect(h, nullptr, FALSE);
+    return;
   }
   DWORD process = 0;
   if (!IsWindow(h) || !GetWindowThreadProcessId(h, &process) ||

@@ -18,7 +18,23 @@ void log_line(const std::string& line);
 // What a skin shows on its face: the control's text, a picture its code stands for (a
 // menu arrow, the caption's minimise and close marks, the switch to the full bar, a
 // speaker for the muting controls), or a picture of the program's (a bitmap button).
-enum class Face { kText, kMenuArrow, kMinimize, kClose, kToFull, kSpeaker, kPicture };
+enum class Face {
+  kText,
+  kMenuArrow,
+  kMinimize,
+  kClose,
+  kToFull,
+  kSpeaker,
+  kPicture,
+  // The transport marks of the small style (flags ending in 5), where a name has no room.
+  kPlay,
+  kPause,
+  kStop,
+  kNext,
+  kPrev,
+  kForward,
+  kRewind
+};
 // The face of a button skin's (flags, code) and of a bitmap button.
 Face button_face(LONG flags, LONG code);
 
