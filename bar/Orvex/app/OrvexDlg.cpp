@@ -224,6 +224,7 @@ ON_REGISTERED_MESSAGE(g_msgPrefsSheetRequested, &COrvexDlg::OnPrefsSheetRequeste
 ON_BN_CLICKED(kHelpButton, &COrvexDlg::OnHelp)
 ON_COMMAND(kCmdHelp, &COrvexDlg::OnHelp)
 ON_COMMAND(kCmdHelp2, &COrvexDlg::OnHelp)
+ON_BN_CLICKED(kGo, &COrvexDlg::OnGo)
 END_MESSAGE_MAP()
 
 // ---- Construction -------------------------------------------------------------------------

@@ -460,6 +460,8 @@ class COrvexDlg : public CDialog {
   void OnOptionsCommand();
   LRESULT OnPrefsSheetRequested(WPARAM w, LPARAM l);
   void OnHelp();
+  // Links to other programs (Links.cpp).
+  void OnGo();
 
  public:
   int ToggleMute();

@@ -13,10 +13,13 @@
 #include "orvex/OrvexNames.h"
 #include "platform/com/com.h"
 #include "platform/com/server.h"
+#include "platform/controls/combobox.h"
 #include "platform/controls/menu.h"
 #include "platform/controls/message_box.h"
+#include "platform/kernel/process.h"
 #include "platform/media/simulated_mixer.h"
 #include "platform/media/sound_settings.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 #include "platform/ui/paint.h"
 #include "testkit/home.h"
@@ -578,6 +581,38 @@ TEST_F(BarFace, AClickOnPausePausesOnce) {
   EXPECT_EQ(dlg->m_pNotifier->m_nPlayState, kStatePaused);
   click();
   EXPECT_EQ(dlg->m_pNotifier->m_nPlayState, kStatePlaying);
+}
+
+// GO opens the chosen link with the browser's command, the address as one argument of its
+// program; a link that is not a web address opens nothing.
+TEST_F(BarFace, GoOpensTheChosenWebLinkAsOneArgument) {
+  Open();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::string command = "\"/bin/true\" -nohome \"%1\"";
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                 static_cast<DWORD>(command.size() + 1));
+  RegCloseKey(key);
+  const std::vector<std::pair<std::string, std::string>> links = {
+      {"Home", "http://example.com/"},
+      {"Odd", "http://example.com/a b\" --kiosk \"c"},
+      {"Script", "javascript:alert(1)"}};
+  for (const auto& [title, url] : links) {
+    dlg->m_queue.m_urls.emplace_back(title, url);
+    dlg->SendDlgItemMessage(kUrlCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title.c_str()));
+  }
+  platform::kernel::ScopedRecordingLauncher launcher;
+  for (int choice : {1, 2}) {
+    dlg->SendDlgItemMessage(kUrlCombo, CB_SETCURSEL, choice, 0);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kGo, BN_CLICKED), 0);
+  }
+  const auto started = launcher->requests();
+  ASSERT_EQ(started.size(), 1u) << "the script link opens nothing";
+  EXPECT_EQ(started[0].program, "/bin/true");
+  EXPECT_EQ(started[0].args, (std::vector<std::string>{"/bin/true", "-nohome",
+                                                       "http://example.com/a b\" --kiosk \"c"}));
 }
 
 }  // namespace
