@@ -17,6 +17,7 @@
 #include "PlayListDoc.h"
 #include "common/ProgramIcon.h"
 #include "common/SkinDispatch.h"
+#include "lookup/AlbumData.h"
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dialog.h"
 #include "platform/classlib/listctrl.h"
@@ -73,6 +74,9 @@ class CPlayListDlg : public CDialog {
   void AddDroppedFiles(const std::vector<std::string>& paths, bool showAgain);
   // A package or contents handed over in a block (from the clipboard or a drop).
   void TakePackageData(const CPackageListBlock& block, bool dropped);
+  // Album data the title lookup found: the header, the contents' names and the links
+  // written into the package; then, when the album has links, the offer of its page.
+  void ApplyAlbumData(const CAlbumData& album);
 
  protected:
   BOOL OnInitDialog() override;
@@ -133,6 +137,7 @@ class CPlayListDlg : public CDialog {
   void OnDetailPackage();
   void OnOrvexSettings();
   void OnHelp();
+  void OnLookup();
 
   DECLARE_MESSAGE_MAP()
 
@@ -150,6 +155,9 @@ class CPlayListDlg : public CDialog {
   void EndLongCommand();
   void WriteStartupValues(int order);
   void PlayOrDubChoice(bool dub);
+  void FillUrlCombo();
+  // Shows a web page in the user's browser (an http or https address only).
+  void OpenPage(const CString& url);
 
   // Fields of the window; the catalogue root is borrowed.
   bool m_bInitialised = false;
