@@ -30,7 +30,6 @@ enum : UINT {
   kStringCannotOpenDatabase = 341,
   kStringNameInUse = 546,
   kStringCannotCreatePlaylist = 551,
-  kStringNoTitle = 322,
   kStringMySelect = 589,
   kStringCdAudio = 590,
 };
@@ -292,10 +291,9 @@ void COrvexDlg::RegisterDiscPackage(int interactive) {
   package->FreeRecord(&record);
   m_queue.SetPackageId(packageId);
   UpdateRegisterButtons();
-  const CString queueTitle = m_queue.GetTitle();
-  const bool discTitle =
-      changerDisc && !queueTitle.IsEmpty() && queueTitle != LoadText(kStringNoTitle);
-  dialog.m_strTitle = Cut(discTitle ? queueTitle : defaultName, kPlaylistTitleMax);
+  // A changer disc's own title (its texts or memo) or its album's is proposed.
+  const bool discTitle = changerDisc && (m_queue.GetTitleValue() == 1 || m_queue.m_bAlbumValid);
+  dialog.m_strTitle = Cut(discTitle ? m_queue.GetTitle() : defaultName, kPlaylistTitleMax);
   m_recModeLock.SetRecModeLock(1);
   const INT_PTR answer = dialog.DoModal();
   m_bOpenListAfterRegister = dialog.m_bOpenList;

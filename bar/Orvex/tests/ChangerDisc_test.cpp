@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "../../../lookup/NetLookup/tests/dialog_driver.h"
 #include "Loaders.h"
 #include "OrvexDlg.h"
 #include "PackedTime.h"
@@ -343,6 +344,57 @@ TEST_F(ChangerDisc, WithNoChangerAnsweringTheBarSaysSo) {
   EXPECT_EQ(boxes[0], "No external player is connected.\n Check connection to external player.");
   EXPECT_TRUE(dlg->IsWindowEnabled());
   EXPECT_TRUE(dlg->m_bControlsEnabled);
+}
+
+// A changer disc registered: the prompt is the disc's, its own title (from its texts) is
+// proposed, and the package is a "CD Audio" of its tracks with the disc's place in the
+// changer recorded.
+TEST_F(ChangerDisc, AChangerDiscIsRegisteredUnderItsOwnTitle) {
+  ASSERT_EQ(DriveCommand(2, 5, 1), 1) << Said();
+  ASSERT_TRUE(Until([&] { return Playing(); })) << Said();
+  ASSERT_EQ(dlg->m_queue.GetTitle(), "Blue Train");
+  const std::string key = dlg->m_queue.GetItem(0)->m_strMediumKey.c_str();
+  std::string prompt, title;
+  DialogDriver driver;
+  driver.then("Playlist Title", [&](HWND d) {
+    char text[256] = {};
+    GetDlgItemText(d, kTitlePrompt, text, sizeof text);
+    prompt = text;
+    GetDlgItemText(d, kTitleEdit, text, sizeof text);
+    title = text;
+    CheckDlgButton(d, kOpenListCheck, BST_UNCHECKED);
+    PostMessage(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
+  });
+  dlg->RegisterDiscPackage(1);
+  ASSERT_TRUE(driver.finished()) << Said();
+  EXPECT_EQ(prompt, "This disc is not registered as a playlist.");
+  EXPECT_EQ(title, "Blue Train");
+  const long id = dlg->m_queue.GetPackageId();
+  ASSERT_GT(id, 0) << Said();
+  const std::string package = std::to_string(id);
+  EXPECT_EQ(catalogue->Rows("SELECT p.name, k.kind FROM package p JOIN pkgkind k ON "
+                            "k.[package kind ID] = p.[package kind ID] WHERE p.[package ID] = " +
+                            package),
+            std::vector<std::string>{"Blue Train|CD Audio"});
+  EXPECT_EQ(catalogue->Rows("SELECT c.location FROM [order] o JOIN contents c ON "
+                            "c.[contents ID] = o.[contents ID] WHERE o.[package ID] = " +
+                            package + " ORDER BY o.[order]"),
+            (std::vector<std::string>{"Track01.cda", "Track02.cda", "Track03.cda"}));
+  IAVDBStockRoot* stock = nullptr;
+  CoCreateInstance(CLSID_AVDBStockRoot, nullptr, CLSCTX_INPROC_SERVER, IAVDBStockRoot::kIID,
+                   reinterpret_cast<void**>(&stock));
+  ASSERT_TRUE(stock);
+  stock->Open(nullptr, FALSE, TRUE);
+  IAVDBStockShortcut* places = nullptr;
+  stock->CreateStockShortcut(&places);
+  char* recorded = nullptr;
+  places->GetMediumKey(2, "CD2", 5, &recorded);
+  EXPECT_EQ(std::string(recorded ? recorded : ""), key) << "the disc's place in changer 2";
+  if (recorded) CoTaskMemFree(recorded);
+  places->Release();
+  stock->Close();
+  stock->Release();
+  EXPECT_FALSE(dlg->m_bBusy);
 }
 
 }  // namespace
