@@ -105,6 +105,18 @@ class ChangerEvents : public ::testing::Test {
   std::vector<std::string> boxes;
 };
 
+// A link asked before it knows the window its events go to makes no driver (its events
+// would go nowhere) and answers -1.
+TEST(ChangerLinkAlone, NothingIsMadeBeforeItsWindowIsKnown) {
+  CChangerLink link;
+  EXPECT_EQ(link.EnsureLink(), 0);
+  EXPECT_EQ(link.StatusReq(2), -1);
+  EXPECT_EQ(link.GetActiveDev(), -1);
+  unsigned capacities[4] = {9, 9, 9, 9};
+  EXPECT_EQ(link.GetChangerModels(capacities), -1);
+  EXPECT_FALSE(link.HasLink());
+}
+
 // Every code of the changer driver has its words; -1025 names the changer in use; a code
 // outside the table is said with its number. The bar is no longer busy after any of them.
 TEST_F(ChangerEvents, EveryFailureCodeIsSaidInWords) {
