@@ -45,7 +45,7 @@ namespace {
 UINT g_msgStateChange = 0, g_msgChangerControl = 0, g_msgVpmQuit = 0, g_msgPlayTrackPost = 0,
      g_msgRecAllTrackPost = 0, g_msgRecOneTrackPost = 0, g_msgPlayPost = 0,
      g_msgOpenSearchWindow = 0, g_msgDriveCheckDevChange = 0, g_msgQvClipboard = 0,
-     g_msgOrvexDropped = 0, g_msgPrefsSheetRequested = 0;
+     g_msgOrvexDropped = 0, g_msgPrefsSheetRequested = 0, g_msgPrefsSheetModified = 0;
 
 void RegisterMessages() {
   g_msgStateChange = RegisterWindowMessageA(kWmOrvexStateChange);
@@ -60,6 +60,7 @@ void RegisterMessages() {
   g_msgQvClipboard = RegisterWindowMessageA(kOrvexClipboardMessage);
   g_msgOrvexDropped = RegisterWindowMessageA(kWmOrvexDropped);
   g_msgPrefsSheetRequested = RegisterWindowMessageA(kWmPrefsSheetRequested);
+  g_msgPrefsSheetModified = RegisterWindowMessageA(kWmPrefsSheetModified);
 }
 
 CRegistryKey Section(const char* section) {
@@ -225,6 +226,7 @@ ON_BN_CLICKED(kHelpButton, &COrvexDlg::OnHelp)
 ON_COMMAND(kCmdHelp, &COrvexDlg::OnHelp)
 ON_COMMAND(kCmdHelp2, &COrvexDlg::OnHelp)
 ON_BN_CLICKED(kGo, &COrvexDlg::OnGo)
+ON_REGISTERED_MESSAGE(g_msgPrefsSheetModified, &COrvexDlg::OnPrefsSheetModified)
 END_MESSAGE_MAP()
 
 // ---- Construction -------------------------------------------------------------------------
@@ -553,11 +555,10 @@ void COrvexDlg::LoadSettings() {
     DebugBox(text);
   }
   // The window's place and layout.
-  CString place;
-  int left = 0, top = 0, right = 0, bottom = 0;
-  if (bar.ReadString("position", place) &&
-      std::sscanf(place.c_str(), "%d:%d:%d:%d", &left, &top, &right, &bottom) == 4) {
-    ::MoveWindow(m_hWnd, left, top, right - left, bottom - top, FALSE);
+  RECT place{};
+  if (LoadWindowPosition(&place)) {
+    ::MoveWindow(m_hWnd, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 FALSE);
     SetBarMode(ReadDword(kSection, "BarState", 1) ? 1 : 0);
   } else {
     SetBarMode(1);

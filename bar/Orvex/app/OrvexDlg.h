@@ -462,7 +462,12 @@ class COrvexDlg : public CDialog {
   void OnHelp();
   // Links to other programs (Links.cpp).
   void OnGo();
+  LRESULT OnPrefsSheetModified(WPARAM how, LPARAM l);
 
+ public:
+  BOOL LoadWindowPosition(RECT* out);
+
+ protected:
  public:
   int ToggleMute();
   void CyclePlayMode();

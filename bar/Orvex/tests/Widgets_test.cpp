@@ -9,6 +9,7 @@
 
 #include "BarLayout.h"
 #include "OrvexDlg.h"
+#include "common/RegistryKey.h"
 #include "fakes.h"
 #include "orvex/OrvexNames.h"
 #include "platform/com/com.h"
@@ -613,6 +614,36 @@ TEST_F(BarFace, GoOpensTheChosenWebLinkAsOneArgument) {
   EXPECT_EQ(started[0].program, "/bin/true");
   EXPECT_EQ(started[0].args, (std::vector<std::string>{"/bin/true", "-nohome",
                                                        "http://example.com/a b\" --kiosk \"c"}));
+}
+
+// The saved place is taken back; a place on no monitor puts the bar at the origin.
+TEST_F(BarFace, TheBarOpensAtItsSavedPlaceOrAtTheOrigin) {
+  struct Case {
+    const char* saved;
+    POINT corner;
+  };
+  for (const Case& c : {Case{"10:20:300:80", {10, 20}}, Case{"5000:6000:5290:6060", {0, 0}}}) {
+    CRegistryKey(kZentaroMaker, kZentaroFamily, kSection).WriteString("position", c.saved);
+    Open();
+    RECT r{};
+    ::GetWindowRect(dlg->m_hWnd, &r);
+    EXPECT_EQ(r.left, c.corner.x) << c.saved;
+    EXPECT_EQ(r.top, c.corner.y) << c.saved;
+    dlg->DestroyWindow();
+    dlg.reset();
+  }
+}
+
+// The option sheet's Cancel changes nothing; OK and Apply read the cached settings again.
+TEST_F(BarFace, TheOptionSheetsChangesAreReadAgain) {
+  Open();
+  ASSERT_EQ(dlg->m_bAutoRegMusicCD, 1u);
+  CRegistryKey(kZentaroMaker, kZentaroFamily, kSection).WriteDword("AutoRegMusicCD", 0);
+  const UINT modified = RegisterWindowMessageA(kWmPrefsSheetModified);
+  dlg->SendMessage(modified, 1, 0);
+  EXPECT_EQ(dlg->m_bAutoRegMusicCD, 1u) << "Cancel";
+  dlg->SendMessage(modified, 2, 0);
+  EXPECT_EQ(dlg->m_bAutoRegMusicCD, 0u) << "Apply";
 }
 
 }  // namespace
