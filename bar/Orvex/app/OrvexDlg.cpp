@@ -32,6 +32,7 @@
 #include "platform/shell/files.h"
 #include "platform/shell/system.h"
 #include "platform/ui.h"
+#include "platform/ui/metrics.h"
 #include "platform/ui/pictures.h"
 #include "uilibrary/painters.h"
 #include "uilibrary/uilibrary.h"
@@ -227,6 +228,8 @@ ON_COMMAND(kCmdHelp, &COrvexDlg::OnHelp)
 ON_COMMAND(kCmdHelp2, &COrvexDlg::OnHelp)
 ON_BN_CLICKED(kGo, &COrvexDlg::OnGo)
 ON_REGISTERED_MESSAGE(g_msgPrefsSheetModified, &COrvexDlg::OnPrefsSheetModified)
+ON_WM_POWERBROADCAST()
+ON_MESSAGE(WM_DISPLAYCHANGE, &COrvexDlg::OnDisplayChange)
 END_MESSAGE_MAP()
 
 // ---- Construction -------------------------------------------------------------------------

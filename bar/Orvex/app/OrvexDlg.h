@@ -463,6 +463,9 @@ class COrvexDlg : public CDialog {
   // Links to other programs (Links.cpp).
   void OnGo();
   LRESULT OnPrefsSheetModified(WPARAM how, LPARAM l);
+  // System events (SystemEvents.cpp).
+  LRESULT OnPowerBroadcast(UINT event, LPARAM data);
+  LRESULT OnDisplayChange(WPARAM w, LPARAM l);
 
  public:
   BOOL LoadWindowPosition(RECT* out);
@@ -476,6 +479,8 @@ class COrvexDlg : public CDialog {
   // `popup`. Null without the menu.
   HMENU LoadContextMenu(HMENU* popup);
   CString m_strComPort;
+  // Set on resume: the next display change is passed over.
+  BOOL m_bSkipDisplayChange = FALSE;
   // The look of the layouts: the skinned buttons again with the layout's flags (0x600 the
   // full bar, 0x605 the simple bar), the display controls' colours.
   void ApplySkinMode(LONG flags);

@@ -22,6 +22,7 @@
 #include "platform/media/sound_settings.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "platform/ui/metrics.h"
 #include "platform/ui/paint.h"
 #include "testkit/home.h"
 
@@ -644,6 +645,29 @@ TEST_F(BarFace, TheOptionSheetsChangesAreReadAgain) {
   EXPECT_EQ(dlg->m_bAutoRegMusicCD, 1u) << "Cancel";
   dlg->SendMessage(modified, 2, 0);
   EXPECT_EQ(dlg->m_bAutoRegMusicCD, 0u) << "Apply";
+}
+
+// A suspend is refused while the bar records; the first display change after a resume is
+// passed over; a stored window place on no monitor comes back at (64, 64).
+TEST_F(BarFace, SuspendAndDisplayChanges) {
+  Open();
+  dlg->m_pNotifier->SetRecordFlag(1);
+  EXPECT_EQ(dlg->SendMessage(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND), BROADCAST_QUERY_DENY);
+  dlg->m_pNotifier->SetRecordFlag(0);
+  LoadFiles(1);
+  dlg->Play(0);
+  driver.Run(true);
+  EXPECT_EQ(dlg->SendMessage(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND), TRUE);
+  driver.Run(false);
+  EXPECT_NE(dlg->m_pNotifier->m_nPlayState, kStatePlaying);
+  dlg->m_ptMovie = CPoint(9000, 9000);
+  dlg->m_ptJacket = CPoint(100, 100);
+  dlg->SendMessage(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND);
+  dlg->SendMessage(WM_DISPLAYCHANGE, 32, 0);
+  EXPECT_EQ(dlg->m_ptMovie, CPoint(9000, 9000)) << "the first change after a resume";
+  dlg->SendMessage(WM_DISPLAYCHANGE, 32, 0);
+  EXPECT_EQ(dlg->m_ptMovie, CPoint(64, 64));
+  EXPECT_EQ(dlg->m_ptJacket, CPoint(100, 100));
 }
 
 }  // namespace
