@@ -518,7 +518,8 @@ HRESULT create_from_running(const std::string& dir, REFCLSID clsid, REFIID iid, 
   std::vector<std::string> paths;
   for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
     std::string name = entry.path().filename().string();
-    if (name.rfind(stem, 0) == 0) paths.push_back(entry.path().string());
+    if (name.rfind(stem, 0) == 0 && entry.path().extension() == ".sock")
+      paths.push_back(entry.path().string());
   }
   for (const std::string& path : paths) {
     sockaddr_un a;
@@ -615,14 +616,21 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context, 
   }
   reg->path = dir + "/" + platform::com::detail::class_stem(clsid) + "-" +
               std::to_string(::getpid()) + "-" + std::to_string(reg->cookie) + ".sock";
+  // Bound under a name of its own and published under the class's name only once it
+  // listens: a caller that found it earlier would be refused and take it for a program
+  // that has gone.
+  const std::string unpublished = reg->path + ".new";
   sockaddr_un a;
-  if (!platform::com::detail::make_address(reg->path, &a)) return E_FAIL;
+  if (!platform::com::detail::make_address(unpublished, &a)) return E_FAIL;
   reg->listener.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!reg->listener) return E_FAIL;
-  ::unlink(reg->path.c_str());
+  ::unlink(unpublished.c_str());
   if (::bind(reg->listener.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::listen(reg->listener.get(), 16) != 0)
+      ::listen(reg->listener.get(), 16) != 0 ||
+      ::rename(unpublished.c_str(), reg->path.c_str()) != 0) {
+    ::unlink(unpublished.c_str());
     return E_FAIL;
+  }
   std::lock_guard lock(platform::com::detail::g_regs_mu);
   platform::com::detail::registrations()[reg->cookie] = {
       reg, std::thread(platform::com::detail::accept_loop, reg)};
