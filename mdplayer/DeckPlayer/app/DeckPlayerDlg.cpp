@@ -255,6 +255,21 @@ BOOL CRIDezareDlg::OnInitDialog() {
   m_fastForward.SetActions([this] { StartFastForward(); }, [this] { StopSearch(); });
   m_fastRewind.SubclassDlgItem(kFastRewind, this);
   m_fastRewind.SetActions([this] { StartFastRewind(); }, [this] { StopSearch(); });
+  // Next, Previous and Stop show their pressed skin while held (when their command is
+  // allowed); the click on release does the command.
+  const std::pair<CHoldButton*, std::pair<int, Command>> held[] = {
+      {&m_next, {kNext, Command::kNextPrevious}},
+      {&m_previous, {kPrevious, Command::kNextPrevious}},
+      {&m_stop, {kStop, Command::kStop}}};
+  for (const auto& [button, what] : held) {
+    const auto [control, command] = what;
+    button->SubclassDlgItem(control, this);
+    button->SetActions(
+        [this, control, command] {
+          if (IsAllowed(command, Facts())) SetSkinState(control, 2);
+        },
+        [this, control] { SetSkinState(control, 1); });
+  }
   m_usage.SubclassDlgItem(kUsageBar, this);
   m_usage.Attach(this);
   m_frame.SubclassDlgItem(kFrame, this);
@@ -1214,14 +1229,22 @@ void CRIDezareDlg::OnPrevious() {
 }
 
 void CRIDezareDlg::StartFastForward() {
-  if (m_pController && IsAllowed(Command::kSearch, Facts())) m_pController->FastForward();
+  if (!m_pController || !IsAllowed(Command::kSearch, Facts())) return;
+  m_pController->FastForward();
+  SetSkinState(kFastForward, 2);
+  SetSkinState(kFastRewind, 1);
 }
 
 void CRIDezareDlg::StartFastRewind() {
-  if (m_pController && IsAllowed(Command::kSearch, Facts())) m_pController->FastRewind();
+  if (!m_pController || !IsAllowed(Command::kSearch, Facts())) return;
+  m_pController->FastRewind();
+  SetSkinState(kFastRewind, 2);
+  SetSkinState(kFastForward, 1);
 }
 
 void CRIDezareDlg::StopSearch() {
+  SetSkinState(kFastForward, 1);
+  SetSkinState(kFastRewind, 1);
   if (m_pController) m_pController->SearchEnd();
 }
 

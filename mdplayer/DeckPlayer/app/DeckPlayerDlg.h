@@ -222,7 +222,7 @@ class CRIDezareDlg : public CDialog, public IPanelSource, public IEditHost, publ
   CDiscUsageBar m_usage;
   CBevelFrame m_frame;
   CSeparatorLine m_separatorTop, m_separatorBottom;
-  CHoldButton m_fastForward, m_fastRewind;
+  CHoldButton m_fastForward, m_fastRewind, m_next, m_previous, m_stop;
   CRemoteControlDriver m_remote;
   // The UI library's objects (with "enable_cuil" only), the skinned buttons' cookies and the
   // pictures given to them.

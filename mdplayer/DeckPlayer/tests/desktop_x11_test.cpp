@@ -334,7 +334,7 @@ class DeckPlayerDesktop : public ::testing::Test {
   static constexpr int kMoveX = 18, kDivideX = 42, kCombineX = 66, kABEraseX = 90, kEraseX = 114;
   static constexpr int kClientWidth = 318, kClientHeight = 349;
   // The middles of the Stop and Play buttons.
-  static constexpr int kTransportY = 129, kStopX = 107, kPlayX = 139, kPowerX = 21;
+  static constexpr int kTransportY = 129, kStopX = 107, kPlayX = 139, kPowerX = 21, kNextX = 233;
   // The built-in unit's Record button (its layout moves it left).
   static constexpr int kInternalRecordX = 66;
   // The middle of the Start dubbing button.
@@ -866,6 +866,16 @@ TEST_F(DeckPlayerDesktop, TheUILibrarySkinsTheButtonsAndLightsTheDecksState) {
     return deck_.play_state() == 1 && SameColour(seen, kLit);
   })) << "deck state "
       << deck_.play_state() << ", Play's face " << std::hex << seen;
+  // Next held down: its face is lit until the button comes up.
+  auto nextFace = [&] { return Client(Picture(xid)).at(kNextX - 11, kTransportY - 6); };
+  int nx = 0, ny = 0;
+  ASSERT_TRUE(OnScreen(xid, kNextX, kTransportY, &nx, &ny));
+  x_.press(nx, ny);
+  EXPECT_TRUE(testkit::wait_until([&] { return SameColour(seen = nextFace(), kLit); }))
+      << "Next's face while held " << std::hex << seen;
+  x_.release(nx, ny);
+  EXPECT_TRUE(testkit::wait_until([&] { return !SameColour(seen = nextFace(), kLit); }))
+      << "Next's face after the release " << std::hex << seen;
   ASSERT_TRUE(ButtonChanged(xid, kDivideX, kEditRowY, stopped)) << "DIVIDE stayed disabled";
   Click(xid, kDivideX, kEditRowY);
   const unsigned long box = MessageOver(xid, "Separate Content");
