@@ -150,9 +150,10 @@ HWND create_dialog(const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM 
     SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), FALSE);
   }
   HWND first = first_tab_item(dlg);
+  // the first control takes the focus as the keys would give it (a field's text chosen)
   if (proc && proc(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first &&
       IsWindow(first))
-    SetFocus(first);
+    focus_item(first);
   if (!IsWindow(dlg)) return nullptr;
   if (!modal) {
     std::lock_guard g(g_modeless_mu);

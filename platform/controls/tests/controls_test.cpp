@@ -267,6 +267,34 @@ TEST_F(Dialogs, ModelessDialogGetsItsKeysFromTheProgramLoop) {
   EXPECT_FALSE(IsWindow(dlg));
 }
 
+// A dialog opens with the focus in its first field and the field's text chosen whole, so
+// what the user types replaces it; a dialog that placed the focus itself keeps the caret
+// where it put it.
+TEST_F(Dialogs, TheFirstFieldOpensWithItsTextChosenSoTypingReplacesIt) {
+  for (bool by_init : {false, true}) {
+    SCOPED_TRACE(by_init ? "focus set by the dialog" : "focus given by the dialog manager");
+    DialogTemplate t = sample();
+    t.items[1].text = "old name";
+    script.focus_set_by_init = by_init;
+    script.on_init = [&](HWND d) {
+      if (by_init) SetFocus(GetDlgItem(d, kEdit));
+    };
+    HWND dlg = CreateDialogIndirectParam(&t, nullptr, script_proc, 0);
+    ASSERT_NE(dlg, nullptr);
+    HWND edit = GetDlgItem(dlg, kEdit);
+    ASSERT_EQ(GetFocus(), edit);
+    DWORD a = 0, b = 0;
+    SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a, 0u);
+    EXPECT_EQ(b, by_init ? 0u : 8u);
+    user_type(edit, "new");
+    char text[32] = {};
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, by_init ? "newold name" : "new");
+    DestroyWindow(dlg);
+  }
+}
+
 // F1 asks for help about the control with the focus: the control passes WM_HELP on to its
 // dialog, which learns which control it is about.
 TEST_F(Dialogs, F1InAControlAsksItsDialogForHelpAboutIt) {

@@ -656,7 +656,7 @@ TEST_F(Input, TheClassicFrameAndCaptionAreDrawnAroundTheClientArea) {
   pump();
   platform::gdi::Surface shot;
   ASSERT_TRUE(platform::ui::capture_window(h, shot));
-  EXPECT_EQ(shot.at(30, 10) & 0xFFFFFF, 0x808080u);  // the inactive caption's grey
+  EXPECT_EQ(shot.at(75, 10) & 0xFFFFFF, 0x808080u);  // the inactive caption's grey
   EXPECT_EQ(shot.at(80, 50) & 0xFFFFFF, 0xFFFFFFu);  // the client area, erased
   testkit::expect_golden(shot, std::filesystem::path(ZENTARO_UI_GOLDENS) / "frame.png");
   DestroyWindow(h);

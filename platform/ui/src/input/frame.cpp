@@ -181,8 +181,8 @@ void paint_frame(HWND hwnd) {
       const int side = std::min(icon.right - icon.left, icon.bottom - icon.top);
       const int x = icon.left + (icon.right - icon.left - side) / 2,
                 y = icon.top + (icon.bottom - icon.top - side) / 2;
-      if (!own || !DrawIconEx(dc, x, y, own, side, side, 0, nullptr, DI_NORMAL))
-        DrawEdge(dc, &icon, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+      // a window without an icon shows none (its system menu is still there)
+      if (!own || !DrawIconEx(dc, x, y, own, side, side, 0, nullptr, DI_NORMAL)) c.sysmenu = RECT{};
     }
     draw_box(dc, c.close, 0);
     draw_box(dc, c.max, 1);
