@@ -414,7 +414,9 @@ class X11 final : public Presenter {
           [[maybe_unused]] ssize_t r = read(inbox_->wake_fd, &n, sizeof n);
         }
       }
-      XCloseDisplay(dpy_);  // sends nothing on a lost connection; frees what Xlib holds
+      // Sends nothing on a lost connection; frees what Xlib holds for us.
+      if (gc_) XFreeGC(dpy_, gc_);
+      XCloseDisplay(dpy_);
       return;
     }
     for (auto& [top, w] : wins_) {
