@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "platform/image.h"
 
@@ -43,6 +44,43 @@ void expect_golden(const platform::gdi::Surface& s, const std::filesystem::path&
     ADD_FAILURE() << path.filename() << ": " << differ << " pixels differ, the first at ("
                   << first % s.width << ", " << first / s.width << "); picture in "
                   << keep_actual();
+}
+
+void expect_golden_when_drawn(const std::function<bool(platform::gdi::Surface&)>& capture,
+                              const std::filesystem::path& path,
+                              std::chrono::milliseconds timeout) {
+  platform::gdi::Surface golden, picture, last;
+  const bool have_golden =
+      !updating_goldens() &&
+      platform::gdi::decode_image(path.string(), golden) == platform::gdi::kImageOk;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool captured = false;
+  int same = 0;
+  for (;;) {
+    if (capture(picture)) {
+      captured = true;
+      if (have_golden) {
+        if (picture.width == golden.width && picture.height == golden.height) {
+          bool equal = true;
+          for (size_t i = 0; equal && i < picture.pixels.size(); ++i)
+            equal = (picture.pixels[i] & 0xFFFFFF) == (golden.pixels[i] & 0xFFFFFF);
+          if (equal) break;
+        }
+      } else {
+        same = !picture.pixels.empty() && picture.width == last.width &&
+                       picture.height == last.height && picture.pixels == last.pixels
+                   ? same + 1
+                   : 0;
+        last = picture;
+        if (same >= 2) break;
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(captured) << path.filename() << ": nothing to capture in " << timeout.count()
+                        << " ms";
+  expect_golden(picture, path);
 }
 
 }  // namespace testkit

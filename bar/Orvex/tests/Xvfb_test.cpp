@@ -186,7 +186,8 @@ TEST_F(BarOnX, TheBarShowsAtItsPlaceWithItsCaption) {
   }));
   platform::gdi::Surface picture;
   ASSERT_TRUE(Drawn(w, picture));
-  testkit::expect_golden(picture, fs::path(ORVEX_GOLDENS) / "bar_full.png");
+  testkit::expect_golden_when_drawn([&](platform::gdi::Surface& s) { return x.screenshot(w, s); },
+                                    fs::path(ORVEX_GOLDENS) / "bar_full.png");
   PostMessage(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(bar->Wait());
 }
@@ -364,7 +365,9 @@ TEST_F(BarOnX, RegisterAsksForTheTitleOfThePlayingFile) {
       << Saw(*bar);
   platform::gdi::Surface picture;
   ASSERT_TRUE(Drawn(dialog, picture)) << Saw(*bar);
-  testkit::expect_golden(picture, fs::path(ORVEX_GOLDENS) / "playlist_title.png");
+  testkit::expect_golden_when_drawn(
+      [&](platform::gdi::Surface& s) { return x.screenshot(dialog, s); },
+      fs::path(ORVEX_GOLDENS) / "playlist_title.png");
   int dx = 0, dy = 0, dw = 0, dh = 0;
   ASSERT_TRUE(x.geometry(dialog, &dx, &dy, &dw, &dh));
   EXPECT_GE(dx, 0);
@@ -456,7 +459,9 @@ TEST_F(BarOnX, TheJacketWindowOpensFromTheBarsJacket) {
       << "no jacket window after a click at " << wx + jx << "," << wy + jy << "; " << Saw(*bar);
   platform::gdi::Surface picture;
   ASSERT_TRUE(Drawn(jacket, picture)) << Saw(*bar);
-  testkit::expect_golden(picture, fs::path(ORVEX_GOLDENS) / "jacket_window.png");
+  testkit::expect_golden_when_drawn(
+      [&](platform::gdi::Surface& s) { return x.screenshot(jacket, s); },
+      fs::path(ORVEX_GOLDENS) / "jacket_window.png");
   int ax = 0, ay = 0, aw = 0, ah = 0;
   ASSERT_TRUE(x.geometry(jacket, &ax, &ay, &aw, &ah));
   EXPECT_EQ(aw, 220);
@@ -630,7 +635,9 @@ TEST_F(BarOnX, TheUserPicksAChangerDiscInTheSelectExternalPlayerDialog) {
                              << "); " << Saw(*bar);
   platform::gdi::Surface picture;
   ASSERT_TRUE(Drawn(dialog, picture)) << Saw(*bar);
-  testkit::expect_golden(picture, fs::path(ORVEX_GOLDENS) / "select_external_player.png");
+  testkit::expect_golden_when_drawn(
+      [&](platform::gdi::Surface& s) { return x.screenshot(dialog, s); },
+      fs::path(ORVEX_GOLDENS) / "select_external_player.png");
   int dx = 0, dy = 0, dw = 0, dh = 0;
   ASSERT_TRUE(x.geometry(dialog, &dx, &dy, &dw, &dh));
   int bx = 0, by = 0, bw = 0, bh = 0;
