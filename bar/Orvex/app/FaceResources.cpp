@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "BarLayout.h"
+#include "LinkMessages.h"
 #include "OrvexResources.h"
 #include "OrvexText.h"
 #include "platform/controls/button.h"
@@ -20,6 +21,8 @@ namespace {
 struct MenuTexts {
   const char* timeMenu[4];
   const char* playModeMenu[4];
+  // The analyzer's display modes: Off, Level, Spectrum, Wave line.
+  const char* displayModeMenu[4];
   // The context menu's entries, in the menu's order (the play control popup's five after
   // its own name).
   const char *openFile, *registerDisc, *avPlayerSetup, *auralight, *packageSearch, *playlist;
@@ -34,6 +37,7 @@ struct MenuTexts {
 
 const MenuTexts kEnglish{{"Content elapsed", "Content remain", "Package elapsed", "Package remain"},
                          {"Normal", "All Repeat", "Single Repeat", "Shuffle"},
+                         {"Off", "Level", "Spectrum", "Wave line"},
                          "&Open File...",
                          "&Register...",
                          "A&V Player Setup...",
@@ -63,6 +67,7 @@ const MenuTexts kEnglish{{"Content elapsed", "Content remain", "Package elapsed"
 const MenuTexts kJapanese{
     {"コンテンツ経過時間", "コンテンツ残り時間", "パッケージ経過時間", "パッケージ残り時間"},
     {"ノーマル", "全曲リピート", "1曲リピート", "シャッフル"},
+    {"オフ", "レベル", "スペクトラム", "波形"},
     "ファイルを開く(&O)...",
     "登録(&R)...",
     "AV Player の設定(&V)...",
@@ -169,6 +174,13 @@ void Register(LANGID lang, const MenuTexts& x) {
                           Popup("TimeDisplayModeBtn", kCmdContentElapsed, x.timeMenu));
   platform::res::add_menu(kModule, lang, 363, Popup("PLAYMODE", kCmdNormal, x.playModeMenu));
   platform::res::add_menu(kModule, lang, kContextMenu, ContextMenu(x));
+  {
+    MenuTemplateItem popup{0, "DISPLAYMODE", 0, {}};
+    const UINT ids[4] = {kCmdAnalyzerOff, kCmdAnalyzerLevel, kCmdAnalyzerSpectrum,
+                         kCmdAnalyzerWave};
+    for (int i = 0; i < 4; ++i) popup.items.push_back({ids[i], x.displayModeMenu[i], 0, {}});
+    platform::res::add_menu(kModule, lang, kMenuDisplayMode, {{popup}});
+  }
   platform::res::add_strings(kModule, lang, {{405, x.noCloseWhileRecording}});
   platform::res::add_dialog(kModule, lang, kAboutTemplate, AboutTemplate(x));
   // Each key gives the command of the bar's control it stands for.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "BarLayout.h"
+#include "LinkMessages.h"
 #include "OrvexText.h"
 #include "PackedTime.h"
 #include "StartLocks.h"
@@ -62,6 +63,7 @@ void RegisterMessages() {
   g_msgOrvexDropped = RegisterWindowMessageA(kWmOrvexDropped);
   g_msgPrefsSheetRequested = RegisterWindowMessageA(kWmPrefsSheetRequested);
   g_msgPrefsSheetModified = RegisterWindowMessageA(kWmPrefsSheetModified);
+  RegisterLinkMessages();
 }
 
 CRegistryKey Section(const char* section) {
@@ -230,6 +232,17 @@ ON_BN_CLICKED(kGo, &COrvexDlg::OnGo)
 ON_REGISTERED_MESSAGE(g_msgPrefsSheetModified, &COrvexDlg::OnPrefsSheetModified)
 ON_WM_POWERBROADCAST()
 ON_MESSAGE(WM_DISPLAYCHANGE, &COrvexDlg::OnDisplayChange)
+// The analyzer area and the visualizer (Analyzer.cpp).
+ON_BN_CLICKED(kDispMode, &COrvexDlg::OnDisplayModeButton)
+ON_COMMAND_RANGE(kCmdAnalyzerLevel, kCmdAnalyzerWave, &COrvexDlg::OnDisplayModeCommand)
+ON_COMMAND_RANGE(kCmdAnalyzerOff, kCmdAnalyzerOff, &COrvexDlg::OnDisplayModeCommand)
+ON_REGISTERED_MESSAGE(g_linkMessages.bandMeterHwnd, &COrvexDlg::OnBandMeterHwnd)
+ON_REGISTERED_MESSAGE(g_linkMessages.bandMeterQuit, &COrvexDlg::OnBandMeterQuit)
+ON_REGISTERED_MESSAGE(g_linkMessages.bandMeterDrawingStopped, &COrvexDlg::OnBandMeterDrawingStopped)
+ON_BN_CLICKED(kVisualizer, &COrvexDlg::OnVisualizer)
+ON_COMMAND(kCmdAuralight, &COrvexDlg::OnVisualizer)
+ON_REGISTERED_MESSAGE(g_linkMessages.visualizerLaunch, &COrvexDlg::OnVisualizerLaunch)
+ON_REGISTERED_MESSAGE(g_linkMessages.visualizerClose, &COrvexDlg::OnVisualizerClose)
 END_MESSAGE_MAP()
 
 // ---- Construction -------------------------------------------------------------------------
@@ -351,6 +364,7 @@ BOOL COrvexDlg::OnInitDialog() {
     m_engine.SetAnalyzerWindow(area);
     m_engine.SetScopeRect(0, 0, 200, 200);
   }
+  m_engine.LoadAnalyzerSettings();
   DWORD viewMode = 1;
   if (!Section("Analyzer").ReadDword("CurrentAnalyzerViewMode", viewMode))
     Section("Analyzer").WriteDword("CurrentAnalyzerViewMode", 1);

@@ -466,6 +466,15 @@ class COrvexDlg : public CDialog {
   // System events (SystemEvents.cpp).
   LRESULT OnPowerBroadcast(UINT event, LPARAM data);
   LRESULT OnDisplayChange(WPARAM w, LPARAM l);
+  // The analyzer area and the visualizer (Analyzer.cpp).
+  void OnDisplayModeButton();
+  void OnDisplayModeCommand(UINT id);
+  LRESULT OnBandMeterHwnd(WPARAM window, LPARAM l);
+  LRESULT OnBandMeterQuit(WPARAM w, LPARAM l);
+  LRESULT OnBandMeterDrawingStopped(WPARAM w, LPARAM l);
+  void OnVisualizer();
+  LRESULT OnVisualizerLaunch(WPARAM w, LPARAM l);
+  LRESULT OnVisualizerClose(WPARAM w, LPARAM l);
 
  public:
   BOOL LoadWindowPosition(RECT* out);
@@ -478,6 +487,8 @@ class COrvexDlg : public CDialog {
   // Menu 129 as the bar's state makes it (the caller destroys the menu); its popup in
   // `popup`. Null without the menu.
   HMENU LoadContextMenu(HMENU* popup);
+  // Menu 416 with the current display mode ticked (the caller destroys the menu).
+  HMENU LoadDisplayModeMenu(HMENU* popup);
   CString m_strComPort;
   // Set on resume: the next display change is passed over.
   BOOL m_bSkipDisplayChange = FALSE;

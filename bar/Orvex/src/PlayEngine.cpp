@@ -4,6 +4,7 @@
 #include "PackedTime.h"
 #include "Pump.h"
 #include "common/MciDevice.h"
+#include "filters/wave_gauge.h"
 #include "orvex/OrvexNames.h"
 #include "platform/kernel.h"
 #include "platform/log.h"
@@ -12,10 +13,54 @@
 
 namespace {
 
-// The media player class with the bar's options.
+// The media player class with the bar's options. While the scope is enabled, each graph
+// it makes gets the audio scope filter before the file is rendered (so the file's sound
+// passes through it), told where and how to draw.
+class CScopedMciDevice final : public CMciDevice {
+ public:
+  CScopedMciDevice() : CMciDevice(BarOptions()) {}
+  BOOL CreateGraph() override {
+    if (!CMciDevice::CreateGraph()) return FALSE;
+    if (!m_bScope) return TRUE;
+    IBaseFilter* filter = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_WaveGauge, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                reinterpret_cast<void**>(&filter))) ||
+        !filter)
+      return TRUE;  // played without the scope
+    if (FAILED(m_pGraph->AddFilter(filter, u"WaveGauge"))) {
+      filter->Release();
+      return TRUE;
+    }
+    m_pFilter = filter;
+    if (m_hScope) WithGauge([this](IKovaWaveGauge* g) { return g->SetWindow(m_hScope); });
+    WithGauge([this](IKovaWaveGauge* g) {
+      return g->SetRect(m_rcScope.left, m_rcScope.top, m_rcScope.right - m_rcScope.left,
+                        m_rcScope.bottom - m_rcScope.top);
+    });
+    WithGauge([this](IKovaWaveGauge* g) { return g->SetMode(m_nScopeMode); });
+    return TRUE;
+  }
+  // Calls `f` on the scope filter's interface: 1 when there is one.
+  template <class F>
+  int WithGauge(F f) {
+    if (!m_pFilter) return 0;
+    IKovaWaveGauge* gauge = nullptr;
+    if (FAILED(m_pFilter->QueryInterface(IID_IKovaWaveGauge, reinterpret_cast<void**>(&gauge))) ||
+        !gauge)
+      return 0;
+    f(gauge);
+    gauge->Release();
+    return 1;
+  }
+
+  int m_bScope = 0;
+  HWND m_hScope = nullptr;
+  RECT m_rcScope{0, 0, 0, 0};
+  int m_nScopeMode = 0;
+};
+
 class CMciPlayer final : public CEnginePlayer {
  public:
-  CMciPlayer() : m_device(CMciDevice::BarOptions()) {}
   BOOL SetDeviceType(const CString& type) override { return m_device.SetDeviceType(type); }
   BOOL Open(const CString& path) override { return m_device.Open(path); }
   BOOL Close() override { return m_device.Close(); }
@@ -31,9 +76,23 @@ class CMciPlayer final : public CEnginePlayer {
   BOOL GetLength(DWORD* length) override { return m_device.GetLength(length); }
   BOOL GetStatus(DWORD* mode) override { return m_device.GetStatus(mode); }
   void SetNotifyWindow(HWND window) override { m_device.m_hNotifyWnd = window; }
+  int SetScopeWindow(HWND window) override {
+    m_device.m_hScope = window;
+    return m_device.WithGauge([window](IKovaWaveGauge* g) { return g->SetWindow(window); });
+  }
+  int SetScopeRect(int left, int top, int right, int bottom) override {
+    m_device.m_rcScope = {left, top, right, bottom};
+    return m_device.WithGauge(
+        [&](IKovaWaveGauge* g) { return g->SetRect(left, top, right - left, bottom - top); });
+  }
+  int SetScopeMode(int mode) override {
+    m_device.m_nScopeMode = mode;
+    return m_device.WithGauge([mode](IKovaWaveGauge* g) { return g->SetMode(mode); });
+  }
+  void SetScopeEnabled(int enabled) override { m_device.m_bScope = enabled; }
 
  private:
-  CMciDevice m_device;
+  CScopedMciDevice m_device;
 };
 
 // The movie window library's window, with the deleting destructor the bar adds.
@@ -252,7 +311,8 @@ BOOL CPlayEngine::Open(const CString& path, const CString& device, int track, in
 }
 
 BOOL CPlayEngine::Play(int span, int cue) {
-  m_pAnalyzer->UpdateShown(0, 1);
+  // A CD track (in the drive or a changer) brings the analyzer program; files have the scope.
+  if (IsCdAudio() || IsChanger()) m_pAnalyzer->UpdateShown(CAnalyzerLink::kProgram, 1);
   if (IsMovie()) {
     const BOOL played = CMoviePaneHost::Play();
     if (played) m_nState = kPlaying;

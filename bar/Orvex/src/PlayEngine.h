@@ -48,8 +48,10 @@ class CEnginePlayer {
   // The audio scope filter of a file that plays through a filter graph: its window,
   // rectangle and display mode; 0 when there is no scope filter.
   virtual int SetScopeWindow(HWND window) { return 0; }
-  virtual int SetScopeRect(int x, int y, int width, int height) { return 0; }
+  virtual int SetScopeRect(int left, int top, int right, int bottom) { return 0; }
   virtual int SetScopeMode(int mode) { return 0; }
+  // Whether graphs made from now on get the scope filter.
+  virtual void SetScopeEnabled(int enabled) {}
 };
 
 // The media player class with the bar's options.
@@ -195,7 +197,7 @@ class CPlayEngine : public CMoviePaneHost {
   int PostAnalyzerDisplayMode(int mode);
   int PostAnalyzerColorChange();
   int CloseAnalyzer();
-  int SetScopeRect(int x, int y, int width, int height);
+  int SetScopeRect(int left, int top, int right, int bottom);
   int SetScopeMode(int mode);
 
   const CString& GetDevice() const { return m_strDevice; }

@@ -9,15 +9,19 @@
 #include <fstream>
 #include <functional>
 
+#include "LinkMessages.h"
 #include "OrvexDlg.h"
 #include "PackedTime.h"
+#include "common/RegistryKey.h"
 #include "platform/com/com.h"
+#include "platform/com/server.h"
 #include "platform/controls/message_box.h"
 #include "platform/kernel.h"
 #include "platform/media/drives.h"
 #include "platform/media/sound_settings.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
+#include "platform/ui/paint.h"
 #include "program.h"
 #include "testkit/discs.h"
 #include "testkit/generated_media.h"
@@ -106,6 +110,35 @@ TEST_F(Playback, AWaveFilePlaysToItsEnd) {
   PlayToTheEnd();
   EXPECT_TRUE(Sounded());
   EXPECT_GT(PlayedSeconds(kWave), 0.8);
+}
+
+// With the scope enabled, a WAVE file's graph gets the scope filter, which draws the sound's
+// spectrum into the bar's analyzer area while it plays.
+TEST_F(Playback, AWaveFileShowsItsSpectrumInTheAnalyzerArea) {
+  ASSERT_EQ(platform::com::register_server_library(
+                (testkit::bin_dir().parent_path() / "lib" / "libWaveGauge.so").string()),
+            S_OK);
+  CRegistryKey analyzer(kZentaroMaker, kZentaroFamily, "Analyzer");
+  analyzer.WriteDword("EnableSpectrumAnalyzerDS", 1);
+  dlg->m_engine.LoadAnalyzerSettings();
+  dlg->SendMessage(WM_COMMAND, kCmdAnalyzerSpectrum, 0);
+  HWND area = ::GetDlgItem(dlg->m_hWnd, kAnalyzerArea);
+  ASSERT_TRUE(::IsWindowVisible(area));
+  ASSERT_TRUE(testkit::make_media_file(dir, {"tone.wav", 1.0, false}));
+  Load("tone", 0, "M:\\tone.wav", 0, 0, Pack(1, 0, 1, 0));
+  // Pixels of the area of a colour other than its background's, at the most.
+  size_t drawn = 0;
+  PlayToTheEnd([&] {
+    platform::gdi::Surface shot;
+    if (!platform::ui::capture_window(area, shot) || shot.width == 0) return;
+    const uint32_t back = shot.at(0, 0);
+    size_t n = 0;
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x) n += shot.at(x, y) != back;
+    drawn = std::max(drawn, n);
+  });
+  EXPECT_TRUE(Sounded()) << "the sound went on through the scope";
+  EXPECT_GT(drawn, 20u) << "the scope drew nothing in the area";
 }
 
 TEST_F(Playback, AnMpegFilePlaysInTheMovieWindow) {

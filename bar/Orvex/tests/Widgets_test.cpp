@@ -3,11 +3,14 @@
 // menus' commands, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "BarLayout.h"
+#include "LinkMessages.h"
 #include "OrvexDlg.h"
 #include "common/RegistryKey.h"
 #include "fakes.h"
@@ -671,3 +674,166 @@ TEST_F(BarFace, SuspendAndDisplayChanges) {
 }
 
 }  // namespace
+
+// ---- The analyzer area and the visualizer -----------------------------------------------
+
+namespace {
+
+CRegistryKey AnalyzerSettings() { return CRegistryKey(kZentaroMaker, kZentaroFamily, "Analyzer"); }
+
+std::string Decimal(HWND window) { return std::to_string(HandleToDword(window)); }
+
+}  // namespace
+
+// The analyzer program starts with a CD only when its kind is enabled, drawing into the
+// bar's analyzer area; "Off" closes it and hides the area, "Level" starts it again there.
+// The menu ticks the mode in use.
+TEST_F(BarFace, TheAnalyzerProgramFollowsTheCdAndTheDisplayMode) {
+  CRegistryKey settings = AnalyzerSettings();
+  settings.WriteString("InstalledPath", "/bin/true");
+  settings.WriteDword("EnableSpectrumAnalyzerCD", 0);
+  settings.WriteDword("DisplaySpectrumAnalyzerCD", 1);
+  settings.WriteDword("CurrentAnalyzerViewMode", 3);
+  Open();
+  for (int t = 1; t <= 2; ++t)
+    dlg->m_queue.Add(new CPlayItem("Track " + std::to_string(t), 256, "D:", t, -1, Pack(t, 3, 0, 0),
+                                   Pack(t, 3, 0, 0), "", ""));
+  dlg->m_queue.m_nSource = 1;
+  dlg->m_pNotifier->SetPlayState(kStateStopped);
+  const HWND area = ::GetDlgItem(dlg->m_hWnd, kAnalyzerArea);
+  const std::vector<std::string> started = {"/bin/true", "/hWnd", Decimal(area)};
+
+  platform::kernel::ScopedRecordingLauncher launcher;
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kPlay, BN_CLICKED), 0);
+  Pump();
+  ASSERT_EQ(fake->status, 1u) << "the CD plays";
+  EXPECT_TRUE(launcher->requests().empty()) << "the CD's analyzer is not enabled";
+  driver.Run(true);  // the stop's pause
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kStop, BN_CLICKED), 0);
+  Pump();
+  driver.Run(false);
+
+  // Enabled through the option sheet: the next play starts it on the area.
+  settings.WriteDword("EnableSpectrumAnalyzerCD", 1);
+  dlg->SendMessage(RegisterWindowMessageA(kWmPrefsSheetModified), 0, 0);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kPlay, BN_CLICKED), 0);
+  Pump();
+  ASSERT_EQ(launcher->requests().size(), 1u);
+  EXPECT_EQ(launcher->requests()[0].args, started);
+
+  // The analyzer reports its window; the menu shows its mode.
+  HWND analyzer =
+      ::CreateWindowExA(0, "Static", "analyzer", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(analyzer);
+  dlg->SendMessage(RegisterWindowMessageA(kWmBandMeterToQvHwnd), HandleToDword(analyzer), 0);
+  struct MenuCase {
+    DWORD mode;
+    UINT checked;
+  };
+  for (const MenuCase& c : {MenuCase{3, 1}, MenuCase{1, 3}, MenuCase{2, 2}, MenuCase{0, 0}}) {
+    settings.WriteDword("CurrentAnalyzerViewMode", c.mode);
+    HMENU popup = nullptr;
+    HMENU menu = dlg->LoadDisplayModeMenu(&popup);
+    ASSERT_TRUE(menu && popup);
+    for (UINT pos = 0; pos < 4; ++pos)
+      EXPECT_EQ((GetMenuState(popup, pos, MF_BYPOSITION) & MF_CHECKED) != 0, pos == c.checked)
+          << "mode " << c.mode << " entry " << pos;
+    DestroyMenu(menu);
+  }
+
+  // Off: the analyzer is told to close (its window goes), the area hides.
+  dlg->SendMessage(WM_COMMAND, kCmdAnalyzerOff, 0);
+  Pump();
+  EXPECT_FALSE(::IsWindow(analyzer)) << "the analyzer got WM_CLOSE";
+  EXPECT_FALSE(Visible(kAnalyzerArea));
+  DWORD mode = 9;
+  settings.ReadDword("CurrentAnalyzerViewMode", mode);
+  EXPECT_EQ(mode, 0u);
+  EXPECT_EQ(launcher->requests().size(), 1u);
+
+  // Level: started again on the area, which shows.
+  dlg->SendMessage(WM_COMMAND, kCmdAnalyzerLevel, 0);
+  Pump();
+  ASSERT_EQ(launcher->requests().size(), 2u);
+  EXPECT_EQ(launcher->requests()[1].args, started);
+  EXPECT_TRUE(Visible(kAnalyzerArea));
+  settings.ReadDword("CurrentAnalyzerViewMode", mode);
+  EXPECT_EQ(mode, 3u);
+}
+
+// While the visualizer holds its mutex the analyzer does not start (after a wait of
+// 1.5 s); once it is free, the analyzer's start takes it only for its look and gives it back,
+// so the visualizer can start afterwards. The visualizer's button starts it on the bar's
+// window and puts the analyzer away until the visualizer ends.
+TEST_F(BarFace, TheVisualizerAndTheAnalyzerTakeTurns) {
+  CRegistryKey settings = AnalyzerSettings();
+  settings.WriteString("InstalledPath", "/bin/true");
+  settings.WriteDword("EnableSpectrumAnalyzerCD", 1);
+  settings.WriteDword("CurrentAnalyzerViewMode", 2);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\Auralight", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::string visualizerPath = "/bin/echo";
+  RegSetValueExA(key, "InstalledPath", 0, REG_SZ,
+                 reinterpret_cast<const BYTE*>(visualizerPath.c_str()),
+                 static_cast<DWORD>(visualizerPath.size() + 1));
+  RegCloseKey(key);
+  Open();
+  const HWND area = ::GetDlgItem(dlg->m_hWnd, kAnalyzerArea);
+  CAnalyzerLink& link = *dlg->m_engine.Analyzer();
+  platform::kernel::ScopedRecordingLauncher launcher;
+
+  // The visualizer runs: its mutex is held by another thread.
+  std::atomic<int> phase{0};
+  std::thread visualizer([&] {
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, "ZEVUVEZ_MUTEX");
+    phase = 1;
+    while (phase != 2) std::this_thread::yield();
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    phase = 3;
+  });
+  while (phase != 1) std::this_thread::yield();
+  driver.Run(true);
+  const uint64_t before = clock->now_ms();
+  EXPECT_EQ(link.StartBandMeter(area), 0);
+  EXPECT_GE(clock->now_ms() - before, 1500u);
+  EXPECT_TRUE(launcher->requests().empty());
+  phase = 2;
+  visualizer.join();
+
+  // Free again (the name still open by the bar's look only): the analyzer starts, and the
+  // mutex is free for the visualizer afterwards.
+  HANDLE keep = CreateMutexA(nullptr, FALSE, "ZEVUVEZ_MUTEX");
+  EXPECT_GT(link.StartBandMeter(area), 32);
+  driver.Run(false);
+  ASSERT_EQ(launcher->requests().size(), 1u);
+  DWORD taken = WAIT_FAILED;
+  std::thread([&] {
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "ZEVUVEZ_MUTEX");
+    taken = WaitForSingleObject(mutex, 0);
+    if (taken == WAIT_OBJECT_0) ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  }).join();
+  EXPECT_EQ(taken, WAIT_OBJECT_0) << "the bar kept the visualizer's mutex";
+  CloseHandle(keep);
+
+  // The visualizer's button: the analyzer put away, the visualizer started on the bar.
+  HWND analyzer =
+      ::CreateWindowExA(0, "Static", "analyzer", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr);
+  dlg->SendMessage(RegisterWindowMessageA(kWmBandMeterToQvHwnd), HandleToDword(analyzer), 0);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kVisualizer, BN_CLICKED), 0);
+  Pump();
+  EXPECT_FALSE(::IsWindow(analyzer));
+  EXPECT_FALSE(Visible(kAnalyzerArea));
+  ASSERT_EQ(launcher->requests().size(), 2u);
+  EXPECT_EQ(launcher->requests()[1].args,
+            (std::vector<std::string>{"/bin/echo", "/hWnd" + Decimal(dlg->m_hWnd)}));
+  EXPECT_EQ(link.StartBandMeter(area), 0) << "no analyzer while the visualizer runs";
+
+  // The visualizer ends: the area is back and the analyzer may start again.
+  dlg->SendMessage(RegisterWindowMessageA(kWmZevuvezClose), 0, 0);
+  EXPECT_TRUE(Visible(kAnalyzerArea));
+  EXPECT_GT(link.StartBandMeter(area), 32);
+}
