@@ -732,7 +732,6 @@ TEST_F(ProcessTest, PointerParametersAreCarriedAsCopiesOrRefused) {
   }
   platform::ui::wire::Frame post;
   post.kind = platform::ui::wire::kPost;
-  post.id = 9;
   post.hwnd = HandleToDword(bh);
   post.msg = WM_NOTIFY;
   post.lparam = 0x10;
@@ -744,6 +743,13 @@ TEST_F(ProcessTest, PointerParametersAreCarriedAsCopiesOrRefused) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->id, 10u);
   EXPECT_EQ(reply->lparam, 41);
+  post.id = 11;  // a post that asks for its answer is told why it was not queued
+  ASSERT_TRUE(raw.put(post));
+  reply = raw.next();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->id, 11u);
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(reply->error, DWORD(ERROR_MESSAGE_SYNC_ONLY));
   EXPECT_EQ(SendMessage(bh, g_echo, 40, 2), 42);
   EXPECT_TRUE(PostMessage(bh, WM_CLOSE, 0, 0));
   EXPECT_EQ(b.wait(), 0);
@@ -795,10 +801,23 @@ TEST_F(ProcessTest, AFloodingPeerNeitherStallsNorBloatsTheServer) {
   const long rss_before = proc_status(b.pid(), "VmRSS");
   UINT busy_msg = RegisterWindowMessage("ZT_BUSY");
 
-  // posts beyond the quota of a queue whose thread is busy are not kept: the queue holds
-  // at most the quota (counted once the thread is free again, below)
+  // posts beyond the quota of a queue whose thread is busy are refused, as in one process:
+  // every post answered TRUE is kept (counted once the thread is free again, below)
   ASSERT_TRUE(PostMessage(busy, busy_msg, 0, 0));
-  for (int i = 0; i < 20000; ++i) ASSERT_TRUE(PostMessage(busy, g_post, 0xB0, i));
+  int accepted = 0, refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    SetLastError(0);
+    if (PostMessage(busy, g_post, 0xB0, i)) {
+      ASSERT_EQ(refused, 0) << "post " << i << " taken after " << refused << " refused";
+      ++accepted;
+    } else {
+      ASSERT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_QUOTA)) << "post " << i;
+      ++refused;
+    }
+  }
+  // the busy message held a place until the thread took it
+  EXPECT_GE(accepted, 10000 - 1);
+  EXPECT_LE(accepted, 10000);
 
   // sends whose answers are never read (on a connection made before the others)
   RawClient deaf(main);
@@ -842,12 +861,11 @@ TEST_F(ProcessTest, AFloodingPeerNeitherStallsNorBloatsTheServer) {
   // the busy thread handles what its queue kept (the busy message held a place until it
   // was taken), then a last post that comes after them
   const UINT count = RegisterWindowMessage("ZT_COUNT");
-  EXPECT_TRUE(eventually([&] { return SendMessage(busy, count, 0, 0) >= 10000 - 1; }));
+  EXPECT_TRUE(eventually([&] { return SendMessage(busy, count, 0, 0) >= accepted; }));
   EXPECT_TRUE(PostMessage(busy, g_post, 1, 1));
   EXPECT_TRUE(eventually([] { return !read_log("F").empty(); }));
   const LRESULT handled = SendMessage(busy, count, 0, 0) - 1;
-  EXPECT_GE(handled, 10000 - 1);
-  EXPECT_LE(handled, 10000);
+  EXPECT_EQ(handled, accepted);
   EXPECT_TRUE(PostMessage(main, WM_CLOSE, 0, 0));
   EXPECT_EQ(b.wait(), 0);
 }

@@ -143,6 +143,9 @@ struct ThreadQueue {
   std::condition_variable cv;
   uint64_t seq = 0;  // bumped on every change a waiter may care about
   std::deque<MSG> posted;
+  // Its number in the table other processes read (0: none); the length of `posted` is
+  // published there at every change (posted_changed).
+  uint32_t number = 0;
   std::deque<std::shared_ptr<SentItem>> sent;
   bool quit = false;
   int quit_code = 0;
@@ -176,6 +179,8 @@ struct ThreadQueue {
     if (socket_waiter) wake_socket_waiter();
   }
   void wake_socket_waiter();
+  // Called, with `m` held, after every change of `posted`.
+  void posted_changed();
 };
 
 struct ClassInfo {

@@ -70,9 +70,11 @@ struct QueueHolder {
   ~QueueHolder() {
     if (!q) return;
     std::deque<std::shared_ptr<SentItem>> orphans;
+    uint32_t number = 0;
     {
       std::lock_guard lk(q->m);
       q->alive = false;
+      number = std::exchange(q->number, 0);
       orphans.swap(q->sent);
       q->timers.clear();
     }
@@ -83,7 +85,7 @@ struct QueueHolder {
         if (it->second->queue == q) {
           uint32_t h = it->first;
           s.top.erase(std::remove(s.top.begin(), s.top.end(), h), s.top.end());
-          mark_window_live(h, false);
+          mark_window_gone(h);
           it = s.windows.erase(it);
         } else {
           ++it;
@@ -91,6 +93,7 @@ struct QueueHolder {
       }
       s.queues.erase(q->tid);
     }
+    release_queue_number(number);
     for (auto& item : orphans)
       if (item->done) item->done(false, 0, ERROR_INVALID_WINDOW_HANDLE);
   }
@@ -111,6 +114,7 @@ std::shared_ptr<ThreadQueue> my_queue() {
     auto q = std::make_shared<ThreadQueue>();
     q->tid = current_thread_id();
     q->last_time = static_cast<DWORD>(platform::clock().now_ms());
+    q->number = take_queue_number();
     tl_queue.q = q;
     std::lock_guard g(state().mu);
     state().queues[q->tid] = q;
@@ -213,7 +217,7 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
       }
     }
     s.windows[h] = win;
-    mark_window_live(h, true);
+    mark_window_live(h, q->number);
   }
   HWND hwnd = hwnd_of(win->handle);
   CREATESTRUCT cs;
@@ -299,7 +303,7 @@ BOOL DestroyWindow(HWND hwnd) {
       for (auto& [oh, ow] : s.windows)
         if (ow->last_popup == h) ow->last_popup = 0;
       if (s.foreground == h) s.foreground = 0;
-      mark_window_live(h, false);
+      mark_window_gone(h);
       s.windows.erase(h);
     }
   }

@@ -28,9 +28,14 @@ constexpr UINT kAsyncWindowPos = 0x02F0;
 // SetForegroundWindow from another thread (TRUE). Applied by activate_from_user.
 constexpr UINT kUserActivate = 0x02F1;
 void activate_from_user(HWND top, bool active);
-// Posts to a window of this process: 0, or the error (the window is gone, its queue is
-// full).
-DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l);
+// Posts to a window of this process: 0, or the error (the window is gone, its queue holds
+// `quota` posts already).
+DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l, size_t quota = kPostQuota);
+// Room beyond the quota for posts of other processes written without an answer: each poster
+// writes so only while the queue it read in the table of live windows, with what it wrote
+// since its last answered post, stays within the quota, so a queue goes beyond it only by
+// what several posters have in flight at once. What goes beyond this room is dropped.
+constexpr size_t kUnansweredPostRoom = kPostQuota;
 // Posts to every top-level window of this process.
 void local_broadcast(UINT msg, WPARAM w, LPARAM l);
 // Waits on the calling thread for `r` to be ready, serving sent messages meanwhile; false

@@ -6,6 +6,7 @@
 #include "messages/messages.h"
 #include "paint/paint.h"
 #include "platform/clock.h"
+#include "remote/live_windows.h"
 #include "remote/marshal.h"
 #include "remote/remote.h"
 
@@ -26,7 +27,9 @@ bool message_matches(const MSG& m, HWND filter, UINT mn, UINT mx) {
   return m.hwnd == filter || IsChild(filter, m.hwnd);
 }
 
-DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l) {
+void ThreadQueue::posted_changed() { publish_queue_length(number, posted.size()); }
+
+DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l, size_t quota) {
   std::shared_ptr<ThreadQueue> q;
   {
     std::lock_guard g(state().mu);
@@ -36,8 +39,9 @@ DWORD local_post(uint32_t h, UINT msg, WPARAM w, LPARAM l) {
   }
   std::lock_guard lk(q->m);
   if (!q->alive) return ERROR_INVALID_WINDOW_HANDLE;
-  if (q->posted.size() >= kPostQuota) return ERROR_NOT_ENOUGH_QUOTA;
+  if (q->posted.size() >= quota) return ERROR_NOT_ENOUGH_QUOTA;
   q->posted.push_back(MSG{hwnd_of(h), msg, w, l, now_time(), {}});
+  q->posted_changed();
   q->notify_locked();
   return 0;
 }
@@ -63,7 +67,10 @@ bool next_message(MSG* out, HWND filter, UINT mn, UINT mx, UINT remove, bool blo
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
       if (message_matches(*it, filter, mn, mx)) {
         *out = *it;
-        if (remove & PM_REMOVE) q.posted.erase(it);
+        if (remove & PM_REMOVE) {
+          q.posted.erase(it);
+          q.posted_changed();
+        }
         q.last_time = out->time;
         if ((remove & PM_REMOVE) && out->message >= WM_KEYDOWN && out->message <= WM_SYSKEYUP)
           note_key(out->message, out->wParam);
@@ -152,6 +159,7 @@ BOOL PostThreadMessage(DWORD thread_id, UINT msg, WPARAM wparam, LPARAM lparam) 
   }
   q->posted.push_back(
       MSG{nullptr, msg, wparam, lparam, static_cast<DWORD>(platform::clock().now_ms()), {}});
+  q->posted_changed();
   q->notify_locked();
   return TRUE;
 }
@@ -204,6 +212,7 @@ BOOL TranslateMessage(const MSG* msg) {
     std::lock_guard lk(q->m);
     q->posted.push_front(
         MSG{msg->hwnd, WM_CHAR, static_cast<WPARAM>(typed), msg->lParam, msg->time, msg->pt});
+    q->posted_changed();
     q->notify_locked();
     return TRUE;
   }
@@ -220,6 +229,7 @@ BOOL TranslateMessage(const MSG* msg) {
   std::lock_guard lk(q->m);
   q->posted.push_front(MSG{msg->hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)),
                            msg->lParam, msg->time, msg->pt});
+  q->posted_changed();
   q->notify_locked();
   return TRUE;
 }

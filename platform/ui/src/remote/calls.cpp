@@ -26,7 +26,14 @@ namespace {
 struct PeerLink {
   std::shared_ptr<remote::Connection> connection;
   std::shared_ptr<LiveView> live;
+  // Posts written without an answer since the last answered one: the peer may not have
+  // queued them yet, so the lengths its table shows may not count them.
+  size_t unanswered = 0;
 };
+
+// At most this many posts go unanswered in a row on one connection: what a poster has in
+// flight stays small whatever the table shows.
+constexpr size_t kUnansweredPosts = 1024;
 
 // The calling thread's connections, by slot (closed when the thread ends).
 thread_local std::unordered_map<uint32_t, PeerLink> tl_connections;
@@ -38,6 +45,7 @@ PeerLink* link_to(uint32_t slot) {
   std::string dir = platform::ui::runtime_dir();
   link.connection = dir.empty() ? nullptr : remote::Connection::open(socket_path(dir, slot));
   link.live = nullptr;  // another process may serve the slot now
+  link.unanswered = 0;
   return link.connection ? &link : nullptr;
 }
 
@@ -145,10 +153,30 @@ DWORD remote_post(uint32_t h, UINT msg, WPARAM w, LPARAM l) {
     if (r.ok && r.fd && *r.fd) link->live = LiveView::map(r.fd->get());
     if (!link->live) return r.error ? r.error : ERROR_INVALID_WINDOW_HANDLE;
   }
-  // A window that is not alive now is refused here; the frame is written without waiting
-  // for an answer (a process that ends before it reads it loses it with its queue).
-  if (!link->live->live(h)) return ERROR_INVALID_WINDOW_HANDLE;
-  return c->post(frame_of(wire::kPost, h, msg, w, l)) ? 0 : ERROR_INVALID_WINDOW_HANDLE;
+  // A window that is not alive now is refused here. While its queue has room for this post
+  // and for those this thread wrote unanswered since, the frame is written without waiting
+  // (a process that ends before it reads it loses it with its queue); otherwise the post is
+  // answered, and a full queue refuses it as one of this process would.
+  const LiveView::Target target = link->live->target(h);
+  if (!target.live) return ERROR_INVALID_WINDOW_HANDLE;
+  wire::Frame f = frame_of(wire::kPost, h, msg, w, l);
+  if (target.length_known && link->unanswered < kUnansweredPosts &&
+      target.length + link->unanswered < kPostQuota) {
+    if (!c->post(std::move(f))) return ERROR_INVALID_WINDOW_HANDLE;
+    ++link->unanswered;
+    return 0;
+  }
+  uint64_t id = c->request(std::move(f));
+  if (!id) return ERROR_INVALID_WINDOW_HANDLE;
+  Reply r = await_answer(c, id, Wait{steady_ms() + remote::Connection::kSendTimeoutMs, false});
+  if (r.ok) {
+    link->unanswered = 0;  // the peer took every frame written before the answer
+    return 0;
+  }
+  // a peer that does not answer in time, or that went, is taken for gone
+  if (r.error == ERROR_TIMEOUT || !c->alive()) return ERROR_INVALID_WINDOW_HANDLE;
+  link->unanswered = 0;
+  return r.error;
 }
 
 bool remote_broadcast(uint32_t slot, UINT msg, WPARAM w, LPARAM l) {

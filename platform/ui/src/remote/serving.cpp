@@ -47,7 +47,7 @@ class WindowServer final : public remote::FrameHandler {
  public:
   void on_frame(wire::Frame& f, const std::shared_ptr<remote::Link>& from) override {
     switch (f.kind) {
-      case wire::kPost: post(f); return;
+      case wire::kPost: post(f, from); return;
       case wire::kBroadcast:
         if (carry_of(f.msg, f.wparam, f.lparam) == Carry::kNumbers)
           local_broadcast(f.msg, f.wparam, f.lparam);
@@ -64,16 +64,29 @@ class WindowServer final : public remote::FrameHandler {
   }
 
  private:
-  // A post is not answered: the poster checked the window in this process's table of live
-  // windows. One that cannot be queued here (its window went since, its queue is full, it
-  // carries what is never posted) is dropped.
-  static void post(const wire::Frame& f) {
-    if (!mine(f.hwnd) || carry_of(f.msg, f.wparam, f.lparam) != Carry::kNumbers) {
-      platform::log_debug(kTag, "post %04x to %08x dropped", f.msg, f.hwnd);
-      return;
+  // A post with no id is not answered: the poster checked the window and its queue's room in
+  // this process's table of live windows; one that cannot be queued here (its window went
+  // since, queues beyond the quota are full, it carries what is never posted) is dropped. A
+  // post with an id is answered with the result of queuing it within the quota.
+  static void post(const wire::Frame& f, const std::shared_ptr<remote::Link>& from) {
+    const bool answered = f.id != 0;
+    if (answered && !from->begin_request()) return;
+    DWORD error = 0;
+    if (!mine(f.hwnd))
+      error = ERROR_INVALID_WINDOW_HANDLE;
+    else if (carry_of(f.msg, f.wparam, f.lparam) != Carry::kNumbers)
+      error = ERROR_MESSAGE_SYNC_ONLY;
+    else
+      error = local_post(f.hwnd, f.msg, f.wparam, f.lparam,
+                         answered ? kPostQuota : kPostQuota + kUnansweredPostRoom);
+    if (answered) {
+      Reply r;
+      r.ok = error == 0;
+      r.value = r.ok ? 1 : 0;
+      r.error = error;
+      return reply_to(from, f.id, r);
     }
-    if (DWORD error = local_post(f.hwnd, f.msg, f.wparam, f.lparam))
-      platform::log_debug(kTag, "post %04x to %08x dropped (%u)", f.msg, f.hwnd, error);
+    if (error) platform::log_debug(kTag, "post %04x to %08x dropped (%u)", f.msg, f.hwnd, error);
   }
 
   static void send(wire::Frame& f, const std::shared_ptr<remote::Link>& from) {

@@ -23,12 +23,14 @@ constexpr uint32_t kMaxList = 16u * 1024;
 // reply's text and list.
 constexpr uint32_t kMaxBody = 2 * kMaxText + 4 * kMaxList + 256;
 
-// kPost: a posted message for one window (not answered: the poster checked the window in
-// the receiver's table of live windows). kBroadcast: a posted message for every top-level window of
-// the receiving process (no window field: it names no window; not answered). kSend: a sent message,
-// answered by a kReply of the same id. kQuery: an operation of the table in operations.h (its code
-// in `msg`), answered by a kReply of the same id. kReplyFd: a kReply that carries one descriptor,
-// sent with the frame's first byte (decoded as a kReply with `carries_fd`).
+// kPost: a posted message for one window; with id 0 not answered (the poster checked the window
+// and its queue's room in the receiver's table of live windows), else answered by a kReply of
+// that id saying whether it was queued (error ERROR_NOT_ENOUGH_QUOTA: the queue is full).
+// kBroadcast: a posted message for every top-level window of the receiving process (no window
+// field: it names no window; not answered). kSend: a sent message, answered by a kReply of the same
+// id. kQuery: an operation of the table in operations.h (its code in `msg`), answered by a kReply
+// of the same id. kReplyFd: a kReply that carries one descriptor, sent with the frame's first byte
+// (decoded as a kReply with `carries_fd`).
 enum Kind : uint8_t { kPost = 1, kSend = 2, kQuery = 3, kReply = 4, kBroadcast = 5, kReplyFd = 6 };
 
 struct Frame {
