@@ -1,13 +1,11 @@
 #include "StartLocks.h"
 
-#include <mutex>
-
 #include "common/RegistryKey.h"
 #include "orvex/OrvexNames.h"
 #include "platform/kernel.h"
 #include "platform/kernel/library.h"
 #include "platform/registry.h"
-#include "platform/shell/system.h"
+#include "platform/shell/help.h"
 #include "platform/ui.h"
 #include "platform/ui/pictures.h"
 
@@ -111,30 +109,6 @@ int CRecModeLock::IsRecModeLocked() {
   const int existed = GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
   CloseHandle(mutex);
   return existed;
-}
-
-void* CallHtmlHelp(HWND window, const char* file, UINT command, uint64_t data) {
-  static std::mutex mu;
-  static HtmlHelpAFn help = nullptr;
-  static bool failed = false;
-  std::lock_guard lock(mu);
-  if (failed) return nullptr;
-  if (!help) {
-    HMODULE module = nullptr;
-    auto registered =
-        platform::registry::Key::open(
-            HKEY_CLASSES_ROOT, "CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32")
-            .get_string("");
-    if (registered && !registered->empty())
-      module = LoadLibraryA(registered->substr(0, 260).c_str());
-    if (!module) module = LoadLibraryA("hhctrl.ocx");
-    if (module) help = reinterpret_cast<HtmlHelpAFn>(GetProcAddress(module, MAKEINTRESOURCE(14)));
-    if (!help) {
-      failed = true;
-      return nullptr;
-    }
-  }
-  return help(window, file, command, data);
 }
 
 }  // namespace orvex

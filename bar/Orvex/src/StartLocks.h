@@ -5,6 +5,7 @@
 
 #include "platform/cstring.h"
 #include "platform/kernel/handles.h"
+#include "platform/shell/help.h"
 #include "platform/types.h"
 #include "platform/ui/types.h"
 
@@ -59,9 +60,7 @@ class CRecModeLock {
   int m_nDepth = 0;
 };
 
-// The help control, bound at first use: HKCR's registered location of the control, else
-// "hhctrl.ocx" by name, export ordinal 14. After a failed binding every call returns 0
-// without trying again.
-void* CallHtmlHelp(HWND window, const char* file, UINT command, uint64_t data);
+// The help control, bound at first use (see platform/shell/help.h).
+using platform::shell::CallHtmlHelp;
 
 }  // namespace orvex

@@ -14,7 +14,7 @@
 #include "platform/kernel/library.h"
 #include "platform/kernel/objects.h"
 #include "platform/registry.h"
-#include "platform/shell/system.h"
+#include "platform/shell/help.h"
 #include "platform/shell_notify.h"
 #include "platform/text.h"
 
@@ -232,30 +232,8 @@ void CRIDezareDlg::OnLabelPrint() {
 }
 
 void CRIDezareDlg::OnHelp() {
-  static HtmlHelpAFn help = nullptr;
-  static bool failed = false;
-  if (m_strHelpFile.IsEmpty() || failed) return;
-  if (!help) {
-    // The help control registered for its class, else the one beside the program.
-    HMODULE module = nullptr;
-    platform::registry::Value v;
-    if (platform::registry::read_value(
-            HKEY_CLASSES_ROOT, "CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32", "",
-            v) == ERROR_SUCCESS &&
-        v.type == REG_SZ) {
-      std::string path = v.data;
-      if (const size_t zero = path.find('\0'); zero != std::string::npos) path.resize(zero);
-      if (!path.empty()) module = LoadLibraryA(path.c_str());
-    }
-    if (!module) module = LoadLibraryA("hhctrl.ocx");
-    help = module ? reinterpret_cast<HtmlHelpAFn>(GetProcAddress(module, MAKEINTRESOURCE(14)))
-                  : nullptr;
-    if (!help) {
-      failed = true;
-      return;
-    }
-  }
-  help(m_hWnd, m_strHelpFile, HH_HELP_CONTEXT, m_nHelpTopic);
+  if (m_strHelpFile.IsEmpty()) return;
+  platform::shell::CallHtmlHelp(m_hWnd, m_strHelpFile, HH_HELP_CONTEXT, m_nHelpTopic);
 }
 
 // ---- Titles ------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/kernel/process.h"
 #include "platform/registry.h"
+#include "platform/shell/help.h"
 #include "platform/shell/system.h"
 #include "platform/shell_notify.h"
 #include "testkit/home.h"
@@ -104,6 +105,57 @@ TEST_F(System, HelpControlIsBoundByOrdinal) {
   FreeLibrary(help);
   EXPECT_EQ(LoadLibraryA("no-such-help.ocx"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+// The help control a program reaches without linking it: the registered control first,
+// else the one by name; a binding that finds neither stays failed, also once a control is
+// registered later.
+TEST_F(System, HelpControlIsTheRegisteredOneElseTheNamedOneAndAFailureIsKept) {
+  namespace fs = std::filesystem;
+  const fs::path copy = platform::home_dir() / "help" / "registered-help.ocx";
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(testkit::bin_dir().parent_path() / "lib" / "hhctrl.ocx", copy,
+                fs::copy_options::overwrite_existing);
+  auto key = platform::registry::Key::create(
+      HKEY_CLASSES_ROOT, "CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32");
+  ASSERT_TRUE(key);
+  struct Case {
+    const char* what;
+    std::string registered;
+    const char* by_name;
+    bool reached;
+  };
+  const Case cases[] = {
+      {"the registered control", copy.string(), "no-such-help.ocx", true},
+      {"a registered file that is missing, then the name",
+       (copy.parent_path() / "missing.ocx").string(), "hhctrl.ocx", true},
+      {"none registered: the name", "", "hhctrl.ocx", true},
+      {"neither", "", "no-such-help.ocx", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(key.set_string("", c.registered), LONG(ERROR_SUCCESS));
+    platform::shell::HelpControl control(c.by_name);
+    platform::ui::clear_help_calls();
+    control.call(nullptr, "C:\\Help\\Zentaro.chm", HH_HELP_CONTEXT, 4711);
+    const auto calls = platform::ui::help_calls();
+    ASSERT_EQ(calls.size(), c.reached ? 1u : 0u);
+    if (!c.reached) {
+      // registered now, but the failure is kept: nothing is loaded again
+      ASSERT_EQ(key.set_string("", copy.string()), LONG(ERROR_SUCCESS));
+      EXPECT_EQ(control.call(nullptr, "C:\\Help\\Zentaro.chm", HH_HELP_CONTEXT, 1), nullptr);
+      EXPECT_TRUE(platform::ui::help_calls().empty());
+      continue;
+    }
+    EXPECT_EQ(calls[0].file, "C:\\Help\\Zentaro.chm");
+    EXPECT_EQ(calls[0].command, HH_HELP_CONTEXT);
+    EXPECT_EQ(calls[0].data, 4711u);
+    EXPECT_TRUE(calls[0].html);
+    // bound once: a second call goes to the same entry, whatever is registered now
+    ASSERT_EQ(key.set_string("", ""), LONG(ERROR_SUCCESS));
+    control.call(nullptr, "C:\\Help\\Other.chm", HH_DISPLAY_TOPIC, 0);
+    EXPECT_EQ(platform::ui::help_calls().size(), 2u);
+  }
 }
 
 // The administrator check of the network user library: root, or a member of the

@@ -9,7 +9,7 @@
 #include "platform/kernel/process.h"
 #include "platform/registry.h"
 #include "platform/shell/files.h"
-#include "platform/shell/system.h"
+#include "platform/shell/help.h"
 #include "platform/ui/pictures.h"
 #include "screen/SpringboardNames.h"
 
@@ -148,35 +148,13 @@ bool StartDriveAudit() {
   return true;
 }
 
-void* CallHtmlHelp(HWND window, const char* file, UINT command, uint64_t data) {
-  static HtmlHelpAFn entry = nullptr;
-  static bool failed = false;
-  if (failed) return nullptr;
-  if (!entry) {
-    CString path;
-    HMODULE module = nullptr;
-    if (ReadDefault(HKEY_CLASSES_ROOT,
-                    "CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32", &path) &&
-        !path.empty())
-      module = LoadLibraryA(path.c_str());
-    if (!module) module = LoadLibraryA("hhctrl.ocx");
-    entry = module ? reinterpret_cast<HtmlHelpAFn>(GetProcAddress(module, MAKEINTRESOURCE(14)))
-                   : nullptr;
-    if (!entry) {
-      failed = true;
-      return nullptr;
-    }
-  }
-  return entry(window, file, command, data);
-}
-
 void ShowLauncherHelp(HWND window) {
   CRegistryKey general = Settings(kSectionGeneral);
   CString file;
   DWORD topic = 0;
   if (!general.ReadString(kValueHelpPath, file) || !general.ReadDword(kValueHelpTopic, topic))
     return;
-  CallHtmlHelp(window, file.c_str(), 15 /* HH_HELP_CONTEXT */, topic);
+  platform::shell::CallHtmlHelp(window, file.c_str(), 15 /* HH_HELP_CONTEXT */, topic);
 }
 
 }  // namespace springboard

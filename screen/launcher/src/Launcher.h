@@ -50,7 +50,5 @@ bool ReadAutoPlayCommand(int kind, CString* out);
 bool StartDriveAudit();
 // The launcher's help topic, when the help file and topic are set.
 void ShowLauncherHelp(HWND window);
-// The HTML Help entry (ordinal 14 of the control), loaded once; 0 when it cannot be found.
-void* CallHtmlHelp(HWND window, const char* file, UINT command, uint64_t data);
 
 }  // namespace springboard

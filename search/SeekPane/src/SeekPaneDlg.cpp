@@ -15,7 +15,7 @@
 #include "platform/kernel/library.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
-#include "platform/shell/system.h"
+#include "platform/shell/help.h"
 #include "platform/shell_notify.h"
 #include "platform/ui/metrics.h"
 #include "platform/ui/pictures.h"
@@ -512,29 +512,8 @@ LRESULT CSeekPaneDlg::OnHelpMessage(WPARAM, LPARAM) {
 }
 
 void CSeekPaneDlg::OnCommandHelp() {
-  static HtmlHelpAFn help = nullptr;
-  static bool failed = false;
-  if (m_helpPath.IsEmpty() || failed) return;
-  if (!help) {
-    HMODULE module = nullptr;
-    platform::registry::Value v;
-    if (platform::registry::read_value(
-            HKEY_CLASSES_ROOT, "CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32", "",
-            v) == ERROR_SUCCESS &&
-        v.type == REG_SZ) {
-      std::string path = v.data;
-      if (const size_t zero = path.find('\0'); zero != std::string::npos) path.resize(zero);
-      if (!path.empty()) module = LoadLibraryA(path.c_str());
-    }
-    if (!module) module = LoadLibraryA("hhctrl.ocx");
-    help = module ? reinterpret_cast<HtmlHelpAFn>(GetProcAddress(module, MAKEINTRESOURCE(14)))
-                  : nullptr;
-    if (!help) {
-      failed = true;
-      return;
-    }
-  }
-  help(m_hWnd, m_helpPath, HH_HELP_CONTEXT, m_helpTopic);
+  if (m_helpPath.IsEmpty()) return;
+  platform::shell::CallHtmlHelp(m_hWnd, m_helpPath, HH_HELP_CONTEXT, m_helpTopic);
 }
 
 void CSeekPaneDlg::OnCommandSettings() {

@@ -17,7 +17,7 @@
 #include "platform/kernel/process.h"
 #include "platform/media/drives.h"
 #include "platform/registry.h"
-#include "platform/shell/system.h"
+#include "platform/shell/help.h"
 #include "platform/shell_notify.h"
 #include "platform/ui/pictures.h"
 #include "uilibrary/uilibrary.h"
@@ -80,8 +80,6 @@ CString GetCdromDrive() {
 }
 
 void ShowHelp(HWND owner) {
-  static HtmlHelpAFn help = nullptr;
-  static bool failed = false;
   const CString general = CString(kZentaroKey) + "general";
   const CString file = ReadMachineString(HKEY_LOCAL_MACHINE, general, "HelpPath");
   DWORD topic = 0;
@@ -90,21 +88,8 @@ void ShowHelp(HWND owner) {
           ERROR_SUCCESS &&
       v.type == REG_DWORD && v.data.size() >= 4)
     std::memcpy(&topic, v.data.data(), 4);
-  if (file.empty() || failed) return;
-  if (!help) {
-    CString path =
-        ReadMachineString(HKEY_CLASSES_ROOT,
-                          "CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32", nullptr);
-    HMODULE module = path.empty() ? nullptr : LoadLibraryA(path);
-    if (!module) module = LoadLibraryA("hhctrl.ocx");
-    help = module ? reinterpret_cast<HtmlHelpAFn>(GetProcAddress(module, MAKEINTRESOURCE(14)))
-                  : nullptr;
-    if (!help) {
-      failed = true;
-      return;
-    }
-  }
-  help(owner, file, HH_HELP_CONTEXT, topic);
+  if (file.empty()) return;
+  platform::shell::CallHtmlHelp(owner, file, HH_HELP_CONTEXT, topic);
 }
 
 }  // namespace cliptheater
