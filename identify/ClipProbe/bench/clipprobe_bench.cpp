@@ -177,29 +177,38 @@ int ParseHeaders(const CString& p) {
 
 // The probe of 1,000 files held against the header parsers alone over the same files, in
 // turn in the same run: "ratio" is the probe's time over the parsers' (the probe's speed is
-// 1/ratio of theirs).
+// 1/ratio of theirs), "cpu_ratio" the same in CPU time.
 void ProbeFiles(benchmark::State& state, std::vector<CString> (*make)(const fs::path&)) {
   testkit::TempHome home;
   auto dir = testkit::make_temp_dir("clipbench");
   std::vector<CString> paths = make(dir);
   // Warm the page cache.
   for (const CString& p : paths) CClipProbe probe(p);
-  testkit::Paired paired;
+  testkit::Paired paired, cpu;
   int64_t probed = 0;
   for (auto _ : state) {
+    double parsers_cpu = 0, probe_cpu = 0;
     paired.reference([&] {
-      for (const CString& p : paths) benchmark::DoNotOptimize(ParseHeaders(p));
+      parsers_cpu = testkit::Paired::thread_cpu_seconds([&] {
+        for (const CString& p : paths) benchmark::DoNotOptimize(ParseHeaders(p));
+      });
     });
     state.SetIterationTime(paired.measure([&] {
-      for (const CString& p : paths) {
-        CClipProbe probe(p);
-        CString res;
-        benchmark::DoNotOptimize(probe.GetResolution(res));
-      }
+      probe_cpu = testkit::Paired::thread_cpu_seconds([&] {
+        for (const CString& p : paths) {
+          CClipProbe probe(p);
+          CString res;
+          benchmark::DoNotOptimize(probe.GetResolution(res));
+        }
+      });
     }));
+    cpu.add(probe_cpu, parsers_cpu);
     probed += static_cast<int64_t>(paths.size());
   }
   paired.report(state);
+  // the same pairs in CPU time of this thread: what a machine shared with other work does
+  // not move
+  state.counters["cpu_ratio"] = cpu.ratio();
   state.counters["files/s"] =
       benchmark::Counter(static_cast<double>(probed), benchmark::Counter::kIsRate);
   fs::remove_all(dir);

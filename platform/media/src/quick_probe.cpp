@@ -26,7 +26,9 @@ constexpr size_t kHeadMost = 1024 * 1024;  // and at most
 constexpr size_t kParamBytes = 64 * 1024;  // a stream's payload gathered to find its parameters
 constexpr int64_t kJump =
     60 * kTicks;  // a later time stamp this far from the one before is not believed
-constexpr size_t kAudioHead = 64 * 1024;    // the start of an audio file read for its frames
+constexpr size_t kAudioFirst = 16 * 1024;   // the start of an audio file read first: its
+                                            // first frames and the encoder's header in them
+constexpr size_t kAudioHead = 64 * 1024;    // read for its frames when no header counts them
 constexpr int kAudioFramesChecked = 4;      // frames that must follow one another at the start
 constexpr uint64_t kTagBytes = 256 * 1024;  // a larger ID3v2 tag is left to the full analysis
 
@@ -171,7 +173,7 @@ bool probe_audio_file(const ByteReader& file, MediaInfo* out) {
     if (tag_may_hold_picture(file, start, t, body)) return false;
     start += 10 + body + ((t[5] & 0x10) ? 10 : 0);
   }
-  const std::vector<uint8_t> head = read_block(file, start, kAudioHead);
+  std::vector<uint8_t> head = read_block(file, start, kAudioFirst);
   AudioFrame first;
   std::vector<int> rates;
   if (!frames_follow(head.data(), head.size(), 0, kAudioFramesChecked, &first, &rates))
@@ -198,6 +200,13 @@ bool probe_audio_file(const ByteReader& file, MediaInfo* out) {
       info = false;
       tag = true;
     }
+  }
+  if (frames == 0 && head.size() == kAudioFirst) {
+    // No count: the frames of a longer start must show one rate (below).
+    head = read_block(file, start, kAudioHead);
+    rates.clear();
+    if (!frames_follow(head.data(), head.size(), 0, kAudioFramesChecked, &first, &rates))
+      return false;
   }
   double seconds;
   if (frames > 0) {
