@@ -86,7 +86,14 @@ LRESULT COrvexDlg::OnChangerControl(WPARAM w, LPARAM l) {
     SetEvent(m_hEvents[kEventModel]);
     return 0;
   }
-  if (m_nChanger < 1 || m_nChanger > 3 || changer != m_nChanger) return 0;
+  if (m_nChanger < 1 || m_nChanger > 3) return 0;
+  if (changer != m_nChanger) {
+    // The MD editor's requests to a changer go to the relay.
+    if (changer >= 0xF1 && changer <= 0xF3) m_pStateCtl->Dispatch(static_cast<unsigned>(w), value);
+    return 0;
+  }
+  // While recording, the MD side hears of the changer in use first.
+  if (IsRecording()) m_pStateCtl->Dispatch(static_cast<unsigned>(w), value);
   switch (code) {
     case 0x0201:
       t.changerTrackEvent2 = FALSE;

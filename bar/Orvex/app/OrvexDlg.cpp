@@ -162,6 +162,10 @@ ON_MESSAGE(kMsgPlayPackage, &COrvexDlg::OnPlayPackage)
 ON_MESSAGE(kMsgPlayDrive, &COrvexDlg::OnPlayDrive)
 ON_MESSAGE(kMsgPlayFile, &COrvexDlg::OnPlayFile)
 ON_MESSAGE(kMsgRecMode, &COrvexDlg::OnRecMode)
+ON_REGISTERED_MESSAGE(g_msgRecAllTrackPost, &COrvexDlg::OnRecAllTrackPost)
+ON_REGISTERED_MESSAGE(g_msgRecOneTrackPost, &COrvexDlg::OnRecOneTrackPost)
+ON_COMMAND(kCmdAddPackageToDubbing, &COrvexDlg::OnAddPackageToDubbingList)
+ON_COMMAND(kCmdAddContentToDubbing, &COrvexDlg::OnAddContentToDubbingList)
 ON_MESSAGE(kMsgDeviceMd, &COrvexDlg::OnNoAction)
 AFX_MSG_ENTRY(WM_COMMAND, CN_COMMAND, kCmdFF, kCmdFF, nullptr, self->OnOwnFF(0, 0); return TRUE;)
 AFX_MSG_ENTRY(WM_COMMAND, CN_COMMAND, kCmdRew, kCmdRew, nullptr, self->OnOwnRew(0, 0); return TRUE;)
@@ -805,8 +809,6 @@ LRESULT COrvexDlg::OnPlayPost(WPARAM w, LPARAM l) {
   Play(0);
   return 0;
 }
-
-LRESULT COrvexDlg::OnRecMode(WPARAM, LPARAM) { return 0; }
 
 // ---- The play state ----------------------------------------------------------------------------
 

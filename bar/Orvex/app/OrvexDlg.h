@@ -13,11 +13,13 @@
 
 #include "ChangerLink.h"
 #include "CommandLine.h"
+#include "DeckLink.h"
 #include "Drivers.h"
 #include "JacketWindow.h"
 #include "OrvexResources.h"
 #include "PlayEngine.h"
 #include "PlayQueue.h"
+#include "RiDezareRelay.h"
 #include "StartLocks.h"
 #include "StateNotifier.h"
 #include "Widgets.h"
@@ -260,11 +262,28 @@ class COrvexDlg : public CDialog {
   void SendPlaySourceToMd();
   void LeaveRecordingMode();
 
+  // Recording to MiniDisc (DeckRecording.cpp, DeckHandOver.cpp).
+  void EnterRecordingMode(int changer);
+  void LeaveRecordMode();
+  void PlayForRecording();
+  // Hands the queue over to the MD player: one track (the current one) or all; `reload`
+  // reads the bar's CD drive again first.
+  void HandOverToDeckPlayer(BOOL oneTrack, BOOL reload);
+  int PassQueueToDeckPlayer();
+  void ReloadDrive(const CString& drive);
+  // Post (send) to the other programs' published windows: 1 when there was one.
+  int PostToPlaylistWindow(UINT msg, WPARAM w, LPARAM l);
+  int PostToSearchWindow(UINT msg, WPARAM w, LPARAM l);
+  int SendToSearchWindow(UINT msg, WPARAM w, LPARAM l);
+
   // ---- State shared by the parts (Part fields keep their names) ----
   CPlayQueue m_queue;
   CPlayEngine m_engine;
   std::unique_ptr<CChangerLink> m_pOwnedChangerLink;
   CChangerLink& m_changerLink;
+  // The MD editor relay over the changer link, and the MD player's link.
+  std::unique_ptr<CRiDezareRelay> m_pStateCtl = std::make_unique<CRiDezareRelay>(&m_changerLink);
+  std::unique_ptr<CDeckLink> m_pDeckLink = std::make_unique<CDeckLink>();
   orvex::CDiscAnalysisHolder m_discSense;
   CToolTipCtrl m_toolTip;
   struct LastPackage {
@@ -419,6 +438,10 @@ class COrvexDlg : public CDialog {
   void OnRegisterClicked();
   void OnPackageNumber();
   LRESULT OnRecMode(WPARAM w, LPARAM l);
+  LRESULT OnRecAllTrackPost(WPARAM w, LPARAM l);
+  LRESULT OnRecOneTrackPost(WPARAM w, LPARAM l);
+  void OnAddPackageToDubbingList();
+  void OnAddContentToDubbingList();
   void OnPlayExternalDevice();
   void OnComPortSettings();
   LRESULT OnNoAction(WPARAM w, LPARAM l);
