@@ -266,6 +266,10 @@ class COrvexDlg : public CDialog {
   void EnterRecordingMode(int changer);
   void LeaveRecordMode();
   void PlayForRecording();
+  // The slider's seeking (DeckSlider.cpp): 3 seconds back (`back`) or on; to `seconds`
+  // (phase 0 the thumb moving, 1 let go, 2 the shown position back).
+  int StepPosition(int position, int back);
+  int SeekToPosition(int seconds, int phase);
   // Hands the queue over to the MD player: one track (the current one) or all; `reload`
   // reads the bar's CD drive again first.
   void HandOverToDeckPlayer(BOOL oneTrack, BOOL reload);
@@ -439,6 +443,9 @@ class COrvexDlg : public CDialog {
   void OnPackageNumber();
   LRESULT OnRecMode(WPARAM w, LPARAM l);
   LRESULT OnRecAllTrackPost(WPARAM w, LPARAM l);
+  LRESULT OnStepPositionMessage(WPARAM w, LPARAM l);
+  LRESULT OnSeekPositionMessage(WPARAM w, LPARAM l);
+  void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
   LRESULT OnRecOneTrackPost(WPARAM w, LPARAM l);
   void OnAddPackageToDubbingList();
   void OnAddContentToDubbingList();

@@ -91,9 +91,10 @@ int CDeckLink::StartDeckPlayer(const CString& args) {
     request.args.push_back(std::move(a));
   std::shared_ptr<platform::kernel::Process> started = platform::kernel::start_process(request);
   if (!started) return 0;
+  HANDLE process = platform::kernel::process_handle(started);
   if (m_hProcess) CloseHandle(m_hProcess);
   m_process = started;
-  m_hProcess = platform::kernel::process_handle(started);
+  m_hProcess = process;
   return 1;
 }
 

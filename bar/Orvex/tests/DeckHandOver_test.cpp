@@ -332,3 +332,111 @@ TEST_F(DeckRecording, AnMdPlayerThatNeverTakesInputTimesOut) {
 }
 
 }  // namespace
+
+// ---- The position slider ----------------------------------------------------------------
+
+class SliderSeeking : public DeckRecording {
+ protected:
+  // Track 3 of disc 5 in changer 2, 4:05 long, playing.
+  void ChangerTrackPlaying() {
+    auto* item = new CPlayItem("Track 3", kKindCdAudio, "CD2", 3, 0, Pack(3, 4, 5, 0),
+                               Pack(3, 4, 5, 0), "", "");
+    item->m_nDisc = 5;
+    item->m_nChanger = 2;
+    dlg->m_queue.Add(item);
+    dlg->m_queue.SetAllDevices("changer");
+    dlg->m_engine.Open("CD2", "changer", 3, 5, dlg->m_hWnd);
+    dlg->m_nChanger = 2;
+    dlg->m_pNotifier->SetPlayState(kStatePlaying);
+    link->calls.clear();
+  }
+};
+
+// A changer's thumb let go at the very end seeks 5 seconds before it, at 0 to second 1;
+// the time display stays where the thumb was let go, and further seeks are refused, until
+// the changer reports again. Page keys do nothing for a changer disc.
+TEST_F(SliderSeeking, AChangerSeeksWithinItsTrackAndWaitsForItsReport) {
+  ChangerTrackPlaying();
+  EXPECT_EQ(::SendMessage(dlg->m_hWnd, kMsgSeekPosition, 4 * 60 + 5, 1), 0);
+  EXPECT_EQ(Trace(), "SeekPlay 2 240; ElapsedTimeReq 2 1; ");
+  EXPECT_TRUE(dlg->m_bBusy);
+  EXPECT_TRUE(Transport().freezeTime);
+  EXPECT_EQ(WholeSeconds(dlg->m_timeDisplay.GetPosition()), 240);
+  link->calls.clear();
+  ::SendMessage(dlg->m_hWnd, kMsgSeekPosition, 0, 1);
+  EXPECT_EQ(Trace(), "") << "refused while the changer has not reported";
+  link->Post(2, 0x8201, {0, 0, 0, 1});
+  Pump();
+  EXPECT_FALSE(dlg->m_bBusy);
+  EXPECT_FALSE(Transport().freezeTime);
+  ::SendMessage(dlg->m_hWnd, kMsgSeekPosition, 0, 1);
+  EXPECT_EQ(Trace(), "SeekPlay 2 1; ElapsedTimeReq 2 1; ");
+  link->Post(2, 0x8201, {0, 0, 0, 1});
+  Pump();
+  link->calls.clear();
+  // Moving the thumb shows the time and stops the changer's time reports.
+  ::SendMessage(dlg->m_hWnd, kMsgSeekPosition, 75, 0);
+  EXPECT_EQ(WholeSeconds(dlg->m_timeDisplay.GetPosition()), 75);
+  EXPECT_EQ(::SendMessage(dlg->m_hWnd, kMsgStepPosition, 75, 1), 1);
+  EXPECT_EQ(Trace(), "ElapsedTimeReq 2 0; ");
+}
+
+// A file's thumb let go exactly at its end ends the item as its own end does (the player's
+// notice); elsewhere the file plays on from there. CD audio does not step by page keys.
+TEST_F(SliderSeeking, AFileLetGoAtItsEndEndsAsByItself) {
+  dlg->m_queue.Add(new CPlayItem("Song", 0, "C:\\Music\\song.wav", 0, 0, Pack(0, 0, 10, 0),
+                                 Pack(0, 0, 10, 0), "", ""));
+  dlg->m_pNotifier->SetPlayState(kStateStopped);
+  dlg->Play(0);
+  Pump();
+  ASSERT_EQ(dlg->m_pNotifier->m_nPlayState, kStatePlaying);
+  EXPECT_EQ(::SendMessage(dlg->m_hWnd, kMsgSeekPosition, 10, 1), 1);
+  MSG m;
+  EXPECT_TRUE(PeekMessage(&m, dlg->m_hWnd, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));
+  EXPECT_EQ(m.wParam, MCI_NOTIFY_SUCCESSFUL);
+  log->calls.clear();
+  EXPECT_EQ(::SendMessage(dlg->m_hWnd, kMsgSeekPosition, 4, 1), 1);
+  EXPECT_FALSE(PeekMessage(&m, dlg->m_hWnd, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));
+  EXPECT_EQ(dlg->m_pNotifier->m_nPlayState, kStatePlaying);
+  std::string calls;
+  for (const auto& c : log->calls) calls += c + "; ";
+  EXPECT_NE(calls.find("Seek 262144"), std::string::npos) << calls;
+
+  dlg->m_engine.Close();
+  dlg->m_engine.Open("D:", "cdaudio", 1, 0, dlg->m_hWnd);
+  log->calls.clear();
+  EXPECT_EQ(::SendMessage(dlg->m_hWnd, kMsgStepPosition, 4, 0), 0);
+  EXPECT_TRUE(log->calls.empty());
+}
+
+// A start's process replaces the one before, whose handle is let go (not left open for the
+// life of the bar).
+TEST(DeckLinkAlone, AReplacedProcessIsLetGo) {
+  CRegistryKey(kZentaroMaker, kZentaroFamily, mdplayer::kSettingsSection)
+      .WriteString(mdplayer::kValueInstalledPath, "/bin/true");
+  CDeckLink deck;
+  ASSERT_EQ(deck.StartDeckPlayer(""), 1);
+  HANDLE first = deck.m_hProcess;
+  EXPECT_EQ(WaitForSingleObject(first, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(deck.StartDeckPlayer("/Package:3 /Order:0"), 1);
+  EXPECT_NE(deck.m_hProcess, first);
+  EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_FAILED) << "the first process's handle is open";
+}
+
+// No MD player installed: a disc's hand-over starts nothing and the worker says why.
+TEST_F(DeckRecording, WithoutAnMdPlayerTheWorkerSaysItCouldNotWait) {
+  driver.Run(false);
+  NewDeckLink();
+  LoadDisc(2);
+  ::SendMessage(dlg->m_hWnd, RegisterWindowMessageA(kWmZqRecAllTrackPost), 0, 0);
+  bool said = false;
+  for (int i = 0; i < 1000 && !said; ++i) {
+    {
+      std::lock_guard lock(boxMutex);
+      said = !boxes.empty();
+    }
+    if (!said) usleep(10000);
+  }
+  EXPECT_EQ(Trace(), "[WaitForInputIdle failed. GetLastError returns(6) handle(0x0)] ");
+  EXPECT_FALSE(ClipboardHasBlock());
+}

@@ -57,6 +57,10 @@ inline constexpr UINT kMsgPlayDrive = WM_USER + 101;
 inline constexpr UINT kMsgPlayFile = WM_USER + 102;
 // Record mode: wParam package id; lParam base | (request & 15) << 20.
 inline constexpr UINT kMsgRecMode = WM_USER + 113;
+// The position slider's step (wParam the position, lParam 1 back, 0 on) and seek (wParam
+// the second, lParam the phase: 0 moving, 1 let go, 2 the shown position back).
+inline constexpr UINT kMsgStepPosition = WM_USER + 105;
+inline constexpr UINT kMsgSeekPosition = WM_USER + 106;
 // "/Device:MD" (no action) and "/Device:CD<n>" (wParam n).
 inline constexpr UINT kMsgDeviceMd = WM_USER + 115;
 inline constexpr UINT kMsgChangerSearch = WM_USER + 116;
