@@ -25,7 +25,12 @@ namespace testkit {
 
 namespace {
 constexpr int kStartTimeoutMs = 10000;
-}
+
+// Another program's window may go between two requests about it (a menu closing while it
+// is looked at): the error that follows is an answer of "no such window", not a reason to
+// end the test's process as Xlib's own handler does.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
 
 Xvfb::Xvfb() {
   int fds[2];
@@ -101,6 +106,10 @@ Xvfb& shared_xvfb() {
 XClient::XClient(const std::string& display) {
   dpy_ = display.empty() ? nullptr : XOpenDisplay(display.c_str());
   if (!dpy_) ADD_FAILURE() << "cannot open display " << display;
+  // Xlib's handler is replaced; one the process set itself (a presenter's) stays.
+  const XErrorHandler set = XSetErrorHandler(nullptr);
+  const XErrorHandler xlib = XSetErrorHandler(set);
+  if (set == xlib) XSetErrorHandler(ignore_x_errors);
 }
 
 XClient::~XClient() {

@@ -119,6 +119,19 @@ class FaceOnX : public ::testing::Test {
         },
         10);
   }
+  // The window's picture (into `picture`) once it is drawn as golden `golden` has it, looked
+  // at again while a loaded machine still draws it; kept as `shot`.
+  void ExpectDrawn(const std::string& golden, const std::string& shot) {
+    testkit::expect_golden_when_drawn(
+        [&](platform::gdi::Surface& s) {
+          Pump();
+          if (!x.screenshot(w, s) || s.pixels.empty()) return false;
+          picture = s;
+          return true;
+        },
+        fs::path(ORVEX_GOLDENS) / (golden + ".png"));
+    testkit::keep_picture(picture, shot);
+  }
   // The pixels of a client rectangle in a picture of the whole window.
   std::vector<uint32_t> Region(const platform::gdi::Surface& p, RECT client) const {
     RECT frame{};
@@ -199,8 +212,7 @@ void FaceOnX::Layouts(const char* lang, const std::string& suffix) {
   ASSERT_NO_FATAL_FAILURE(StartBar("100:120:680:280", lang));
   EXPECT_EQ(ClientSize().cx, 573);
   EXPECT_EQ(ClientSize().cy, 120);
-  testkit::keep_picture(picture, "orvex_full_" + suffix);
-  testkit::expect_golden(picture, fs::path(ORVEX_GOLDENS) / ("face_full_" + suffix + ".png"));
+  ExpectDrawn("face_full_" + suffix, "orvex_full_" + suffix);
   RECT before{};
   ASSERT_TRUE(
       PumpUntil([&] { return GetWindowRect(BarWindow(), &before) && before.right > 0; }, 10))
@@ -233,9 +245,7 @@ void FaceOnX::Layouts(const char* lang, const std::string& suffix) {
       10))
       << "the simple bar left the full bar's corner " << before.left << "," << before.top << "; "
       << Saw();
-  ASSERT_TRUE(Settled(picture)) << Saw();
-  testkit::keep_picture(picture, "orvex_simple_" + suffix);
-  testkit::expect_golden(picture, fs::path(ORVEX_GOLDENS) / ("face_simple_" + suffix + ".png"));
+  ExpectDrawn("face_simple_" + suffix, "orvex_simple_" + suffix);
 
   // "B2F" gives the full bar back.
   Click(kSimpleToFull);

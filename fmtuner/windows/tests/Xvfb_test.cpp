@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -75,9 +76,89 @@ class TunerOnDesktop : public ::testing::Test {
     return now;
   }
 
+  // The window's picture once it is drawn as the golden has it in the part `part` takes
+  // (looked at again while a loaded machine still draws it); the whole window kept as `name`.
+  platform::gdi::Surface Drawn(
+      unsigned long w, const char* name,
+      const std::function<platform::gdi::Surface(const platform::gdi::Surface&)>& part,
+      const std::filesystem::path& golden) {
+    platform::gdi::Surface whole;
+    testkit::expect_golden_when_drawn(
+        [&](platform::gdi::Surface& s) {
+          if (!x_.screenshot(w, whole)) return false;
+          s = part(whole);
+          return !s.pixels.empty();
+        },
+        golden);
+    testkit::keep_picture(whole, name);
+    return whole;
+  }
+  platform::gdi::Surface Drawn(unsigned long w, const char* name,
+                               const std::filesystem::path& golden) {
+    return Drawn(
+        w, name, [](const platform::gdi::Surface& s) { return s; }, golden);
+  }
+  platform::gdi::Surface DisplayDrawn(unsigned long w, const char* name,
+                                      const std::filesystem::path& golden) {
+    return Drawn(
+        w, name, [&](const platform::gdi::Surface& s) { return DisplayArea(s); }, golden);
+  }
+
+  // Opens a popup menu (or a menu of the bar) with a click at `opener` and clicks its item at
+  // `item` once the server shows the menu drawn (two equal looks); the click that opened
+  // nothing is repeated, as a user repeats it. False when no menu came.
+  bool Choose(POINT opener, POINT item) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const auto before = testkit::popup_windows(x_);
+      x_.click(opener.x, opener.y);
+      unsigned long menu = 0;
+      platform::gdi::Surface last, now;
+      const bool drawn = testkit::wait_until(
+          [&] {
+            for (unsigned long p : testkit::popup_windows(x_))
+              if (std::find(before.begin(), before.end(), p) == before.end()) menu = p;
+            if (!menu || !x_.screenshot(menu, now)) return false;
+            const bool same = !last.pixels.empty() && testkit::differing_pixels(last, now) == 0;
+            last = now;
+            return same;
+          },
+          10s, [] { std::this_thread::sleep_for(50ms); });
+      if (!drawn) continue;
+      x_.click(item.x, item.y);
+      if (!testkit::wait_until([&] { return !x_.viewable(menu); }))
+        ADD_FAILURE() << "the menu stayed after a click on its item at " << item.x << "," << item.y;
+      return true;
+    }
+    ADD_FAILURE() << "no menu after three clicks at " << opener.x << "," << opener.y
+                  << "; windows: " << testing::PrintToString(testkit::window_titles(x_));
+    return false;
+  }
+
+  // The popup of "FM DATA" (once the button shows its text in black: enabled when the
+  // index has come), its item `below` pixels below the button's middle clicked.
+  bool ChooseFromData(unsigned long w, int below) {
+    const POINT data = Screen(w, 261, 17);
+    long black = 0;
+    const bool enabled = testkit::wait_until([&] {
+      platform::gdi::Surface shot;
+      if (!x_.screenshot(w, shot)) return false;
+      const int left = (shot.width - 326) / 2;
+      black = 0;
+      for (int y = top_ + 9; y < top_ + 26 && y < shot.height; ++y)
+        for (int x = left + 215; x < left + 300 && x < shot.width; ++x)
+          black += (shot.at(x, y) & 0xFFFFFF) == 0;
+      return black > 20;
+    });
+    if (!enabled) ADD_FAILURE() << "FM DATA not enabled (" << black << " black pixels)";
+    return enabled && Choose(data, POINT{data.x, data.y + below});
+  }
+
+  // A part of a picture (none when the picture does not hold it).
   static platform::gdi::Surface Region(const platform::gdi::Surface& from, int left, int top, int w,
                                        int h) {
     platform::gdi::Surface out;
+    if (left < 0 || top < 0 || w <= 0 || h <= 0 || left + w > from.width || top + h > from.height)
+      return out;
     out.width = w;
     out.height = h;
     for (int y = 0; y < h; ++y)
@@ -95,13 +176,8 @@ class TunerOnDesktop : public ::testing::Test {
   }
   // The client area below the tuning row (the frequency entry's caret blinks there).
   platform::gdi::Surface DisplayArea(const platform::gdi::Surface& window) const {
-    platform::gdi::Surface out;
     const int left = (window.width - 326) / 2, top = top_ + 32;
-    out.width = 326;
-    out.height = window.height - top - left;
-    for (int y = 0; y < out.height; ++y)
-      for (int x = 0; x < out.width; ++x) out.pixels.push_back(window.at(left + x, top + y));
-    return out;
+    return Region(window, left, top, 326, window.height - top - left);
   }
 
   testkit::XClient x_{testkit::shared_desktop().display()};
@@ -120,26 +196,21 @@ TEST_F(TunerOnDesktop, TheMenuOfProgramsOpensAProgramPageByPage) {
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
   // Tuner only: 326 x 196, the frequency in large digits; "FM DATA" once the index came.
-  testkit::expect_golden(DisplayArea(Settled(w, "radiodesk_tuner")), kGoldens / "tuner.png");
+  DisplayDrawn(w, "radiodesk_tuner", kGoldens / "tuner.png");
 
-  const POINT data = Screen(w, 261, 17);
-  x_.click(data.x, data.y);
-  std::this_thread::sleep_for(700ms);
   // The popup hangs below the button: its first program lies below "複数ウィンドウ表示" and a
   // separator.
-  x_.click(data.x, data.y + 49);
+  ASSERT_TRUE(ChooseFromData(w, 49));
   ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 196; }));
   // The program from its last page, 3 of 3: the two-line page view with its header.
-  const platform::gdi::Surface last = Settled(w, "radiodesk_page3");
-  testkit::expect_golden(DisplayArea(last), kGoldens / "page3.png");
+  const platform::gdi::Surface last = DisplayDrawn(w, "radiodesk_page3", kGoldens / "page3.png");
   // The scroll bar's upper arrow goes back a page at a time.
   const POINT up = Screen(w, 304, 44);
   x_.click(up.x, up.y);
   const platform::gdi::Surface second = Settled(w, "radiodesk_page2");
   EXPECT_GT(testkit::differing_pixels(last, second), 100);
   x_.click(up.x, up.y);
-  const platform::gdi::Surface first = Settled(w, "radiodesk_page1");
-  testkit::expect_golden(DisplayArea(first), kGoldens / "page1.png");
+  DisplayDrawn(w, "radiodesk_page1", kGoldens / "page1.png");
 }
 
 TEST_F(TunerOnDesktop, DataSaveShowsTheProgramInTheSavedDataAtItsPage) {
@@ -152,10 +223,7 @@ TEST_F(TunerOnDesktop, DataSaveShowsTheProgramInTheSavedDataAtItsPage) {
       testkit::wait_until([&] { return x_.geometry(w, &x, &y, &width, &height) && width > 326; }));
   MeasureFrame(w);
   Settled(w, "radiodesk_before_saving");
-  const POINT data = Screen(w, 261, 17);
-  x_.click(data.x, data.y);
-  std::this_thread::sleep_for(700ms);
-  x_.click(data.x, data.y + 49);
+  ASSERT_TRUE(ChooseFromData(w, 49));
   ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 196; }));
   Settled(w, "radiodesk_page3_again");
   const POINT up = Screen(w, 304, 44);
@@ -171,10 +239,11 @@ TEST_F(TunerOnDesktop, DataSaveShowsTheProgramInTheSavedDataAtItsPage) {
       if (candidate != w) saved = candidate;
     return saved != 0;
   }));
-  const platform::gdi::Surface shot = Settled(saved, "radiodesk_saved");
   // Below the history box (whose title holds the time of the save).
-  testkit::expect_golden(Region(shot, 0, 108, shot.width, shot.height - 108),
-                         kGoldens / "saved.png");
+  Drawn(
+      saved, "radiodesk_saved",
+      [](const platform::gdi::Surface& s) { return Region(s, 0, 108, s.width, s.height - 108); },
+      kGoldens / "saved.png");
 }
 
 TEST_F(TunerOnDesktop, TheFourLineViewShowsTwoPagesAndTheLastPageSaysSo) {
@@ -189,17 +258,10 @@ TEST_F(TunerOnDesktop, TheFourLineViewShowsTwoPagesAndTheLastPageSaysSo) {
   Settled(w, "radiodesk_four_start");
   // 表示(V), then its first item "２行（/４行表示）" switches the layout.
   const POINT view = Screen(w, 100, -10);
-  x_.click(view.x, view.y);
-  std::this_thread::sleep_for(700ms);
-  x_.click(view.x + 20, view.y + 22);
-  std::this_thread::sleep_for(500ms);
-  const POINT data = Screen(w, 261, 17);
-  x_.click(data.x, data.y);
-  std::this_thread::sleep_for(700ms);
-  x_.click(data.x, data.y + 49);
+  ASSERT_TRUE(Choose(view, POINT{view.x + 20, view.y + 22}));
+  ASSERT_TRUE(ChooseFromData(w, 49));
   ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 254; }));
-  const platform::gdi::Surface last = Settled(w, "radiodesk_four_last");
-  testkit::expect_golden(DisplayArea(last), kGoldens / "four_last.png");
+  DisplayDrawn(w, "radiodesk_four_last", kGoldens / "four_last.png");
 }
 
 TEST_F(TunerOnDesktop, InMultiWindowModeAProgramOpensInAWindowOfItsOwn) {
@@ -212,15 +274,9 @@ TEST_F(TunerOnDesktop, InMultiWindowModeAProgramOpensInAWindowOfItsOwn) {
       testkit::wait_until([&] { return x_.geometry(w, &x, &y, &width, &height) && width > 326; }));
   MeasureFrame(w);
   Settled(w, "radiodesk_multi_start");
-  const POINT data = Screen(w, 261, 17);
   // "複数ウィンドウ表示" heads the popup; then the program.
-  x_.click(data.x, data.y);
-  std::this_thread::sleep_for(700ms);
-  x_.click(data.x, data.y + 20);
-  std::this_thread::sleep_for(500ms);
-  x_.click(data.x, data.y);
-  std::this_thread::sleep_for(700ms);
-  x_.click(data.x, data.y + 49);
+  ASSERT_TRUE(ChooseFromData(w, 20));
+  ASSERT_TRUE(ChooseFromData(w, 49));
   unsigned long program = 0;
   ASSERT_TRUE(testkit::wait_until([&] {
     return (program = testkit::find_window(x_, "1TENKI")) != 0;
@@ -232,10 +288,13 @@ TEST_F(TunerOnDesktop, InMultiWindowModeAProgramOpensInAWindowOfItsOwn) {
       << "," << y << " " << width << "x" << height;
   EXPECT_EQ(y, 50);
   EXPECT_EQ(ClientHeight(w), 196);
-  const platform::gdi::Surface shot = Settled(program, "radiodesk_program_window");
-  const int border = (width - 326) / 2;
-  testkit::expect_golden(Region(shot, border, height - 134 - border, 326, 134),
-                         kGoldens / "program_window.png");
+  Drawn(
+      program, "radiodesk_program_window",
+      [](const platform::gdi::Surface& s) {
+        const int border = (s.width - 326) / 2;
+        return Region(s, border, s.height - 134 - border, 326, 134);
+      },
+      kGoldens / "program_window.png");
 }
 
 TEST_F(TunerOnDesktop, TheTickerTakesTheMainWindowsPlaceAndScrollsTheProgram) {
@@ -248,25 +307,29 @@ TEST_F(TunerOnDesktop, TheTickerTakesTheMainWindowsPlaceAndScrollsTheProgram) {
       testkit::wait_until([&] { return x_.geometry(w, &x, &y, &width, &height) && width > 326; }));
   MeasureFrame(w);
   Settled(w, "radiodesk_ticker_start");
-  const POINT data = Screen(w, 261, 17);
-  x_.click(data.x, data.y);
-  std::this_thread::sleep_for(700ms);
-  x_.click(data.x, data.y + 49);
+  ASSERT_TRUE(ChooseFromData(w, 49));
   ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 196; }));
   Settled(w, "radiodesk_ticker_page");
   // 表示(V), its second item "ティッカー表示(&K)".
   const POINT view = Screen(w, 100, -10);
-  x_.click(view.x, view.y);
-  std::this_thread::sleep_for(700ms);
-  x_.click(view.x + 20, view.y + 40);
+  ASSERT_TRUE(Choose(view, POINT{view.x + 20, view.y + 40}));
   ASSERT_TRUE(testkit::wait_until([&] { return testkit::find_window(x_, "FM Tuner") == 0; }))
       << "the main window goes while the ticker shows";
   // The ticker at the screen's top-left corner, 280 wide, its text moving.
-  const platform::gdi::Surface first = Root(0, 0, 280, 33);
-  std::this_thread::sleep_for(600ms);
-  const platform::gdi::Surface later = Root(0, 0, 280, 33);
+  platform::gdi::Surface first, later;
+  // (drawn: more than its background)
+  ASSERT_TRUE(testkit::wait_until([&] {
+    first = Root(0, 0, 280, 33);
+    return std::any_of(first.pixels.begin(), first.pixels.end(),
+                       [&](uint32_t p) { return p != first.pixels.front(); });
+  })) << "no ticker drawn";
+  long moved = 0;
+  EXPECT_TRUE(testkit::wait_until([&] {
+    later = Root(0, 0, 280, 33);
+    return (moved = testkit::differing_pixels(first, later)) > 50;
+  })) << moved
+      << " pixels of the ticker changed";
   testkit::keep_picture(later, "radiodesk_ticker");
-  EXPECT_GT(testkit::differing_pixels(first, later), 50);
   // Its close button brings the main window back.
   x_.click(280 - 17 + 8, 1 + 8);
   EXPECT_TRUE(testkit::wait_until([&] { return testkit::find_window(x_, "FM Tuner") != 0; }));
@@ -308,30 +371,23 @@ TEST_F(TunerOnDesktop, DisplaySettingsWithoutTheHeaderShortenThePageArea) {
       testkit::wait_until([&] { return x_.geometry(w, &x, &y, &width, &height) && width > 326; }));
   MeasureFrame(w);
   Settled(w, "radiodesk_settings_start");
-  const POINT data = Screen(w, 261, 17);
-  x_.click(data.x, data.y);
-  std::this_thread::sleep_for(700ms);
-  x_.click(data.x, data.y + 49);
+  ASSERT_TRUE(ChooseFromData(w, 49));
   ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 196; }));
   Settled(w, "radiodesk_settings_page");
   const POINT view = Screen(w, 100, -10);
-  x_.click(view.x, view.y);
-  std::this_thread::sleep_for(700ms);
-  x_.click(view.x + 40, view.y + 154);  // 表示設定(V)...
+  ASSERT_TRUE(Choose(view, POINT{view.x + 40, view.y + 154}));  // 表示設定(V)...
   unsigned long dialog = 0;
   ASSERT_TRUE(testkit::wait_until([&] {
     return (dialog = testkit::find_window(x_, "表示設定")) != 0;
   })) << testing::PrintToString(testkit::window_titles(x_));
-  const platform::gdi::Surface shot = Settled(dialog, "radiodesk_display_settings");
-  testkit::expect_golden(shot, kGoldens / "display_settings.png");
+  Drawn(dialog, "radiodesk_display_settings", kGoldens / "display_settings.png");
   int dx = 0, dy = 0, dw = 0, dh = 0;
   ASSERT_TRUE(x_.geometry(dialog, &dx, &dy, &dw, &dh));
   x_.click(dx + 20, dy + 197);   // ヘッダ情報を表示する: off
   x_.click(dx + 360, dy + 230);  // OK
   // Two lines without the header: 174 high; the setting is kept for the next start.
   ASSERT_TRUE(testkit::wait_until([&] { return ClientHeight(w) == 174; })) << ClientHeight(w);
-  testkit::expect_golden(DisplayArea(Settled(w, "radiodesk_no_header")),
-                         kGoldens / "no_header.png");
+  DisplayDrawn(w, "radiodesk_no_header", kGoldens / "no_header.png");
   DWORD header = 1;
   EXPECT_TRUE(CSectionSettings("FM").ReadDword("ShowHeader", header));
   EXPECT_EQ(header, 0u);

@@ -19,7 +19,6 @@
 #include "library/ShelfViewNames.h"
 #include "platform/gdi/dc.h"
 #include "platform/home.h"
-#include "platform/image.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "testkit/desktop.h"
@@ -211,25 +210,17 @@ class ShelfViewOnX : public ::testing::Test {
                     << XWindowOf(w);
     return lit;
   }
-  // What a person should see: the picture as the golden has it, looked at again while the
-  // window still draws (or an edit's caret blinks) before the one comparison that counts.
+  // What a person should see: the window with the keyboard, looked at again until it is
+  // drawn as the golden has it (a loaded machine draws slowly) before the comparison.
   void Golden(HWND w, const std::string& name) {
     Activate(w);
-    Settle(w);
-    const fs::path golden = fs::path(SHELFVIEW_GOLDENS) / (name + ".png");
-    platform::gdi::Surface s, want;
-    // The look that matched is the one compared: a caret blinking in a field may be gone
-    // from the next.
-    bool matched = false;
-    if (!testkit::updating_goldens() &&
-        platform::gdi::decode_image(golden.string(), want) == platform::gdi::kImageOk)
-      matched =
-          WaitFor([&] { return Shot(w, s) && testkit::differing_pixels(s, want) == 0; }, 20000);
-    if (!matched) {
-      ASSERT_TRUE(Shot(w, s));
-    }
-    testkit::keep_picture(s, name);
-    testkit::expect_golden(s, golden);
+    testkit::expect_golden_when_drawn(
+        [&](platform::gdi::Surface& s) {
+          if (!Shot(w, s)) return false;
+          testkit::keep_picture(s, name);
+          return true;
+        },
+        fs::path(SHELFVIEW_GOLDENS) / (name + ".png"));
   }
   void Click(POINT p) {
     x->click(p.x, p.y);
@@ -520,15 +511,13 @@ TEST_F(ShelfViewOnX, ARightClickOnARowOpensTheContentsPopup) {
     return popup != 0;
   })) << "no popup after a right click at "
       << first.x << "," << first.y;
-  platform::gdi::Surface a, b;
-  WaitFor([&] {
-    x->screenshot(popup, a);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    x->screenshot(popup, b);
-    return !a.pixels.empty() && a.pixels == b.pixels;
-  });
-  testkit::keep_picture(b, "contents_popup_en");
-  testkit::expect_golden(b, fs::path(SHELFVIEW_GOLDENS) / "contents_popup_en.png");
+  testkit::expect_golden_when_drawn(
+      [&](platform::gdi::Surface& s) {
+        if (!x->screenshot(popup, s)) return false;
+        testkit::keep_picture(s, "contents_popup_en");
+        return true;
+      },
+      fs::path(SHELFVIEW_GOLDENS) / "contents_popup_en.png");
   x->press_keysym("Escape");
   EXPECT_TRUE(WaitFor([&] {
     const auto now = testkit::popup_windows(*x);

@@ -358,6 +358,21 @@ class DeckPlayerDesktop : public ::testing::Test {
   static std::filesystem::path Golden(const std::string& name) {
     return std::filesystem::path(DECKPLAYER_GOLDENS) / (name + ".png");
   }
+  // The window's picture once its client area is drawn as the golden `golden` has it (looked
+  // at again while a loaded machine still draws it); kept as `shot` when named.
+  platform::gdi::Surface Drawn(unsigned long xid, const std::string& golden,
+                               const char* shot = nullptr) {
+    platform::gdi::Surface window;
+    testkit::expect_golden_when_drawn(
+        [&](platform::gdi::Surface& s) {
+          if (!x_.screenshot(xid, window)) return false;
+          s = Client(window);
+          return true;
+        },
+        Golden(golden));
+    if (shot) testkit::keep_picture(window, shot);
+    return window;
+  }
 
   testkit::XClient x_{testkit::shared_desktop().display()};
   testkit::PtyPair pty_;
@@ -369,21 +384,17 @@ class DeckPlayerDesktop : public ::testing::Test {
 TEST_F(DeckPlayerDesktop, ShowsTheDiscQueuesHandedOverContentsAndPlaysOnAClick) {
   const unsigned long xid = Start();
   ASSERT_NE(xid, 0u);
-  platform::gdi::Surface shown = Picture(xid);
-  testkit::keep_picture(shown, "deckplayer_disc_en");
-  testkit::expect_golden(Client(shown), Golden("disc_en"));
+  platform::gdi::Surface shown = Drawn(xid, "disc_en", "deckplayer_disc_en");
 
   // The bar's hand-over: two contents of the PC queued below the disc's tracks.
   HandOverTwoContents();
   ASSERT_TRUE(Changed(xid, shown));
-  platform::gdi::Surface queued = Picture(xid);
-  testkit::keep_picture(queued, "deckplayer_queued_en");
-  testkit::expect_golden(Client(queued), Golden("queued_en"));
+  platform::gdi::Surface queued = Drawn(xid, "queued_en", "deckplayer_queued_en");
 
   // Stop ends the dubbing list; Play then plays, and the time display runs.
   Click(xid, kStopX, kTransportY);
   ASSERT_TRUE(Changed(xid, queued));
-  testkit::expect_golden(Client(Picture(xid)), Golden("disc_en"));
+  Drawn(xid, "disc_en");
   Click(xid, kPlayX, kTransportY);
   EXPECT_TRUE(Received("0201"));
   // While it plays the time runs and the current row's icon blinks: the picture moves on.
@@ -452,9 +463,7 @@ TEST_F(DeckPlayerDesktop, DubsTwoHandedOverContentsWithTheBarAndTitlesThem) {
   EXPECT_NE(std::find(starts.begin(), starts.end(), "orvex.exe /RecMode:1 /Package:8 /Order:2"),
             starts.end());
   ASSERT_TRUE(Settled(xid));
-  platform::gdi::Surface dubbed = Picture(xid);
-  testkit::keep_picture(dubbed, "deckplayer_dubbed_en");
-  testkit::expect_golden(Client(dubbed), Golden("dubbed_en"));
+  Drawn(xid, "dubbed_en", "deckplayer_dubbed_en");
 }
 
 // The disc edited as a user edits it: a content moved to another place with the Move
@@ -474,9 +483,7 @@ TEST_F(DeckPlayerDesktop, MovesDeletesAndCombinesContentsFromTheEditButtons) {
   ASSERT_TRUE(testkit::wait_until([&] { return DiscTitles() == "Blue Rain, Encore, Opening"; }))
       << "the disc: " << DiscTitles();
   ASSERT_TRUE(Settled(xid));
-  platform::gdi::Surface moved = Picture(xid);
-  testkit::keep_picture(moved, "deckplayer_moved_en");
-  testkit::expect_golden(Client(moved), Golden("moved_en"));
+  Drawn(xid, "moved_en", "deckplayer_moved_en");
 
   // "Encore" deleted: the question first.
   ClickRow(xid, 1);
@@ -595,9 +602,7 @@ TEST_F(DeckPlayerDesktop, NamesAContentInPlaceAndTheDiscInItsBox) {
   ASSERT_TRUE(testkit::wait_until([&] { return deck_.disc().title0 == "Winter Live"; }))
       << "the disc's name: " << deck_.disc().title0;
   ASSERT_TRUE(Settled(xid, "Reading disc information", true, 40));
-  platform::gdi::Surface renamed = Picture(xid);
-  testkit::keep_picture(renamed, "deckplayer_renamed_en");
-  testkit::expect_golden(Client(renamed), Golden("renamed_en"));
+  Drawn(xid, "renamed_en", "deckplayer_renamed_en");
 }
 
 // A row dragged below the last one moves its content to the end of the disc; a package
@@ -614,8 +619,7 @@ TEST_F(DeckPlayerDesktop, ADraggedRowMovesItsContentAndADroppedPackageIsQueued) 
   ASSERT_TRUE(testkit::wait_until([&] { return DiscTitles() == "Blue Rain, Encore, Opening"; }))
       << "the disc: " << DiscTitles();
   ASSERT_TRUE(Settled(xid));
-  const platform::gdi::Surface moved = Picture(xid);
-  testkit::expect_golden(Client(moved), Golden("moved_en"));
+  const platform::gdi::Surface moved = Drawn(xid, "moved_en");
 
   testkit::Program source(testkit::shared_desktop().display(), "deckplayer_drag_source", {"8"});
   unsigned long packages = 0;
@@ -632,9 +636,7 @@ TEST_F(DeckPlayerDesktop, ADraggedRowMovesItsContentAndADroppedPackageIsQueued) 
     return effect >> e && e == 1;
   })) << "the drop was not taken";
   ASSERT_TRUE(Changed(xid, moved));
-  platform::gdi::Surface dropped = Picture(xid);
-  testkit::keep_picture(dropped, "deckplayer_dropped_en");
-  testkit::expect_golden(Client(dropped), Golden("dropped_en"));
+  Drawn(xid, "dropped_en", "deckplayer_dropped_en");
 }
 
 // With the label tool installed, Ctrl+P hands the disc's name and tracks to the label
@@ -694,9 +696,7 @@ TEST_F(DeckPlayerDesktop, TheSecondTitleSetIsChosenFromTheButtonsMenu) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Click(xid, kTextSetX + 8, kTextSetY + 20);  // "ISO8859"
   ASSERT_TRUE(Changed(xid, ascii));
-  platform::gdi::Surface second = Picture(xid);
-  testkit::keep_picture(second, "deckplayer_second_set_en");
-  testkit::expect_golden(Client(second), Golden("second_set_en"));
+  Drawn(xid, "second_set_en", "deckplayer_second_set_en");
 }
 
 TEST_F(DeckPlayerDesktop, ASecondStartHandsOverItsPackageOnly) {
@@ -719,9 +719,7 @@ TEST_F(DeckPlayerDesktop, ASecondStartHandsOverItsPackageOnly) {
     EXPECT_TRUE(second.ended(20000));
   }
   ASSERT_TRUE(Changed(xid, before));
-  platform::gdi::Surface queued = Picture(xid);
-  testkit::keep_picture(queued, "deckplayer_package_en");
-  testkit::expect_golden(Client(queued), Golden("package_en"));
+  Drawn(xid, "package_en", "deckplayer_package_en");
 }
 
 // An automation client of another process creates "RIDezare.Application": while a copy
@@ -810,9 +808,7 @@ TEST_F(DeckPlayerDesktop, TheBuiltInUnitShowsItsSelectorAndMutesItsLineWhileItRe
 
   const unsigned long xid = Start();
   ASSERT_NE(xid, 0u);
-  platform::gdi::Surface shown = Picture(xid);
-  testkit::keep_picture(shown, "deckplayer_internal_en");
-  testkit::expect_golden(Client(shown), Golden("internal_en"));
+  platform::gdi::Surface shown = Drawn(xid, "internal_en", "deckplayer_internal_en");
 
   // The selector turned to the optical input: the panel follows.
   selector.code = 1;
@@ -852,9 +848,7 @@ TEST_F(DeckPlayerDesktop, TheUILibrarySkinsTheButtonsAndLightsTheDecksState) {
                   .WriteDword("enable_cuil", 1));
   const unsigned long xid = Start();
   ASSERT_NE(xid, 0u);
-  const platform::gdi::Surface stopped = Picture(xid);
-  testkit::keep_picture(stopped, "deckplayer_skinned_en");
-  testkit::expect_golden(Client(stopped), Golden("skinned_en"));
+  const platform::gdi::Surface stopped = Drawn(xid, "skinned_en", "deckplayer_skinned_en");
 
   // A spot of the Play button's face beside its picture: lit while the deck plays.
   constexpr COLORREF kLit = RGB(255, 224, 128);
@@ -900,9 +894,7 @@ TEST_F(DeckPlayerDesktop, ThePowerButtonTurnsTheDeckOffAndTheDisplayGoesDark) {
   const platform::gdi::Surface on = Picture(xid);
   Click(xid, kPowerX, kTransportY);
   ASSERT_TRUE(Changed(xid, on)) << "the window did not change after Power";
-  platform::gdi::Surface off = Picture(xid);
-  testkit::keep_picture(off, "deckplayer_power_off_en");
-  testkit::expect_golden(Client(off), Golden("power_off_en"));
+  platform::gdi::Surface off = Drawn(xid, "power_off_en", "deckplayer_power_off_en");
   Click(xid, kPowerX, kTransportY);
   ASSERT_TRUE(Changed(xid, off)) << "the window did not change after Power again";
   EXPECT_TRUE(Settled(xid));
@@ -930,9 +922,7 @@ TEST_F(DeckPlayerDesktop, InJapaneseWithTheProgressWindowWhileTheDiscIsRead) {
   ASSERT_TRUE(
       testkit::wait_until([&] { return (xid = testkit::find_window(x_, "MD プレーヤー")) != 0; }));
   ASSERT_TRUE(Settled(xid, "ディスク情報を読み込んでいます"));
-  platform::gdi::Surface shown = Picture(xid);
-  testkit::keep_picture(shown, "deckplayer_disc_ja");
-  testkit::expect_golden(Client(shown), Golden("disc_ja"));
+  Drawn(xid, "disc_ja", "deckplayer_disc_ja");
 }
 
 TEST_F(DeckPlayerDesktop, ADeckThatNeverAnswersIsSaidAndTheProgramEnds) {

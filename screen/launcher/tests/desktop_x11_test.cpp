@@ -106,11 +106,12 @@ TEST_F(LauncherDesktop, TheBarOfTheInstalledPlayersAsItLooks) {
   const unsigned long xid = Start();
   ASSERT_NE(xid, 0u);
   platform::gdi::Surface shot;
-  ASSERT_TRUE(x_.screenshot(xid, shot));
+  testkit::expect_golden_when_drawn(
+      [&](platform::gdi::Surface& s) { return x_.screenshot(xid, s) && (shot = s, true); },
+      fs::path(SPRINGBOARD_GOLDENS) / "bar.png");
   EXPECT_EQ(shot.width, 200);
   EXPECT_EQ(shot.height, 44);
   testkit::keep_picture(shot, "launcher_bar");
-  testkit::expect_golden(shot, fs::path(SPRINGBOARD_GOLDENS) / "bar.png");
   EXPECT_EQ(Value(kValueWindow) != 0, true);
 }
 

@@ -23,7 +23,6 @@
 #include "platform/controls/listview.h"
 #include "platform/gdi/dc.h"
 #include "platform/home.h"
-#include "platform/image.h"
 #include "platform/kernel.h"
 #include "platform/kernel/process.h"
 #include "platform/registry.h"
@@ -192,22 +191,12 @@ class SeekPaneOnX : public ::testing::Test {
     });
   }
   // The window as the user sees it, once it is the active window (a caption's colour and a
-  // focused edit's selection follow that). A window with a blinking caret is looked at a few
-  // times, as the caret shows and hides.
-  void Golden(HWND w, const std::string& name, bool caret = false) {
+  // focused edit's selection follow that), looked at again until it is drawn as the golden
+  // has it (a loaded machine draws slowly; a caret blinks in and out).
+  void Golden(HWND w, const std::string& name) {
     Activate(w);
-    Settle(w);
-    const fs::path golden = fs::path(SEEKPANE_GOLDENS) / (name + ".png");
-    platform::gdi::Surface s, want;
-    ASSERT_TRUE(Shot(w, s));
-    if (caret && !testkit::updating_goldens() &&
-        platform::gdi::decode_image(golden.string(), want) == 0) {
-      for (int i = 0; i < 8 && s.pixels != want.pixels; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        Shot(w, s);
-      }
-    }
-    testkit::expect_golden(s, golden);
+    testkit::expect_golden_when_drawn([&](platform::gdi::Surface& s) { return Shot(w, s); },
+                                      fs::path(SEEKPANE_GOLDENS) / (name + ".png"));
   }
   // The middle of one of the window's three list buttons.
   static POINT Button(HWND top, int id) {
@@ -637,7 +626,7 @@ class SeekPaneChangerOnX : public SeekPaneOnX {
     x->click(row.x + 20, row.y + 10);  // "Play..."
     HWND d = WaitWindow(caption);
     ASSERT_NE(d, nullptr);
-    Golden(d, "cd_select" + lang, true);
+    Golden(d, "cd_select" + lang);
     Activate(d);
     x->press_keysym("BackSpace");
     x->type("5");
