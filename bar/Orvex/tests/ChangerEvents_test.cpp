@@ -16,6 +16,7 @@
 #include "orvex/OrvexNames.h"
 #include "platform/com/com.h"
 #include "platform/controls/message_box.h"
+#include "platform/resources.h"
 #include "platform/ui.h"
 
 using namespace bartest;
@@ -386,3 +387,31 @@ TEST_F(ChangerEvents, TheExternalPlayerDialogPlaysTheDiscChosen) {
 }
 
 }  // namespace
+
+// In Japanese the Select External Player dialog and the changer's texts are Japanese, the
+// controls the same.
+TEST_F(ChangerEvents, TheExternalPlayerDialogInJapanese) {
+  link->capacities[1] = 0;
+  dlg->m_nChanger = 2;
+  driver.Run(true);
+  platform::res::set_language(LANGID_JAPANESE);
+  DialogDriver user;
+  std::string cancel, group, disc;
+  user.then("外部プレーヤーの選択", [&](HWND d) {
+    char t[64] = {};
+    GetDlgItemText(d, IDCANCEL, t, sizeof t);
+    cancel = t;
+    GetDlgItemText(d, kSelectDisc, t, sizeof t);
+    disc = t;
+    SetDlgItemText(d, kSelectDisc, "0");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  dlg->SendMessage(WM_COMMAND, kCmdExternalDevice, 0);
+  platform::res::set_language(LANGID_ENGLISH_US);
+  ASSERT_TRUE(user.finished()) << "no Japanese Select External Player dialog";
+  EXPECT_EQ(cancel, "キャンセル");
+  EXPECT_EQ(disc, "1");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "1 から 200 までの数値を入力してください。");
+}
