@@ -415,3 +415,44 @@ TEST_F(ChangerEvents, TheExternalPlayerDialogInJapanese) {
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back(), "1 から 200 までの数値を入力してください。");
 }
+
+// Moving between changer tracks: three NEXT presses while the first move is still under
+// way go three tracks on with one more start of the changer; within one changer nothing is
+// stopped, between two changers the first is stopped before the second plays.
+TEST_F(ChangerEvents, MovesBetweenChangerTracks) {
+  WorkingChanger(12);
+  auto add = [&](int changer, int track) {
+    auto* item = new CPlayItem("CD audio Track " + std::to_string(track), 256,
+                               "CD" + std::to_string(changer), track, 0, Pack(track, 3, 0, 0),
+                               Pack(track, 3, 0, 0), "", "");
+    item->m_nDisc = 17;
+    item->m_nChanger = changer;
+    item->m_strDevice = "changer";
+    dlg->m_queue.Add(item);
+  };
+  for (int t = 1; t <= 5; ++t) add(2, t);
+  add(3, 1);
+  dlg->m_nChanger = 2;
+  dlg->m_pNotifier->SetPlayState(kStateStopped);
+  dlg->Play(0);
+  Pump();
+  ASSERT_EQ(State(), kStatePlaying) << Trace();
+  link->calls.clear();
+  for (int i = 0; i < 3; ++i) ::PostMessage(dlg->m_hWnd, WM_COMMAND, kCmdNext, 0);
+  Pump();
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 3) << Trace();
+  EXPECT_EQ(State(), kStatePlaying);
+  EXPECT_EQ(link->Count("OneTrackPlay 2 4 17"), 1u) << Trace();
+  EXPECT_EQ(link->Count("OneTrackPlay"), 2u) << "the first move's start and one more: " << Trace();
+  EXPECT_EQ(link->Count("Stop"), 0u) << Trace();
+
+  // Track 5 of changer 2, then changer 3: the first changer is let go and the bar waits.
+  ::SendMessage(dlg->m_hWnd, WM_COMMAND, kCmdNext, 0);
+  Pump();
+  link->calls.clear();
+  ::SendMessage(dlg->m_hWnd, WM_COMMAND, kCmdNext, 0);
+  Pump();
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 5);
+  EXPECT_EQ(link->Count("OneTrackPlay 3 1 17"), 1u) << Trace();
+  EXPECT_EQ(Trace().rfind("Stop 2 1; ", 0), 0u) << "changer 2 stopped first: " << Trace();
+}
