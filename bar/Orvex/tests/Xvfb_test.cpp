@@ -690,4 +690,51 @@ TEST_F(BarOnX, TheUserPicksAChangerDiscInTheSelectExternalPlayerDialog) {
   ASSERT_TRUE(bar->Wait()) << Saw(*bar) << "; the bus took" << frames;
 }
 
+// In Japanese the Select External Player dialog shows its Japanese words whole, with the
+// changers that answered; Escape closes it.
+TEST_F(BarOnX, TheSelectExternalPlayerDialogInJapanese) {
+  testkit::PtyPair pty;
+  ASSERT_TRUE(platform::kernel::set_serial_device_path("COM2", pty.slave_path()));
+  const std::string changers =
+      std::string("Software\\Kova Corporation\\Zentaro\\") + devicelink::kSectionCdChanger;
+  SetString(HKEY_CURRENT_USER, changers, devicelink::kValuePortHubPath,
+            (testkit::bin_dir() / "PortHub").string());
+  SetString(HKEY_CURRENT_USER, changers, devicelink::kValueComPort, "COM2");
+  testkit::BusSimulator sim(pty.master());
+  testkit::ChangerSim a('A', 100), b('B', 200);
+  sim.remove_device('C');
+  sim.set_model(a.model());
+  sim.set_model(b.model());
+  SetString(HKEY_CURRENT_USER, kBarKey, "position", "0:0:573:150");
+  SetDword(HKEY_CURRENT_USER, kBarKey, "AutoRegMusicCD", 0);
+  struct Japanese {
+    Japanese() { setenv("LANG", "ja_JP.UTF-8", 1); }
+    ~Japanese() { unsetenv("LANG"); }
+  } japanese;
+  std::unique_ptr<Child> bar;
+  const Window w = StartBar(bar);
+  ASSERT_NE(w, 0u) << Saw(*bar);
+  HWND window = BarWindow();
+  ASSERT_NE(window, nullptr);
+  const char* caption = "外部プレーヤーの選択";
+  PostMessage(window, WM_COMMAND, 32814, 0);
+  Window dialog = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        dialog = FindShown(dpy, DefaultRootWindow(dpy), caption);
+        return dialog != 0 && x.focused() == dialog;
+      },
+      10))
+      << "no Japanese Select External Player dialog with the keyboard (focus on " << std::hex
+      << x.focused() << ", dialog " << dialog << std::dec << "); " << Saw(*bar);
+  testkit::expect_golden_when_drawn(
+      [&](platform::gdi::Surface& s) { return x.screenshot(dialog, s); },
+      fs::path(ORVEX_GOLDENS) / "select_external_player_ja.png");
+  x.press_keysym("Escape");
+  ASSERT_TRUE(PumpUntil([&] { return FindShown(dpy, DefaultRootWindow(dpy), caption) == 0; }, 10))
+      << "Escape left the dialog; " << Saw(*bar);
+  PostMessage(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(bar->Wait()) << Saw(*bar);
+}
+
 }  // namespace
