@@ -1,7 +1,8 @@
 // Changer events and answer bytes of any kind: their packing into the bar's message keeps
 // the event and the changer and reduces only numbers above 200, and the bar's window,
 // over a link that answers with the input's bytes on the virtual clock, takes any sequence
-// of events (disc loading included) without reading outside its records.
+// of events (disc loading included) without reading outside its records, also while it
+// records, with the MD editor's requests to a changer going through its relay.
 #include <unistd.h>
 
 #include <cstddef>
@@ -136,10 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bar->dlg->m_nChanger = 1 + in.Byte() % 3;
   bar->dlg->m_nChangerDisc = 1 + in.Byte();
   bar->dlg->m_nChangerTrack = in.Byte() % 4;
+  const bool recording = in.Byte() & 1;
+  if (recording) bar->dlg->EnterRecordingMode(bar->dlg->m_nChanger);
   // Events one after another: code, changer, answer bytes (none when the first is 0xFF).
   for (int n = 0; n < 16 && !in.Done(); ++n) {
     const unsigned code = static_cast<unsigned>(in.Byte()) << 8 | in.Byte();
-    const int changer = in.Byte() % 4;
+    // A changer byte with its top bit set: the MD editor's request to changer A..C.
+    const uint8_t to = in.Byte();
+    const int changer = to & 0x80 ? 0xF1 + to % 3 : to % 4;
     std::vector<uint8_t> bytes;
     if (in.Byte() != 0xFF)
       for (int i = 0; i < 8; ++i) bytes.push_back(in.Byte());
@@ -148,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bar->link->Post(changer, code, bytes);
     bar->Pump();
   }
+  if (recording) bar->dlg->LeaveRecordMode();
   bar->dlg->Stop();
   bar->dlg->ResetToIdle();
   bar->input = nullptr;
