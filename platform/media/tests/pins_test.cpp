@@ -2,6 +2,9 @@
 // that take time, and what a transform reports while streaming.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/clock.h"
 #include "platform/com/object.h"
 #include "platform/media/baseclasses.h"
@@ -242,6 +245,48 @@ TEST(GraphPins, StreamTimeHoldsWhilePausedAndStateChangesMayTakeTime) {
   ready.join();
   ASSERT_EQ(g.mc->GetState(0, &s), S_OK);
   EXPECT_EQ(s, State_Stopped);
+  slow->Release();
+}
+
+TEST(GraphPins, StreamTimeMayBeAskedOnAStreamingThreadWhileTheStartAndTheClockChange) {
+  // A renderer asks for the stream time on its own thread while the graph runs, pauses,
+  // runs again from another start and hands the filter another clock: the old clock goes
+  // with its last reference, which the filter held.
+  platform::ScopedVirtualClock vc;
+  auto* slow = Slow::make();
+  std::atomic<bool> done{false};
+  std::atomic<int> timed{0};
+  std::thread streaming([&] {
+    while (!done.load()) {
+      CRefTime t;
+      const HRESULT hr = slow->StreamTime(t);
+      if (hr == S_OK)
+        ++timed;
+      else
+        EXPECT_EQ(hr, VFW_E_NO_CLOCK);
+    }
+  });
+  for (int i = 0; i < 100'000 && (i < 300 || timed.load() < 100); ++i) {
+    HRESULT hr = S_OK;
+    CUnknown* made = CSystemClock::CreateInstance(nullptr, &hr);
+    IReferenceClock* clock = nullptr;
+    EXPECT_EQ(
+        made->NonDelegatingQueryInterface(IID_IReferenceClock, reinterpret_cast<void**>(&clock)),
+        S_OK);
+    EXPECT_EQ(slow->SetSyncSource(clock), S_OK);
+    clock->Release();  // the filter's reference is the only one left
+    EXPECT_EQ(slow->Run(i * MILLISECONDS), S_OK);
+    vc->advance(1);
+    EXPECT_EQ(slow->Pause(), S_OK);
+    if (i % 3 == 0) {
+      EXPECT_EQ(slow->SetSyncSource(nullptr), S_OK);
+    }
+  }
+  done = true;
+  streaming.join();
+  EXPECT_GE(timed.load(), 100);
+  EXPECT_EQ(slow->Stop(), S_OK);
+  EXPECT_EQ(slow->SetSyncSource(nullptr), S_OK);
   slow->Release();
 }
 

@@ -182,11 +182,22 @@ HRESULT CBaseFilter::Run(REFERENCE_TIME start) {
 }
 
 HRESULT CBaseFilter::StreamTime(CRefTime& stream_time) {
-  if (!m_pClock) return VFW_E_NO_CLOCK;
+  // The clock and the start are taken together under the lock (Run and SetSyncSource
+  // change them under it); the clock is asked with a reference of our own, outside it.
+  IReferenceClock* clock = nullptr;
+  REFERENCE_TIME start = 0;
+  {
+    CAutoLock lock(m_pLock);
+    clock = m_pClock;
+    if (clock) clock->AddRef();
+    start = m_tStart;
+  }
+  if (!clock) return VFW_E_NO_CLOCK;
   REFERENCE_TIME now = 0;
-  const HRESULT hr = m_pClock->GetTime(&now);
+  const HRESULT hr = clock->GetTime(&now);
+  clock->Release();
   if (FAILED(hr)) return hr;
-  stream_time = now - m_tStart;
+  stream_time = now - start;
   return S_OK;
 }
 

@@ -196,7 +196,7 @@ class CBaseFilter : public CUnknown, public IBaseFilter {
   HRESULT QueryVendorInfo(LPWSTR* info) override;
 
   // The stream time now: the clock's time less the start time (VFW_E_NO_CLOCK without a
-  // clock).
+  // clock). Any thread may ask: it takes the filter's lock for a moment, as GetSyncSource.
   virtual HRESULT StreamTime(CRefTime& stream_time);
   BOOL IsActive();
   BOOL IsStopped();
@@ -215,8 +215,8 @@ class CBaseFilter : public CUnknown, public IBaseFilter {
  protected:
   // Changed under the filter's lock; read without it by streaming threads.
   std::atomic<FILTER_STATE> m_State{State_Stopped};
-  IReferenceClock* m_pClock = nullptr;  // with a reference
-  CRefTime m_tStart;
+  IReferenceClock* m_pClock = nullptr;  // with a reference; under the filter's lock
+  CRefTime m_tStart;                    // under the filter's lock
   CLSID m_clsid;
   CCritSec* m_pLock;
   std::u16string m_name;
