@@ -251,7 +251,7 @@ TEST_F(DeckRecording, APackageTravelsOnTheCommandLine) {
 // bar's window answers while the worker waits.
 TEST_F(DeckRecording, ADiscQueueIsHandedOverOnTheClipboardOnceTheMdPlayerIsReady) {
   driver.Run(false);
-  setenv("MD_PEER_HOLD_MS", "1500", 1);
+  setenv("MD_PEER_HOLD_MS", "3000", 1);
   InstallPeer();
   NewDeckLink();
   LoadDisc(12);
