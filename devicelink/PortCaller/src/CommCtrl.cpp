@@ -204,6 +204,8 @@ void CCommCtrl::CloseCom() {
     if (e) t = e->transport;
   }
   if (t) t->Close();
+  // Under the lock: a request on another thread reads them to open the port again.
+  std::lock_guard lk(method_lock());
   m_open = 0;
   m_portName.Empty();
 }

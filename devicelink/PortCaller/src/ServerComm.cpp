@@ -56,7 +56,12 @@ int CServerComm::Fail(int code) {
 
 int CServerComm::Open(CString port, CCommCtrl* owner) {
   if (m_openMarker.load()) {
-    if (port == m_portName) return 0;
+    bool same = false;
+    {
+      platform::CriticalSectionLock lock(m_closeLock);
+      same = port == m_portName;
+    }
+    if (same) return 0;
     Close(0);
   }
   // What is left of a connection that the server ended or that broke.
@@ -116,6 +121,7 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
   if (get_u32(answer) == tid) {
     ReleaseMutex(m_requestMutex);
     m_holdingRequest = false;
+    platform::CriticalSectionLock lock(m_closeLock);  // a close on another thread empties it
     m_portName = port;
     m_openMarker = n;
     return 0;
