@@ -27,15 +27,16 @@ HANDLE g_mutex = nullptr;
 
 void Release(HWND window) {
   if (!g_mutex) return;
-  ReleaseMutex(g_mutex);
-  CloseHandle(g_mutex);
-  g_mutex = nullptr;
-  // The values are ours only while they still name this window.
+  // The values are cleared while the lock is still held: a newcomer waiting for it writes
+  // its own once it has it, and they must not be cleared after that.
   auto key = platform::registry::Key::open(HKEY_CURRENT_USER, kLockKey, KEY_ALL_ACCESS);
   if (key.get_dword("hWnd").value_or(0) == HandleToDword(window)) {
     key.set_dword("hWnd", 0);
     key.set_string("AppName", "");
   }
+  ReleaseMutex(g_mutex);
+  CloseHandle(g_mutex);
+  g_mutex = nullptr;
 }
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
