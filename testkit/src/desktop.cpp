@@ -152,6 +152,7 @@ Program::Program(const std::string& display, const std::string& program,
       program.find('/') == std::string::npos ? (bin_dir() / program).string() : program;
   pid_ = fork();
   if (pid_ == 0) {
+    setpgid(0, 0);  // what it starts goes with it
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     setenv("DISPLAY", display.c_str(), 1);
     setenv("ZENTARO_DISPLAY", "x11", 1);
@@ -167,15 +168,19 @@ Program::Program(const std::string& display, const std::string& program,
     _exit(127);
   }
   if (pid_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+  if (pid_ > 0) setpgid(pid_, pid_);  // (whichever of the two runs first)
 }
 
 Program::~Program() {
-  if (pid_ <= 0 || reaped_) return;
-  kill(pid_, SIGTERM);
-  if (!ended(2000)) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ <= 0) return;
+  // the program and what it started (a setup, a launcher it opened): asked to end, then made
+  // to; the group outlives its first program while any of them runs
+  kill(-pid_, SIGTERM);
+  if (!reaped_ && !ended(2000)) kill(pid_, SIGKILL);
+  ended(2000);
+  wait_until([&] { return kill(-pid_, 0) != 0; }, std::chrono::milliseconds(2000));
+  kill(-pid_, SIGKILL);
+  if (!reaped_) waitpid(pid_, nullptr, 0);
 }
 
 bool Program::ended(int timeout_ms, int* status) {

@@ -211,6 +211,7 @@ class X11 final : public Presenter {
     motif_hints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
     wm_protocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
     wm_delete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
+    wm_state_ = XInternAtom(dpy_, "WM_STATE", False);
     net_wm_state_ = XInternAtom(dpy_, "_NET_WM_STATE", False);
     net_active_window_ = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
     net_supported_ = XInternAtom(dpy_, "_NET_SUPPORTED", False);
@@ -363,6 +364,8 @@ class X11 final : public Presenter {
             expose(e.xexpose);
           else if (e.type == ConfigureNotify)
             configured(e.xconfigure);
+          else if (e.type == MapNotify || e.type == UnmapNotify)
+            mapping_changed(e);
           else if (xscreen_->changed_by(e))
             platform::ui::set_monitors(xscreen_->monitors());
           else if (!clipboard_->handle(e) && !tray_->handle(e) && !dnd_->handle(e))
@@ -596,6 +599,39 @@ class X11 final : public Presenter {
     if (!GetWindowRect(top, &now) || EqualRect(&now, &got)) return;
     SetWindowPos(top, nullptr, got.left, got.top, got.right - got.left, got.bottom - got.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+  }
+
+  // The window manager minimised one of our shown windows (a key, a taskbar: it unmaps it)
+  // or brought a minimised one back (it maps it again): the window hears it as the command
+  // of its caption box (WM_SYSCOMMAND), so it lays itself out and paints as restored.
+  void mapping_changed(const XEvent& e) {
+    if (e.xany.send_event) return;  // a client's notice, not the server's
+    XWin* w = nullptr;
+    HWND top = top_of(e.type == MapNotify ? e.xmap.window : e.xunmap.window, &w);
+    if (!top || w->popup || !w->mapped) return;  // hidden by us: not news
+    const bool iconic = IsIconic(top);
+    if (e.type == MapNotify && (iconic || (w->states & kHidden))) {
+      w->states &= ~kHidden;
+      if (iconic) PostMessage(top, WM_SYSCOMMAND, SC_RESTORE, 0);
+    } else if (e.type == UnmapNotify && !iconic && iconified_by_manager(w->id)) {
+      w->states |= kHidden;
+      PostMessage(top, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    }
+  }
+
+  // Whether the window manager keeps the window as an icon (ICCCM WM_STATE IconicState).
+  bool iconified_by_manager(Window id) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool iconic = false;
+    if (XGetWindowProperty(dpy_, id, wm_state_, 0, 2, False, wm_state_, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32 && count >= 1)
+      iconic = reinterpret_cast<long*>(data)[0] == IconicState;
+    if (data) XFree(data);
+    return iconic;
   }
 
   // While a window of ours holds the capture, the pointer is grabbed for its X window, so
@@ -903,7 +939,7 @@ class X11 final : public Presenter {
   Visual* visual_ = nullptr;
   int depth_ = 0;
   Window root_ = 0;
-  Atom motif_hints_ = 0, wm_protocols_ = 0, wm_delete_ = 0, net_wm_state_ = 0;
+  Atom motif_hints_ = 0, wm_protocols_ = 0, wm_delete_ = 0, wm_state_ = 0, net_wm_state_ = 0;
   Atom net_active_window_ = 0, net_supported_ = 0;
   HWND active_top_ = nullptr;    // the window last activated (it gets the keyboard when shown)
   HWND focused_ = nullptr;       // the window whose X window has the keyboard focus

@@ -1,7 +1,8 @@
 // Top-level windows on a desktop with a window manager (a virtual X server and openbox),
 // looked at through the server and driven with XTest: the desktop window is the X screen
 // and the parent of every top-level window; an owned window stays over its owner when the
-// owner is clicked, because the window manager knows it belongs there.
+// owner is clicked, because the window manager knows it belongs there. A window a person
+// makes larger by dragging its frame lays its controls out again and shows nothing stale.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "platform/display/presenter.h"
 #include "platform/gdi.h"
 #include "platform/ui.h"
+#include "platform/ui/paint.h"
 #include "testkit/desktop.h"
 #include "testkit/xvfb.h"
 
@@ -189,6 +191,134 @@ TEST_F(Desktop, AnOwnedWindowStaysOverItsOwnerWhenTheOwnerIsClicked) {
       << std::hex << "0x" << there << " (0x" << red
       << " is the owner's) at the owned window's point; owned " << seen(owned) << ", owner "
       << seen(owner);
+}
+
+// A window whose child (a green box, as a button would be) keeps to its bottom right corner:
+// it moves the child on WM_SIZE, as a program's layout does.
+LRESULT corner_button(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_SIZE)
+    if (HWND button = GetWindow(hwnd, GW_CHILD))
+      MoveWindow(button, LOWORD(lparam) - 90, HIWORD(lparam) - 40, 80, 30, FALSE);
+  return DefWindowProc(hwnd, msg, wparam, lparam);
+}
+
+TEST_F(Desktop, AWindowDraggedLargerByItsFrameLaysItsControlsOutAgainAndShowsNothingStale) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = corner_button;
+  wc.lpszClassName = "DesktopSized";
+  wc.hbrBackground = CreateSolidBrush(RGB(255, 255, 255));
+  RegisterClass(&wc);
+  HWND top = keep(CreateWindow("DesktopSized", "Sized", WS_OVERLAPPEDWINDOW, 200, 150, 320, 220,
+                               nullptr, nullptr, nullptr));
+  ASSERT_NE(top, nullptr);
+  RECT client;
+  GetClientRect(top, &client);
+  CreateWindow("DesktopOwned", "Corner", WS_CHILD | WS_VISIBLE, client.right - 90,
+               client.bottom - 40, 80, 30, top, reinterpret_cast<HMENU>(7), nullptr);
+  ShowWindow(top, SW_SHOW);
+  ASSERT_TRUE(shown(top)) << seen(top);
+  const unsigned long xid = platform::display::x11_window_of(top);
+
+  // the frame's bottom right corner dragged 150 right and 100 down, as a hand drags it (the
+  // window layer's sizing loop runs on this thread once the press is taken, so the whole drag
+  // is in the server's hands first)
+  RECT before;
+  GetWindowRect(top, &before);
+  POINT grip{before.right - 2, before.bottom - 2};
+  x_.press(grip.x, grip.y);
+  for (int step = 1; step <= 5; ++step) x_.move(grip.x + 30 * step, grip.y + 20 * step);
+  x_.release(grip.x + 150, grip.y + 100);
+  x_.sync();
+  RECT after{};
+  EXPECT_TRUE(testkit::wait_until(
+      [&] {
+        GetWindowRect(top, &after);
+        int x = 0, y = 0, w = 0, h = 0;
+        return after.right == before.right + 150 && after.bottom == before.bottom + 100 &&
+               GetCapture() == nullptr && x_.geometry(xid, &x, &y, &w, &h) &&
+               w == after.right - after.left && h == after.bottom - after.top;
+      },
+      std::chrono::seconds(10), [] { settle(); }))
+      << "before " << text(before) << ", now " << seen(top);
+
+  // What the screen shows is the window as it is now: the frame at its new edges, the button
+  // in the new corner, white where the button was (the same picture the window has itself).
+  RECT button;
+  GetWindowRect(GetWindow(top, GW_CHILD), &button);
+  const POINT old_button{before.right - 60 - before.left, before.bottom - 30 - before.top};
+  platform::gdi::Surface screen, own;
+  long differ = -1;
+  EXPECT_TRUE(testkit::wait_until(
+      [&] {
+        settle();
+        if (!x_.screenshot(xid, screen) || !platform::ui::capture_window_as_shown(top, own))
+          return false;
+        differ = testkit::differing_pixels(screen, own);
+        return differ == 0 && (screen.at(old_button.x, old_button.y) & 0xFFFFFF) == 0xFFFFFF &&
+               (screen.at(button.left - after.left + 5, button.top - after.top + 5) & 0xFFFFFF) ==
+                   0x28A028;
+      },
+      std::chrono::seconds(10)))
+      << differ << " pixels differ between the screen and the window; at the button's old place 0x"
+      << std::hex << (screen.width ? screen.at(old_button.x, old_button.y) & 0xFFFFFF : 0)
+      << std::dec << "; the button at " << text(button) << "; window " << seen(top);
+  testkit::keep_picture(screen, "desktop_dragged_larger");
+  RECT inside;
+  GetClientRect(top, &inside);
+  POINT corner{inside.right, inside.bottom};
+  ClientToScreen(top, &corner);
+  EXPECT_EQ(button.right, corner.x - 10) << text(button);
+  EXPECT_EQ(button.bottom, corner.y - 10) << text(button);
+  // the frame's right edge is drawn at the window's new right (not white client paint)
+  EXPECT_NE(screen.at(screen.width - 1, screen.height / 2) & 0xFFFFFF, 0xFFFFFFu);
+  DestroyWindow(top);
+  UnregisterClass("DesktopSized");
+}
+
+// A window of the test's: the commands of its caption boxes it hears, in order.
+std::vector<WPARAM> g_commands;
+LRESULT hears_commands(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_SYSCOMMAND) g_commands.push_back(wparam & 0xFFF0);
+  return DefWindowProc(hwnd, msg, wparam, lparam);
+}
+
+TEST_F(Desktop, MinimisedAndBroughtBackByTheWindowManagerTheWindowHearsItAsItsCaptionBoxes) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = hears_commands;
+  wc.lpszClassName = "DesktopIconic";
+  wc.hbrBackground = CreateSolidBrush(RGB(40, 40, 200));
+  RegisterClass(&wc);
+  g_commands.clear();
+  HWND top = keep(CreateWindow("DesktopIconic", "Iconic", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 150,
+                               120, 300, 200, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(top && shown(top)) << seen(top);
+  auto* d = static_cast<Display*>(x_.handle());
+  const unsigned long xid = platform::display::x11_window_of(top);
+  auto viewable = [&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, xid, &a) && a.map_state == IsViewable;
+  };
+  // minimised by the window manager (its key, a taskbar's menu): the window is minimised
+  XIconifyWindow(d, xid, DefaultScreen(d));
+  XSync(d, False);
+  EXPECT_TRUE(testkit::wait_until([&] { return IsIconic(top) && !viewable(); },
+                                  std::chrono::seconds(10), [] { settle(); }))
+      << "iconic " << IsIconic(top) << ", viewable on X " << viewable() << "; " << seen(top);
+  // a taskbar's click brings it back: the window is restored and drawn again
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager or taskbar
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
+  EXPECT_TRUE(testkit::wait_until([&] { return !IsIconic(top) && viewable(); },
+                                  std::chrono::seconds(10), [] { settle(); }))
+      << "iconic " << IsIconic(top) << ", viewable on X " << viewable() << "; " << seen(top);
+  EXPECT_EQ(g_commands, (std::vector<WPARAM>{SC_MINIMIZE, SC_RESTORE}));
+  DestroyWindow(top);
+  UnregisterClass("DesktopIconic");
 }
 
 }  // namespace

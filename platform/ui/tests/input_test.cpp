@@ -162,6 +162,34 @@ TEST_F(Input, TheDefaultHitTestNamesEachPartOfTheFrame) {
   DestroyWindow(h);
 }
 
+TEST_F(Input, TheCaptionsBoxesMinimiseMaximiseAndRestoreTheWindowOnAClick) {
+  auto click = [&](POINT p) {
+    platform::ui::user_mouse(p, WM_LBUTTONDOWN);
+    platform::ui::user_mouse(p, WM_LBUTTONUP);
+    pump();
+  };
+  // the boxes' places counted from the window's top right corner (as in the hit test above)
+  auto box = [](HWND h, int from_right) {
+    RECT r = rect_of(h);
+    return POINT{r.right - from_right, r.top + 12};
+  };
+  HWND h = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200, 120);
+  click(box(h, 46));
+  EXPECT_TRUE(IsIconic(h));
+  ShowWindow(h, SW_RESTORE);
+  click(box(h, 30));
+  EXPECT_TRUE(IsZoomed(h));
+  click(box(h, 30));  // maximised, the box restores
+  EXPECT_FALSE(IsZoomed(h));
+  EXPECT_EQ(str(rect_of(h)), "100,100,300,220");
+  DestroyWindow(h);
+  // a box the style leaves out does nothing
+  HWND fixed = make((WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX) | WS_VISIBLE, 100, 100, 200, 120);
+  click(box(fixed, 46));
+  EXPECT_FALSE(IsIconic(fixed));
+  DestroyWindow(fixed);
+}
+
 TEST_F(Input, DragsSizeWithinTheWindowsLimitsAndMoveByTheCaption) {
   // a frameless window that answers HTBOTTOMRIGHT in its corner
   HWND sizer = make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);

@@ -34,8 +34,9 @@ Desktop& shared_desktop();
 
 // A program of the build (by its name in the build's bin folder, or a path) started on the
 // desktop as a user starts it: its windows shown on X, this test's ZENTARO_HOME, and the
-// environment the test adds ("LANG=ja_JP.UTF-8"). Stopped (SIGTERM, then SIGKILL) when the
-// object goes, unless it has ended.
+// environment the test adds ("LANG=ja_JP.UTF-8"). When the object goes, it is stopped
+// (SIGTERM, then SIGKILL) together with every program it started (its process group), even
+// when it has ended itself: nothing it left running outlives the test.
 class Program {
  public:
   Program(const std::string& display, const std::string& program,

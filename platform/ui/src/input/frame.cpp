@@ -331,10 +331,19 @@ bool default_frame_message(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LR
                     lparam);
       return true;
     }
-    case WM_NCLBUTTONUP:
-      if (static_cast<LRESULT>(wparam) == HTCLOSE)
+    case WM_NCLBUTTONUP: {
+      // a box of the caption does its command when the button goes up over it; a box the
+      // window's style does not have does nothing
+      const auto hit = static_cast<LRESULT>(wparam);
+      const auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+      if (hit == HTCLOSE)
         SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lparam);
+      else if (hit == HTMINBUTTON && (style & WS_MINIMIZEBOX))
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lparam);
+      else if (hit == HTMAXBUTTON && (style & WS_MAXIMIZEBOX))
+        SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lparam);
       return true;
+    }
     case WM_SYSCOMMAND: {
       WPARAM sc = wparam & 0xFFF0;
       if (sc == SC_VSCROLL || sc == SC_HSCROLL) {

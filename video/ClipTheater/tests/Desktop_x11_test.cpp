@@ -1,0 +1,231 @@
+// The Video CD player as a user starts it on a desktop with a window manager, on a home the
+// installation step has just laid out. Its first start runs AV Player Setup (its installed
+// path has blanks and no quotes); once the setup is confirmed, the next start shows the
+// player's window on the screen with its caption, drawn. Dragged larger by its grip, the
+// player takes its controls along to its new bottom edge; minimised by its caption's box and
+// brought back from a taskbar, it shows as before (not the icon it drew while minimised).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "testkit/desktop.h"
+#include "testkit/home.h"
+#include "testkit/xvfb.h"
+
+// Last: Xlib's macros (None, Status ...) would otherwise reach the headers above.
+#include <X11/Xlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The window's picture once it is drawn: two looks in a row alike, with more than a few
+// colours (a window not painted yet is one colour).
+bool drawn(testkit::XClient& x, unsigned long xid, platform::gdi::Surface& shot) {
+  platform::gdi::Surface last;
+  return testkit::wait_until(
+      [&] {
+        if (!x.screenshot(xid, shot)) return false;
+        const bool same = testkit::differing_pixels(last, shot) == 0;
+        last = shot;
+        std::set<uint32_t> colours;
+        for (uint32_t p : shot.pixels)
+          if (colours.insert(p & 0xFFFFFF).second && colours.size() > 3) break;
+        return same && colours.size() > 3;
+      },
+      std::chrono::seconds(10));
+}
+
+std::string where(testkit::XClient& x, unsigned long xid) {
+  int left = 0, top = 0, w = 0, h = 0;
+  if (!x.geometry(xid, &left, &top, &w, &h)) return "not on the server";
+  return "at (" + std::to_string(left) + "," + std::to_string(top) + ") " + std::to_string(w) +
+         "x" + std::to_string(h) + (x.focused() == xid ? ", with the keyboard" : "");
+}
+
+// Each test on a home of its own, laid out by the installation step as a user's is.
+class PlayerOnDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(display.empty());
+    testkit::Program install(display, "zentaro-install");
+    int status = -1;
+    ASSERT_TRUE(install.ended(60000, &status));
+    ASSERT_EQ(status, 0);
+  }
+  testkit::TempHome home_;
+  const std::string display = testkit::shared_desktop().display();
+  testkit::XClient x{display};
+};
+
+TEST_F(PlayerOnDesktop, TheFirstStartRunsTheSetupThenThePlayerShows) {
+  const fs::path home = home_.path();
+  // the setup's desktop entries and start-up shortcut stay in the test's home
+  const std::vector<std::string> env = {"XDG_DATA_HOME=" + (home / "xdg-data").string(),
+                                        "XDG_CONFIG_HOME=" + (home / "xdg-config").string(),
+                                        "XDG_DESKTOP_DIR=" + (home / "desktop").string()};
+  unsigned long setup = 0;
+  // (kept to the test's end: the setup it started, and what that starts, go with it)
+  testkit::Program first(display, "ClipTheater", {}, env);
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return (setup = testkit::find_window(x, "AV Player Setup")) != 0;
+  })) << ::testing::PrintToString(testkit::window_titles(x));
+  EXPECT_TRUE(first.ended(10000));  // the player itself ends at once
+  platform::gdi::Surface shot;
+  EXPECT_TRUE(drawn(x, setup, shot)) << "the setup is not drawn; " << where(x, setup);
+  testkit::keep_picture(shot, "playbackprefs_first_run");
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  ASSERT_TRUE(x.geometry(setup, &sx, &sy, &sw, &sh));
+  EXPECT_TRUE(sx >= 0 && sy >= 0) << where(x, setup);
+  // OK (once the setup has the keyboard): the setup writes the file types and ends
+  ASSERT_TRUE(testkit::wait_until([&] { return x.focused() == setup; }, std::chrono::seconds(10)))
+      << "the setup never had the keyboard; " << where(x, setup);
+  x.press_keysym("Return");
+  ASSERT_TRUE(testkit::wait_until([&] { return testkit::find_window(x, "AV Player Setup") == 0; }))
+      << "the setup stays; " << where(x, setup);
+
+  testkit::Program player(display, "ClipTheater", {}, env);
+  unsigned long window = 0;
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return (window = testkit::find_window(x, "VIDEO CD Player")) != 0;
+  })) << ::testing::PrintToString(testkit::window_titles(x));
+  EXPECT_TRUE(drawn(x, window, shot)) << "the player is not drawn; " << where(x, window);
+  testkit::keep_picture(shot, "cliptheater_first_window");
+  int px = 0, py = 0, pw = 0, ph = 0;
+  ASSERT_TRUE(x.geometry(window, &px, &py, &pw, &ph));
+  EXPECT_TRUE(px >= 0 && py >= 0 && px + pw <= 1280 && py + ph <= 1024 && pw > 200)
+      << "the player lies " << where(x, window) << " on a 1280x1024 screen";
+}
+
+// The pixels of a band of a picture, `rows` high from `bottom` up and `width` wide, for
+// comparing what lies along a window's bottom edge before and after a resize.
+std::vector<uint32_t> band(const platform::gdi::Surface& p, int bottom, int rows, int width) {
+  std::vector<uint32_t> out;
+  for (int y = bottom - rows; y < bottom; ++y)
+    for (int x = 0; x < width; ++x) out.push_back(p.at(x, y) & 0xFFFFFF);
+  return out;
+}
+
+// How many pixels of two bands differ; the first that does, as "(x,y from the bottom)".
+long band_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int rows,
+                     int width, std::string* first = nullptr) {
+  if (a.size() != b.size()) return -1;
+  long n = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && n++ == 0 && first)
+      *first = "(" + std::to_string(i % width) + "," + std::to_string(rows - i / width) +
+               " from the bottom: 0x" + std::to_string(a[i]) + " was, 0x" + std::to_string(b[i]) +
+               ")";
+  return n;
+}
+
+TEST_F(PlayerOnDesktop, DraggedLargerByItsGripThePlayerTakesItsControlsToItsNewEdge) {
+  HKEY key = nullptr;  // the file types were set up before: no setup on this start
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\FileTypes", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  testkit::Program player(display, "ClipTheater");
+  unsigned long window = 0;
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return (window = testkit::find_window(x, "VIDEO CD Player")) != 0;
+  })) << ::testing::PrintToString(testkit::window_titles(x));
+  platform::gdi::Surface before, after;
+  ASSERT_TRUE(drawn(x, window, before)) << "the player is not drawn; " << where(x, window);
+  testkit::keep_picture(before, "cliptheater_before_resize");
+  int px = 0, py = 0, pw = 0, ph = 0;
+  ASSERT_TRUE(x.geometry(window, &px, &py, &pw, &ph));
+
+  // the grip in the bottom right corner, dragged 120 right and 90 down
+  const int gx = px + pw - 4, gy = py + ph - 4;
+  x.press(gx, gy);
+  for (int step = 1; step <= 6; ++step) x.move(gx + 20 * step, gy + 15 * step);
+  x.release(gx + 120, gy + 90);
+  int nx = 0, ny = 0, nw = 0, nh = 0;
+  ASSERT_TRUE(testkit::wait_until(
+      [&] { return x.geometry(window, &nx, &ny, &nw, &nh) && nw == pw + 120 && nh == ph + 90; },
+      std::chrono::seconds(10)))
+      << "the player is " << where(x, window) << " after the drag; it was " << pw << "x" << ph;
+
+  // The row of controls along the bottom edge is drawn as before, at the new bottom; where it
+  // was, the picture's area now lies (no control is left drawn there).
+  const int rows = 110, width = 380;  // the grip in the corner left out
+  const std::vector<uint32_t> was = band(before, ph, rows, width);
+  long moved = -1, stale = -1;
+  std::string first;
+  EXPECT_TRUE(testkit::wait_until(
+      [&] {
+        if (!drawn(x, window, after) || after.width != nw || after.height != nh) return false;
+        moved = band_difference(was, band(after, nh, rows, width), rows, width, &first);
+        stale = band_difference(was, band(after, ph, rows, width), rows, width);
+        return moved == 0 && stale > rows * width / 4;
+      },
+      std::chrono::seconds(10)))
+      << moved << " pixels of the bottom band differ from before, first " << first << "; " << stale
+      << " differ at the band's old place; the player " << where(x, window);
+  testkit::keep_picture(after, "cliptheater_after_resize");
+}
+
+// What a taskbar sends when its button of a minimised window is clicked: the window manager
+// maps it again and gives it the keyboard.
+void restore_from_taskbar(testkit::XClient& x, unsigned long window) {
+  auto* d = static_cast<Display*>(x.handle());
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager or taskbar
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
+}
+
+bool mapped(testkit::XClient& x, unsigned long window) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(static_cast<Display*>(x.handle()), window, &a) &&
+         a.map_state == IsViewable;
+}
+
+TEST_F(PlayerOnDesktop, MinimisedByItsBoxAndRestoredFromTheTaskbarThePlayerShowsAsBefore) {
+  HKEY key = nullptr;  // the file types were set up before: no setup on this start
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\FileTypes", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  testkit::Program player(display, "ClipTheater");
+  unsigned long window = 0;
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return (window = testkit::find_window(x, "VIDEO CD Player")) != 0;
+  })) << ::testing::PrintToString(testkit::window_titles(x));
+  platform::gdi::Surface before, after;
+  ASSERT_TRUE(drawn(x, window, before)) << "the player is not drawn; " << where(x, window);
+  ASSERT_TRUE(testkit::wait_until([&] { return x.focused() == window; }, std::chrono::seconds(10)))
+      << "the player never had the keyboard; " << where(x, window);
+  ASSERT_TRUE(drawn(x, window, before));
+  testkit::keep_picture(before, "cliptheater_before_minimise");
+  int px = 0, py = 0, pw = 0, ph = 0;
+  ASSERT_TRUE(x.geometry(window, &px, &py, &pw, &ph));
+  // the minimise box, left of the maximise and close boxes at the caption's right
+  x.click(px + pw - 50, py + 13);
+  ASSERT_TRUE(testkit::wait_until([&] { return !mapped(x, window); }, std::chrono::seconds(10)))
+      << "the player stays on the screen after a click on its minimise box; " << where(x, window);
+  restore_from_taskbar(x, window);
+  ASSERT_TRUE(testkit::wait_until([&] { return mapped(x, window); }, std::chrono::seconds(10)))
+      << "the player did not come back";
+  long differ = -1;
+  EXPECT_TRUE(testkit::wait_until(
+      [&] {
+        return drawn(x, window, after) && (differ = testkit::differing_pixels(before, after)) == 0;
+      },
+      std::chrono::seconds(10)))
+      << differ << " pixels differ from the player before it was minimised; " << where(x, window);
+  testkit::keep_picture(after, "cliptheater_after_restore");
+}
+
+}  // namespace
