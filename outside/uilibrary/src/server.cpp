@@ -148,7 +148,7 @@ class UiObjectBase : public platform::com::DispatchObject<IDispatch> {
           Face face = Face::kText;
           UINT bitmap = 0;
           if (desc_.name == std::string("UIButtonSkin")) {
-            face = button_face(numbers[1], numbers[4]);
+            face = button_face(numbers[0], numbers[1], numbers[4]);
           } else if (desc_.name == std::string("UIBitmapButton")) {
             face = Face::kPicture;  // (window, instance, bitmap id, ...)
             bitmap = static_cast<UINT>(numbers[2]);

@@ -5,6 +5,7 @@
 // into it.
 #include <unistd.h>
 
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <string>
@@ -234,25 +235,48 @@ LRESULT skin_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
+namespace {
+
+// The mark of a transport state word; the text face for any other word.
+Face transport_mark(LONG code) {
+  switch (code) {
+    case 0x10001: return Face::kPlay;
+    case 0x10002: return Face::kPause;
+    case 0x10004: return Face::kStop;
+    case 0x20004: return Face::kNext;
+    case 0x20005: return Face::kPrev;
+    case 0x20002: return Face::kForward;
+    case 0x20003: return Face::kRewind;
+    default: return Face::kText;
+  }
+}
+
+}  // namespace
+
 Face button_face(LONG flags, LONG code) {
   if (code == 0x60008) return Face::kSpeaker;
-  if ((flags & 0xF) == 5) {
-    switch (code) {
-      case 0x10001: return Face::kPlay;
-      case 0x10002: return Face::kPause;
-      case 0x10004: return Face::kStop;
-      case 0x20004: return Face::kNext;
-      case 0x20005: return Face::kPrev;
-      case 0x20002: return Face::kForward;
-      case 0x20003: return Face::kRewind;
-      default: break;
-    }
-  }
+  if ((flags & 0xF) == 5 && transport_mark(code) != Face::kText) return transport_mark(code);
   if (static_cast<DWORD>(code) != 0x80000000u) return Face::kText;
   if ((flags & 0x1040000) == 0x1040000) return Face::kClose;
   if ((flags & 0x1020000) == 0x1020000) return Face::kToFull;
   if ((flags & 0x1010000) == 0x1010000) return Face::kMinimize;
   return Face::kMenuArrow;
+}
+
+Face button_face(LONG window, LONG flags, LONG code) {
+  const Face face = button_face(flags, code);
+  const Face mark = transport_mark(code);
+  if (face != Face::kText || mark == Face::kText) return face;
+  // A caption of signs only ("[]", ">", "||", "|<") stands for the transport mark: the mark is
+  // drawn. A word is shown as it is, and a button without a caption keeps its picture.
+  char text[64];
+  const int length = GetWindowText(DwordToHandle(static_cast<DWORD>(window)), text, sizeof text);
+  if (length <= 0) return face;
+  for (int i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || std::isalnum(c)) return face;
+  }
+  return mark;
 }
 
 void attach_skin(LONG window, LONG cookie, Face face, UINT bitmap) {

@@ -26,7 +26,8 @@ enum class Face {
   kToFull,
   kSpeaker,
   kPicture,
-  // The transport marks of the small style (flags ending in 5), where a name has no room.
+  // The transport marks: of the small style (flags ending in 5), where a name has no room,
+  // and of a button whose caption is signs that stand for the mark.
   kPlay,
   kPause,
   kStop,
@@ -37,6 +38,9 @@ enum class Face {
 };
 // The face of a button skin's (flags, code) and of a bitmap button.
 Face button_face(LONG flags, LONG code);
+// The same for the control whose 32-bit window handle is `window`: a transport state word
+// on a button whose caption is only signs (">", "||") draws the word's mark.
+Face button_face(LONG window, LONG flags, LONG code);
 
 // Skins the control whose 32-bit window handle is `window` under `cookie`: from now on
 // it paints the plain look of its state (normal until told) with its face. A value that

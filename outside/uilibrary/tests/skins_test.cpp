@@ -113,3 +113,32 @@ TEST_F(Skins, AStateChangeShowsAtTheNextPaintAndTheSkinOutlivesItsObject) {
   DestroyWindow(host);
   CoFreeUnusedLibrariesEx(0, 0);
 }
+
+// A transport state word draws its mark on the small style, and on any style where the
+// button's caption is only signs standing for it; a word stays a word, and a button without a
+// caption keeps its picture.
+TEST_F(Skins, ATransportButtonWhoseCaptionIsSignsShowsItsMark) {
+  HWND host = make_host(8 + 5 * 64);
+  struct Case {
+    const char* text;
+    LONG flags;
+  } cases[] = {{"PLAY", 0x605}, {">", 0x600}, {"PLAY", 0x600}, {"", 0x600}, {">", 0x605}};
+  std::vector<HWND> buttons;
+  CSkinDispatch object;
+  ASSERT_TRUE(object.CreateDispatch(CLSID_UIButtonSkin));
+  for (const Case& c : cases) {
+    buttons.push_back(make_button(host, static_cast<int>(buttons.size()), c.text));
+    LONG cookie = 0;
+    EXPECT_EQ(object.Invoke1Five(static_cast<LONG>(HandleToDword(buttons.back())), c.flags, 0x400,
+                                 1, 0x10001, &cookie),
+              0);
+  }
+  pump();
+  const platform::gdi::Surface mark = capture(buttons[0]);
+  auto same = [&](HWND b) { return capture(b).pixels == mark.pixels; };
+  EXPECT_TRUE(same(buttons[1])) << "\">\" on the full style does not show the play mark";
+  EXPECT_FALSE(same(buttons[2])) << "the word PLAY is not shown";
+  EXPECT_FALSE(same(buttons[3])) << "a button without a caption shows a mark";
+  EXPECT_TRUE(same(buttons[4]));
+  DestroyWindow(host);
+}

@@ -14,6 +14,7 @@
 
 #include "platform/registry.h"
 #include "testkit/desktop.h"
+#include "testkit/golden.h"
 #include "testkit/home.h"
 #include "testkit/xvfb.h"
 
@@ -209,6 +210,20 @@ TEST_F(PlayerOnDesktop, MinimisedByItsBoxAndRestoredFromTheTaskbarThePlayerShows
       << "the player never had the keyboard; " << where(x, window);
   ASSERT_TRUE(drawn(x, window, before));
   testkit::keep_picture(before, "cliptheater_before_minimise");
+  // the row of transport buttons shows drawn marks (stop, play, pause, previous, next,
+  // rewind, fast forward), greyed with no disc, as the golden has them
+  testkit::expect_golden_when_drawn(
+      [&](platform::gdi::Surface& row) {
+        platform::gdi::Surface whole;
+        if (!x.screenshot(window, whole) || whole.height < 40 || whole.width < 220) return false;
+        row.width = 220;
+        row.height = 24;
+        row.pixels.clear();
+        for (int y = whole.height - 38; y < whole.height - 14; ++y)
+          for (int xx = 0; xx < 220; ++xx) row.pixels.push_back(whole.at(xx, y));
+        return true;
+      },
+      std::filesystem::path(CLIPTHEATER_GOLDENS) / "desktop_transport_row.png");
   int px = 0, py = 0, pw = 0, ph = 0;
   ASSERT_TRUE(x.geometry(window, &px, &py, &pw, &ph));
   // the minimise box, left of the maximise and close boxes at the caption's right
