@@ -445,12 +445,16 @@ TEST_F(MciTest, SequencerWhoseSoundDeviceDisappearsNotifiesAFailure) {
   const MCIDEVICEID id = open_sequencer(dir_ / "tune.mid");
   ASSERT_NE(id, 0u);
   ASSERT_EQ(play(id, MCI_NOTIFY), 0u);
-  for (int step = 0; step < 150 && rec_.messages().empty(); ++step) {
+  // The device plays only what the synthesizer has given it, and the device's position
+  // follows the clock: the clock goes at the pace of real time, as a sound card's would, so
+  // a loaded machine's synthesizer keeps up (up to 10 s of real time for the end).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (rec_.messages().empty() && std::chrono::steady_clock::now() < deadline) {
     clock_->advance(10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   auto msgs = rec_.wait_for(1);
-  ASSERT_EQ(msgs.size(), 1u);
+  ASSERT_EQ(msgs.size(), 1u) << "no notification; position " << status(id, MCI_STATUS_POSITION);
   EXPECT_EQ(msgs[0].wparam, media::MCI_NOTIFY_FAILURE);
   EXPECT_EQ(status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
   EXPECT_LT(status(id, MCI_STATUS_POSITION), 1000u);
