@@ -25,6 +25,11 @@ void RegisterLinkMessages() {
   g_linkMessages.bandMeterDrawingStopped = RegisterWindowMessageA(kWmBandMeterToQvDrawingStopped);
   g_linkMessages.visualizerLaunch = RegisterWindowMessageA(kWmZevuvezLaunch);
   g_linkMessages.visualizerClose = RegisterWindowMessageA(kWmZevuvezClose);
+  g_linkMessages.dvdSucceeded = RegisterWindowMessageA(kWmDvdToQvSucceeded);
+  g_linkMessages.dvdClosed = RegisterWindowMessageA(kWmDvdToQvClosed);
+  g_linkMessages.remoteKey = RegisterWindowMessageA(kWmEntPcRc);
+  g_linkMessages.spinKnob = RegisterWindowMessageA(kWmKovaSpinKnob);
+  g_linkMessages.playTrackPost = RegisterWindowMessageA(kWmZqPlayTrackPost);
 }
 
 }  // namespace orvex

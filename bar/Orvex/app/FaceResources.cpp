@@ -33,6 +33,8 @@ struct MenuTexts {
   const char *aboutCaption, *aboutName, *aboutVersion;
   // String 405.
   const char* noCloseWhileRecording;
+  // String 409.
+  const char* dvdStarting;
 };
 
 const MenuTexts kEnglish{{"Content elapsed", "Content remain", "Package elapsed", "Package remain"},
@@ -63,7 +65,8 @@ const MenuTexts kEnglish{{"Content elapsed", "Content remain", "Package elapsed"
                          "About Orvex",
                          "Orvex",
                          "Version 1.0",
-                         "Cannot close window while recording."};
+                         "Cannot close window while recording.",
+                         "Starting DVD Player. Playback will be stopped."};
 const MenuTexts kJapanese{
     {"コンテンツ経過時間", "コンテンツ残り時間", "パッケージ経過時間", "パッケージ残り時間"},
     {"ノーマル", "全曲リピート", "1曲リピート", "シャッフル"},
@@ -93,7 +96,8 @@ const MenuTexts kJapanese{
     "Orvex のバージョン情報",
     "Orvex",
     "バージョン 1.0",
-    "録音中はウィンドウを閉じられません。"};
+    "録音中はウィンドウを閉じられません。",
+    "DVD プレーヤーを起動します。再生は停止されます。"};
 
 MenuTemplate ContextMenu(const MenuTexts& x) {
   const MenuTemplateItem separator{0, "", MF_SEPARATOR, {}};
@@ -181,7 +185,7 @@ void Register(LANGID lang, const MenuTexts& x) {
     for (int i = 0; i < 4; ++i) popup.items.push_back({ids[i], x.displayModeMenu[i], 0, {}});
     platform::res::add_menu(kModule, lang, kMenuDisplayMode, {{popup}});
   }
-  platform::res::add_strings(kModule, lang, {{405, x.noCloseWhileRecording}});
+  platform::res::add_strings(kModule, lang, {{405, x.noCloseWhileRecording}, {409, x.dvdStarting}});
   platform::res::add_dialog(kModule, lang, kAboutTemplate, AboutTemplate(x));
   // Each key gives the command of the bar's control it stands for.
   platform::res::add_accelerators(kModule, lang, kAccelerators,

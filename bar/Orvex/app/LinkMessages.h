@@ -9,6 +9,7 @@ namespace orvex {
 struct LinkMessages {
   UINT bandMeterHwnd = 0, bandMeterQuit = 0, bandMeterDrawingStopped = 0;
   UINT visualizerLaunch = 0, visualizerClose = 0;
+  UINT dvdSucceeded = 0, dvdClosed = 0, remoteKey = 0, spinKnob = 0, playTrackPost = 0;
 };
 extern LinkMessages g_linkMessages;
 void RegisterLinkMessages();

@@ -250,6 +250,13 @@ ON_BN_CLICKED(kVisualizer, &COrvexDlg::OnVisualizer)
 ON_COMMAND(kCmdAuralight, &COrvexDlg::OnVisualizer)
 ON_REGISTERED_MESSAGE(g_linkMessages.visualizerLaunch, &COrvexDlg::OnVisualizerLaunch)
 ON_REGISTERED_MESSAGE(g_linkMessages.visualizerClose, &COrvexDlg::OnVisualizerClose)
+// The DVD player, the remote control, the jog dial, play requests (RemoteKeys.cpp).
+ON_BN_CLICKED(kDvd, &COrvexDlg::OnDvdButton)
+ON_REGISTERED_MESSAGE(g_linkMessages.dvdSucceeded, &COrvexDlg::OnDvdSucceeded)
+ON_REGISTERED_MESSAGE(g_linkMessages.dvdClosed, &COrvexDlg::OnDvdClosed)
+ON_REGISTERED_MESSAGE(g_linkMessages.remoteKey, &COrvexDlg::OnRemoteKey)
+ON_REGISTERED_MESSAGE(g_linkMessages.spinKnob, &COrvexDlg::OnSpinKnob)
+ON_REGISTERED_MESSAGE(g_linkMessages.playTrackPost, &COrvexDlg::OnPlayTrackPost)
 END_MESSAGE_MAP()
 
 // ---- Construction -------------------------------------------------------------------------

@@ -505,6 +505,13 @@ class COrvexDlg : public CDialog {
   void OnVisualizer();
   LRESULT OnVisualizerLaunch(WPARAM w, LPARAM l);
   LRESULT OnVisualizerClose(WPARAM w, LPARAM l);
+  // The DVD player, the remote control, the jog dial, play requests (RemoteKeys.cpp).
+  void OnDvdButton();
+  LRESULT OnDvdSucceeded(WPARAM window, LPARAM l);
+  LRESULT OnDvdClosed(WPARAM w, LPARAM l);
+  LRESULT OnRemoteKey(WPARAM w, LPARAM key);
+  LRESULT OnSpinKnob(WPARAM direction, LPARAM l);
+  LRESULT OnPlayTrackPost(WPARAM track, LPARAM reload);
 
  public:
   BOOL LoadWindowPosition(RECT* out);

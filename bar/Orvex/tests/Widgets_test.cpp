@@ -3,6 +3,7 @@
 // menus' commands, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +102,7 @@ class BarFace : public ::testing::Test {
     return shot;
   }
   bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(dlg->m_hWnd, id)) != 0; }
+  int State() const { return dlg->m_pNotifier->m_nPlayState; }
   void LoadFiles(int count) {
     for (int i = 0; i < count; ++i)
       dlg->m_queue.Add(new CPlayItem("Song " + std::to_string(i + 1), 0, "C:\\Music\\song.wav", 0,
@@ -836,4 +838,154 @@ TEST_F(BarFace, TheVisualizerAndTheAnalyzerTakeTurns) {
   dlg->SendMessage(RegisterWindowMessageA(kWmZevuvezClose), 0, 0);
   EXPECT_TRUE(Visible(kAnalyzerArea));
   EXPECT_GT(link.StartBandMeter(area), 32);
+}
+
+// ---- The remote control, the jog dial and the DVD player --------------------------------
+
+namespace {
+
+// Messages a window of the test got: (message, wParam, lParam).
+std::vector<std::array<uint64_t, 3>> g_received;
+LRESULT RecordingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m >= 0xC000) g_received.push_back({m, wp, static_cast<uint64_t>(lp)});
+  return DefWindowProc(w, m, wp, lp);
+}
+HWND MakeRecordingWindow() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "OrvexTestPeer";
+  RegisterClassA(&wc);
+  g_received.clear();
+  return ::CreateWindowExA(0, "OrvexTestPeer", "peer", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           nullptr);
+}
+
+}  // namespace
+
+// The remote's keys: numbers play that track (not while another program has the devices,
+// unless marked as a track number), the transport keys work the enabled buttons, a held
+// REW key rewinds until let go, keys of other programs do nothing.
+TEST_F(BarFace, TheRemotesKeysWorkTheBar) {
+  Open();
+  for (int t = 1; t <= 6; ++t)
+    dlg->m_queue.Add(new CPlayItem("Track " + std::to_string(t), 256, "D:", t, -1, Pack(t, 3, 0, 0),
+                                   Pack(t, 3, 0, 0), "", ""));
+  dlg->m_queue.m_nSource = 1;
+  dlg->m_queue.SetCurrent(0);
+  dlg->m_pNotifier->SetPlayState(kStateStopped);
+  const UINT key = RegisterWindowMessageA(kWmEntPcRc);
+  driver.Run(true);  // the stops' pauses
+  auto press = [&](LPARAM k) {
+    log->calls.clear();
+    dlg->SendMessage(key, 0, k);
+    Pump();
+  };
+
+  press(0x03);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 2);
+  EXPECT_EQ(State(), kStatePlaying);
+  EXPECT_EQ(log->calls.back(), "PlayRange 3 4294967295 0");
+
+  // Another program's key.
+  press(0x02000020);
+  EXPECT_EQ(State(), kStatePlaying);
+  EXPECT_TRUE(log->calls.empty());
+
+  press(0x20);  // PAUSE
+  EXPECT_EQ(State(), kStatePaused);
+  press(0x20);
+  EXPECT_EQ(State(), kStatePlaying);
+
+  // REW held: rewinding from the press to the release; disabled, nothing.
+  press(0x0001001C);
+  EXPECT_EQ(State(), kStateRew);
+  press(0x0002001C);
+  EXPECT_EQ(State(), kStatePlaying);
+  ::EnableWindow(::GetDlgItem(dlg->m_hWnd, kRew), FALSE);
+  press(0x0001001C);
+  EXPECT_EQ(State(), kStatePlaying);
+  ::EnableWindow(::GetDlgItem(dlg->m_hWnd, kRew), TRUE);
+
+  press(0x1F);  // STOP
+  EXPECT_EQ(State(), kStateStopped);
+
+  // While another program has the devices a number does nothing, a marked track plays.
+  dlg->m_queue.SetCurrent(0);
+  dlg->m_pNotifier->SetPlayState(kStateTaken);
+  press(0x05);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 0);
+  EXPECT_EQ(log->Count("PlayRange"), 0);
+  press(0x0105);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 4);
+  EXPECT_EQ(log->calls.back(), "PlayRange 5 4294967295 0");
+  driver.Run(false);
+}
+
+// The jog dial turns to the next and the previous track and its push pauses and plays.
+// A track request of 1 plays the current item; in shuffle it is ignored.
+TEST_F(BarFace, TheJogDialAndTrackRequestsMoveThroughTheDisc) {
+  Open();
+  for (int t = 1; t <= 3; ++t)
+    dlg->m_queue.Add(new CPlayItem("Track " + std::to_string(t), 256, "D:", t, -1, Pack(t, 3, 0, 0),
+                                   Pack(t, 3, 0, 0), "", ""));
+  dlg->m_queue.m_nSource = 1;
+  dlg->m_queue.SetCurrent(1);
+  dlg->m_pNotifier->SetPlayState(kStateStopped);
+  const UINT dial = RegisterWindowMessageA(kWmKovaSpinKnob);
+  const UINT track = RegisterWindowMessageA(kWmZqPlayTrackPost);
+  driver.Run(true);
+  // The request stops first (which goes back to the first item); track 1 plays that.
+  dlg->SendMessage(track, 1, 0);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 0);
+  EXPECT_EQ(State(), kStatePlaying);
+  EXPECT_EQ(log->calls.back(), "PlayRange 1 4294967295 0");
+  dlg->SendMessage(dial, 1, 0);  // turned up: next
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 1);
+  dlg->SendMessage(dial, 3, 0);  // pushed while playing: pause
+  EXPECT_EQ(State(), kStatePaused);
+  dlg->SendMessage(dial, 3, 0);  // pushed while paused: play
+  EXPECT_EQ(State(), kStatePlaying);
+  dlg->SendMessage(dial, 2, 0);  // turned down: previous
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 0);
+  dlg->m_nPlayMode = kModeShuffle;
+  const int current = dlg->m_queue.GetCurrent();
+  log->calls.clear();
+  dlg->SendMessage(track, 3, 0);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), current);
+  EXPECT_TRUE(log->calls.empty());
+  driver.Run(false);
+}
+
+// The DVD player's reports: open, every remote key goes to it unchanged; failed or closed,
+// the bar has the keys again. Its button while playing asks first and stops.
+TEST_F(BarFace, WhileTheDvdPlayerIsOpenTheRemotesKeysAreItsOwn) {
+  Open();
+  HWND dvd = MakeRecordingWindow();
+  ASSERT_TRUE(dvd);
+  const UINT key = RegisterWindowMessageA(kWmEntPcRc);
+  dlg->SendMessage(RegisterWindowMessageA(kWmDvdToQvSucceeded), 0, 0);
+  EXPECT_EQ(dlg->m_pNotifier->m_nDvd, 0) << "a failed open leaves the bar as it was";
+  dlg->SendMessage(RegisterWindowMessageA(kWmDvdToQvSucceeded), HandleToDword(dvd), 0);
+  EXPECT_EQ(dlg->m_pNotifier->m_nDvd, 2);
+  dlg->SendMessage(key, 7, 0x0001001D);
+  Pump();
+  ASSERT_EQ(g_received.size(), 1u);
+  EXPECT_EQ(g_received[0], (std::array<uint64_t, 3>{key, 7, 0x0001001D}));
+  EXPECT_NE(State(), kStateFF);
+  dlg->SendMessage(RegisterWindowMessageA(kWmDvdToQvClosed), 0, 0);
+  EXPECT_EQ(dlg->m_pNotifier->m_nDvd, 0);
+  dlg->SendMessage(key, 0, 0x1F);
+  Pump();
+  EXPECT_EQ(g_received.size(), 1u);
+  ::DestroyWindow(dvd);
+
+  LoadFiles(1);
+  driver.Run(true);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kPlay, BN_CLICKED), 0);
+  ASSERT_EQ(State(), kStatePlaying);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kDvd, BN_CLICKED), 0);
+  driver.Run(false);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "Starting DVD Player. Playback will be stopped.");
+  EXPECT_EQ(State(), kStateStopped);
 }
