@@ -291,6 +291,44 @@ TEST_F(Input, TheMouseReachesTheWindowUnderItOrTheCaptureInClientCoordinates) {
   DestroyWindow(top);
 }
 
+TEST_F(Input, APressLookedAtBeforeItIsTakenIsStillOnePress) {
+  platform::ScopedVirtualClock clock;
+  HWND top = make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);
+  HWND child = make(WS_CHILD | WS_VISIBLE, 20, 10, 50, 40, top, "DoubleClicker");
+  HWND other = make(WS_POPUP | WS_VISIBLE, 400, 100, 100, 100);
+  SetActiveWindow(other);
+  pump();
+  events.clear();
+  // A loop that peeks (leaving the press queued), one that asks only for other messages,
+  // then the take: one press, one activation, no double click; a second press is still one.
+  platform::ui::user_mouse(POINT{125, 115}, WM_LBUTTONDOWN);
+  MSG m;
+  for (int look = 0; look < 3; ++look) {
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONDOWN)) << look;
+    EXPECT_FALSE(PeekMessage(&m, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE));
+  }
+  ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONDOWN));
+  DispatchMessage(&m);
+  platform::ui::user_mouse(POINT{125, 115}, WM_LBUTTONUP);
+  pump();
+  // (the child asked, and it asked its parent)
+  ASSERT_EQ(of(WM_MOUSEACTIVATE).size(), 2u);
+  EXPECT_EQ(of(WM_MOUSEACTIVATE)[0].hwnd, child);
+  EXPECT_EQ(of(WM_LBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(of(WM_LBUTTONDBLCLK).size(), 0u);
+  EXPECT_EQ(GetActiveWindow(), top);
+  clock->advance(100);
+  platform::ui::user_mouse(POINT{125, 115}, WM_LBUTTONDOWN);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
+  pump();
+  EXPECT_EQ(of(WM_LBUTTONDBLCLK).size(), 1u);
+  EXPECT_EQ(of(WM_LBUTTONDBLCLK)[0].hwnd, child);
+  DestroyWindow(other);
+  DestroyWindow(top);
+}
+
 TEST_F(Input, ATrackedWindowHearsOnceThatTheMouseRestsInItAndThatItLeft) {
   platform::ScopedVirtualClock clock;
   HWND top = make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 100);

@@ -133,8 +133,15 @@ struct RawInput {
   DWORD time = 0;
   uint32_t focus = 0;  // the window a key goes to
   WPARAM vk = 0;
-  char32_t ch = 0;  // the character a key down types, when the user's keyboard said which
-  int wheel = 0;    // WM_MOUSEWHEEL: the distance turned
+  char32_t ch = 0;      // the character a key down types, when the user's keyboard said which
+  int wheel = 0;        // WM_MOUSEWHEEL: the distance turned
+  uint64_t serial = 0;  // which event it is, in the order of the user's events
+  // Its message, once its thread has looked at it: a look that leaves it queued (a peek,
+  // or a range it lies outside of) and the later take see the same message, so the hit
+  // test, the activation, the cursor and the double click count run once per event.
+  bool translated = false;
+  bool deliverable = false;  // some window of the thread takes it
+  MSG msg{};
 };
 
 struct ThreadQueue {

@@ -2,6 +2,7 @@
 // them, capture, the cursor, key state, double clicks, and points between windows.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -302,11 +303,25 @@ bool take_input(ThreadQueue& q, std::unique_lock<std::mutex>& lk, HWND filter, U
         !overlaps(WM_NCMOUSEMOVE, WM_NCRBUTTONDBLCLK + 3) &&
         !overlaps(WM_MOUSELEAVE, WM_MOUSELEAVE))
       return false;
-    RawInput ev = q.input.front();
-    lk.unlock();
-    MSG m;
-    bool ok = translate(ev, q.tid, &m);
-    lk.lock();
+    const RawInput ev = q.input.front();
+    MSG m = ev.msg;
+    bool ok = ev.deliverable;
+    if (!ev.translated) {
+      lk.unlock();
+      ok = translate(ev, q.tid, &m);
+      lk.lock();
+      // a look from inside the translation (a window's answer peeking) may have taken it
+      if (q.input.empty() || q.input.front().serial != ev.serial) continue;
+      RawInput& front = q.input.front();
+      if (front.translated) {
+        m = front.msg;
+        ok = front.deliverable;
+      } else {
+        front.translated = true;
+        front.msg = m;
+        front.deliverable = ok;
+      }
+    }
     if (!ok) {
       // nobody of this thread takes it (its window went); a key that went up is up all the
       // same, or it would stay down in the key state
@@ -406,8 +421,10 @@ UINT GetDoubleClickTime() { return kDoubleClickMs; }
 
 namespace {
 void queue_input(const std::shared_ptr<ThreadQueue>& q, const RawInput& ev) {
+  static std::atomic<uint64_t> serials{0};
   std::lock_guard lk(q->m);
   q->input.push_back(ev);
+  q->input.back().serial = ++serials;
   q->notify_locked();
 }
 
