@@ -54,6 +54,7 @@ bool CPlayListDlg::CommitHeader(bool tellBar) {
 
 void CPlayListDlg::RefreshAfterPackageChange() {
   m_doc.ShowPackageHeader(&m_name, &m_creator, &m_kind, &m_length, &m_memo);
+  ShowPackageCover();
   UpdateState();
 }
 
@@ -208,6 +209,7 @@ void CPlayListDlg::OnDetailPackage() {
   EnableBarAndSearch(false);
   if (m_doc.EditPackageInformation())
     m_doc.ShowPackageHeader(&m_name, &m_creator, &m_kind, &m_length, &m_memo);
+  ShowPackageCover();
   EnableBarAndSearch(true);
   m_bReady = true;
 }

@@ -60,6 +60,7 @@ void CPlayListDlg::OnDeleteContent() {
   RememberColumnWidths();
   if (m_doc.RemoveSelectedContents(&m_list))
     m_doc.ShowPackageHeader(&m_name, &m_creator, &m_kind, &m_length, &m_memo);
+  ShowPackageCover();
   EndLongCommand();
   UpdateState();
 }

@@ -165,6 +165,7 @@ BOOL CPlayListDlg::OnInitDialog() {
 
   m_list.Initialise(this);
   m_doc.ShowPackageHeader(&m_name, &m_creator, &m_kind, &m_length, &m_memo);
+  m_cover.SetArea(4, 40, 76, 91);
 
   m_nListHeight = static_cast<int>(ReadDatabaseDword("ContentsListHeight", kDefaultListHeight));
   const int minListHeight =
@@ -186,6 +187,8 @@ BOOL CPlayListDlg::OnInitDialog() {
 
   LoadContentsColumnWidths();
   m_doc.FillContentsList(&m_list);
+  ShowPackageCover();
+  m_cover.AcceptDrops(this);
   BOOL result = TRUE;
   const auto order = static_cast<int>(ReadDatabaseDword(library::kStartupContentsOrderValue, 0));
   if (order > 0) {
@@ -237,6 +240,7 @@ LRESULT CPlayListDlg::OnShowRequest(WPARAM order, LPARAM packageId) {
     return -1;
   }
   m_doc.ShowPackageHeader(&m_name, &m_creator, &m_kind, &m_length, &m_memo);
+  ShowPackageCover();
   UpdateState();
   if (id > 0) {
     CDatabaseKey key;
@@ -244,6 +248,17 @@ LRESULT CPlayListDlg::OnShowRequest(WPARAM order, LPARAM packageId) {
     key.WriteDword(library::kStartupPackageIdValue, static_cast<DWORD>(id));
   }
   return 0;
+}
+
+// ---- The cover -------------------------------------------------------------------------------
+
+int CPlayListDlg::ShowImageFile(const CString& path) { return ShowCoverFile(&m_cover, path); }
+
+void CPlayListDlg::ShowPackageCover() { m_doc.ShowPackageCover(&m_cover); }
+
+int CPlayListDlg::SetCoverImage(const CString& path) {
+  if (!m_doc.SetCoverImage(path)) return 0;
+  return CommitHeader(true) ? 1 : 0;
 }
 
 LRESULT CPlayListDlg::OnWaitRequest(WPARAM, LPARAM) {

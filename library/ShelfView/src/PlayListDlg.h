@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include "ContentsListCtrl.h"
+#include "CoverArt.h"
 #include "EnterEdit.h"
 #include "PlayListDoc.h"
 #include "common/ProgramIcon.h"
@@ -35,7 +36,7 @@ inline constexpr int kHeaderHeight = 127;  // client height - list height
 inline constexpr int kDefaultListMinHeight = 100;
 inline constexpr int kDefaultMinWidth = 400;
 
-class CPlayListDlg : public CDialog {
+class CPlayListDlg : public CDialog, public CCoverArtOwner {
  public:
   CPlayListDlg();
   ~CPlayListDlg() override;
@@ -77,6 +78,12 @@ class CPlayListDlg : public CDialog {
   // Album data the title lookup found: the header, the contents' names and the links
   // written into the package; then, when the album has links, the offer of its page.
   void ApplyAlbumData(const CAlbumData& album);
+
+  // ---- What the cover asks of the window (an image file dropped on it) ----
+  int ShowImageFile(const CString& path) override;
+  void ShowPackageCover() override;
+  int SetCoverImage(const CString& path) override;
+  CCoverArtStatic& Cover() { return m_cover; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -171,7 +178,7 @@ class CPlayListDlg : public CDialog {
   HWND m_hBarWnd = nullptr;
   CPlayListDoc m_doc{0};
   HACCEL m_hAccel = nullptr;
-  CStatic m_cover;
+  CCoverArtStatic m_cover;
   HWND m_hNextViewer = nullptr;
   bool m_bJoinedChain = false;
   bool m_bDubbingEnabled = false;

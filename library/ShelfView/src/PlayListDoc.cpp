@@ -1,5 +1,7 @@
 #include "PlayListDoc.h"
 
+#include "CoverArt.h"
+
 #include "ListColumns.h"
 #include "MessageBoxes.h"
 #include "RegisterPackageDlg.h"
@@ -230,6 +232,22 @@ int CPlayListDoc::RenameContent(CListCtrl* list, int row, const CString& name) {
   if (!root_ || !contents_ || !list) return 0;
   if (!contents_->SetName(row, name) || !contents_->Save(row)) return 0;
   list->SetItemText(row, 1, name);
+  return 1;
+}
+
+int CPlayListDoc::ShowPackageCover(CCoverArtStatic* control) {
+  if (!control) return 0;
+  CString folder;
+  const bool haveFolder = CDatabaseKey().ReadString("ThumbFolder", folder) != 0;
+  const CString blank = folder + "\\blank147.bmp";
+  if (packageState_ != 1 || !package_) {
+    if (haveFolder) control->LoadFile(blank);
+    return 0;
+  }
+  CString cover;
+  if (package_->GetJacketFile(cover) && !cover.IsEmpty() && ShowCoverFile(control, cover)) return 1;
+  if (!haveFolder) return 0;
+  ShowCoverFile(control, blank);
   return 1;
 }
 

@@ -19,6 +19,8 @@ struct IAVDBStockRoot;
 
 namespace shelfview {
 
+class CCoverArtStatic;
+
 class CPlayListDoc {
  public:
   explicit CPlayListDoc(int reserved = 0);
@@ -48,6 +50,9 @@ class CPlayListDoc {
   int FillContentsList(CListCtrl* list);
   void ShowPackageHeader(CWnd* name, CWnd* creator, CWnd* kind, CWnd* time, CWnd* memo);
   int ReadPackageFields(CWnd* name, CWnd* creator, CWnd* memo);
+  // The shown package's cover in `control`, or the blank card of the thumbnail folder when
+  // it has none that can be shown: 1 when something was shown for a package.
+  int ShowPackageCover(CCoverArtStatic* control);
   // Saves the package with its name; 0 when the catalogue refused (NameTaken tells why).
   int SavePackage();
   bool NameTaken() const { return package_ && package_->NameTaken(); }

@@ -212,6 +212,7 @@ enum : UINT {
   kStrDeleteArtnameQuestion = 61631,
   kStrPackageNameTaken = 61633,
   kStrArtistTaken = 61642,
+  kStrImageLoadFailed = 61657,
   kStrPackageGone = 61661,
   kStrContentEmpty = 61682,
   kStrNameTooLong = 61683,  // also the title of the links' first column

@@ -19,6 +19,7 @@
 #include "library/ShelfViewNames.h"
 #include "platform/gdi/dc.h"
 #include "platform/home.h"
+#include "platform/image.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 #include "testkit/desktop.h"
@@ -552,6 +553,124 @@ TEST_F(ShelfViewOnX, FilesDraggedFromTheDesktopAreAddedInOrder) {
   EXPECT_TRUE(answer.accepted) << "the drop was refused";
   EXPECT_TRUE(WaitFor([&] { return Names(*cat, album) == "First,a.wav,b.wav,x;y.wav"; }))
       << Names(*cat, album);
+}
+
+// The row edges (client-area lines of the window) where the halftone insertion mark is
+// drawn: a band 4 lines high (2 above the edge, 2 from it down) of pixels alternating from
+// one to the next across the list; two such lines one above the other at least (the list's
+// header hides the upper half over the first row). A focused row's dotted frame alternates
+// too, but along single lines (and may cancel one line of the band where they cross).
+std::vector<int> MarkEdges(const platform::gdi::Surface& s, HWND w) {
+  RECT r;
+  GetWindowRect(w, &r);
+  auto alternating = [&](int y) {
+    const POINT p = ClientPoint(w, 300, y);
+    int changes = 0;
+    for (int i = 0; i < 100; ++i) {
+      const int sx = p.x - r.left + i, sy = p.y - r.top;
+      if (sx + 1 >= s.width || sy >= s.height) break;
+      changes += (s.at(sx, sy) & 0xFFFFFF) != (s.at(sx + 1, sy) & 0xFFFFFF);
+    }
+    return changes >= 90;
+  };
+  std::vector<int> edges;
+  for (int edge = 140; edge < 300; ++edge) {
+    bool band = false;
+    for (int y = edge - 2; y < edge + 1 && !band; ++y) band = alternating(y) && alternating(y + 1);
+    if (band) edges.push_back(edge);
+  }
+  return edges;
+}
+
+TEST_F(ShelfViewOnX, ARowDraggedInTheListLandsWhereTheMarkShows) {
+  struct Case {
+    const char* kind;
+    int to;              // the row the pointer is released over (6: below the last row)
+    const char* then;    // the contents in order afterwards
+    const char* golden;  // the window with its cover, the mark below the last row
+  };
+  for (const Case& k :
+       {Case{"My Select", 3, "A,B,C,D,E", nullptr}, Case{"My Select", 4, "A,B,C,D,E", nullptr},
+        Case{"My Select", 1, "C,A,B,D,E", nullptr},
+        Case{"My Select", 6, "A,B,D,E,C", "drag_mark_cover_en"},
+        Case{"CD Audio", 6, "A,B,C,D,E", nullptr}}) {
+    SCOPED_TRACE(std::string(k.kind) + " to " + std::to_string(k.to));
+    const std::string name = std::string("Five to ") + std::to_string(k.to) + " " + k.kind;
+    const long album =
+        Album(*cat, name.c_str(), k.kind, "", "", {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}});
+    if (k.golden) {
+      // A cover of three bands, wider than the corner's proportions: full width.
+      platform::gdi::Surface bands;
+      bands.width = 60;
+      bands.height = 40;
+      for (int y = 0; y < 40; ++y)
+        for (int xx = 0; xx < 60; ++xx)
+          bands.pixels.push_back(y < 13 ? 0xFFC03030u : y < 26 ? 0xFFF0D060u : 0xFF3050B0u);
+      const fs::path cover = *platform::path::to_native("C:\\Covers\\bands.bmp");
+      fs::create_directories(cover.parent_path());
+      ASSERT_EQ(platform::gdi::write_bmp(cover.string(), bands, 24), platform::gdi::kImageOk);
+      cat->Sql(
+          "INSERT INTO pkgthumb ([package ID], [format ID], filename, derived, replicated) "
+          "VALUES (" +
+          std::to_string(album) + ", " + std::to_string(cat->Format("JPEG")) +
+          ", 'C:\\Covers\\bands.bmp', 0, 0)");
+    }
+    StartHost(album, 0);
+    HWND w = Window();
+    ASSERT_TRUE(Activate(w));
+    std::vector<int> seen;
+    auto mark = [&](int edgeY) {
+      return WaitFor([&] {
+        platform::gdi::Surface s;
+        if (!Shot(w, s)) return false;
+        seen = MarkEdges(s, w);
+        return edgeY < 0 ? seen.empty() : std::find(seen.begin(), seen.end(), edgeY) != seen.end();
+      });
+    };
+    ForgetStarts();
+    // Row 3 pressed and pulled a little way: the drag begins (the mark over row 3).
+    const POINT from = RowPoint(w, 3);
+    x->press(from.x, from.y);
+    x->sync();
+    ASSERT_TRUE(WaitLit(w, 3));
+    for (int step = 1; step <= 3; ++step) x->move(from.x, from.y + 2 * step);
+    x->sync();
+    const bool editable = std::string(k.kind) == "My Select";
+    if (editable && !mark(147 + 15 * 2)) {
+      platform::gdi::Surface s;
+      Shot(w, s);
+      testkit::keep_picture(s, "drag_not_begun");
+      FAIL() << "no mark over row 3; marks at " << testing::PrintToString(seen);
+    }
+    // On to the row (or below the last), in steps as a hand moves; the mark follows.
+    const POINT to = RowPoint(w, k.to);
+    for (int step = 1; step <= 4; ++step)
+      x->move(from.x, from.y + 6 + (to.y - from.y - 6) * step / 4);
+    x->sync();
+    if (editable) {
+      EXPECT_TRUE(mark(147 + 15 * (k.to - 1))) << "marks at " << testing::PrintToString(seen);
+    }
+    if (k.golden) {
+      testkit::expect_golden_when_drawn(
+          [&](platform::gdi::Surface& s) {
+            if (!Shot(w, s)) return false;
+            testkit::keep_picture(s, k.golden);
+            return true;
+          },
+          fs::path(SHELFVIEW_GOLDENS) / (std::string(k.golden) + ".png"));
+    }
+    x->release(to.x, to.y);
+    x->sync();
+    EXPECT_TRUE(mark(-1)) << "the mark stayed at " << testing::PrintToString(seen);
+    EXPECT_TRUE(WaitFor([&] { return Names(*cat, album) == k.then; })) << Names(*cat, album);
+    // A move is told to the bar.
+    if (std::string(k.then) != "A,B,C,D,E") {
+      EXPECT_EQ(
+          WaitForStarts(1),
+          std::vector<std::string>{kBarPath + "|/Package:" + std::to_string(album) + "|/Mode:2"});
+    }
+    StopHost();
+  }
 }
 
 TEST_F(ShelfViewOnX, TheContentAndArtistDialogsInEitherLanguage) {

@@ -1,16 +1,14 @@
 // What the player draws of its own: its pictures (the program icon, the mute mark and the
-// two mode-button pictures, drawn when the build writes its resource file), the idle
-// picture shown while no disc is open, and the holder that loads such a picture file and
-// renders it.
+// two mode-button pictures, drawn when the build writes its resource file) and the idle
+// picture shown while no disc is open.
 #pragma once
 
 #include <string>
 
 #include "ClipTheaterResources.h"
+#include "common/PictureFile.h"
 #include "platform/cstring.h"
 #include "platform/gdi/types.h"
-
-struct IPicture;
 
 namespace cliptheater {
 
@@ -26,21 +24,3 @@ std::string PictureBitmap(unsigned id);
 std::string MonitorPictureBmp();
 
 }  // namespace cliptheater
-
-// A picture file (JPEG, PNG, GIF or BMP) loaded once and rendered stretched into a
-// rectangle. A file that cannot be read leaves it empty; rendering then draws nothing.
-class CPictureFile {
- public:
-  CPictureFile() = default;
-  ~CPictureFile();
-  CPictureFile(const CPictureFile&) = delete;
-  CPictureFile& operator=(const CPictureFile&) = delete;
-
-  // False when the file cannot be opened or is no picture (the previous one is dropped).
-  bool Open(const char* path);
-  bool IsOpen() const { return m_picture != nullptr; }
-  void Render(HDC dc, const RECT& rect) const;
-
- private:
-  IPicture* m_picture = nullptr;
-};
