@@ -12,6 +12,25 @@ function(zentaro_warnings target)
   endif()
 endfunction()
 
+# Unity build: each target's sources are compiled in batches of ZENTARO_UNITY_BATCH, one
+# compilation unit per batch, so the headers they share are read once a batch, not once a
+# source. Sources of one target therefore share one unit: file-local names (in an anonymous
+# namespace or static) and macros must be unique within a target, and a macro a source
+# defines must be undefined at its end. A source that cannot share is marked
+#   set_source_files_properties(<source> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# and compiled alone. A target may choose its own batches after it is made (UNITY_BUILD_MODE
+# GROUP, UNITY_BUILD_BATCH_SIZE). ZENTARO_UNITY=OFF compiles every source alone (to check
+# that each includes what it uses).
+function(zentaro_unity target)
+  if(ZENTARO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZENTARO_UNITY_BATCH})
+    # GCC takes every source of a unit for a header and warns of a type of its anonymous
+    # namespace used in another type (a test's fixture in its TEST_F, a guard's member):
+    # right in a header, meaningless for a source.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # zentaro_library(name [SHARED|STATIC] SOURCES ... [DEPS ...])
 # Shared unless STATIC is given: the platform keeps process-wide state (the COM runtime,
 # the clock, database engine, registry connections, kernel object table), and a static
@@ -28,6 +47,7 @@ function(zentaro_library name)
   endif()
   target_link_libraries(${name} PUBLIC ${Z_DEPS})
   zentaro_warnings(${name})
+  zentaro_unity(${name})
 endfunction()
 
 # zentaro_program(name SOURCES ... [DEPS ...])
@@ -39,6 +59,7 @@ function(zentaro_program name)
   target_link_libraries(${name} PRIVATE ${Z_DEPS})
   add_dependencies(${name} platform_display)
   zentaro_warnings(${name})
+  zentaro_unity(${name})
 endfunction()
 
 # zentaro_resources(target MODULE name SOURCES ... [REGISTER function ...] [DEPS ...])
@@ -97,6 +118,7 @@ function(zentaro_test name)
   add_executable(${name} ${Z_SOURCES})
   target_link_libraries(${name} PRIVATE ${Z_DEPS} testkit_main GTest::gmock)
   zentaro_warnings(${name})
+  zentaro_unity(${name})
   zentaro_test_code(${name})
   # GoogleTest's and GoogleMock's headers cost seconds in every test source: they are
   # compiled once (GCC) and reused by every test program. A test program whose flags
@@ -124,6 +146,7 @@ function(zentaro_benchmark name)
   add_executable(${name} ${Z_SOURCES})
   target_link_libraries(${name} PRIVATE ${Z_DEPS} testkit benchmark::benchmark_main)
   zentaro_warnings(${name})
+  zentaro_unity(${name})
 endfunction()
 
 # zentaro_install_table(name SOURCES ... [DEPS ...]): what a part of the suite asks the
@@ -135,6 +158,7 @@ function(zentaro_install_table name)
   add_library(${name}_install_table STATIC ${Z_SOURCES})
   target_link_libraries(${name}_install_table PUBLIC install_table ${Z_DEPS})
   zentaro_warnings(${name}_install_table)
+  zentaro_unity(${name}_install_table)
   set_property(GLOBAL APPEND PROPERTY ZENTARO_INSTALL_TABLES ${name})
 endfunction()
 
@@ -149,6 +173,7 @@ function(zentaro_fuzz_target name)
   add_executable(${name} ${Z_SOURCES})
   target_link_libraries(${name} PRIVATE ${Z_DEPS})
   zentaro_warnings(${name})
+  zentaro_unity(${name})
   if(ZENTARO_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -11,7 +11,7 @@ namespace {
 
 using namespace install;
 
-const RegistryRow kRegistry[] = {
+const RegistryRow kPlatformRegistry[] = {
     // The browser and mail commands: a URL or mail address goes after them as one
     // argument (the openers take their command line whole).
     {HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "", REG_SZ, "xdg-open"},
@@ -47,7 +47,7 @@ const Hook kHooks[] = {
 namespace install::tables {
 
 const Table& platform() {
-  static const Table table{"platform", {}, kRegistry, {}, {}, kServers, kHooks};
+  static const Table table{"platform", {}, kPlatformRegistry, {}, {}, kServers, kHooks};
   return table;
 }
 

@@ -16,7 +16,7 @@ constexpr Folder kFolders[] = {
 #define INSTALLED_PATH(section, file) \
   { HKEY_LOCAL_MACHINE, ZENTARO_KEY section, "InstalledPath", REG_SZ, "${INSTALL}\\" file }
 
-const RegistryRow kRegistry[] = {
+const RegistryRow kSuiteRegistry[] = {
     // The install folder, read by every program and by the path migration tool.
     {HKEY_CURRENT_USER, ZENTARO_KEY "general", "path", REG_SZ, "${INSTALL}"},
     {HKEY_LOCAL_MACHINE, ZENTARO_KEY "general", "path", REG_SZ, "${INSTALL}"},
@@ -51,7 +51,7 @@ constexpr Program kPrograms[] = {
 namespace install::tables {
 
 const Table& suite() {
-  static const Table table{"suite", kFolders, kRegistry, kPrograms};
+  static const Table table{"suite", kFolders, kSuiteRegistry, kPrograms};
   return table;
 }
 

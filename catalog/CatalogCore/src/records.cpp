@@ -29,155 +29,156 @@ constexpr FieldKind kL = FieldKind::kLong, kS = FieldKind::kShort, kD = FieldKin
   FieldDesc { kind, offsetof(R, field), -1, false, freed, value }
 
 using ArtistSet = AVDBRecordOfArtistSet;
-constexpr FieldDesc kArtistSet[] = {
+constexpr FieldDesc kArtistSetFields[] = {
     COL(ArtistSet, artistID, kL, 0),     COL(ArtistSet, contentsID, kL, 1),
     COL(ArtistSet, artistKindID, kL, 2), COL(ArtistSet, kind, kT, 3),
     COL(ArtistSet, artistNameID, kL, 4), COL(ArtistSet, name, kT, 5),
     RULE(ArtistSet, reftitle, kT, 6),    RULE(ArtistSet, refurl, kT, 7)};
 using ArtistTable = AVDBRecordOfArtistTable;
-constexpr FieldDesc kArtistTable[] = {COL(ArtistTable, contentsID, kL, 2),
-                                      COL(ArtistTable, artistKindID, kL, 1),
-                                      COL(ArtistTable, artistNameID, kL, 0)};
+constexpr FieldDesc kArtistTableFields[] = {COL(ArtistTable, contentsID, kL, 2),
+                                            COL(ArtistTable, artistKindID, kL, 1),
+                                            COL(ArtistTable, artistNameID, kL, 0)};
 using ArtkindTable = AVDBRecordOfArtkindTable;
-constexpr FieldDesc kArtkindTable[] = {COL(ArtkindTable, artistKindID, kL, 0),
-                                       COL(ArtkindTable, kind, kT, 1)};
+constexpr FieldDesc kArtkindTableFields[] = {COL(ArtkindTable, artistKindID, kL, 0),
+                                             COL(ArtkindTable, kind, kT, 1)};
 using ArtnameTable = AVDBRecordOfArtnameTable;
-constexpr FieldDesc kArtnameTable[] = {
+constexpr FieldDesc kArtnameTableFields[] = {
     COL(ArtnameTable, artistNameID, kL, 0), COL(ArtnameTable, name, kT, 1),
     RULE(ArtnameTable, reftitle, kT, 2), RULE(ArtnameTable, refurl, kT, 3)};
 using ConditionTable = AVDBRecordOfConditionTable;
-constexpr FieldDesc kConditionTable[] = {COL(ConditionTable, contentsID, kL, 0),
-                                         COL(ConditionTable, kind, kL, 1),
-                                         COL(ConditionTable, condition, kL, 2)};
+constexpr FieldDesc kConditionTableFields[] = {COL(ConditionTable, contentsID, kL, 0),
+                                               COL(ConditionTable, kind, kL, 1),
+                                               COL(ConditionTable, condition, kL, 2)};
 using ContentsSet = AVDBRecordOfContentsSet;
-constexpr FieldDesc kContentsSet[] = {COL(ContentsSet, packageID, kL, 0),
-                                      COL(ContentsSet, packageName, kT, 1),
-                                      COL(ContentsSet, order, kS, 2),
-                                      RULE(ContentsSet, contentsID, kL, 3),
-                                      RULE(ContentsSet, contentsName, kT, 4),
-                                      COL(ContentsSet, format, kT, 5),
-                                      RULE(ContentsSet, lengthSec, kD, 6),
-                                      RULE(ContentsSet, memo, kT, 7),
-                                      FIXED(ContentsSet, locprefix, kS, 0, false),
-                                      COL(ContentsSet, location, kT, 9),
-                                      FIXED(ContentsSet, mediumKey, kT, 0, false),
-                                      FIXED(ContentsSet, unitType, kS, -1, false),
-                                      FIXED(ContentsSet, unitSubtype, kT, 0, true),
-                                      FIXED(ContentsSet, mediumNumber, kL, -1, false),
-                                      RULE(ContentsSet, reftitle, kT, 11),
-                                      RULE(ContentsSet, refurl, kT, 12)};
+constexpr FieldDesc kContentsSetFields[] = {COL(ContentsSet, packageID, kL, 0),
+                                            COL(ContentsSet, packageName, kT, 1),
+                                            COL(ContentsSet, order, kS, 2),
+                                            RULE(ContentsSet, contentsID, kL, 3),
+                                            RULE(ContentsSet, contentsName, kT, 4),
+                                            COL(ContentsSet, format, kT, 5),
+                                            RULE(ContentsSet, lengthSec, kD, 6),
+                                            RULE(ContentsSet, memo, kT, 7),
+                                            FIXED(ContentsSet, locprefix, kS, 0, false),
+                                            COL(ContentsSet, location, kT, 9),
+                                            FIXED(ContentsSet, mediumKey, kT, 0, false),
+                                            FIXED(ContentsSet, unitType, kS, -1, false),
+                                            FIXED(ContentsSet, unitSubtype, kT, 0, true),
+                                            FIXED(ContentsSet, mediumNumber, kL, -1, false),
+                                            RULE(ContentsSet, reftitle, kT, 11),
+                                            RULE(ContentsSet, refurl, kT, 12)};
 using ContentsTable = AVDBRecordOfContentsTable;
-constexpr FieldDesc kContentsTable[] = {COL(ContentsTable, contentsID, kL, 0),
-                                        COL(ContentsTable, name, kT, 7),
-                                        COL(ContentsTable, locprefix, kS, 8),
-                                        COL(ContentsTable, location, kT, 9),
-                                        COL(ContentsTable, mediumKey, kT, 10),
-                                        COL(ContentsTable, formatID, kL, 2),
-                                        COL(ContentsTable, lengthSec, kD, 4),
-                                        COL(ContentsTable, lengthFmtUnit, kL, 3),
-                                        COL(ContentsTable, creationDateTime, kDT, 1),
-                                        COL(ContentsTable, modificationDateTime, kDT, 6),
-                                        RULE(ContentsTable, memo, kT, 5),
-                                        RULE(ContentsTable, reftitle, kT, 11),
-                                        RULE(ContentsTable, refurl, kT, 12)};
+constexpr FieldDesc kContentsTableFields[] = {COL(ContentsTable, contentsID, kL, 0),
+                                              COL(ContentsTable, name, kT, 7),
+                                              COL(ContentsTable, locprefix, kS, 8),
+                                              COL(ContentsTable, location, kT, 9),
+                                              COL(ContentsTable, mediumKey, kT, 10),
+                                              COL(ContentsTable, formatID, kL, 2),
+                                              COL(ContentsTable, lengthSec, kD, 4),
+                                              COL(ContentsTable, lengthFmtUnit, kL, 3),
+                                              COL(ContentsTable, creationDateTime, kDT, 1),
+                                              COL(ContentsTable, modificationDateTime, kDT, 6),
+                                              RULE(ContentsTable, memo, kT, 5),
+                                              RULE(ContentsTable, reftitle, kT, 11),
+                                              RULE(ContentsTable, refurl, kT, 12)};
 using ContthumbSet = AVDBRecordOfContthumbSet;
-constexpr FieldDesc kContthumbSet[] = {
+constexpr FieldDesc kContthumbSetFields[] = {
     COL(ContthumbSet, contentsID, kL, 0),  COL(ContthumbSet, format, kT, 1),
     RULE(ContthumbSet, resolution, kT, 2), COL(ContthumbSet, filename, kT, 3),
     COL(ContthumbSet, derived, kB, 4),     COL(ContthumbSet, replicated, kB, 5)};
 using ContthumbTable = AVDBRecordOfContthumbTable;
-constexpr FieldDesc kContthumbTable[] = {
+constexpr FieldDesc kContthumbTableFields[] = {
     COL(ContthumbTable, contentsID, kL, 0), COL(ContthumbTable, formatID, kL, 1),
     COL(ContthumbTable, filename, kT, 2), COL(ContthumbTable, derived, kB, 3),
     COL(ContthumbTable, replicated, kB, 4)};
 using FormatTable = AVDBRecordOfFormatTable;
-constexpr FieldDesc kFormatTable[] = {COL(FormatTable, formatID, kL, 0),
-                                      COL(FormatTable, format, kT, 1),
-                                      RULE(FormatTable, resolution, kT, 2)};
+constexpr FieldDesc kFormatTableFields[] = {COL(FormatTable, formatID, kL, 0),
+                                            COL(FormatTable, format, kT, 1),
+                                            RULE(FormatTable, resolution, kT, 2)};
 using HistorySet = AVDBRecordOfHistorySet;
-constexpr FieldDesc kHistorySet[] = {
+constexpr FieldDesc kHistorySetFields[] = {
     COL(HistorySet, historyID, kL, 2),   COL(HistorySet, packageID, kL, 5),
     COL(HistorySet, packageName, kT, 6), COL(HistorySet, order, kS, 4),
     COL(HistorySet, contentsID, kL, 0),  COL(HistorySet, contentsName, kT, 1),
     RULE(HistorySet, userName, kT, 9),   COL(HistorySet, playDateTime, kDT, 7),
     RULE(HistorySet, startSec, kD, 8),   RULE(HistorySet, lengthSec, kD, 3)};
 using HistoryTable = AVDBRecordOfHistoryTable;
-constexpr FieldDesc kHistoryTable[] = {
+constexpr FieldDesc kHistoryTableFields[] = {
     COL(HistoryTable, historyID, kL, 1),     COL(HistoryTable, packageID, kL, 4),
     COL(HistoryTable, order, kS, 0),         COL(HistoryTable, userID, kL, 8),
     COL(HistoryTable, playDateTime, kDT, 5), RULE(HistoryTable, startSec, kD, 7),
     RULE(HistoryTable, startFmtUnit, kL, 6), RULE(HistoryTable, lengthSec, kD, 3),
     RULE(HistoryTable, lengthFmtUnit, kL, 2)};
 using OrderSet = AVDBRecordOfOrderSet;
-constexpr FieldDesc kOrderSet[] = {
+constexpr FieldDesc kOrderSetFields[] = {
     COL(OrderSet, packageID, kL, 5),   COL(OrderSet, order, kS, 4),
     RULE(OrderSet, contentsID, kL, 0), COL(OrderSet, name, kT, 3),
     COL(OrderSet, format, kT, 1),      RULE(OrderSet, startSec, kD, 6),
     RULE(OrderSet, lengthSec, kD, 2)};
 using OrderTable = AVDBRecordOfOrderTable;
-constexpr FieldDesc kOrderTable[] = {
+constexpr FieldDesc kOrderTableFields[] = {
     COL(OrderTable, packageID, kL, 4),     COL(OrderTable, order, kS, 3),
     RULE(OrderTable, contentsID, kL, 0),   RULE(OrderTable, startSec, kD, 6),
     RULE(OrderTable, startFmtUnit, kL, 5), RULE(OrderTable, lengthSec, kD, 2),
     RULE(OrderTable, lengthFmtUnit, kL, 1)};
 using PackageSet = AVDBRecordOfPackageSet;
-constexpr FieldDesc kPackageSet[] = {
+constexpr FieldDesc kPackageSetFields[] = {
     COL(PackageSet, packageID, kL, 5), COL(PackageSet, name, kT, 4),
     COL(PackageSet, kind, kT, 0),      RULE(PackageSet, lengthSec, kD, 2),
     RULE(PackageSet, memo, kT, 3),     COL(PackageSet, modificationDateTime, kDT, 1),
     RULE(PackageSet, reftitle, kT, 6), RULE(PackageSet, refurl, kT, 7)};
 using PackageTable = AVDBRecordOfPackageTable;
-constexpr FieldDesc kPackageTable[] = {COL(PackageTable, packageID, kL, 8),
-                                       COL(PackageTable, name, kT, 7),
-                                       COL(PackageTable, packageKindID, kL, 9),
-                                       RULE(PackageTable, lengthSec, kD, 4),
-                                       RULE(PackageTable, lengthFmtUnit, kL, 3),
-                                       RULE(PackageTable, code, kT, 0),
-                                       RULE(PackageTable, creator, kT, 2),
-                                       COL(PackageTable, creationDateTime, kDT, 1),
-                                       COL(PackageTable, modificationDateTime, kDT, 6),
-                                       COL(PackageTable, memo, kT, 5),
-                                       FIXED(PackageTable, unitType, kS, -1, false),
-                                       FIXED(PackageTable, unitSubtype, kT, 0, true),
-                                       FIXED(PackageTable, mediumNumber, kL, -1, false),
-                                       RULE(PackageTable, reftitle, kT, 10),
-                                       RULE(PackageTable, refurl, kT, 11)};
+constexpr FieldDesc kPackageTableFields[] = {COL(PackageTable, packageID, kL, 8),
+                                             COL(PackageTable, name, kT, 7),
+                                             COL(PackageTable, packageKindID, kL, 9),
+                                             RULE(PackageTable, lengthSec, kD, 4),
+                                             RULE(PackageTable, lengthFmtUnit, kL, 3),
+                                             RULE(PackageTable, code, kT, 0),
+                                             RULE(PackageTable, creator, kT, 2),
+                                             COL(PackageTable, creationDateTime, kDT, 1),
+                                             COL(PackageTable, modificationDateTime, kDT, 6),
+                                             COL(PackageTable, memo, kT, 5),
+                                             FIXED(PackageTable, unitType, kS, -1, false),
+                                             FIXED(PackageTable, unitSubtype, kT, 0, true),
+                                             FIXED(PackageTable, mediumNumber, kL, -1, false),
+                                             RULE(PackageTable, reftitle, kT, 10),
+                                             RULE(PackageTable, refurl, kT, 11)};
 using PkgkindTable = AVDBRecordOfPkgkindTable;
-constexpr FieldDesc kPkgkindTable[] = {COL(PkgkindTable, packageKindID, kL, 1),
-                                       COL(PkgkindTable, kind, kT, 0)};
+constexpr FieldDesc kPkgkindTableFields[] = {COL(PkgkindTable, packageKindID, kL, 1),
+                                             COL(PkgkindTable, kind, kT, 0)};
 using PkgthumbSet = AVDBRecordOfPkgthumbSet;
-constexpr FieldDesc kPkgthumbSet[] = {
+constexpr FieldDesc kPkgthumbSetFields[] = {
     COL(PkgthumbSet, packageID, kL, 0),   COL(PkgthumbSet, format, kT, 1),
     RULE(PkgthumbSet, resolution, kT, 2), COL(PkgthumbSet, filename, kT, 3),
     COL(PkgthumbSet, derived, kB, 4),     COL(PkgthumbSet, replicated, kB, 5)};
 using PkgthumbTable = AVDBRecordOfPkgthumbTable;
-constexpr FieldDesc kPkgthumbTable[] = {
+constexpr FieldDesc kPkgthumbTableFields[] = {
     COL(PkgthumbTable, packageID, kL, 0), COL(PkgthumbTable, formatID, kL, 1),
     COL(PkgthumbTable, filename, kT, 2), COL(PkgthumbTable, derived, kB, 3),
     COL(PkgthumbTable, replicated, kB, 4)};
 using PlaycountSet = AVDBRecordOfPlaycountSet;
-constexpr FieldDesc kPlaycountSet[] = {
+constexpr FieldDesc kPlaycountSetFields[] = {
     COL(PlaycountSet, packageID, kL, 4),    COL(PlaycountSet, packageName, kT, 5),
     COL(PlaycountSet, order, kS, 3),        COL(PlaycountSet, contentsID, kL, 0),
     COL(PlaycountSet, contentsName, kT, 1), RULE(PlaycountSet, userName, kT, 6),
     COL(PlaycountSet, playCount, kL, 2)};
 using PlaycountTable = AVDBRecordOfPlaycountTable;
-constexpr FieldDesc kPlaycountTable[] = {
+constexpr FieldDesc kPlaycountTableFields[] = {
     COL(PlaycountTable, packageID, kL, 2), COL(PlaycountTable, order, kS, 1),
     COL(PlaycountTable, userID, kL, 3), COL(PlaycountTable, playCount, kL, 0)};
 using SamplingSet = AVDBRecordOfSamplingSet;
-constexpr FieldDesc kSamplingSet[] = {
+constexpr FieldDesc kSamplingSetFields[] = {
     COL(SamplingSet, contentsID, kL, 0), COL(SamplingSet, filename, kT, 3),
     COL(SamplingSet, format, kT, 1),     RULE(SamplingSet, resolution, kT, 4),
     RULE(SamplingSet, startSec, kD, 5),  RULE(SamplingSet, lengthSec, kD, 2)};
 using SamplingTable = AVDBRecordOfSamplingTable;
-constexpr FieldDesc kSamplingTable[] = {
+constexpr FieldDesc kSamplingTableFields[] = {
     COL(SamplingTable, contentsID, kL, 0),    COL(SamplingTable, filename, kT, 6),
     COL(SamplingTable, formatID, kL, 1),      RULE(SamplingTable, startSec, kD, 5),
     RULE(SamplingTable, startFmtUnit, kL, 4), RULE(SamplingTable, lengthSec, kD, 3),
     RULE(SamplingTable, lengthFmtUnit, kL, 2)};
 using UserTable = AVDBRecordOfUserTable;
-constexpr FieldDesc kUserTable[] = {COL(UserTable, userID, kL, 1), RULE(UserTable, name, kT, 0)};
+constexpr FieldDesc kUserTableFields[] = {COL(UserTable, userID, kL, 1),
+                                          RULE(UserTable, name, kT, 0)};
 
 #undef COL
 #undef RULE
@@ -186,7 +187,7 @@ constexpr FieldDesc kUserTable[] = {COL(UserTable, userID, kL, 1), RULE(UserTabl
 }  // namespace
 
 #define CATALOGCORE_DEFINE_RECORD(stem) \
-  const RecordDesc k##stem##Record{sizeof(AVDBRecordOf##stem), k##stem};
+  const RecordDesc k##stem##Record{sizeof(AVDBRecordOf##stem), k##stem##Fields};
 CATALOGCORE_DAO_CLASSES(CATALOGCORE_DEFINE_RECORD)
 #undef CATALOGCORE_DEFINE_RECORD
 

@@ -24,7 +24,9 @@ namespace fm = testkit::fm;
 
 namespace {
 
+namespace unit {
 constexpr BYTE APB = 0x08, LS1 = 0x0E, APS = 0x1C, SP = 0x20, SSZ = 0x88;
+}  // namespace unit
 
 // A window of the test's thread that keeps the messages posted to it.
 class Controller : public CBroadcastTuner {
@@ -85,18 +87,19 @@ fm::Bytes Join(std::initializer_list<fm::Bytes> parts) {
 // A body of small alphanumeric text whose rows are menu items "<n><text>": each digit
 // marked, so that it starts link text n.
 fm::Bytes MenuBody(const std::vector<std::string>& items) {
-  fm::Bytes text = {SSZ, LS1};
+  fm::Bytes text = {unit::SSZ, unit::LS1};
   for (size_t i = 0; i < items.size(); ++i) {
     const BYTE digit = static_cast<BYTE>('1' + i);
-    text.insert(text.end(), {APS, static_cast<BYTE>(0x40 + i), 0x40, digit, APB, digit});
+    text.insert(text.end(),
+                {unit::APS, static_cast<BYTE>(0x40 + i), 0x40, digit, unit::APB, digit});
     text.insert(text.end(), items[i].begin(), items[i].end());
-    text.push_back(SP);
+    text.push_back(unit::SP);
   }
   return fm::body_unit(text);
 }
 
 fm::Bytes Text(const std::string& s) {
-  fm::Bytes t = {SSZ, LS1};
+  fm::Bytes t = {unit::SSZ, unit::LS1};
   t.insert(t.end(), s.begin(), s.end());
   return t;
 }
@@ -215,7 +218,7 @@ TEST(Programs, AHeaderWithAnInvalidModeOrBeyondTheBlockGivesThePageNothing) {
   EXPECT_FALSE(page.HasHeader());
   // a unit whose length runs past the block ends the data: what came before it counts
   fm::Bytes data = Join({fm::page_header(3, 2, 0), fm::header_unit(Text("T"))});
-  data.insert(data.end(), {0x1F, 0x20, 0x7F, 0xFF, SSZ, LS1, 'X'});
+  data.insert(data.end(), {0x1F, 0x20, 0x7F, 0xFF, unit::SSZ, unit::LS1, 'X'});
   p.AddDataGroup(Block(1, 3, 2, data));
   ASSERT_TRUE(p.GetPage(2, page));
   EXPECT_TRUE(page.HasHeader());
@@ -286,22 +289,22 @@ TEST(Programs, ANewProgramVersionForgetsThePages) {
 
 // ---- stored forms ----
 
-struct Bytes {
+struct StoredBytes {
   std::string b;
-  Bytes& u8(int v) {
+  StoredBytes& u8(int v) {
     b.push_back(static_cast<char>(v));
     return *this;
   }
-  Bytes& u16(int v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
-  Bytes& i32(int64_t v) {
+  StoredBytes& u16(int v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
+  StoredBytes& i32(int64_t v) {
     return u16(static_cast<int>(v & 0xFFFF)).u16(static_cast<int>((v >> 16) & 0xFFFF));
   }
-  Bytes& text(const std::string& sjis) {
+  StoredBytes& text(const std::string& sjis) {
     u8(static_cast<int>(sjis.size()));
     b += sjis;
     return *this;
   }
-  Bytes& raw(const std::string& s) {
+  StoredBytes& raw(const std::string& s) {
     b += s;
     return *this;
   }
@@ -350,7 +353,7 @@ TEST(StoredForms, AProgramAsTheSavedDataKeepsIt) {
   cell(0, 0, 'A');
   cell(0, 1, 'B');
   cell(2, 0, 'C');
-  Bytes golden;
+  StoredBytes golden;
   golden.i32(2).i32(3).i32(0).i32(now).i32(now).text("J-WAVE").text("");  // B G C F E D A
   golden.u16(0);                                                          // no macros
   golden.i32(0).i32(21).i32(-1).u8(0).i32(-1).i32(-1);  // position, number, total, version, flags

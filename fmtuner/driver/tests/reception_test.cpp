@@ -61,7 +61,7 @@ class TestClock {
 };
 
 // Real time, at most about 10 s.
-bool Eventually(const std::function<bool()>& done) {
+bool EventuallyTrue(const std::function<bool()>& done) {
   for (int i = 0; i < 2000; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -139,7 +139,7 @@ class Reception : public ::testing::Test {
   // Asks the thread to stop and lets its last poll pass.
   void Stop(CTuner& tuner) {
     tuner.SetStopFlag(TRUE);
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(EventuallyTrue([&] {
       clock_->advance(200);
       return tuner.GetReceptionThread() == nullptr;
     }));
@@ -186,7 +186,7 @@ TEST_F(Reception, TheQueueGetsEachGoodGroupOnceAsTheAirGivesThem) {
   EXPECT_FALSE(tuner.IsDataArriving());
   EXPECT_EQ(tuner.GetPacketCollector().GetPageCount(), 0) << "the collector is emptied at the end";
   // last of all, after it let go of the tuner's thread object, the driver stops uploading
-  EXPECT_TRUE(Eventually([] {
+  EXPECT_TRUE(EventuallyTrue([] {
     return fm::calls_starting("BroadcastFeed QelFMMPBStopUploadingAirData").size() == 1u;
   }));
   EXPECT_TRUE(platform::ui::message_box_calls().empty());
@@ -211,7 +211,7 @@ TEST_F(Reception, SixFailedFetchesTurnToPollsEvery200Ms) {
   clock_->advance(1);
   // the next batch comes and the polls go back to a yield: 301 empty ones, and the 302nd
   // waits again
-  ASSERT_TRUE(Eventually([] { return Fetches() >= 9u + 302u; }));
+  ASSERT_TRUE(EventuallyTrue([] { return Fetches() >= 9u + 302u; }));
   ASSERT_TRUE(clock_->await_waiters(1));
   EXPECT_EQ(Fetches(), 9u + 302u);
   EXPECT_EQ(Drain(tuner),
@@ -281,7 +281,7 @@ TEST_F(Reception, WithoutItsDriverTheThreadTellsTheControllerAndEnds) {
   ASSERT_TRUE(tuner.StartReceptionThread());
   ASSERT_TRUE(clock_->await_waiters(1));
   clock_->advance(1000);
-  ASSERT_TRUE(Eventually([&] { return tuner.GetReceptionThread() == nullptr; }));
+  ASSERT_TRUE(EventuallyTrue([&] { return tuner.GetReceptionThread() == nullptr; }));
   MSG m;
   EXPECT_TRUE(PeekMessage(&m, controller_.GetSafeHwnd(), radiodesk::kAirDataFailedMessage,
                           radiodesk::kAirDataFailedMessage, PM_REMOVE));
@@ -311,12 +311,12 @@ TEST_F(Reception, RetuningWhileTheThreadReceives) {
   ASSERT_TRUE(tuner.SetFrequency(81.3f));
   // the last station's group arrives
   CPage page;
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(EventuallyTrue([&] {
     while (tuner.PopDataGroup(block)) tuner.GetStation().OnDataGroup(block);
     return tuner.GetStation().GetPage(254, 60, page) != FALSE;
   }));
   tuner.SetStopFlag(TRUE);
-  ASSERT_TRUE(Eventually([&] { return tuner.GetReceptionThread() == nullptr; }));
+  ASSERT_TRUE(EventuallyTrue([&] { return tuner.GetReceptionThread() == nullptr; }));
 }
 
 }  // namespace

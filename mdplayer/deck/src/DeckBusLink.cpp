@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr BYTE kKindServer = devicelink::kKindServer;  // 0x2E
-constexpr BYTE kKindBar = devicelink::kKindBar;        // 0xB0
+using devicelink::kKindServer;                   // 0x2E
+constexpr BYTE kKindBar = devicelink::kKindBar;  // 0xB0
 constexpr BYTE kServerNotice = 'P';
 constexpr BYTE kLockState = 0x10;
 constexpr BYTE kClosing = 0x01;

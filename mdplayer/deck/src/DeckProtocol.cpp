@@ -1,12 +1,13 @@
 #include "mdplayer/deck/DeckProtocol.h"
 
+#include "devicelink/BusFrames.h"
 #include "mdplayer/deck/DeckUnitState.h"
 #include "mdplayer/deck/MDDiscModel.h"
 
 namespace {
 
 constexpr BYTE kCommand = 0x81;
-constexpr BYTE kKindServer = 0x2E;
+using devicelink::kKindServer;  // 0x2E
 constexpr int kFirstText = 14;
 constexpr int kNextText = 16;
 

@@ -1,10 +1,12 @@
 #include "mdplayer/deck/OrvexLink.h"
 
+#include "devicelink/BusFrames.h"
+
 namespace {
 
 constexpr BYTE kToBar = 0xA1;
 constexpr BYTE kFromBar = 0xB0;
-constexpr BYTE kKindServer = 0x2E;
+using devicelink::kKindServer;  // 0x2E
 
 }  // namespace
 

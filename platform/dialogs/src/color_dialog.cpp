@@ -19,7 +19,7 @@ using detail::add;
 namespace {
 
 detail::Answerer<std::function<std::optional<ColorDialogAnswer>(const ColorDialogCall&)>>
-    g_answerer;
+    g_color_answerer;
 
 constexpr int kBasic = 0x2D0, kCustom = 0x300;  // the swatches' ids, in reading order
 constexpr int kDefine = 0x2CF, kRed = 0x2C2, kGreen = 0x2C3, kBlue = 0x2C4, kPreview = 0x2C5,
@@ -195,7 +195,7 @@ class ColorDialog : public detail::Running {
 
 void set_color_dialog_answerer(
     std::function<std::optional<ColorDialogAnswer>(const ColorDialogCall&)> answerer) {
-  g_answerer.set(std::move(answerer));
+  g_color_answerer.set(std::move(answerer));
 }
 
 }  // namespace platform::dialogs
@@ -211,7 +211,7 @@ BOOL ChooseColor(CHOOSECOLOR* cc) {
     detail::set_error(CDERR_INITIALIZATION);
     return FALSE;
   }
-  if (auto answerer = g_answerer.get()) {
+  if (auto answerer = g_color_answerer.get()) {
     ColorDialogCall call;
     call.owner = cc->hwndOwner;
     call.initial = (cc->Flags & CC_RGBINIT) ? cc->rgbResult : 0;

@@ -24,7 +24,8 @@ using detail::text_of;
 
 namespace {
 
-detail::Answerer<std::function<std::optional<FileDialogAnswer>(const FileDialogCall&)>> g_answerer;
+detail::Answerer<std::function<std::optional<FileDialogAnswer>(const FileDialogCall&)>>
+    g_file_answerer;
 
 bool is_folder(const std::string& path) {
   const DWORD a = GetFileAttributesA(path.c_str());
@@ -410,7 +411,7 @@ BOOL run_file_dialog(OPENFILENAME* ofn, bool save) {
     detail::set_error(CDERR_INITIALIZATION);
     return FALSE;
   }
-  if (auto answerer = g_answerer.get()) {
+  if (auto answerer = g_file_answerer.get()) {
     FileDialogCall call;
     call.owner = ofn->hwndOwner;
     call.save = save;
@@ -443,7 +444,7 @@ BOOL run_file_dialog(OPENFILENAME* ofn, bool save) {
 
 void set_file_dialog_answerer(
     std::function<std::optional<FileDialogAnswer>(const FileDialogCall&)> answerer) {
-  g_answerer.set(std::move(answerer));
+  g_file_answerer.set(std::move(answerer));
 }
 
 }  // namespace platform::dialogs

@@ -21,7 +21,8 @@ using detail::item_text;
 
 namespace {
 
-detail::Answerer<std::function<std::optional<std::string>(const FolderBrowserCall&)>> g_answerer;
+detail::Answerer<std::function<std::optional<std::string>(const FolderBrowserCall&)>>
+    g_folder_answerer;
 
 constexpr const char* kUp = "..";
 
@@ -200,7 +201,7 @@ class FolderBrowser : public detail::Running {
 
 void set_folder_browser_answerer(
     std::function<std::optional<std::string>(const FolderBrowserCall&)> answerer) {
-  g_answerer.set(std::move(answerer));
+  g_folder_answerer.set(std::move(answerer));
 }
 
 }  // namespace platform::dialogs
@@ -210,7 +211,7 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* bi) {
   detail::set_error(0);
   if (!bi) return nullptr;
   std::optional<std::string> chosen;
-  if (auto answerer = g_answerer.get()) {
+  if (auto answerer = g_folder_answerer.get()) {
     FolderBrowserCall call{bi->hwndOwner, bi->lpszTitle ? bi->lpszTitle : "", bi->ulFlags,
                            root_of(*bi)};
     chosen = answerer(call);

@@ -23,7 +23,8 @@ using detail::text_of;
 
 namespace {
 
-detail::Answerer<std::function<std::optional<FontDialogAnswer>(const FontDialogCall&)>> g_answerer;
+detail::Answerer<std::function<std::optional<FontDialogAnswer>(const FontDialogCall&)>>
+    g_font_answerer;
 
 constexpr const char* kStyles[4] = {"Regular", "Italic", "Bold", "Bold Italic"};
 constexpr int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
@@ -276,7 +277,7 @@ class FontDialog : public detail::Running {
 
 void set_font_dialog_answerer(
     std::function<std::optional<FontDialogAnswer>(const FontDialogCall&)> answerer) {
-  g_answerer.set(std::move(answerer));
+  g_font_answerer.set(std::move(answerer));
 }
 
 std::vector<std::string> font_dialog_faces() {
@@ -303,7 +304,7 @@ BOOL ChooseFont(CHOOSEFONT* cf) {
     return FALSE;
   }
   std::optional<FontDialogAnswer> a;
-  if (auto answerer = g_answerer.get()) {
+  if (auto answerer = g_font_answerer.get()) {
     a = answerer(starting_point(*cf));
     if (a && a->point_size <= 0) a.reset();
   } else {

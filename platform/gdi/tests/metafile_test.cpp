@@ -13,7 +13,7 @@ namespace {
 using gdi_test::Canvas;
 using metafile_test::Writer;
 
-constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00C000;
+constexpr uint32_t kWhiteInk = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00C000;
 constexpr COLORREF kRedRef = RGB(255, 0, 0), kBlueRef = RGB(0, 0, 255), kGreenRef = RGB(0, 192, 0);
 
 struct Picture {
@@ -95,7 +95,8 @@ TEST(Metafile, FrameFillsTargetAndDcIsRestored) {
   ASSERT_TRUE(PlayEnhMetaFile(c.dc, p.h, &r));
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 16; ++x)
-      EXPECT_EQ(c.at(x, y), (x >= 4 && x < 14 && y >= 4 && y < 9) ? kRed : kWhite) << x << "," << y;
+      EXPECT_EQ(c.at(x, y), (x >= 4 && x < 14 && y >= 4 && y < 9) ? kRed : kWhiteInk)
+          << x << "," << y;
   POINT org{};
   GetViewportOrgEx(c.dc, &org);
   EXPECT_EQ(org.x, 2);
@@ -180,7 +181,7 @@ TEST(Metafile, UnknownAndShortRecordsAreSkipped) {
   const size_t before = platform::gdi::live_objects();
   const RECT r{0, 0, 8, 8};
   ASSERT_TRUE(PlayEnhMetaFile(c.dc, p.h, &r));
-  EXPECT_EQ(c.text({{kWhite, '.'}, {kRed, 'R'}}),
+  EXPECT_EQ(c.text({{kWhiteInk, '.'}, {kRed, 'R'}}),
             "........\n"
             "........\n"
             "..RRRR..\n"

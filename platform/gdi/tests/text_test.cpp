@@ -16,7 +16,7 @@ using gdi_test::Canvas;
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kPaper = 0xFFFFFF;
 
 HFONT font(const char* face, int height, int width = 0, int weight = FW_NORMAL,
            BYTE charset = SHIFTJIS_CHARSET, BYTE quality = DEFAULT_QUALITY) {
@@ -43,7 +43,7 @@ SIZE extent(HDC dc, const std::string& s) {
 }
 
 // The box holding every pixel that is not `background`; empty when there is none.
-RECT ink_box(const Canvas& c, uint32_t background = kWhite) {
+RECT ink_box(const Canvas& c, uint32_t background = kPaper) {
   RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < c.width; ++x)
@@ -253,7 +253,7 @@ TEST(Text, AlignmentAndTheOpaqueBackgroundFollowTheExtent) {
       ASSERT_TRUE(c.at(x, y) == 0x0000FF || c.at(x, y) == 0xFFFF00);
 
   // The current position moves on with TA_UPDATECP.
-  c.fill(kWhite);
+  c.fill(kPaper);
   SetTextAlign(c.dc, TA_UPDATECP);
   MoveToEx(c.dc, 10, 5, nullptr);
   TextOut(c.dc, 0, 0, "ab", 2);
@@ -274,7 +274,7 @@ TEST(Text, GlyphsAreMonochromeUnlessTheFontAsksForGrey) {
       for (int x = 0; x < c.width; ++x) {
         uint32_t p = c.at(x, y);
         ink += p == 0;
-        other += p != 0 && p != kWhite;
+        other += p != 0 && p != kPaper;
       }
     EXPECT_GT(ink, 50);
     if (quality == DEFAULT_QUALITY) {
@@ -332,7 +332,7 @@ TEST(Text, DrawTextMeasuresWrapsCutsAndPlacesLines) {
   EXPECT_GT(calc.right, 40);
 
   // Vertical centring of a single line.
-  c.fill(kWhite);
+  c.fill(kPaper);
   SetBkMode(c.dc, TRANSPARENT);
   RECT cell{0, 0, 300, 100};
   EXPECT_EQ(DrawText(c.dc, "Centre", -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_CENTER),
@@ -343,7 +343,7 @@ TEST(Text, DrawTextMeasuresWrapsCutsAndPlacesLines) {
   EXPECT_LE(ink.bottom, (100 + tm.tmHeight) / 2 + 1);
 
   // Clipped to the rectangle unless DT_NOCLIP.
-  c.fill(kWhite);
+  c.fill(kPaper);
   RECT small{0, 0, 20, 8};
   DrawText(c.dc, "Clipped text", -1, &small, DT_SINGLELINE);
   ink = ink_box(c);

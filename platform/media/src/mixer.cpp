@@ -138,9 +138,9 @@ struct OpenMixer {
   std::shared_ptr<MixerBackend> device;
 };
 
-std::mutex g_mu;
-std::map<uint32_t, OpenMixer> g_open;
-uint32_t g_next_handle = 0x200;
+std::mutex g_mixer_mu;
+std::map<uint32_t, OpenMixer> g_open_mixers;
+uint32_t g_next_mixer_handle = 0x200;
 
 uint32_t handle_value(const void* h) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
@@ -149,9 +149,9 @@ uint32_t handle_value(const void* h) {
 // The device a call names: a mixer number, or an open handle with MIXER_OBJECTF_HANDLE.
 MMRESULT resolve(HMIXEROBJ obj, DWORD flags, std::shared_ptr<MixerBackend>* device) {
   if (flags & MIXER_OBJECTF_HANDLE) {
-    std::lock_guard g(g_mu);
-    auto it = g_open.find(handle_value(obj));
-    if (it == g_open.end()) return MMSYSERR_INVALHANDLE;
+    std::lock_guard g(g_mixer_mu);
+    auto it = g_open_mixers.find(handle_value(obj));
+    if (it == g_open_mixers.end()) return MMSYSERR_INVALHANDLE;
     *device = it->second.device;
     return MMSYSERR_NOERROR;
   }
@@ -246,10 +246,10 @@ MMRESULT mixerOpen(HMIXER* handle, UINT mixer, DWORD_PTR callback, DWORD_PTR, DW
   if (mixer >= devices.size()) return MMSYSERR_BADDEVICEID;
   uint32_t h;
   {
-    std::lock_guard g(g_mu);
-    h = g_next_handle++;
-    if (g_next_handle == 0) g_next_handle = 0x200;
-    g_open[h] = {mixer, devices[mixer]};
+    std::lock_guard g(g_mixer_mu);
+    h = g_next_mixer_handle++;
+    if (g_next_mixer_handle == 0) g_next_mixer_handle = 0x200;
+    g_open_mixers[h] = {mixer, devices[mixer]};
   }
   if (kind == CALLBACK_WINDOW && callback)
     devices[mixer]->add_listener(h, static_cast<uint32_t>(callback));
@@ -260,11 +260,11 @@ MMRESULT mixerOpen(HMIXER* handle, UINT mixer, DWORD_PTR callback, DWORD_PTR, DW
 MMRESULT mixerClose(HMIXER handle) {
   OpenMixer m;
   {
-    std::lock_guard g(g_mu);
-    auto it = g_open.find(handle_value(handle));
-    if (it == g_open.end()) return MMSYSERR_INVALHANDLE;
+    std::lock_guard g(g_mixer_mu);
+    auto it = g_open_mixers.find(handle_value(handle));
+    if (it == g_open_mixers.end()) return MMSYSERR_INVALHANDLE;
     m = it->second;
-    g_open.erase(it);
+    g_open_mixers.erase(it);
   }
   m.device->remove_listener(handle_value(handle));
   return MMSYSERR_NOERROR;

@@ -5,26 +5,26 @@
 namespace platform::media {
 namespace {
 
-std::mutex g_mu;
+std::mutex g_notify_mu;
 NotifySink g_notify;
 DeviceChangeSink g_change;
 
 }  // namespace
 
 void set_notify_sink(NotifySink sink) {
-  std::lock_guard g(g_mu);
+  std::lock_guard g(g_notify_mu);
   g_notify = std::move(sink);
 }
 
 void set_device_change_sink(DeviceChangeSink sink) {
-  std::lock_guard g(g_mu);
+  std::lock_guard g(g_notify_mu);
   g_change = std::move(sink);
 }
 
 void post_notify(WindowHandle window, UINT message, WPARAM wparam, LPARAM lparam) {
   NotifySink sink;
   {
-    std::lock_guard g(g_mu);
+    std::lock_guard g(g_notify_mu);
     sink = g_notify;
   }
   if (sink) {
@@ -37,7 +37,7 @@ void post_notify(WindowHandle window, UINT message, WPARAM wparam, LPARAM lparam
 void post_device_change(const DeviceChange& change) {
   DeviceChangeSink sink;
   {
-    std::lock_guard g(g_mu);
+    std::lock_guard g(g_notify_mu);
     sink = g_change;
   }
   if (sink) {

@@ -98,13 +98,13 @@ class SimulatedRenderer final : public Renderer {
   detail::Alarm alarm_;
 };
 
-std::mutex g_mu;
+std::mutex g_factory_mu;
 RendererFactory g_factory;
 
 }  // namespace
 
 void set_renderer_factory(RendererFactory factory) {
-  std::lock_guard g(g_mu);
+  std::lock_guard g(g_factory_mu);
   g_factory = std::move(factory);
 }
 
@@ -115,7 +115,7 @@ std::unique_ptr<Renderer> make_simulated_renderer() {
 std::unique_ptr<Renderer> make_renderer(const MediaInfo& info) {
   RendererFactory f;
   {
-    std::lock_guard g(g_mu);
+    std::lock_guard g(g_factory_mu);
     f = g_factory;
   }
   if (f)

@@ -38,17 +38,17 @@ struct WaveIn {
   std::unique_ptr<CaptureStream> stream;
 };
 
-std::mutex g_mu;
-std::map<uint32_t, std::shared_ptr<WaveIn>> g_open;
-uint32_t g_next_handle = 0x100;
+std::mutex g_wave_in_mu;
+std::map<uint32_t, std::shared_ptr<WaveIn>> g_open_wave_ins;
+uint32_t g_next_wave_in_handle = 0x100;
 
 HWAVEIN to_handle(uint32_t v) { return reinterpret_cast<HWAVEIN>(static_cast<uintptr_t>(v)); }
 uint32_t from_handle(HWAVEIN h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 
 std::shared_ptr<WaveIn> find(HWAVEIN h) {
-  std::lock_guard g(g_mu);
-  auto it = g_open.find(from_handle(h));
-  return it == g_open.end() ? nullptr : it->second;
+  std::lock_guard g(g_wave_in_mu);
+  auto it = g_open_wave_ins.find(from_handle(h));
+  return it == g_open_wave_ins.end() ? nullptr : it->second;
 }
 
 void notify(const WaveIn& w, UINT msg, DWORD_PTR param) {
@@ -257,10 +257,10 @@ MMRESULT waveInOpen(HWAVEIN* handle, UINT device, const WAVEFORMATEX* format, DW
   }
   if (!w->stream) return result;
   {
-    std::lock_guard g(g_mu);
-    w->handle = g_next_handle++;
-    if (g_next_handle == 0) g_next_handle = 0x100;
-    g_open[w->handle] = w;
+    std::lock_guard g(g_wave_in_mu);
+    w->handle = g_next_wave_in_handle++;
+    if (g_next_wave_in_handle == 0) g_next_wave_in_handle = 0x100;
+    g_open_wave_ins[w->handle] = w;
   }
   *handle = to_handle(w->handle);
   notify(*w, WIM_OPEN, 0);
@@ -270,13 +270,13 @@ MMRESULT waveInOpen(HWAVEIN* handle, UINT device, const WAVEFORMATEX* format, DW
 MMRESULT waveInClose(HWAVEIN handle) {
   std::shared_ptr<WaveIn> w;
   {
-    std::lock_guard g(g_mu);
-    auto it = g_open.find(from_handle(handle));
-    if (it == g_open.end()) return MMSYSERR_INVALHANDLE;
+    std::lock_guard g(g_wave_in_mu);
+    auto it = g_open_wave_ins.find(from_handle(handle));
+    if (it == g_open_wave_ins.end()) return MMSYSERR_INVALHANDLE;
     std::lock_guard q(it->second->mu);
     if (!it->second->queue.empty()) return WAVERR_STILLPLAYING;
     w = it->second;
-    g_open.erase(it);
+    g_open_wave_ins.erase(it);
   }
   {
     std::lock_guard c(w->control);

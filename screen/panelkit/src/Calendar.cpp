@@ -14,7 +14,7 @@ namespace {
 constexpr int kLabelWidth = 111;
 constexpr int64_t kMaxLength = 86340;  // 23 hours 59 minutes
 
-CTime DateOf(CTime t) { return CTimeRect::GetYMD(t); }
+CTime DayOf(CTime t) { return CTimeRect::GetYMD(t); }
 
 CTime OnDate(CTime date, CTime time) {
   return CTime(date.GetYear(), date.GetMonth(), date.GetDay(), time.GetHour(), time.GetMinute(),
@@ -23,11 +23,11 @@ CTime OnDate(CTime date, CTime time) {
 
 // Whole calendar days from the date of a to the date of b.
 int DaysBetween(CTime a, CTime b) {
-  const int64_t s = (DateOf(b) - DateOf(a)).GetTotalSeconds();
+  const int64_t s = (DayOf(b) - DayOf(a)).GetTotalSeconds();
   return static_cast<int>((s + (s >= 0 ? 43200 : -43200)) / 86400);
 }
 
-bool SameDay(CTime a, CTime b) { return DateOf(a) == DateOf(b); }
+bool SameDay(CTime a, CTime b) { return DayOf(a) == DayOf(b); }
 
 HCURSOR LibraryCursor(UINT id) { return ::LoadCursor("PanelKit", MAKEINTRESOURCE(id)); }
 
@@ -77,7 +77,7 @@ void CGBmpText::Draw(CDibPicture* surface, COLORREF colour, const CString& text,
 
 CGItemCal::CGItemCal(CGMainScreen* screen, CScreenDefReader* reader) : CGItem(screen) {
   owner_ = this;
-  CTime d = DateOf(CTime::GetCurrentTime());
+  CTime d = DayOf(CTime::GetCurrentTime());
   while (d.GetDayOfWeek() - 1 != screen->GetCalendarBeginWeek()) d = AddDays(d, -1);
   range_ = CTimeRect(d, AddDays(d, 1));
   CStringArray w;
@@ -136,7 +136,7 @@ void CGItemCal::AssignDays() {
 }
 
 bool CGItemCal::SetDrawTimeRect(const CTimeRect& window) {
-  const CTime d = DateOf(range_.Begin);
+  const CTime d = DayOf(range_.Begin);
   const CTime begin = OnDate(d, window.Begin);
   CTime end = OnDate(d, window.End);
   if (window.End.GetHour() == 0 && window.End.GetMinute() == 0 && window.End.GetSecond() == 0)
@@ -149,7 +149,7 @@ bool CGItemCal::SetDrawTimeRect(const CTimeRect& window) {
 }
 
 bool CGItemCal::ClampFirstDay(CTime t, CTime* bound) const {
-  const CTime d = DateOf(t);
+  const CTime d = DayOf(t);
   const CTime lower(1999, 1, 1, 0, 0, 0);
   if (lower > d) {
     if (bound) *bound = lower;
@@ -168,7 +168,7 @@ bool CGItemCal::ClampFirstDay(CTime t, CTime* bound) const {
 bool CGItemCal::SetFirstDay(CTime t, CTime* bound) {
   if (!ClampFirstDay(t, bound)) return false;
   const int span = DaysBetween(range_.Begin, range_.End);
-  const CTime day = DateOf(t);
+  const CTime day = DayOf(t);
   range_ = CTimeRect(OnDate(day, range_.Begin), OnDate(AddDays(day, span), range_.End));
   AssignDays();
   Invalidate(nullptr, false);
@@ -176,7 +176,7 @@ bool CGItemCal::SetFirstDay(CTime t, CTime* bound) {
 }
 
 void CGItemCal::ShowWeekOf(CTime t) {
-  CTime d = DateOf(t);
+  CTime d = DayOf(t);
   for (int i = 0; i < 7 && d.GetDayOfWeek() - 1 != screen_->GetCalendarBeginWeek(); ++i)
     d = AddDays(d, -1);
   SetFirstDay(d, &d);
@@ -185,7 +185,7 @@ void CGItemCal::ShowWeekOf(CTime t) {
 
 void CGItemCal::ShowThisWeek() { ShowWeekOf(CTime::GetCurrentTime()); }
 
-void CGItemCal::GetFirstDay(CTime* out) const { *out = DateOf(range_.Begin); }
+void CGItemCal::GetFirstDay(CTime* out) const { *out = DayOf(range_.Begin); }
 
 std::vector<int> CGItemCal::HourNumbers() const {
   const CTime b = range_.Begin, e = range_.End;
@@ -219,7 +219,7 @@ void CGItemCal::Draw(CDibPicture* surface, int x, int y, RECT clip) {
   surface->SetClipRect(narrowed);
   if (!days_.empty() && glyphs_) {
     CGItemCalDay* first = days_.front();
-    const CTime date = DateOf(first->GetTimeRect().Begin);
+    const CTime date = DayOf(first->GetTimeRect().Begin);
     for (int h : HourNumbers()) {
       const CTime at = h == 24 ? AddDays(date, 1)
                                : CTime(date.GetYear(), date.GetMonth(), date.GetDay(), h, 0, 0);
@@ -420,7 +420,7 @@ void CGCalBar::DrawBarShape(CDibPicture* surface, RECT r, COLORREF colour, int a
 // ---- CGItemCalDay ----------------------------------------------------------------------------
 
 CGItemCalDay::CGItemCalDay(CGItemCal* calendar) : calendar_(calendar) {
-  const CTime today = DateOf(CTime::GetCurrentTime());
+  const CTime today = DayOf(CTime::GetCurrentTime());
   range_ = CTimeRect(today, AddDays(today, 1));
 }
 
@@ -433,7 +433,7 @@ void CGItemCalDay::GetClassNameList(CStringArray* list) const {
 
 bool CGItemCalDay::SetTimeRect(const CTimeRect& range) {
   range_ = range;
-  const CTime today = DateOf(CTime::GetCurrentTime()), day = DateOf(range.Begin);
+  const CTime today = DayOf(CTime::GetCurrentTime()), day = DayOf(range.Begin);
   dayState_ = today > day ? 0 : (today < day ? 2 : 1);
   RebuildBars();
   return true;
@@ -615,7 +615,7 @@ void CGItemCalDay::OnLButtonDblClk(UINT flags, int x, int y) {
     XToTime(&t, x - kLabelWidth);
     screen->OnCalendar_DayLButtonDblClk(t);
   } else {
-    screen->OnCalendar_DayLButtonDblClk(DateOf(range_.Begin));
+    screen->OnCalendar_DayLButtonDblClk(DayOf(range_.Begin));
   }
   CItem::OnLButtonDblClk(flags, x, y);
 }

@@ -16,16 +16,16 @@
 
 namespace {
 
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool NoArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 bool Contains(const RECT& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-RECT Intersect(const RECT& a, const RECT& b) {
+RECT Overlap(const RECT& a, const RECT& b) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
          std::min(a.bottom, b.bottom)};
-  if (Empty(r)) r = RECT{};
+  if (NoArea(r)) r = RECT{};
   return r;
 }
 
@@ -70,8 +70,8 @@ void CItem::Draw(CDibPicture* surface, int x, int y, RECT clip) {
   const std::vector<CItem*> children = children_;
   for (CItem* child : children) {
     if (!child->visible_) continue;
-    RECT i = Intersect(child->rect_, clip);
-    if (Empty(i)) continue;
+    RECT i = Overlap(child->rect_, clip);
+    if (NoArea(i)) continue;
     OffsetRect(&i, -child->rect_.left, -child->rect_.top);
     child->Draw(surface, x + child->rect_.left, y + child->rect_.top, i);
   }
@@ -129,7 +129,7 @@ void CItem::Invalidate(const RECT* r, bool paintNow) {
     return;
   }
   if (!window_) return;
-  if (!Empty(area)) {
+  if (!NoArea(area)) {
     window_->AddDirtyRect(area);
     if (window_->m_hWnd) ::InvalidateRect(window_->m_hWnd, &area, FALSE);
   }
@@ -258,7 +258,7 @@ void CItem::OnMouseMove(UINT flags, int x, int y, CItem* capture) {
   if (capture != this || IsDragging() || dragRegions_.empty()) return;
   for (auto it = dragRegions_.rbegin(); it != dragRegions_.rend(); ++it) {
     const DragRegion region = *it;
-    if (!Empty(region.area) && !Contains(region.area, press_.x, press_.y)) continue;
+    if (!NoArea(region.area) && !Contains(region.area, press_.x, press_.y)) continue;
     RECT zone = region.zone;
     OffsetRect(&zone, press_.x, press_.y);
     if (!Contains(zone, x, y)) {
@@ -472,8 +472,8 @@ void CGItemBg::DrawBackground(CDibPicture* surface, int x, int y, RECT clip) {
       for (int tx = 0; tx < Width(); tx += s.cx) {
         // Only the tiles that meet the area being painted.
         const RECT tile{tx, ty, tx + s.cx, ty + s.cy};
-        RECT hit = Intersect(tile, clip);
-        if (Empty(hit)) continue;
+        RECT hit = Overlap(tile, clip);
+        if (NoArea(hit)) continue;
         picture->Draw(surface, x + tx, y + ty);
       }
   } else if (mode == 1) {

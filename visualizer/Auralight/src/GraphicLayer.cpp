@@ -27,14 +27,14 @@ int Trunc(double v) {
 
 bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-struct Temp {
+struct TempDib {
   HBITMAP h;
-  Temp(int w, int hgt) : h(CreateDib32(w, hgt)) {}
-  ~Temp() {
+  TempDib(int w, int hgt) : h(CreateDib32(w, hgt)) {}
+  ~TempDib() {
     if (h) DeleteObject(h);
   }
-  Temp(const Temp&) = delete;
-  Temp& operator=(const Temp&) = delete;
+  TempDib(const TempDib&) = delete;
+  TempDib& operator=(const TempDib&) = delete;
 };
 
 }  // namespace
@@ -260,7 +260,7 @@ void CGraphicLayer::Decay(const double* spectrum) {
 
 int CGraphicLayer::Render(LayerParams* p) {
   if (!m_bReady || !p) return 0;
-  Temp q1(m_nQuarterWidth, m_nQuarterHeight), q2(m_nQuarterWidth, m_nQuarterHeight),
+  TempDib q1(m_nQuarterWidth, m_nQuarterHeight), q2(m_nQuarterWidth, m_nQuarterHeight),
       half(m_nHalfWidth, m_nHalfHeight);
   ResizeImage(q1.h, m_canvas, kNearest);
   Trail(q2.h, q1.h, double(p->nGraphicRotateAnglePerFrame), p->nZoomIndex, p->nAveragePixel,

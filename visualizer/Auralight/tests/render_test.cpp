@@ -19,9 +19,9 @@ using namespace auralight;
 
 namespace {
 
-class Fixed final : public platform::Random {
+class FixedRandom final : public platform::Random {
  public:
-  explicit Fixed(double fraction) : value_(uint32_t(fraction * 4294967296.0)) {}
+  explicit FixedRandom(double fraction) : value_(uint32_t(fraction * 4294967296.0)) {}
   uint32_t next() override { return value_; }
 
  private:
@@ -158,7 +158,7 @@ TEST_F(Render, BeatsBeyondTheNextSwitchChangeTheCombination) {
     RenderParams params;
     params.nDrawLayer = 4;
     params.bRandomSwitch = c.random_switch;
-    Fixed fixed(c.fraction);
+    FixedRandom fixed(c.fraction);
     platform::set_random(&fixed);
     CRenderLoop loop(params, {});
     loop.m_nNextSwitch = 9;
@@ -202,7 +202,7 @@ TEST_F(Render, CombinationsAndDisplayModes) {
   picture.Init(96, 72, folder("pics", 3), 256);
   image.Init(96, 72, folder("imgs", 3), 256);
   graphic.Init(96, 72, nullptr, 256);
-  const Layers layers{&picture, &image, &graphic, nullptr};
+  const auralight::Layers layers{&picture, &image, &graphic, nullptr};
   struct Case {
     int mode, combination;
     bool shows;

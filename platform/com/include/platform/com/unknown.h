@@ -1,4 +1,4 @@
-// IUnknown and IClassFactory: the base of every object interface and the factory an
+// IUnknown, IClassFactory and IPersist: the base of every object interface and the factory an
 // in-process server hands out. Methods are declared in slot order; an interface is an
 // abstract class without data, so its table of functions is the same in every module.
 // Each interface names its identifier as the static member kIID.
@@ -27,6 +27,16 @@ struct IClassFactory : IUnknown {
 
  protected:
   ~IClassFactory() = default;
+};
+
+// An object that names its class (the base of the filters and of the persistent-file
+// interface): one definition for every header that uses it.
+struct IPersist : IUnknown {
+  static constexpr IID kIID = platform::com::guid("{0000010C-0000-0000-C000-000000000046}");
+  virtual HRESULT GetClassID(CLSID* clsid) = 0;
+
+ protected:
+  ~IPersist() = default;
 };
 
 inline constexpr IID IID_IUnknown = IUnknown::kIID;

@@ -153,14 +153,6 @@ struct IEnumPins;
 struct IEnumMediaTypes;
 struct IReferenceClock;
 
-struct IPersist : IUnknown {
-  static constexpr IID kIID = platform::com::guid("{0000010C-0000-0000-C000-000000000046}");
-  virtual HRESULT GetClassID(CLSID* clsid) = 0;
-
- protected:
-  ~IPersist() = default;
-};
-
 struct IReferenceClock : IUnknown {
   static constexpr IID kIID = platform::com::guid("{56A86897-0AD4-11CE-B03A-0020AF0BA770}");
   virtual HRESULT GetTime(REFERENCE_TIME* time) = 0;

@@ -104,14 +104,6 @@ struct IShellLinkA : IUnknown {
   ~IShellLinkA() = default;
 };
 
-struct IPersist : IUnknown {
-  static constexpr IID kIID = platform::com::guid("{0000010C-0000-0000-C000-000000000046}");
-  virtual HRESULT GetClassID(CLSID* clsid) = 0;
-
- protected:
-  ~IPersist() = default;
-};
-
 struct IPersistFile : IPersist {
   static constexpr IID kIID = platform::com::guid("{0000010B-0000-0000-C000-000000000046}");
   virtual HRESULT IsDirty() = 0;
