@@ -9,7 +9,7 @@
 
 namespace {
 
-bool starts_with(std::string_view line, std::string_view word) {
+bool begins_with(std::string_view line, std::string_view word) {
   return line.substr(0, word.size()) == word;
 }
 
@@ -38,7 +38,7 @@ void preview_picture::load_bytes(std::string_view bytes) {
     if (end == std::string::npos) end = bytes.size();
     const std::string line(bytes.substr(pos, end - pos));
     pos = std::min(bytes.size(), end + 1);
-    if (!picture_read && starts_with(line, "bdatasize")) {
+    if (!picture_read && begins_with(line, "bdatasize")) {
       picture_read = true;
       unsigned n = 0;
       if (std::sscanf(line.c_str(), "bdatasize = %u", &n) != 1) continue;
@@ -64,9 +64,9 @@ void preview_picture::load_bytes(std::string_view bytes) {
       continue;
     }
     float number = 0;
-    if (starts_with(line, "pwidth") && std::sscanf(line.c_str(), "pwidth = %f", &number) == 1)
+    if (begins_with(line, "pwidth") && std::sscanf(line.c_str(), "pwidth = %f", &number) == 1)
       width_ = number;
-    if (starts_with(line, "pheight") && std::sscanf(line.c_str(), "pheight = %f", &number) == 1)
+    if (begins_with(line, "pheight") && std::sscanf(line.c_str(), "pheight = %f", &number) == 1)
       height_ = number;
   }
 }
