@@ -131,7 +131,7 @@ int TrackOfCdaPath(const CString& path) {
 }
 
 int TrackOfLocation(const CString& location) {
-  const std::string text = location;
+  const std::string& text = location;
   size_t end = text.find('.');
   if (end == std::string::npos) end = text.size();
   if (end >= 2 && IsDigit(text[end - 2]) && IsDigit(text[end - 1]))
@@ -141,7 +141,7 @@ int TrackOfLocation(const CString& location) {
 }
 
 CString MediumDriveOfPath(const CString& path) {
-  const std::string text = path;
+  const std::string& text = path;
   const size_t slash = text.find('\\');
   if (slash == 2) return CString(text.substr(0, 2));
   if (slash == 0) return path;

@@ -338,7 +338,7 @@ TEST(Text, DrawTextMeasuresWrapsCutsAndPlacesLines) {
   EXPECT_EQ(DrawText(c.dc, "Centre", -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_CENTER),
             (100 - tm.tmHeight) / 2 + tm.tmHeight);
   RECT ink = ink_box(c);
-  EXPECT_NEAR((ink.left + ink.right) / 2, 150, 2);
+  EXPECT_NEAR((ink.left + ink.right) / 2.0, 150, 2);
   EXPECT_GE(ink.top, (100 - tm.tmHeight) / 2);
   EXPECT_LE(ink.bottom, (100 + tm.tmHeight) / 2 + 1);
 
