@@ -201,9 +201,12 @@ TEST_F(Visualizer, RunsForTheBarUntilClosed) {
   PostMessage(window, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
   EXPECT_TRUE(moving(window));
 
-  // a reload takes the new display mode: 2 draws black
+  // a reload takes the new display mode: 2 draws black (sent, so that it has read the mode
+  // before the test writes another below: a black picture alone may come before it)
   Main().WriteDword("nMode", 2);
-  PostMessage(window, messages().reload, 0, 0);
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(
+      SendMessageTimeout(window, messages().reload, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer));
   EXPECT_TRUE(eventually([&] { return all_black(picture(window)); }));
 
   // closing tells the bar and writes the close values
