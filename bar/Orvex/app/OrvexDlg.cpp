@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "BarLayout.h"
+#include "DriveCheck.h"
 #include "LinkMessages.h"
 #include "OrvexText.h"
 #include "PackedTime.h"
@@ -64,6 +65,7 @@ void RegisterMessages() {
   g_msgPrefsSheetRequested = RegisterWindowMessageA(kWmPrefsSheetRequested);
   g_msgPrefsSheetModified = RegisterWindowMessageA(kWmPrefsSheetModified);
   RegisterLinkMessages();
+  RegisterDriveCheckMessages();
 }
 
 CRegistryKey Section(const char* section) {
@@ -257,6 +259,9 @@ ON_REGISTERED_MESSAGE(g_linkMessages.dvdClosed, &COrvexDlg::OnDvdClosed)
 ON_REGISTERED_MESSAGE(g_linkMessages.remoteKey, &COrvexDlg::OnRemoteKey)
 ON_REGISTERED_MESSAGE(g_linkMessages.spinKnob, &COrvexDlg::OnSpinKnob)
 ON_REGISTERED_MESSAGE(g_linkMessages.playTrackPost, &COrvexDlg::OnPlayTrackPost)
+// Drive-change reports and package deletions (DriveCheck.cpp).
+ON_REGISTERED_MESSAGE(g_driveCheckMessages.driveCheck, &COrvexDlg::OnDriveDevChange)
+ON_REGISTERED_MESSAGE(g_driveCheckMessages.packageDeleted, &COrvexDlg::OnSeekPanePkgDelete)
 END_MESSAGE_MAP()
 
 // ---- Construction -------------------------------------------------------------------------
@@ -814,8 +819,9 @@ BOOL COrvexDlg::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
 
 LRESULT COrvexDlg::OnNoAction(WPARAM, LPARAM) { return 0; }
 
-LRESULT COrvexDlg::OnPlayPost(WPARAM w, LPARAM l) {
+LRESULT COrvexDlg::OnPlayPost(WPARAM, LPARAM reload) {
   if (IsRecording()) return 0;
+  if (reload) ReloadDrive(m_strCdromDrive);
   Play(0);
   return 0;
 }

@@ -512,6 +512,9 @@ class COrvexDlg : public CDialog {
   LRESULT OnRemoteKey(WPARAM w, LPARAM key);
   LRESULT OnSpinKnob(WPARAM direction, LPARAM l);
   LRESULT OnPlayTrackPost(WPARAM track, LPARAM reload);
+  // Drive-change reports and package deletions of other programs (DriveCheck.cpp).
+  LRESULT OnDriveDevChange(WPARAM code, LPARAM l);
+  LRESULT OnSeekPanePkgDelete(WPARAM package, LPARAM l);
 
  public:
   BOOL LoadWindowPosition(RECT* out);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "identify/DiscSense.h"
 #include "platform/cstring.h"
@@ -102,7 +103,8 @@ class COpticalSelector {
 class CDiscAnalysisHolder {
  public:
   // Analyses the drive again unless the last analysis succeeded for exactly this drive
-  // text: 1 analysed, 0 unreadable, negative an analysis error.
+  // text and the same disc is still in it: 1 analysed, 0 unreadable, negative an analysis
+  // error.
   int Analyse(const CString& drive);
   CDiscSense& Sense() { return m_sense; }
   int LastResult() const { return m_nLastResult; }
@@ -110,6 +112,7 @@ class CDiscAnalysisHolder {
  private:
   CDiscSense m_sense;
   int m_nLastResult = 0;
+  uint64_t m_nMediaSerial = 0;  // the analysed disc's, as the drive tells it
 };
 
 // ---- Display probes -----------------------------------------------------------------------

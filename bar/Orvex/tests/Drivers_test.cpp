@@ -102,21 +102,31 @@ TEST(OpticalSelector, LoadedOnlyWhenOpticalRecordingIsOffered) {
   EXPECT_EQ(state, 1);
 }
 
-TEST(DiscAnalysis, TheSameDriveIsAnalysedOnceUntilItFails) {
+// The same disc in the same drive is analysed once; a disc taken out or another one put
+// in, another drive text or a failed analysis are analysed again.
+TEST(DiscAnalysis, TheSameDiscIsAnalysedOnceAnotherOneAgain) {
   ASSERT_TRUE(platform::media::add_optical_drive('D'));
-  const auto disc = testkit::audio_cd(testkit::make_temp_dir() / "cd", {60, 30}, "KEY 1");
+  const auto dir = testkit::make_temp_dir();
+  const auto disc = testkit::audio_cd(dir / "cd", {60, 30}, "KEY 1");
+  const auto other = testkit::audio_cd(dir / "other", {20, 20, 20}, "KEY 2");
   ASSERT_TRUE(platform::media::insert_disc('D', disc));
   CDiscAnalysisHolder holder;
   EXPECT_EQ(holder.Analyse("D:"), 1);
   EXPECT_EQ(holder.Sense().WhatIs(), 32);
-  // Taken out: the last analysis of the same drive still stands.
+  CString first, key;
+  holder.Sense().GetMediaKey(first);
+  // Taken out: nothing to analyse.
   platform::media::eject_disc('D');
+  EXPECT_NE(holder.Analyse("D:"), 1);
+  // Another disc in the drive is its own.
+  ASSERT_TRUE(platform::media::insert_disc('D', other));
   EXPECT_EQ(holder.Analyse("D:"), 1);
+  holder.Sense().GetMediaKey(key);
+  EXPECT_NE(key, first) << "the first disc's analysis was kept";
   // Another drive text analyses again, and so does a drive after a failed analysis.
   EXPECT_NE(holder.Analyse("E:"), 1);
-  EXPECT_NE(holder.Analyse("D:"), 1);
-  ASSERT_TRUE(platform::media::insert_disc('D', disc));
   EXPECT_EQ(holder.Analyse("D:"), 1);
+  platform::media::eject_disc('D');
 }
 
 TEST(DisplayProbes, AnNtClassSystemHasNoDisplayNode) {
