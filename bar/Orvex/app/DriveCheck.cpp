@@ -8,6 +8,7 @@
 #include "OrvexDlg.h"
 #include "OrvexText.h"
 #include "StartLocks.h"
+#include "common/RegistryKey.h"
 #include "orvex/OrvexNames.h"
 #include "platform/ui.h"
 
@@ -124,5 +125,46 @@ LRESULT COrvexDlg::OnSeekPanePkgDelete(WPARAM package, LPARAM l) {
   Stop();
   m_bDiscInserted = FALSE;
   ::PostMessage(m_hWnd, kMsgPlayDrive, 0, CommandBase(0, 15));
+  return 0;
+}
+
+// The option sheet's CD drive page stored a drive: it becomes the bar's CD drive, whose
+// disc is read and played from its first item.
+LRESULT COrvexDlg::OnCdromSetting(WPARAM, LPARAM) {
+  CRegistryKey(kZentaroMaker, kZentaroFamily, kSection)
+      .ReadString(kValueCdromDrive, m_strCdromDrive);
+  m_recModeLock.SetRecModeLock(1);
+  Stop();
+  m_nPlayMode = kModeNormal;
+  m_playModeIcon.SetNormal();
+  m_queue.Unshuffle();
+  m_queue.SetCurrent(0);
+  SetPlayState(kStateStopped);
+  KillTimer(kPositionTimer);
+  m_recModeLock.SetRecModeLock(0);
+  CWaitCursor wait;
+  const CString drive = m_strCdromDrive;
+  if (!drive.IsEmpty()) m_discSense.Analyse(drive);
+  if (drive.IsEmpty() || !IsMediaPresent(drive)) {
+    ResetToIdle();
+    return 0;
+  }
+  if (!LoadDiscFromCatalogue(drive)) {
+    RecognizeDisc(drive);
+    const int what = m_discSense.Sense().WhatIs();
+    if ((what == 32 || what == 33) && m_bAutoRegMusicCD) RegisterDiscPackage(0);
+  } else if (const CPlayItem* item = m_queue.GetCurrentItem()) {
+    RegisterDriveMedium(drive, item->m_strMediumKey);
+    if (item->m_strPath.Left(2) == "CD" || item->m_strPath.IsEmpty() ||
+        item->m_nKind == kKindCdAudio) {
+      m_queue.SetAllPaths(drive);
+      m_queue.SetAllDevices("cdaudio");
+    }
+  }
+  // Nothing the bar plays on the disc.
+  if (PlayState() == kStateIdle || !m_queue.GetCurrentItem()) return 0;
+  m_engine.SetAnalyzerHold(0);
+  Play(0);
+  RestartTimer();
   return 0;
 }

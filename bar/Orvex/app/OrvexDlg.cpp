@@ -262,6 +262,11 @@ ON_REGISTERED_MESSAGE(g_linkMessages.playTrackPost, &COrvexDlg::OnPlayTrackPost)
 // Drive-change reports and package deletions (DriveCheck.cpp).
 ON_REGISTERED_MESSAGE(g_driveCheckMessages.driveCheck, &COrvexDlg::OnDriveDevChange)
 ON_REGISTERED_MESSAGE(g_driveCheckMessages.packageDeleted, &COrvexDlg::OnSeekPanePkgDelete)
+ON_REGISTERED_MESSAGE(g_driveCheckMessages.cdromSetting, &COrvexDlg::OnCdromSetting)
+// The search window (SearchLink.cpp).
+ON_BN_CLICKED(kSearch, &COrvexDlg::OnSearchButton)
+ON_COMMAND(kCmdOpenPackageSearch, &COrvexDlg::OnOpenPackageSearch)
+ON_MESSAGE(kMsgChangerSearch, &COrvexDlg::OnOpenChangerSearch)
 END_MESSAGE_MAP()
 
 // ---- Construction -------------------------------------------------------------------------

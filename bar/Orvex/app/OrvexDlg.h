@@ -515,6 +515,13 @@ class COrvexDlg : public CDialog {
   // Drive-change reports and package deletions of other programs (DriveCheck.cpp).
   LRESULT OnDriveDevChange(WPARAM code, LPARAM l);
   LRESULT OnSeekPanePkgDelete(WPARAM package, LPARAM l);
+  LRESULT OnCdromSetting(WPARAM w, LPARAM l);
+  // The search window (SearchLink.cpp): opened at `deviceMode` over the bar's catalogue;
+  // 0 without its library or the catalogue.
+  int OpenSearchWindow(int deviceMode);
+  void OnSearchButton();
+  void OnOpenPackageSearch();
+  LRESULT OnOpenChangerSearch(WPARAM changer, LPARAM l);
 
  public:
   BOOL LoadWindowPosition(RECT* out);

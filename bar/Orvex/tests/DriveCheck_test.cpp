@@ -1,6 +1,7 @@
 // Other programs steering the bar's drive: the drive check tool's report of a new disc, a
 // play request that reads the drive again, and the search window's report of a deleted
-// package, over the real players (sound to ALSA's file device) and the real catalogue.
+// package, over the real players (sound to ALSA's file device) and the real catalogue; and
+// the search window, opened from its real library in the bar's process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "DriveCheck.h"
 #include "OrvexDlg.h"
 #include "catalogue.h"
+#include "common/RegistryKey.h"
 #include "orvex/OrvexNames.h"
 #include "outside/DiscStamp.h"
 #include "platform/com/com.h"
@@ -18,6 +20,7 @@
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "program.h"
+#include "search/SeekPane.h"
 #include "testkit/discs.h"
 #include "testkit/home.h"
 
@@ -206,6 +209,78 @@ TEST_F(DriveCheck, APackageDeletedInTheSearchWindowIsPassedOnAndStopsTheBarWhenI
   EXPECT_EQ(m.lParam, CommandBase(0, 15));
   ASSERT_TRUE(bartest::PumpUntil([&] { return playlist.messages.size() == 2; }, 5));
   EXPECT_EQ(playlist.messages[1].w, static_cast<WPARAM>(id));
+}
+
+// The Search button, the menu's package search and another start's changer search open
+// the one search window of the process from its library, over the bar's catalogue; once
+// it is closed, the next request opens it again.
+TEST_F(DriveCheck, TheSearchWindowOpensFromItsLibraryOnce) {
+  auto searchWindow = [] {
+    const DWORD value = platform::registry::Key::open(
+                            HKEY_CURRENT_USER, "Software\\Kova Corporation\\Zentaro\\SeekPane")
+                            .get_dword(kSeekPaneHwndValue)
+                            .value_or(0);
+    return value && IsWindow(DwordToHandle(value)) ? DwordToHandle(value) : nullptr;
+  };
+  ASSERT_EQ(searchWindow(), nullptr);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kSearch, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dlg->m_hWnd, kSearch)));
+  HWND first = searchWindow();
+  ASSERT_NE(first, nullptr) << "the Search button opened no search window";
+  char title[64] = {};
+  GetWindowTextA(first, title, sizeof title);
+  EXPECT_STREQ(title, "Package Search");
+  dlg->SendMessage(WM_COMMAND, kCmdOpenPackageSearch, 0);
+  dlg->SendMessage(kMsgChangerSearch, 2, 2);
+  EXPECT_EQ(searchWindow(), first) << "a second window opened";
+
+  ::SendMessage(first, WM_CLOSE, 0, 0);
+  bartest::Pump();
+  ASSERT_EQ(searchWindow(), nullptr);
+  dlg->SendMessage(kMsgChangerSearch, 1, 0);
+  EXPECT_NE(searchWindow(), nullptr);
+  EXPECT_TRUE(shown.empty()) << shown[0];
+}
+
+// The option sheet's CD drive page stored another drive: the bar takes it, plays the disc
+// the catalogue knows there from its first item and records the drive as that medium's
+// place ("CD-ROM Drive"). A drive without a disc leaves the bar idle.
+TEST_F(DriveCheck, TheCdDriveSettingPlaysAKnownDiscAndRecordsItsDrive) {
+  const std::string key = Insert('E', 3);
+  const long id = catalogue->Package("Known disc", "CD Audio");
+  for (int t = 1; t <= 3; ++t)
+    catalogue->Content(id, {"Song " + std::to_string(t), "CD Audio", 3.0,
+                            "Track0" + std::to_string(t) + ".cda", key});
+  dlg->m_strCdromDrive = "D:";
+  CRegistryKey bar(kZentaroMaker, kZentaroFamily, kSection);
+  bar.WriteString(kValueCdromDrive, "E:");
+  const UINT setting = RegisterWindowMessageA(kWmPrefsSheetCdromSetting);
+  dlg->SendMessage(setting, 0, 0);
+  EXPECT_EQ(dlg->m_strCdromDrive, "E:");
+  EXPECT_EQ(dlg->m_queue.GetPackageId(), id);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 0);
+  EXPECT_EQ(dlg->m_queue.GetItem(0)->m_strPath, "E:");
+  EXPECT_EQ(State(), kStatePlaying);
+  IAVDBStockRoot* stock = nullptr;
+  CoCreateInstance(CLSID_AVDBStockRoot, nullptr, CLSCTX_INPROC_SERVER, IAVDBStockRoot::kIID,
+                   reinterpret_cast<void**>(&stock));
+  ASSERT_TRUE(stock);
+  stock->Open(nullptr, FALSE, TRUE);
+  IAVDBStockShortcut* shortcut = nullptr;
+  stock->CreateStockShortcut(&shortcut);
+  char* recorded = nullptr;
+  shortcut->GetMediumKey(1, "E:", 1, &recorded);
+  EXPECT_EQ(std::string(recorded ? recorded : ""), key);
+  if (recorded) CoTaskMemFree(recorded);
+  shortcut->Release();
+  stock->Close();
+  stock->Release();
+
+  bar.WriteString(kValueCdromDrive, "D:");
+  dlg->SendMessage(setting, 0, 0);
+  EXPECT_EQ(dlg->m_strCdromDrive, "D:");
+  EXPECT_EQ(State(), kStateIdle);
+  EXPECT_TRUE(shown.empty()) << shown[0];
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ constexpr POINT kFullFreeSpot{200, 61};     // between the display panel and the
 constexpr POINT kFullPlay{45 + 25, 65 + 10}, kFullPause{95 + 20, 65 + 10},
     kFullStop{5 + 20, 65 + 10}, kFullPrev{139 + 18, 65 + 10}, kFullNext{175 + 18, 65 + 10};
 constexpr POINT kSimpleToFull{322 + 6, 4 + 6};
+constexpr POINT kFullSearch{475 + 45, 34 + 12};
 
 class FaceOnX : public ::testing::Test {
  protected:
@@ -386,6 +387,46 @@ TEST_F(FaceOnX, TheTransportButtonsWorkTheList) {
   EXPECT_TRUE(moves()) << "the first item does not play again; " << Saw();
   Click(kFullStop);
   EXPECT_TRUE(holds()) << "stopped, the time goes on; " << Saw();
+}
+
+// The Search button opens the search window from its library in the bar's process: it
+// comes up beside the bar with the keyboard, drawn over the installed catalogue; a second
+// click brings no second window.
+TEST_F(FaceOnX, TheSearchButtonOpensTheSearchWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartBar("60:60:640:220"));
+  Click(kFullSearch);
+  unsigned long search = 0;
+  ASSERT_TRUE(testkit::wait_until(
+      [&] {
+        search = testkit::find_window(x, "Package Search");
+        return search != 0 && x.focused() == search;
+      },
+      std::chrono::seconds(10), [] { Pump(); }))
+      << "no search window with the keyboard (window " << search << ", focus on " << x.focused()
+      << "); " << Saw();
+  int bx = 0, by = 0, bw = 0, bh = 0, sx = 0, sy = 0, sw = 0, sh = 0;
+  ASSERT_TRUE(x.geometry(w, &bx, &by, &bw, &bh));
+  ASSERT_TRUE(x.geometry(search, &sx, &sy, &sw, &sh));
+  EXPECT_TRUE(sx > bx && sy > by) << "the search window at " << sx << "," << sy << ", the bar at "
+                                  << bx << "," << by;
+  platform::gdi::Surface shot;
+  testkit::expect_golden_when_drawn(
+      [&](platform::gdi::Surface& s) {
+        Pump();
+        if (!x.screenshot(search, s) || s.pixels.empty()) return false;
+        shot = s;
+        return true;
+      },
+      fs::path(ORVEX_GOLDENS) / "search_from_bar.png");
+  testkit::keep_picture(shot, "search_from_bar");
+
+  Click(kFullSearch);
+  ASSERT_TRUE(testkit::wait_until([&] { return x.focused() == search; }, std::chrono::seconds(10),
+                                  [] { Pump(); }))
+      << "the search window did not come back to the front; " << Saw();
+  int count = 0;
+  for (const std::string& t : testkit::window_titles(x)) count += t == "Package Search";
+  EXPECT_EQ(count, 1) << Saw();
 }
 
 }  // namespace
