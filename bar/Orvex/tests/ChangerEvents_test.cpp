@@ -456,3 +456,25 @@ TEST_F(ChangerEvents, MovesBetweenChangerTracks) {
   EXPECT_EQ(link->Count("OneTrackPlay 3 1 17"), 1u) << Trace();
   EXPECT_EQ(Trace().rfind("Stop 2 1; ", 0), 0u) << "changer 2 stopped first: " << Trace();
 }
+
+// The drive check tool's report of a changer (code 100 + changer, the disc in lParam bits
+// 16..27) starts that changer's disc as the drive command does; code 100 alone names no
+// changer and does nothing.
+TEST_F(ChangerEvents, AChangerReportOfTheDriveCheckToolStartsThatDisc) {
+  WorkingChanger(3);
+  auto working = link->answer;
+  link->answer = [&](const FakeChangerLink::Call& c) {
+    const int r = working(c);
+    if (c.name == "Play") link->Post(c.changer, 0xA081, {});
+    return r;
+  };
+  driver.Run(true);
+  const UINT report = RegisterWindowMessageA(kWmDriveCheckDevChange);
+  EXPECT_EQ(dlg->SendMessage(report, 100, 17 << 16 | 1), 0);
+  EXPECT_TRUE(link->calls.empty()) << link->calls[0];
+  EXPECT_EQ(dlg->SendMessage(report, 102, 17 << 16 | 1), 1);
+  EXPECT_EQ(dlg->m_nChanger, 2);
+  EXPECT_EQ(link->Count("RemoteOn 2 1"), 1u);
+  EXPECT_EQ(link->Count("Play 2 0 17"), 1u);
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}

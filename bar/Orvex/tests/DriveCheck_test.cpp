@@ -283,4 +283,18 @@ TEST_F(DriveCheck, TheCdDriveSettingPlaysAKnownDiscAndRecordsItsDrive) {
   EXPECT_TRUE(shown.empty()) << shown[0];
 }
 
+// Another program of the maker asks the VPM lock's holder to quit: the bar closes, but not
+// while it records.
+TEST_F(DriveCheck, TheVpmLocksQuitRequestClosesTheBarUnlessItRecords) {
+  const UINT quit = RegisterWindowMessageA(kWmVpmLockQuitRequest);
+  MSG m;
+  dlg->m_pNotifier->m_nRecord = 1;
+  dlg->SendMessage(quit, 0, 0);
+  EXPECT_FALSE(PeekMessage(&m, dlg->m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE))
+      << "closed while recording";
+  dlg->m_pNotifier->m_nRecord = 0;
+  dlg->SendMessage(quit, 0, 0);
+  EXPECT_TRUE(PeekMessage(&m, dlg->m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+}
+
 }  // namespace
