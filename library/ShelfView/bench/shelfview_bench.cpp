@@ -4,7 +4,11 @@
 // query of the same rows with their locations on the same file, in the same run.
 // Moving one content of that package from the top to the end as the window does it (the
 // catalogue's move, the records read again, the list filled again), held against the
-// catalogue objects' own move of one content.
+// catalogue objects' own move of one content. (That reference leaves out what the window
+// must do besides: read the 2,000 records again and fill the list again, the bulk of its
+// time.) Dropping a list of 128 contents of another package on the window as it takes
+// them (each content copied into the shown package through the catalogue, then the
+// package shown again), held against the catalogue objects' own 128 copies.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -111,5 +115,50 @@ void BM_MoveOneContentIn2000(benchmark::State& state) {
   paired.report(state);
 }
 BENCHMARK(BM_MoveOneContentIn2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first `count` contents of `source` copied into `target` by the catalogue's objects
+// alone. A contents object takes one selection in its life, so each copy is made through a
+// contents object of its own from the one package object.
+void RawCopies(IAVDBRoot* root, long source, long target, int count) {
+  IAVDBPackage* p = nullptr;
+  if (FAILED(root->CreatePackage(&p)) || !p) std::abort();
+  if (FAILED(p->SelectById(source, AVDB_SELECT_READONLY))) std::abort();
+  for (int order = 1; order <= count; ++order) {
+    IAVDBContents* c = nullptr;
+    if (FAILED(p->CreateContents(&c)) || !c ||
+        FAILED(c->SelectByOrder(static_cast<SHORT>(order), AVDB_SELECT_READONLY)) ||
+        FAILED(c->CopyToPackage(target, 0)))
+      std::abort();
+    c->Reserved8();
+    c->Release();
+  }
+  p->Reserved8();
+  p->Release();
+}
+
+constexpr int kDropped = 128;
+
+void BM_Drop128Contents(benchmark::State& state) {
+  Setup& s = Shared();
+  static const long source = s.cat->BigPackage("Dropped", kDropped);
+  testkit::Paired paired;
+  int round = 0;
+  for (auto _ : state) {
+    const std::string n = std::to_string(round++);
+    const long raw = s.cat->Package("Raw target " + n, "My Select");
+    const long target = s.cat->Package("Drop target " + n, "My Select");
+    s.doc.ShowPackage(&s.list, target, 1);
+    paired.reference([&] { RawCopies(s.cat->Root(), source, raw, kDropped); });
+    state.SetIterationTime(paired.measure([&] {
+      for (int order = 1; order <= kDropped; ++order)
+        if (!s.doc.CopyContentToPackage(source, order, target)) std::abort();
+      s.doc.ShowPackage(&s.list, target, 0);
+    }));
+    if (s.list.GetItemCount() != kDropped) state.SkipWithError("wrong rows");
+    s.doc.ClosePackage();
+  }
+  paired.report(state);
+}
+BENCHMARK(BM_Drop128Contents)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
