@@ -24,20 +24,8 @@ using namespace shelfview;
 using namespace shelfview_test;
 namespace media = testkit::media;
 
-class Contents : public PlayListWindow {
+class Contents : public RecordedWindow {
  protected:
-  void SetUp() override {
-    PlayListWindow::SetUp();
-    InstallRecorder();
-    ForgetStarts();
-  }
-  // The package's content names in playing order, joined by ",".
-  std::string Names(long package) {
-    return cat.Text(
-        "SELECT IFNULL(group_concat(name, ','), '') FROM (SELECT c.name FROM [order] o JOIN "
-        "contents c ON c.[contents ID] = o.[contents ID] WHERE o.[package ID] = " +
-        std::to_string(package) + " ORDER BY o.[order])");
-  }
   std::string Memo(long package, const std::string& name) {
     return cat.Text(
         "SELECT IFNULL(c.memo, '') FROM [order] o JOIN contents c ON c.[contents ID] = "

@@ -28,7 +28,6 @@ std::string TextOf(HWND dialog, int id) {
   return text;
 }
 bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
-void Post(HWND dialog, int id) { PostMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 void Press(HWND dialog, int id) { SendMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 // Types into a box's field as the keyboard would: the text, then its change notice.
 void TypeInto(HWND dialog, int id, const char* text, UINT notice) {
@@ -55,16 +54,11 @@ std::vector<std::string> ComboItems(HWND dialog, int id) {
   return items;
 }
 
-class Details : public PlayListWindow {
+class Details : public RecordedWindow {
  protected:
-  void SetUp() override {
-    PlayListWindow::SetUp();
-    InstallRecorder();
-    ForgetStarts();
-  }
   void TearDown() override {
     platform::dialogs::set_file_dialog_answerer(nullptr);
-    PlayListWindow::TearDown();
+    RecordedWindow::TearDown();
   }
   void Select(int row) {
     HWND list = Item(kContentsList);
@@ -310,12 +304,6 @@ TEST_F(Details, SettingsAskTheBarAndHelpOpensOnlyWithItsFileAndTopic) {
 
 class PackageDetails : public Details {
  protected:
-  std::string Links(long p) {
-    return cat.Text(
-        "SELECT IFNULL(group_concat(title || '=' || url, ','), '') FROM (SELECT "
-        "title, url FROM pkgurl WHERE [package ID] = " +
-        std::to_string(p) + " ORDER BY [order])");
-  }
   // The URL Setting dialog answered with an address and a name (OK).
   static void Link(DialogDriver& driver, const char* address, const char* name) {
     driver.then("URL Setting", [=](HWND dialog) {

@@ -10,18 +10,20 @@
 
 #include "../../../lookup/NetLookup/tests/dialog_driver.h"
 #include "AlbumPlan.h"
+#include "outside/DiscStamp.h"
 #include "platform/kernel/process.h"
+#include "platform/media/drives.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "testkit/discs.h"
+#include "testkit/http_server.h"
 #include "window_fixture.h"
 
 namespace {
 
 using namespace shelfview;
 using namespace shelfview_test;
-
-void Post(HWND dialog, int id) { PostMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
 // A Japanese title of 70 bytes in its multibyte form whose 64th byte is the first of a
 // two-byte character: 63 one-byte letters, then double-byte ones.
@@ -111,24 +113,23 @@ TEST(AlbumPlanTest, TheBrowserGetsTheAddressAsOneArgumentOfItsOwn) {
   }
 }
 
-class Lookup : public PlayListWindow {
+class Lookup : public RecordedWindow {
  protected:
-  void SetUp() override {
-    PlayListWindow::SetUp();
-    InstallRecorder();
-    ForgetStarts();
+  // A value of the lookup's settings, under the local machine's or the user's key.
+  static void LookupSetting(HKEY root, const char* name, DWORD type, const void* data,
+                            size_t size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(root, "Software\\Kova Corporation\\Zentaro\\ISearch", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size));
+    RegCloseKey(key);
   }
-  std::string Names(long package) {
-    return cat.Text(
-        "SELECT IFNULL(group_concat(name, ','), '') FROM (SELECT c.name FROM [order] o JOIN "
-        "contents c ON c.[contents ID] = o.[contents ID] WHERE o.[package ID] = " +
-        std::to_string(package) + " ORDER BY o.[order])");
+  static void LookupSetting(HKEY root, const char* name, DWORD value) {
+    LookupSetting(root, name, REG_DWORD, &value, sizeof value);
   }
-  std::string Links(long p) {
-    return cat.Text(
-        "SELECT IFNULL(group_concat(title || '=' || url, ','), '') FROM (SELECT "
-        "title, url FROM pkgurl WHERE [package ID] = " +
-        std::to_string(p) + " ORDER BY [order])");
+  static void LookupSetting(HKEY root, const char* name, const std::string& text) {
+    LookupSetting(root, name, REG_SZ, text.c_str(), text.size() + 1);
   }
   static void SetBrowser(const std::string& command) {
     HKEY key = nullptr;
@@ -201,6 +202,91 @@ TEST_F(Lookup, AlbumDataNamesThePackageAndItsContentsAndOffersTheAlbumsPage) {
   Pump();
   EXPECT_EQ(starts().first, 3u);
   EXPECT_EQ(starts().second.size(), 1u);
+}
+
+// The lookup asked from the window's button for the package of the disc in the drive (a
+// disc of three tracks whose TOC the CDDB server knows, registered as the package under its
+// key): the real lookup asks the server through the PC's proxy setting (the test's CDDB
+// server). Refused at the confirmation, nothing changes; taken, the server's entry names
+// the package and its contents and the bar is told.
+TEST_F(Lookup, TheButtonAsksTheCddbServerAboutTheDiscAndItsEntryNamesThePackage) {
+  namespace media = platform::media;
+  media::add_optical_drive('D');  // already there when an earlier test of this run added it
+  const auto disc =
+      testkit::DiscFixture(platform::home_dir() / "toc-1f033b03", media::DiscKind::Audio)
+          .audio_tracks({245, 210, 27901.0 / 75})
+          .write();
+  ASSERT_TRUE(media::insert_disc('D', disc));
+  CDiscStamp stamp;
+  stamp.SetDrive("D:");
+  CString key;
+  stamp.GetMediaKeyStr(key);
+  ASSERT_FALSE(key.IsEmpty());
+  const long p = cat.Package("Unknown disc", "CD Audio");
+  for (int t = 1; t <= 3; ++t)
+    cat.Content(p, {"Track " + std::to_string(t), "CD Audio", 60.0,
+                    "Track0" + std::to_string(t) + ".cda", std::string(key)});
+
+  CRegistryKey("Kova Corporation", "Zentaro", "Orvex").WriteString("cdrom_drive", "D:");
+  const auto cache = *platform::path::to_native("C:\\Lookup cache");
+  std::filesystem::remove_all(cache);
+  std::filesystem::create_directories(cache);
+  LookupSetting(HKEY_LOCAL_MACHINE, "CDDBLocalPath", std::string("C:\\Lookup cache"));
+  LookupSetting(HKEY_LOCAL_MACHINE, "enableCDNOW", 0);
+  LookupSetting(HKEY_LOCAL_MACHINE, "enableCDDB", 1);
+  LookupSetting(HKEY_LOCAL_MACHINE, "enableLocalDB", 0);
+  LookupSetting(HKEY_CURRENT_USER, "DisplayReconfirm", 1);
+  testkit::HttpServer server(testkit::cddb_handler());
+  setenv("http_proxy", ("http://" + server.host() + ":" + std::to_string(server.port())).c_str(),
+         1);
+  unsetenv("no_proxy");
+  unsetenv("NO_PROXY");
+  ASSERT_EQ(Run(p, 0), library::kRunLibraryOpened);
+
+  struct Case {
+    const char* what;
+    int answer;
+    std::string names, title;
+    size_t told;
+  };
+  const Case cases[] = {
+      {"refused at the confirmation", IDCANCEL, "Track 1,Track 2,Track 3", "Unknown disc/", 0},
+      {"taken", IDOK, "Morning Tide,Lanterns on the Pier,Harbour Lights",
+       "Harbour Lights/Kana Mizuno", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetStarts();
+    std::string confirmation;
+    DialogDriver driver;
+    driver.then("Search CD information", [](HWND dialog) { Post(dialog, IDOK); });
+    driver.then("Register Confirmation", [&](HWND dialog) {
+      char text[300] = {};
+      GetDlgItemText(dialog, 1041, text, sizeof text);
+      confirmation = text;
+      Post(dialog, c.answer);
+    });
+    SendMessage(Item(kLookupButton), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_TRUE(driver.finished()) << "steps done: " << driver.steps_done();
+    EXPECT_NE(confirmation.find("Harbour Lights"), std::string::npos) << confirmation;
+    EXPECT_EQ(Names(p), c.names);
+    EXPECT_EQ(cat.Text("SELECT name || '/' || IFNULL(creator, '') FROM package WHERE "
+                       "[package ID] = " +
+                       std::to_string(p)),
+              c.title);
+    EXPECT_EQ(Text(kNameEdit) + "/" + Text(kCreatorEdit), c.title);
+    EXPECT_EQ(WaitForStarts(c.told).size(), c.told);
+    if (c.told) {
+      EXPECT_EQ(RecordedStarts().at(0), kBarPath + "|/Package:" + std::to_string(p) + "|/Mode:2");
+    }
+  }
+  unsetenv("http_proxy");
+  const auto asked = server.requests();
+  ASSERT_FALSE(asked.empty()) << "the server was not asked";
+  EXPECT_EQ(asked[0].body.rfind("cmd=cddb+query+1F033B03+3+", 0), 0u) << asked[0].body;
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+  media::eject_disc('D');
 }
 
 }  // namespace

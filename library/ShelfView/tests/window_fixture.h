@@ -25,6 +25,10 @@ namespace shelfview_test {
 
 using namespace shelfview;
 
+// A click on a dialog's button, posted as a person's click comes: the dialog's own loop
+// takes it.
+inline void Post(HWND dialog, int id) { PostMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
 // What reaches the window in the bar's place.
 inline std::vector<std::string> g_barHeard;
 
@@ -133,6 +137,31 @@ class PlayListWindow : public ::testing::Test {
   std::function<void(const platform::ui::MessageBoxCall&)> onBox;
   int answer = IDYES;
   long first = 0, second = 0;
+};
+
+// The window with the recorder in the bar's place (no start recorded yet), and the
+// package's content names and links as the catalogue holds them.
+class RecordedWindow : public PlayListWindow {
+ protected:
+  void SetUp() override {
+    PlayListWindow::SetUp();
+    InstallRecorder();
+    ForgetStarts();
+  }
+  // The package's content names in playing order, joined by ",".
+  std::string Names(long package) {
+    return cat.Text(
+        "SELECT IFNULL(group_concat(name, ','), '') FROM (SELECT c.name FROM [order] o JOIN "
+        "contents c ON c.[contents ID] = o.[contents ID] WHERE o.[package ID] = " +
+        std::to_string(package) + " ORDER BY o.[order])");
+  }
+  // The package's links in their order as "title=address", joined by ",".
+  std::string Links(long package) {
+    return cat.Text(
+        "SELECT IFNULL(group_concat(title || '=' || url, ','), '') FROM (SELECT "
+        "title, url FROM pkgurl WHERE [package ID] = " +
+        std::to_string(package) + " ORDER BY [order])");
+  }
 };
 
 }  // namespace shelfview_test
