@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char* kPlacementKey = "SOFTWARE\\Kova Corporation\\Zentaro\\Vitrana";
 constexpr int kMinSize = CStoreBrowserDlg::kMinSize;
-constexpr int kBand = CStoreBrowserDlg::kBand;
 constexpr UINT kHelpCommand = 0xE146;  // the class library's help command
 
 bool is_right_button(UINT msg) {
