@@ -174,4 +174,27 @@ TEST_F(BarLinks, TheDvdPlayerTakesTheRemotesKeysWhileItIsOpen) {
   EXPECT_TRUE(PumpUntil([] { return Logged("DvdPlayer", "closed"); }, 10)) << Calls("DvdPlayer");
 }
 
+// Another start of the bar asking for a changer's search ("/Device:CD2") opens the search
+// window in the running bar's process, from its library.
+TEST_F(BarLinks, AnotherStartsChangerSearchOpensTheSearchWindowInTheBar) {
+  Child bar((installed / "Orvex.exe").string(), {}, installed);
+  HWND window = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (window = LiveBar()) != nullptr || bar.Ended(); }));
+  ASSERT_NE(window, nullptr) << bar.Output();
+  const std::string searchKey = std::string(kZentaroKey) + "SeekPane";
+  auto search = [&] {
+    const DWORD h = GetDword(searchKey, "SeekPane_hWnd", 0);
+    return h && h != 0xFFFFFFFF && IsWindow(DwordToHandle(h)) ? DwordToHandle(h) : nullptr;
+  };
+  ASSERT_EQ(search(), nullptr);
+  Child second((installed / "Orvex.exe").string(), {"/Device:CD2"}, installed);
+  ASSERT_TRUE(second.Wait());
+  EXPECT_EQ(second.Exit(), 0) << second.Output();
+  EXPECT_TRUE(PumpUntil([&] { return search() != nullptr; }, 10))
+      << "no search window; " << bar.Output();
+  PostMessage(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(bar.Wait()) << bar.Output();
+  EXPECT_EQ(GetDword(searchKey, "SeekPane_hWnd", 0), 0u) << "the search window outlived the bar";
+}
+
 }  // namespace
