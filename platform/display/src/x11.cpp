@@ -658,10 +658,13 @@ class X11 final : public Presenter {
   }
 
   // Our active window has the X keyboard focus: asked of an EWMH window manager, set by us
-  // where there is none.
+  // where there is none. Not for a minimised window: activated, it stays minimised (a
+  // manager asked would bring it back). That is also a late activation: the one our
+  // FocusIn asked for, taken by its thread after the manager had minimised the window.
   void focus_to(HWND top) {
     XWin* w = find(top);
     if (!w || !w->mapped || w->popup || focused_ == top) return;
+    if ((w->states & kHidden) || IsIconic(top)) return;
     if (wm_activates()) {
       XEvent e{};
       e.xclient.type = ClientMessage;

@@ -298,17 +298,45 @@ TEST_F(Desktop, MinimisedAndBroughtBackByTheWindowManagerTheWindowHearsItAsItsCa
     XWindowAttributes a;
     return XGetWindowAttributes(d, xid, &a) && a.map_state == IsViewable;
   };
+  // what the window manager is asked to activate (requests to the root are seen by whoever
+  // listens there)
+  Display* watch = XOpenDisplay(testkit::shared_desktop().display().c_str());
+  ASSERT_NE(watch, nullptr);
+  XSelectInput(watch, DefaultRootWindow(watch), SubstructureNotifyMask);
+  XSync(watch, False);
+  const Atom net_active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  auto activation_asked = [&] {
+    XSync(watch, False);
+    bool asked = false;
+    while (XPending(watch)) {
+      XEvent got;
+      XNextEvent(watch, &got);
+      asked |= got.type == ClientMessage && got.xclient.message_type == net_active &&
+               got.xclient.window == xid;
+    }
+    return asked;
+  };
   // minimised by the window manager (its key, a taskbar's menu): the window is minimised
   XIconifyWindow(d, xid, DefaultScreen(d));
   XSync(d, False);
-  EXPECT_TRUE(testkit::wait_until([&] { return IsIconic(top) && !viewable(); },
-                                  std::chrono::seconds(10), [] { settle(); }))
+  EXPECT_TRUE(
+      testkit::wait_until([&] { return IsIconic(top) && !viewable() && GetActiveWindow() != top; },
+                          std::chrono::seconds(10), [] { settle(); }))
       << "iconic " << IsIconic(top) << ", viewable on X " << viewable() << "; " << seen(top);
+  // the keyboard it had, given back late (its thread takes the activation after the manager
+  // minimised it): the window manager is not asked for it, the window stays minimised
+  activation_asked();
+  platform::ui::user_activate(top, true);
+  settle();
+  EXPECT_FALSE(activation_asked()) << seen(top);
+  EXPECT_TRUE(IsIconic(top) && !viewable())
+      << "iconic " << IsIconic(top) << ", viewable on X " << viewable() << "; " << seen(top);
+  XCloseDisplay(watch);
   // a taskbar's click brings it back: the window is restored and drawn again
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = xid;
-  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.message_type = net_active;
   e.xclient.format = 32;
   e.xclient.data.l[0] = 2;  // from a pager or taskbar
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
