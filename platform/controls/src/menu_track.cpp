@@ -8,6 +8,7 @@
 
 #include "menu_model.h"
 #include "platform/gdi.h"
+#include "platform/log.h"
 #include "platform/ui/extension.h"
 
 namespace platform::menus {
@@ -402,6 +403,9 @@ bool open(Tracker& t, HMENU menu, int index, POINT at, const RECT* beside, const
   HWND wnd = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP, r.left,
                             r.top, r.right - r.left, r.bottom - r.top, t.owner, nullptr, nullptr);
   if (!wnd) return false;
+  platform::log_debug("menu", "a drop-down at (%ld,%ld) %ldx%ld", static_cast<long>(r.left),
+                      static_cast<long>(r.top), static_cast<long>(r.right - r.left),
+                      static_cast<long>(r.bottom - r.top));
   platform::ui::set_window_model(wnd, view);
   t.chain.push_back(Level{menu, wnd, view, r});
   ShowWindow(wnd, SW_SHOWNA);
@@ -448,7 +452,9 @@ void choose(Tracker& t, const Item& it) {
   t.done = true;
 }
 
-void cancel(Tracker& t) {
+// Ends the loop with nothing chosen; `why` for whoever chases a menu that closed.
+void cancel(Tracker& t, const char* why) {
+  platform::log_debug("menu", "the menu closes: %s", why);
   t.chosen = 0;
   t.done = true;
 }
@@ -473,7 +479,7 @@ void activate(Tracker& t, int i) {
 void on_key(Tracker& t, WPARAM vk) {
   const bool on_bar = t.chain.empty();
   if (on_bar && !t.bar) {
-    cancel(t);
+    cancel(t, "a key with no bar");
     return;
   }
   auto move_bar = [&](int dir) {
@@ -516,7 +522,7 @@ void on_key(Tracker& t, WPARAM vk) {
       else if (t.bar && !on_bar)
         close_from(t, 0);
       else
-        cancel(t);
+        cancel(t, "Escape");
       return;
     case VK_RETURN: {
       int sel = on_bar ? t.bar_sel : t.chain.back().view->sel;
@@ -524,7 +530,7 @@ void on_key(Tracker& t, WPARAM vk) {
       return;
     }
     case VK_MENU:
-    case VK_F10: cancel(t); return;
+    case VK_F10: cancel(t, "Alt or F10"); return;
     default: break;
   }
   if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
@@ -561,13 +567,17 @@ void on_mouse(Tracker& t, UINT msg, POINT pt) {
               msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDOWN;
   bool up = msg == WM_LBUTTONUP || (msg == WM_RBUTTONUP && (t.flags & TPM_RIGHTBUTTON));
   if (level == -2) {
-    if (down) cancel(t);
+    if (down) {
+      platform::log_debug("menu", "a press at (%ld,%ld) outside the menu", static_cast<long>(pt.x),
+                          static_cast<long>(pt.y));
+      cancel(t, "a press outside");
+    }
     return;
   }
   if (level == -1) {  // the bar
     if (item < 0 || (t.bar_items[static_cast<size_t>(item)].flags & MF_SEPARATOR)) return;
     if (down && item == t.bar_sel && !t.chain.empty()) {
-      cancel(t);  // a second press on the open item closes it
+      cancel(t, "a second press on the open item");
     } else if (down || (msg == WM_MOUSEMOVE && item != t.bar_sel && !t.chain.empty())) {
       open_bar_item(t, item, true, false);
     } else if (up && t.chain.empty() && selectable(t.bar_items[static_cast<size_t>(item)]) &&
@@ -610,6 +620,16 @@ UINT track(HMENU menu, UINT flags, POINT at, HWND owner, const RECT* exclude, HW
     GetWindowRect(bar, &wr);
     for (auto& r : t.bar_rects) OffsetRect(&r, wr.left, wr.top);
     if (t.bar_items.empty()) return 0;
+    if (platform::log_enabled(platform::LogLevel::kDebug)) {
+      const RECT& first = t.bar_rects.front();
+      platform::log_debug("menu",
+                          "the bar of window (%ld,%ld)-(%ld,%ld) from item %d; its first "
+                          "item at (%ld,%ld)-(%ld,%ld)",
+                          static_cast<long>(wr.left), static_cast<long>(wr.top),
+                          static_cast<long>(wr.right), static_cast<long>(wr.bottom), bar_item,
+                          static_cast<long>(first.left), static_cast<long>(first.top),
+                          static_cast<long>(first.right), static_cast<long>(first.bottom));
+    }
   }
   tl_tracker = &t;
   if (t.notify) {
@@ -630,12 +650,12 @@ UINT track(HMENU menu, UINT flags, POINT at, HWND owner, const RECT* exclude, HW
   MSG m;
   while (started && !t.done) {
     if (!IsWindow(owner)) {
-      cancel(t);
+      cancel(t, "its window went");
       break;
     }
     if (!GetMessage(&m, nullptr, 0, 0)) {
       PostQuitMessage(static_cast<int>(m.wParam));  // for the loop outside
-      cancel(t);
+      cancel(t, "the program quits");
       break;
     }
     if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {

@@ -5,13 +5,17 @@
 // makes larger by dragging its frame lays its controls out again and shows nothing stale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/controls/menu.h"
 #include "platform/display/presenter.h"
 #include "platform/gdi.h"
 #include "platform/ui.h"
+#include "platform/ui/extension.h"
 #include "platform/ui/paint.h"
 #include "testkit/desktop.h"
 #include "testkit/xvfb.h"
@@ -347,6 +351,90 @@ TEST_F(Desktop, MinimisedAndBroughtBackByTheWindowManagerTheWindowHearsItAsItsCa
   EXPECT_EQ(g_commands, (std::vector<WPARAM>{SC_MINIMIZE, SC_RESTORE}));
   DestroyWindow(top);
   UnregisterClass("DesktopIconic");
+}
+
+// What a window with a menu bar heard of the mouse and of its menu, for a failure's message.
+std::vector<std::string> g_heard;
+LRESULT menu_window_proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case WM_NCLBUTTONDOWN: g_heard.push_back("press hit " + std::to_string(w)); break;
+    case WM_NCLBUTTONDBLCLK: g_heard.push_back("double click hit " + std::to_string(w)); break;
+    case WM_LBUTTONDOWN: g_heard.push_back("client press"); break;
+    case WM_ENTERMENULOOP: g_heard.push_back("menu loop"); break;
+    case WM_EXITMENULOOP: g_heard.push_back("menu loop ends"); break;
+    case WM_INITMENUPOPUP: g_heard.push_back("drop-down"); break;
+    case WM_ACTIVATE: g_heard.push_back(LOWORD(w) ? "activated" : "deactivated"); break;
+    default: break;
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+// Set while a menu of this thread is tracked: looked at from the menu's own loop.
+std::function<void()> g_in_menu;
+void in_menu(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_in_menu) g_in_menu();
+}
+
+// A program's loop: it looks at the queue (for its idle work) before it takes a message.
+void program_loop() {
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (!GetMessage(&m, nullptr, 0, 0)) break;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  platform::display::presenter_sync();
+}
+
+// A person's first click on a window's menu bar, as soon as the window is on the screen,
+// opens the menu under it; so does the next one, on another title.
+TEST_F(Desktop, TheFirstClickOnAMenuBarOpensItsMenu) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = menu_window_proc;
+  wc.lpszClassName = "DesktopMenuOwner";
+  wc.hbrBackground = CreateSolidBrush(RGB(230, 230, 230));
+  RegisterClass(&wc);
+  HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 11, "&New");
+  AppendMenu(file, MF_STRING, 12, "&Open");
+  HMENU bar = CreateMenu();
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  HMENU edit = CreatePopupMenu();
+  AppendMenu(edit, MF_STRING, 21, "&Copy");
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+  HWND top = keep(CreateWindow("DesktopMenuOwner", "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 150,
+                               120, 360, 240, nullptr, bar, nullptr));
+  ASSERT_TRUE(top && shown(top)) << seen(top);
+  POINT origin{0, 0};
+  ClientToScreen(top, &origin);
+  for (int click = 1; click <= 2; ++click) {
+    SCOPED_TRACE("click " + std::to_string(click));
+    // File's title, then Edit's (a click elsewhere: no double click with the first)
+    const POINT at{origin.x + (click == 1 ? 14 : 50),
+                   origin.y - platform::ui::menu_bar_height(top) / 2};
+    g_heard.clear();
+    // the drop-down, looked for on the server from the menu's loop, which then ends
+    const auto before = testkit::popup_windows(x_);
+    bool dropped = false;
+    g_in_menu = [&] {
+      for (unsigned long p : testkit::popup_windows(x_))
+        if (std::find(before.begin(), before.end(), p) == before.end()) dropped = true;
+      if (dropped) EndMenu();
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, in_menu);
+    x_.click(at.x, at.y);
+    x_.sync();
+    EXPECT_TRUE(
+        testkit::wait_until([&] { return dropped; }, std::chrono::seconds(10), program_loop))
+        << "no drop-down after a click at " << at.x << "," << at.y << " on " << seen(top)
+        << "; the window heard: " << testing::PrintToString(g_heard);
+    KillTimer(nullptr, timer);
+    g_in_menu = nullptr;
+    settle();
+  }
+  DestroyWindow(top);
+  settle();
+  UnregisterClass("DesktopMenuOwner");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "messages/messages.h"
 #include "paint/paint.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/ui/input.h"
 #include "platform/ui/metrics.h"
 
@@ -239,6 +240,11 @@ bool translate(const RawInput& ev, DWORD tid, MSG* out) {
   if (hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) {
     if (ev.action != WM_MOUSEMOVE) return false;
   }
+  if (is_down(ev.action) && platform::log_enabled(platform::LogLevel::kDebug))
+    platform::log_debug("input", "a press at (%ld,%ld) on window %p, hit %ld%s",
+                        static_cast<long>(ev.pt.x), static_cast<long>(ev.pt.y),
+                        static_cast<void*>(hwnd), static_cast<long>(hit),
+                        captured ? " (captured)" : "");
   if (!captured && (ev.action == WM_MOUSEMOVE || is_down(ev.action)))
     SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
                 MAKELPARAM(WORD(int16_t(hit)), WORD(ev.action)));
