@@ -640,6 +640,10 @@ class X11 final : public Presenter {
   void grab(HWND top) {
     XWin* w = top ? find(top) : nullptr;
     if (w && !w->mapped) w = nullptr;
+    // A capture taken by a window the server does not show (a drag's hidden helper) keeps
+    // the grab where it is: released, the pointer would go to whatever window it moves
+    // over, and this process would hear neither the moves nor the release of its drag.
+    if (top && !w && grabbed_) return;
     if (grabbed_ && (!w || grabbed_ != top)) XUngrabPointer(dpy_, CurrentTime);
     grabbed_ = nullptr;
     if (w &&
