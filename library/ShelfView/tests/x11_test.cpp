@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "testkit/golden.h"
 #include "testkit/media_files.h"
 #include "testkit/xvfb.h"
+
+#include <sys/wait.h>
 
 // Last: Xlib's macros (None, Status ...) would otherwise reach the headers above.
 #include <X11/Xlib.h>
@@ -830,6 +833,180 @@ TEST_F(ShelfViewOnX, ThePackageAndLinkDialogsInEitherLanguage) {
     }
     StopHost();
   }
+}
+
+// ---- Lists between the window and another program of the suite ----------------------------
+
+// The peer's output file of `name` in the test's home, whole; empty while there is none.
+std::string PeerFile(const std::string& name) {
+  std::ifstream in(platform::home_dir() / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void ForgetPeer() {
+  std::error_code ec;
+  for (const char* f : {"list_peer.text", "list_peer.log", "list_peer.dropped"})
+    fs::remove(platform::home_dir() / f, ec);
+}
+
+// The other program run to its end (a clipboard hand-over or a read); its exit status.
+int RunPeer(const std::string& display, const std::vector<std::string>& args) {
+  testkit::Program peer(display, "shelfview_list_peer", args);
+  int status = -1;
+  if (!peer.ended(10000, &status)) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ShelfViewOnX, ListsAndRowsTravelByTheClipboardBetweenTwoPrograms) {
+  namespace media = testkit::media;
+  media::write_file(*platform::path::to_native("C:\\Drop\\c.wav"),
+                    media::wave(1, 2, 44100, 16, 44100 * 4));
+  const long mix = Album(*cat, "Mix", "My Select", "", "", {{"A"}, {"B"}, {"C"}});
+  const long source = Album(*cat, "Source", "My Select", "", "", {{"S1"}, {"S2"}});
+  const long disc = Album(*cat, "Disc", "CD Audio", "", "", {{"D1"}});
+  ForgetPeer();
+  StartHost(mix, 2);  // the second row selected, the list with the keyboard
+  HWND w = Window();
+  ASSERT_TRUE(Activate(w));
+  const std::string S = std::to_string(source), M = std::to_string(mix);
+
+  // Rows 2 and 3 chosen (Shift+Down), copied from their popup: the other program reads
+  // the table exactly.
+  ASSERT_TRUE(WaitLit(w, 2));
+  x->chord({"Shift_L", "Down"});
+  ASSERT_TRUE(WaitLit(w, 3));
+  const POINT third = RowPoint(w, 3);
+  const auto before = testkit::popup_windows(*x);
+  x->click(third.x, third.y, 3);
+  x->sync();
+  unsigned long popup = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (unsigned long p : testkit::popup_windows(*x))
+      if (std::find(before.begin(), before.end(), p) == before.end()) popup = p;
+    return popup != 0;
+  })) << "no popup after a right click at "
+      << third.x << "," << third.y;
+  int px = 0, py = 0, pw = 0, ph = 0;
+  platform::gdi::Surface a, b;
+  WaitFor([&] {
+    x->screenshot(popup, a);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    x->screenshot(popup, b);
+    return !a.pixels.empty() && a.pixels == b.pixels;
+  });
+  ASSERT_TRUE(x->geometry(popup, &px, &py, &pw, &ph));
+  Click(POINT{px + 30, py + 57});  // Copy, the third item (after a separator)
+  auto id = [&](int order) {
+    return cat->Text("SELECT [contents ID] FROM [order] WHERE [package ID] = " + M +
+                     " AND [order] = " + std::to_string(order));
+  };
+  const std::string table = "contents id\tname\tformat\tlength\tlocation\r\n" + id(2) +
+                            "\tB\tWAVE\t60.000000\tMusic\\a.wav\r\n" + id(3) +
+                            "\tC\tWAVE\t60.000000\tMusic\\a.wav\r\n";
+  std::string read;
+  EXPECT_TRUE(WaitFor([&] {
+    ForgetPeer();
+    RunPeer(display_, {"text"});
+    return (read = PeerFile("list_peer.text")) == table;
+  })) << "read in the other program: \""
+      << read << "\"";
+
+  // A list of the suite's own drags (origin 2) is not taken; one from another program of
+  // the suite (origin 1) of two contents and a file adds all three, in order, and the
+  // window shows the package again; a list of the shown package itself adds nothing.
+  ForgetStarts();
+  EXPECT_EQ(RunPeer(display_, {"clip", "2", "2", S, S + ":1"}), 0);
+  EXPECT_EQ(RunPeer(display_, {"clip", "1", "1", M}), 0);
+  EXPECT_EQ(RunPeer(display_, {"clip", "1", "2", S, S + ":1", S + ":2", "C:\\Drop\\c.wav"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return Names(*cat, mix) == "A,B,C,S1,S2,c.wav"; })) << Names(*cat, mix);
+  EXPECT_EQ(Names(*cat, source), "S1,S2");
+  // A package whose contents come from a disc takes nothing: it says so.
+  StopHost();
+  StartHost(disc, 0);
+  EXPECT_EQ(RunPeer(display_, {"clip", "1", "2", S, S + ":1"}), 0);
+  HWND box = WaitOther("PlayList");
+  ASSERT_NE(box, nullptr) << "no box for a disc package; shown: "
+                          << testing::PrintToString(testkit::window_titles(*x))
+                          << "; the disc: " << Names(*cat, disc)
+                          << "; the host: " << testing::PrintToString(Log());
+  Answer(box, true);
+  EXPECT_EQ(Names(*cat, disc), "D1");
+}
+
+TEST_F(ShelfViewOnX, RowsDraggedToAnotherProgramAndContentsDraggedFromIt) {
+  const long mix = Album(*cat, "Mix", "My Select", "", "", {{"A"}, {"B"}, {"C"}});
+  const long source = Album(*cat, "Source", "My Select", "", "", {{"S1"}, {"S2"}});
+  ForgetPeer();
+  StartHost(mix, 0);
+  HWND w = Window();
+  ASSERT_TRUE(Activate(w));
+  // The other program's drop target to the right of the window.
+  RECT r;
+  GetWindowRect(w, &r);
+  const int tx = r.right + 40, ty = r.top + 120;
+  testkit::Program target(display_, "shelfview_list_peer",
+                          {"target", std::to_string(tx), std::to_string(ty)});
+  ASSERT_TRUE(WaitFor([&] { return !testkit::find_windows(*x, "List Target").empty(); }))
+      << "the other window never showed";
+
+  // Row 2 pressed, pulled out of the window and let go over the other program's window: it
+  // receives the window's list (origin 2, contents, the package, the row as order 2); the
+  // list itself stays as it was.
+  const POINT from = RowPoint(w, 2);
+  x->press(from.x, from.y);
+  x->sync();
+  ASSERT_TRUE(WaitLit(w, 2));
+  for (int step = 1; step <= 3; ++step) x->move(from.x, from.y + 2 * step);
+  x->sync();
+  const POINT to{tx + 80, ty + 50};
+  for (int step = 1; step <= 8; ++step) {
+    x->move(from.x + (to.x - from.x) * step / 8, from.y + 6 + (to.y - from.y - 6) * step / 8);
+    x->sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a hand's pace
+  }
+  x->release(to.x, to.y);
+  x->sync();
+  const std::string M = std::to_string(mix);
+  std::string dropped;
+  EXPECT_TRUE(WaitFor([&] {
+    return (dropped = PeerFile("list_peer.dropped")) == "2 2 " + M + " 1\n" + M + " 2 \n";
+  })) << "the other program received \""
+      << dropped << "\"; its log: " << PeerFile("list_peer.log");
+  EXPECT_TRUE(target.ended(10000)) << "the other program did not take the drop";
+  EXPECT_EQ(Names(*cat, mix), "A,B,C");
+
+  // Two contents of another package dragged from the other program's window onto the
+  // list: both are added at its end.
+  const std::string S = std::to_string(source);
+  testkit::Program drag(
+      display_, "shelfview_list_peer",
+      {"drag", std::to_string(tx), std::to_string(ty), "1", "2", S, S + ":2", S + ":1"});
+  std::vector<unsigned long> shown;
+  ASSERT_TRUE(WaitFor([&] { return !(shown = testkit::find_windows(*x, "List Source")).empty(); }))
+      << "the other window never showed";
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  ASSERT_TRUE(WaitFor([&] { return x->geometry(shown[0], &sx, &sy, &sw, &sh) && sw > 0; }));
+  x->move(sx + sw / 2, sy + sh / 2);
+  x->press(sx + sw / 2, sy + sh / 2);
+  x->sync();
+  ASSERT_TRUE(WaitFor([&] {
+    return PeerFile("list_peer.log").find("dragging") != std::string::npos;
+  })) << "the drag did not begin; the other window at "
+      << sx << "," << sy << " " << sw << "x" << sh;
+  const POINT onto = RowPoint(w, 2);
+  for (int step = 1; step <= 8; ++step) {
+    x->move(sx + sw / 2 + (onto.x - sx - sw / 2) * step / 8,
+            sy + sh / 2 + (onto.y - sy - sh / 2) * step / 8);
+    x->sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a hand's pace
+  }
+  x->release(onto.x, onto.y);
+  x->sync();
+  EXPECT_TRUE(WaitFor([&] { return Names(*cat, mix) == "A,B,C,S2,S1"; })) << Names(*cat, mix);
+  EXPECT_TRUE(WaitFor([&] {
+    return PeerFile("list_peer.log").find("effect 1") != std::string::npos;
+  })) << "the other program's log: "
+      << PeerFile("list_peer.log");
 }
 
 }  // namespace
