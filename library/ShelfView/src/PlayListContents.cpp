@@ -130,14 +130,23 @@ void CPlayListDlg::StoreEditedContent(int row) {
   UpdateState();
 }
 
+bool CPlayListDlg::StillShows(long package) const {
+  long id = 0;
+  return m_doc.GetPackageId(&id) && id == package;
+}
+
 void CPlayListDlg::AddDroppedFiles(const std::vector<std::string>& paths, bool showAgain) {
+  long id = 0;
+  m_doc.GetPackageId(&id);
   for (const std::string& path : paths) {
     if (path.empty() || IsFolder(path)) continue;
     SetForegroundWindow();
     if (!m_doc.AddContentFile(&m_list, CString(path)) && showAgain) return;
+    // Each file added lets the window's messages run: a request that showed another
+    // package meanwhile ends the adding there, and that package stays shown.
+    if (!StillShows(id)) return;
   }
-  long id = 0;
-  if (m_doc.GetPackageId(&id) && id > 0) {
+  if (id > 0) {
     if (showAgain)
       SendMessage(library::kShowPackageRequest, 0, static_cast<LPARAM>(id));
     else
@@ -167,7 +176,9 @@ void CPlayListDlg::TakePackageData(const CPackageListBlock& block, bool dropped)
         SetForegroundWindow();
         added = m_doc.AddListedFile(&m_list, CString(e.location)) != 0;
       }
-      if (!added) return;
+      // A file added lets the window's messages run: a request that showed another package
+      // meanwhile ends the hand-over there, and that package stays shown.
+      if (!added || !StillShows(current)) return;
     }
   } else {
     return;

@@ -72,6 +72,8 @@ class CPlayListDlg : public CDialog, public CCoverArtOwner {
   void StoreEditedContent(int row);
   // Files dropped on the list, added in order (folders passed over); with `showAgain`, the
   // first refused addition stops them and the package is shown again afterwards.
+  // Whether the window still shows `package` (a hand-over lets messages run).
+  bool StillShows(long package) const;
   void AddDroppedFiles(const std::vector<std::string>& paths, bool showAgain);
   // A package or contents handed over in a block (from the clipboard or a drop).
   void TakePackageData(const CPackageListBlock& block, bool dropped);

@@ -366,6 +366,38 @@ TEST_F(Contents, ABlockOnTheClipboardAddsItsContentsAndItsFiles) {
   EXPECT_EQ(Names(disc), "Track 1");
 }
 
+// Each file a hand-over adds lets the window's messages run. A request of the bar to show
+// another package, taken then, ends the hand-over: that package stays shown and takes
+// nothing of the list, the package left keeps what it got.
+TEST_F(Contents, AShowRequestTakenWhileAHandOverAddsAFileEndsIt) {
+  Albums();  // Alpha: One..Four; Beta: Five, Six
+  for (const char* f : {"C:\\Drop\\c.wav", "C:\\Drop\\d.wav"})
+    media::write_file(*platform::path::to_native(f), media::wave(1, 2, 44100, 16, 44100 * 4));
+  const long target = cat.Package("Target", "My Select");
+  cat.Content(target, {"Zero"});
+  ASSERT_EQ(Run(target, 0), library::kRunLibraryOpened);
+  CPackageListBlock block;
+  block.form = kOriginSuite;
+  block.kind = kPackageListContents;
+  block.count = 3;
+  block.entries[0].location = "C:\\Drop\\c.wav";
+  block.entries[1].location = "C:\\Drop\\d.wav";
+  block.entries[2] = {static_cast<int32_t>(first), 1};
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(OrvexClipboardFormat(), block.ToGlobalMemory());
+  CloseClipboard();
+  // The list handed over, and right behind it the bar's request.
+  PostMessage(Published(), RegisterWindowMessageA(kOrvexClipboardMessage), 0, 0);
+  PostMessage(Published(), library::kShowPackageRequest, 0, static_cast<LPARAM>(second));
+  Pump();
+  EXPECT_EQ(Text(kNameEdit), "Beta");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Five", "Six"}));
+  EXPECT_EQ(Names(second), "Five,Six");
+  EXPECT_EQ(Names(target), "Zero,c.wav");
+  EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+}
+
 TEST_F(Contents, ASecondClickOnTheSelectedNameOpensItsEditor) {
   const long p = Six();
   ASSERT_EQ(Run(p, 2), library::kRunLibraryOpened);
