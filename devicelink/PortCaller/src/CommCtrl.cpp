@@ -10,9 +10,10 @@ namespace bus = devicelink::bus;
 
 namespace {
 
-// The process-wide table. The method lock serialises the CCommCtrl methods (it is
-// recursive: a callback on another thread never takes it); the map has a small lock of
-// its own so that a receive thread can find its entry while a method runs.
+// The process-wide table. The method lock serialises the CCommCtrl methods (recursive: a
+// callback that writes takes it on its receive thread, so whoever holds it never waits for
+// a receive thread inside a callback); the map has a small lock of its own so that a
+// receive thread can find its entry while a method runs.
 std::recursive_mutex& method_lock() {
   static std::recursive_mutex m;
   return m;

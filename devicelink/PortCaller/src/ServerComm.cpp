@@ -1,5 +1,7 @@
 // The server transport: the client end of the connection protocol with PortHub.
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "common/RegistryKey.h"
 #include "devicelink/BusFrames.h"
@@ -41,11 +43,56 @@ DWORD server_window() {
 
 }  // namespace
 
-CServerComm::CServerComm() { InitializeCriticalSection(&m_closeLock); }
+// One connection's receive side. Its thread holds it too, so that a thread left inside a
+// callback when the connection closed still has its objects until it ends.
+struct CServerComm::Receiver {
+  static constexpr int kDelivering = 1;  // inside the owner's callback
+  static constexpr int kEnded = 2;       // closed: the thread ends at its next look
+
+  CServerComm* comm = nullptr;  // touched only while delivering, or before the end
+  CCommCtrl* owner = nullptr;
+  CSharedBlock block;
+  HANDLE ready = nullptr;     // the server wrote a record
+  HANDLE consumed = nullptr;  // the client took it
+  HANDLE mutex = nullptr;
+  HANDLE server = nullptr;  // the server's process
+  HANDLE thread = nullptr;
+  std::atomic<DWORD> threadId{0};
+  std::atomic<int> state{0};
+
+  ~Receiver() {
+    close(ready);
+    close(consumed);
+    close(mutex);
+    close(server);
+    close(thread);
+  }
+  // What the server may wait for: a record taken, the mutex free.
+  void LetServerGo() {
+    if (consumed) SetEvent(consumed);
+    if (mutex) ReleaseMutex(mutex);
+  }
+};
+
+CServerComm::CServerComm() {
+  InitializeCriticalSection(&m_openLock);
+  InitializeCriticalSection(&m_closeLock);
+}
 
 CServerComm::~CServerComm() {
   Close(0);
+  // Threads left inside a callback: the owner goes only after its callbacks. Waited for
+  // outside the open lock (a callback may write, and a failed write closes); a destructor
+  // run by such a callback leaves its own thread, which touches nothing of it again.
+  std::vector<std::shared_ptr<Receiver>> retired;
+  {
+    platform::CriticalSectionLock opening(m_openLock);
+    retired.swap(m_retired);
+  }
+  for (auto& r : retired)
+    if (r->threadId.load() != GetCurrentThreadId()) WaitForSingleObject(r->thread, INFINITE);
   DeleteCriticalSection(&m_closeLock);
+  DeleteCriticalSection(&m_openLock);
 }
 
 int CServerComm::Fail(int code) {
@@ -55,6 +102,9 @@ int CServerComm::Fail(int code) {
 }
 
 int CServerComm::Open(CString port, CCommCtrl* owner) {
+  // A close on another thread waits until this open has ended, and the other way round.
+  platform::CriticalSectionLock opening(m_openLock);
+  ReapReceivers();
   if (m_openMarker.load()) {
     bool same = false;
     {
@@ -65,7 +115,7 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
     Close(0);
   }
   // What is left of a connection that the server ended or that broke.
-  if (m_threadId.load() || m_thread) Close(0);
+  if (m_threadId.load() || m_receiver) Close(0);
   const int n = port_number(port);
   if (n < 0) return bus::kPortNotOpened;
   m_owner = owner;
@@ -84,25 +134,33 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
   // The server, started when it does not run. It is started before the request mutex is
   // taken, so that clients reconnecting together after a server's end do not queue
   // behind one start; a second instance started meanwhile ends by itself.
-  DWORD hwnd = 0;
-  m_serverProcess = ReadyServer(hwnd);
+  DWORD hwnd = 0, serverPid = 0;
+  m_serverProcess = ReadyServer(hwnd, serverPid);
   if (!m_serverProcess) return Fail(bus::kNotConnected);
 
-  // The client's own objects.
-  if (m_recvBlock.Create(recv_memory_name(n, tid)) != 0) return Fail(bus::kNamedObjectFailed);
-  m_recvBlock.WriteHead(0);
-  m_recvReady = make_event(recv_com_event_name(n, tid));
-  m_recvConsumed = make_event(recv_cli_event_name(n, tid));
-  m_recvMutex = CreateMutexA(nullptr, FALSE, recv_mutex_name(n, tid));
-  if (!m_recvReady || !m_recvConsumed || !m_recvMutex) return Fail(bus::kNamedObjectFailed);
-
-  m_running = 1;
-  m_thread = CreateThread(nullptr, 0, &CServerComm::ReceiveThread, this, 0, nullptr);
-  if (!m_thread) {
-    m_running = 0;
+  // The client's own objects, and the thread that takes what the server delivers.
+  auto r = std::make_shared<Receiver>();
+  r->comm = this;
+  r->owner = owner;
+  if (r->block.Create(recv_memory_name(n, tid)) != 0) return Fail(bus::kNamedObjectFailed);
+  r->block.WriteHead(0);
+  r->ready = make_event(recv_com_event_name(n, tid));
+  r->consumed = make_event(recv_cli_event_name(n, tid));
+  r->mutex = CreateMutexA(nullptr, FALSE, recv_mutex_name(n, tid));
+  r->server = OpenProcess(SYNCHRONIZE, FALSE, serverPid);
+  if (!r->ready || !r->consumed || !r->mutex) return Fail(bus::kNamedObjectFailed);
+  if (!r->server) return Fail(bus::kNotConnected);
+  {
+    platform::CriticalSectionLock lock(m_closeLock);
+    m_receiver = r;
+  }
+  auto* start = new std::shared_ptr<Receiver>(r);
+  r->thread = CreateThread(nullptr, 0, &CServerComm::ReceiveThread, start, 0, nullptr);
+  if (!r->thread) {
+    delete start;
     return Fail(bus::kThreadFailed);
   }
-  SetThreadPriority(m_thread, THREAD_PRIORITY_BELOW_NORMAL);
+  SetThreadPriority(r->thread, THREAD_PRIORITY_BELOW_NORMAL);
 
   if (!got(WaitForSingleObject(m_requestMutex, kRequestMutexWait))) return Fail(bus::kNotConnected);
   m_holdingRequest = true;
@@ -121,7 +179,7 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
   if (get_u32(answer) == tid) {
     ReleaseMutex(m_requestMutex);
     m_holdingRequest = false;
-    platform::CriticalSectionLock lock(m_closeLock);  // a close on another thread empties it
+    platform::CriticalSectionLock lock(m_closeLock);
     m_portName = port;
     m_openMarker = n;
     return 0;
@@ -136,7 +194,7 @@ int CServerComm::Open(CString port, CCommCtrl* owner) {
   return Fail(code);
 }
 
-HANDLE CServerComm::ReadyServer(DWORD& hwnd) {
+HANDLE CServerComm::ReadyServer(DWORD& hwnd, DWORD& pid) {
   HANDLE running = CreateMutexA(nullptr, FALSE, kServerMutexName);
   const bool existed = running && GetLastError() == ERROR_ALREADY_EXISTS;
   if (running) CloseHandle(running);
@@ -156,7 +214,7 @@ HANDLE CServerComm::ReadyServer(DWORD& hwnd) {
   // window value behind, and a server starting elsewhere publishes its own shortly.
   for (;;) {
     hwnd = server_window();
-    DWORD pid = 0;
+    pid = 0;
     if (hwnd && GetWindowThreadProcessId(DwordToHandle(hwnd), &pid) && pid)
       if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid)) return process;
     if (platform::clock().now_ms() >= deadline) return nullptr;
@@ -232,65 +290,91 @@ int CServerComm::RemoteOn(unsigned char address, int on) {
   return Write(frame, nullptr);
 }
 
-DWORD CServerComm::ReceiveThread(LPVOID self) {
-  return static_cast<CServerComm*>(self)->ReceiveLoop();
+DWORD CServerComm::ReceiveThread(LPVOID start) {
+  const std::shared_ptr<Receiver> r = *static_cast<std::shared_ptr<Receiver>*>(start);
+  delete static_cast<std::shared_ptr<Receiver>*>(start);
+  r->threadId = GetCurrentThreadId();
+  return ReceiveLoop(*r);
 }
 
-DWORD CServerComm::ReceiveLoop() {
-  m_receiveThreadId = GetCurrentThreadId();
-  if (!CCommCtrl::GetConnection(m_owner)) return static_cast<DWORD>(bus::kThreadFailed);
-  while (m_running.load()) {
+DWORD CServerComm::ReceiveLoop(Receiver& r) {
+  if (!CCommCtrl::GetConnection(r.owner)) return static_cast<DWORD>(bus::kThreadFailed);
+  for (;;) {
+    if (r.state.load() & Receiver::kEnded) return 0;
     // A record, or the server's end (killed or crashed: no closing record comes then).
-    HANDLE waits[2] = {m_recvReady, m_serverProcess};
+    HANDLE waits[2] = {r.ready, r.server};
     const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-    if (!m_running.load()) break;
+    if (r.state.load() & Receiver::kEnded) return 0;
     if (woke == WAIT_OBJECT_0 + 1) {
-      EndedByServer();
+      EndedByServer(r, 1);
       return 0;
     }
-    ResetEvent(m_recvReady);
-    if (!got(WaitForSingleObject(m_recvMutex, kReceiveMutexWait))) {
+    ResetEvent(r.ready);
+    if (!got(WaitForSingleObject(r.mutex, kReceiveMutexWait))) {
       // The connection is broken: the next write closes it (telling the server) and
       // connects again.
-      m_broken = 2;
-      m_openMarker = 0;
+      EndedByServer(r, 2);
       return static_cast<DWORD>(bus::kReceiveGaveUp);
     }
     uint8_t record[kBlockSize] = {};
-    const bool something = m_recvBlock.Read(record, kBlockSize) > 0 && get_u32(record) != 0;
-    if (something) m_recvBlock.WriteHead(0);
+    const bool something = r.block.Read(record, kBlockSize) > 0 && get_u32(record) != 0;
+    if (something) r.block.WriteHead(0);
     if (something && record[32] == kStatusClosing) {
-      ReleaseMutex(m_recvMutex);
-      EndedByServer();
+      ReleaseMutex(r.mutex);
+      EndedByServer(r, 1);
       return 0;
     }
-    ReleaseMutex(m_recvMutex);
-    SetEvent(m_recvConsumed);
-    if (something && m_deliver.load()) portcaller::deliver(m_owner, record);
+    ReleaseMutex(r.mutex);
+    SetEvent(r.consumed);
+    if (something && !Delivering(r, record)) return 0;
   }
-  return 0;
 }
 
-// The server ended this connection (its closing record, or its process ended): the owner
-// hears the closing notice, and the objects are left for the next write (or the owner's
-// close) to close without a disconnect request.
-void CServerComm::EndedByServer() {
-  m_broken = 1;
+bool CServerComm::Delivering(Receiver& r, unsigned char* record) {
+  int idle = 0;
+  if (!r.state.compare_exchange_strong(idle, Receiver::kDelivering)) return false;
+  if (r.comm->m_deliver.load()) portcaller::deliver(r.owner, record);
+  return (r.state.fetch_and(~Receiver::kDelivering) & Receiver::kEnded) == 0;
+}
+
+void CServerComm::MarkBroken(const Receiver& r, int how) {
+  platform::CriticalSectionLock lock(m_closeLock);
+  if (m_receiver.get() != &r) return;  // a connection closed since, or made again
+  m_broken = how;
   m_openMarker = 0;
-  if (m_deliver.load()) {
+}
+
+// The server ended this connection (its closing record, or its process ended: `how` 1) or
+// it broke (2): the owner hears the closing notice of the first, and the objects are left
+// for the next write (or the owner's close) to close without a disconnect request.
+void CServerComm::EndedByServer(Receiver& r, int how) {
+  int idle = 0;
+  if (!r.state.compare_exchange_strong(idle, Receiver::kDelivering)) return;
+  r.comm->MarkBroken(r, how);
+  if (how == 1 && r.comm->m_deliver.load()) {
     uint8_t closing[kBlockSize] = {kKindServer, 0x04, 0x01, 0xFF};
     closing[32] = kStatusClosing;
-    portcaller::deliver(m_owner, closing);
+    portcaller::deliver(r.owner, closing);
   }
+  r.state.fetch_and(~Receiver::kDelivering);
 }
 
-void CServerComm::CloseReceiveObjects() {
-  close(m_recvReady);
-  if (m_recvConsumed) SetEvent(m_recvConsumed);
-  close(m_recvConsumed);
-  if (m_recvMutex) ReleaseMutex(m_recvMutex);
-  close(m_recvMutex);
-  m_recvBlock.Close();
+void CServerComm::EndReceiver(const std::shared_ptr<Receiver>& r) {
+  const int was = r->state.fetch_or(Receiver::kEnded);
+  if (r->ready) SetEvent(r->ready);  // wakes its wait to see the mark
+  if (was & Receiver::kDelivering) {
+    m_retired.push_back(r);
+    return;
+  }
+  // Outside a callback the thread waits only for the server's objects: it ends soon.
+  if (r->thread && r->threadId.load() != GetCurrentThreadId())
+    WaitForSingleObject(r->thread, INFINITE);
+}
+
+void CServerComm::ReapReceivers() {
+  std::erase_if(m_retired, [](const std::shared_ptr<Receiver>& r) {
+    return WaitForSingleObject(r->thread, 0) == WAIT_OBJECT_0;
+  });
 }
 
 DWORD CServerComm::AwaitServer(HANDLE event, DWORD ms) {
@@ -311,23 +395,16 @@ void CServerComm::CloseRequestObjects() {
 }
 
 void CServerComm::Close(int force) {
-  (void)force;  // the receive thread never closes, so every close may wait for it
+  (void)force;  // no close waits for a thread inside a callback, so every close may wait
+  platform::CriticalSectionLock opening(m_openLock);
   m_deliver = 0;
-  m_running = 0;
-  if (m_receiveThreadId.load() != GetCurrentThreadId()) {
-    HANDLE th;
-    {
-      platform::CriticalSectionLock lock(m_closeLock);
-      th = m_thread;
-      m_thread = nullptr;
-      if (m_recvReady) SetEvent(m_recvReady);  // wakes the receive thread to see the flag
-    }
-    if (th) {
-      WaitForSingleObject(th, INFINITE);
-      CloseHandle(th);
-    }
-    m_receiveThreadId = 0;
+  std::shared_ptr<Receiver> r;
+  {
+    platform::CriticalSectionLock lock(m_closeLock);
+    r.swap(m_receiver);
   }
+  if (r) EndReceiver(r);
+  ReapReceivers();
   DWORD tid;
   {
     platform::CriticalSectionLock lock(m_closeLock);
@@ -358,7 +435,8 @@ void CServerComm::Close(int force) {
       } else {
         // The port is busy: the window message carries the disconnect. The server believes
         // it only while this process owns the client's receive mutex.
-        const bool owning = m_recvMutex && got(WaitForSingleObject(m_recvMutex, 100));
+        HANDLE recvMutex = r ? r->mutex : nullptr;
+        const bool owning = recvMutex && got(WaitForSingleObject(recvMutex, 100));
         const UINT msg = RegisterWindowMessage(kConnectionMessage);
         const LPARAM lp = static_cast<LPARAM>((m_portNumber - 1) | 0x100);
         ULONG_PTR ignored = 0;
@@ -366,12 +444,12 @@ void CServerComm::Close(int force) {
           SendMessageTimeout(DwordToHandle(hwnd), msg, tid, lp, SMTO_NORMAL, kAnswerWait, &ignored);
         else
           PostMessage(HWND_BROADCAST, msg, tid, lp);
-        if (owning) ReleaseMutex(m_recvMutex);
+        if (owning) ReleaseMutex(recvMutex);
       }
     }
     m_threadId = 0;
     m_broken = 0;
-    CloseReceiveObjects();
+    if (r) r->LetServerGo();
     CloseRequestObjects();
     m_portNumber = 0;
     m_openMarker = 0;

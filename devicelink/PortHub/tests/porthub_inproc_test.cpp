@@ -6,8 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "common/RegistryKey.h"
@@ -599,4 +605,261 @@ TEST_F(PortHubInProcess, TheStatusAndDiagnosticWindowsLookAsDesigned) {
     window_.reset();
   }
   platform::res::set_language(LANGID_ENGLISH_US);
+}
+
+// ---- Closing a connection while a callback runs --------------------------------------------
+
+namespace {
+
+// Stands between the port server and its window. It can hold the server's request thread
+// on the request of one frame (logged before it is answered: a write of that frame finds
+// no answer), or the window's thread on a client's connect (told before it is answered).
+class ServerHold final : public IPortOwner {
+ public:
+  explicit ServerHold(CPortHubWindow& window) : window_(window) {
+    window_.Manager().SetOwner(this);
+  }
+  ~ServerHold() override {
+    LetGo();
+    window_.Manager().SetOwner(&window_);
+  }
+  void HoldRequest(const std::string& hex) {
+    std::lock_guard lk(mu_);
+    request_ = hex;
+  }
+  void HoldConnect() {
+    std::lock_guard lk(mu_);
+    connect_ = true;
+  }
+  bool WaitHeld() {
+    std::unique_lock lk(mu_);
+    return cv_.wait_for(lk, std::chrono::seconds(10), [&] { return held_; });
+  }
+  void LetGo() {
+    std::lock_guard lk(mu_);
+    request_.clear();
+    connect_ = false;
+    let_go_ = true;
+    cv_.notify_all();
+  }
+
+  void StopIdleTimer() override { window_.StopIdleTimer(); }
+  void StartIdleTimer() override { window_.StartIdleTimer(); }
+  void UpdateStatus(int index, bool open, int count) override {
+    {
+      std::unique_lock lk(mu_);
+      if (connect_ && open) Wait(lk);
+    }
+    window_.UpdateStatus(index, open, count);
+  }
+  void Log(const std::string& text, int kind) override {
+    window_.Log(text, kind);
+    std::unique_lock lk(mu_);
+    if (kind == 0 && !request_.empty() && text.ends_with(request_)) Wait(lk);
+  }
+  DWORD WindowHandle() override { return window_.WindowHandle(); }
+
+ private:
+  void Wait(std::unique_lock<std::mutex>& lk) {
+    held_ = true;
+    cv_.notify_all();
+    cv_.wait_for(lk, std::chrono::seconds(30), [&] { return let_go_; });
+  }
+  CPortHubWindow& window_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::string request_;
+  bool connect_ = false;
+  bool held_ = false;
+  bool let_go_ = false;
+};
+
+// Moves the virtual clock on in small steps until `done()`; false after 10 s of real time.
+bool advance_clock_until(platform::VirtualClock& clock, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    clock.advance(100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+bool wait_real(const std::function<bool()>& done) {
+  for (int i = 0; i < 2000 && !done(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return done();
+}
+
+template <class T>
+bool is_ready(std::future<T>& f) {
+  return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// Threads that wait for each other for ever cannot be cleaned up: say what was seen and end.
+[[noreturn]] void give_up_hung(const std::string& what) {
+  ADD_FAILURE() << "hung: " << what;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// A callback that, once armed, writes a frame itself on the receive thread.
+struct WritingCallback {
+  CCommCtrl* ctrl = nullptr;
+  bool reopenFirst = false;  // closes the control and opens it again before it writes
+  std::atomic<bool> armed{false};
+  std::atomic<bool> entered{false};
+  std::atomic<bool> returned{false};
+  std::atomic<DWORD> thread{0};
+  std::atomic<int> result{1};
+  std::mutex mu;
+  std::set<DWORD> laterThreads;  // the threads that delivered A's frames after it returned
+  std::atomic<int> later{0};
+
+  static void on(unsigned char* record, void* self) {
+    auto* w = static_cast<WritingCallback*>(self);
+    if (w->armed.exchange(false)) {
+      w->thread = GetCurrentThreadId();
+      w->entered = true;
+      int r = 0;
+      if (w->reopenFirst) {
+        w->ctrl->CloseCom();
+        r = w->ctrl->OpenCom("COM2");
+      }
+      w->result = r != 0 ? r : w->ctrl->WriteCom(bytes("810705420201FF").data(), nullptr);
+      w->returned = true;
+      return;
+    }
+    if (!w->returned || record[3] != 'A') return;  // counts changer A's frames only
+    std::lock_guard lk(w->mu);
+    w->laterThreads.insert(GetCurrentThreadId());
+    ++w->later;
+  }
+};
+
+}  // namespace
+
+// A write that finds no answer closes its connection while a frame's callback waits to
+// write through the same control (for the port the first writer holds). The close must not
+// wait for that callback: each would wait for the other for ever. The callback's write then
+// connects again from its own thread.
+TEST_F(PortHubInProcess, AWriteTimingOutWhileACallbackWaitsToWriteDoesNotWaitForTheCallback) {
+  ASSERT_TRUE(
+      CRegistryKey(kZentaroMaker, kZentaroFamily, kSectionPortHub).WriteString("debug", "ON"));
+  CBusPort::SetPacing(0);
+  StartServer();
+  ServerHold hold(*window_);
+  WritingCallback writer;
+  auto ctrl = std::make_unique<CCommCtrl>(&WritingCallback::on, &writer, 1);
+  writer.ctrl = ctrl.get();
+  ASSERT_EQ(ctrl->OpenCom("COM2"), 0);
+  ASSERT_EQ(ctrl->StartMonitor(), 0);
+
+  platform::ScopedVirtualClock clock;
+  hold.HoldRequest("810705410201ff");
+  auto first = std::async(std::launch::async,
+                          [&] { return ctrl->WriteCom(bytes("810705410201FF").data(), nullptr); });
+  ASSERT_TRUE(hold.WaitHeld()) << "the server never took the first write";
+  writer.armed = true;
+  sim_->send_frame('C', {0x02, 0x01});
+  ASSERT_TRUE(wait_real([&] { return writer.entered.load(); })) << "no frame reached the callback";
+
+  if (!advance_clock_until(*clock, [&] { return is_ready(first); }))
+    give_up_hung("the write that found no answer still waits (its close waits for the callback)");
+  EXPECT_EQ(first.get(), bus::kWriteFailed);
+  // The callback's write connects again from the receive thread (and finds the server held).
+  EXPECT_TRUE(wait_real([&] { return window_->Manager().Port(1)->IsClient(writer.thread); }))
+      << "the callback's write did not connect again";
+  if (!advance_clock_until(*clock, [&] { return writer.returned.load(); }))
+    give_up_hung("the callback's write never returned");
+  EXPECT_EQ(writer.result.load(), bus::kWriteFailed);
+
+  // The control and the server go.
+  hold.LetGo();
+  auto gone = std::async(std::launch::async, [&] {
+    ctrl.reset();
+    PostMessage(window_->Hwnd(), WM_CLOSE, 0, 0);
+    server_.join();
+  });
+  if (!advance_clock_until(*clock, [&] { return is_ready(gone); }))
+    give_up_hung("the control or the server did not go");
+}
+
+// A callback that closes the control, opens it and writes connects anew from its own thread.
+// The thread that delivered it ends when it returns: every later frame comes from the one
+// new receive thread (not two taking turns on the new connection's objects), and the
+// control goes cleanly.
+TEST_F(PortHubInProcess, ACallbackThatClosesAndWritesAgainLeavesOneReceiveThread) {
+  CBusPort::SetPacing(0);
+  StartServer();
+  WritingCallback writer;
+  writer.reopenFirst = true;
+  auto ctrl = std::make_unique<CCommCtrl>(&WritingCallback::on, &writer, 1);
+  writer.ctrl = ctrl.get();
+  ASSERT_EQ(ctrl->OpenCom("COM2"), 0);
+  ASSERT_EQ(ctrl->StartMonitor(), 0);
+  writer.armed = true;
+  sim_->send_frame('C', {0x02, 0x01});
+  ASSERT_TRUE(wait_real([&] { return writer.returned.load(); }));
+  EXPECT_EQ(writer.result.load(), 0);
+  ASSERT_TRUE(sim_->wait_received(2));  // the port's opening frame again, then the write
+  EXPECT_EQ(testkit::to_hex(sim_->received().back().bytes), "810705420201FF");
+
+  for (int i = 1; i <= 20; ++i) sim_->send_frame('A', {0x02, static_cast<uint8_t>(i)});
+  ASSERT_TRUE(wait_real([&] { return writer.later.load() >= 20; }))
+      << "frames delivered: " << writer.later.load();
+  std::set<DWORD> threads;
+  {
+    std::lock_guard lk(writer.mu);
+    threads = writer.laterThreads;
+  }
+  EXPECT_EQ(threads.size(), 1u);
+  EXPECT_EQ(threads.count(writer.thread), 0u) << "the old receive thread still delivers";
+
+  auto gone = std::async(std::launch::async, [&] { ctrl.reset(); });
+  if (gone.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    give_up_hung("the control did not go");
+}
+
+// A close of the transport on one thread (a CloseCom takes it and closes it outside the
+// control's lock) while another thread opens the port waits for that opening: the open
+// ends whole, then the port closes. Before, the close tore the connection's objects down
+// under the opening, which then failed or kept objects no one closed.
+TEST_F(PortHubInProcess, ACloseWhileAnotherThreadOpensThePortWaitsForTheOpening) {
+  CBusPort::SetPacing(0);
+  StartServer();
+  auto keeper = std::make_unique<CCommCtrl>(nullptr, 1);  // keeps the port open: a connect
+  ASSERT_EQ(keeper->OpenCom("COM2"), 0);                  // then needs no clock
+  ASSERT_TRUE(sim_->wait_received(1));
+  ServerHold hold(*window_);
+  auto ctrl = std::make_unique<CCommCtrl>(nullptr, 1);
+  CComm* transport = ctrl->GetCComm();
+
+  platform::ScopedVirtualClock clock;
+  hold.HoldConnect();
+  auto open = std::async(std::launch::async, [&] { return ctrl->OpenCom("COM2"); });
+  ASSERT_TRUE(hold.WaitHeld()) << "the server never took the connect";
+  auto close = std::async(std::launch::async, [&] { transport->Close(); });
+  // Only the end of the opening lets the close go on.
+  EXPECT_NE(close.wait_for(std::chrono::milliseconds(300)), std::future_status::ready)
+      << "the close went ahead while the port was being opened";
+  hold.LetGo();
+  if (open.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    give_up_hung("the open did not end");
+  EXPECT_EQ(open.get(), 0);
+  if (!advance_clock_until(*clock, [&] { return is_ready(close); }))
+    give_up_hung("the close did not end");
+  EXPECT_FALSE(transport->IsOpen());
+  EXPECT_TRUE(wait_real([&] { return window_->Manager().Port(1)->ClientCount() == 1; }))
+      << "clients: " << window_->Manager().Port(1)->ClientCount();  // the keeper only
+
+  auto gone = std::async(std::launch::async, [&] {
+    ctrl.reset();
+    keeper.reset();
+    PostMessage(window_->Hwnd(), WM_CLOSE, 0, 0);
+    server_.join();
+  });
+  if (!advance_clock_until(*clock, [&] { return is_ready(gone); }))
+    give_up_hung("the controls or the server did not go");
 }

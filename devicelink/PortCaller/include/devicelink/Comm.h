@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include "devicelink/Codes.h"
 #include "devicelink/PortCaller.h"
@@ -35,6 +37,13 @@ class CComm {
 };
 
 // Reaches the bus through the port server.
+//
+// Each connection has its own receive side (objects and thread), shared with that thread.
+// A close never waits for a receive thread that is inside a callback: the callback may be
+// waiting for a lock the closing caller holds (a write that timed out, on any thread, or
+// the callback's own write). That thread is left to end by itself once its callback
+// returns, touching nothing but its own receive side; the destructor waits for it.
+// Opens and closes of one transport never interleave.
 class CServerComm final : public CComm {
  public:
   CServerComm();
@@ -50,27 +59,35 @@ class CServerComm final : public CComm {
   DWORD ThreadId() const { return m_threadId.load(); }
 
  private:
-  static DWORD ReceiveThread(LPVOID self);
-  DWORD ReceiveLoop();
+  struct Receiver;
+  static DWORD ReceiveThread(LPVOID start);
+  static DWORD ReceiveLoop(Receiver& r);
+  // Runs `deliver` marked as inside a callback; false when the connection ended meanwhile
+  // (then nothing of this transport may be touched: it may be gone).
+  static bool Delivering(Receiver& r, unsigned char* record);
+  static void EndedByServer(Receiver& r, int how);
+  // The connection's state, when `r` is still this transport's receive side.
+  void MarkBroken(const Receiver& r, int how);
+  // Ends a receive side: waits for its thread, or leaves a thread inside a callback to end
+  // by itself (kept until it has).
+  void EndReceiver(const std::shared_ptr<Receiver>& r);
+  void ReapReceivers();
   // One request and its answer; `closing` asks the caller to close the connection.
   int Exchange(unsigned char* frame, unsigned char* reply, bool& closing);
   // Starts the server when it does not run; a handle that is signalled when the
-  // server's process ends, and its window, or nullptr when no server can be reached.
-  HANDLE ReadyServer(DWORD& hwnd);
+  // server's process ends, its window and its process id, or nullptr when no server can
+  // be reached.
+  HANDLE ReadyServer(DWORD& hwnd, DWORD& pid);
   // Waits for `event` of the server: WAIT_OBJECT_0, WAIT_TIMEOUT, or kServerEnded when
   // the server's process ended first.
   static constexpr DWORD kServerEnded = 0xFFFFFFF0u;
   DWORD AwaitServer(HANDLE event, DWORD ms);
-  void EndedByServer();
-  void CloseReceiveObjects();
   void CloseRequestObjects();
   int Fail(int code);
 
   int m_portNumber = 0;
-  CSharedBlock m_recvBlock;
-  HANDLE m_recvReady = nullptr;     // the server wrote a record
-  HANDLE m_recvConsumed = nullptr;  // the client took it
-  HANDLE m_recvMutex = nullptr;
+  std::shared_ptr<Receiver> m_receiver;              // the open connection's
+  std::vector<std::shared_ptr<Receiver>> m_retired;  // threads left inside a callback
   CSharedBlock m_sendBlock;
   HANDLE m_answerEvent = nullptr;
   HANDLE m_requestEvent = nullptr;
@@ -78,9 +95,9 @@ class CServerComm final : public CComm {
   bool m_holdingRequest = false;
   HANDLE m_serverProcess = nullptr;  // signalled when the server's process has ended
   std::atomic<DWORD> m_threadId{0};
-  std::atomic<DWORD> m_receiveThreadId{0};
   std::atomic<int> m_broken{0};  // 1: the server ended it; 2: the receive mutex timed out
-  CRITICAL_SECTION m_closeLock;
+  CRITICAL_SECTION m_openLock;   // one open or close at a time (taken before m_closeLock)
+  CRITICAL_SECTION m_closeLock;  // writes and the connection's state
   std::atomic<BYTE> m_deliver{0};
   CCommCtrl* m_owner = nullptr;
 };
