@@ -12,6 +12,10 @@
 //  - a second start to the message received: a second start of the real program until its
 //    command reaches the running bar's window, against starting /bin/true and seeing it
 //    end (goal: at most 100 ms more);
+//  - a changer disc's table of contents to playing: a 99-track disc in a changer simulated
+//    on a pty behind the port server, from its table of contents to the changer playing
+//    track 1 (track times, catalogue lookup, disc data, the queue, the play), against the
+//    same requests sent and awaited one by one through the changer link (goal: within 10%);
 //  - a tick's display work: the title with 99 track marks drawn again (the current mark
 //    blinking) and the time display given its new position, against one BitBlt of the
 //    display panel's size onto the window (goal: at most 1 ms).
@@ -33,6 +37,8 @@
 #include "OrvexDlg.h"
 #include "PackedTime.h"
 #include "common/MciDevice.h"
+#include "common/RegistryKey.h"
+#include "devicelink/BusFrames.h"
 #include "install/install.h"
 #include "orvex/OrvexNames.h"
 #include "outside/DiscStamp.h"
@@ -41,13 +47,17 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
 #include "platform/kernel.h"
+#include "platform/kernel/serial.h"
 #include "platform/media/drives.h"
 #include "platform/media/sound_settings.h"
 #include "platform/paths.h"
 #include "testkit/bench.h"
+#include "testkit/bus_sim.h"
+#include "testkit/changer_sim.h"
 #include "testkit/discs.h"
 #include "testkit/generated_media.h"
 #include "testkit/home.h"
+#include "testkit/pty.h"
 
 namespace {
 
@@ -247,6 +257,85 @@ void BM_PackageCommandToQueue(benchmark::State& state) {
   CoUninitialize();
 }
 BENCHMARK(BM_PackageCommandToQueue)->Iterations(11)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ChangerTocToPlaying(benchmark::State& state) {
+  testkit::TempHome home;
+  setenv("ZENTARO_DISPLAY", "headless", 1);
+  CoInitialize(nullptr);
+  platform::ui::set_message_box_hook([](const platform::ui::MessageBoxCall&) { return IDOK; });
+  bartest::Catalogue db;
+  testkit::PtyPair pty;
+  platform::kernel::set_serial_device_path("COM2", pty.slave_path());
+  {
+    CRegistryKey key(kZentaroMaker, kZentaroFamily, devicelink::kSectionCdChanger);
+    key.WriteString(devicelink::kValuePortHubPath,
+                    (testkit::bin_dir() / "PortHub").string().c_str());
+    key.WriteString(devicelink::kValueComPort, "COM2");
+  }
+  testkit::BusSimulator sim(pty.master());
+  testkit::ChangerSim changer('B');
+  testkit::SimDisc disc;
+  const uint8_t toc[5] = {1, 99, 49, 30, 0};
+  std::copy(std::begin(toc), std::end(toc), disc.toc);
+  for (int t = 0; t < 99; ++t) disc.tracks.push_back({0, 30});
+  changer.insert(5, disc);
+  sim.set_model(changer.model());
+  auto dlg = std::make_unique<COrvexDlg>();
+  dlg->Create(nullptr);
+  dlg->m_bAutoRegMusicCD = 0;
+  bartest::Pump();
+  // The disc goes into the player once, as the drive command does; its table of contents
+  // is kept for the runs.
+  dlg->SendMessage(orvex::kMsgPlayDrive, 102, 5 << 16 | 1);
+  if (!bartest::PumpUntil([&] { return dlg->m_queue.GetCount() == 99; }, 60)) {
+    state.SkipWithError("the disc was not loaded");
+    return;
+  }
+  const CIndexCharData record = dlg->m_tocRecord;
+  CChangerLink& link = dlg->m_changerLink;
+  auto ask = [&](orvex::ChangerAnswer answer, BOOL* flag, const std::function<int()>& request) {
+    return dlg->RequestChangerAnswer(answer, flag, 100, request) == 1;
+  };
+  Pairs pairs;
+  for (auto _ : state) {
+    auto stop = [&] {
+      dlg->Stop();
+      bartest::PumpUntil([&] { return changer.mode() == testkit::ChangerSim::Mode::Stop; }, 10);
+    };
+    bool ok = true;
+    auto reference = [&] {
+      for (int t = 1; t <= 99; ++t)
+        ok = ask(orvex::kEventTrackTime, &dlg->m_bTrackTimeAnswer,
+                 [&] { return link.TrackTimeReq(2, t); }) &&
+             ok;
+      ok = ask(orvex::kEventDiscData, &dlg->m_bDiscDataAnswer,
+               [&] { return link.DiscDataReq(2); }) &&
+           ok;
+      ok = ask(orvex::kEventModel, nullptr, [&] { return link.ModelReq(2); }) && ok;
+      ok = ask(orvex::kEventStatus, &dlg->m_bStatusAnswer, [&] { return link.StatusReq(2); }) && ok;
+      ok = ask(orvex::kEventPlaying, &dlg->m_bPlayingAnswer,
+               [&] { return link.OneTrackPlay(2, 1, 5, 1); }) &&
+           ok;
+    };
+    auto measured = [&] {
+      dlg->m_tocRecord = record;
+      dlg->m_nChanger = 2;
+      dlg->m_nChangerDisc = 5;
+      dlg->m_nChangerTrack = 1;
+      dlg->RetrieveChangerDiscData(2);
+    };
+    state.SetIterationTime(pairs.Run(reference, stop, measured));
+    if (!ok) state.SkipWithError("the changer did not answer the requests");
+    if (dlg->m_queue.GetCount() != 99 || dlg->m_pNotifier->m_nPlayState != orvex::kStatePlaying)
+      state.SkipWithError("the disc did not play");
+    stop();
+  }
+  pairs.Report(state);
+  dlg->DestroyWindow();
+  dlg.reset();
+  CoUninitialize();
+}
+BENCHMARK(BM_ChangerTocToPlaying)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SecondStartToMessage(benchmark::State& state) {
   testkit::TempHome home;
