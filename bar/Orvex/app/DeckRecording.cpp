@@ -11,7 +11,6 @@
 #include "common/RegistryKey.h"
 #include "mdplayer/DeckPlayerNames.h"
 #include "orvex/OrvexNames.h"
-#include "platform/clock.h"
 #include "platform/controls/message_box.h"
 #include "platform/ui.h"
 
@@ -19,15 +18,10 @@ using namespace orvex;
 
 namespace {
 
-constexpr UINT kRecStringNoPackage = 304, kRecStringUnsupported = 308, kRecStringNoTitle = 322;
+constexpr UINT kRecStringNoPackage = 304, kRecStringUnsupported = 308;
 
 // The changer of the last request to enter record mode (0 at start).
 int g_nRecChanger = 0;
-
-// "Now" as a date value (days since 1899-12-30).
-double RecNow() {
-  return static_cast<double>(platform::clock().wall_us()) / 1e6 / 86400.0 + 25569.0;
-}
 
 HWND RecPublishedWindow(const char* section, const char* name) {
   DWORD value = 0;
@@ -71,15 +65,7 @@ int COrvexDlg::SendToSearchWindow(UINT msg, WPARAM w, LPARAM l) {
 void COrvexDlg::ReloadDrive(const CString& drive) {
   m_discSense.Analyse(drive);
   if (drive.IsEmpty() || !IsMediaPresent(drive)) {
-    m_timeDisplay.SetPosition(0);
-    m_timeDisplay.SetLength(0);
-    m_titleDisplay.SetTitle(LoadText(kRecStringNoTitle));
-    m_titleDisplay.ClearTracks();
-    m_titleDisplay.Redraw();
-    m_queue.Clear();
-    ShowJacket();
-    SetPlayState(kStateIdle);
-    RestartTimer();
+    ShowNoDisc();
     return;
   }
   if (!LoadDiscFromCatalogue(drive)) RecognizeDisc(drive);
@@ -232,61 +218,7 @@ void COrvexDlg::PlayForRecording() {
       m_engine.Pause();
     SetPlayState(kStatePaused);
   } else if (state == kStateStopped) {
-    const bool changer = item->m_strDevice == "changer";
-    if (movie) {
-      PlaceMovieWindow();
-      if (!m_engine.Open(item->m_strPath, item->m_strDevice)) {
-        m_engine.Close();
-        return;
-      }
-    } else {
-      if (changer) m_bBusy = TRUE;
-      const BOOL opened =
-          m_engine.Open(item->m_strPath, item->m_strDevice, item->m_nTrack, item->m_nDisc, m_hWnd);
-      if (m_engine.IsChanger()) {
-        m_nChangerState = 0;
-        m_nChanger = m_engine.GetChanger();
-      }
-      if (!opened) {
-        m_engine.Close();
-        m_bBusy = FALSE;
-        ReportPlayError();
-        if (changer) m_changerLink.Stop(m_nChanger, 1);
-        return;
-      }
-    }
-    t.playStart = RecNow();
-    t.startPosition = 0;
-    t.currentTrack = item->m_nTrack;
-    if (changer) {
-      EnableControls(FALSE);
-      if (RequestChangerAnswer(kEventStatus, &m_bStatusAnswer, 400,
-                               [&] { return m_changerLink.StatusReq(m_nChanger); }) != 1) {
-        SetEvent(m_hEvents[kEventStatus]);
-        m_bBusy = FALSE;
-        EnableControls(TRUE);
-        return;
-      }
-      ResetEvent(m_hEvents[kEventPlaying]);
-      m_bPlayingAnswer = FALSE;
-    }
-    if (!m_engine.Play(item->m_nSpan, 0)) {
-      SetEvent(m_hEvents[kEventPlaying]);
-      m_bBusy = FALSE;
-      ReportPlayError();
-      EnableControls(TRUE);
-      return;
-    }
-    if (changer) {
-      const bool answered = WaitPumping(m_hEvents[kEventPlaying], 400) && m_bPlayingAnswer;
-      m_bBusy = FALSE;
-      EnableControls(TRUE);
-      if (!answered) {
-        m_changerLink.Stop(m_nChanger, 1);
-        return;
-      }
-    }
-    SetPlayState(kStatePlaying);
+    if (!OpenAndStart(item, 0)) return;
   } else {
     return;
   }

@@ -690,6 +690,18 @@ void COrvexDlg::OnPackageNumber() {
 
 // ---- Discs -----------------------------------------------------------------------------------
 
+void COrvexDlg::ShowNoDisc() {
+  m_timeDisplay.SetPosition(0);
+  m_timeDisplay.SetLength(0);
+  m_titleDisplay.SetTitle(LoadText(kStringNoTitle));
+  m_titleDisplay.ClearTracks();
+  m_titleDisplay.Redraw();
+  m_queue.Clear();
+  ShowJacket();
+  SetPlayState(kStateIdle);
+  RestartTimer();
+}
+
 BOOL COrvexDlg::LoadDiscFromCatalogue(const CString& drive) {
   m_bBusy = TRUE;
   SetPlayState(kStateStopped);
@@ -836,15 +848,7 @@ LRESULT COrvexDlg::OnPlayDrive(WPARAM w, LPARAM l) {
     return 1;
   }
   if (drive.IsEmpty() || !IsMediaPresent(drive)) {
-    m_timeDisplay.SetPosition(0);
-    m_timeDisplay.SetLength(0);
-    m_titleDisplay.SetTitle(LoadText(kStringNoTitle));
-    m_titleDisplay.ClearTracks();
-    m_titleDisplay.Redraw();
-    m_queue.Clear();
-    ShowJacket();
-    SetPlayState(kStateIdle);
-    RestartTimer();
+    ShowNoDisc();
     return 0;
   }
   const BOOL known = LoadDiscFromCatalogue(drive);

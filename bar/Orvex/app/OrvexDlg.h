@@ -168,12 +168,18 @@ class COrvexDlg : public CDialog {
   static BOOL IsMediaPresent(const CString& drive);
   void LoadSettings();
   void ResetToIdle();
+  // No disc in the drive: no title, no tracks, nothing queued, idle.
+  void ShowNoDisc();
   void PostStartCommand();
   // The position tick (timer 1).
   void Tick();
 
   // Transport.
   void Play(int cue);
+  // Opens the stopped queue's `item` and starts it from `cue` (a changer's status asked
+  // first, its report of playing awaited after); false, with the failure said and the
+  // controls given back, when it does not play.
+  bool OpenAndStart(CPlayItem* item, int cue);
   void OnPlayButton();
   void Stop();
   void OnStopCommand();
@@ -217,10 +223,6 @@ class COrvexDlg : public CDialog {
   // the request's negative code, 1 when the answer counted, 0 when it did not.
   int RequestChangerAnswer(orvex::ChangerAnswer answer, BOOL* flag, int slices,
                            const std::function<int()>& request);
-  // Resets the answer's event and flag, sends the request and waits for the answer 100 ms
-  // at a time pumping messages, at most `slices` times: whether it counts.
-  template <typename Request>
-  bool WaitChangerAnswer(orvex::ChangerAnswer answer, BOOL* flag, int slices, Request request);
 
   // Files.
   int OpenFileContent(const CString& path);

@@ -431,17 +431,69 @@ void COrvexDlg::SignalChangerWaits() {
       SetEvent(m_hEvents[static_cast<size_t>(i)]);
 }
 
-template <typename Request>
-bool COrvexDlg::WaitChangerAnswer(ChangerAnswer answer, BOOL* flag, int slices, Request request) {
-  HANDLE event = m_hEvents[static_cast<size_t>(answer)];
-  ResetEvent(event);
-  if (flag) *flag = FALSE;
-  request();
-  const bool set = WaitPumping(event, slices);
-  return set && (!flag || *flag);
-}
-
 // ---- Transport -----------------------------------------------------------------------------
+
+bool COrvexDlg::OpenAndStart(CPlayItem* item, int cue) {
+  TransportState& t = Transport();
+  const bool changer = item->m_strDevice == "changer";
+  if (item->m_strDevice == "movie") {
+    PlaceMovieWindow();
+    if (!m_engine.Open(item->m_strPath, item->m_strDevice)) {
+      m_engine.Close();
+      m_engine.DestroyMovieWindow();
+      return false;
+    }
+  } else {
+    if (changer) m_bBusy = TRUE;
+    const BOOL opened =
+        m_engine.Open(item->m_strPath, item->m_strDevice, item->m_nTrack, item->m_nDisc, m_hWnd);
+    if (m_engine.IsChanger()) {
+      m_nChangerState = 0;
+      m_nChanger = m_engine.GetChanger();
+    }
+    if (!opened) {
+      m_engine.Close();
+      m_bBusy = FALSE;
+      ReportPlayError();
+      if (m_engine.IsChanger()) m_changerLink.Stop(m_engine.GetChanger(), 1);
+      return false;
+    }
+  }
+  t.playStart = Now();
+  t.startPosition = 0;
+  t.currentTrack = item->m_nTrack;
+  if (changer) {
+    EnableControls(FALSE);
+    // A request the link refuses is not waited for.
+    if (RequestChangerAnswer(kEventStatus, &m_bStatusAnswer, 400,
+                             [&] { return m_changerLink.StatusReq(m_nChanger); }) != 1) {
+      SetEvent(m_hEvents[kEventStatus]);
+      EnableControls(TRUE);
+      m_bBusy = FALSE;
+      return false;
+    }
+  }
+  ResetEvent(m_hEvents[kEventPlaying]);
+  m_bPlayingAnswer = FALSE;
+  if (!m_engine.Play(item->m_nSpan, cue)) {
+    SetEvent(m_hEvents[kEventPlaying]);
+    m_bBusy = FALSE;  // the buttons work again
+    ReportPlayError();
+    EnableControls(TRUE);
+    return false;
+  }
+  if (changer) {
+    const bool answered = WaitPumping(m_hEvents[kEventPlaying], 400) && m_bPlayingAnswer;
+    m_bBusy = FALSE;
+    EnableControls(TRUE);
+    if (!answered) {
+      m_changerLink.Stop(m_nChanger, 1);
+      return false;
+    }
+  }
+  SetPlayState(kStatePlaying);
+  return true;
+}
 
 void COrvexDlg::Play(int cue) {
   TransportState& t = Transport();
@@ -465,63 +517,8 @@ void COrvexDlg::Play(int cue) {
       item = m_queue.GetCurrentItem();
       if (!item) return;
     }
-    const bool changer = item->m_strDevice == "changer";
     m_engine.SetPlaying();
-    if (item->m_strDevice == "movie") {
-      PlaceMovieWindow();
-      if (!m_engine.Open(item->m_strPath, item->m_strDevice)) {
-        m_engine.Close();
-        m_engine.DestroyMovieWindow();
-        return;
-      }
-    } else {
-      if (changer) m_bBusy = TRUE;
-      const BOOL opened =
-          m_engine.Open(item->m_strPath, item->m_strDevice, item->m_nTrack, item->m_nDisc, m_hWnd);
-      if (m_engine.IsChanger()) {
-        m_nChangerState = 0;
-        m_nChanger = m_engine.GetChanger();
-      }
-      if (!opened) {
-        m_engine.Close();
-        m_bBusy = FALSE;
-        ReportPlayError();
-        if (m_engine.IsChanger()) m_changerLink.Stop(m_engine.GetChanger(), 1);
-        return;
-      }
-    }
-    // After opening.
-    t.playStart = Now();
-    t.startPosition = 0;
-    t.currentTrack = item->m_nTrack;
-    if (changer) {
-      EnableControls(FALSE);
-      if (!WaitChangerAnswer(kEventStatus, &m_bStatusAnswer, 400,
-                             [&] { m_changerLink.StatusReq(m_nChanger); })) {
-        SetEvent(m_hEvents[kEventStatus]);
-        EnableControls(TRUE);
-        m_bBusy = FALSE;
-        return;
-      }
-    }
-    ResetEvent(m_hEvents[kEventPlaying]);
-    m_bPlayingAnswer = FALSE;
-    if (!m_engine.Play(item->m_nSpan, cue)) {
-      SetEvent(m_hEvents[kEventPlaying]);
-      ReportPlayError();
-      EnableControls(TRUE);
-      return;
-    }
-    if (changer) {
-      const bool answered = WaitPumping(m_hEvents[kEventPlaying], 400) && m_bPlayingAnswer;
-      m_bBusy = FALSE;
-      EnableControls(TRUE);
-      if (!answered) {
-        m_changerLink.Stop(m_nChanger, 1);
-        return;
-      }
-    }
-    SetPlayState(kStatePlaying);
+    if (!OpenAndStart(item, cue)) return;
   } else if (state == kStatePlaying) {
     if (item->m_strDevice == "movie" && !m_engine.IsShown()) PlaceMovieWindow();
   } else if (state == kStatePaused) {

@@ -11,8 +11,7 @@
 #include "PackedTime.h"
 #include "SelectPlayerDlg.h"
 #include "StartLocks.h"
-#include "changer_fake.h"
-#include "fakes.h"
+#include "changer_bar.h"
 #include "orvex/OrvexNames.h"
 #include "platform/com/com.h"
 #include "platform/controls/message_box.h"
@@ -24,40 +23,8 @@ using namespace orvex;
 
 namespace {
 
-class ChangerEvents : public ::testing::Test {
+class ChangerEvents : public ChangerBar {
  protected:
-  void SetUp() override {
-    setenv("ZENTARO_DISPLAY", "headless", 1);
-    CoInitialize(nullptr);
-    platform::ui::set_message_box_hook([this](const platform::ui::MessageBoxCall& call) {
-      boxes.push_back(call.text);
-      return IDOK;
-    });
-    DialogDevices devices;
-    devices.player = std::make_unique<FakePlayer>(log);
-    devices.movies = [this](HWND) { return std::make_unique<FakeMovie>(log); };
-    auto fake = std::make_unique<FakeChangerLink>();
-    link = fake.get();
-    devices.changer = std::move(fake);
-    dlg = std::make_unique<COrvexDlg>(std::move(devices));
-    ASSERT_TRUE(dlg->Create(nullptr));
-    dlg->m_bAutoRegMusicCD = 0;
-    Pump();
-    boxes.clear();
-    link->calls.clear();
-    Transport() = TransportState();
-  }
-  void TearDown() override {
-    driver.Run(true);
-    if (dlg && dlg->m_hWnd) dlg->DestroyWindow();
-    dlg.reset();
-    platform::ui::set_message_box_hook(nullptr);
-    CoUninitialize();
-  }
-  void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-  }
   // Changer `changer`'s event, handled as the bar receives it.
   void Event(int changer, unsigned code, const std::vector<uint8_t>& bytes = {0, 0, 0, 1}) {
     link->Post(changer, code, bytes);
@@ -90,20 +57,6 @@ class ChangerEvents : public ::testing::Test {
     Event(2, 0x2060);
   }
   int State() const { return dlg->m_pNotifier->m_nPlayState; }
-  // What the bar asked and said.
-  std::string Trace() const {
-    std::string s;
-    for (const auto& c : link->calls) s += c + "; ";
-    for (const auto& b : boxes) s += "[" + b + "] ";
-    return s;
-  }
-
-  platform::ScopedVirtualClock clock;
-  ClockDriver driver{*clock};
-  std::shared_ptr<PlayerLog> log = std::make_shared<PlayerLog>();
-  FakeChangerLink* link = nullptr;
-  std::unique_ptr<COrvexDlg> dlg;
-  std::vector<std::string> boxes;
 };
 
 // A link asked before it knows the window its events go to makes no driver (its events

@@ -16,9 +16,8 @@
 #include "Loaders.h"
 #include "OrvexDlg.h"
 #include "PackedTime.h"
-#include "changer_fake.h"
+#include "changer_bar.h"
 #include "common/RegistryKey.h"
-#include "fakes.h"
 #include "mdplayer/DeckPlayerNames.h"
 #include "orvex/OrvexNames.h"
 #include "platform/clipboard.h"
@@ -53,28 +52,11 @@ class Published : public CWnd {
   }
 };
 
-class DeckRecording : public ::testing::Test {
+class DeckRecording : public ChangerBar {
  protected:
   void SetUp() override {
-    CoInitialize(nullptr);
-    platform::ui::set_message_box_hook([this](const platform::ui::MessageBoxCall& call) {
-      std::lock_guard lock(boxMutex);
-      boxes.push_back(call.text);
-      return IDOK;
-    });
-    DialogDevices devices;
-    devices.player = std::make_unique<FakePlayer>(log);
-    devices.movies = [this](HWND) { return std::make_unique<FakeMovie>(log); };
-    auto fake = std::make_unique<FakeChangerLink>();
-    link = fake.get();
-    devices.changer = std::move(fake);
-    dlg = std::make_unique<COrvexDlg>(std::move(devices));
-    ASSERT_TRUE(dlg->Create(nullptr));
-    dlg->m_bAutoRegMusicCD = 0;
-    Pump();
-    boxes.clear();
-    link->calls.clear();
-    Transport() = TransportState();
+    ChangerBar::SetUp();
+    if (HasFatalFailure()) return;
     fs::remove(platform::home_dir() / "md_peer.log");
     fs::remove(platform::home_dir() / "md_peer.block");
     unsetenv("MD_PEER_HOLD_MS");
@@ -85,16 +67,8 @@ class DeckRecording : public ::testing::Test {
     }
   }
   void TearDown() override {
-    driver.Run(true);
-    if (dlg && dlg->m_hWnd) dlg->DestroyWindow();
-    dlg.reset();
+    ChangerBar::TearDown();
     if (peerPid > 0) kill(peerPid, SIGKILL);
-    platform::ui::set_message_box_hook(nullptr);
-    CoUninitialize();
-  }
-  void Pump() {
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
   }
   void LoadDisc(int tracks) {
     for (int t = 1; t <= tracks; ++t)
@@ -104,13 +78,6 @@ class DeckRecording : public ::testing::Test {
     dlg->m_pNotifier->SetPlayState(kStateStopped);
   }
   bool Recording() const { return dlg->m_pNotifier->m_nRecord != 0; }
-  std::string Trace() {
-    std::string s;
-    for (const auto& c : link->calls) s += c + "; ";
-    std::lock_guard lock(boxMutex);
-    for (const auto& b : boxes) s += "[" + b + "] ";
-    return s;
-  }
   // The MD player's path: the peer program under a name with blanks, beside a program
   // named by the path's first word (which a command line cut at the blank would run).
   fs::path InstallPeer() {
@@ -153,13 +120,6 @@ class DeckRecording : public ::testing::Test {
     return has;
   }
 
-  platform::ScopedVirtualClock clock;
-  ClockDriver driver{*clock};
-  std::shared_ptr<PlayerLog> log = std::make_shared<PlayerLog>();
-  FakeChangerLink* link = nullptr;
-  std::unique_ptr<COrvexDlg> dlg;
-  std::mutex boxMutex;
-  std::vector<std::string> boxes;
   pid_t peerPid = 0;
 };
 
