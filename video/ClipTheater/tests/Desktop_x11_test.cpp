@@ -6,17 +6,20 @@
 // brought back from a taskbar, it shows as before (not the icon it drew while minimised).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "testkit/desktop.h"
 #include "testkit/golden.h"
 #include "testkit/home.h"
 #include "testkit/xvfb.h"
+#include "vcd_disc.h"
 
 // Last: Xlib's macros (None, Status ...) would otherwise reach the headers above.
 #include <X11/Xlib.h>
@@ -241,6 +244,101 @@ TEST_F(PlayerOnDesktop, MinimisedByItsBoxAndRestoredFromTheTaskbarThePlayerShows
       std::chrono::seconds(10)))
       << differ << " pixels differ from the player before it was minimised; " << where(x, window);
   testkit::keep_picture(after, "cliptheater_after_restore");
+}
+
+TEST_F(PlayerOnDesktop, TheDriveDialogOffersAVideoCdFolderMadeADrive) {
+  // the file types were set up before (no setup on this start); a Video CD copied to a
+  // folder is drive V:
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\FileTypes", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const fs::path disc = home_.path() / "copied disc";
+  vcdtest::write_disc(disc, {}, {vcdtest::entry_at(2, 0)});
+  ASSERT_TRUE(platform::path::set_drive('V', disc));
+
+  testkit::Program player(display, "ClipTheater");
+  unsigned long window = 0;
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return (window = testkit::find_window(x, "VIDEO CD Player")) != 0;
+  })) << ::testing::PrintToString(testkit::window_titles(x));
+  platform::gdi::Surface shot;
+  EXPECT_TRUE(drawn(x, window, shot)) << "the player is not drawn; " << where(x, window);
+  ASSERT_TRUE(testkit::wait_until([&] { return x.focused() == window; }, std::chrono::seconds(10)))
+      << "the player never had the keyboard; " << where(x, window);
+
+  // the context menu over the picture, and its drive item by its access key once the menu is
+  // drawn (its loop then has the keyboard); a right click that opened nothing is repeated, as
+  // a person repeats it
+  int px = 0, py = 0, pw = 0, ph = 0;
+  ASSERT_TRUE(x.geometry(window, &px, &py, &pw, &ph));
+  unsigned long menu = 0;
+  for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+    const std::vector<unsigned long> shown = testkit::popup_windows(x);
+    x.click(px + pw / 2, py + ph / 3, 3);
+    testkit::wait_until([&] {
+      for (unsigned long p : testkit::popup_windows(x))
+        if (std::find(shown.begin(), shown.end(), p) == shown.end()) menu = p;
+      return menu != 0;
+    });
+  }
+  ASSERT_NE(menu, 0u) << "no menu after three right clicks; the player " << where(x, window);
+  EXPECT_TRUE(drawn(x, menu, shot)) << "the menu is not drawn; " << where(x, menu);
+  x.press_keysym("d");
+  unsigned long dialog = 0;
+  ASSERT_TRUE(testkit::wait_until([&] {
+    return (dialog = testkit::find_window(x, "VIDEO CD drive settings")) != 0;
+  })) << "no drive dialog after 'd' in the menu (menu "
+      << (mapped(x, menu) ? "still open" : "gone") << "); windows "
+      << ::testing::PrintToString(testkit::window_titles(x));
+  EXPECT_TRUE(drawn(x, dialog, shot)) << "the dialog is not drawn; " << where(x, dialog);
+  ASSERT_TRUE(testkit::wait_until([&] { return x.focused() == dialog; }, std::chrono::seconds(10)))
+      << "the dialog never had the keyboard; " << where(x, dialog);
+  // the list opened (a drop-down the screen did not show before), its last drive chosen, OK
+  const std::vector<unsigned long> before = testkit::popup_windows(x);
+  unsigned long list = 0;
+  x.press_keysym("F4");
+  ASSERT_TRUE(testkit::wait_until(
+      [&] {
+        for (unsigned long p : testkit::popup_windows(x))
+          if (std::find(before.begin(), before.end(), p) == before.end()) list = p;
+        return list != 0;
+      },
+      std::chrono::seconds(10)))
+      << "the drive list did not open; " << before.size() << " popups were there before";
+  {
+    // kept for the log once two looks agree (a list of few colours: not drawn())
+    platform::gdi::Surface last;
+    if (testkit::wait_until([&] {
+          const bool same = x.screenshot(list, shot) && !last.pixels.empty() &&
+                            testkit::differing_pixels(last, shot) == 0;
+          last = shot;
+          return same;
+        }))
+      testkit::keep_picture(shot, "cliptheater_drive_list");
+  }
+  x.press_keysym("End");
+  x.press_keysym("Return");
+  ASSERT_TRUE(testkit::wait_until([&] { return !mapped(x, list); }, std::chrono::seconds(10)))
+      << "the drive list stays open after End, Return: " << where(x, list);
+  x.press_keysym("Return");
+  // the player keeps the drive the user chose
+  std::string drive;
+  EXPECT_TRUE(testkit::wait_until([&] {
+    HKEY k = nullptr;
+    char value[64] = {};
+    DWORD size = sizeof value;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kova Corporation\\Zentaro\\VIDEO CD", 0,
+                      KEY_READ, &k) != ERROR_SUCCESS)
+      return false;
+    const bool read = RegQueryValueExA(k, "cdrom_drive", nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS;
+    RegCloseKey(k);
+    drive = read ? value : "";
+    return drive == "V:";
+  })) << "the drive kept is \""
+      << drive << "\"; windows " << ::testing::PrintToString(testkit::window_titles(x));
 }
 
 }  // namespace
