@@ -498,6 +498,9 @@ class COrvexDlg : public CDialog {
   // System events (SystemEvents.cpp).
   LRESULT OnPowerBroadcast(UINT event, LPARAM data);
   LRESULT OnDisplayChange(WPARAM w, LPARAM l);
+  LRESULT OnMciNotify(WPARAM flags, LPARAM device);
+  BOOL OnDeviceChange(UINT event, uintptr_t data);
+  void OnActivate(UINT state, CWnd* other, BOOL minimized);
   // The analyzer area and the visualizer (Analyzer.cpp).
   void OnDisplayModeButton();
   void OnDisplayModeCommand(UINT id);

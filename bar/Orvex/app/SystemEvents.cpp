@@ -1,9 +1,56 @@
-// What the system tells the bar: suspend and resume, and a change of the display.
+// What the system and the media devices tell the bar: a disc taken out of its drive, suspend
+// and resume, a change of the display, the bar made active, and the end of what a device
+// played.
+#include <cctype>
+
 #include "OrvexDlg.h"
+#include "orvex/OrvexNames.h"
+#include "platform/media/notify.h"
 #include "platform/ui.h"
 #include "platform/ui/metrics.h"
 
 using namespace orvex;
+
+// The disc of the bar's CD drive about to go, or gone. The DVD player, when it plays from
+// there, is asked to close; a gone disc is no longer where the catalogue has it and, unless
+// the bar records, what played from it stops and the bar goes idle. A changer disc, and files
+// of other drives, play on.
+BOOL COrvexDlg::OnDeviceChange(UINT event, uintptr_t data) {
+  if ((event != DBT_DEVICEQUERYREMOVE && event != DBT_DEVICEREMOVECOMPLETE) || !data) return TRUE;
+  const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+  if (header->dbch_devicetype != DBT_DEVTYP_VOLUME || m_strCdromDrive.empty()) return TRUE;
+  const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data);
+  const char letter =
+      static_cast<char>(std::toupper(static_cast<unsigned char>(m_strCdromDrive[0])));
+  if (letter < 'A' || letter > 'Z' || !(volume->dbcv_unitmask & (1u << (letter - 'A'))))
+    return TRUE;
+  const auto closeDvdPlayer = [this] {
+    if (m_pNotifier->m_nDvd == 0 || !m_hDvdWnd || !::IsWindow(m_hDvdWnd)) return false;
+    ::PostMessage(m_hDvdWnd, RegisterWindowMessageA(orvex::kWmQvToDvdClose), 0, 0);
+    return true;
+  };
+  if (event == DBT_DEVICEQUERYREMOVE) {
+    closeDvdPlayer();
+    return TRUE;
+  }
+  if (!(volume->dbcv_flags & DBTF_MEDIA)) return TRUE;
+  if (m_pDeviceStatus) m_pDeviceStatus->SetCdRomState(0, 2);
+  CString drive;
+  drive += letter;
+  drive += ':';
+  RegisterDriveMedium(drive, "");
+  if (IsRecording() || closeDvdPlayer()) return TRUE;
+  CPlayItem* item = m_queue.GetCurrentItem();
+  const bool fromDrive = item && item->m_strDevice != "changer" && item->m_strPath.size() >= 2 &&
+                         std::toupper(static_cast<unsigned char>(item->m_strPath[0])) == letter &&
+                         item->m_strPath[1] == ':';
+  if (PlayState() != kStateTaken && !m_engine.IsCdAudio() && !fromDrive) return TRUE;
+  m_nPlayMode = kModeNormal;
+  m_playModeIcon.SetNormal();
+  Stop();
+  ResetToIdle();
+  return TRUE;
+}
 
 // A suspend is refused while the bar records; otherwise what plays stops. After a resume the
 // position tick runs again and the first display change (the display waking) is passed over.
@@ -42,5 +89,44 @@ LRESULT COrvexDlg::OnDisplayChange(WPARAM, LPARAM) {
   if (PlayState() != kStateIdle && m_engine.HasPane()) PlaceMovieWindow();
   m_bMovieValid = TRUE;
   m_bJacketValid = TRUE;
+  return 1;
+}
+
+// Made active, the bar has the movie window take its settings again and refresh its picture.
+void COrvexDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
+  CDialog::OnActivate(state, other, minimized);
+  if (state != WA_INACTIVE && m_engine.HasPane()) m_engine.UpdateVideoWindow(1);
+}
+
+// A device's play came to its end (or failed). Its end moves the bar on by the play mode, as
+// the tick does when it sees an item end; a failure stops. A notice of a device whose item the
+// bar has already left (the tick saw the same end first and the next item plays now) is passed
+// over, so that no item is skipped.
+LRESULT COrvexDlg::OnMciNotify(WPARAM flags, LPARAM device) {
+  if (flags != MCI_NOTIFY_SUCCESSFUL && flags != MCI_NOTIFY_FAILURE) return 1;
+  const int state = PlayState();
+  if (state != kStatePlaying && state != kStatePaused) return 1;
+  if (device != 0) {
+    DWORD mode = 0;
+    if (m_engine.GetMode(&mode) && mode == CPlayEngine::kPlaying) return 1;
+  }
+  if (flags == MCI_NOTIFY_FAILURE) {
+    Stop();
+    return 1;
+  }
+  switch (m_nPlayMode) {
+    case kModeSingleRepeat:
+      Stop();
+      Play(0);
+      break;
+    case kModeOnce: Stop(); break;
+    default:
+      if (m_queue.GetCurrent() >= m_queue.GetCount() - 1) {
+        Stop();
+        if (m_nPlayMode == kModeAllRepeat) Play(0);
+      } else {
+        Next();
+      }
+  }
   return 1;
 }

@@ -150,8 +150,62 @@ TEST_F(Playback, AnMpegFilePlaysInTheMovieWindow) {
   EXPECT_GT(PlayedSeconds(kMpegAudio), 0.8);
 }
 
-// A CD item plays its own track (span 0), or on to the disc's end (span -1) with the queue
-// following the disc.
+// The slider's thumb dragged to the very end of a file and let go ends the file as its own
+// end does: the next file plays (the first stayed paused where it was, the bar showing it as
+// playing, before the bar answered the end notice).
+TEST_F(Playback, TheSlidersThumbLetGoAtTheEndMovesOnToTheNextFile) {
+  ASSERT_TRUE(testkit::make_media_file(dir, {"long.wav", 3.0, false}));
+  ASSERT_TRUE(testkit::make_media_file(dir, {"next.wav", 1.0, false}));
+  Load("long", 0, "M:\\long.wav", 0, 0, Pack(1, 0, 3, 0));
+  Load("next", 0, "M:\\next.wav", 0, 0, Pack(1, 0, 1, 0));
+  HWND slider = ::GetDlgItem(dlg->m_hWnd, kSlider);
+  ASSERT_TRUE(slider);
+  bool dragged = false;
+  std::vector<CString> titles;
+  PlayToTheEnd([&] {
+    const CString& title = dlg->m_titleDisplay.GetTitle();
+    if (titles.empty() || titles.back() != title) titles.push_back(title);
+    if (dragged || title != "long" || !::IsWindowEnabled(slider) ||
+        ::SendMessage(slider, TBM_GETRANGEMAX, 0, 0) != 3)
+      return;
+    // A press on the thumb, a drag far past the right end, the release.
+    RECT thumb{}, whole{};
+    ::SendMessage(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    ::GetClientRect(slider, &whole);
+    const int y = (thumb.top + thumb.bottom) / 2;
+    ::SendMessage(slider, WM_LBUTTONDOWN, MK_LBUTTON,
+                  MAKELPARAM((thumb.left + thumb.right) / 2, y));
+    ::SendMessage(slider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(whole.right + 40, y));
+    ::SendMessage(slider, WM_LBUTTONUP, 0, MAKELPARAM(whole.right + 40, y));
+    dragged = true;
+  });
+  ASSERT_TRUE(dragged) << "the first file never showed as playing";
+  EXPECT_NE(std::find(titles.begin(), titles.end(), CString("next")), titles.end())
+      << "the next file never played";
+  // The sound device's file holds what the last file played: all of it.
+  EXPECT_GT(PlayedSeconds(kWave), 0.8);
+}
+
+// A package's CD tracks each play once and in turn, though both the drive's end notice and
+// the position tick see each track end.
+TEST_F(Playback, APackagesCdTracksPlayEachOnceInTurn) {
+  ASSERT_TRUE(platform::media::add_optical_drive('D'));
+  ASSERT_TRUE(platform::media::insert_disc('D', testkit::cd_image(dir / "cd", {1.0, 1.0, 1.0})));
+  for (int track = 1; track <= 3; ++track)
+    Load(("Track " + std::to_string(track)).c_str(), 256, "D:", track, 0, Pack(track, 0, 1, 0));
+  dlg->m_queue.m_nSource = 2;
+  std::vector<int> order;
+  PlayToTheEnd([&] {
+    const int current = dlg->m_queue.GetCurrent();
+    if (dlg->m_pNotifier->m_nPlayState == kStatePlaying &&
+        (order.empty() || order.back() != current))
+      order.push_back(current);
+  });
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
+// A CD item plays its own track (span 0) and the bar stops on its queue at the track's end, or
+// on to the disc's end (span -1) with the queue following the disc.
 TEST_F(Playback, ACdImagePlaysOneTrackOrOnToTheEnd) {
   ASSERT_TRUE(platform::media::add_optical_drive('D'));
   ASSERT_TRUE(platform::media::insert_disc('D', testkit::cd_image(dir / "cd", {1.0, 1.0})));
@@ -161,7 +215,8 @@ TEST_F(Playback, ACdImagePlaysOneTrackOrOnToTheEnd) {
   EXPECT_TRUE(Sounded());
   EXPECT_GT(one, 0.8);
   EXPECT_LT(one, 1.6);
-  EXPECT_EQ(dlg->m_pNotifier->m_nPlayState, kStateIdle) << "the queue has no item after it";
+  EXPECT_EQ(dlg->m_pNotifier->m_nPlayState, kStateStopped);
+  EXPECT_EQ(dlg->m_queue.GetCount(), 1) << "the queue is kept";
 
   dlg->ResetToIdle();
   fs::remove(played);
@@ -176,6 +231,23 @@ TEST_F(Playback, ACdImagePlaysOneTrackOrOnToTheEnd) {
   EXPECT_EQ(dlg->m_pNotifier->m_nPlayState, kStateStopped);
   EXPECT_NE(std::find(titles.begin(), titles.end(), CString("Track 2")), titles.end())
       << "the queue followed the disc";
+}
+
+// The CD taken out of the bar's drive while its track plays: the bar stops and goes idle.
+TEST_F(Playback, ACdTakenOutWhileItPlaysLeavesTheBarIdle) {
+  ASSERT_TRUE(platform::media::add_optical_drive('D'));
+  ASSERT_TRUE(platform::media::insert_disc('D', testkit::cd_image(dir / "cd", {3.0, 3.0})));
+  dlg->m_strCdromDrive = "D:";
+  Load("Track 1", 256, "D:", 1, -1, Pack(1, 0, 3, 0));
+  Load("Track 2", 256, "D:", 2, -1, Pack(2, 0, 3, 0));
+  dlg->m_pNotifier->SetPlayState(kStateStopped);
+  dlg->Play(0);
+  ASSERT_EQ(dlg->m_pNotifier->m_nPlayState, kStatePlaying) << (boxes.empty() ? "" : boxes[0]);
+  ASSERT_TRUE(platform::media::eject_disc('D'));
+  EXPECT_TRUE(bartest::PumpUntil([&] { return dlg->m_pNotifier->m_nPlayState == kStateIdle; }, 20))
+      << "play state " << dlg->m_pNotifier->m_nPlayState;
+  EXPECT_EQ(dlg->m_queue.GetCount(), 0);
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 
 }  // namespace

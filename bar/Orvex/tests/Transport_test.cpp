@@ -11,6 +11,7 @@
 #include "orvex/OrvexNames.h"
 #include "platform/com/com.h"
 #include "platform/controls/message_box.h"
+#include "platform/media/notify.h"
 #include "platform/ui.h"
 
 using namespace bartest;
@@ -357,6 +358,159 @@ TEST_F(BarWindow, TheNotifierPostsOnlyWhileEnabled) {
   notifier.SetEnabled(1);
   ASSERT_TRUE(PeekMessage(&m, dlg->m_hWnd, message, message, PM_REMOVE));
   EXPECT_EQ(m.wParam, 0x213u);
+}
+
+// A device's end notice moves the bar on by the play mode; a failure stops; the other notices,
+// and any notice while nothing plays, change nothing.
+TEST_F(BarWindow, TheEndNoticeOfADeviceMovesOnByThePlayMode) {
+  struct Case {
+    int mode;
+    int state;  // before the notice
+    int from;   // the item playing, of two
+    WPARAM flags;
+    int current;  // afterwards
+    int after;
+    int plays;  // items started by the notice
+  };
+  const Case cases[] = {
+      {kModeNormal, kStatePlaying, 0, MCI_NOTIFY_SUCCESSFUL, 1, kStatePlaying, 1},
+      {kModeNormal, kStatePaused, 0, MCI_NOTIFY_SUCCESSFUL, 1, kStateStopped, 0},
+      {kModeNormal, kStatePlaying, 1, MCI_NOTIFY_SUCCESSFUL, 0, kStateStopped, 0},
+      {kModeAllRepeat, kStatePlaying, 1, MCI_NOTIFY_SUCCESSFUL, 0, kStatePlaying, 1},
+      {kModeSingleRepeat, kStatePlaying, 1, MCI_NOTIFY_SUCCESSFUL, 1, kStatePlaying, 1},
+      {kModeOnce, kStatePlaying, 0, MCI_NOTIFY_SUCCESSFUL, 0, kStateStopped, 0},
+      {kModeNormal, kStatePlaying, 1, MCI_NOTIFY_FAILURE, 0, kStateStopped, 0},
+      {kModeNormal, kStatePlaying, 0, MCI_NOTIFY_SUPERSEDED, 0, kStatePlaying, 0},
+      {kModeNormal, kStatePlaying, 0, MCI_NOTIFY_ABORTED, 0, kStatePlaying, 0},
+      {kModeNormal, kStateStopped, 0, MCI_NOTIFY_SUCCESSFUL, 0, kStateStopped, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " state " << c.state << " item "
+                                    << c.from << " notice " << c.flags);
+    dlg->ResetToIdle();
+    LoadFiles(2);
+    dlg->m_nPlayMode = c.mode;
+    dlg->m_queue.SetCurrent(c.from);
+    if (c.state != kStateStopped) dlg->Play(0);
+    if (c.state == kStatePaused) dlg->TogglePause();
+    ASSERT_EQ(State(), c.state);
+    fake->status = 2;  // the device stopped at the end
+    log->calls.clear();
+    driver.Run(true);
+    dlg->SendMessage(MM_MCINOTIFY, c.flags, 7);
+    driver.Run(false);
+    EXPECT_EQ(dlg->m_queue.GetCurrent(), c.current);
+    EXPECT_EQ(State(), c.after);
+    EXPECT_EQ(log->Count("Open"), c.plays);
+  }
+}
+
+// When the tick has seen an item end and moved on, the device's notice of that end, handled
+// after it, does not move the bar on once more: no item is skipped.
+TEST_F(BarWindow, AnEndNoticeOfAnItemAlreadyLeftIsPassedOver) {
+  LoadFiles(3);
+  dlg->Play(0);
+  fake->status = 4;
+  driver.Run(true);
+  dlg->Tick();
+  driver.Run(false);
+  ASSERT_EQ(dlg->m_queue.GetCurrent(), 1);
+  ASSERT_EQ(State(), kStatePlaying);
+  dlg->SendMessage(MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 7);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 1);
+  EXPECT_EQ(State(), kStatePlaying);
+  // The slider's own end notice (no device) moves on from a paused item.
+  dlg->m_engine.Pause();
+  driver.Run(true);
+  dlg->SendMessage(MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 0);
+  driver.Run(false);
+  EXPECT_EQ(dlg->m_queue.GetCurrent(), 2);
+  EXPECT_EQ(State(), kStatePlaying);
+}
+
+// The disc of the bar's drive taken out: what plays from it stops and the bar goes idle; a
+// changer disc, files of another drive, and a recording play on; a DVD player that is open is
+// asked to close, as it is when the drive is only about to let the disc go.
+TEST_F(BarWindow, ADiscTakenOutStopsOnlyWhatPlaysFromIt) {
+  const UINT dvdClose = RegisterWindowMessageA(kWmQvToDvdClose);
+  struct Case {
+    const char* what;
+    WPARAM event;
+    DWORD units;
+    bool idle;      // the bar went idle
+    bool dvdAsked;  // the DVD player was asked to close
+  };
+  const Case cases[] = {
+      {"disc", DBT_DEVICEREMOVECOMPLETE, 1u << 3, true, false},
+      {"disc", DBT_DEVICEREMOVECOMPLETE, 1u << 4, false, false},  // another drive's
+      {"disc", DBT_DEVICEQUERYREMOVE, 1u << 3, false, false},
+      {"file of D:", DBT_DEVICEREMOVECOMPLETE, 1u << 3, true, false},
+      {"file of C:", DBT_DEVICEREMOVECOMPLETE, 1u << 3, false, false},
+      {"changer", DBT_DEVICEREMOVECOMPLETE, (1u << 3) | 1u, false, false},
+      {"recording", DBT_DEVICEREMOVECOMPLETE, 1u << 3, false, false},
+      {"dvd", DBT_DEVICEQUERYREMOVE, 1u << 3, false, true},
+      {"dvd", DBT_DEVICEREMOVECOMPLETE, 1u << 3, false, true},
+  };
+  CWnd dvd;
+  ASSERT_TRUE(dvd.CreateEx(0, "Static", "DVD", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  dlg->m_strCdromDrive = "D:";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.what << " event " << std::hex << c.event << " units " << c.units);
+    dlg->ResetToIdle();
+    dlg->m_pNotifier->SetRecordFlag(0);
+    dlg->m_pNotifier->SetDvdFlag(0);
+    dlg->m_hDvdWnd = nullptr;
+    const std::string what = c.what;
+    if (what == "file of D:")
+      LoadFiles(2, "D:\\Music\\song.wav");
+    else if (what == "file of C:")
+      LoadFiles(2);
+    else if (what == "changer")
+      dlg->m_queue.Add(
+          new CPlayItem("Track 1", 256, "CD1", 1, 0, Pack(1, 3, 0, 0), Pack(1, 3, 0, 0), "", ""));
+    else
+      LoadDisc(2);
+    if (what == "changer")
+      dlg->m_pNotifier->SetPlayState(kStatePlaying);
+    else
+      dlg->Play(0);
+    ASSERT_EQ(State(), kStatePlaying);
+    if (what == "recording") dlg->m_pNotifier->SetRecordFlag(1);
+    if (what == "dvd") {
+      dlg->m_pNotifier->SetDvdFlag(2);
+      dlg->m_hDvdWnd = dvd.m_hWnd;
+    }
+    DEV_BROADCAST_VOLUME volume{};
+    volume.dbcv_size = sizeof volume;
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = c.units;
+    volume.dbcv_flags = DBTF_MEDIA;
+    driver.Run(true);
+    dlg->SendMessage(WM_DEVICECHANGE, c.event, reinterpret_cast<LPARAM>(&volume));
+    driver.Run(false);
+    EXPECT_EQ(State(), c.idle ? kStateIdle : kStatePlaying);
+    EXPECT_EQ(dlg->m_queue.GetCount() == 0, c.idle);
+    MSG m;
+    EXPECT_EQ(PeekMessage(&m, dvd.m_hWnd, dvdClose, dvdClose, PM_REMOVE) != 0, c.dvdAsked);
+  }
+  dlg->m_pNotifier->SetRecordFlag(0);
+  dlg->m_pNotifier->SetDvdFlag(0);
+  dlg->m_hDvdWnd = nullptr;
+  dvd.DestroyWindow();
+}
+
+// Made active, the bar has the movie window take its settings again; made inactive, not.
+TEST_F(BarWindow, MadeActiveTheBarRefreshesTheMovieWindow) {
+  dlg->m_queue.Add(new CPlayItem("Clip", 8193, "C:\\clip.mpg", 0, 0, 0, 0, "", ""));
+  dlg->m_pNotifier->SetPlayState(kStateStopped);
+  dlg->Play(0);
+  ASSERT_TRUE(dlg->m_engine.HasPane());
+  log->calls.clear();
+  dlg->SendMessage(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+  EXPECT_FALSE(log->Has("movie UpdateVideoWindow 1"));
+  dlg->SendMessage(WM_ACTIVATE, MAKEWPARAM(WA_CLICKACTIVE, 0), 0);
+  EXPECT_EQ(log->Count("movie UpdateVideoWindow 1"), 1);
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ class FakeMovie : public CMovieWindow {
   BOOL IsShown() const override { return TRUE; }
   void SetWindowPosFlag(int) override {}
   void SetNotifyHwnd(HWND) override {}
-  void UpdateVideoWindow(int) override {}
+  void UpdateVideoWindow(int keep) override { Note("UpdateVideoWindow " + std::to_string(keep)); }
   void SetFramePosition(CPoint) override {}
   HWND GetWindowHandle() const override { return nullptr; }
 
