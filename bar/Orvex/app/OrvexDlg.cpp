@@ -244,6 +244,7 @@ ON_MESSAGE(WM_DISPLAYCHANGE, &COrvexDlg::OnDisplayChange)
 ON_MESSAGE(MM_MCINOTIFY, &COrvexDlg::OnMciNotify)
 ON_WM_DEVICECHANGE()
 ON_WM_ACTIVATE()
+ON_MESSAGE(WM_SYSCOLORCHANGE, &COrvexDlg::OnSysColorChange)
 // The analyzer area and the visualizer (Analyzer.cpp).
 ON_BN_CLICKED(kDispMode, &COrvexDlg::OnDisplayModeButton)
 ON_COMMAND_RANGE(kCmdAnalyzerLevel, kCmdAnalyzerWave, &COrvexDlg::OnDisplayModeCommand)
@@ -768,16 +769,7 @@ BOOL COrvexDlg::OnEraseBkgnd(CDC* dc) {
                               : GetSysColor(COLOR_BTNSHADOW);
   if (m_colourObject.Invoke2Three(0x30001, 2, 0, &value) == 0)
     m_crAreaBack = static_cast<COLORREF>(value);
-  if (m_bAnalyzerColoursPending) {
-    CRegistryKey analyzer = Section("Analyzer");
-    // Under the names the analyzer reads.
-    analyzer.WriteDword("BackgroundColor", m_crAreaBack);
-    analyzer.WriteDword("WaveLeftColor", m_crAreaLit);
-    analyzer.WriteDword("LevelColor", m_crAreaLit);
-    analyzer.WriteDword("SpectrumColor", m_crAreaLit);
-    analyzer.WriteDword("LevelBackColor", m_crAreaDim);
-    m_bAnalyzerColoursPending = FALSE;
-  }
+  if (m_bAnalyzerColoursPending) WriteAnalyzerColours();
   auto line = [hdc](COLORREF c, int x0, int y0, int x1, int y1) {
     HPEN pen = CreatePen(PS_SOLID, 1, c);
     HGDIOBJ old = SelectObject(hdc, pen);

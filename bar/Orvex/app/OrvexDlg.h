@@ -501,6 +501,7 @@ class COrvexDlg : public CDialog {
   LRESULT OnMciNotify(WPARAM flags, LPARAM device);
   BOOL OnDeviceChange(UINT event, uintptr_t data);
   void OnActivate(UINT state, CWnd* other, BOOL minimized);
+  LRESULT OnSysColorChange(WPARAM w, LPARAM l);
   // The analyzer area and the visualizer (Analyzer.cpp).
   void OnDisplayModeButton();
   void OnDisplayModeCommand(UINT id);
@@ -548,6 +549,8 @@ class COrvexDlg : public CDialog {
   // full bar, 0x605 the simple bar), the display controls' colours.
   void ApplySkinMode(LONG flags);
   void ApplyBarColours();
+  // The analyzer area's colours written where the analyzer reads them.
+  void WriteAnalyzerColours();
   void PaintSimpleBackground(HDC dc, COLORREF light, COLORREF shadow);
 
  private:

@@ -3,7 +3,9 @@
 // played.
 #include <cctype>
 
+#include "BarLayout.h"
 #include "OrvexDlg.h"
+#include "common/RegistryKey.h"
 #include "orvex/OrvexNames.h"
 #include "platform/media/notify.h"
 #include "platform/ui.h"
@@ -96,6 +98,41 @@ LRESULT COrvexDlg::OnDisplayChange(WPARAM, LPARAM) {
 void COrvexDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
   CDialog::OnActivate(state, other, minimized);
   if (state != WA_INACTIVE && m_engine.HasPane()) m_engine.UpdateVideoWindow(1);
+}
+
+// The system's colours changed: the UI library's colour scheme is asked again, and the display
+// panel, the analyzer's area and the analyzer itself take its colours.
+LRESULT COrvexDlg::OnSysColorChange(WPARAM, LPARAM) {
+  const LRESULT result = Default();
+  LONG value = 0;
+  if (m_colourObject.Invoke2Three(0x30001, 2, 0, &value) == 0)
+    m_crPanelBack = m_crAreaBack = static_cast<COLORREF>(value);
+  if (m_colourObject.Invoke2Three(0x40001, 2, 0, &value) == 0)
+    m_crPanelLit = m_crAreaLit = static_cast<COLORREF>(value);
+  if (m_colourObject.Invoke2Three(0x40001, 1, 0, &value) == 0)
+    m_crPanelDim = m_crAreaDim = static_cast<COLORREF>(value);
+  if (m_colourObject.Invoke1One(21, &value) == 0) m_crFrameDark = static_cast<COLORREF>(value);
+  WriteAnalyzerColours();
+  m_engine.PostAnalyzerColorChange();
+  if (m_brPanelBack) DeleteObject(m_brPanelBack);
+  m_brPanelBack = nullptr;
+  const RECT area = orvex::DisplayArea(m_nBarMode);
+  ::InvalidateRect(m_hWnd, &area, TRUE);
+  ApplyBarColours();
+  m_playModeIcon.Invalidate();
+  m_titleDisplay.Redraw();
+  return result;
+}
+
+void COrvexDlg::WriteAnalyzerColours() {
+  // Under the names the analyzer reads.
+  CRegistryKey analyzer(kZentaroMaker, kZentaroFamily, "Analyzer");
+  analyzer.WriteDword("BackgroundColor", m_crAreaBack);
+  analyzer.WriteDword("WaveLeftColor", m_crAreaLit);
+  analyzer.WriteDword("LevelColor", m_crAreaLit);
+  analyzer.WriteDword("SpectrumColor", m_crAreaLit);
+  analyzer.WriteDword("LevelBackColor", m_crAreaDim);
+  m_bAnalyzerColoursPending = FALSE;
 }
 
 // A device's play came to its end (or failed). Its end moves the bar on by the play mode, as

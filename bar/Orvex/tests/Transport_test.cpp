@@ -7,12 +7,17 @@
 #include <cstdlib>
 
 #include "OrvexDlg.h"
+#include "common/RegistryKey.h"
+#include "common/SkinDispatch.h"
 #include "fakes.h"
 #include "orvex/OrvexNames.h"
 #include "platform/com/com.h"
+#include "platform/com/server.h"
 #include "platform/controls/message_box.h"
 #include "platform/media/notify.h"
 #include "platform/ui.h"
+#include "testkit/home.h"
+#include "uilibrary/uilibrary.h"
 
 using namespace bartest;
 using namespace orvex;
@@ -511,6 +516,49 @@ TEST_F(BarWindow, MadeActiveTheBarRefreshesTheMovieWindow) {
   EXPECT_FALSE(log->Has("movie UpdateVideoWindow 1"));
   dlg->SendMessage(WM_ACTIVATE, MAKEWPARAM(WA_CLICKACTIVE, 0), 0);
   EXPECT_EQ(log->Count("movie UpdateVideoWindow 1"), 1);
+}
+
+// New system colours: the UI library's colour scheme is asked again; the display panel and the
+// analyzer's area take its colours, the analyzer's colours are written where the analyzer reads
+// them, and the running analyzer is told to read them again.
+TEST_F(BarWindow, NewSystemColoursComeFromTheColourSchemeAndReachTheAnalyzer) {
+  const COLORREF before = dlg->m_crPanelLit;
+  CRegistryKey analyzer(kZentaroMaker, kZentaroFamily, "Analyzer");
+  for (const char* name : {"BackgroundColor", "LevelColor", "LevelBackColor"})
+    analyzer.WriteDword(name, 0x123456);
+  CWnd meter;
+  ASSERT_TRUE(meter.CreateEx(0, "Static", "BandMeter", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  dlg->m_engine.SetBandMeterWindow(meter.m_hWnd);
+  // The UI library there, its colour scheme the bar's; the scheme's colours as it answers them.
+  ASSERT_EQ(platform::com::register_server_library(
+                (testkit::bin_dir().parent_path() / "lib" / "libUILibrary.so").string()),
+            S_OK);
+  ASSERT_TRUE(dlg->m_colourObject.CreateDispatch(outside::uilibrary::CLSID_UIColourScheme));
+  CSkinDispatch scheme;
+  ASSERT_TRUE(scheme.CreateDispatch(outside::uilibrary::CLSID_UIColourScheme));
+  LONG lit = 0, dim = 0, back = 0;
+  ASSERT_EQ(scheme.Invoke2Three(0x40001, 2, 0, &lit), 0);
+  ASSERT_EQ(scheme.Invoke2Three(0x40001, 1, 0, &dim), 0);
+  ASSERT_EQ(scheme.Invoke2Three(0x30001, 2, 0, &back), 0);
+  dlg->m_crPanelLit = dlg->m_crAreaLit =
+      RGB(1, 2, 3);  // as if the system's colours had been others
+  dlg->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(dlg->m_crPanelLit, static_cast<COLORREF>(lit)) << "before " << before;
+  EXPECT_EQ(dlg->m_crAreaLit, static_cast<COLORREF>(lit));
+  EXPECT_EQ(dlg->m_crAreaDim, static_cast<COLORREF>(dim));
+  EXPECT_EQ(dlg->m_crPanelBack, static_cast<COLORREF>(back));
+  DWORD value = 0;
+  EXPECT_TRUE(analyzer.ReadDword("LevelColor", value));
+  EXPECT_EQ(value, static_cast<DWORD>(lit));
+  EXPECT_TRUE(analyzer.ReadDword("LevelBackColor", value));
+  EXPECT_EQ(value, static_cast<DWORD>(dim));
+  EXPECT_TRUE(analyzer.ReadDword("BackgroundColor", value));
+  EXPECT_EQ(value, static_cast<DWORD>(back));
+  const UINT told = RegisterWindowMessageA(kWmQvToBandMeterChangeAnalyzerColor);
+  MSG m;
+  EXPECT_TRUE(PeekMessage(&m, meter.m_hWnd, told, told, PM_REMOVE)) << "the analyzer was not told";
+  dlg->m_engine.SetBandMeterWindow(nullptr);
+  meter.DestroyWindow();
 }
 
 }  // namespace
