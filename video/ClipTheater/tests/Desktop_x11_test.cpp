@@ -190,6 +190,25 @@ void restore_from_taskbar(testkit::XClient& x, unsigned long window) {
   XSync(d, False);
 }
 
+// The window manager's word on a window (its WM_STATE), for a failure's message.
+std::string wm_state(testkit::XClient& x, unsigned long window) {
+  auto* d = static_cast<Display*>(x.handle());
+  const Atom state = XInternAtom(d, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  std::string said = "no WM_STATE";
+  if (XGetWindowProperty(d, window, state, 0, 2, False, state, &type, &format, &count, &left,
+                         &data) == Success &&
+      data && count > 0 && format == 32) {
+    const long v = reinterpret_cast<long*>(data)[0];
+    said = v == 0 ? "withdrawn" : v == 1 ? "normal" : v == 3 ? "iconic" : std::to_string(v);
+  }
+  if (data) XFree(data);
+  return "WM_STATE " + said;
+}
+
 bool mapped(testkit::XClient& x, unsigned long window) {
   XWindowAttributes a;
   return XGetWindowAttributes(static_cast<Display*>(x.handle()), window, &a) &&
@@ -235,7 +254,8 @@ TEST_F(PlayerOnDesktop, MinimisedByItsBoxAndRestoredFromTheTaskbarThePlayerShows
       << "the player stays on the screen after a click on its minimise box; " << where(x, window);
   restore_from_taskbar(x, window);
   ASSERT_TRUE(testkit::wait_until([&] { return mapped(x, window); }, std::chrono::seconds(10)))
-      << "the player did not come back";
+      << "the player did not come back from the taskbar: " << wm_state(x, window) << ", "
+      << where(x, window) << "; windows " << ::testing::PrintToString(testkit::window_titles(x));
   long differ = -1;
   EXPECT_TRUE(testkit::wait_until(
       [&] {
