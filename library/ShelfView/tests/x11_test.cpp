@@ -204,7 +204,7 @@ class ShelfViewOnX : public ::testing::Test {
       if (!Shot(w, s)) return false;
       RECT r;
       GetWindowRect(w, &r);
-      const POINT p = ClientPoint(w, 500, 154 + 15 * (row - 1));
+      const POINT p = RowPoint(w, row, 500);
       seen = s.at(p.x - r.left, p.y - r.top) & 0xFFFFFF;
       return seen == 0x000080 || seen == 0x800000;
     });
@@ -299,6 +299,11 @@ class ShelfViewOnX : public ::testing::Test {
                   << " on " << Describe(w) << "; active: " << Describe(GetForegroundWindow());
     return false;
   }
+  // The middle of row `row` (1-based) of the contents list, in the window's client area:
+  // the first row's top at `rowTop`, the rows `rowHeight` apart (their text's height).
+  POINT RowPoint(HWND w, int row, int xx = 60) {
+    return ClientPoint(w, xx, rowTop + rowHeight / 2 + rowHeight * (row - 1));
+  }
   std::string Name(long package) {
     return cat->Text("SELECT name FROM package WHERE [package ID] = " + std::to_string(package));
   }
@@ -307,6 +312,7 @@ class ShelfViewOnX : public ::testing::Test {
   std::unique_ptr<Catalogue> cat;
   std::unique_ptr<testkit::XClient> x;
   std::unique_ptr<testkit::Program> host_;
+  int rowTop = 147, rowHeight = 15;  // 146 and 14 in Japanese
 };
 
 long Album(Catalogue& cat, const char* name, const char* kind, const char* creator,
@@ -453,9 +459,6 @@ std::string Names(Catalogue& cat, long package) {
       std::to_string(package) + " ORDER BY o.[order])");
 }
 
-// The middle of row `row` (1-based) of the contents list, in the window's client area.
-POINT RowPoint(HWND w, int row, int x = 60) { return ClientPoint(w, x, 154 + 15 * (row - 1)); }
-
 TEST_F(ShelfViewOnX, ANameEditedInPlaceByAClickOnTheSelectedRow) {
   const long album = Album(*cat, "Five", "My Select", "", "", {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}});
   StartHost(album, 2);  // the second row selected, the list with the keyboard
@@ -591,14 +594,18 @@ TEST_F(ShelfViewOnX, ARowDraggedInTheListLandsWhereTheMarkShows) {
     int to;              // the row the pointer is released over (6: below the last row)
     const char* then;    // the contents in order afterwards
     const char* golden;  // the window with its cover, the mark below the last row
+    bool japanese = false;
   };
   for (const Case& k :
        {Case{"My Select", 3, "A,B,C,D,E", nullptr}, Case{"My Select", 4, "A,B,C,D,E", nullptr},
         Case{"My Select", 1, "C,A,B,D,E", nullptr},
         Case{"My Select", 6, "A,B,D,E,C", "drag_mark_cover_en"},
+        Case{"My Select", 6, "A,B,D,E,C", "drag_mark_cover_ja", true},
         Case{"CD Audio", 6, "A,B,C,D,E", nullptr}}) {
-    SCOPED_TRACE(std::string(k.kind) + " to " + std::to_string(k.to));
-    const std::string name = std::string("Five to ") + std::to_string(k.to) + " " + k.kind;
+    SCOPED_TRACE(std::string(k.kind) + " to " + std::to_string(k.to) +
+                 (k.japanese ? " in Japanese" : ""));
+    const std::string name =
+        std::string("Five to ") + std::to_string(k.to) + " " + k.kind + (k.japanese ? " ja" : "");
     const long album =
         Album(*cat, name.c_str(), k.kind, "", "", {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}});
     if (k.golden) {
@@ -618,7 +625,9 @@ TEST_F(ShelfViewOnX, ARowDraggedInTheListLandsWhereTheMarkShows) {
           std::to_string(album) + ", " + std::to_string(cat->Format("JPEG")) +
           ", 'C:\\Covers\\bands.bmp', 0, 0)");
     }
-    StartHost(album, 0);
+    rowTop = k.japanese ? 146 : 147;
+    rowHeight = k.japanese ? 14 : 15;
+    StartHost(album, 0, k.japanese);
     HWND w = Window();
     ASSERT_TRUE(Activate(w));
     std::vector<int> seen;
@@ -636,10 +645,10 @@ TEST_F(ShelfViewOnX, ARowDraggedInTheListLandsWhereTheMarkShows) {
     x->press(from.x, from.y);
     x->sync();
     ASSERT_TRUE(WaitLit(w, 3));
-    for (int step = 1; step <= 3; ++step) x->move(from.x, from.y + 2 * step);
+    for (int step = 1; step <= 3; ++step) x->move(from.x + 2 * step, from.y);
     x->sync();
     const bool editable = std::string(k.kind) == "My Select";
-    if (editable && !mark(147 + 15 * 2)) {
+    if (editable && !mark(rowTop + rowHeight * 2)) {
       platform::gdi::Surface s;
       Shot(w, s);
       testkit::keep_picture(s, "drag_not_begun");
@@ -647,11 +656,11 @@ TEST_F(ShelfViewOnX, ARowDraggedInTheListLandsWhereTheMarkShows) {
     }
     // On to the row (or below the last), in steps as a hand moves; the mark follows.
     const POINT to = RowPoint(w, k.to);
-    for (int step = 1; step <= 4; ++step)
-      x->move(from.x, from.y + 6 + (to.y - from.y - 6) * step / 4);
+    for (int step = 1; step <= 4; ++step) x->move(from.x, from.y + (to.y - from.y) * step / 4);
     x->sync();
     if (editable) {
-      EXPECT_TRUE(mark(147 + 15 * (k.to - 1))) << "marks at " << testing::PrintToString(seen);
+      EXPECT_TRUE(mark(rowTop + rowHeight * (k.to - 1)))
+          << "marks at " << testing::PrintToString(seen);
     }
     if (k.golden) {
       testkit::expect_golden_when_drawn(
