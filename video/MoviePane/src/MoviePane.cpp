@@ -551,7 +551,7 @@ void CMoviePane::ShowMenu(int which, CPoint at) {
   HMENU sub = GetSubMenu(menu, which);
   MenuState state;
   state.full_screen = m_bFullScreen;
-  state.at_natural_size = m_rcFrame.Size() == m_rcNatural.Size();
+  state.at_natural_size = m_rcFrame.Size() == static_cast<const SIZE&>(m_rcNatural.Size());
   ComposeMenu(sub, which, state);
   TrackPopupMenu(sub, TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
   DestroyMenu(menu);
