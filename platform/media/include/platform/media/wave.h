@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "platform/media/waveformat.h"
 #include "platform/types.h"
 
 using DWORD_PTR = uintptr_t;
@@ -75,22 +76,6 @@ constexpr DWORD WAVE_FORMAT_1M08 = 0x00000001, WAVE_FORMAT_1S08 = 0x00000002,
                 WAVE_FORMAT_48M16 = 0x00004000, WAVE_FORMAT_48S16 = 0x00008000,
                 WAVE_FORMAT_96M08 = 0x00010000, WAVE_FORMAT_96S08 = 0x00020000,
                 WAVE_FORMAT_96M16 = 0x00040000, WAVE_FORMAT_96S16 = 0x00080000;
-
-// Format tag of the format record: integer PCM (8-bit unsigned, 16-bit signed).
-constexpr WORD WAVE_FORMAT_PCM = 1;
-
-#pragma pack(push, 1)
-struct WAVEFORMATEX {
-  WORD wFormatTag;
-  WORD nChannels;
-  DWORD nSamplesPerSec;
-  DWORD nAvgBytesPerSec;  // nSamplesPerSec * nBlockAlign
-  WORD nBlockAlign;       // nChannels * wBitsPerSample / 8
-  WORD wBitsPerSample;
-  WORD cbSize;  // extra bytes after the record (0 for PCM)
-};
-#pragma pack(pop)
-static_assert(sizeof(WAVEFORMATEX) == 18);
 
 // A buffer header: 32 bytes. The device keeps its own bookkeeping of queued buffers
 // outside the header.
