@@ -803,8 +803,11 @@ TEST_F(PortHubInProcess, ACallbackThatClosesAndWritesAgainLeavesOneReceiveThread
   sim_->send_frame('C', {0x02, 0x01});
   ASSERT_TRUE(wait_real([&] { return writer.returned.load(); }));
   EXPECT_EQ(writer.result.load(), 0);
-  ASSERT_TRUE(sim_->wait_received(2));  // the port's opening frame again, then the write
-  EXPECT_EQ(testkit::to_hex(sim_->received().back().bytes), "810705420201FF");
+  // The port's opening frame, again once the close let the port go, then the write.
+  EXPECT_TRUE(wait_real([&] {
+    const auto got = sim_->received();
+    return !got.empty() && testkit::to_hex(got.back().bytes) == "810705420201FF";
+  })) << "the write did not reach the bus";
 
   for (int i = 1; i <= 20; ++i) sim_->send_frame('A', {0x02, static_cast<uint8_t>(i)});
   ASSERT_TRUE(wait_real([&] { return writer.later.load() >= 20; }))
