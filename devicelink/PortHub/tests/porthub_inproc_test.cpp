@@ -749,7 +749,7 @@ TEST_F(PortHubInProcess, AWriteTimingOutWhileACallbackWaitsToWriteDoesNotWaitFor
       CRegistryKey(kZentaroMaker, kZentaroFamily, kSectionPortHub).WriteString("debug", "ON"));
   CBusPort::SetPacing(0);
   StartServer();
-  ServerHold hold(*window_);
+  auto hold = std::make_unique<ServerHold>(*window_);
   WritingCallback writer;
   auto ctrl = std::make_unique<CCommCtrl>(&WritingCallback::on, &writer, 1);
   writer.ctrl = ctrl.get();
@@ -757,10 +757,10 @@ TEST_F(PortHubInProcess, AWriteTimingOutWhileACallbackWaitsToWriteDoesNotWaitFor
   ASSERT_EQ(ctrl->StartMonitor(), 0);
 
   platform::ScopedVirtualClock clock;
-  hold.HoldRequest("810705410201ff");
+  hold->HoldRequest("810705410201ff");
   auto first = std::async(std::launch::async,
                           [&] { return ctrl->WriteCom(bytes("810705410201FF").data(), nullptr); });
-  ASSERT_TRUE(hold.WaitHeld()) << "the server never took the first write";
+  ASSERT_TRUE(hold->WaitHeld()) << "the server never took the first write";
   writer.armed = true;
   sim_->send_frame('C', {0x02, 0x01});
   ASSERT_TRUE(wait_real([&] { return writer.entered.load(); })) << "no frame reached the callback";
@@ -775,12 +775,15 @@ TEST_F(PortHubInProcess, AWriteTimingOutWhileACallbackWaitsToWriteDoesNotWaitFor
     give_up_hung("the callback's write never returned");
   EXPECT_EQ(writer.result.load(), bus::kWriteFailed);
 
-  // The control and the server go.
-  hold.LetGo();
+  // The control and the server go (all of it while the clock moves: no thread may be left
+  // waiting on it).
+  hold->LetGo();
   auto gone = std::async(std::launch::async, [&] {
     ctrl.reset();
+    hold.reset();
     PostMessage(window_->Hwnd(), WM_CLOSE, 0, 0);
     server_.join();
+    window_.reset();
   });
   if (!advance_clock_until(*clock, [&] { return is_ready(gone); }))
     give_up_hung("the control or the server did not go");
@@ -835,19 +838,19 @@ TEST_F(PortHubInProcess, ACloseWhileAnotherThreadOpensThePortWaitsForTheOpening)
   auto keeper = std::make_unique<CCommCtrl>(nullptr, 1);  // keeps the port open: a connect
   ASSERT_EQ(keeper->OpenCom("COM2"), 0);                  // then needs no clock
   ASSERT_TRUE(sim_->wait_received(1));
-  ServerHold hold(*window_);
+  auto hold = std::make_unique<ServerHold>(*window_);
   auto ctrl = std::make_unique<CCommCtrl>(nullptr, 1);
   CComm* transport = ctrl->GetCComm();
 
   platform::ScopedVirtualClock clock;
-  hold.HoldConnect();
+  hold->HoldConnect();
   auto open = std::async(std::launch::async, [&] { return ctrl->OpenCom("COM2"); });
-  ASSERT_TRUE(hold.WaitHeld()) << "the server never took the connect";
+  ASSERT_TRUE(hold->WaitHeld()) << "the server never took the connect";
   auto close = std::async(std::launch::async, [&] { transport->Close(); });
   // Only the end of the opening lets the close go on.
   EXPECT_NE(close.wait_for(std::chrono::milliseconds(300)), std::future_status::ready)
       << "the close went ahead while the port was being opened";
-  hold.LetGo();
+  hold->LetGo();
   if (open.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
     give_up_hung("the open did not end");
   EXPECT_EQ(open.get(), 0);
@@ -860,8 +863,10 @@ TEST_F(PortHubInProcess, ACloseWhileAnotherThreadOpensThePortWaitsForTheOpening)
   auto gone = std::async(std::launch::async, [&] {
     ctrl.reset();
     keeper.reset();
+    hold.reset();
     PostMessage(window_->Hwnd(), WM_CLOSE, 0, 0);
     server_.join();
+    window_.reset();
   });
   if (!advance_clock_until(*clock, [&] { return is_ready(gone); }))
     give_up_hung("the controls or the server did not go");
