@@ -11,8 +11,8 @@ namespace {
 // A column of effects over the strength row and the Close button (dialog units).
 DialogTemplate PaneTemplate() {
   static const char* const kNames[CFxPane::kEffects] = {
-      "None",     "Emboss",  "Mosaic",        "Soft Focus", "Mirror",   "Wave",
-      "Painting", "Outline", "Black & White", "Sepia",      "Negative", "Basic Color"};
+      "None",     "Emboss",  "Mosaic",         "Soft Focus", "Mirror",   "Wave",
+      "Painting", "Outline", "Black && White", "Sepia",      "Negative", "Basic Color"};
   DialogTemplate t;
   t.caption = "Effects";
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;

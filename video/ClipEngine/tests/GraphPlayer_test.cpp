@@ -408,6 +408,18 @@ TEST_F(VcdEffectWindow, TheUsersChoiceReachesTheEffectsFilter) {
   CFxPane* pane = player.GetFxPane();
   ASSERT_TRUE(pane->m_hWnd);
   EXPECT_FALSE(IsWindowVisible(pane->m_hWnd));
+  {
+    // the black-and-white choice reads with its ampersand (a single one would be taken as
+    // the mark of an access key and not shown)
+    char caption[64] = {};
+    GetDlgItemText(pane->m_hWnd, CFxPane::kFirstEffect + 8, caption, sizeof caption);
+    std::string shown;
+    for (const char* c = caption; *c; ++c) {
+      if (*c == '&' && c[1]) ++c;
+      shown += *c;
+    }
+    EXPECT_EQ(shown, "Black & White") << "caption \"" << caption << "\"";
+  }
 
   ASSERT_EQ(player.OpenStream(clip.c_str(), "MPEGVideo", 0x400), 1);
   ASSERT_EQ(player.ShowFxPane(), 1);
