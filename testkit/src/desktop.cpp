@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -250,6 +251,38 @@ std::vector<unsigned long> popup_windows(XClient& x) {
   XSync(d, False);
   XSetErrorHandler(old);
   return out;
+}
+
+bool choose_from_menu(XClient& x, int open_x, int open_y, unsigned button, int item_x, int item_y) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto before = popup_windows(x);
+    x.click(open_x, open_y, button);
+    unsigned long menu = 0;
+    platform::gdi::Surface last, now;
+    const bool drawn = wait_until(
+        [&] {
+          for (unsigned long p : popup_windows(x))
+            if (std::find(before.begin(), before.end(), p) == before.end()) menu = p;
+          if (!menu || !x.screenshot(menu, now)) return false;
+          const bool same = !last.pixels.empty() && differing_pixels(last, now) == 0;
+          last = now;
+          return same;
+        },
+        std::chrono::seconds(10),
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    if (!drawn) continue;
+    x.click(item_x, item_y);
+    if (!wait_until([&] { return !x.viewable(menu); }, std::chrono::seconds(10))) {
+      ADD_FAILURE() << "the menu stayed after a click on its item at " << item_x << "," << item_y;
+      return false;
+    }
+    return true;
+  }
+  std::string titles;
+  for (const auto& t : window_titles(x)) titles += " \"" + t + "\"";
+  ADD_FAILURE() << "no menu after three clicks at " << open_x << "," << open_y
+                << "; windows:" << titles;
+  return false;
 }
 
 std::vector<std::string> window_titles(XClient& x) {

@@ -105,33 +105,9 @@ class TunerOnDesktop : public ::testing::Test {
   }
 
   // Opens a popup menu (or a menu of the bar) with a click at `opener` and clicks its item at
-  // `item` once the server shows the menu drawn (two equal looks); the click that opened
-  // nothing is repeated, as a user repeats it. False when no menu came.
+  // `item` once the server shows the menu drawn.
   bool Choose(POINT opener, POINT item) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const auto before = testkit::popup_windows(x_);
-      x_.click(opener.x, opener.y);
-      unsigned long menu = 0;
-      platform::gdi::Surface last, now;
-      const bool drawn = testkit::wait_until(
-          [&] {
-            for (unsigned long p : testkit::popup_windows(x_))
-              if (std::find(before.begin(), before.end(), p) == before.end()) menu = p;
-            if (!menu || !x_.screenshot(menu, now)) return false;
-            const bool same = !last.pixels.empty() && testkit::differing_pixels(last, now) == 0;
-            last = now;
-            return same;
-          },
-          10s, [] { std::this_thread::sleep_for(50ms); });
-      if (!drawn) continue;
-      x_.click(item.x, item.y);
-      if (!testkit::wait_until([&] { return !x_.viewable(menu); }))
-        ADD_FAILURE() << "the menu stayed after a click on its item at " << item.x << "," << item.y;
-      return true;
-    }
-    ADD_FAILURE() << "no menu after three clicks at " << opener.x << "," << opener.y
-                  << "; windows: " << testing::PrintToString(testkit::window_titles(x_));
-    return false;
+    return testkit::choose_from_menu(x_, opener.x, opener.y, 1, item.x, item.y);
   }
 
   // The popup of "FM DATA" (once the button shows its text in black: enabled when the

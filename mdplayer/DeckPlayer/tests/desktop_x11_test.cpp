@@ -692,9 +692,11 @@ TEST_F(DeckPlayerDesktop, TheSecondTitleSetIsChosenFromTheButtonsMenu) {
   const unsigned long xid = Start();
   ASSERT_NE(xid, 0u);
   const platform::gdi::Surface ascii = Picture(xid);
-  Click(xid, kTextSetX, kTextSetY);  // the title-set button: its menu opens below it
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Click(xid, kTextSetX + 8, kTextSetY + 20);  // "ISO8859"
+  // the title-set button: its menu opens below it; "ISO8859"
+  int bx = 0, by = 0, ix = 0, iy = 0;
+  ASSERT_TRUE(OnScreen(xid, kTextSetX, kTextSetY, &bx, &by));
+  ASSERT_TRUE(OnScreen(xid, kTextSetX + 8, kTextSetY + 20, &ix, &iy));
+  ASSERT_TRUE(testkit::choose_from_menu(x_, bx, by, 1, ix, iy));
   ASSERT_TRUE(Changed(xid, ascii));
   Drawn(xid, "second_set_en", "deckplayer_second_set_en");
 }

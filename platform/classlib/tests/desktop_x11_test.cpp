@@ -200,9 +200,12 @@ TEST_F(OnDesktop, ADropDownComboTakesTypingAfterAClickAndTheCaretKeys) {
 
   // the open list has the scroll bar, beside its items
   SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
-  settle();
-  HWND list = FindWindowA("ComboLBox", nullptr);
-  ASSERT_TRUE(list);
+  HWND list = nullptr;
+  ASSERT_TRUE(soon([&] {
+    list = FindWindowA("ComboLBox", nullptr);
+    return list && IsWindowVisible(list);
+  })) << "list "
+      << list << ", dropped " << SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0);
   EXPECT_TRUE(GetWindowLongPtr(list, GWL_STYLE) & WS_VSCROLL);
   SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
 }

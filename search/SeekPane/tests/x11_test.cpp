@@ -621,9 +621,8 @@ class SeekPaneChangerOnX : public SeekPaneOnX {
     if (!japanese) Golden(w, "changer_en");
     const POINT row = RowPoint(w, IDC_DEVICES, 1, 30);
     x->click(row.x, row.y);
-    x->click(row.x, row.y, 3);  // its context menu
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    x->click(row.x + 20, row.y + 10);  // "Play..."
+    // its context menu: "Play..."
+    ASSERT_TRUE(testkit::choose_from_menu(*x, row.x, row.y, 3, row.x + 20, row.y + 10));
     HWND d = WaitWindow(caption);
     ASSERT_NE(d, nullptr);
     Golden(d, "cd_select" + lang);

@@ -67,6 +67,11 @@ std::vector<unsigned long> find_windows(XClient& x, const std::string& title);
 // The mapped override-redirect windows on the root window (tool tips, menus, drop-down
 // lists), top of the stack last.
 std::vector<unsigned long> popup_windows(XClient& x);
+// Opens a menu with a click of `button` at (x, y) and, once the server shows the new menu
+// drawn (two equal looks), clicks its item at (item_x, item_y) and waits until the menu has
+// gone. A click that opened nothing is repeated, as a person repeats it (three at most).
+// False, with a failure that says what the screen held, when no menu came or it stayed.
+bool choose_from_menu(XClient& x, int open_x, int open_y, unsigned button, int item_x, int item_y);
 // The titles of every mapped client window, for messages.
 std::vector<std::string> window_titles(XClient& x);
 // Writes a picture as PNG (to look at what a test saw); false on failure.
