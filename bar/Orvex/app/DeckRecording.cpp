@@ -8,7 +8,6 @@
 #include "OrvexText.h"
 #include "Pump.h"
 #include "RiDezareRelay.h"
-#include "common/RegistryKey.h"
 #include "mdplayer/DeckPlayerNames.h"
 #include "orvex/OrvexNames.h"
 #include "platform/controls/message_box.h"
@@ -23,21 +22,13 @@ constexpr UINT kRecStringNoPackage = 304, kRecStringUnsupported = 308;
 // The changer of the last request to enter record mode (0 at start).
 int g_nRecChanger = 0;
 
-HWND RecPublishedWindow(const char* section, const char* name) {
-  DWORD value = 0;
-  if (!CRegistryKey(kZentaroMaker, kZentaroFamily, section).ReadDword(name, value) || !value)
-    return nullptr;
-  HWND window = DwordToHandle(value);
-  return IsWindow(window) ? window : nullptr;
-}
-
 }  // namespace
 
 // ---- Other programs' windows ---------------------------------------------------------------
 
 int COrvexDlg::PostToPlaylistWindow(UINT msg, WPARAM w, LPARAM l) {
   DebugBox("PostMessageToPlayListWindow");
-  HWND window = RecPublishedWindow("database", "MainWindowHandle");
+  HWND window = PublishedWindow("database", "MainWindowHandle");
   if (!window) return 0;
   ::PostMessage(window, msg, w, l);
   return 1;
@@ -45,7 +36,7 @@ int COrvexDlg::PostToPlaylistWindow(UINT msg, WPARAM w, LPARAM l) {
 
 int COrvexDlg::PostToSearchWindow(UINT msg, WPARAM w, LPARAM l) {
   DebugBox("PostMessageToPackageSelectWindow");
-  HWND window = RecPublishedWindow("SeekPane", "SeekPane_hWnd");
+  HWND window = PublishedWindow("SeekPane", "SeekPane_hWnd");
   if (!window) return 0;
   ::PostMessage(window, msg, w, l);
   return 1;
@@ -53,7 +44,7 @@ int COrvexDlg::PostToSearchWindow(UINT msg, WPARAM w, LPARAM l) {
 
 int COrvexDlg::SendToSearchWindow(UINT msg, WPARAM w, LPARAM l) {
   DebugBox("SendMessageToPackageSelectWindow");
-  HWND window = RecPublishedWindow("SeekPane", "SeekPane_hWnd");
+  HWND window = PublishedWindow("SeekPane", "SeekPane_hWnd");
   if (!window) return 0;
   // The search window lives in the bar's process as a rule; one of another process that
   // hangs does not hang the bar.

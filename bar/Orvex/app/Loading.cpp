@@ -70,13 +70,6 @@ CString MediumKeyOfPath(const CString& path) {
   return key;
 }
 
-HWND PublishedWindow(const char* section, const char* name) {
-  DWORD value = 0;
-  if (!Section(section).ReadDword(name, value) || !value) return nullptr;
-  HWND window = DwordToHandle(value);
-  return IsWindow(window) ? window : nullptr;
-}
-
 // Seconds of a packed position: minutes × 60 + seconds + frames / 75.
 double PackedToSeconds(DWORD p) {
   return PackedMinutes(p) * 60.0 + PackedSeconds(p) + PackedFrames(p) / 75.0;

@@ -84,14 +84,6 @@ CString ReadString(const char* section, const char* name) {
   return value;
 }
 
-// A window another program published, when it is a live window.
-HWND PublishedWindow(const char* section, const char* name) {
-  DWORD value = 0;
-  if (!Section(section).ReadDword(name, value) || !value) return nullptr;
-  HWND window = DwordToHandle(value);
-  return IsWindow(window) ? window : nullptr;
-}
-
 CString CurrentDirectory() {
   char buffer[MAX_PATH + 1] = {};
   GetCurrentDirectoryA(MAX_PATH, buffer);
@@ -122,6 +114,13 @@ namespace orvex {
 TransportState& Transport() {
   static TransportState state;
   return state;
+}
+
+HWND PublishedWindow(const char* section, const char* name) {
+  DWORD value = 0;
+  if (!Section(section).ReadDword(name, value) || !value) return nullptr;
+  HWND window = DwordToHandle(value);
+  return IsWindow(window) ? window : nullptr;
 }
 
 }  // namespace orvex

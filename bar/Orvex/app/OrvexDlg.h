@@ -103,6 +103,10 @@ struct TransportState {
 };
 TransportState& Transport();
 
+// The window another program published under `name` in the suite's registry section
+// `section`, when it is a live window (else null).
+HWND PublishedWindow(const char* section, const char* name);
+
 // What a test gives the window in place of the real players.
 struct DialogDevices {
   std::unique_ptr<CEnginePlayer> player;

@@ -98,12 +98,10 @@ class FaceOnX : public ::testing::Test {
   // A client point on the screen (the window's frame is even on the left, right and bottom;
   // the caption, when there is one, above the client area).
   POINT Screen(POINT client) const {
-    RECT r{}, c{};
+    RECT r{};
     GetWindowRect(BarWindow(), &r);
-    GetClientRect(BarWindow(), &c);
-    const LONG border = (r.right - r.left - c.right) / 2;
-    const LONG top = r.bottom - r.top - c.bottom - border;
-    return {r.left + border + client.x, r.top + top + client.y};
+    const FrameInsets in = InsetsOf(BarWindow());
+    return {r.left + in.border + client.x, r.top + in.caption + client.y};
   }
   // Waits until the window's picture has something on it and holds still (three equal
   // looks); false when it does not within 10 s.
@@ -305,14 +303,7 @@ TEST_F(FaceOnX, TheTransportButtonsWorkTheList) {
   ASSERT_TRUE(testkit::make_media_file(dir, {"two.wav", 20.0, false}));
   ASSERT_TRUE(platform::path::set_drive('M', dir));
   const fs::path played = dir / "played.raw";
-  platform::media::sound::Settings sound;
-  sound.backend = platform::media::sound::Backend::Alsa;
-  sound.alsa.config =
-      "pcm.out { type file slave.pcm { type null } file \"" + played.string() + "\" format raw }\n";
-  sound.alsa.playback = "out";
-  sound.alsa.capture = "out";
-  sound.alsa.mixer = "none";
-  platform::media::sound::write_settings(sound);
+  SoundToFile(played);
   ASSERT_NO_FATAL_FAILURE(StartBar("60:60:640:220"));
   // What the title display shows (its pixels).
   auto title = [&] {

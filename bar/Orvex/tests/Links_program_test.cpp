@@ -14,7 +14,6 @@
 #include "platform/kernel.h"
 #include "platform/kernel/serial.h"
 #include "platform/media/drives.h"
-#include "platform/media/sound_settings.h"
 #include "platform/registry.h"
 #include "program.h"
 #include "testkit/discs.h"
@@ -53,17 +52,6 @@ class BarLinks : public ::testing::Test {
     for (const auto& c : outside::read_calls(component)) all += c + "; ";
     return all;
   }
-  // Sound goes to a file, as ALSA's file device writes it.
-  void SoundToFile() {
-    platform::media::sound::Settings s;
-    s.backend = platform::media::sound::Backend::Alsa;
-    s.alsa.config = "pcm.out { type file slave.pcm { type null } file \"" +
-                    (folder / "played.raw").string() + "\" format raw }\n";
-    s.alsa.playback = "out";
-    s.alsa.capture = "out";
-    s.alsa.mixer = "none";
-    platform::media::sound::write_settings(s);
-  }
   bool SoundPlayed() const {
     std::ifstream in(folder / "played.raw", std::ios::binary);
     char c;
@@ -82,7 +70,7 @@ class BarLinks : public ::testing::Test {
 TEST_F(BarLinks, ADiscPutInIsReportedByTheDriveCheckToolAndPlays) {
   ASSERT_TRUE(platform::media::add_optical_drive('D'));
   const fs::path image = testkit::cd_image(folder / "image", {3.0, 3.0});
-  SoundToFile();
+  SoundToFile(folder / "played.raw");
   {
     Child bar((installed / "Orvex.exe").string(), {}, installed);
     HWND window = nullptr;

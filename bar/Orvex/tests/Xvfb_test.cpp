@@ -237,14 +237,7 @@ TEST_F(BarOnX, AListDraggedFromAnotherWindowPlays) {
   ASSERT_TRUE(testkit::make_media_file(dir, {"tone.wav", 3.0, false}));
   ASSERT_TRUE(platform::path::set_drive('M', dir));
   const fs::path played = dir / "played.raw";
-  platform::media::sound::Settings sound;
-  sound.backend = platform::media::sound::Backend::Alsa;
-  sound.alsa.config =
-      "pcm.out { type file slave.pcm { type null } file \"" + played.string() + "\" format raw }\n";
-  sound.alsa.playback = "out";
-  sound.alsa.capture = "out";
-  sound.alsa.mixer = "none";
-  platform::media::sound::write_settings(sound);
+  SoundToFile(played);
   SetString(HKEY_CURRENT_USER, kBarKey, "position", "40:40:620:190");
   std::unique_ptr<Child> bar;
   const Window w = StartBar(bar);
@@ -304,14 +297,7 @@ TEST_F(BarOnX, RegisterAsksForTheTitleOfThePlayingFile) {
   const fs::path dir = testkit::make_temp_dir("orvex-register");
   ASSERT_TRUE(testkit::make_media_file(dir, {"tone.wav", 30.0, false}));
   ASSERT_TRUE(platform::path::set_drive('M', dir));
-  platform::media::sound::Settings sound;
-  sound.backend = platform::media::sound::Backend::Alsa;
-  sound.alsa.config = "pcm.out { type file slave.pcm { type null } file \"" +
-                      (dir / "played.raw").string() + "\" format raw }\n";
-  sound.alsa.playback = "out";
-  sound.alsa.capture = "out";
-  sound.alsa.mixer = "none";
-  platform::media::sound::write_settings(sound);
+  SoundToFile(dir / "played.raw");
   SetString(HKEY_CURRENT_USER, kBarKey, "position", "100:80:680:240");
   std::unique_ptr<Child> bar;
   const Window w = StartBar(bar, {"/Mode:0", "M:\\tone.wav"});
@@ -319,11 +305,7 @@ TEST_F(BarOnX, RegisterAsksForTheTitleOfThePlayingFile) {
   HWND window = BarWindow();
   ASSERT_NE(window, nullptr);
   // The Register button (its place in the full bar), usable once the file plays.
-  RECT frame{}, client{};
-  GetWindowRect(window, &frame);
-  GetClientRect(window, &client);
-  const int border = (frame.right - frame.left - client.right) / 2;
-  const int caption = frame.bottom - frame.top - client.bottom - border;
+  const auto [border, caption] = InsetsOf(window);
   int wx = 0, wy = 0, ww = 0, wh = 0;
   ASSERT_TRUE(PumpUntil([&] { return x.geometry(w, &wx, &wy, &ww, &wh) && wx == 100; }, 10))
       << "the bar is at " << wx << "," << wy;
@@ -431,11 +413,7 @@ TEST_F(BarOnX, TheJacketWindowOpensFromTheBarsJacket) {
   ASSERT_NE(w, 0u) << Saw(*bar);
   HWND window = BarWindow();
   ASSERT_NE(window, nullptr);
-  RECT frame{}, client{};
-  GetWindowRect(window, &frame);
-  GetClientRect(window, &client);
-  const int border = (frame.right - frame.left - client.right) / 2;
-  const int caption = frame.bottom - frame.top - client.bottom - border;
+  const auto [border, caption] = InsetsOf(window);
   int wx = 0, wy = 0, ww = 0, wh = 0;
   ASSERT_TRUE(PumpUntil([&] { return x.geometry(w, &wx, &wy, &ww, &wh) && wx == 60; }, 10))
       << "the bar is at " << wx << "," << wy;
@@ -510,14 +488,7 @@ TEST_F(BarOnX, ACdPutInWithTheDiscProgramPlays) {
   ASSERT_TRUE(disc.Wait());
   ASSERT_EQ(disc.Exit(), 0) << disc.Output();
   const fs::path played = dir / "played.raw";
-  platform::media::sound::Settings sound;
-  sound.backend = platform::media::sound::Backend::Alsa;
-  sound.alsa.config =
-      "pcm.out { type file slave.pcm { type null } file \"" + played.string() + "\" format raw }\n";
-  sound.alsa.playback = "out";
-  sound.alsa.capture = "out";
-  sound.alsa.mixer = "none";
-  platform::media::sound::write_settings(sound);
+  SoundToFile(played);
   SetString(HKEY_CURRENT_USER, kBarKey, "position", "80:70:660:230");
   std::unique_ptr<Child> bar;
   const fs::path folder = install::make_context().install_native;
@@ -552,11 +523,7 @@ TEST_F(BarOnX, ACdPutInWithTheDiscProgramPlays) {
       << w << std::dec << "); " << Saw(*bar);
   HWND window = BarWindow();
   ASSERT_NE(window, nullptr);
-  RECT frame{}, client{};
-  GetWindowRect(window, &frame);
-  GetClientRect(window, &client);
-  const int border = (frame.right - frame.left - client.right) / 2;
-  const int caption = frame.bottom - frame.top - client.bottom - border;
+  const auto [border, caption] = InsetsOf(window);
   int wx = 0, wy = 0, ww = 0, wh = 0;
   ASSERT_TRUE(PumpUntil([&] { return x.geometry(w, &wx, &wy, &ww, &wh) && wx == 80; }, 10))
       << "the bar is at " << wx << "," << wy;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/media/sound_settings.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "testkit/home.h"
@@ -28,6 +29,33 @@ namespace bartest {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// Where a window's client area lies in its frame: the border (as wide on the left, right
+// and bottom) and the height above the client area (the caption and the top border).
+struct FrameInsets {
+  int border = 0;
+  int caption = 0;
+};
+inline FrameInsets InsetsOf(HWND window) {
+  RECT frame{}, client{};
+  GetWindowRect(window, &frame);
+  GetClientRect(window, &client);
+  const int border = static_cast<int>(frame.right - frame.left - client.right) / 2;
+  return {border, static_cast<int>(frame.bottom - frame.top - client.bottom) - border};
+}
+
+// What the programs of this session play goes to `file` (raw samples, ALSA's file device),
+// so a test hears what plays.
+inline void SoundToFile(const fs::path& file) {
+  platform::media::sound::Settings sound;
+  sound.backend = platform::media::sound::Backend::Alsa;
+  sound.alsa.config =
+      "pcm.out { type file slave.pcm { type null } file \"" + file.string() + "\" format raw }\n";
+  sound.alsa.playback = "out";
+  sound.alsa.capture = "out";
+  sound.alsa.mixer = "none";
+  platform::media::sound::write_settings(sound);
+}
 
 inline void Pump() {
   MSG m;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,9 +63,31 @@ class PlayerOnDesktop : public ::testing::Test {
     ASSERT_TRUE(install.ended(60000, &status));
     ASSERT_EQ(status, 0);
   }
+  // The player started as a user starts it once its file types were set up (no setup on
+  // this start): its window on the desktop, drawn as it came up (`shot`); 0 when it did not.
+  unsigned long StartPlayer(platform::gdi::Surface& shot) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\FileTypes",
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    player_.emplace(display, "ClipTheater");
+    unsigned long window = 0;
+    if (!testkit::wait_until(
+            [&] { return (window = testkit::find_window(x, "VIDEO CD Player")) != 0; })) {
+      ADD_FAILURE() << "no player window; " << ::testing::PrintToString(testkit::window_titles(x));
+      return 0;
+    }
+    if (!drawn(x, window, shot)) {
+      ADD_FAILURE() << "the player is not drawn; " << where(x, window);
+      return 0;
+    }
+    return window;
+  }
   testkit::TempHome home_;
   const std::string display = testkit::shared_desktop().display();
   testkit::XClient x{display};
+  std::optional<testkit::Program> player_;  // (ends with the test)
 };
 
 TEST_F(PlayerOnDesktop, TheFirstStartRunsTheSetupThenThePlayerShows) {
@@ -129,18 +152,9 @@ long band_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>
 }
 
 TEST_F(PlayerOnDesktop, DraggedLargerByItsGripThePlayerTakesItsControlsToItsNewEdge) {
-  HKEY key = nullptr;  // the file types were set up before: no setup on this start
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\FileTypes", 0,
-                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-  testkit::Program player(display, "ClipTheater");
-  unsigned long window = 0;
-  ASSERT_TRUE(testkit::wait_until([&] {
-    return (window = testkit::find_window(x, "VIDEO CD Player")) != 0;
-  })) << ::testing::PrintToString(testkit::window_titles(x));
   platform::gdi::Surface before, after;
-  ASSERT_TRUE(drawn(x, window, before)) << "the player is not drawn; " << where(x, window);
+  const unsigned long window = StartPlayer(before);
+  ASSERT_NE(window, 0u);
   testkit::keep_picture(before, "cliptheater_before_resize");
   int px = 0, py = 0, pw = 0, ph = 0;
   ASSERT_TRUE(x.geometry(window, &px, &py, &pw, &ph));
@@ -216,18 +230,9 @@ bool mapped(testkit::XClient& x, unsigned long window) {
 }
 
 TEST_F(PlayerOnDesktop, MinimisedByItsBoxAndRestoredFromTheTaskbarThePlayerShowsAsBefore) {
-  HKEY key = nullptr;  // the file types were set up before: no setup on this start
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kova Corporation\\Zentaro\\FileTypes", 0,
-                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-  testkit::Program player(display, "ClipTheater");
-  unsigned long window = 0;
-  ASSERT_TRUE(testkit::wait_until([&] {
-    return (window = testkit::find_window(x, "VIDEO CD Player")) != 0;
-  })) << ::testing::PrintToString(testkit::window_titles(x));
   platform::gdi::Surface before, after;
-  ASSERT_TRUE(drawn(x, window, before)) << "the player is not drawn; " << where(x, window);
+  const unsigned long window = StartPlayer(before);
+  ASSERT_NE(window, 0u);
   ASSERT_TRUE(testkit::wait_until([&] { return x.focused() == window; }, std::chrono::seconds(10)))
       << "the player never had the keyboard; " << where(x, window);
   ASSERT_TRUE(drawn(x, window, before));
