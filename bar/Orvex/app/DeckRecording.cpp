@@ -54,6 +54,8 @@ int COrvexDlg::SendToSearchWindow(UINT msg, WPARAM w, LPARAM l) {
 }
 
 void COrvexDlg::ReloadDrive(const CString& drive) {
+  // Read again: the disc may have changed since.
+  m_discSense.Forget();
   m_discSense.Analyse(drive);
   if (drive.IsEmpty() || !IsMediaPresent(drive)) {
     ShowNoDisc();

@@ -51,6 +51,8 @@ LRESULT COrvexDlg::OnDriveDevChange(WPARAM code, LPARAM l) {
     drive.Format("%c:", static_cast<char>('A' + code - 1));
     m_strCdromDrive = drive;
   }
+  // The report says the medium changed: what was read of the drive before no longer holds.
+  m_discSense.Forget();
   if (!drive.IsEmpty()) m_discSense.Analyse(drive);
   Stop();
   SetPlayState(kStateStopped);
@@ -144,6 +146,7 @@ LRESULT COrvexDlg::OnCdromSetting(WPARAM, LPARAM) {
   m_recModeLock.SetRecModeLock(0);
   CWaitCursor wait;
   const CString drive = m_strCdromDrive;
+  m_discSense.Forget();
   if (!drive.IsEmpty()) m_discSense.Analyse(drive);
   if (drive.IsEmpty() || !IsMediaPresent(drive)) {
     ResetToIdle();

@@ -12,7 +12,6 @@
 #include "outside/RemoteRelay.h"
 #include "outside/SpinKnob.h"
 #include "platform/kernel/library.h"
-#include "platform/media/drives.h"
 #include "platform/registry.h"
 #include "platform/shell/system.h"
 
@@ -218,13 +217,8 @@ BOOL COpticalSelector::GetState(int* state) {
 
 int CDiscAnalysisHolder::Analyse(const CString& drive) {
   CString last;
-  // A disc put in or taken out since is analysed again.
-  const uint64_t serial =
-      drive.size() >= 2 && drive[1] == ':' ? platform::media::media_serial(drive[0]) : 0;
-  if (m_nLastResult == 1 && m_sense.GetDrive(last) && last == drive && serial == m_nMediaSerial)
-    return 1;
+  if (m_nLastResult == 1 && m_sense.GetDrive(last) && last == drive) return 1;
   m_nLastResult = m_sense.SetDrive(drive);
-  m_nMediaSerial = serial;
   return m_nLastResult;
 }
 

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 
 #include "identify/DiscSense.h"
 #include "platform/cstring.h"
@@ -103,16 +102,16 @@ class COpticalSelector {
 class CDiscAnalysisHolder {
  public:
   // Analyses the drive again unless the last analysis succeeded for exactly this drive
-  // text and the same disc is still in it: 1 analysed, 0 unreadable, negative an analysis
-  // error.
+  // text: 1 analysed, 0 unreadable, negative an analysis error.
   int Analyse(const CString& drive);
+  // The drive's medium changed (a report said so): the next Analyse reads it again.
+  void Forget() { m_nLastResult = 0; }
   CDiscSense& Sense() { return m_sense; }
   int LastResult() const { return m_nLastResult; }
 
  private:
   CDiscSense m_sense;
   int m_nLastResult = 0;
-  uint64_t m_nMediaSerial = 0;  // the analysed disc's, as the drive tells it
 };
 
 // ---- Display probes -----------------------------------------------------------------------

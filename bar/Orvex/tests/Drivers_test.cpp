@@ -102,9 +102,7 @@ TEST(OpticalSelector, LoadedOnlyWhenOpticalRecordingIsOffered) {
   EXPECT_EQ(state, 1);
 }
 
-// The same disc in the same drive is analysed once; a disc taken out or another one put
-// in, another drive text or a failed analysis are analysed again.
-TEST(DiscAnalysis, TheSameDiscIsAnalysedOnceAnotherOneAgain) {
+TEST(DiscAnalysis, TheSameDriveIsAnalysedOnceUntilItFailsOrIsForgotten) {
   ASSERT_TRUE(platform::media::add_optical_drive('D'));
   const auto dir = testkit::make_temp_dir();
   const auto disc = testkit::audio_cd(dir / "cd", {60, 30}, "KEY 1");
@@ -115,17 +113,21 @@ TEST(DiscAnalysis, TheSameDiscIsAnalysedOnceAnotherOneAgain) {
   EXPECT_EQ(holder.Sense().WhatIs(), 32);
   CString first, key;
   holder.Sense().GetMediaKey(first);
-  // Taken out: nothing to analyse.
+  // Taken out: the last analysis of the same drive still stands.
   platform::media::eject_disc('D');
+  EXPECT_EQ(holder.Analyse("D:"), 1);
+  // Another drive text analyses again, and so does a drive after a failed analysis.
+  EXPECT_NE(holder.Analyse("E:"), 1);
   EXPECT_NE(holder.Analyse("D:"), 1);
-  // Another disc in the drive is its own.
+  ASSERT_TRUE(platform::media::insert_disc('D', disc));
+  EXPECT_EQ(holder.Analyse("D:"), 1);
+  // Another disc put in: read once the holder is told to forget.
+  platform::media::eject_disc('D');
   ASSERT_TRUE(platform::media::insert_disc('D', other));
+  holder.Forget();
   EXPECT_EQ(holder.Analyse("D:"), 1);
   holder.Sense().GetMediaKey(key);
   EXPECT_NE(key, first) << "the first disc's analysis was kept";
-  // Another drive text analyses again, and so does a drive after a failed analysis.
-  EXPECT_NE(holder.Analyse("E:"), 1);
-  EXPECT_EQ(holder.Analyse("D:"), 1);
   platform::media::eject_disc('D');
 }
 
