@@ -760,10 +760,11 @@ TEST_F(PortHubInProcess, AWriteTimingOutWhileACallbackWaitsToWriteDoesNotWaitFor
   hold->HoldRequest("810705410201ff");
   auto first = std::async(std::launch::async,
                           [&] { return ctrl->WriteCom(bytes("810705410201FF").data(), nullptr); });
-  ASSERT_TRUE(hold->WaitHeld()) << "the server never took the first write";
+  if (!hold->WaitHeld()) give_up_hung("the server never took the first write");
   writer.armed = true;
   sim_->send_frame('C', {0x02, 0x01});
-  ASSERT_TRUE(wait_real([&] { return writer.entered.load(); })) << "no frame reached the callback";
+  if (!wait_real([&] { return writer.entered.load(); }))
+    give_up_hung("no frame reached the callback");
 
   if (!advance_clock_until(*clock, [&] { return is_ready(first); }))
     give_up_hung("the write that found no answer still waits (its close waits for the callback)");
@@ -845,7 +846,7 @@ TEST_F(PortHubInProcess, ACloseWhileAnotherThreadOpensThePortWaitsForTheOpening)
   platform::ScopedVirtualClock clock;
   hold->HoldConnect();
   auto open = std::async(std::launch::async, [&] { return ctrl->OpenCom("COM2"); });
-  ASSERT_TRUE(hold->WaitHeld()) << "the server never took the connect";
+  if (!hold->WaitHeld()) give_up_hung("the server never took the connect");
   auto close = std::async(std::launch::async, [&] { transport->Close(); });
   // Only the end of the opening lets the close go on.
   EXPECT_NE(close.wait_for(std::chrono::milliseconds(300)), std::future_status::ready)
