@@ -4,7 +4,10 @@
 // the same server.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -42,10 +45,26 @@ class RecordingOverTheBus : public ::testing::Test {
     sim_ = std::make_unique<testkit::BusSimulator>(pty_.master());
   }
   void TearDown() override {
-    if (HWND bar = BarWindow()) PostMessage(bar, WM_CLOSE, 0, 0);
+    DWORD barPid = 0, hubPid = 0;
+    if (HWND bar = BarWindow()) {
+      GetWindowThreadProcessId(bar, &barPid);
+      PostMessage(bar, WM_CLOSE, 0, 0);
+    }
     bartest::PumpUntil([] { return BarWindow() == nullptr; }, 10);
-    if (DWORD hub = ServerWindow()) PostMessage(DwordToHandle(hub), WM_CLOSE, 0, 0);
+    if (DWORD hub = ServerWindow()) {
+      GetWindowThreadProcessId(DwordToHandle(hub), &hubPid);
+      PostMessage(DwordToHandle(hub), WM_CLOSE, 0, 0);
+    }
     bartest::PumpUntil([] { return !ServerRuns(); }, 10);
+    // The server and the bar it started are no children of the test: one still running
+    // (closing slowly on a loaded machine) is ended here, so that no program of this test
+    // outlives it and holds the test runner's output.
+    for (DWORD pid : {barPid, hubPid})
+      if (pid && kill(static_cast<pid_t>(pid), 0) == 0) {
+        std::fprintf(stderr, "still running 10 s after its close was asked: pid %lu, ended\n",
+                     static_cast<unsigned long>(pid));
+        kill(static_cast<pid_t>(pid), SIGKILL);
+      }
     sim_.reset();
   }
   static HWND BarWindow() {
