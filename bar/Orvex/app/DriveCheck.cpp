@@ -27,12 +27,6 @@ void RegisterDriveCheckMessages() {
 
 using namespace orvex;
 
-namespace {
-
-constexpr UINT kStringDriveNoTitle = 322;
-
-}  // namespace
-
 // A drive's medium changed. Drive code 0 is the bar's CD drive, 1..26 the drives A: to Z:
 // (the drive becomes the bar's CD drive), 101..103 a changer, whose disc (lParam bits
 // 16..27) is loaded and played; lParam's low 16 bits the order to start at (from 1).
@@ -70,15 +64,7 @@ LRESULT COrvexDlg::OnDriveDevChange(WPARAM code, LPARAM l) {
     return PlayChangerDisc(m_nChanger, m_nChangerDisc, m_nChangerTrack);
   }
   if (drive.IsEmpty() || !IsMediaPresent(drive)) {
-    m_timeDisplay.SetPosition(0);
-    m_timeDisplay.SetLength(0);
-    m_titleDisplay.SetTitle(LoadText(kStringDriveNoTitle));
-    m_titleDisplay.ClearTracks();
-    m_titleDisplay.Redraw();
-    m_queue.Clear();
-    ShowJacket();
-    SetPlayState(kStateIdle);
-    RestartTimer();
+    ShowNoDisc();
     m_bDiscInserted = FALSE;
     return 0;
   }
