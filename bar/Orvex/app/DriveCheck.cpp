@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Loaders.h"
 #include "OrvexDlg.h"
 #include "OrvexText.h"
 #include "StartLocks.h"
